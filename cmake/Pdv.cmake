@@ -1,0 +1,73 @@
+# Helpers shared by every library, test and benchmark of the program.
+
+set(PDV_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+# pdv_library(name [DIR dir] [DEPS targets...] [QT])
+# Builds every .cpp under DIR (default: the current source dir) into a static
+# library named pdv_<name>. QT switches AUTOMOC/AUTORCC on.
+function(pdv_library name)
+  cmake_parse_arguments(A "QT" "DIR" "DEPS;SOURCES" ${ARGN})
+  if(NOT A_DIR)
+    set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  if(A_SOURCES)
+    set(srcs ${A_SOURCES})
+  else()
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp ${A_DIR}/*.qrc)
+  endif()
+  add_library(pdv_${name} STATIC ${srcs})
+  target_include_directories(pdv_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_compile_options(pdv_${name} PRIVATE ${PDV_WARNINGS})
+  target_link_libraries(pdv_${name} PUBLIC ${A_DEPS})
+  if(A_QT)
+    set_target_properties(pdv_${name} PROPERTIES AUTOMOC ON AUTORCC ON)
+  endif()
+endfunction()
+
+# pdv_test(name SOURCES files... DEPS targets... [QT] [LABELS l...] [SERIAL])
+# One GoogleTest binary, registered as ONE CTest test: database tests start the
+# embedded Firebird engine once per binary, which does not parallelise well.
+# QT gives the binary a main() that creates a headless QApplication.
+function(pdv_test name)
+  cmake_parse_arguments(A "QT;SERIAL" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_options(${name} PRIVATE ${PDV_WARNINGS})
+  if(A_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    target_link_libraries(${name} PRIVATE pdv_test_qt_main ${A_DEPS} GTest::gtest GTest::gmock)
+  else()
+    target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest_main GTest::gmock)
+  endif()
+  target_compile_definitions(${name} PRIVATE
+    PDV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    PDV_SHARED_DIR="${CMAKE_SOURCE_DIR}/../shared"
+    PDV_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  set(env "QT_QPA_PLATFORM=offscreen" "XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg" "LC_ALL=C.UTF-8")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if(A_TIMEOUT)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
+  else()
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  endif()
+  if(A_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
+  endif()
+  if(A_SERIAL)
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+  endif()
+endfunction()
+
+# pdv_bench(name SOURCES files... DEPS targets...)
+function(pdv_bench name)
+  cmake_parse_arguments(A "QT" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/bench)
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  target_compile_definitions(${name} PRIVATE
+    PDV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" PDV_SHARED_DIR="${CMAKE_SOURCE_DIR}/../shared")
+  if(A_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  endif()
+endfunction()
