@@ -1,0 +1,151 @@
+#include "platform/kit/KitDateTime.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+namespace pdv {
+
+namespace {
+// Days from civil (Howard Hinnant's algorithm), relative to 1970-01-01.
+std::int64_t daysFromCivil(int y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + std::int64_t(doe) - 719468;
+}
+
+void civilFromDays(std::int64_t z, int& y, int& m, int& d)
+{
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = unsigned(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t yy = std::int64_t(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = int(doy - (153 * mp + 2) / 5 + 1);
+    m = int(mp < 10 ? mp + 3 : mp - 9);
+    y = int(yy + (m <= 2));
+}
+
+constexpr std::int64_t kEpochOffset = 25569;  // 1970-01-01 - 1899-12-30 in days
+
+bool validDate(int y, int m, int d)
+{
+    if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1) return false;
+    static const int mdays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int md = mdays[m - 1];
+    if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) md = 29;
+    return d <= md;
+}
+}  // namespace
+
+TDateTime EncodeDateTime(int y, int m, int d, int hh, int nn, int ss, int ms)
+{
+    const double days = double(daysFromCivil(y, unsigned(m), unsigned(d)) + kEpochOffset);
+    const double frac = (hh * 3600000.0 + nn * 60000.0 + ss * 1000.0 + ms) / 86400000.0;
+    return days + frac;
+}
+
+DateTimeParts DecodeDateTime(TDateTime v)
+{
+    DateTimeParts p;
+    // Work in whole milliseconds so 23:59:59.9995 does not become 24:00.
+    const std::int64_t totalMs = std::int64_t(std::llround(v * 86400000.0));
+    std::int64_t days = totalMs / 86400000;
+    std::int64_t ms = totalMs % 86400000;
+    if (ms < 0) { ms += 86400000; --days; }
+    civilFromDays(days - kEpochOffset, p.year, p.month, p.day);
+    p.hour = int(ms / 3600000);
+    p.minute = int(ms / 60000 % 60);
+    p.second = int(ms / 1000 % 60);
+    p.msec = int(ms % 1000);
+    return p;
+}
+
+bool IsZeroDate(TDateTime v) { return std::fabs(v) < 1e-9; }
+TDateTime DateOf(TDateTime v) { return std::floor(v + 1e-9); }
+TDateTime TimeOf(TDateTime v) { return v - DateOf(v); }
+
+TDateTime Now()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    std::tm tm{};
+    localtime_r(&ts.tv_sec, &tm);
+    return EncodeDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                          tm.tm_sec, int(ts.tv_nsec / 1000000));
+}
+
+TDateTime Today() { return DateOf(Now()); }
+
+std::string FormatIsoDate(TDateTime v)
+{
+    const auto p = DecodeDateTime(v);
+    char b[16];
+    std::snprintf(b, sizeof b, "%04d-%02d-%02d", p.year, p.month, p.day);
+    return b;
+}
+
+std::string FormatIsoDateTime(TDateTime v)
+{
+    const auto p = DecodeDateTime(v);
+    char b[32];
+    std::snprintf(b, sizeof b, "%04d-%02d-%02dT%02d:%02d:%02d", p.year, p.month, p.day, p.hour,
+                  p.minute, p.second);
+    return b;
+}
+
+std::string FormatTime(TDateTime v)
+{
+    const auto p = DecodeDateTime(v);
+    char b[16];
+    std::snprintf(b, sizeof b, "%02d:%02d:%02d", p.hour, p.minute, p.second);
+    return b;
+}
+
+std::string FormatBrDate(TDateTime v)
+{
+    const auto p = DecodeDateTime(v);
+    char b[16];
+    std::snprintf(b, sizeof b, "%02d/%02d/%04d", p.day, p.month, p.year);
+    return b;
+}
+
+std::string FormatBrDateTime(TDateTime v) { return FormatBrDate(v) + " " + FormatTime(v); }
+
+std::optional<TDateTime> ParseDateTime(const std::string& s)
+{
+    int y = 0, m = 0, d = 0, hh = 0, nn = 0, ss = 0, ms = 0;
+    int n = 0;
+    if (std::sscanf(s.c_str(), "%4d-%2d-%2d%n", &y, &m, &d, &n) == 3 && n == 10) {
+        if (s.size() > 10 && (s[10] == 'T' || s[10] == ' ')) {
+            int n2 = 0;
+            if (std::sscanf(s.c_str() + 11, "%2d:%2d:%2d%n", &hh, &nn, &ss, &n2) < 2) return std::nullopt;
+            std::size_t pos = 11 + std::size_t(n2);
+            if (pos < s.size() && s[pos] == '.') {
+                int frac = 0, digits = 0;
+                ++pos;
+                while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') {
+                    if (digits < 3) { frac = frac * 10 + (s[pos] - '0'); ++digits; }
+                    ++pos;
+                }
+                while (digits < 3) { frac *= 10; ++digits; }
+                ms = frac;
+            }
+        }
+    } else if (std::sscanf(s.c_str(), "%2d/%2d/%4d%n", &d, &m, &y, &n) == 3 && n == 10) {
+        if (s.size() > 11) std::sscanf(s.c_str() + 11, "%2d:%2d:%2d", &hh, &nn, &ss);
+    } else {
+        return std::nullopt;
+    }
+    if (!validDate(y, m, d) || hh < 0 || hh > 23 || nn < 0 || nn > 59 || ss < 0 || ss > 59)
+        return std::nullopt;
+    return EncodeDateTime(y, m, d, hh, nn, ss, ms);
+}
+
+}  // namespace pdv
