@@ -1,0 +1,48 @@
+#pragma once
+// Base of the program's forms: a QDialog whose objectName is the form's
+// component name, with the two habits most forms share: the Enter key moving
+// to the next control as Tab does, and an activation handler that runs every
+// time the window becomes the active one (the program hooks its permission
+// check there for every form at once, see setActivationHook).
+
+#include <QDialog>
+#include <functional>
+
+class QEvent;
+class QObject;
+
+namespace pdv::ui {
+
+class Form : public QDialog {
+public:
+    explicit Form(QWidget* parent = nullptr, const QString& componentName = {});
+
+    // Enter/Return moves the focus to the next control; on a push button it
+    // presses the button.
+    void setEnterAsTab(bool on) { enterAsTab_ = on; }
+    bool enterAsTab() const { return enterAsTab_; }
+
+    // Runs the activation handler as the window system would when the form
+    // becomes the active window (tests on the offscreen platform call it).
+    void activate();
+
+    // Runs for every Form on activation, before its own FormActivate.
+    using ActivationHook = std::function<void(Form&)>;
+    static void setActivationHook(ActivationHook hook);
+
+protected:
+    virtual void FormActivate() {}
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    bool enterAsTab_ = false;
+};
+
+// Centres a window on the screen it is on (or the primary screen).
+void centerOnScreen(QWidget& w);
+// Centres a window on another one (the main form), or on the screen without it.
+void centerOn(QWidget& w, const QWidget* over);
+
+}  // namespace pdv::ui

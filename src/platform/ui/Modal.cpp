@@ -1,0 +1,109 @@
+#include "platform/ui/Modal.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace pdv::ui {
+
+namespace {
+
+// Shows real Qt dialogs: the handler of the running program.
+class QtModalHandler final : public ModalHandler {
+public:
+    Answer message(MsgKind kind, const QString& title, const QString& text, Buttons buttons,
+                   QWidget* parent) override
+    {
+        QMessageBox box(parent ? parent : QApplication::activeWindow());
+        switch (kind) {
+        case MsgKind::Information: box.setIcon(QMessageBox::Information); break;
+        case MsgKind::Warning: box.setIcon(QMessageBox::Warning); break;
+        case MsgKind::Error: box.setIcon(QMessageBox::Critical); break;
+        case MsgKind::Confirmation: box.setIcon(QMessageBox::Question); break;
+        }
+        box.setWindowTitle(title.isEmpty() ? QApplication::applicationDisplayName() : title);
+        box.setText(text);
+        QMessageBox::StandardButtons std;
+        switch (buttons) {
+        case Buttons::Ok: std = QMessageBox::Ok; break;
+        case Buttons::OkCancel: std = QMessageBox::Ok | QMessageBox::Cancel; break;
+        case Buttons::YesNo: std = QMessageBox::Yes | QMessageBox::No; break;
+        case Buttons::YesNoCancel: std = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+        }
+        box.setStandardButtons(std);
+        if (auto* b = box.button(QMessageBox::Yes)) b->setText(QStringLiteral("Sim"));
+        if (auto* b = box.button(QMessageBox::No)) b->setText(QStringLiteral("Não"));
+        if (auto* b = box.button(QMessageBox::Cancel)) b->setText(QStringLiteral("Cancelar"));
+        switch (box.exec()) {
+        case QMessageBox::Ok: return Answer::Ok;
+        case QMessageBox::Yes: return Answer::Yes;
+        case QMessageBox::No: return Answer::No;
+        default:
+            // Escape on a Yes/No box means "No".
+            return buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
+        }
+    }
+
+    std::optional<QString> input(const QString& title, const QString& prompt, const QString& initial,
+                                 bool password, QWidget* parent) override
+    {
+        QInputDialog dlg(parent ? parent : QApplication::activeWindow());
+        dlg.setWindowTitle(title);
+        dlg.setLabelText(prompt);
+        dlg.setTextValue(initial);
+        dlg.setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
+        dlg.setOkButtonText(QStringLiteral("OK"));
+        dlg.setCancelButtonText(QStringLiteral("Cancelar"));
+        if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+        return dlg.textValue();
+    }
+
+    int exec(QDialog& dialog) override { return dialog.exec(); }
+};
+
+QtModalHandler& qtHandler()
+{
+    static QtModalHandler h;
+    return h;
+}
+
+ModalHandler* g_handler = nullptr;
+
+}  // namespace
+
+ModalHandler& modal() { return g_handler ? *g_handler : qtHandler(); }
+
+void setModalHandler(ModalHandler* handler) { g_handler = handler; }
+
+void showMessage(const QString& text, MsgKind kind, QWidget* parent)
+{
+    QString title;
+    switch (kind) {
+    case MsgKind::Information: title = QStringLiteral("Informação"); break;
+    case MsgKind::Warning: title = QStringLiteral("Aviso"); break;
+    case MsgKind::Error: title = QStringLiteral("Erro"); break;
+    case MsgKind::Confirmation: title = QStringLiteral("Confirmação"); break;
+    }
+    modal().message(kind, title, text, Buttons::Ok, parent);
+}
+
+void showError(const QString& text, QWidget* parent) { showMessage(text, MsgKind::Error, parent); }
+
+bool confirm(const QString& text, QWidget* parent)
+{
+    return modal().message(MsgKind::Confirmation, QStringLiteral("Confirmação"), text, Buttons::YesNo,
+                           parent) == Answer::Yes;
+}
+
+std::optional<QString> inputText(const QString& title, const QString& prompt, const QString& initial,
+                                 bool password, QWidget* parent)
+{
+    return modal().input(title, prompt, initial, password, parent);
+}
+
+int execModal(QDialog& dialog) { return modal().exec(dialog); }
+
+}  // namespace pdv::ui

@@ -1,0 +1,73 @@
+#include "platform/ui/Form.h"
+#include "platform/ui/ModalTesting.h"
+#include "platform/ui/Style.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace pdv::ui;
+
+namespace {
+class Probe : public Form {
+public:
+    Probe() : Form(nullptr, "frmProbe") {}
+    int activations = 0;
+
+protected:
+    void FormActivate() override { ++activations; }
+};
+}  // namespace
+
+TEST(Form, EnterMovesToNextControlAndPressesButtons)
+{
+    Probe f;
+    auto* lay = new QVBoxLayout(&f);
+    auto* a = new QLineEdit(&f);
+    auto* b = new QLineEdit(&f);
+    auto* btn = new QPushButton("Liberar", &f);
+    lay->addWidget(a);
+    lay->addWidget(b);
+    lay->addWidget(btn);
+    int clicks = 0;
+    QObject::connect(btn, &QPushButton::clicked, [&] { ++clicks; });
+    f.setEnterAsTab(true);
+    f.show();
+    QApplication::setActiveWindow(&f);
+    a->setFocus();
+    QTest::keyClick(a, Qt::Key_Return);
+    EXPECT_TRUE(b->hasFocus());
+    QTest::keyClick(b, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(btn->hasFocus());
+    QTest::keyClick(btn, Qt::Key_Return);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(f.objectName(), "frmProbe");
+}
+
+TEST(Form, ActivationRunsProgramHookThenFormHandler)
+{
+    QStringList seen;
+    Form::setActivationHook([&](Form& f) { seen << f.objectName(); });
+    Probe f;
+    f.activate();
+    EXPECT_EQ(seen, QStringList{"frmProbe"});
+    EXPECT_EQ(f.activations, 1);
+    Form::setActivationHook({});
+}
+
+TEST(Style, SlateClassicoAppliesAndUnknownStyleIsReported)
+{
+    EXPECT_EQ(availableStyles(), QStringList{"Slate Classico"});
+    EXPECT_TRUE(applyVisualStyle("Slate Classico"));
+    EXPECT_TRUE(qApp->styleSheet().contains("QPushButton"));
+    {
+        ScriptedModal m;
+        m.expectMessage("Estilo visual \"Neon\" não encontrado.");
+        EXPECT_FALSE(applyVisualStyle("Neon"));
+    }
+    EXPECT_TRUE(qApp->styleSheet().contains("QPushButton"));
+    qApp->setStyleSheet({});
+}
