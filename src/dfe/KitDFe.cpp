@@ -1,0 +1,264 @@
+#include "dfe/KitDFe.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace pdv::dfe {
+
+namespace {
+
+bool DeclaraUTF8(const std::string& xml) {
+    size_t ini = xml.find("<?xml");
+    if (ini == std::string::npos || ini > 3) return false;
+    size_t fim = xml.find("?>", ini);
+    if (fim == std::string::npos) return false;
+    std::string decl = MaiusculasASCII(xml.substr(ini, fim - ini));
+    return decl.find("UTF-8") != std::string::npos;
+}
+
+std::string SemDeclaracao(const std::string& xml) {
+    size_t ini = xml.find("<?xml");
+    if (ini == std::string::npos || ini > 3) return xml;
+    size_t fim = xml.find("?>", ini);
+    if (fim == std::string::npos) return xml;
+    return xml.substr(fim + 2);
+}
+
+std::string LerArquivoTexto(const std::string& caminho) {
+    std::ifstream f(caminho, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+class TRelogioSistema : public TDFeRelogio {
+public:
+    TDateTime Agora() override { return Now(); }
+    void Esperar(int ms) override {
+        if (ms > 0) usleep(static_cast<useconds_t>(ms) * 1000);
+    }
+};
+
+}  // namespace
+
+TDFeRelogio& RelogioDoSistema() {
+    static TRelogioSistema relogio;
+    return relogio;
+}
+
+void CriarPastaPrivada(const std::string& pasta) {
+    if (pasta.empty()) return;
+    fs::path p(pasta);
+    std::error_code ec;
+    if (fs::is_directory(p, ec)) return;
+    // Create each missing level owner-only: request and answer files hold customers' data.
+    fs::path acc;
+    for (const auto& parte : p) {
+        acc /= parte;
+        if (acc.empty() || fs::is_directory(acc, ec)) continue;
+        if (!fs::create_directory(acc, ec) && !fs::is_directory(acc))
+            throw EKitDFeException("Não foi possível criar a pasta: " + acc.string());
+        fs::permissions(acc, fs::perms::owner_all, fs::perm_options::replace, ec);
+    }
+}
+
+std::string PastaDoPrograma() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return "./";
+    return exe.parent_path().string() + "/";
+}
+
+TKitDFe::TKitDFe() : FRelogio(&RelogioDoSistema()) {}
+TKitDFe::~TKitDFe() = default;
+
+TDFeAjustesServico TKitDFe::AjustesServico() { return {}; }
+std::string TKitDFe::PathSalvar() { return PastaDoPrograma() + "Docs/"; }
+std::string TKitDFe::PathSchemas() { return PastaDoPrograma() + "Schemas/"; }
+std::string TKitDFe::ArquivoIniServicos() {
+    return PastaDoPrograma() + NomeRecursoServicos() + ".ini";
+}
+
+void TKitDFe::FazerLog(const std::string& Msg, bool& Tratado) {
+    Tratado = false;
+    if (!Msg.empty() && OnGerarLog) OnGerarLog(Msg, Tratado);
+}
+
+void TKitDFe::GerarException(const std::string& Msg, const std::exception* E) {
+    std::string m = Msg;
+    if (E) m = m.empty() ? std::string(E->what()) : m + "\r\n" + E->what();
+    bool tratado = false;
+    FazerLog("ERRO: " + m, tratado);
+    if (!tratado) throw EKitDFeException(m);
+}
+
+void TKitDFe::LerParamsIni(bool ApenasSeNecessario) {
+    if (ApenasSeNecessario && FPIniParamsCarregado) return;
+    std::string arquivo = ArquivoIniServicos();
+    std::error_code ec;
+    std::string texto;
+    if (!arquivo.empty() && fs::is_regular_file(arquivo, ec)) {
+        texto = LerArquivoTexto(arquivo);
+        FOrigemTabela = arquivo;
+    } else {
+        texto = LerRecursoPrograma(NomeRecursoServicos());
+        FOrigemTabela = "interna (" + NomeRecursoServicos() + ")";
+    }
+    bool tratado = false;
+    FazerLog("Tabela de web services em uso: " + FOrigemTabela, tratado);
+    FPIniParams.SetText(texto);
+    FPIniParamsCarregado = true;
+}
+
+std::string TKitDFe::LerServicoChaveDeParams(const std::string& Secao,
+                                             const std::string& Servico, double& Versao) {
+    LerParamsIni(true);
+    return pdv::dfe::LerServicoChaveDeParams(FPIniParams, Secao, Servico, Versao);
+}
+
+void TKitDFe::LerServicoDeParams(const std::string& ModeloDFe, const std::string& UF,
+                                 TKitTipoAmbienteDFe TipoAmbiente,
+                                 const std::string& NomeServico, double& Versao,
+                                 std::string& URL, std::string& Servico,
+                                 std::string& SoapAction) {
+    LerParamsIni(true);
+    const double pedida = Versao;
+    double v = Versao;
+    LerServicoDaTabela(FPIniParams, NomeRecursoServicos(), ModeloDFe, UF,
+                       TipoAmbiente == TKitTipoAmbienteDFe::Producao, NomeServico, v, URL,
+                       Servico, SoapAction);
+    std::string schema = NomeServicoToNomeSchema(NomeServico);
+    if (!schema.empty()) {
+        double w = pedida;
+        LocalizarArquivoSchema(schema, w);
+        if (w > 0) v = w;
+    }
+    Versao = v > 0 ? v : pedida;
+}
+
+void TKitDFe::LerServicoDeParams(const std::string& ModeloDFe, const std::string& UF,
+                                 TKitTipoAmbienteDFe TipoAmbiente,
+                                 const std::string& NomeServico, double& Versao,
+                                 std::string& URL) {
+    std::string s, a;
+    LerServicoDeParams(ModeloDFe, UF, TipoAmbiente, NomeServico, Versao, URL, s, a);
+}
+
+double TKitDFe::LerVersaoDeParams(const std::string& ModeloDFe, const std::string& UF,
+                                  TKitTipoAmbienteDFe TipoAmbiente,
+                                  const std::string& NomeServico, double VersaoBase) {
+    std::string url;
+    LerServicoDeParams(ModeloDFe, UF, TipoAmbiente, NomeServico, VersaoBase, url);
+    return VersaoBase;
+}
+
+std::string TKitDFe::LerURLDeParams(const std::string& ModeloDFe, const std::string& UF,
+                                    TKitTipoAmbienteDFe TipoAmbiente,
+                                    const std::string& NomeServico, double VersaoBase) {
+    std::string url;
+    LerServicoDeParams(ModeloDFe, UF, TipoAmbiente, NomeServico, VersaoBase, url);
+    return url;
+}
+
+std::string TKitDFe::ExtrairVersaoSchema(const std::string& NomeArquivo) {
+    size_t p = NomeArquivo.find(FPSeparadorVersaoSchema);
+    if (p == std::string::npos) return "";
+    p += FPSeparadorVersaoSchema.size();
+    size_t f = NomeArquivo.find(".xsd", p);
+    return NomeArquivo.substr(p, f == std::string::npos ? std::string::npos : f - p);
+}
+
+std::string TKitDFe::VersaoSchemaToStr(double Versao) {
+    return Versao > 0 ? VersaoComDuasCasas(Versao) : "";
+}
+
+double TKitDFe::StrToVersaoSchema(const std::string& Texto) {
+    if (Texto.empty()) return 0;
+    char* fim = nullptr;
+    double v = std::strtod(Texto.c_str(), &fim);
+    return (fim && *fim == '\0') ? v : 0;
+}
+
+std::string TKitDFe::LocalizarArquivoSchema(const std::string& NomeSchema, double& Versao) {
+    if (NomeSchema.empty()) return "";
+    std::string pasta = PathSchemas();
+    if (!pasta.empty() && pasta.back() != '/') pasta += '/';
+    if (pasta != FPathSchemasLido) {
+        FListaDeSchemas.clear();
+        FPathSchemasLido = pasta;
+    }
+    if (FListaDeSchemas.empty()) {
+        std::error_code ec;
+        for (fs::directory_iterator it(pasta, ec), fim; !ec && it != fim; it.increment(ec)) {
+            std::string nome = it->path().filename().string();
+            if (nome.size() > 4 && nome.compare(nome.size() - 4, 4, ".xsd") == 0)
+                FListaDeSchemas.push_back(nome);
+        }
+        if (FListaDeSchemas.empty())
+            throw EKitDFeException("Nenhum arquivo de Schema encontrado na pasta: \r\n" + pasta);
+        std::sort(FListaDeSchemas.begin(), FListaDeSchemas.end());
+    }
+    std::string desejado = Versao != 0
+        ? NomeSchema + FPSeparadorVersaoSchema + VersaoSchemaToStr(Versao) + ".xsd"
+        : NomeSchema + ".xsd";
+    std::string achado;
+    double versaoAchada = 0;
+    if (std::find(FListaDeSchemas.begin(), FListaDeSchemas.end(), desejado) !=
+        FListaDeSchemas.end()) {
+        achado = desejado;
+        versaoAchada = Versao;
+    } else if (Versao > 0) {
+        std::string prefixo = NomeSchema + FPSeparadorVersaoSchema;
+        for (const auto& nome : FListaDeSchemas) {
+            if (nome.rfind(prefixo, 0) != 0) continue;
+            double v = StrToVersaoSchema(ExtrairVersaoSchema(nome));
+            if (v > 0 && v <= Versao + 1e-9 && v > versaoAchada) {
+                versaoAchada = v;
+                achado = nome;
+            }
+        }
+    }
+    Versao = versaoAchada;
+    return achado.empty() ? "" : pasta + achado;
+}
+
+bool TKitDFe::Gravar(const std::string& NomeArquivo, const std::string& ConteudoXML,
+                     const std::string& aPath, bool ConteudoEhUTF8) {
+    try {
+        fs::path nome(NomeArquivo);
+        if (nome.filename().empty()) throw EKitDFeException("Nome de arquivo não informado");
+        std::string pasta = nome.parent_path().string();
+        if (pasta.empty()) pasta = aPath;
+        if (pasta.empty()) pasta = PathSalvar();
+        if (!pasta.empty() && pasta.back() != '/') pasta += '/';
+        std::string texto = ConteudoXML;
+        for (size_t p; (p = texto.find("<-><->")) != std::string::npos;) texto.erase(p, 6);
+        // Our texts are UTF-8 already: only the declaration needs care.
+        if (!DeclaraUTF8(texto) && (!ConteudoEhUTF8 || texto.find("<?xml") != 0))
+            texto = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + SemDeclaracao(texto);
+        CriarPastaPrivada(pasta);
+        std::string caminho = pasta + nome.filename().string();
+        std::ofstream f(caminho, std::ios::binary | std::ios::trunc);
+        if (!f) throw EKitDFeException("Não foi possível gravar o arquivo: " + caminho);
+        f.write(texto.data(), static_cast<std::streamsize>(texto.size()));
+        f.close();
+        if (!f) throw EKitDFeException("Não foi possível gravar o arquivo: " + caminho);
+        return true;
+    } catch (const EKitDFeException& e) {
+        bool tratado = false;
+        FazerLog(std::string("ERRO: ") + e.what(), tratado);
+        if (!tratado) throw;
+    } catch (const std::exception& e) {
+        GerarException("Erro ao salvar.", &e);
+    }
+    return false;
+}
+
+}  // namespace pdv::dfe

@@ -1,0 +1,132 @@
+#pragma once
+// Base of the electronic fiscal document components: the web-service address
+// table and its look-up, schema files, the XML file writer, the log hook that
+// every failure goes through, and the transport seams of the SOAP services.
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dfe/KitDFe.Excecoes.h"
+#include "dfe/KitDFe.Tabela.h"
+#include "dfe/KitDFeWebService.h"
+#include "platform/kit/KitDateTime.h"
+
+namespace pdv::dfe {
+
+enum class TKitTipoAmbienteDFe { Producao, Homologacao };
+
+// const Dados, URL, SoapAction, MimeType; var Resposta, HTTPResultCode, InternalErrorCode
+using TKitDFeOnTransmit =
+    std::function<void(const std::string& Dados, const std::string& URL,
+                       const std::string& SoapAction, const std::string& MimeType,
+                       std::string& Resposta, int& HTTPResultCode, int& InternalErrorCode)>;
+using TKitDFeOnTransmitError =
+    std::function<void(int HttpError, int InternalError, const std::string& URL,
+                       const std::string& DadosEnviados, const std::string& SoapAction,
+                       bool& Retentar, bool& Tratado)>;
+using TKitDFeOnTransmitted = std::function<void(const std::string& XML, int HTTPResultCode)>;
+using TKitGravarLog = std::function<void(const std::string& ALogLine, bool& Tratado)>;
+
+// One HTTPS exchange: sends and returns the answer body; raises on failure.
+// The codes of the last exchange are kept by the transport (also on failure).
+class TDFeTransporteHTTP {
+public:
+    virtual ~TDFeTransporteHTTP() = default;
+    virtual std::string Enviar(const std::string& conteudo, const std::string& url,
+                               const std::string& soapAction, const std::string& mimeType,
+                               const std::string& authorizationHeader,
+                               bool validateReturnCode) = 0;
+    virtual int HTTPResultCode() const = 0;
+    virtual int InternalErrorCode() const = 0;
+    // End of validity of the loaded certificate (0 when unknown).
+    virtual TDateTime CertDataVenc() = 0;
+};
+
+class TKitDFe {
+public:
+    TKitDFe();
+    virtual ~TKitDFe();
+    TKitDFe(const TKitDFe&) = delete;
+    TKitDFe& operator=(const TKitDFe&) = delete;
+
+    // Events.
+    TKitDFeOnTransmit OnTransmit;
+    TKitDFeOnTransmitError OnTransmitError;
+    TKitDFeOnTransmitted OnTransmitted;
+    TKitGravarLog OnGerarLog;
+    std::function<void(TKitDFe&)> OnStatusChange;
+
+    bool Gravar(const std::string& NomeArquivo, const std::string& ConteudoXML,
+                const std::string& aPath = "", bool ConteudoEhUTF8 = true);
+
+    void LerServicoDeParams(const std::string& ModeloDFe, const std::string& UF,
+                            TKitTipoAmbienteDFe TipoAmbiente, const std::string& NomeServico,
+                            double& Versao, std::string& URL, std::string& Servico,
+                            std::string& SoapAction);
+    void LerServicoDeParams(const std::string& ModeloDFe, const std::string& UF,
+                            TKitTipoAmbienteDFe TipoAmbiente, const std::string& NomeServico,
+                            double& Versao, std::string& URL);
+    virtual double LerVersaoDeParams(const std::string& ModeloDFe, const std::string& UF,
+                                     TKitTipoAmbienteDFe TipoAmbiente,
+                                     const std::string& NomeServico, double VersaoBase);
+    virtual std::string LerURLDeParams(const std::string& ModeloDFe, const std::string& UF,
+                                       TKitTipoAmbienteDFe TipoAmbiente,
+                                       const std::string& NomeServico, double VersaoBase);
+    std::string LerServicoChaveDeParams(const std::string& Secao, const std::string& Servico,
+                                        double& Versao);
+
+    virtual std::string LocalizarArquivoSchema(const std::string& NomeSchema, double& Versao);
+    virtual std::string ExtrairVersaoSchema(const std::string& NomeArquivo);
+    virtual std::string VersaoSchemaToStr(double Versao);
+    virtual double StrToVersaoSchema(const std::string& Texto);
+
+    virtual std::string GetNomeModeloDFe() { return ""; }
+    virtual std::string GetNameSpaceURI() { return ""; }
+    virtual std::string NomeServicoToNomeSchema(const std::string&) { return ""; }
+
+    void FazerLog(const std::string& Msg, bool& Tratado);
+    // Logs "ERRO: " + the message and raises EKitDFeException unless the log
+    // hook handled it.
+    virtual void GerarException(const std::string& Msg, const std::exception* E = nullptr);
+
+    // Settings read by the services, the transport and the clock. The NF-e
+    // component answers them from its configuration.
+    virtual TDFeAjustesServico AjustesServico();
+    virtual std::string PathSalvar();
+    virtual std::string PathSchemas();
+    // The file that replaces the table carried in the program, and the
+    // resource name of that table.
+    virtual std::string ArquivoIniServicos();
+    virtual std::string NomeRecursoServicos() { return "VEVeZOdIzazaruv"; }
+    virtual TDFeTransporteHTTP* Transporte() { return FTransporte; }
+    void SetTransporte(TDFeTransporteHTTP* t) { FTransporte = t; }
+    TDFeRelogio& Relogio() { return *FRelogio; }
+    void SetRelogio(TDFeRelogio* r) { FRelogio = r ? r : &RelogioDoSistema(); }
+
+    // Loads the table (the file beside the program when it exists, else the
+    // one carried inside) and logs which one is in use.
+    virtual void LerParamsIni(bool ApenasSeNecessario = true);
+    const TMemIniFile& IniParams() const { return FPIniParams; }
+    // Where the table in use came from ("" before loading).
+    const std::string& OrigemTabela() const { return FOrigemTabela; }
+
+protected:
+    TMemIniFile FPIniParams;
+    bool FPIniParamsCarregado = false;
+    std::string FOrigemTabela;
+    std::string FPSeparadorVersaoSchema = "_v";
+    std::vector<std::string> FListaDeSchemas;
+    std::string FPathSchemasLido;
+    TDFeTransporteHTTP* FTransporte = nullptr;
+    TDFeRelogio* FRelogio;
+};
+
+// Creates the folder (and its parents) readable by the owner only, when missing.
+void CriarPastaPrivada(const std::string& pasta);
+// Folder of the running program, with a trailing separator.
+std::string PastaDoPrograma();
+
+}  // namespace pdv::dfe

@@ -1,0 +1,193 @@
+#include "support/SefazStandIn.h"
+
+#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
+#define CPPHTTPLIB_OPENSSL_SUPPORT
+#endif
+#include <httplib.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace pdv::test {
+
+namespace {
+
+void Rodar(const std::string& cmd) {
+    if (std::system((cmd + " >/dev/null 2>&1").c_str()) != 0)
+        throw std::runtime_error("falhou: " + cmd);
+}
+
+std::string AcaoSoap(const std::string& contentType) {
+    size_t p = contentType.find("action=\"");
+    if (p == std::string::npos) return "";
+    p += 8;
+    size_t f = contentType.find('"', p);
+    return contentType.substr(p, f == std::string::npos ? std::string::npos : f - p);
+}
+
+}  // namespace
+
+CertificadosTeste GerarCertificados(const std::string& pasta, const std::string& cnpj,
+                                    int diasValidade) {
+    CertificadosTeste c;
+    c.pasta = pasta;
+    c.cnpj = cnpj;
+    c.caPem = pasta + "/ca.pem";
+    c.caKey = pasta + "/ca.key";
+    c.servidorPem = pasta + "/servidor.pem";
+    c.servidorKey = pasta + "/servidor.key";
+    std::string sufixo = diasValidade < 0 ? "-vencido" : "";
+    c.clientePem = pasta + "/cliente" + sufixo + ".pem";
+    c.clienteKey = pasta + "/cliente" + sufixo + ".key";
+    c.clienteP12 = pasta + "/cliente" + sufixo + ".p12";
+    fs::create_directories(pasta);
+    if (!fs::exists(c.caPem)) {
+        Rodar("openssl req -x509 -newkey rsa:2048 -sha256 -days 3650 -nodes -keyout " + c.caKey +
+              " -out " + c.caPem + " -subj '/C=BR/O=Teste/CN=AC TESTE'");
+        Rodar("openssl req -newkey rsa:2048 -nodes -keyout " + c.servidorKey + " -out " + pasta +
+              "/servidor.csr -subj '/C=BR/O=Teste/CN=localhost'");
+        Rodar("printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\\n' > " + pasta + "/san.ext");
+        Rodar("openssl x509 -req -in " + pasta + "/servidor.csr -CA " + c.caPem + " -CAkey " +
+              c.caKey + " -CAcreateserial -days 3650 -sha256 -extfile " + pasta + "/san.ext -out " +
+              c.servidorPem);
+    }
+    if (!fs::exists(c.clienteP12)) {
+        Rodar("openssl req -newkey rsa:2048 -nodes -keyout " + c.clienteKey + " -out " + pasta +
+              "/cliente.csr -subj '/C=BR/O=Teste/CN=LOJA TESTE LTDA:" + cnpj + "'");
+        if (diasValidade >= 0) {
+            Rodar("openssl x509 -req -in " + pasta + "/cliente.csr -CA " + c.caPem + " -CAkey " +
+                  c.caKey + " -CAcreateserial -sha256 -days " + std::to_string(diasValidade) +
+                  " -out " + c.clientePem);
+        } else {
+            // Valid from two days ago until yesterday.
+            Rodar("openssl x509 -req -in " + pasta + "/cliente.csr -CA " + c.caPem + " -CAkey " +
+                  c.caKey + " -CAcreateserial -sha256 -not_before $(date -u -d '-2 day' +%Y%m%d%H%M%SZ)"
+                  " -not_after $(date -u -d '-1 day' +%Y%m%d%H%M%SZ) -out " + c.clientePem +
+                  " || openssl x509 -req -in " + pasta + "/cliente.csr -CA " + c.caPem +
+                  " -CAkey " + c.caKey + " -CAcreateserial -sha256 -days 0 -out " + c.clientePem);
+        }
+        Rodar("openssl pkcs12 -export -inkey " + c.clienteKey + " -in " + c.clientePem + " -out " +
+              c.clienteP12 + " -passout pass:" + c.senhaP12);
+    }
+    return c;
+}
+
+SefazStandIn::SefazStandIn(const CertificadosTeste& certs) {
+    servidor_ = std::make_unique<httplib::SSLServer>(certs.servidorPem.c_str(),
+                                                     certs.servidorKey.c_str(),
+                                                     certs.caPem.c_str());
+    if (!servidor_->is_valid()) throw std::runtime_error("servidor HTTPS de teste inválido");
+    servidor_->set_keep_alive_max_count(1000);
+    servidor_->Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
+        PedidoRecebido p;
+        p.caminho = req.path;
+        p.contentType = req.get_header_value("Content-Type");
+        p.soapAction = AcaoSoap(p.contentType);
+        p.corpo = req.body;
+        if (req.ssl) {
+            if (X509* x = SSL_get_peer_certificate(req.ssl)) {
+                char nome[512];
+                X509_NAME_oneline(X509_get_subject_name(x), nome, sizeof nome);
+                p.certificadoCliente = nome;
+                X509_free(x);
+            }
+        }
+        Modo modo;
+        int silencio;
+        FuncaoResposta resp;
+        {
+            std::lock_guard<std::mutex> l(mutex_);
+            pedidos_.push_back(p);
+            modo = modo_;
+            silencio = silencioMs_;
+            auto it = respostas_.find(p.caminho);
+            if (it != respostas_.end()) resp = it->second;
+        }
+        switch (modo) {
+        case Modo::Erro500:
+            res.status = 500;
+            res.set_content("<html>Internal Server Error</html>", "text/html");
+            return;
+        case Modo::Silencio: {
+            std::unique_lock<std::mutex> l(mutex_);
+            parar_.wait_for(l, std::chrono::milliseconds(silencio), [this] { return parando_; });
+            break;
+        }
+        case Modo::FecharConexao:
+            // Headers promise a body that never comes: the client sees the peer close.
+            res.set_content_provider(
+                1000, "application/soap+xml",
+                [](size_t, size_t, httplib::DataSink&) { return false; });
+            return;
+        case Modo::Normal:
+            break;
+        }
+        if (!resp) {
+            res.status = 404;
+            res.set_content("sem resposta para " + p.caminho, "text/plain");
+            return;
+        }
+        res.set_content(resp(p), "application/soap+xml; charset=utf-8");
+    });
+    porta_ = servidor_->bind_to_any_port("127.0.0.1");
+    if (porta_ <= 0) throw std::runtime_error("sem porta para o servidor de teste");
+    thread_ = std::thread([this] { servidor_->listen_after_bind(); });
+    for (int i = 0; i < 500 && !servidor_->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+SefazStandIn::~SefazStandIn() {
+    {
+        std::lock_guard<std::mutex> l(mutex_);
+        parando_ = true;
+    }
+    parar_.notify_all();
+    servidor_->stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+std::string SefazStandIn::Url(const std::string& caminho) const {
+    return "https://127.0.0.1:" + std::to_string(porta_) + caminho;
+}
+
+void SefazStandIn::Responder(const std::string& caminho, const std::string& envelope) {
+    Responder(caminho, FuncaoResposta([envelope](const PedidoRecebido&) { return envelope; }));
+}
+
+void SefazStandIn::Responder(const std::string& caminho, FuncaoResposta funcao) {
+    std::lock_guard<std::mutex> l(mutex_);
+    respostas_[caminho] = std::move(funcao);
+}
+
+void SefazStandIn::DefinirModo(Modo m, int silencioMs) {
+    std::lock_guard<std::mutex> l(mutex_);
+    modo_ = m;
+    silencioMs_ = silencioMs;
+}
+
+std::vector<PedidoRecebido> SefazStandIn::Pedidos() const {
+    std::lock_guard<std::mutex> l(mutex_);
+    return pedidos_;
+}
+
+void SefazStandIn::LimparPedidos() {
+    std::lock_guard<std::mutex> l(mutex_);
+    pedidos_.clear();
+}
+
+std::string SefazStandIn::Envelope(const std::string& servicoWsdl, const std::string& resultado) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+           "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\" "
+           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+           "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"><soap:Body>"
+           "<nfeResultMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/" + servicoWsdl + "\">" +
+           resultado + "</nfeResultMsg></soap:Body></soap:Envelope>";
+}
+
+}  // namespace pdv::test
