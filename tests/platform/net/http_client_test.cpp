@@ -1,0 +1,239 @@
+#include "platform/net/HttpClient.h"
+#include "platform/net/LoopbackHttps.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+using namespace pdv;
+using pdvtest::LoopbackHttps;
+using pdvtest::TestPki;
+
+namespace {
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server_ = new LoopbackHttps();
+        auto& s = server_->server();
+        s.Get("/ola", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content("ola " + std::to_string(req.remote_port), "text/plain");
+            res.set_header("X-Teste", "sim");
+        });
+        auto echo = [](const httplib::Request& req, httplib::Response& res) {
+            nlohmann::json j = {{"method", req.method},
+                                {"contentType", req.get_header_value("Content-Type")},
+                                {"soapAction", req.get_header_value("X-Acao")},
+                                {"body", req.body}};
+            res.status = req.body == "falha" ? 422 : 200;
+            res.set_content(j.dump(), "application/json");
+        };
+        s.Post("/eco", echo);
+        s.Put("/eco", echo);
+        s.Get("/lento", [](const httplib::Request&, httplib::Response& res) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            res.set_content("tarde", "text/plain");
+        });
+        s.Get("/aqui", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("/ola");
+        });
+        s.Get("/fora", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect(server_->url("/ola", "localhost"));
+        });
+        s.Get("/http", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("http://127.0.0.1:" + std::to_string(server_->port()) + "/ola");
+        });
+        server_->start();
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+
+    static HttpSettings trusted(ClientCertificate cc) {
+        HttpSettings s;
+        s.caFile = TestPki::get().ca().string();
+        s.clientCertificate = std::move(cc);
+        s.connectTimeoutMs = 5000;
+        s.timeoutMs = 5000;
+        return s;
+    }
+    static ClientCertificate p12() {
+        return ClientCertificate::pkcs12File(TestPki::get().clientP12().string(),
+                                             TestPki::get().password);
+    }
+
+    static LoopbackHttps* server_;
+};
+LoopbackHttps* HttpClientTest::server_ = nullptr;
+
+TEST_F(HttpClientTest, EveryClientCertificateFormReachesTheServer) {
+    const auto& pki = TestPki::get();
+    const std::string pass = pki.password;
+    struct Case {
+        const char* name;
+        ClientCertificate cc;
+    } cases[] = {
+        {"pkcs12 file", ClientCertificate::pkcs12File(pki.clientP12().string(), pass)},
+        {"legacy pkcs12 file", ClientCertificate::pkcs12File(pki.clientLegacyP12().string(), pass)},
+        {"pkcs12 bytes", ClientCertificate::pkcs12Bytes(pdvtest::readFile(pki.clientP12()), pass)},
+        {"pem files", ClientCertificate::pemFiles(pki.clientCert().string(), pki.clientKey().string())},
+        {"der bytes", ClientCertificate::derBytes(pdvtest::readFile(pki.clientCertDer()),
+                                                  pdvtest::readFile(pki.clientKeyDer()))},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpClient http(trusted(c.cc));
+        HttpResponse r = http.get(server_->url("/ola"));
+        EXPECT_EQ(r.status, 200);
+        EXPECT_TRUE(r.body.starts_with("ola "));
+        EXPECT_EQ(r.header("x-teste"), "sim");
+    }
+}
+
+TEST_F(HttpClientTest, HostNameFormLocalhostIsVerifiedToo) {
+    HttpClient http(trusted(p12()));
+    EXPECT_EQ(http.get(server_->url("/ola", "localhost")).status, 200);
+}
+
+TEST_F(HttpClientTest, PostAndPutCarryBodyAndContentTypeAndReuseTheConnection) {
+    HttpClient http(trusted(p12()));
+    const std::string soapType =
+        "application/soap+xml; charset=utf-8; action=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4\"";
+    HttpResponse a = http.post(server_->url("/eco"), "<env/>", soapType, {{"X-Acao", "status"}});
+    ASSERT_EQ(a.status, 200);
+    auto j = a.json();
+    EXPECT_EQ(j["method"], "POST");
+    EXPECT_EQ(j["contentType"], soapType);
+    EXPECT_EQ(j["soapAction"], "status");
+    EXPECT_EQ(j["body"], "<env/>");
+
+    HttpResponse b = http.sendJson("PUT", server_->url("/eco"), {{"valor", "10.00"}, {"nome", "José"}});
+    auto k = b.json();
+    EXPECT_EQ(k["method"], "PUT");
+    EXPECT_EQ(k["contentType"], "application/json");
+    EXPECT_EQ(nlohmann::json::parse(k["body"].get<std::string>())["nome"], "José");
+
+    // The same TCP connection (same client port) served all three calls.
+    std::string first = http.get(server_->url("/ola")).body;
+    std::string second = http.get(server_->url("/ola")).body;
+    EXPECT_EQ(first, second);
+}
+
+TEST_F(HttpClientTest, ErrorStatusIsAnAnswerUntilRequired) {
+    HttpClient http(trusted(p12()));
+    HttpResponse r = http.post(server_->url("/eco"), "falha", "text/plain");
+    EXPECT_EQ(r.status, 422);
+    try {
+        r.requireSuccess();
+        FAIL();
+    } catch (const HttpError& e) {
+        EXPECT_STREQ(e.what(), "O servidor respondeu com o status HTTP 422.");
+        EXPECT_EQ(e.status(), 422);
+        EXPECT_NE(e.body().find("falha"), std::string::npos);
+    }
+    EXPECT_EQ(http.get(server_->url("/nada")).status, 404);
+}
+
+TEST_F(HttpClientTest, TransportFailuresGiveClearMessagesWithoutSecrets) {
+    const auto& pki = TestPki::get();
+    HttpSettings untrusted = trusted(p12());
+    untrusted.caFile.clear();
+    HttpSettings noCert = trusted({});
+    HttpSettings badPass = trusted(ClientCertificate::pkcs12File(pki.clientP12().string(), "senha-errada-XYZ"));
+    HttpSettings foreignCert = trusted(ClientCertificate::pkcs12File(pki.otherP12().string(), pki.password));
+    HttpSettings slow = trusted(p12());
+    slow.timeoutMs = 300;
+    HttpSettings badCaFile = trusted(p12());
+    badCaFile.caFile = (pki.dir / "nao-existe.pem").string();
+
+    struct Case {
+        const char* name;
+        HttpSettings settings;
+        std::string path;
+        std::vector<int> curlCodes;
+        std::string message;
+    } cases[] = {
+        {"untrusted server", untrusted, "/ola", {60}, "não é confiável"},
+        {"missing client certificate", noCert, "/ola", {35, 55, 56}, "exige um certificado do cliente"},
+        {"foreign client certificate", foreignCert, "/ola", {35, 55, 56}, "recusou o certificado do cliente"},
+        {"wrong pkcs12 password", badPass, "/ola", {58}, "senha do certificado incorreta"},
+        {"time-out", slow, "/lento", {28}, "Tempo de espera esgotado"},
+        {"unreadable CA file", badCaFile, "/ola", {77}, "autoridades certificadoras"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpClient http(c.settings);
+        try {
+            http.get(server_->url(c.path + "?gw-dev-app-key=SEGREDO"));
+            ADD_FAILURE() << "no failure";
+        } catch (const HttpError& e) {
+            std::string msg = e.what();
+            EXPECT_NE(msg.find(c.message), std::string::npos) << msg << " (curl " << e.curlCode() << ")";
+            EXPECT_NE(std::find(c.curlCodes.begin(), c.curlCodes.end(), e.curlCode()), c.curlCodes.end())
+                << e.curlCode() << ": " << msg;
+            EXPECT_EQ(msg.find("SEGREDO"), std::string::npos);
+            EXPECT_EQ(msg.find("senha-errada-XYZ"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(HttpClientTest, NothingListeningAndNoTlsSpokenFailQuickly) {
+    // A port that accepts TCP but never answers the TLS handshake.
+    httplib::Server plain;
+    int port = plain.bind_to_any_port("127.0.0.1");
+    std::thread t([&] { plain.listen_after_bind(); });
+    HttpSettings s = trusted(p12());
+    s.timeoutMs = 2000;
+    {
+        HttpClient http(s);
+        EXPECT_THROW(http.get("https://127.0.0.1:" + std::to_string(port) + "/"), HttpError);
+    }
+    plain.stop();
+    t.join();
+    HttpClient http(s);
+    try {
+        http.get("https://127.0.0.1:" + std::to_string(port) + "/");
+        FAIL();
+    } catch (const HttpError& e) {
+        EXPECT_EQ(e.curlCode(), 7);
+        EXPECT_NE(std::string(e.what()).find("Não foi possível conectar"), std::string::npos);
+    }
+}
+
+TEST_F(HttpClientTest, RedirectsStayOnTheSameServer) {
+    HttpSettings s = trusted(p12());
+    {
+        HttpClient http(s);  // not followed at all by default
+        HttpResponse r = http.get(server_->url("/aqui"));
+        EXPECT_EQ(r.status, 302);
+        EXPECT_EQ(r.header("Location"), "/ola");
+    }
+    s.followRedirects = true;
+    HttpClient http(s);
+    EXPECT_EQ(http.get(server_->url("/aqui")).status, 200);
+    for (const char* path : {"/fora", "/http"}) {
+        SCOPED_TRACE(path);
+        try {
+            http.get(server_->url(path));
+            ADD_FAILURE() << "followed";
+        } catch (const HttpError& e) {
+            EXPECT_NE(std::string(e.what()).find("Redirecionamento para outro servidor"), std::string::npos);
+            EXPECT_EQ(e.status(), 302);
+        }
+    }
+}
+
+TEST(HttpEncoding, PathSegmentsQueriesAndForms) {
+    EXPECT_EQ(urlEncode("KVMZ123/../a b?c=d&é~"), "KVMZ123%2F..%2Fa%20b%3Fc%3Dd%26%C3%A9~");
+    EXPECT_EQ(formUrlEncode({{"grant_type", "client_credentials"}, {"scope", "cob.read cob.write"},
+                             {"client_secret", "a&b=c+d"}}),
+              "grant_type=client_credentials&scope=cob.read+cob.write&client_secret=a%26b%3Dc%2Bd");
+}
+
+TEST(HttpRequestChecks, HeaderInjectionIsRefused) {
+    HttpClient http;
+    EXPECT_THROW(http.get("https://127.0.0.1:1/", {{"X-A", "b\r\nHost: outro"}}), HttpError);
+    EXPECT_THROW(http.get("ftp://127.0.0.1:1/"), HttpError);
+}
+
+}  // namespace
