@@ -262,3 +262,106 @@ bool TKitDFe::Gravar(const std::string& NomeArquivo, const std::string& Conteudo
 }
 
 }  // namespace pdv::dfe
+
+#include <openssl/asn1.h>
+#include <openssl/bio.h>
+#include <openssl/pkcs12.h>
+#include <openssl/x509.h>
+
+#include <ctime>
+
+#include "platform/net/HttpClient.h"
+
+namespace pdv::dfe {
+
+struct TDFeTransporteHttpClient::Impl {
+    HttpClient cliente;
+    std::string pkcs12;
+    std::string senha;
+    bool ehArquivo = true;
+};
+
+TDFeTransporteHttpClient::TDFeTransporteHttpClient() : impl_(std::make_unique<Impl>()) {
+    impl_->cliente.settings().connectTimeoutMs = 5000;
+    impl_->cliente.settings().timeoutMs = 5000;
+}
+
+TDFeTransporteHttpClient::~TDFeTransporteHttpClient() = default;
+
+void TDFeTransporteHttpClient::DefinirCertificado(const std::string& pkcs12,
+                                                  const std::string& senha, bool ehArquivo) {
+    impl_->pkcs12 = pkcs12;
+    impl_->senha = senha;
+    impl_->ehArquivo = ehArquivo;
+    impl_->cliente.settings().clientCertificate =
+        ehArquivo ? ClientCertificate::pkcs12File(pkcs12, senha)
+                  : ClientCertificate::pkcs12Bytes(pkcs12, senha);
+}
+
+void TDFeTransporteHttpClient::DefinirCA(const std::string& arquivoCA) {
+    impl_->cliente.settings().caFile = arquivoCA;
+}
+
+void TDFeTransporteHttpClient::DefinirTimeOut(int ms) {
+    impl_->cliente.settings().connectTimeoutMs = ms;
+    impl_->cliente.settings().timeoutMs = ms;
+}
+
+std::string TDFeTransporteHttpClient::Enviar(const std::string& conteudo,
+                                             const std::string& url,
+                                             const std::string& soapAction,
+                                             const std::string& mimeType,
+                                             const std::string& authorizationHeader,
+                                             bool validateReturnCode) {
+    http_ = 0;
+    interno_ = 0;
+    // SOAP 1.2 carries the action in the content type; the SOAPAction header
+    // is sent as well for the authorities' older stacks.
+    std::string tipo = mimeType.empty() ? "application/soap+xml; charset=utf-8" : mimeType;
+    HttpHeaders cab;
+    if (!soapAction.empty()) {
+        if (tipo.find("action=") == std::string::npos) tipo += "; action=\"" + soapAction + "\"";
+        cab.emplace_back("SOAPAction", "\"" + soapAction + "\"");
+    }
+    if (!authorizationHeader.empty()) cab.emplace_back("Authorization", authorizationHeader);
+    try {
+        HttpResponse r = impl_->cliente.post(url, conteudo, tipo, cab);
+        http_ = static_cast<int>(r.status);
+        if (validateReturnCode) r.requireSuccess();
+        return r.body;
+    } catch (const HttpError& e) {
+        http_ = static_cast<int>(e.status());
+        // The SOAP template recognises a time-out by the Windows socket code.
+        interno_ = e.curlCode() == 28 ? kErroTimeOut : e.curlCode();
+        throw EKitDFeException(e.what());
+    }
+}
+
+TDateTime TDFeTransporteHttpClient::CertDataVenc() {
+    if (impl_->pkcs12.empty()) return 0;
+    std::string dados = impl_->pkcs12;
+    if (impl_->ehArquivo) dados = LerArquivoTexto(impl_->pkcs12);
+    BIO* bio = BIO_new_mem_buf(dados.data(), static_cast<int>(dados.size()));
+    PKCS12* p12 = bio ? d2i_PKCS12_bio(bio, nullptr) : nullptr;
+    EVP_PKEY* chave = nullptr;
+    X509* cert = nullptr;
+    TDateTime venc = 0;
+    if (p12 && PKCS12_parse(p12, impl_->senha.c_str(), &chave, &cert, nullptr) && cert) {
+        struct tm t {};
+        if (ASN1_TIME_to_tm(X509_get0_notAfter(cert), &t) == 1) {
+            // The certificate says UTC; the template compares with local time.
+            time_t instante = timegm(&t);
+            struct tm local {};
+            localtime_r(&instante, &local);
+            venc = EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                  local.tm_hour, local.tm_min, local.tm_sec);
+        }
+    }
+    X509_free(cert);
+    EVP_PKEY_free(chave);
+    PKCS12_free(p12);
+    BIO_free(bio);
+    return venc;
+}
+
+}  // namespace pdv::dfe

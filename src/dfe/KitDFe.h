@@ -45,6 +45,31 @@ public:
     virtual TDateTime CertDataVenc() = 0;
 };
 
+// The SOAP exchanges over the program's HTTP client, with the shop's
+// certificate (PKCS#12) for TLS. One client per transport keeps the
+// connection to the authority alive between calls.
+class TDFeTransporteHttpClient : public TDFeTransporteHTTP {
+public:
+    TDFeTransporteHttpClient();
+    ~TDFeTransporteHttpClient() override;
+    // PKCS#12 file (or bytes when `ehArquivo` is false) and its password.
+    void DefinirCertificado(const std::string& pkcs12, const std::string& senha,
+                            bool ehArquivo = true);
+    void DefinirCA(const std::string& arquivoCA);
+    void DefinirTimeOut(int milissegundos);
+    std::string Enviar(const std::string& conteudo, const std::string& url,
+                       const std::string& soapAction, const std::string& mimeType,
+                       const std::string& authorizationHeader, bool validateReturnCode) override;
+    int HTTPResultCode() const override { return http_; }
+    int InternalErrorCode() const override { return interno_; }
+    TDateTime CertDataVenc() override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    int http_ = 0, interno_ = 0;
+};
+
 class TKitDFe {
 public:
     TKitDFe();

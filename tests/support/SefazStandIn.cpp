@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -52,7 +53,7 @@ CertificadosTeste GerarCertificados(const std::string& pasta, const std::string&
               " -out " + c.caPem + " -subj '/C=BR/O=Teste/CN=AC TESTE'");
         Rodar("openssl req -newkey rsa:2048 -nodes -keyout " + c.servidorKey + " -out " + pasta +
               "/servidor.csr -subj '/C=BR/O=Teste/CN=localhost'");
-        Rodar("printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\\n' > " + pasta + "/san.ext");
+        std::ofstream(pasta + "/san.ext") << "subjectAltName=IP:127.0.0.1,DNS:localhost\n";
         Rodar("openssl x509 -req -in " + pasta + "/servidor.csr -CA " + c.caPem + " -CAkey " +
               c.caKey + " -CAcreateserial -days 3650 -sha256 -extfile " + pasta + "/san.ext -out " +
               c.servidorPem);
