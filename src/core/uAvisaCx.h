@@ -1,0 +1,29 @@
+#pragma once
+// The program's large notice box: a title bar, a message and "Entendi".
+
+#include "platform/ui/Form.h"
+
+#include <QPointer>
+
+class QLabel;
+class QPushButton;
+
+namespace pdv::core {
+
+class Tfrmavisa_cx : public pdv::ui::Form {
+public:
+    explicit Tfrmavisa_cx(QWidget* owner = nullptr);
+
+    // Creates the box, sets both labels and shows it modally.
+    static void Avisar(const QString& titulo, const QString& mensagem, QWidget* owner = nullptr);
+
+    QLabel* lblTitulo;
+    QLabel* lblMensagem;
+    QPushButton* btnSim;
+
+    void done(int r) override;
+};
+
+extern QPointer<Tfrmavisa_cx> frmavisa_cx;
+
+}  // namespace pdv::core
