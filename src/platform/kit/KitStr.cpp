@@ -1,0 +1,285 @@
+#include "platform/kit/KitStr.h"
+
+#include <array>
+#include <cstring>
+
+namespace pdv {
+
+namespace {
+
+bool isBlankOrCtl(unsigned char c) { return c <= ' '; }
+
+// Decodes one code point at s[i]; advances i. Invalid bytes come back as
+// themselves (so Latin-1 bytes inside a bad text still compare sensibly).
+std::uint32_t nextCodePoint(std::string_view s, std::size_t& i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) { ++i; return c; }
+    int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    if (len == 0 || i + len > s.size()) { ++i; return c; }
+    std::uint32_t cp = c & (0x7F >> len);
+    for (int k = 1; k < len; ++k) {
+        const auto d = static_cast<unsigned char>(s[i + k]);
+        if ((d & 0xC0) != 0x80) { ++i; return c; }
+        cp = (cp << 6) | (d & 0x3F);
+    }
+    i += len;
+    return cp;
+}
+
+void appendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+std::uint32_t foldCase(std::uint32_t cp) {
+    if (cp >= 'A' && cp <= 'Z') return cp + 0x20;
+    if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) return cp + 0x20;
+    return cp;
+}
+
+std::uint32_t upperCp(std::uint32_t cp) {
+    if (cp >= 'a' && cp <= 'z') return cp - 0x20;
+    if (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7) return cp - 0x20;
+    return cp;
+}
+
+}  // namespace
+
+std::string Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
+
+std::string TrimLeft(std::string_view s) {
+    std::size_t b = 0;
+    while (b < s.size() && isBlankOrCtl(static_cast<unsigned char>(s[b]))) ++b;
+    return std::string(s.substr(b));
+}
+
+std::string TrimRight(std::string_view s) {
+    std::size_t e = s.size();
+    while (e > 0 && isBlankOrCtl(static_cast<unsigned char>(s[e - 1]))) --e;
+    return std::string(s.substr(0, e));
+}
+
+std::string UpperCase(std::string_view s) {
+    std::string r(s);
+    for (auto& c : r)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+    return r;
+}
+
+std::string LowerCase(std::string_view s) {
+    std::string r(s);
+    for (auto& c : r)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+    return r;
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size())
+        if (foldCase(nextCodePoint(a, i)) != foldCase(nextCodePoint(b, j))) return false;
+    return i == a.size() && j == b.size();
+}
+
+std::string UpperCaseUtf8(std::string_view s) {
+    std::string r;
+    r.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t start = i;
+        const auto cp = nextCodePoint(s, i);
+        if (cp < 0x80 || (i - start) > 1) appendUtf8(r, upperCp(cp));
+        else r += s[start];  // stray byte kept as is
+    }
+    return r;
+}
+
+std::string OnlyNumber(std::string_view s) {
+    std::string r;
+    for (char c : s)
+        if (c >= '0' && c <= '9') r += c;
+    return r;
+}
+
+bool StrIsNumber(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+std::string PadLeft(std::string_view s, std::size_t len, char ch, bool cut) {
+    if (s.size() >= len) return std::string(cut ? s.substr(s.size() - len) : s);
+    return std::string(len - s.size(), ch) + std::string(s);
+}
+
+std::string PadRight(std::string_view s, std::size_t len, char ch, bool cut) {
+    if (s.size() >= len) return std::string(cut ? s.substr(0, len) : s);
+    return std::string(s) + std::string(len - s.size(), ch);
+}
+
+std::string PoemZeros(std::string_view s, std::size_t len) { return PadLeft(s, len, '0', true); }
+
+std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to) {
+    if (from.empty()) return std::string(s);
+    std::string r;
+    std::size_t pos = 0;
+    for (;;) {
+        const auto f = s.find(from, pos);
+        if (f == std::string_view::npos) break;
+        r.append(s.substr(pos, f - pos));
+        r.append(to);
+        pos = f + from.size();
+    }
+    r.append(s.substr(pos));
+    return r;
+}
+
+bool IsValidUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) { ++i; continue; }
+        int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        if (len == 0 || c == 0xC0 || c == 0xC1 || c > 0xF4 || i + len > s.size()) return false;
+        std::uint32_t cp = c & (0x7F >> len);
+        for (int k = 1; k < len; ++k) {
+            const auto d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+std::string Latin1ToUtf8(std::string_view s) {
+    std::string r;
+    r.reserve(s.size() + s.size() / 8);
+    for (char c : s) appendUtf8(r, static_cast<unsigned char>(c));
+    return r;
+}
+
+std::string Utf8ToLatin1(std::string_view s) {
+    std::string r;
+    r.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const auto cp = nextCodePoint(s, i);
+        r += cp <= 0xFF ? static_cast<char>(cp) : '?';
+    }
+    return r;
+}
+
+std::string DecodeToUtf8(std::string_view s) {
+    return IsValidUtf8(s) ? std::string(s) : Latin1ToUtf8(s);
+}
+
+std::size_t Utf8Length(std::string_view s) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        nextCodePoint(s, i);
+        ++n;
+    }
+    return n;
+}
+
+std::string TiraAcentos(std::string_view in) {
+    static constexpr char kMap[64 + 1] =
+        // C0..DF:  ÀÁÂÃÄÅÆ Ç ÈÉÊË ÌÍÎÏ Ð Ñ ÒÓÔÕÖ × Ø ÙÚÛÜ Ý Þ ß
+        "AAAAAAACEEEEIIIIDNOOOOOx0UUUUYbB"
+        // E0..FF:  àáâãäåæ ç èéêë ìíîï ð ñ òóôõö ÷ ø ùúûü ý þ ÿ
+        "aaaaaaaceeeeiiiionooooo/0uuuuyby";
+    const std::string s = DecodeToUtf8(in);
+    std::string r;
+    r.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const auto cp = nextCodePoint(s, i);
+        if (cp >= 0xC0 && cp <= 0xFF) r += kMap[cp - 0xC0];
+        else if (cp == 8 || cp == 10 || cp == 13 || (cp >= 32 && cp <= 126)) r += static_cast<char>(cp);
+        else r += ' ';
+    }
+    return r;
+}
+
+std::string XmlEscape(std::string_view s) {
+    std::string r;
+    r.reserve(s.size() + 16);
+    for (char c : s) {
+        switch (c) {
+            case '&': r += "&amp;"; break;
+            case '<': r += "&lt;"; break;
+            case '>': r += "&gt;"; break;
+            case '"': r += "&quot;"; break;
+            case '\'': r += "&#39;"; break;
+            default: r += c;
+        }
+    }
+    return r;
+}
+
+namespace {
+struct NamedRef { const char* name; std::uint32_t cp; };
+constexpr NamedRef kRefs[] = {
+    {"nbsp", ' '}, {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'},
+    {"cent", 0xA2}, {"pound", 0xA3}, {"yen", 0xA5}, {"euro", 0x20AC}, {"copy", 0xA9}, {"reg", 0xAE},
+    {"Agrave", 0xC0}, {"Aacute", 0xC1}, {"Acirc", 0xC2}, {"Atilde", 0xC3}, {"Auml", 0xC4},
+    {"agrave", 0xE0}, {"aacute", 0xE1}, {"acirc", 0xE2}, {"atilde", 0xE3}, {"auml", 0xE4},
+    {"Egrave", 0xC8}, {"Eacute", 0xC9}, {"Ecirc", 0xCA}, {"Euml", 0xCB},
+    {"egrave", 0xE8}, {"eacute", 0xE9}, {"ecirc", 0xEA}, {"euml", 0xEB},
+    {"Igrave", 0xCC}, {"Iacute", 0xCD}, {"Icirc", 0xCE}, {"Iuml", 0xCF},
+    {"igrave", 0xEC}, {"iacute", 0xED}, {"icirc", 0xEE}, {"iuml", 0xEF},
+    {"Ograve", 0xD2}, {"Oacute", 0xD3}, {"Ocirc", 0xD4}, {"Otilde", 0xD5}, {"Ouml", 0xD6},
+    {"ograve", 0xF2}, {"oacute", 0xF3}, {"ocirc", 0xF4}, {"otilde", 0xF5}, {"ouml", 0xF6},
+    {"Ugrave", 0xD9}, {"Uacute", 0xDA}, {"Ucirc", 0xDB}, {"Uuml", 0xDC},
+    {"ugrave", 0xF9}, {"uacute", 0xFA}, {"ucirc", 0xFB}, {"uuml", 0xFC},
+    {"Ccedil", 0xC7}, {"ccedil", 0xE7},
+};
+}  // namespace
+
+std::string XmlDecode(std::string_view s) {
+    std::string r;
+    r.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        if (s[i] != '&') { r += s[i++]; continue; }
+        const auto semi = s.find(';', i + 1);
+        if (semi == std::string_view::npos || semi - i > 12) { r += s[i++]; continue; }
+        const std::string_view name = s.substr(i + 1, semi - i - 1);
+        bool done = false;
+        if (name.size() >= 2 && name[0] == '#') {
+            std::uint32_t cp = 0;
+            bool hex = name[1] == 'x' || name[1] == 'X';
+            std::string_view digits = name.substr(hex ? 2 : 1);
+            bool okDigits = !digits.empty();
+            for (char c : digits) {
+                int d = (c >= '0' && c <= '9') ? c - '0'
+                        : hex && (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                        : hex && (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+                if (d < 0) { okDigits = false; break; }
+                cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
+                if (cp > 0x10FFFF) { okDigits = false; break; }
+            }
+            if (okDigits && cp > 0) { appendUtf8(r, cp); done = true; }
+        } else {
+            for (const auto& ref : kRefs)
+                if (name == ref.name) { appendUtf8(r, ref.cp); done = true; break; }
+        }
+        if (done) i = semi + 1;
+        else r += s[i++];
+    }
+    return r;
+}
+
+}  // namespace pdv

@@ -1,0 +1,58 @@
+#pragma once
+// Text helpers of the fiscal and printing code. Strings hold UTF-8 unless a
+// function says it works on single-byte (ISO-8859-1) text.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pdv {
+
+// Trims blanks and control characters (<= ' ') at both ends / at one end.
+std::string Trim(std::string_view s);
+std::string TrimLeft(std::string_view s);
+std::string TrimRight(std::string_view s);
+// ASCII upper/lower case (other bytes unchanged).
+std::string UpperCase(std::string_view s);
+std::string LowerCase(std::string_view s);
+// Equal ignoring letter case: ASCII and the accented Latin-1 letters (À..Þ / à..þ) in UTF-8.
+bool SameText(std::string_view a, std::string_view b);
+// Upper case of ASCII and accented Latin-1 letters in UTF-8 (ç -> Ç).
+std::string UpperCaseUtf8(std::string_view s);
+// The decimal digits of s, in order.
+std::string OnlyNumber(std::string_view s);
+// True when s is not empty and made of decimal digits only.
+bool StrIsNumber(std::string_view s);
+// Left-pads with ch up to len characters (bytes); a longer text is cut to its
+// last len characters when cut is set, kept whole otherwise.
+std::string PadLeft(std::string_view s, std::size_t len, char ch = ' ', bool cut = false);
+// Right-pads with ch up to len; longer texts cut to len when cut is set.
+std::string PadRight(std::string_view s, std::size_t len, char ch = ' ', bool cut = false);
+// Zero filling of a number text (left, cut to len from the left when longer).
+std::string PoemZeros(std::string_view s, std::size_t len);
+// Replaces every occurrence of from by to.
+std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to);
+
+// ---- encodings ------------------------------------------------------------
+bool IsValidUtf8(std::string_view s);
+// ISO-8859-1 bytes to UTF-8.
+std::string Latin1ToUtf8(std::string_view s);
+// UTF-8 to ISO-8859-1; characters outside Latin-1 become '?'.
+std::string Utf8ToLatin1(std::string_view s);
+// Stored texts: valid UTF-8 is kept, anything else is read as ISO-8859-1.
+std::string DecodeToUtf8(std::string_view s);
+// Number of characters (code points) of a UTF-8 text.
+std::size_t Utf8Length(std::string_view s);
+
+// Removes accents (UTF-8 in, ASCII out): À-Æ->A, Ç->C, ... ÷->/, Ø->0; any other
+// character besides BS, LF, CR and ' '..'~' becomes a blank.
+std::string TiraAcentos(std::string_view s);
+
+// XML: escapes & < > " ' as &amp; &lt; &gt; &quot; &#39;.
+std::string XmlEscape(std::string_view s);
+// Decodes the five XML entities, the common HTML names of accented letters
+// and symbols, and &#NNN; / &#xHH; references (to UTF-8). Unknown ones stay.
+std::string XmlDecode(std::string_view s);
+
+}  // namespace pdv
