@@ -2,14 +2,15 @@
 // Exceptions of the fiscal core. Every failure of the fiscal components is one
 // of them; each carries only its message (UTF-8).
 
-#include <stdexcept>
 #include <string>
+
+#include "dfe/KitDFe.Conversao.h"
 
 namespace pdv::dfe {
 
-class EKitDFeException : public std::runtime_error {
+class EKitDFeException : public EKitException {
 public:
-    explicit EKitDFeException(const std::string& msg) : std::runtime_error(msg) {}
+    explicit EKitDFeException(const std::string& msg) : EKitException(msg) {}
     static EKitDFeException Create(const std::string& msg) { return EKitDFeException(msg); }
     static EKitDFeException CreateDef(const std::string& msg) { return EKitDFeException(msg); }
 };

@@ -124,7 +124,7 @@ std::string TKitDFe::LerServicoChaveDeParams(const std::string& Secao,
 }
 
 void TKitDFe::LerServicoDeParams(const std::string& ModeloDFe, const std::string& UF,
-                                 TKitTipoAmbienteDFe TipoAmbiente,
+                                 TKitTipoAmbiente TipoAmbiente,
                                  const std::string& NomeServico, double& Versao,
                                  std::string& URL, std::string& Servico,
                                  std::string& SoapAction) {
@@ -132,7 +132,7 @@ void TKitDFe::LerServicoDeParams(const std::string& ModeloDFe, const std::string
     const double pedida = Versao;
     double v = Versao;
     LerServicoDaTabela(FPIniParams, NomeRecursoServicos(), ModeloDFe, UF,
-                       TipoAmbiente == TKitTipoAmbienteDFe::Producao, NomeServico, v, URL,
+                       TipoAmbiente == taProducao, NomeServico, v, URL,
                        Servico, SoapAction);
     std::string schema = NomeServicoToNomeSchema(NomeServico);
     if (!schema.empty()) {
@@ -144,7 +144,7 @@ void TKitDFe::LerServicoDeParams(const std::string& ModeloDFe, const std::string
 }
 
 void TKitDFe::LerServicoDeParams(const std::string& ModeloDFe, const std::string& UF,
-                                 TKitTipoAmbienteDFe TipoAmbiente,
+                                 TKitTipoAmbiente TipoAmbiente,
                                  const std::string& NomeServico, double& Versao,
                                  std::string& URL) {
     std::string s, a;
@@ -152,7 +152,7 @@ void TKitDFe::LerServicoDeParams(const std::string& ModeloDFe, const std::string
 }
 
 double TKitDFe::LerVersaoDeParams(const std::string& ModeloDFe, const std::string& UF,
-                                  TKitTipoAmbienteDFe TipoAmbiente,
+                                  TKitTipoAmbiente TipoAmbiente,
                                   const std::string& NomeServico, double VersaoBase) {
     std::string url;
     LerServicoDeParams(ModeloDFe, UF, TipoAmbiente, NomeServico, VersaoBase, url);
@@ -160,7 +160,7 @@ double TKitDFe::LerVersaoDeParams(const std::string& ModeloDFe, const std::strin
 }
 
 std::string TKitDFe::LerURLDeParams(const std::string& ModeloDFe, const std::string& UF,
-                                    TKitTipoAmbienteDFe TipoAmbiente,
+                                    TKitTipoAmbiente TipoAmbiente,
                                     const std::string& NomeServico, double VersaoBase) {
     std::string url;
     LerServicoDeParams(ModeloDFe, UF, TipoAmbiente, NomeServico, VersaoBase, url);

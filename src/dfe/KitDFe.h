@@ -16,8 +16,6 @@
 
 namespace pdv::dfe {
 
-enum class TKitTipoAmbienteDFe { Producao, Homologacao };
-
 // const Dados, URL, SoapAction, MimeType; var Resposta, HTTPResultCode, InternalErrorCode
 using TKitDFeOnTransmit =
     std::function<void(const std::string& Dados, const std::string& URL,
@@ -88,17 +86,17 @@ public:
                 const std::string& aPath = "", bool ConteudoEhUTF8 = true);
 
     void LerServicoDeParams(const std::string& ModeloDFe, const std::string& UF,
-                            TKitTipoAmbienteDFe TipoAmbiente, const std::string& NomeServico,
+                            TKitTipoAmbiente TipoAmbiente, const std::string& NomeServico,
                             double& Versao, std::string& URL, std::string& Servico,
                             std::string& SoapAction);
     void LerServicoDeParams(const std::string& ModeloDFe, const std::string& UF,
-                            TKitTipoAmbienteDFe TipoAmbiente, const std::string& NomeServico,
+                            TKitTipoAmbiente TipoAmbiente, const std::string& NomeServico,
                             double& Versao, std::string& URL);
     virtual double LerVersaoDeParams(const std::string& ModeloDFe, const std::string& UF,
-                                     TKitTipoAmbienteDFe TipoAmbiente,
+                                     TKitTipoAmbiente TipoAmbiente,
                                      const std::string& NomeServico, double VersaoBase);
     virtual std::string LerURLDeParams(const std::string& ModeloDFe, const std::string& UF,
-                                       TKitTipoAmbienteDFe TipoAmbiente,
+                                       TKitTipoAmbiente TipoAmbiente,
                                        const std::string& NomeServico, double VersaoBase);
     std::string LerServicoChaveDeParams(const std::string& Secao, const std::string& Servico,
                                         double& Versao);
