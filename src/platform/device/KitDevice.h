@@ -1,0 +1,135 @@
+#pragma once
+// The port under printers and scales: a name chosen by the operator ("COM3",
+// "TCP:192.168.0.50:9100", "/dev/usb/lp0", "FILE:/tmp/cupom.txt",
+// "RAW:balcao") decides the transport. Bytes go out as they are; reads wait
+// at most the given time-out.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace pdv {
+
+class EKitDeviceException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Raised when a read ends before its count or terminator arrived.
+class EKitDeviceTimeout : public EKitDeviceException {
+public:
+    using EKitDeviceException::EKitDeviceException;
+};
+
+enum class TKitDeviceTipo { dtNenhum, dtFile, dtSerial, dtParallel, dtTCP, dtRawPrinter, dtUSB, dtDLL, dtBluetooth };
+
+// "dtFile", "dtSerial", ...
+std::string DeviceTipoNome(TKitDeviceTipo t);
+
+enum class TKitParidade { pNone, pOdd, pEven, pMark, pSpace };
+enum class TKitHandShake { hsNenhum, hsXON_XOFF, hsRTS_CTS, hsDTR_DSR };
+
+// One open connection. Implementations: serial, TCP, file, spooler, memory.
+class DeviceTransport {
+public:
+    virtual ~DeviceTransport() = default;
+    virtual void Abrir() = 0;
+    virtual void Fechar() = 0;
+    virtual void Escrever(const std::string& bytes) = 0;
+    // Reads what arrives within timeoutMs (at most maxBytes); empty on time-out.
+    virtual std::string Ler(int timeoutMs, size_t maxBytes) = 0;
+    virtual void LimparEntrada() = 0;
+    virtual bool PodeLer() const { return true; }
+};
+
+// Captures what is written and answers reads from a script; for tests and
+// for a "printer" that is not there.
+class MemoryTransport : public DeviceTransport {
+public:
+    std::string Escrito;          // everything written while open or not
+    std::string Entrada;          // bytes waiting to be read
+    bool Aberto = false;
+    int Aberturas = 0;
+    // Called after each write with the bytes written; its answer is queued.
+    std::function<std::string(const std::string&)> Responder;
+
+    void Abrir() override { Aberto = true; ++Aberturas; }
+    void Fechar() override { Aberto = false; }
+    void Escrever(const std::string& bytes) override;
+    std::string Ler(int timeoutMs, size_t maxBytes) override;
+    void LimparEntrada() override { Entrada.clear(); }
+};
+
+struct SerialParams {
+    int Baud = 9600;
+    int DataBits = 8;
+    TKitParidade Paridade = TKitParidade::pNone;
+    int StopBits = 1;  // 1 or 2
+    TKitHandShake HandShake = TKitHandShake::hsNenhum;
+};
+
+class TKitDevice {
+public:
+    TKitDevice();
+    ~TKitDevice();
+    TKitDevice(const TKitDevice&) = delete;
+    TKitDevice& operator=(const TKitDevice&) = delete;
+
+    std::string Nome = "KitDevice";
+    int TimeOut = 300;              // ms
+    int IntervaloBytes = 0;         // pause between written bytes, ms (serial only)
+    SerialParams Serial;
+
+    void SetPorta(const std::string& porta);
+    const std::string& Porta() const { return porta_; }
+    TKitDeviceTipo Tipo() const { return tipo_; }
+    // The serial parameters as "9600,8,N,1,NONE" for the logs.
+    std::string ParamsString() const;
+
+    void Ativar();
+    void Desativar();
+    bool Ativo() const { return transporte_ != nullptr && aberto_; }
+
+    void EnviaString(const std::string& bytes);
+    // Reads exactly n bytes within the time-out; EKitDeviceTimeout otherwise.
+    std::string LeString(int timeoutMs, size_t n);
+    // Reads up to and not including the terminator byte.
+    std::string LeAteTerminador(int timeoutMs, const std::string& terminador);
+    // Whatever arrives within the time-out (may be empty).
+    std::string LeDisponivel(int timeoutMs);
+    void LimpaBuffer();
+
+    // Files, parallel ports and the spooler are write-only.
+    bool PodeLer() const;
+
+    // Tests (and the program's own stand-ins) may put a transport of their
+    // own under any port name; the port kind still follows from the name.
+    void UsarTransporte(std::shared_ptr<DeviceTransport> t);
+
+    // "COMn" names of the terminal rows map to device paths; by default COMn
+    // is /dev/ttySn-1. A mapped path keeps its case.
+    static void MapearPortaSerial(const std::string& com, const std::string& caminho);
+    static void LimparMapaSerial();
+    static std::string CaminhoSerial(const std::string& com);
+    // Program used for "RAW:" ports ("lp" by default), looked up in PATH.
+    static void DefinirComandoSpooler(const std::string& programa);
+
+private:
+    std::unique_ptr<DeviceTransport> CriarTransporte() const;
+
+    std::string porta_;
+    TKitDeviceTipo tipo_ = TKitDeviceTipo::dtNenhum;
+    std::shared_ptr<DeviceTransport> injetado_;
+    std::shared_ptr<DeviceTransport> transporte_;
+    bool aberto_ = false;
+};
+
+// Kind of a port name: "COM" + number or "\\.\" serial, "LPT" parallel,
+// "TCP:" network, "RAW:" or "*" spooler, "USB" USB, "DLL" vendor library,
+// "FILE:", a name ending ".TXT" or a path a file, "BTH:" Bluetooth, "NULL"
+// or nothing none; another bare name is an installed printer (spooler).
+TKitDeviceTipo DetectarTipoPorta(const std::string& porta);
+
+}  // namespace pdv
