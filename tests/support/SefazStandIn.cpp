@@ -191,4 +191,100 @@ std::string SefazStandIn::Envelope(const std::string& servicoWsdl, const std::st
            resultado + "</nfeResultMsg></soap:Body></soap:Envelope>";
 }
 
+namespace {
+
+std::string Entre(const std::string& t, const std::string& a, const std::string& b, size_t& pos) {
+    size_t i = t.find(a, pos);
+    if (i == std::string::npos) return "";
+    i += a.size();
+    size_t f = t.find(b, i);
+    if (f == std::string::npos) return "";
+    pos = f + b.size();
+    return t.substr(i, f - i);
+}
+
+const char* kNS = "http://www.portalfiscal.inf.br/nfe";
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> SefazStandIn::DocumentosDoPedido(
+    const std::string& corpo) {
+    std::vector<std::pair<std::string, std::string>> r;
+    size_t pos = 0;
+    for (;;) {
+        std::string id = Entre(corpo, "Id=\"NFe", "\"", pos);
+        if (id.empty()) break;
+        size_t p2 = pos;
+        std::string dig = Entre(corpo, "<DigestValue>", "</DigestValue>", p2);
+        r.emplace_back(id, dig);
+    }
+    return r;
+}
+
+std::string SefazStandIn::RetConsStatServ(int cStat, const std::string& xMotivo, int tMed,
+                                          int cUF) {
+    return std::string("<retConsStatServ xmlns=\"") + kNS + "\" versao=\"4.00\"><tpAmb>2</tpAmb>"
+           "<verAplic>SP_NFE_PL009_V4</verAplic><cStat>" + std::to_string(cStat) +
+           "</cStat><xMotivo>" + xMotivo + "</xMotivo><cUF>" + std::to_string(cUF) +
+           "</cUF><dhRecbto>2025-03-10T14:30:05-03:00</dhRecbto><tMed>" +
+           std::to_string(tMed) + "</tMed></retConsStatServ>";
+}
+
+std::string SefazStandIn::ProtNFe(const std::string& chave, const std::string& digVal, int cStat,
+                                  const std::string& xMotivo, const std::string& nProt) {
+    return std::string("<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb>"
+           "<verAplic>SP_NFE_PL009_V4</verAplic><chNFe>") + chave +
+           "</chNFe><dhRecbto>2025-03-10T14:30:06-03:00</dhRecbto>" +
+           (cStat == 100 || cStat == 150 ? "<nProt>" + nProt + "</nProt>" : std::string()) +
+           "<digVal>" + digVal + "</digVal><cStat>" + std::to_string(cStat) + "</cStat><xMotivo>" +
+           xMotivo + "</xMotivo></infProt></protNFe>";
+}
+
+std::string SefazStandIn::RetEnviNFeSincrono(const std::string& enviNFe, int cStatProt,
+                                             const std::string& xMotivoProt,
+                                             const std::string& digestFalso) {
+    std::string prots;
+    for (const auto& [chave, dig] : DocumentosDoPedido(enviNFe))
+        prots += ProtNFe(chave, digestFalso.empty() ? dig : digestFalso, cStatProt, xMotivoProt);
+    return std::string("<retEnviNFe xmlns=\"") + kNS + "\" versao=\"4.00\"><tpAmb>2</tpAmb>"
+           "<verAplic>SP_NFE_PL009_V4</verAplic><cStat>104</cStat><xMotivo>Lote processado"
+           "</xMotivo><cUF>35</cUF><dhRecbto>2025-03-10T14:30:06-03:00</dhRecbto>" + prots +
+           "</retEnviNFe>";
+}
+
+std::string SefazStandIn::RetEnviNFeRecibo(const std::string& nRec, int tMed) {
+    return std::string("<retEnviNFe xmlns=\"") + kNS + "\" versao=\"4.00\"><tpAmb>2</tpAmb>"
+           "<verAplic>SP_NFE_PL009_V4</verAplic><cStat>103</cStat><xMotivo>Lote recebido com "
+           "sucesso</xMotivo><cUF>35</cUF><dhRecbto>2025-03-10T14:30:06-03:00</dhRecbto><infRec>"
+           "<nRec>" + nRec + "</nRec><tMed>" + std::to_string(tMed) + "</tMed></infRec></retEnviNFe>";
+}
+
+std::string SefazStandIn::RetConsReciNFe(const std::string& nRec, int cStat,
+                                         const std::string& protocolos) {
+    std::string x = cStat == 104 ? "Lote processado" : cStat == 105 ? "Lote em processamento"
+                                                                    : "Rejeicao";
+    return std::string("<retConsReciNFe xmlns=\"") + kNS + "\" versao=\"4.00\"><tpAmb>2</tpAmb>"
+           "<verAplic>SP_NFE_PL009_V4</verAplic><nRec>" + nRec + "</nRec><cStat>" +
+           std::to_string(cStat) + "</cStat><xMotivo>" + x + "</xMotivo><cUF>35</cUF>"
+           "<dhRecbto>2025-03-10T14:30:07-03:00</dhRecbto>" + protocolos + "</retConsReciNFe>";
+}
+
+std::string SefazStandIn::RetConsSitNFe(const std::string& chave, int cStat,
+                                        const std::string& xMotivo, const std::string& protNFe,
+                                        const std::string& eventos) {
+    return std::string("<retConsSitNFe xmlns=\"") + kNS + "\" versao=\"4.00\"><tpAmb>2</tpAmb>"
+           "<verAplic>SP_NFE_PL009_V4</verAplic><cStat>" + std::to_string(cStat) +
+           "</cStat><xMotivo>" + xMotivo + "</xMotivo><cUF>35</cUF>"
+           "<dhRecbto>2025-03-10T14:31:00-03:00</dhRecbto><chNFe>" + chave + "</chNFe>" + protNFe +
+           eventos + "</retConsSitNFe>";
+}
+
+std::string SefazStandIn::RetConsCad(int cStat, const std::string& infCad) {
+    return std::string("<retConsCad xmlns=\"") + kNS + "\" versao=\"2.00\"><infCons>"
+           "<verAplic>SP-CAD_V1</verAplic><cStat>" + std::to_string(cStat) + "</cStat><xMotivo>"
+           "Consulta cadastro com uma ocorrencia</xMotivo><UF>SP</UF><CNPJ>12345678000195</CNPJ>"
+           "<dhCons>2025-03-10T14:32:00-03:00</dhCons><cUF>35</cUF>" + infCad +
+           "</infCons></retConsCad>";
+}
+
 }  // namespace pdv::test

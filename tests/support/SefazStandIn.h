@@ -68,6 +68,33 @@ public:
     // given service namespace.
     static std::string Envelope(const std::string& servicoWsdl, const std::string& resultado);
 
+    // Canned answers of the NF-e services (layout 4.00), tpAmb 2.
+    static std::string RetConsStatServ(int cStat = 107, const std::string& xMotivo =
+                                                            "Servico em Operacao",
+                                       int tMed = 1, int cUF = 35);
+    // Synchronous answer to an enviNFe: batch 104 with one protNFe per NFe of
+    // the request, each with its key and the digest found in the request
+    // (`digestFalso` replaces it). cStatProt 100 authorises.
+    static std::string RetEnviNFeSincrono(const std::string& enviNFe, int cStatProt = 100,
+                                          const std::string& xMotivoProt =
+                                              "Autorizado o uso da NF-e",
+                                          const std::string& digestFalso = "");
+    // Asynchronous receipt (103) and the receipt query answer.
+    static std::string RetEnviNFeRecibo(const std::string& nRec, int tMed = 1);
+    static std::string RetConsReciNFe(const std::string& nRec, int cStat,
+                                      const std::string& protocolos = "");
+    static std::string ProtNFe(const std::string& chave, const std::string& digVal,
+                               int cStat = 100, const std::string& xMotivo =
+                                                    "Autorizado o uso da NF-e",
+                               const std::string& nProt = "135250000000001");
+    static std::string RetConsSitNFe(const std::string& chave, int cStat,
+                                     const std::string& xMotivo, const std::string& protNFe = "",
+                                     const std::string& eventos = "");
+    static std::string RetConsCad(int cStat, const std::string& infCad);
+    // The 44-digit keys and the digests of the NFe elements of a request.
+    static std::vector<std::pair<std::string, std::string>> DocumentosDoPedido(
+        const std::string& corpo);
+
 private:
     std::unique_ptr<httplib::SSLServer> servidor_;
     std::thread thread_;
