@@ -1,0 +1,49 @@
+#pragma once
+// What the main data module needs of the TEF (card payment) front end to
+// start and configure it. The front end itself implements this interface;
+// until one is installed, the stand-in does nothing and never reports that
+// it started.
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace pdv::core {
+
+struct TefConfiguracao {
+    QString FLog;
+    bool FAutoAtendimento = false, FImprimirViaReduzida = false, FConfirmarAutomaticamente = false,
+         FSuportaDesconto = false, FSuportaSaque = false;
+    QString FSwhRazaoSocial, FSwhCNPJ, FAplicacaoNome, FAplicacaoVersao, FEstRazaoSocial, FEstCNPJ,
+        FTermCodEmpresa, FTermCodFilial, FTermCodTerminal, FTermPortaPinPad, FTermServidor;
+    int FQRCodeItemIndex = 0, FImprimeViaItemIndex = 0, FTratamentoPendenteItemIndex = 0,
+        FTratamentoInicializacaoItemIndex = 0;
+};
+
+class TefFrontEnd {
+public:
+    virtual ~TefFrontEnd() = default;
+    // True when the TEF API is configured and activated.
+    virtual bool GetIniciado() = 0;
+    virtual void ConfigurarTEF(const TefConfiguracao& config) = 0;
+    // FTipo: the TEF API kind stored in VENDAS_TERMINAIS.TEF_GERENCIADOR.
+    // Errors of the initialisation reach the caller.
+    virtual void AtivarTEF(int FTipo) = 0;
+};
+
+class TefNulo final : public TefFrontEnd {
+public:
+    bool GetIniciado() override { return false; }
+    void ConfigurarTEF(const TefConfiguracao&) override {}
+    void AtivarTEF(int) override {}
+};
+
+// The shared front end (created at start-up; InicializaTef creates it again
+// through the factory when it is empty) and the factory the TEF subsystem
+// installs. The default factory makes a TefNulo.
+TefFrontEnd* FrmTef();
+void setFrmTef(std::unique_ptr<TefFrontEnd> frontEnd);
+void setTefFactory(std::function<std::unique_ptr<TefFrontEnd>()> factory);
+std::unique_ptr<TefFrontEnd> criarTef();
+
+}  // namespace pdv::core

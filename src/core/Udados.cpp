@@ -1,0 +1,348 @@
+#include "core/Udados.h"
+
+#include "core/Crypt.h"
+#include "core/Instalacao.h"
+#include "core/TefSeam.h"
+#include "core/schema/Schema.h"
+#include "core/uStatus.h"
+#include "platform/db/Transaction.h"
+#include "platform/host/Host.h"
+#include "platform/ui/Modal.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QFile>
+#include <QTimer>
+#include <stdexcept>
+
+namespace pdv::core {
+
+TDados* Dados = nullptr;
+
+using pdv::db::Dataset;
+using pdv::db::DbError;
+
+namespace {
+
+QString empresaSql()
+{
+    return QStringLiteral(
+        "Select emp.*, cid.coduf VIRTUAL_ID_UF, cid.uf VIRTUAL_UF from empresa emp "
+        "left join cidade cid on cid.codigo = emp.id_cidade /*where*/ order by emp.codigo");
+}
+
+QString caixaSql()
+{
+    return QStringLiteral(
+        "select c.*, p.DESCRICAO VIRTUAL_PLANO, ct.DESCRICAO VIRTUAL_CONTA, ct1.DESCRICAO VIRTUAL_CONTA1 "
+        "from CAIXA c left join PLANO p on p.CODIGO = c.FKPLANO "
+        "left join CONTAS ct on ct.CODIGO = c.FKCONTA left join CONTAS ct1 on ct1.CODIGO = c.FK_CONTA1 "
+        "where c.EMPRESA = :EMPRESA and c.EMISSAO between :DATA1 and :DATA2 /*where*/ order by c.EMISSAO, c.CODIGO");
+}
+
+bool isSchemaIdentifier(const QString& table, const QString& column)
+{
+    return schema::hasColumn(table.toStdString(), column.toStdString());
+}
+
+}  // namespace
+
+TDados::TDados()
+    : qryNumerador(Conexao), qryExecute(Conexao), qryConsulta(Conexao), qryUpdate(Conexao), qryAtualiza(Conexao),
+      qryRegistro(Conexao), qryNumeroBoleto(Conexao),
+      qryEmpresa(Conexao, QStringLiteral("EMPRESA"), empresaSql()),
+      qryParametro(Conexao, QStringLiteral("CONFIG"), QStringLiteral("select * from config")),
+      qryConfig(Conexao, QStringLiteral("VENDAS_PARAMETROS"),
+                QStringLiteral("select * from VENDAS_PARAMETROS where EMPRESA = :ID"), {QStringLiteral("EMPRESA")}),
+      qryTerminal(Conexao, QStringLiteral("VENDAS_TERMINAIS"),
+                  QStringLiteral("select * from VENDAS_TERMINAIS where NOME = :nome order by NOME"), {QStringLiteral("NOME")}),
+      qryVersao(Conexao, QStringLiteral("VENDAS_TERMINAIS"),
+                QStringLiteral("select * from VENDAS_TERMINAIS where NOME = :NOME"), {QStringLiteral("NOME")}),
+      qryUsuarios(Conexao, QStringLiteral("USUARIOS"), QStringLiteral("select * from usuarios order by login")),
+      qryPessoas(Conexao, QStringLiteral("PESSOA"), QStringLiteral("select * from PESSOA /*where*/ /*ordem*/")),
+      qryFPG(Conexao, QStringLiteral("FORMA_PAGAMENTO"), QStringLiteral("select * from FORMA_PAGAMENTO /*where*/ order by CODIGO")),
+      qryContas(Conexao, QStringLiteral("CONTAS"), QStringLiteral("select * from CONTAS /*where*/ order by CODIGO")),
+      qryCaixa(Conexao, QStringLiteral("CAIXA"), caixaSql()),
+      qryTransf(Conexao, QStringLiteral("CAIXA"), QStringLiteral("select * from caixa where codigo<-1")),
+      qryCC(Conexao, QStringLiteral("PESSOA_CONTA"), QStringLiteral(" select * from pessoa_conta where fkempresa=:empresa /*where*/"))
+{
+    for (auto [ds, name] : {std::pair{&qryEmpresa, "qryEmpresa"}, {&qryParametro, "qryParametro"}, {&qryConfig, "qryConfig"},
+                            {&qryTerminal, "qryTerminal"}, {&qryVersao, "qryVersao"}, {&qryUsuarios, "qryUsuarios"},
+                            {&qryPessoas, "qryPessoas"}, {&qryFPG, "qryFPG"}, {&qryContas, "qryContas"},
+                            {&qryCaixa, "qryCaixa"}, {&qryTransf, "qryTransf"}, {&qryCC, "qryCC"}})
+        ds->setName(QString::fromLatin1(name));
+    pedirTermino = [] {
+        if (QCoreApplication::instance()) QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    };
+    Conexao.afterConnect = [this] { ConexaoAfterConnect(); };
+    ligarEventos();
+    if (!Dados) Dados = this;
+}
+
+TDados::~TDados()
+{
+    if (Dados == this) Dados = nullptr;
+}
+
+QString TDados::Getcomputer() const { return pdv::host::computerName(); }
+QString TDados::GetMacAddress() const { return pdv::host::macAddress(); }
+bool TDados::IsConnectedToInternet() const { return pdv::host::isConnectedToInternet(); }
+
+QString TDados::Crypt(const QString& Action, const QString& Src) const { return pdv::core::Crypt(Action, Src); }
+
+void TDados::DataModuleCreate(const QString& bancoIniIn)
+{
+    Conexao.close();
+    const QString bancoIni = bancoIniIn.isEmpty() ? pdv::host::besideExecutable(QStringLiteral("Banco.ini")) : bancoIniIn;
+    // The client library is always the system's libfbclient (the driver
+    // plugin links it), never a copy beside the executable.
+    Conexao.setParams(pdv::db::readBancoIni(bancoIni, instalacao().senhaPadraoBanco));
+
+    if (!IsConnectedToInternet()) pdv::ui::showMessage(QStringLiteral("Verifique sua conexão com a Internet !"), pdv::ui::MsgKind::Warning);
+
+    try {
+        Conexao.open();
+    } catch (const std::exception&) {
+        const auto& p = Conexao.params();
+        pdv::ui::showMessage(QStringLiteral("Não foi possivel conectar na base de dados!\n"
+                                            "Banco    : %1\n"
+                                            "Servidor : %2\n"
+                                            "\n"
+                                            " Se não encontrar esse arquivo restaure um backup. \n"
+                                            "Ou contate o suporte do sistema !")
+                                 .arg(p.database, p.server),
+                             pdv::ui::MsgKind::Warning);
+        if (pedirTermino) pedirTermino();
+    }
+
+    try {
+        nometerminal = Getcomputer();
+        // A machine without an active adapter keeps an empty MAC; the rows
+        // below still load.
+        try {
+            MAC = GetMacAddress();
+        } catch (const std::exception&) {
+            MAC.clear();
+        }
+        qryEmpresa.close();
+        qryEmpresa.open();
+        qryParametro.close();
+        qryParametro.open();
+    } catch (...) {
+    }
+}
+
+void TDados::ConexaoAfterConnect()
+{
+    // Each row is updated only while it is still unmarked, so two terminals
+    // connecting at once cannot encipher a password twice; a row another
+    // terminal is migrating right now is left to it.
+    pdv::db::Query q(Conexao, QStringLiteral("select CODIGO, SENHA from USUARIOS where ECAIXA is null or ECAIXA <> 'C' order by LOGIN"));
+    q.open();
+    QList<std::pair<int, QString>> pending;
+    for (; !q.eof(); q.next()) pending.append({q.asInt(QStringLiteral("CODIGO")), q.text(QStringLiteral("SENHA"))});
+    q.close();
+    for (const auto& [codigo, senha] : pending) {
+        qryUpdate.setSQL(QStringLiteral("update USUARIOS set SENHA = :senha, ECAIXA = 'C' "
+                                        "where CODIGO = :codigo and (ECAIXA is null or ECAIXA <> 'C')"));
+        qryUpdate.setParam(QStringLiteral("senha"), Crypt(QStringLiteral("C"), senha));
+        qryUpdate.setParam(QStringLiteral("codigo"), codigo);
+        try {
+            qryUpdate.execute();
+        } catch (const DbError& e) {
+            if (!e.isLockConflict()) throw;
+        }
+        qryUpdate.close();
+    }
+}
+
+void TDados::AbreTerminal()
+{
+    if (!qryTerminal.isOpen()) return;
+    qryTerminal.locate(QStringLiteral("NOME"), Getcomputer());
+}
+
+void TDados::ChecaPDV()
+{
+    qryTerminal.close();
+    qryTerminal.setParam(QStringLiteral("nome"), Getcomputer());
+    qryTerminal.open();
+    AbreTerminal();
+    if (qryTerminal.text(QStringLiteral("DELIVERY")) == QLatin1String("S")) FTIpoPDV = QStringLiteral("DELIVERY");
+    else if (qryTerminal.text(QStringLiteral("RESTAURANTE")) == QLatin1String("S")) FTIpoPDV = QStringLiteral("RESTAURANTE");
+    else FTIpoPDV = QStringLiteral("PDV");
+}
+
+bool TDados::checanfce(int codigoVenda)
+{
+    try {
+        qryConsulta.setSQL(QStringLiteral("select NUMERO from NFCE_MASTER where FK_VENDA = :venda "
+                                          "and SITUACAO <> 'G' and SITUACAO <> 'O'"));
+        qryConsulta.setParam(QStringLiteral("venda"), codigoVenda);
+        qryConsulta.open();
+        const bool result = !qryConsulta.eof() && qryConsulta.asInt(QStringLiteral("NUMERO")) > 0;
+        qryConsulta.close();
+        return result;
+    } catch (const std::exception& e) {
+        qryConsulta.close();
+        throw std::runtime_error(e.what());
+    }
+}
+
+QVariant TDados::valorEmpresa(const QString& coluna)
+{
+    if (!schema::hasColumn("EMPRESA", coluna.toStdString())) throw std::invalid_argument("coluna desconhecida");
+    if (idEmpresa == 0 && qryEmpresa.isOpen() && !qryEmpresa.isEmpty()) return qryEmpresa.value(coluna);
+    return Conexao.scalar(QStringLiteral("select %1 from EMPRESA where CODIGO = :c").arg(coluna), {{QStringLiteral("c"), idEmpresa}});
+}
+
+bool TDados::InicializaTef()
+{
+    if (TefFrontEnd* tef = FrmTef(); tef && tef->GetIniciado()) return true;
+    try {
+        if (!FrmTef()) setFrmTef(criarTef());
+        TefFrontEnd* tef = FrmTef();
+        auto t = [this](const char* c) { return qryTerminal.text(QString::fromLatin1(c)); };
+        auto s = [&](const char* c) { return t(c) == QLatin1String("S"); };
+        TefConfiguracao cfg;
+        cfg.FLog = t("TEF_LOG");
+        cfg.FAutoAtendimento = s("TEF_TERMINAL_AUTOATENDIMENTO");
+        cfg.FImprimirViaReduzida = s("TEF_VIA_REDUZIDA");
+        cfg.FConfirmarAutomaticamente = s("TEF_CONFIRMA_TRANS_AUTO");
+        cfg.FSuportaDesconto = s("TEF_SUPORTA_DESCONTO");
+        cfg.FSuportaSaque = s("TEF_SUPORTA_SAQUE");
+        cfg.FSwhRazaoSocial = qryParametro.isOpen() ? qryParametro.text(QStringLiteral("EMPRESA")) : QString();
+        cfg.FSwhCNPJ = qryParametro.isOpen() ? qryParametro.text(QStringLiteral("CNPJ")) : QString();
+        cfg.FAplicacaoNome = t("TEF_APLICACAO");
+        cfg.FAplicacaoVersao = t("TEF_VERSAO");
+        cfg.FEstRazaoSocial = valorEmpresa(QStringLiteral("RAZAO")).toString();
+        cfg.FEstCNPJ = valorEmpresa(QStringLiteral("CNPJ")).toString();
+        cfg.FTermCodEmpresa = valorEmpresa(QStringLiteral("CODIGO")).toString();
+        cfg.FTermCodFilial = cfg.FTermCodEmpresa;
+        cfg.FTermCodTerminal = t("TEF_REGISTRO");
+        cfg.FTermPortaPinPad = QStringLiteral("AUTO");
+        cfg.FTermServidor = t("TEF_SERVIDOR_PROD");
+        cfg.FQRCodeItemIndex = t("TEF_QRCODE").toInt();
+        cfg.FImprimeViaItemIndex = t("TEF_VIA_CLIENTE").toInt();
+        cfg.FTratamentoPendenteItemIndex = t("TEF_TRANSACAO_PENDENTE").toInt();
+        cfg.FTratamentoInicializacaoItemIndex = t("TEF_PENDENCIA_INICIALIZACAO").toInt();
+        tef->ConfigurarTEF(cfg);
+
+        TfrmStatus status;
+        status.ShowStatus(QStringLiteral("Aguarde, Iniciando o TEF... "));
+        try {
+            tef->AtivarTEF(qryTerminal.asInt(QStringLiteral("TEF_GERENCIADOR")));
+        } catch (...) {
+            status.CloseStatus();
+            throw;
+        }
+        status.CloseStatus();
+        return true;
+    } catch (const std::exception& e) {
+        pdv::ui::showMessage(QStringLiteral("Falha ao inicializar o TEF Digital: ") + QString::fromUtf8(e.what()),
+                             pdv::ui::MsgKind::Error);
+        return false;
+    }
+}
+
+int TDados::Numerador(const QString& Tabela, const QString& Campo, const QString& filtra, const QString& where,
+                      const QString& Valor)
+{
+    // Table and column names become part of the statement: only the
+    // program's own schema names are accepted.
+    if (!isSchemaIdentifier(Tabela, Campo)) throw std::invalid_argument(("Numerador: coluna desconhecida " + Tabela + "." + Campo).toStdString());
+    QString sql = QStringLiteral("select max(%1) as MAIOR from %2").arg(Campo.toUpper(), Tabela.toUpper());
+    if (filtra == QLatin1String("S")) {
+        if (!isSchemaIdentifier(Tabela, where)) throw std::invalid_argument(("Numerador: coluna desconhecida " + Tabela + "." + where).toStdString());
+        sql += QStringLiteral(" where %1 = :valor").arg(where.toUpper());
+    }
+    qryNumerador.setSQL(sql);
+    if (filtra == QLatin1String("S")) qryNumerador.setParam(QStringLiteral("valor"), Valor);
+    qryNumerador.open();
+    const int maior = qryNumerador.eof() ? 0 : qryNumerador.value(QStringLiteral("MAIOR")).toInt();
+    qryNumerador.close();
+    return maior + 1;
+}
+
+int TDados::InsereNumerado(const QString& Tabela, const std::function<void(int)>& insert, const QString& Campo)
+{
+    pdv::db::Transaction tx(Conexao);
+    int key = Numerador(Tabela, Campo);
+    for (int attempt = 0;; ++attempt) {
+        pdv::db::Savepoint sp(Conexao, QStringLiteral("PDV_NUMERADOR"));
+        try {
+            insert(key);
+            sp.release();
+            break;
+        } catch (const DbError& e) {
+            if (!e.isUniqueViolation() || attempt >= 9) throw;
+            sp.rollback();
+            // Our snapshot may not show the row that took the key; the
+            // unique index does, so the next free number is found by trying.
+            key = std::max(key + 1, Numerador(Tabela, Campo));
+        }
+    }
+    tx.commit();
+    return key;
+}
+
+void TDados::DeletaRemessa(const QString& Caminho, const QString& Arquivo)
+{
+    if (!Caminho.isEmpty() && QFile::exists(Caminho)) QFile::remove(Caminho);
+    qryUpdate.setSQL(QStringLiteral("update CBR_REMESSA set CANCELADA = 'S' where ID_CBR_REMESSA_UUID = :id"));
+    qryUpdate.setParam(QStringLiteral("id"), Arquivo);
+    qryUpdate.execute();
+    qryUpdate.close();
+}
+
+void TDados::EstornaFinanceiro(int Codigo)
+{
+    QStringList arquivos;
+    {
+        pdv::db::Transaction tx(Conexao);
+        qryExecute.setSQL(QStringLiteral("select distinct REMESSA_ARQUIVO, ID_CBR_REMESSA_UUID from CRECEBER "
+                                         "where FK_VENDA = :venda and ID_CBR_REMESSA_UUID is not null"));
+        qryExecute.setParam(QStringLiteral("venda"), Codigo);
+        qryExecute.open();
+        QStringList remessas;
+        for (; !qryExecute.eof(); qryExecute.next()) {
+            const QString arquivo = qryExecute.text(QStringLiteral("REMESSA_ARQUIVO"));
+            const QString id = qryExecute.text(QStringLiteral("ID_CBR_REMESSA_UUID"));
+            if (!arquivo.isEmpty() && !arquivos.contains(arquivo)) arquivos << arquivo;
+            if (!remessas.contains(id)) remessas << id;
+        }
+        qryExecute.close();
+        for (const QString& id : remessas) {
+            qryUpdate.setSQL(QStringLiteral("update CBR_REMESSA set CANCELADA = 'S' where ID_CBR_REMESSA_UUID = :id"));
+            qryUpdate.setParam(QStringLiteral("id"), id);
+            qryUpdate.execute();
+        }
+        for (const char* sql : {"delete from CAIXA where FKVENDA = :venda", "delete from CRECEBER where FK_VENDA = :venda",
+                                "delete from PESSOA_CONTA where FKVENDA = :venda",
+                                "delete from CONTAS_MOVIMENTO where FKVENDA = :venda"}) {
+            qryExecute.setSQL(QString::fromLatin1(sql));
+            qryExecute.setParam(QStringLiteral("venda"), Codigo);
+            qryExecute.execute();
+        }
+        qryExecute.close();
+        qryUpdate.close();
+        tx.commit();
+    }
+    // The files go only once the database no longer points at them.
+    for (const QString& f : arquivos)
+        if (QFile::exists(f)) QFile::remove(f);
+}
+
+void TDados::EstornaEstoque(int Codigo, pdv::Currency QtdAtual, pdv::Currency QtdFiscal, short op)
+{
+    if (op != 0) return;
+    qryUpdate.setSQL(QStringLiteral("update PRODUTO set QTD_ATUAL = coalesce(QTD_ATUAL, 0) + :atual, "
+                                    "QTD_FISCAL = coalesce(QTD_FISCAL, 0) + :fiscal where CODIGO = :codigo"));
+    qryUpdate.setParam(QStringLiteral("atual"), QtdAtual);
+    qryUpdate.setParam(QStringLiteral("fiscal"), QtdFiscal);
+    qryUpdate.setParam(QStringLiteral("codigo"), Codigo);
+    qryUpdate.execute();
+    qryUpdate.close();
+}
+
+}  // namespace pdv::core

@@ -1,0 +1,140 @@
+#pragma once
+// TDados: the main data module. One instance (Dados) lives for the whole run
+// and every part of the program uses it: the connection to the shop's
+// database, the scratch queries, the shared datasets with their rules, the
+// terminal's working state and the shared operations (key numbering,
+// reversal of a sale's postings, password cipher, terminal lookup).
+//
+// Writes: every post and delete of the datasets, and every Query::execute,
+// runs inside the connection's current transaction or in one of its own that
+// is committed at once. Hold a pdv::db::Transaction around several writes
+// that must stand or fall together.
+
+#include "platform/db/Database.h"
+#include "platform/db/Dataset.h"
+#include "platform/db/Query.h"
+#include "platform/money/currency.h"
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace pdv::core {
+
+class TDados {
+public:
+    TDados();
+    ~TDados();
+    TDados(const TDados&) = delete;
+    TDados& operator=(const TDados&) = delete;
+
+    // --- connection and creation --------------------------------------
+    pdv::db::Connection Conexao;
+
+    // Reads "Banco.ini" (empty path: beside the executable), connects and
+    // loads the company and configuration rows. A failed connection shows
+    // its message and asks the application to terminate (pedirTermino).
+    void DataModuleCreate(const QString& bancoIni = {});
+    // After every successful connect: enciphers the passwords of the user
+    // rows not yet marked ECAIXA = 'C'.
+    void ConexaoAfterConnect();
+    bool conectado() const { return Conexao.isOpen(); }
+    // What "ask the application to terminate" does; by default quits the
+    // event loop as soon as it runs.
+    std::function<void()> pedirTermino;
+
+    QString Getcomputer() const;
+    QString GetMacAddress() const;  // throws "Nenhuma conexão ativa encontrada!"
+    bool IsConnectedToInternet() const;
+
+    // --- scratch queries: close, set SQL and parameters, open/execute ---
+    pdv::db::Query qryNumerador, qryExecute, qryConsulta, qryUpdate, qryAtualiza, qryRegistro, qryNumeroBoleto;
+
+    // --- shared datasets ----------------------------------------------
+    pdv::db::Dataset qryEmpresa;    // EMPRESA + VIRTUAL_ID_UF, VIRTUAL_UF of its city
+    pdv::db::Dataset qryParametro;  // CONFIG (one row)
+    pdv::db::Dataset qryConfig;     // VENDAS_PARAMETROS of company :ID
+    pdv::db::Dataset qryTerminal;   // VENDAS_TERMINAIS of computer :nome
+    pdv::db::Dataset qryVersao;     // VENDAS_TERMINAIS of computer :nome
+    pdv::db::Dataset qryUsuarios;   // USUARIOS ordered by LOGIN
+    pdv::db::Dataset qryPessoas;    // PESSOA
+    pdv::db::Dataset qryFPG;        // FORMA_PAGAMENTO
+    pdv::db::Dataset qryContas;     // CONTAS + VIRTUAL_SITUACAO
+    pdv::db::Dataset qryCaixa;      // CAIXA of company :EMPRESA between :DATA1 and :DATA2
+    pdv::db::Dataset qryTransf;     // CAIXA, insert only
+    pdv::db::Dataset qryCC;         // PESSOA_CONTA of company :empresa, for inserting
+
+    // --- working state ------------------------------------------------
+    int idUsuario = 0;
+    QString vUsuario;
+    bool eSupervisor = false;
+    int idEmpresa = 0;
+    QString Sispath;
+    QString nometerminal;
+    QString MAC;
+    QString FTIpoPDV;  // "PDV", "RESTAURANTE" or "DELIVERY"
+    bool TerminalCaixa = false;
+    int idCaixa = 0;
+    int Lote = 0;
+    QString vConta;
+    int vidLote = 0;
+    QString tela;  // "PDV", "FPG", "PVENDA"
+    QWidget* vForm = nullptr;
+    QString aMenu;
+    bool vAutorizar = false;
+    bool vPodeFecharCaixa = false;
+    bool vChamaImpressao = false;
+    bool vMudouEstoque = false;
+    bool vLancamentoCaixa = false;
+    int vCodProduto = 0;
+    int vCodGrupo = 0;
+    bool habilita_menu = false;
+    bool ncm_ok = false;
+    // Deciphered web-database settings (CONFIG *_APP).
+    QString ServidorAPP, UsuarioAPP, SenhaAPP, DatabaseAPP;
+
+    // --- terminal ------------------------------------------------------
+    void AbreTerminal();
+    void ChecaPDV();
+    // True when the sale has a fiscal record (other than 'G' or 'O') with a
+    // number: the sale can no longer be changed.
+    bool checanfce(int codigoVenda);
+    // Starts the TEF front end once; false (after a message) on failure.
+    bool InicializaTef();
+
+    // --- keys and reversal ---------------------------------------------
+    // Highest Campo of Tabela (filtra "S": among rows whose column `where`
+    // equals Valor) plus one; 1 on an empty table. Tabela, Campo and where
+    // must be a table and columns of the program's schema. Runs inside the
+    // current transaction when there is one.
+    int Numerador(const QString& Tabela, const QString& Campo, const QString& filtra = QStringLiteral("N"),
+                  const QString& where = {}, const QString& Valor = {});
+    // Numbers and inserts in one go: runs insert(key) with key = Numerador
+    // inside a transaction (the caller's, or its own committed at once). When
+    // another terminal took that key between the read and the insert (unique
+    // violation), tries the next number, up to 10 times. Returns the key used.
+    int InsereNumerado(const QString& Tabela, const std::function<void(int key)>& insert,
+                       const QString& Campo = QStringLiteral("CODIGO"));
+    // Removes a sale's ledger, receivable, customer-account and till rows and
+    // cancels every bank-slip remittance of its receivables, all in one
+    // transaction; the remittance files are deleted after the commit.
+    void EstornaFinanceiro(int Codigo);
+    void DeletaRemessa(const QString& Caminho, const QString& Arquivo);
+    // op 0: adds the quantities back to the product's stock (QTD_ATUAL and
+    // QTD_FISCAL); other values do nothing.
+    void EstornaEstoque(int Codigo, pdv::Currency QtdAtual, pdv::Currency QtdFiscal, short op);
+
+    // --- cipher ----------------------------------------------------------
+    QString Crypt(const QString& Action, const QString& Src) const;
+
+private:
+    void ligarEventos();
+    void numerarAoInserir(pdv::db::Dataset& ds, const QString& tabela);
+    QVariant valorEmpresa(const QString& coluna);
+};
+
+// The program-wide instance (set by whoever creates the module first).
+extern TDados* Dados;
+
+}  // namespace pdv::core

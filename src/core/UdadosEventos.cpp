@@ -1,0 +1,207 @@
+// Rules the main data module hangs on its shared datasets: defaults of new
+// configuration, company, terminal and person rows, key numbering, the
+// cipher of stored credentials and the mirror row of a transfer between
+// cash accounts.
+#include "core/Udados.h"
+
+#include "platform/host/Host.h"
+
+#include <QDate>
+
+namespace pdv::core {
+
+using pdv::db::Dataset;
+
+namespace {
+
+const QString S = QStringLiteral("S");
+const QString N = QStringLiteral("N");
+
+// Folders of the fiscal files, beside the executable.
+QString pasta(const char* relative)
+{
+    return pdv::host::executableDir() + QString::fromUtf8(relative);
+}
+
+void defaultsVendasParametros(TDados& d, Dataset& ds)
+{
+    ds.setValue("EMPRESA", d.qryEmpresa.isOpen() && !d.qryEmpresa.isEmpty() && d.idEmpresa == 0
+                               ? d.qryEmpresa.value("CODIGO")
+                               : QVariant(d.idEmpresa));
+    if (d.qryEmpresa.isOpen() && !d.qryEmpresa.isEmpty()) ds.setValue("UF", d.qryEmpresa.value("UF"));
+    const std::initializer_list<std::pair<const char*, QVariant>> values = {
+        {"AMBIENTE", 1}, {"TIPO_EMISSAO", 4}, {"FORMAEMISSAO", 0}, {"MODELODF", 1}, {"VERSAODF", 3},
+        {"VERSAOQRCODE", 2}, {"VERSAONFE", 3}, {"SSL_TIPO", 5}, {"CRYPTLIB", QStringLiteral("3")},
+        {"HTTPLIB", QStringLiteral("2")}, {"XMLSIGN", QStringLiteral("4")},
+        {"FORMATOALERTA", QStringLiteral("TAG:%TAGNIVEL% ID:%ID%/%TAG%(%DESCRICAO%) - %MSG%.")},
+        {"ATUALIZARXML", S}, {"VISUALIZAERROSCHEMA", N}, {"RETIRARACENTOS", S}, {"SALVARGERAL", N},
+        {"VISUALIZAR", N}, {"SALVARSOAP", N}, {"AJUSTARAUTO", S}, {"AGUARDAR", 5}, {"TENTATIVAS", 5},
+        {"INTERVALO", 10}, {"SALVARARQUIVO", N}, {"PASTAMENSAL", S}, {"LITERAL", N}, {"EMISSAOPATHNFE", N},
+        {"SALVARPATHEVENTO", N}, {"SEPARARPORCNPJ", S}, {"SEPARARPORMODELO", N}, {"EMAILSSL", N},
+        {"FAZENTREGA", N}, {"SERIE", QStringLiteral("1")}, {"SERIE_NFE", 1}, {"PESQUISA", QStringLiteral("DESCRIÇÃO")},
+        {"CLIENTE_PADRAO", 1}, {"VENDEDOR_PADRAO", 1},
+        {"PATHSALVAR", pasta("NFCe/xml")}, {"PATHSCHEMAS", pasta("Schemas/NFe")}, {"PATHNFE", pasta("NFCe/enviadas")},
+        {"PATHCAN", pasta("NFCe/Cancelamento")}, {"PATHINUTI", pasta("NFCe/Inutilizacao")},
+        {"PATHEVENTO", pasta("NFCe/Evento")}, {"PATHPDF", pasta("NFCe/PDF")}, {"PATHSCHEMAS_NFE", pasta("Schemas/NFe")},
+        {"PATHCCE_NFE", pasta("NFE/CCe")}, {"PATHCAN_NFE", pasta("NFE/Cancelamento")},
+        {"PATHINUTI_NFE", pasta("NFE/Inutilizacao")}, {"PATHEVENTO_NFE", pasta("NFE/Evento")},
+        {"PATHPDF_NFE", pasta("NFE/PDF")}, {"PATHSALVARNFE", pasta("NFE/Xml")},
+        {"PATHENVIADA_NFE", pasta("NFE/enviadas")},
+    };
+    for (const auto& [col, v] : values) ds.setValue(QString::fromLatin1(col), v);
+}
+
+void defaultsEmpresa(Dataset& ds)
+{
+    const std::initializer_list<std::pair<const char*, QVariant>> values = {
+        {"ID_UF", 15}, {"ID_CIDADE", 1505502}, {"FUNDACAO", QDate::currentDate()}, {"USU_CAD", 0}, {"USU_ATU", 0},
+        {"ID_PLANO_TRANSFERENCIA_C", 3}, {"ID_PLANO_TRANSFERENCIA_D", 4}, {"ID_CAIXA_GERAL", 1},
+        {"ID_PLANO_VENDA", 2}, {"ID_PLANO_TAXA_CARTAO", 8}, {"ID_PLANO_CONTA_DEVOLUCAO", 9},
+        {"ID_PLA_CONTA_FICHA_CLI", 10}, {"ID_PLANO_CONTA_RETIRADA", 11}, {"CRT", 1},
+        {"CFOP", QStringLiteral("5102")}, {"CSOSN", QStringLiteral("102")}, {"CST_ICMS", QStringLiteral("041")},
+        {"CST_ENTRADA", QStringLiteral("07")}, {"CST_SAIDA", QStringLiteral("07")}, {"CST_IPI", QStringLiteral("53")},
+        {"ALIQ_ICMS", 0}, {"ALIQ_PIS", 0}, {"ALIQ_COF", 0}, {"ALIQ_IPI", 0}, {"LIMITE_DIARIO", 1},
+        {"PRAZO_MAXIMO", 1}, {"N_INICIAL_NFCE", 1}, {"N_INICIAL_NFE", 1}, {"EMPRESA_PADRAO", 1},
+        {"OBS_CARNE", QStringLiteral("OBRIGADO PELA PREFERÊNCIA!")}, {"BLOQUEAR_ESTOQUE_NEGATIVO", S},
+        {"CHECA_ESTOQUE_FISCAL", S}, {"IMP_F5", S}, {"IMP_F6", S}, {"MOSTRA_RESUMO_CAIXA", S},
+        {"EXIBE_RESUMO_CAIXA", S}, {"USA_PDV", S}, {"CAIXA_RAPIDO", S}, {"RECIBO_VIAS", N}, {"RECOLHE_FCP", N},
+        {"CAIXA_UNICO", N}, {"BLOQUEAR_PRECO", N}, {"ENVIAR_EMAIL_NFE", N}, {"LANCAR_CARTAO_CREDITO", N},
+        {"TABELA_PRECO", N}, {"EXCLUI_PDV", N}, {"DESCONTO_PROD_PROMO", N}, {"TRANSPORTADORA", N},
+        {"VENDA_SEMENTE", N}, {"INFORMAR_GTIN", N},
+        {"OBSFISCO", QStringLiteral("I - \"DOCUMENTO EMITIDO POR ME OU EPP OPTANTE PELO SIMPLES NACIONAL\"; e II - "
+                                    "\"NÃO GERA DIREITO A CRÉDITO FISCAL DE ISS E DE IPI\".")},
+    };
+    for (const auto& [col, v] : values) ds.setValue(QString::fromLatin1(col), v);
+}
+
+}  // namespace
+
+void TDados::numerarAoInserir(Dataset& ds, const QString& tabela)
+{
+    ds.setRenumberOnConflict(QStringLiteral("CODIGO"));
+    ds.beforePost = [this, tabela](Dataset& d) {
+        if (d.inserting()) d.setValue("CODIGO", Numerador(tabela, QStringLiteral("CODIGO")));
+    };
+}
+
+void TDados::ligarEventos()
+{
+    // VENDAS_PARAMETROS
+    qryConfig.onNewRecord = [this](Dataset& ds) { defaultsVendasParametros(*this, ds); };
+    qryConfig.beforePost = [this](Dataset& ds) {
+        // Encipher only a password typed in this edit: re-enciphering the
+        // stored text on every post would make it unreadable.
+        if (ds.inserting() || ds.fieldModified("EMAILSENHA"))
+            ds.setValue("EMAILSENHA", Crypt(QStringLiteral("C"), ds.text("EMAILSENHA")));
+    };
+
+    // CONFIG: the web-database settings are deciphered when the row is edited.
+    qryParametro.beforeEdit = [this](Dataset& ds) {
+        ServidorAPP = ds.text("SERVIDOR_APP");
+        try {
+            SenhaAPP = Crypt(QStringLiteral("D"), ds.text("SENHA_APP"));
+            DatabaseAPP = Crypt(QStringLiteral("D"), ds.text("DATABASE_APP"));
+            UsuarioAPP = Crypt(QStringLiteral("D"), ds.text("USUARIO_APP"));
+        } catch (const std::exception&) {
+            SenhaAPP.clear();
+            DatabaseAPP.clear();
+            UsuarioAPP.clear();
+        }
+    };
+
+    // EMPRESA
+    qryEmpresa.onNewRecord = [](Dataset& ds) { defaultsEmpresa(ds); };
+    qryEmpresa.beforePost = [](Dataset& ds) {
+        // The state comes from the chosen city; a row whose city is not
+        // joined (a new one) keeps its own.
+        if (!ds.isNull("VIRTUAL_ID_UF")) ds.setValue("ID_UF", ds.value("VIRTUAL_ID_UF"));
+    };
+
+    // VENDAS_TERMINAIS
+    qryTerminal.onNewRecord = [this](Dataset& ds) {
+        ds.setValue("EMPRESA", idEmpresa);
+        for (const char* m : {"MARGEM_ESQUERDA", "MARGEM_DIREITA", "MARGEM_INFERIOR", "MARGEM_SUPERIOR"})
+            ds.setValue(QString::fromLatin1(m), pdv::Currency::fromRaw(7000));
+        ds.setValue("LARGURA_BOBINA", 302);
+        ds.setValue("TAMANHO_FONTE", 8);
+        ds.setValue("LINHAS_ENTRE_CUPOM", QStringLiteral("5"));
+        ds.setValue("ESPACO_ENTRE_LINHAS", QStringLiteral("0"));
+    };
+
+    // PESSOA
+    numerarAoInserir(qryPessoas, QStringLiteral("PESSOA"));
+    qryPessoas.beforePost = [this](Dataset& ds) {
+        if (ds.inserting()) ds.setValue("CODIGO", Numerador(QStringLiteral("PESSOA"), QStringLiteral("CODIGO")));
+        if (ds.isNull("REFERENCIA") || ds.text("REFERENCIA").isEmpty()) ds.setValue("REFERENCIA", ds.text("CODIGO"));
+    };
+    qryPessoas.onNewRecord = [this](Dataset& ds) {
+        ds.setValue("CODIGO", Numerador(QStringLiteral("PESSOA"), QStringLiteral("CODIGO")));
+        ds.setValue("ATIVO", S);
+        ds.setValue("CLI", S);
+        ds.setValue("EMPRESA", idEmpresa);
+        for (const char* f : {"FORN", "FAB", "FUN", "ADM", "CCF", "SPC", "TRAN", "FATURA", "CHEQUE"})
+            ds.setValue(QString::fromLatin1(f), N);
+        ds.setValue("IE", QString());
+        ds.setValue("ISENTO", QStringLiteral("2"));
+        ds.setValue("LIMITE", 0);
+        ds.setValue("SALARIO", 0);
+        ds.setValue("DT_CADASTRO", QDate::currentDate());
+        const QVariant uf = valorEmpresa(QStringLiteral("UF"));
+        const QVariant codmun = valorEmpresa(QStringLiteral("ID_CIDADE"));
+        const QVariant municipio = valorEmpresa(QStringLiteral("CIDADE"));
+        ds.setValue("UF", uf);
+        ds.setValue("CODMUN", codmun);
+        ds.setValue("MUNICIPIO", municipio);
+    };
+
+    // FORMA_PAGAMENTO
+    qryFPG.beforePost = [](Dataset& ds) {
+        if (ds.isNull("INTERVALO")) ds.setValue("INTERVALO", 0);
+        if (ds.isNull("PARCELAS")) ds.setValue("PARCELAS", 1);
+        ds.setValue("DIAS", ds.value("INTERVALO"));
+    };
+
+    // CONTAS
+    qryContas.addCalcField(QStringLiteral("VIRTUAL_SITUACAO"));
+    qryContas.onCalcFields = [](Dataset& ds) {
+        const QString s = ds.text("SITUACAO");
+        ds.setValue("VIRTUAL_SITUACAO", s == QLatin1String("A")   ? QStringLiteral("ABERTO")
+                                        : s == QLatin1String("F") ? QStringLiteral("FECHADO")
+                                                                  : QString());
+    };
+
+    // PESSOA_CONTA
+    numerarAoInserir(qryCC, QStringLiteral("PESSOA_CONTA"));
+
+    // CAIXA: the general ledger.
+    qryCaixa.onNewRecord = [](Dataset& ds) { ds.setValue("DT_CADASTRO", QDate::currentDate()); };
+    numerarAoInserir(qryCaixa, QStringLiteral("CAIXA"));
+    qryTransf.setRenumberOnConflict(QStringLiteral("CODIGO"));
+    qryCaixa.afterPost = [this](Dataset& ds) {
+        qryTransf.close();
+        qryTransf.open();
+        if (ds.asInt("TRANSFERENCIA") != 1) return;
+        // The mirror row of a transfer: the destination account receives
+        // what the source paid out, and the other way round.
+        qryTransf.append();
+        qryTransf.setValue("CODIGO", Numerador(QStringLiteral("CAIXA"), QStringLiteral("CODIGO")));
+        qryTransf.setValue("EMISSAO", QDate::currentDate());
+        qryTransf.setValue("DOC", QStringLiteral("TRF.") + ds.text("CODIGO"));
+        qryTransf.setValue("FKCONTA", ds.value("FK_CONTA1"));
+        qryTransf.setValue("FK_PAI", ds.value("FKCONTA"));
+        qryTransf.setValue("HISTORICO", QStringLiteral("TRANSFERENCIA P/ CAIXA Nº") + ds.text("FKCONTA"));
+        qryTransf.setValue("ENTRADA", ds.currency("SAIDA"));
+        qryTransf.setValue("SAIDA", ds.currency("ENTRADA"));
+        qryTransf.setValue("SALDO", 0);
+        qryTransf.setValue("FKVENDA", ds.value("FKVENDA"));
+        qryTransf.setValue("BLOQUEADO", S);
+        qryTransf.setValue("TRANSFERENCIA", 1);
+        QVariant plano = 0;
+        if (qryTransf.currency("SAIDA") > pdv::Currency()) plano = valorEmpresa(QStringLiteral("ID_PLANO_TRANSFERENCIA_D"));
+        if (qryTransf.currency("ENTRADA") > pdv::Currency()) plano = valorEmpresa(QStringLiteral("ID_PLANO_TRANSFERENCIA_C"));
+        qryTransf.setValue("FKPLANO", plano);
+        qryTransf.post();
+    };
+}
+
+}  // namespace pdv::core

@@ -1,0 +1,200 @@
+#include "core/schema/Schema.h"
+
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <algorithm>
+#include <stdexcept>
+
+namespace pdv::core::schema {
+
+namespace {
+
+constexpr const char* kVersionTable = "VERSAO_ESQUEMA";
+
+std::vector<Table> buildAll()
+{
+    std::vector<Table> all;
+    // One entry per subsystem file of this folder.
+    const std::vector<std::vector<Table>> parts = {
+        tabelasCore(),
+    };
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+QString ident(const char* s) { return QString::fromLatin1(s).toUpper(); }
+
+QString shortName(const QString& prefix, const QString& table)
+{
+    return (prefix + table).left(31);
+}
+
+QString columnSql(const Column& c)
+{
+    QString s = ident(c.name) + u' ' + QString::fromStdString(c.type.sql());
+    if (c.defaultSql) s += QStringLiteral(" DEFAULT ") + QString::fromUtf8(c.defaultSql);
+    if (c.notNull) s += QStringLiteral(" NOT NULL");
+    return s;
+}
+
+bool descendingKey(const Table& t)
+{
+    if (t.primaryKey.size() != 1) return false;
+    for (const Column& c : t.columns)
+        if (ident(c.name) == ident(t.primaryKey[0]))
+            return c.type.kind == Kind::Integer || c.type.kind == Kind::BigInt || c.type.kind == Kind::SmallInt;
+    return false;
+}
+
+void run(pdv::db::Connection& db, const QString& sql)
+{
+    QSqlQuery q(db.database());
+    if (!q.exec(sql))
+        throw pdv::db::DbError(QStringLiteral("Falha ao atualizar a estrutura do banco: ") + q.lastError().text(),
+                               q.lastError().nativeErrorCode(), sql);
+}
+
+QSet<QString> names(pdv::db::Connection& db, const QString& sql)
+{
+    QSet<QString> out;
+    QSqlQuery q(db.database());
+    q.setForwardOnly(true);
+    if (!q.exec(sql)) throw pdv::db::DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
+    while (q.next()) out.insert(q.value(0).toString().trimmed().toUpper() + (q.record().count() > 1 ? u'.' + q.value(1).toString().trimmed().toUpper() : QString()));
+    return out;
+}
+
+}  // namespace
+
+std::string Type::sql() const
+{
+    switch (kind) {
+    case Kind::Integer: return "INTEGER";
+    case Kind::BigInt: return "BIGINT";
+    case Kind::SmallInt: return "SMALLINT";
+    case Kind::Varchar: return "VARCHAR(" + std::to_string(length) + ")";
+    case Kind::Char: return "CHAR(" + std::to_string(length) + ")";
+    case Kind::Numeric: return "NUMERIC(" + std::to_string(length) + "," + std::to_string(scale) + ")";
+    case Kind::Double: return "DOUBLE PRECISION";
+    case Kind::Date: return "DATE";
+    case Kind::Time: return "TIME";
+    case Kind::Timestamp: return "TIMESTAMP";
+    case Kind::BlobText: return "BLOB SUB_TYPE TEXT";
+    case Kind::BlobBinary: return "BLOB SUB_TYPE BINARY";
+    }
+    return "INTEGER";
+}
+
+const std::vector<Table>& tables()
+{
+    static const std::vector<Table> all = buildAll();
+    return all;
+}
+
+int programVersion(std::span<const Table> ts)
+{
+    int v = 1;
+    for (const Table& t : ts) {
+        v = std::max(v, t.since);
+        for (const Column& c : t.columns) v = std::max(v, c.since);
+        for (const Index& i : t.indexes) v = std::max(v, i.since);
+    }
+    return v;
+}
+
+int programVersion() { return programVersion(tables()); }
+
+const Table* findTable(std::string_view name)
+{
+    for (const Table& t : tables()) {
+        const std::string_view n(t.name);
+        if (n.size() == name.size()
+            && std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) { return std::toupper(a) == std::toupper(b); }))
+            return &t;
+    }
+    return nullptr;
+}
+
+bool hasColumn(std::string_view table, std::string_view column)
+{
+    const Table* t = findTable(table);
+    if (!t) return false;
+    for (const Column& c : t->columns) {
+        const std::string_view n(c.name);
+        if (n.size() == column.size()
+            && std::equal(n.begin(), n.end(), column.begin(), [](char a, char b) { return std::toupper(a) == std::toupper(b); }))
+            return true;
+    }
+    return false;
+}
+
+int databaseVersion(pdv::db::Connection& db)
+{
+    const QSet<QString> rels = names(db, QStringLiteral("select rdb$relation_name from rdb$relations where coalesce(rdb$system_flag, 0) = 0"));
+    if (!rels.contains(QLatin1String(kVersionTable))) return 0;
+    return db.scalar(QStringLiteral("select max(VERSAO) from ") + QLatin1String(kVersionTable)).toInt();
+}
+
+void apply(pdv::db::Connection& db) { schema::apply(db, std::span<const Table>(tables())); }
+
+void apply(pdv::db::Connection& db, std::span<const Table> ts)
+{
+    const int target = programVersion(ts);
+    const int current = databaseVersion(db);
+    if (current > target)
+        throw std::runtime_error("O banco de dados já foi atualizado por uma versão mais nova do sistema (estrutura "
+                                 + std::to_string(current) + "; este programa conhece até a " + std::to_string(target)
+                                 + "). Atualize o sistema deste terminal.");
+
+    const QSet<QString> rels = names(db, QStringLiteral("select rdb$relation_name from rdb$relations where coalesce(rdb$system_flag, 0) = 0"));
+    const QSet<QString> cols = names(db, QStringLiteral("select rdb$relation_name, rdb$field_name from rdb$relation_fields where coalesce(rdb$system_flag, 0) = 0"));
+    const QSet<QString> idx = names(db, QStringLiteral("select rdb$index_name from rdb$indices"));
+
+    {
+        pdv::db::Transaction tx(db);
+        if (!rels.contains(QLatin1String(kVersionTable)))
+            run(db, QStringLiteral("CREATE TABLE %1 (VERSAO INTEGER NOT NULL, DATA TIMESTAMP DEFAULT CURRENT_TIMESTAMP)").arg(QLatin1String(kVersionTable)));
+        for (const Table& t : ts) {
+            const QString tn = ident(t.name);
+            if (!rels.contains(tn)) {
+                QStringList defs;
+                for (const Column& c : t.columns) defs << columnSql(c);
+                if (!t.primaryKey.empty()) {
+                    QStringList pk;
+                    for (const char* k : t.primaryKey) pk << ident(k);
+                    defs << QStringLiteral("CONSTRAINT %1 PRIMARY KEY (%2)").arg(shortName(QStringLiteral("PK_"), tn), pk.join(u','));
+                }
+                run(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(tn, defs.join(QStringLiteral(", "))));
+            } else {
+                for (const Column& c : t.columns)
+                    if (!cols.contains(tn + u'.' + ident(c.name)))
+                        run(db, QStringLiteral("ALTER TABLE %1 ADD %2").arg(tn, columnSql(c)));
+            }
+            if (descendingKey(t)) {
+                const QString name = shortName(QStringLiteral("DX_"), tn);
+                if (!idx.contains(name))
+                    run(db, QStringLiteral("CREATE DESCENDING INDEX %1 ON %2 (%3)").arg(name, tn, ident(t.primaryKey[0])));
+            }
+            for (const Index& i : t.indexes) {
+                const QString name = ident(i.name);
+                if (idx.contains(name)) continue;
+                QStringList c;
+                for (const char* col : i.columns) c << ident(col);
+                run(db, QStringLiteral("CREATE %1%2INDEX %3 ON %4 (%5)")
+                            .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(),
+                                 i.descending ? QStringLiteral("DESCENDING ") : QString(), name, tn, c.join(u',')));
+            }
+        }
+        tx.commit();
+    }
+    if (current != target)
+        db.execute(QStringLiteral("insert into %1 (VERSAO) values (:v)").arg(QLatin1String(kVersionTable)), {{QStringLiteral("v"), target}});
+}
+
+}  // namespace pdv::core::schema

@@ -1,0 +1,104 @@
+#pragma once
+// The shop's database schema as data: tables, their columns, keys and
+// indexes, each stamped with the schema version it appeared in. apply()
+// brings a new or an existing database up to the program's version: it
+// creates missing tables, adds missing columns and indexes, and never drops
+// or changes what is there, so no row is lost. A database already stamped
+// with a newer version (upgraded by a newer terminal) is refused.
+//
+// Adding tables for a subsystem: write a file Tabelas<Subsystem>.cpp here
+// with a function returning its std::vector<Table> and add that function to
+// the list in Schema.cpp. A column added to an existing table carries
+// .since = <new version>; bump nothing else.
+//
+//   {.name = "PRODUTO", .columns = {
+//       {.name = "CODIGO", .type = Integer, .notNull = true},
+//       {.name = "PR_VENDA", .type = Numeric(18, 4)},
+//       {.name = "PESO", .type = Numeric(18, 4), .since = 2}},
+//    .primaryKey = {"CODIGO"}}
+//
+// Every table whose primary key is one integer column gets a descending
+// index on it: Firebird reads MAX() of a column from a descending index in
+// one step, which keeps max+1 key numbering fast on large tables.
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pdv::db {
+class Connection;
+}
+
+namespace pdv::core::schema {
+
+enum class Kind { Integer, BigInt, SmallInt, Varchar, Char, Numeric, Double, Date, Time, Timestamp, BlobText, BlobBinary };
+
+struct Type {
+    Kind kind = Kind::Integer;
+    int length = 0;  // Varchar/Char length, Numeric precision
+    int scale = 0;   // Numeric scale
+    std::string sql() const;
+};
+
+inline constexpr Type Integer{Kind::Integer};
+inline constexpr Type BigInt{Kind::BigInt};
+inline constexpr Type SmallInt{Kind::SmallInt};
+inline constexpr Type Double{Kind::Double};
+inline constexpr Type Date{Kind::Date};
+inline constexpr Type Time{Kind::Time};
+inline constexpr Type Timestamp{Kind::Timestamp};
+inline constexpr Type BlobText{Kind::BlobText};
+inline constexpr Type BlobBinary{Kind::BlobBinary};
+constexpr Type Varchar(int n) { return {Kind::Varchar, n, 0}; }
+constexpr Type Char(int n) { return {Kind::Char, n, 0}; }
+constexpr Type Numeric(int precision, int scale) { return {Kind::Numeric, precision, scale}; }
+// 'S'/'N' flag column. VARCHAR rather than CHAR: through a UTF8
+// connection the driver returns CHAR(n) padded to 4n characters.
+constexpr Type Flag() { return {Kind::Varchar, 1, 0}; }
+
+struct Column {
+    const char* name = "";
+    Type type;
+    bool notNull = false;
+    const char* defaultSql = nullptr;  // e.g. "'N'", "0", "CURRENT_TIMESTAMP"
+    int since = 1;
+};
+
+struct Index {
+    const char* name = "";
+    std::vector<const char*> columns;
+    bool descending = false;
+    bool unique = false;
+    int since = 1;
+};
+
+struct Table {
+    const char* name = "";
+    std::vector<Column> columns;
+    std::vector<const char*> primaryKey;
+    std::vector<Index> indexes;
+    int since = 1;
+};
+
+// Every table of the program.
+const std::vector<Table>& tables();
+// The highest version any table, column or index carries.
+int programVersion();
+int programVersion(std::span<const Table> tables);
+const Table* findTable(std::string_view name);
+bool hasColumn(std::string_view table, std::string_view column);
+
+// The version stamped in the database (0: never stamped).
+int databaseVersion(pdv::db::Connection& db);
+// Brings the database to the given tables (the definitions in one
+// transaction, then the version stamp). Throws
+// std::runtime_error with a Portuguese message when the database belongs to
+// a newer version of the program.
+void apply(pdv::db::Connection& db);
+void apply(pdv::db::Connection& db, std::span<const Table> tables);
+
+// Tables of each subsystem (one file each in this folder).
+std::vector<Table> tabelasCore();
+
+}  // namespace pdv::core::schema

@@ -1,0 +1,159 @@
+#include "platform/db/Database.h"
+
+#include "platform/db/FirebirdEngine.h"
+#include "platform/db/Transaction.h"
+
+#include <QAtomicInt>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringDecoder>
+
+namespace pdv::db {
+
+QString ConnectionParams::connectionString() const
+{
+    if (embedded()) return database;
+    QString s = server.trimmed();
+    if (!port.trimmed().isEmpty()) s += u'/' + port.trimmed();
+    return s + u':' + database;
+}
+
+ConnectionParams readBancoIni(const QString& path, const QString& defaultPassword)
+{
+    ConnectionParams p;
+    p.password = defaultPassword;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return p;
+    const QByteArray raw = f.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(raw);
+    if (utf8.hasError()) text = QString::fromLatin1(raw);
+    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+
+    bool inBd = false;
+    const auto lines = text.split(u'\n');
+    for (QString line : lines) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#')) continue;
+        if (line.startsWith(u'[')) {
+            inBd = line.mid(1, line.indexOf(u']') - 1).trimmed().compare(QLatin1String("BD"), Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        if (!inBd) continue;
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0) continue;
+        const QString key = line.left(eq).trimmed().toUpper();
+        const QString value = line.mid(eq + 1).trimmed();
+        if (key == QLatin1String("USER")) p.user = value;
+        else if (key == QLatin1String("PASS")) p.password = value;
+        else if (key == QLatin1String("PORT")) p.port = value;
+        else if (key == QLatin1String("IP")) p.server = value;
+        else if (key == QLatin1String("PATH")) p.database = value;
+    }
+    return p;
+}
+
+DbError::DbError(const QString& message, const QString& nativeCode, const QString& sql)
+    : std::runtime_error(message.toStdString()), message_(message), nativeCode_(nativeCode), sql_(sql)
+{
+}
+
+bool DbError::isUniqueViolation() const
+{
+    // SQLCODE -803; engine texts of unique_key_violation / no_dup.
+    return nativeCode_ == QLatin1String("-803") || message_.contains(QLatin1String("PRIMARY or UNIQUE KEY"))
+           || message_.contains(QLatin1String("attempt to store duplicate value"));
+}
+
+bool DbError::isLockConflict() const
+{
+    // SQLCODE -913 (deadlock / update conflicts) and -901 lock conflicts.
+    return nativeCode_ == QLatin1String("-913") || message_.contains(QLatin1String("update conflicts"))
+           || message_.contains(QLatin1String("lock conflict")) || message_.contains(QLatin1String("deadlock"));
+}
+
+namespace {
+QAtomicInt connectionCounter;
+}
+
+Connection::Connection()
+    : name_(QStringLiteral("pdv_db_%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
+{
+}
+
+Connection::~Connection()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(name_, false);
+        if (db.isValid() && db.isOpen()) {
+            if (txDepth_ > 0) db.rollback();
+            db.close();
+        }
+    }
+    if (QSqlDatabase::contains(name_)) QSqlDatabase::removeDatabase(name_);
+}
+
+void Connection::open()
+{
+    if (params_.embedded()) prepareEmbeddedEngine();
+    if (!QSqlDatabase::contains(name_)) QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name_);
+    QSqlDatabase db = QSqlDatabase::database(name_, false);
+    if (db.isOpen()) db.close();
+    txDepth_ = 0;
+    txFailed_ = false;
+    db.setDatabaseName(params_.connectionString());
+    db.setUserName(params_.user);
+    db.setPassword(params_.password);
+    db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    if (!db.open()) {
+        const QSqlError e = db.lastError();
+        throw DbError(e.text(), e.nativeErrorCode());
+    }
+    if (afterConnect) afterConnect();
+}
+
+void Connection::close()
+{
+    QSqlDatabase db = QSqlDatabase::database(name_, false);
+    if (db.isValid() && db.isOpen()) {
+        if (txDepth_ > 0) db.rollback();
+        db.close();
+    }
+    txDepth_ = 0;
+    txFailed_ = false;
+}
+
+bool Connection::isOpen() const
+{
+    if (!QSqlDatabase::contains(name_)) return false;
+    return QSqlDatabase::database(name_, false).isOpen();
+}
+
+QSqlDatabase Connection::database() const
+{
+    return QSqlDatabase::database(name_, false);
+}
+
+void Connection::execute(const QString& sql, const QVariantMap& params)
+{
+    Transaction tx(*this);
+    QSqlQuery q(database());
+    if (!q.prepare(sql)) throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
+    for (auto it = params.begin(); it != params.end(); ++it) q.bindValue(u':' + it.key(), it.value());
+    if (!q.exec()) throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
+    tx.commit();
+}
+
+QVariant Connection::scalar(const QString& sql, const QVariantMap& params)
+{
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
+    for (auto it = params.begin(); it != params.end(); ++it) q.bindValue(u':' + it.key(), it.value());
+    if (!q.exec()) throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
+    if (!q.next()) return {};
+    return q.value(0);
+}
+
+}  // namespace pdv::db

@@ -1,0 +1,94 @@
+#pragma once
+// Connection to the shop's Firebird database through Qt SQL's Firebird
+// driver (QIBASE), located by "Banco.ini".
+//
+// Embedded (no server address): the file is opened inside this process by the
+// engine of the system's Firebird client; see FirebirdEngine.h for the private
+// engine root that lets two programs share one file.
+// Server: "<address>/<port>:<path>".
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <functional>
+#include <stdexcept>
+
+namespace pdv::db {
+
+struct ConnectionParams {
+    QString user = QStringLiteral("SYSDBA");
+    QString password;
+    QString port = QStringLiteral("3050");
+    QString server;    // empty: embedded
+    QString database;  // path of the .fdb (on the server's disk for a server)
+
+    bool embedded() const { return server.trimmed().isEmpty(); }
+    // What the driver is given as database name.
+    QString connectionString() const;
+};
+
+// Reads section "BD" of a "Banco.ini" (keys "USER", "PASS", "PORT", "IP",
+// "Path", any letter case). Missing file or key: the defaults (user SYSDBA,
+// port 3050, empty server and path, and defaultPassword for "PASS").
+// The file is read as UTF-8, or as Latin-1 when it is not valid UTF-8 (files
+// written on Windows terminals).
+ConnectionParams readBancoIni(const QString& path, const QString& defaultPassword);
+
+// A database failure, with the driver's text and the Firebird error code
+// when there is one.
+class DbError : public std::runtime_error {
+public:
+    DbError(const QString& message, const QString& nativeCode = {}, const QString& sql = {});
+    const QString& message() const { return message_; }
+    const QString& nativeCode() const { return nativeCode_; }
+    const QString& sql() const { return sql_; }
+    // Violation of a PRIMARY KEY or UNIQUE constraint / index.
+    bool isUniqueViolation() const;
+    // Update conflict or lock conflict with another transaction.
+    bool isLockConflict() const;
+
+private:
+    QString message_, nativeCode_, sql_;
+};
+
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void setParams(const ConnectionParams& p) { params_ = p; }
+    const ConnectionParams& params() const { return params_; }
+
+    // Throws DbError with the driver's message. Runs afterConnect after
+    // every successful open; an error there reaches the caller (and the
+    // connection stays open).
+    void open();
+    void close();
+    bool isOpen() const;
+
+    // Handle for QSqlQuery; valid while this object lives.
+    QSqlDatabase database() const;
+    const QString& name() const { return name_; }
+
+    std::function<void()> afterConnect;
+
+    // Runs one statement with :name parameters inside the current
+    // transaction, or in its own one committed at once.
+    void execute(const QString& sql, const QVariantMap& params = {});
+    // First column of the first row (invalid QVariant when no row).
+    QVariant scalar(const QString& sql, const QVariantMap& params = {});
+
+    bool inTransaction() const { return txDepth_ > 0; }
+
+private:
+    friend class Transaction;
+    QString name_;
+    ConnectionParams params_;
+    int txDepth_ = 0;
+    bool txFailed_ = false;
+};
+
+}  // namespace pdv::db

@@ -1,0 +1,65 @@
+#include "platform/host/Host.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkInterface>
+#include <QSysInfo>
+#include <stdexcept>
+
+namespace pdv::host {
+
+QString computerName()
+{
+    QString name = QSysInfo::machineHostName();
+    // Drop the domain part a Linux host name may carry.
+    const qsizetype dot = name.indexOf(u'.');
+    if (dot > 0) name.truncate(dot);
+    return name.left(15);
+}
+
+QString macAddress()
+{
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& nic : interfaces) {
+        const auto flags = nic.flags();
+        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning)) continue;
+        if (flags & QNetworkInterface::IsLoopBack) continue;
+        QString hw = nic.hardwareAddress();
+        if (hw.isEmpty() || hw == QLatin1String("00:00:00:00:00:00")) continue;
+        return hw.replace(u':', u'-').toUpper();
+    }
+    throw std::runtime_error("Nenhuma conexão ativa encontrada!");
+}
+
+bool isConnectedToInternet()
+{
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& nic : interfaces) {
+        const auto flags = nic.flags();
+        if ((flags & QNetworkInterface::IsUp) && (flags & QNetworkInterface::IsRunning)
+            && !(flags & QNetworkInterface::IsLoopBack))
+            return true;
+    }
+    return false;
+}
+
+QString executablePath()
+{
+    if (QCoreApplication::instance()) return QCoreApplication::applicationFilePath();
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
+QString executableDir()
+{
+    QString dir = QFileInfo(executablePath()).absolutePath();
+    if (!dir.endsWith(u'/')) dir += u'/';
+    return dir;
+}
+
+QString besideExecutable(const QString& fileName)
+{
+    return executableDir() + fileName;
+}
+
+}  // namespace pdv::host

@@ -1,0 +1,30 @@
+#pragma once
+// Facts about the machine the checkout runs on: its name (the key of the
+// terminal row), the hardware address of its first active network adapter,
+// whether any network link is up, and the folder of the executable.
+
+#include <QString>
+
+namespace pdv::host {
+
+// The computer's name as the terminal row stores it. Windows terminals that
+// share the database use the NetBIOS name (at most 15 characters), so a longer
+// host name is cut to its first 15 characters.
+QString computerName();
+
+// "00-1A-2B-3C-4D-5E" of the first adapter that is up and has a hardware
+// address; throws std::runtime_error("Nenhuma conexão ativa encontrada!")
+// when there is none (a machine with only loopback).
+QString macAddress();
+
+// True when any adapter other than loopback is up and running.
+bool isConnectedToInternet();
+
+// Full path of the running executable and its folder, the folder ending in
+// a path separator.
+QString executablePath();
+QString executableDir();
+// A file beside the executable.
+QString besideExecutable(const QString& fileName);
+
+}  // namespace pdv::host

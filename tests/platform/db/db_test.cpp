@@ -1,0 +1,197 @@
+#include "platform/db/Dataset.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "support/TestDb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+
+using namespace pdv;
+using namespace pdv::db;
+
+TEST(BancoIni, VariantsAndDefaults)
+{
+    const QString dir = test::scratchDir() + "/ini";
+    QDir().mkpath(dir);
+    struct Case {
+        const char* text;
+        ConnectionParams expected;
+        QString connection;
+    } cases[] = {
+        {"[BD]\nIP=192.168.0.10\nPath=C:\\Dados\\LOJA.FDB\n",
+         {"SYSDBA", "padrao", "3050", "192.168.0.10", "C:\\Dados\\LOJA.FDB"}, "192.168.0.10/3050:C:\\Dados\\LOJA.FDB"},
+        {"[BD]\nUSER=CAIXA\nPASS=s3nha;x\nPORT=3051\nIP=\nPath=/var/pdv/loja.fdb\n",
+         {"CAIXA", "s3nha;x", "3051", "", "/var/pdv/loja.fdb"}, "/var/pdv/loja.fdb"},
+        {"; comentario\n[outra]\nPath=/nao.fdb\n[bd]\n  path = /sim.fdb  \nip=srv\n",
+         {"SYSDBA", "padrao", "3050", "srv", "/sim.fdb"}, "srv/3050:/sim.fdb"},
+        {"", {"SYSDBA", "padrao", "3050", "", ""}, ""},
+    };
+    for (const auto& c : cases) {
+        const QString file = dir + "/Banco.ini";
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.text);
+        f.close();
+        const ConnectionParams p = readBancoIni(file, "padrao");
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(p.user, c.expected.user);
+        EXPECT_EQ(p.password, c.expected.password);
+        EXPECT_EQ(p.port, c.expected.port);
+        EXPECT_EQ(p.server, c.expected.server);
+        EXPECT_EQ(p.database, c.expected.database);
+        EXPECT_EQ(p.connectionString(), c.connection);
+    }
+    // Missing file: all defaults.
+    const ConnectionParams none = readBancoIni(dir + "/naoexiste.ini", "padrao");
+    EXPECT_EQ(none.user, "SYSDBA");
+    EXPECT_EQ(none.password, "padrao");
+    EXPECT_TRUE(none.database.isEmpty());
+    // A Windows-written (Latin-1) path keeps its accents.
+    QFile f(dir + "/Banco.ini");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[BD]\nPath=C:\\Balc\xe3o\\LOJA.FDB\n");
+    f.close();
+    EXPECT_EQ(readBancoIni(dir + "/Banco.ini", {}).database, QString::fromUtf8("C:\\Balcão\\LOJA.FDB"));
+}
+
+TEST(Markers, ReplacedVerbatim)
+{
+    const QString sql = "select * from pessoa where empresa = :e /*where*/ /*ordem*/";
+    EXPECT_EQ(applyMarkers(sql, "and ATIVO = :a", "order by RAZAO"),
+              "select * from pessoa where empresa = :e  and ATIVO = :a  order by RAZAO");
+    EXPECT_EQ(applyMarkers(sql, "", ""), sql);
+}
+
+class DbTest : public test::DbFixture {};
+
+TEST_F(DbTest, NumericReadsBackExactly)
+{
+    const char* values[] = {"1.15", "0.01", "-2.35", "123456789.99", "0.1", "2.67", "1.005"};
+    Transaction tx(db);
+    int k = 0;
+    for (const char* v : values)
+        db.execute("insert into PRODUTO (CODIGO, PR_VENDA, DESCONTO) values (:c, :p, :d)",
+                   {{"c", ++k}, {"p", fromCurrency(*Currency::parse(v))}, {"d", fromCurrency(Currency::parse(v)->round2())}});
+    tx.commit();
+    Query q(db, "select PR_VENDA, DESCONTO from PRODUTO order by CODIGO");
+    q.open();
+    for (const char* v : values) {
+        ASSERT_FALSE(q.eof());
+        EXPECT_EQ(q.currency("PR_VENDA"), *Currency::parse(v)) << v;
+        // NUMERIC(15,2): stored with two decimals.
+        EXPECT_EQ(q.currency("DESCONTO"), Currency::parse(v)->round2()) << v;
+        q.next();
+    }
+}
+
+TEST_F(DbTest, TransactionRollsBackUnlessCommitted)
+{
+    {
+        Transaction tx(db);
+        db.execute("insert into PLANO (CODIGO, DESCRICAO) values (1, 'A')");
+    }
+    EXPECT_EQ(db.scalar("select count(*) from PLANO").toInt(), 0);
+    {
+        Transaction outer(db);
+        db.execute("insert into PLANO (CODIGO, DESCRICAO) values (1, 'A')");
+        {
+            Transaction inner(db);  // joins the outer one
+            db.execute("insert into PLANO (CODIGO, DESCRICAO) values (2, 'B')");
+            // left without commit: dooms the outer transaction
+        }
+        EXPECT_THROW(outer.commit(), DbError);
+    }
+    EXPECT_EQ(db.scalar("select count(*) from PLANO").toInt(), 0);
+    {
+        Transaction outer(db);
+        db.execute("insert into PLANO (CODIGO, DESCRICAO) values (1, 'A')");
+        Transaction inner(db);
+        db.execute("insert into PLANO (CODIGO, DESCRICAO) values (2, 'B')");
+        inner.commit();
+        outer.commit();
+    }
+    EXPECT_EQ(db.scalar("select count(*) from PLANO").toInt(), 2);
+}
+
+TEST_F(DbTest, UniqueViolationIsRecognised)
+{
+    db.execute("insert into PLANO (CODIGO) values (1)");
+    try {
+        db.execute("insert into PLANO (CODIGO) values (1)");
+        FAIL() << "duplicate accepted";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.isUniqueViolation()) << e.message().toStdString() << " / " << e.nativeCode().toStdString();
+    }
+}
+
+TEST_F(DbTest, DatasetEventsAndWrites)
+{
+    Dataset ds(db, "FORMA_PAGAMENTO", "select f.*, 'x' VIRTUAL_X from FORMA_PAGAMENTO f /*where*/ order by CODIGO");
+    QStringList log;
+    ds.beforeInsert = [&](Dataset&) { log << "beforeInsert"; };
+    ds.onNewRecord = [&](Dataset& d) { log << "new"; d.setValue("ATIVO", "S"); };
+    ds.beforePost = [&](Dataset& d) { log << (d.inserting() ? "beforePost:ins" : "beforePost:edit"); };
+    ds.afterPost = [&](Dataset&) { log << "afterPost"; };
+    ds.beforeDelete = [&](Dataset&) { log << "beforeDelete"; };
+    ds.afterDelete = [&](Dataset&) { log << "afterDelete"; };
+    ds.onFieldChange("DESCRICAO", [&](Dataset& d) { d.setValue("TIPO", d.text("DESCRICAO").left(1)); });
+    ds.open();
+    EXPECT_TRUE(ds.isEmpty());
+    ds.append();
+    ds.setValue("CODIGO", 1);
+    ds.setValue("DESCRICAO", "DINHEIRO");
+    ds.setValue("VIRTUAL_X", "never written");
+    ds.post();
+    ds.append();
+    ds.setValue("CODIGO", 2);
+    ds.setValue("DESCRICAO", "CARTAO");
+    ds.setValue("INTERVALO", 30);
+    ds.post();
+    EXPECT_EQ(db.scalar("select TIPO from FORMA_PAGAMENTO where CODIGO = 1").toString(), "D");
+    EXPECT_EQ(db.scalar("select ATIVO from FORMA_PAGAMENTO where CODIGO = 2").toString(), "S");
+    // Edit writes only what changed, by key.
+    ASSERT_TRUE(ds.locate("CODIGO", 1));
+    ds.edit();
+    ds.setValue("INTERVALO", 15);
+    ds.post();
+    EXPECT_EQ(db.scalar("select INTERVALO from FORMA_PAGAMENTO where CODIGO = 1").toInt(), 15);
+    EXPECT_EQ(db.scalar("select INTERVALO from FORMA_PAGAMENTO where CODIGO = 2").toInt(), 30);
+    ds.remove();
+    EXPECT_EQ(db.scalar("select count(*) from FORMA_PAGAMENTO").toInt(), 1);
+    EXPECT_EQ(log, QStringList({"beforeInsert", "new", "beforePost:ins", "afterPost", "beforeInsert", "new",
+                                "beforePost:ins", "afterPost", "beforePost:edit", "afterPost", "beforeDelete",
+                                "afterDelete"}));
+    // Abort in beforeInsert cancels silently.
+    ds.beforeInsert = [](Dataset&) { throw Abort{}; };
+    ds.append();
+    EXPECT_EQ(ds.state(), DataSetState::Browse);
+    // Markers and parameters.
+    ds.close();
+    ds.setWhere("where DESCRICAO = :d");
+    ds.setParam("d", "CARTAO");
+    ds.open();
+    EXPECT_EQ(ds.recordCount(), 1);
+    EXPECT_EQ(ds.asInt("CODIGO"), 2);
+}
+
+TEST_F(DbTest, DatasetInsertRenumbersOnConflict)
+{
+    auto other = openAnother();
+    other->execute("insert into PLANO (CODIGO, DESCRICAO) values (5, 'OUTRO TERMINAL')");
+    Dataset ds(db, "PLANO", "select * from PLANO where CODIGO < 0");
+    ds.setRenumberOnConflict("CODIGO");
+    ds.open();
+    ds.append();
+    ds.setValue("CODIGO", 5);
+    ds.setValue("DESCRICAO", "ESTE");
+    ds.post();
+    EXPECT_EQ(ds.asInt("CODIGO"), 6);
+    EXPECT_EQ(db.scalar("select DESCRICAO from PLANO where CODIGO = 6").toString(), "ESTE");
+}
+
+TEST_F(DbTest, AccentsRoundTrip)
+{
+    db.execute("insert into PLANO (CODIGO, DESCRICAO) values (1, :d)", {{"d", QString::fromUtf8("AÇÃO É ÓTIMA")}});
+    EXPECT_EQ(db.scalar("select DESCRICAO from PLANO").toString(), QString::fromUtf8("AÇÃO É ÓTIMA"));
+}

@@ -1,0 +1,130 @@
+#include "support/TestDb.h"
+
+#include "core/Instalacao.h"
+#include "core/Udados.h"
+#include "core/schema/Schema.h"
+#include "platform/db/FirebirdEngine.h"
+#include "platform/host/Host.h"
+#include "platform/ui/ModalTesting.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <mutex>
+#include <unistd.h>
+
+namespace pdv::test {
+
+QString scratchDir()
+{
+    static const QString dir = [] {
+        const QString exe = QFileInfo(pdv::host::executablePath()).fileName();
+        const QString d = QDir::tempPath() + QStringLiteral("/pdv-test-%1-%2").arg(exe).arg(getpid());
+        QDir(d).removeRecursively();
+        QDir().mkpath(d);
+        return d;
+    }();
+    return dir;
+}
+
+void useTestInstallation()
+{
+    pdv::core::definirInstalacao(pdv::core::lerInstalacao(QStringLiteral(PDV_SOURCE_DIR "/app/Pdv.ini")));
+}
+
+QString templateDatabase()
+{
+    static std::once_flag once;
+    static QString path;
+    std::call_once(once, [] {
+        pdv::db::prepareEmbeddedEngine();
+        path = scratchDir() + QStringLiteral("/modelo.fdb");
+        pdv::db::createDatabase(path, QStringLiteral("SYSDBA"), QString(), /*forcedWrites=*/false);
+        pdv::db::Connection c;
+        pdv::db::ConnectionParams p;
+        p.database = path;
+        c.setParams(p);
+        c.open();
+        pdv::core::schema::apply(c);
+        c.close();
+    });
+    return path;
+}
+
+QString freshDatabase(const QString& name)
+{
+    const QString tpl = templateDatabase();
+    const QString path = scratchDir() + u'/' + name + QStringLiteral(".fdb");
+    QFile::remove(path);
+    if (!QFile::copy(tpl, path)) throw std::runtime_error("cannot copy the template database");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return path;
+}
+
+QString writeBancoIni(const QString& dir, const QString& path, const QString& ip, const QString& port,
+                      const QString& user, const QString& pass)
+{
+    QDir().mkpath(dir);
+    const QString file = dir + QStringLiteral("/Banco.ini");
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write Banco.ini");
+    QString text = QStringLiteral("[BD]\n");
+    auto put = [&](const char* k, const QString& v) {
+        if (!v.isEmpty()) text += QLatin1String(k) + u'=' + v + u'\n';
+    };
+    put("USER", user);
+    put("PASS", pass);
+    put("PORT", port);
+    put("IP", ip);
+    put("Path", path);
+    f.write(text.toUtf8());
+    return file;
+}
+
+void DbFixture::SetUp()
+{
+    useTestInstallation();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    QString name = QString::fromLatin1(info->test_suite_name()) + u'_' + QString::fromLatin1(info->name());
+    name.replace(u'/', u'_');
+    dbPath = freshDatabase(name);
+    pdv::db::ConnectionParams p;
+    p.database = dbPath;
+    db.setParams(p);
+    db.open();
+}
+
+void DbFixture::TearDown()
+{
+    db.close();
+    QFile::remove(dbPath);
+}
+
+std::unique_ptr<pdv::db::Connection> DbFixture::openAnother()
+{
+    auto c = std::make_unique<pdv::db::Connection>();
+    c->setParams(db.params());
+    c->open();
+    return c;
+}
+
+void DadosFixture::SetUp()
+{
+    DbFixture::SetUp();
+    bancoIni = writeBancoIni(QFileInfo(dbPath).absolutePath() + u'/' + QFileInfo(dbPath).baseName(), dbPath);
+    modal = std::make_unique<pdv::ui::ScriptedModal>();
+    if (!pdv::host::isConnectedToInternet()) modal->expectMessage(QStringLiteral("Internet"));
+    dados = std::make_unique<pdv::core::TDados>();
+    dados->pedirTermino = [] { ADD_FAILURE() << "the data module asked to terminate"; };
+    dados->DataModuleCreate(bancoIni);
+}
+
+void DadosFixture::TearDown()
+{
+    dados.reset();
+    modal.reset();
+    DbFixture::TearDown();
+}
+
+}  // namespace pdv::test

@@ -1,0 +1,73 @@
+#pragma once
+// Real Firebird databases for tests, fast enough for one per test.
+//
+// The program's schema is built once per test binary into a template file
+// (embedded engine, forced writes off); every test gets its own copy of it,
+// so tests never see each other's rows. Link `pdv_test_db` and derive:
+//
+//   class MinhaTabelaTest : public pdv::test::DbFixture {};
+//   TEST_F(MinhaTabelaTest, Grava) {
+//       db.execute("insert into PRODUTO (CODIGO, DESCRICAO) values (:c, :d)", {{"c", 1}, {"d", "ARROZ"}});
+//       EXPECT_EQ(db.scalar("select count(*) from PRODUTO").toInt(), 1);
+//   }
+//
+// With the main data module instead of a bare connection:
+//
+//   class MeuTest : public pdv::test::DadosFixture {};
+//   TEST_F(MeuTest, X) { dados->Numerador("PRODUTO", "CODIGO"); }
+//
+// Both fixtures install the test installation settings (the values of the
+// shipped Pdv.ini: server password, cipher key and start value) and answer
+// dialogs through a pdv::ui::ScriptedModal named `modal` (DadosFixture).
+// Tables added to the schema appear in the template automatically.
+
+#include "platform/db/Database.h"
+
+#include <QString>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace pdv::core {
+class TDados;
+}
+namespace pdv::ui {
+class ScriptedModal;
+}
+
+namespace pdv::test {
+
+// The template database of this binary (built on the first call).
+QString templateDatabase();
+// A fresh copy of the template in this binary's scratch folder.
+QString freshDatabase(const QString& name);
+// Scratch folder of this test binary run (emptied at the first call).
+QString scratchDir();
+// Installs the settings of the shipped Pdv.ini.
+void useTestInstallation();
+// Writes a Banco.ini into `dir` with the given keys (empty values are left
+// out) and returns its path.
+QString writeBancoIni(const QString& dir, const QString& path, const QString& ip = {}, const QString& port = {},
+                      const QString& user = {}, const QString& pass = {});
+
+class DbFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Another connection to this test's database (e.g. a second terminal).
+    std::unique_ptr<pdv::db::Connection> openAnother();
+
+    QString dbPath;
+    pdv::db::Connection db;
+};
+
+class DadosFixture : public DbFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // A Banco.ini pointing at this test's database, in the test's folder.
+    QString bancoIni;
+    std::unique_ptr<pdv::ui::ScriptedModal> modal;
+    std::unique_ptr<pdv::core::TDados> dados;  // connected through bancoIni
+};
+
+}  // namespace pdv::test
