@@ -78,6 +78,8 @@ ModalHandler& modal() { return g_handler ? *g_handler : qtHandler(); }
 
 void setModalHandler(ModalHandler* handler) { g_handler = handler; }
 
+ModalHandler* installedModalHandler() { return g_handler; }
+
 void showMessage(const QString& text, MsgKind kind, QWidget* parent)
 {
     QString title;

@@ -36,6 +36,8 @@ public:
 ModalHandler& modal();
 // Installs a handler (tests); nullptr restores the real-dialog handler.
 void setModalHandler(ModalHandler* handler);
+// The handler installed by setModalHandler, or nullptr for the real dialogs.
+ModalHandler* installedModalHandler();
 
 // Shorthands used across the program.
 void showMessage(const QString& text, MsgKind kind = MsgKind::Information, QWidget* parent = nullptr);

@@ -41,10 +41,12 @@ public:
     // rejected; the dialog's result() is the answer.
     using FormScript = std::function<void(QDialog&)>;
 
-    ScriptedModal() { setModalHandler(this); }
+    // Stands in for the handler in force until it goes (scripts nest: an
+    // inner ScriptedModal answers while it lives, then the outer one again).
+    ScriptedModal() : previous_(installedModalHandler()) { setModalHandler(this); }
     ~ScriptedModal() override
     {
-        setModalHandler(nullptr);
+        setModalHandler(previous_);
         for (const auto& e : queue_)
             ADD_FAILURE() << "expected dialog never asked: " << describe(e).toStdString();
     }
@@ -160,6 +162,7 @@ private:
         return e;
     }
 
+    ModalHandler* previous_;
     std::deque<Expect> queue_;
     std::vector<Asked> asked_;
 };
