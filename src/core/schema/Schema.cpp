@@ -23,6 +23,7 @@ std::vector<Table> buildAll()
     // One entry per subsystem file of this folder.
     const std::vector<std::vector<Table>> parts = {
         tabelasCore(),
+        tabelasAcesso(),
     };
     for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
     return all;

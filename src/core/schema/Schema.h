@@ -100,5 +100,6 @@ void apply(pdv::db::Connection& db, std::span<const Table> tables);
 
 // Tables of each subsystem (one file each in this folder).
 std::vector<Table> tabelasCore();
+std::vector<Table> tabelasAcesso();  // permissions and the data module's helpers
 
 }  // namespace pdv::core::schema
