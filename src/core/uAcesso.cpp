@@ -1,0 +1,258 @@
+#include "core/uAcesso.h"
+
+#include "core/SWHDBLookupComboBox.h"
+#include "core/Udados.Acesso.h"
+#include "core/Udados.h"
+#include "platform/db/Query.h"
+#include "platform/host/Host.h"
+#include "platform/ui/Modal.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace pdv::core {
+
+namespace {
+QLabel* rotulo(const QString& text, QWidget* parent, int pt = 9, bool bold = true)
+{
+    auto* l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setPointSize(pt);
+    f.setBold(bold);
+    l->setFont(f);
+    return l;
+}
+}  // namespace
+
+TfrmAcesso::TfrmAcesso(TDados& dados, QWidget* owner) : Form(owner, QStringLiteral("frmAcesso")), dados_(dados)
+{
+    setWindowTitle(QStringLiteral("Bem Vindo De Volta"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setEnterAsTab(true);
+    setStyleSheet(QStringLiteral("QDialog#frmAcesso { background-color: rgb(38,50,66); }"));
+
+    pnl_principal = new QFrame(this);
+    pnl_principal->setObjectName(QStringLiteral("pnl_principal"));
+    pnl_principal->setFixedSize(760, 420);
+    pnl_principal->setStyleSheet(QStringLiteral("QFrame#pnl_principal { background-color: white; border-radius: 6px; }"));
+    auto* lay = new QHBoxLayout(pnl_principal);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+
+    // Side panel: logo and fixed labels.
+    auto* lado = new QFrame(pnl_principal);
+    lado->setObjectName(QStringLiteral("pnl_lateral"));
+    lado->setFixedWidth(300);
+    lado->setStyleSheet(QStringLiteral("QFrame#pnl_lateral { background-color: rgb(25,98,163); border-top-left-radius: 6px;"
+                                       " border-bottom-left-radius: 6px; } QLabel { color: white; background: transparent; }"));
+    auto* ll = new QVBoxLayout(lado);
+    ll->setContentsMargins(28, 40, 28, 30);
+    auto* logo = new QLabel(lado);
+    logo->setObjectName(QStringLiteral("imgLogo"));
+    logo->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(96, 96));
+    logo->setAlignment(Qt::AlignCenter);
+    ll->addWidget(logo);
+    ll->addSpacing(18);
+    auto* t1 = rotulo(QStringLiteral("PDV"), lado, 26);
+    t1->setAlignment(Qt::AlignCenter);
+    ll->addWidget(t1);
+    auto* t2 = rotulo(QStringLiteral("Frente de Caixa"), lado, 12, false);
+    t2->setAlignment(Qt::AlignCenter);
+    ll->addWidget(t2);
+    ll->addStretch();
+    auto* t3 = rotulo(QStringLiteral("Bem Vindo De Volta"), lado, 10, false);
+    t3->setAlignment(Qt::AlignCenter);
+    ll->addWidget(t3);
+    lay->addWidget(lado);
+
+    auto* corpo = new QWidget(pnl_principal);
+    corpo->setStyleSheet(QStringLiteral("QWidget { background-color: white; } QLabel { color: rgb(60,60,60); }"));
+    auto* cl = new QVBoxLayout(corpo);
+    cl->setContentsMargins(36, 34, 36, 30);
+    cl->addWidget(rotulo(QStringLiteral("Digite seu Usuário e sua Senha:"), corpo, 13));
+    cl->addSpacing(14);
+    cl->addWidget(rotulo(QStringLiteral("EMPRESA"), corpo));
+    CbEmpresa = new TSWHDBLookupComboBox(corpo);
+    CbEmpresa->setObjectName(QStringLiteral("CbEmpresa"));
+    cl->addWidget(CbEmpresa);
+    cl->addSpacing(6);
+    cl->addWidget(rotulo(QStringLiteral("LOGIN"), corpo));
+    CbUsuario = new TSWHDBLookupComboBox(corpo);
+    CbUsuario->setObjectName(QStringLiteral("CbUsuario"));
+    cl->addWidget(CbUsuario);
+    cl->addSpacing(6);
+    cl->addWidget(rotulo(QStringLiteral("SENHA"), corpo));
+    edtsenha = new QLineEdit(corpo);
+    edtsenha->setObjectName(QStringLiteral("edtsenha"));
+    edtsenha->setEchoMode(QLineEdit::Password);
+    cl->addWidget(edtsenha);
+    cl->addStretch();
+    auto* botoes = new QHBoxLayout;
+    cxButtonCancelar = new QPushButton(QStringLiteral("Cancelar"), corpo);
+    cxButtonCancelar->setObjectName(QStringLiteral("cxButtonCancelar"));
+    cxButtonConfirma = new QPushButton(QStringLiteral("Confirma (Enter)"), corpo);
+    cxButtonConfirma->setObjectName(QStringLiteral("cxButtonConfirma"));
+    cxButtonConfirma->setMinimumWidth(170);
+    botoes->addWidget(cxButtonCancelar);
+    botoes->addStretch();
+    botoes->addWidget(cxButtonConfirma);
+    cl->addLayout(botoes);
+    lay->addWidget(corpo, 1);
+
+    // Password box turns its input into upper case (stored passwords are).
+    connect(edtsenha, &QLineEdit::textEdited, this, [this](const QString& t) {
+        const QString up = t.toUpper();
+        if (up != t) {
+            const int pos = edtsenha->cursorPosition();
+            edtsenha->setText(up);
+            edtsenha->setCursorPosition(pos);
+        }
+    });
+    // Enter moves on as Tab does: from the password straight to "Confirma".
+    setTabOrder(CbEmpresa, CbUsuario);
+    setTabOrder(CbUsuario, edtsenha);
+    setTabOrder(edtsenha, cxButtonConfirma);
+    setTabOrder(cxButtonConfirma, cxButtonCancelar);
+    connect(cxButtonConfirma, &QPushButton::clicked, this, [this] { cxButtonConfirmaClick(); });
+    connect(cxButtonCancelar, &QPushButton::clicked, this, [this] { cxButtonCancelarClick(); });
+
+    if (QScreen* s = QApplication::primaryScreen()) setGeometry(s->geometry());
+    FormCreate();
+}
+
+void TfrmAcesso::FormCreate()
+{
+    std::vector<std::pair<QVariant, QString>> empresas, usuarios;
+    {
+        pdv::db::Query q(dados_.Conexao, QStringLiteral("select CODIGO, FANTASIA from EMPRESA order by FANTASIA"));
+        for (q.open(); !q.eof(); q.next())
+            empresas.emplace_back(q.asInt(QStringLiteral("CODIGO")), q.text(QStringLiteral("FANTASIA")));
+    }
+    {
+        pdv::db::Query q(dados_.Conexao,
+                         QStringLiteral("select CODIGO, LOGIN from USUARIOS where ATIVO = 'S' order by LOGIN"));
+        for (q.open(); !q.eof(); q.next())
+            usuarios.emplace_back(q.asInt(QStringLiteral("CODIGO")), q.text(QStringLiteral("LOGIN")));
+    }
+    CbEmpresa->setLista(empresas);
+    CbUsuario->setLista(usuarios);
+}
+
+void TfrmAcesso::showEvent(QShowEvent* e)
+{
+    Form::showEvent(e);
+    FormShow();
+}
+
+void TfrmAcesso::FormShow()
+{
+    fechar = false;
+    CbUsuario->setFocus();
+    CbUsuario->setKeyValue(1);
+    dados_.Sispath = pdv::host::executableDir();
+}
+
+void TfrmAcesso::resizeEvent(QResizeEvent* e)
+{
+    Form::resizeEvent(e);
+    FormResize();
+}
+
+void TfrmAcesso::FormResize()
+{
+    pnl_principal->move(int(std::lround(width() / 2.0 - pnl_principal->width() / 2.0)),
+                        int(std::lround(height() / 2.0 - pnl_principal->height() / 2.0)));
+}
+
+void TfrmAcesso::closeEvent(QCloseEvent* e)
+{
+    if (!fechar) {
+        e->ignore();
+        return;
+    }
+    Form::closeEvent(e);
+}
+
+void TfrmAcesso::reject()
+{
+    // Escape and the window's close both end here: refused until allowed.
+    if (fechar) Form::reject();
+}
+
+void TfrmAcesso::cxButtonConfirmaClick()
+{
+    const QVariant chave = CbUsuario->keyValue();
+    if (!chave.isValid() || chave.toInt() <= 0) {
+        pdv::ui::showMessage(QStringLiteral("Informe o usuário"), pdv::ui::MsgKind::Warning, this);
+        return;
+    }
+
+    // The row is read by its key, never by the text shown in the box.
+    pdv::db::Query usu(dados_.Conexao,
+                       QStringLiteral("select CODIGO, LOGIN, SENHA, SUPERVISOR from USUARIOS where CODIGO = :codigo"));
+    usu.setParam(QStringLiteral("codigo"), chave.toInt());
+    usu.open();
+    if (usu.eof()) {
+        pdv::ui::showMessage(QStringLiteral("Informe o usuário"), pdv::ui::MsgKind::Warning, this);
+        return;
+    }
+
+    const QString digitada = edtsenha->text().toUpper();
+    if (dados_.Crypt(QStringLiteral("C"), digitada) != usu.text(QStringLiteral("SENHA")).trimmed()) {
+        QApplication::processEvents();
+        pdv::ui::showMessage(QStringLiteral("Senha incorreta!"), pdv::ui::MsgKind::Warning, this);
+        edtsenha->setFocus();
+        edtsenha->clear();
+        return;
+    }
+
+    dados_.idUsuario = usu.asInt(QStringLiteral("CODIGO"));
+    dados_.vUsuario = usu.text(QStringLiteral("LOGIN"));
+    fechar = true;
+
+    if (!DireitosDoMenu(dados_, dados_.idUsuario, QStringLiteral("MnPDV")).visualizar) {
+        pdv::ui::showMessage(QStringLiteral("Usuário não é caixa!"), pdv::ui::MsgKind::Warning, this);
+        if (dados_.pedirTermino) dados_.pedirTermino();
+    }
+
+    dados_.qryEmpresa.close();
+    dados_.qryEmpresa.open();
+    dados_.idEmpresa = CbEmpresa->keyValue().toInt();
+    dados_.qryEmpresa.locate(QStringLiteral("CODIGO"), dados_.idEmpresa);
+
+    dados_.eSupervisor = usu.text(QStringLiteral("SUPERVISOR")).trimmed() == QLatin1String("S");
+
+    // Read again: the row may have been registered or removed since the
+    // sale screen opened it.
+    const QString nome = dados_.Getcomputer();
+    dados_.qryTerminal.close();
+    dados_.qryTerminal.setParam(QStringLiteral("nome"), nome);
+    dados_.qryTerminal.open();
+    if (!dados_.qryTerminal.locate(QStringLiteral("NOME"), nome)) {
+        pdv::ui::showMessage(QStringLiteral("Terminal não cadastrado!\n"
+                                            "Acesse o retaguarda para realizar o cadastro do terminal"),
+                             pdv::ui::MsgKind::Warning, this);
+        if (dados_.pedirTermino) dados_.pedirTermino();
+    }
+
+    accept();
+}
+
+void TfrmAcesso::cxButtonCancelarClick()
+{
+    fechar = true;
+    if (dados_.pedirTermino) dados_.pedirTermino();
+    Form::reject();
+}
+
+}  // namespace pdv::core

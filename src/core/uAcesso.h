@@ -1,0 +1,49 @@
+#pragma once
+// Login of the checkout: company, user and password; checks the checkout
+// right and that this computer is a registered terminal, and fills the
+// logged-in user and company of the main data module.
+
+#include "platform/ui/Form.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QFrame;
+
+namespace pdv::core {
+
+class TDados;
+class TSWHDBLookupComboBox;
+
+class TfrmAcesso : public pdv::ui::Form {
+public:
+    explicit TfrmAcesso(TDados& dados, QWidget* owner = nullptr);
+
+    // The form may close (set by a finished login or by "Cancelar").
+    bool fechar = false;
+
+    void FormCreate();
+    void cxButtonConfirmaClick();
+    void cxButtonCancelarClick();
+
+    TSWHDBLookupComboBox* CbEmpresa;
+    TSWHDBLookupComboBox* CbUsuario;
+    QLineEdit* edtsenha;
+    QPushButton* cxButtonConfirma;
+    QPushButton* cxButtonCancelar;
+    QFrame* pnl_principal;
+
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void FormShow();
+    void FormResize();
+    TDados& dados_;
+};
+
+}  // namespace pdv::core

@@ -1,0 +1,252 @@
+#include "support/TestDb.h"
+
+#include "core/SWHDBLookupComboBox.h"
+#include "core/Udados.Acesso.h"
+#include "core/Udados.h"
+#include "core/uAcesso.h"
+#include "core/uSupervisor.h"
+#include "platform/ui/ModalTesting.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace pdv::core;
+using pdv::ui::ScriptedModal;
+
+namespace {
+
+class Acesso : public pdv::test::DadosFixture {
+protected:
+    void SetUp() override
+    {
+        DadosFixture::SetUp();
+        dados->pedirTermino = [this] { ++terminos; };
+        sql("insert into EMPRESA (CODIGO, FANTASIA) values (1, 'ZETA LOJA')");
+        sql("insert into EMPRESA (CODIGO, FANTASIA) values (2, 'ALFA MERCADO')");
+        struct U {
+            int codigo;
+            const char* login;
+            const char* senha;
+            const char* supervisor;
+            const char* ativo;
+        } usuarios[] = {
+            {1, "ADMIN", "ADMIN", "S", "S"},          {2, "CAIXA1", "", "N", "S"},
+            {3, "GERENTE", "GERENTE1234567", "S", "S"}, {4, "ANTIGO", "ANTIGO", "S", "N"},
+            {5, "ESTOQUE", "ESTOQUE", "N", "S"},
+        };
+        for (const auto& u : usuarios)
+            sql("insert into USUARIOS (CODIGO, LOGIN, SENHA, ECAIXA, SUPERVISOR, ATIVO) "
+                "values (:c, :l, :s, 'C', :sup, :a)",
+                {{"c", u.codigo}, {"l", u.login}, {"s", dados->Crypt("C", u.senha)}, {"sup", u.supervisor},
+                 {"a", u.ativo}});
+        sql("insert into TELAS (CODIGO, TELA, NOME) values (1, 'MnPDV', 'PDV')");
+        sql("insert into TELAS (CODIGO, TELA, NOME) values (2, 'MnGrupo', 'Grupos')");
+        sql("insert into TELAS (CODIGO, TELA, NOME) values (3, 'MnMarca', 'Marcas')");
+        for (auto [u, v] : {std::pair{1, "S"}, {2, "S"}, {3, "S"}, {5, "N"}})
+            sql("insert into PEMISSOES (FKUSUARIO, FKTELA, VISUALIZAR, EDITAR, INCLUIR, EXCLUIR, VISIVEL) "
+                "values (:u, 1, :v, 'N', 'N', 'N', 'S')",
+                {{"u", u}, {"v", v}});
+        sql("insert into VENDAS_TERMINAIS (NOME, EH_CAIXA) values (:n, 'S')", {{"n", dados->Getcomputer()}});
+    }
+
+    void sql(const QString& s, const QVariantMap& p = {}) { dados->Conexao.execute(s, p); }
+    int terminos = 0;
+
+    // Types into the password box as an operator would (the box upper-cases).
+    static void digitar(QLineEdit* e, const QString& text)
+    {
+        e->setFocus();
+        QTest::keyClicks(e, text);
+    }
+};
+
+TEST_F(Acesso, LoginOutcomes)
+{
+    const QString terminal = "Terminal não cadastrado!\nAcesse o retaguarda para realizar o cadastro do terminal";
+    struct Case {
+        const char* nome;
+        int usuario;  // 0: none chosen
+        const char* senha;
+        bool semTerminal;
+        QStringList mensagens;
+        bool fecha;
+        int terminos;
+        int idUsuario;
+    } cases[] = {
+        {"senha em minúsculas", 1, "admin", false, {}, true, 0, 1},
+        {"senha vazia", 2, "", false, {}, true, 0, 2},
+        {"senha errada", 1, "ADMlN", false, {"Senha incorreta!"}, false, 0, 0},
+        {"sem usuário", 0, "ADMIN", false, {"Informe o usuário"}, false, 0, 0},
+        {"não é caixa", 5, "estoque", false, {"Usuário não é caixa!"}, true, 1, 5},
+        {"terminal não cadastrado", 1, "ADMIN", true, {terminal}, true, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nome);
+        if (c.semTerminal) sql("delete from VENDAS_TERMINAIS");
+        dados->idUsuario = 0;
+        terminos = 0;
+        ScriptedModal m;
+        TfrmAcesso frm(*dados);
+        bool aberto = true, senhaLimpa = false;
+        m.expectForm(
+            [&](QDialog&) {
+                EXPECT_EQ(frm.CbUsuario->keyValue().toInt(), 1);  // user 1 chosen on show
+                if (c.usuario) frm.CbUsuario->setKeyValue(c.usuario); else frm.CbUsuario->setCurrentIndex(-1);
+                digitar(frm.edtsenha, c.senha);
+                frm.cxButtonConfirma->click();
+                aberto = frm.isVisible();
+                senhaLimpa = frm.edtsenha->text().isEmpty();
+            },
+            "frmAcesso");
+        for (const auto& msg : c.mensagens) m.expectMessage(msg);
+        pdv::ui::execModal(frm);
+        EXPECT_EQ(m.messages(), c.mensagens);
+        EXPECT_EQ(!aberto, c.fecha);
+        EXPECT_EQ(terminos, c.terminos);
+        EXPECT_EQ(dados->idUsuario, c.idUsuario);
+        if (QString(c.nome) == "senha errada") EXPECT_TRUE(senhaLimpa);
+        if (c.semTerminal) sql("insert into VENDAS_TERMINAIS (NOME) values (:n)", {{"n", dados->Getcomputer()}});
+    }
+}
+
+TEST_F(Acesso, LoginFillsWorkingStateAndRefusesToCloseUntilDone)
+{
+    ScriptedModal m;
+    TfrmAcesso frm(*dados);
+    EXPECT_EQ(frm.windowTitle(), "Bem Vindo De Volta");
+    EXPECT_EQ(frm.CbEmpresa->count(), 2);
+    EXPECT_EQ(frm.CbUsuario->count(), 4);  // active users only
+    m.expectForm([&](QDialog&) {
+        QTest::keyClick(&frm, Qt::Key_Escape);
+        frm.close();
+        EXPECT_TRUE(frm.isVisible()) << "closed before the login";
+        EXPECT_EQ(frm.pnl_principal->geometry().center().x(), frm.rect().center().x());
+        frm.CbUsuario->setKeyValue(3);
+        digitar(frm.edtsenha, "gerente1234567");
+        EXPECT_EQ(frm.edtsenha->text(), "GERENTE1234567");
+        QTest::keyClick(frm.edtsenha, Qt::Key_Return);  // Enter moves on to "Confirma"
+        EXPECT_TRUE(frm.cxButtonConfirma->hasFocus());
+        QTest::keyClick(frm.cxButtonConfirma, Qt::Key_Return);
+    });
+    EXPECT_EQ(pdv::ui::execModal(frm), QDialog::Accepted);
+    EXPECT_EQ(dados->idUsuario, 3);
+    EXPECT_EQ(dados->vUsuario, "GERENTE");
+    EXPECT_TRUE(dados->eSupervisor);
+    EXPECT_EQ(dados->idEmpresa, 2);  // first trade name in alphabetical order
+    EXPECT_EQ(dados->qryEmpresa.asInt("CODIGO"), 2);
+    EXPECT_EQ(dados->qryTerminal.text("NOME"), dados->Getcomputer());
+    EXPECT_TRUE(dados->Sispath.endsWith('/'));
+    EXPECT_EQ(terminos, 0);
+}
+
+TEST_F(Acesso, CancelEndsTheProgram)
+{
+    ScriptedModal m;
+    TfrmAcesso frm(*dados);
+    m.expectForm([&](QDialog&) { frm.cxButtonCancelar->click(); });
+    EXPECT_EQ(pdv::ui::execModal(frm), QDialog::Rejected);
+    EXPECT_EQ(terminos, 1);
+    EXPECT_EQ(dados->idUsuario, 0);
+}
+
+TEST_F(Acesso, SupervisorRelease)
+{
+    struct Case {
+        const char* nome;
+        int supervisor;  // 0: none chosen
+        const char* senha;
+        const char* botao;
+        QStringList mensagens;
+        bool autoriza;
+    } cases[] = {
+        {"senha certa", 1, "admin", "BitBtn1", {}, true},
+        {"senha com mais de 10", 3, "GERENTE1234567", "BitBtn1", {}, true},
+        {"senha de outro supervisor", 1, "GERENTE1234567", "BitBtn1", {"Senha inválida!"}, false},
+        {"nenhum escolhido", 0, "ADMIN", "BitBtn1", {"Selecione Usuário"}, false},
+        {"fechar", 1, "ADMIN", "BitBtn2", {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nome);
+        ScriptedModal m;
+        QStringList lista;
+        m.expectForm(
+            [&](QDialog& d) {
+                auto& s = static_cast<TFrmSupervisor&>(d);
+                s.activate();
+                EXPECT_EQ(dados->vForm, &s);
+                for (int i = 0; i < s.cbUsuario->count(); ++i) lista << s.cbUsuario->itemText(i);
+                if (c.supervisor) s.cbUsuario->setKeyValue(c.supervisor);
+                digitar(s.Edit2, c.senha);
+                s.findChild<QPushButton*>(c.botao)->click();
+                if (!c.autoriza && QString(c.botao) == "BitBtn1") {
+                    EXPECT_TRUE(s.isVisible());
+                    s.BitBtn2->click();
+                }
+            },
+            "FrmSupervisor");
+        for (const auto& msg : c.mensagens) m.expectMessage(msg);
+        dados->vAutorizar = true;  // Autorizar resets it first
+        EXPECT_EQ(TFrmSupervisor::Autorizar(*dados), c.autoriza);
+        EXPECT_EQ(dados->vAutorizar, c.autoriza);
+        EXPECT_EQ(m.messages(), c.mensagens);
+        EXPECT_EQ(lista, QStringList({"ADMIN", "GERENTE"}));
+    }
+}
+
+TEST_F(Acesso, PermissionsPerUserAndForm)
+{
+    dados->idUsuario = 1;
+    sql("insert into PEMISSOES (FKUSUARIO, FKTELA, VISUALIZAR, EDITAR, INCLUIR, EXCLUIR) "
+        "values (1, 2, 'S', 'S', 'N', 'N')");
+    sql("insert into PEMISSOES (FKUSUARIO, FKTELA, VISUALIZAR, EDITAR, INCLUIR, EXCLUIR) "
+        "values (2, 2, 'S', 'S', 'S', 'S')");
+
+    dados->aMenu = "MnGrupo";
+    DireitosTela g = Habilitacoes(*dados, dados->aMenu, "frmCadGrupo");
+    EXPECT_TRUE(g.visualizar);
+    EXPECT_TRUE(g.editar);
+    EXPECT_FALSE(g.incluir);
+    EXPECT_FALSE(g.excluir);
+    EXPECT_EQ(dados->Conexao.scalar("select GRUPO from TELAS where CODIGO = 2").toString(), "frmCadGrupo");
+
+    // A form whose menu entry never recorded it: nothing granted.
+    dados->aMenu = "MnMarca";
+    DireitosTela mk = Habilitacoes(*dados, dados->aMenu, "frmCadMarca");
+    EXPECT_FALSE(mk.visualizar || mk.editar || mk.incluir || mk.excluir);
+
+    // Empty menu entry: no TELAS row changes, rights found by the form name.
+    dados->aMenu = "";
+    DireitosTela g2 = Habilitacoes(*dados, dados->aMenu, "frmCadGrupo");
+    EXPECT_TRUE(g2.editar);
+    EXPECT_EQ(dados->Conexao.scalar("select count(*) from TELAS where GRUPO is not null").toInt(), 2);
+
+    dados->idUsuario = 2;
+    EXPECT_TRUE(Habilitacoes(*dados, dados->aMenu, "frmCadGrupo").incluir);
+    EXPECT_TRUE(DireitosDoMenu(*dados, 1, "MnPDV").visualizar);
+    EXPECT_FALSE(DireitosDoMenu(*dados, 5, "MnPDV").visualizar);
+}
+
+TEST_F(Acesso, AjustaPermissoesCompletesOnceAndKeepsExistingRows)
+{
+    AjustaPermissoes(*dados);
+    EXPECT_EQ(dados->Conexao.scalar("select count(*) from PEMISSOES").toInt(), 5 * 3);
+    // The row that denied the checkout stays as it was.
+    EXPECT_EQ(dados->Conexao.scalar("select VISUALIZAR from PEMISSOES where FKUSUARIO = 5 and FKTELA = 1").toString().trimmed(), "N");
+    EXPECT_EQ(dados->Conexao.scalar("select EDITAR from PEMISSOES where FKUSUARIO = 5 and FKTELA = 3").toString().trimmed(), "S");
+    AjustaPermissoes(*dados);
+    EXPECT_EQ(dados->Conexao.scalar("select count(*) from PEMISSOES").toInt(), 5 * 3);
+}
+
+TEST_F(Acesso, EveryFormActivationStoresItInVForm)
+{
+    ligarAtivacaoDosForms(*dados);
+    pdv::ui::Form a(nullptr, "frmA"), b(nullptr, "frmB");
+    a.activate();
+    EXPECT_EQ(dados->vForm, &a);
+    b.activate();
+    EXPECT_EQ(dados->vForm, &b);
+    pdv::ui::Form::setActivationHook({});
+}
+
+}  // namespace
