@@ -17,6 +17,8 @@ namespace {
 
 constexpr const char* kVersionTable = "VERSAO_ESQUEMA";
 
+QString ident(const char* s);
+
 std::vector<Table> buildAll()
 {
     std::vector<Table> all;
@@ -25,7 +27,21 @@ std::vector<Table> buildAll()
         tabelasCore(),
         tabelasAcesso(),
     };
-    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    // A subsystem may add columns and indexes to a table another one defines:
+    // a later entry with the same name only extends the first.
+    for (const auto& part : parts)
+        for (const Table& t : part) {
+            auto same = std::find_if(all.begin(), all.end(), [&](const Table& a) { return ident(a.name) == ident(t.name); });
+            if (same == all.end()) {
+                all.push_back(t);
+                continue;
+            }
+            for (const Column& c : t.columns)
+                if (std::none_of(same->columns.begin(), same->columns.end(),
+                                 [&](const Column& x) { return ident(x.name) == ident(c.name); }))
+                    same->columns.push_back(c);
+            same->indexes.insert(same->indexes.end(), t.indexes.begin(), t.indexes.end());
+        }
     return all;
 }
 

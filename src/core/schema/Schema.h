@@ -8,8 +8,10 @@
 //
 // Adding tables for a subsystem: write a file Tabelas<Subsystem>.cpp here
 // with a function returning its std::vector<Table> and add that function to
-// the list in Schema.cpp. A column added to an existing table carries
-// .since = <new version>; bump nothing else.
+// the list in Schema.cpp. A file may also list a table of another file with
+// only the columns it adds to it; they are merged into that table. A column
+// added to an existing table carries .since = <new version>; bump nothing
+// else.
 //
 //   {.name = "PRODUTO", .columns = {
 //       {.name = "CODIGO", .type = Integer, .notNull = true},
