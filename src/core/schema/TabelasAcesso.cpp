@@ -68,6 +68,14 @@ std::vector<Table> tabelasAcesso()
                      {.name = "DTVENCIMENTO", .type = Date}, {.name = "FLAG", .type = Char(1)}},
          .primaryKey = {"CODIGO"}},
 
+        // Columns these helpers read in tables of the core.
+        {.name = "FORMA_PAGAMENTO",
+         .columns = {{.name = "ATALHO", .type = Char(1)}, {.name = "TAXA", .type = Numeric(15, 4)}}},
+        {.name = "EMPRESA",
+         .columns = {integer("CARENCIA_JUROS"), {.name = "JUROS_DIA", .type = Numeric(15, 4)}, flag("MULTI_IDIOMA")}},
+        {.name = "CONFIG", .columns = {text("TELA_ABERTURA", 255)}},
+        {.name = "PRODUTO", .columns = {{.name = "DATA_PRECO", .type = Date}}},
+
         {.name = "NFE_MASTER",
          .columns = {key("CODIGO"), integer("FKEMPRESA"), integer("SERIE"), integer("NUMERO"), integer("ID_CLIENTE"),
                      text("NOME", 100)},
