@@ -1,0 +1,500 @@
+#include "dfe/KitDFeXsLibXml2.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include <libxml/c14n.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlsave.h>
+#include <libxml/xmlschemas.h>
+
+namespace pdv::dfe {
+
+namespace {
+
+const char* const kNsDSig = "http://www.w3.org/2000/09/xmldsig#";
+
+struct DocFree {
+    void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
+};
+using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
+
+std::string SemPrefixo(const std::string& nome) {
+    auto p = nome.find(':');
+    return p == std::string::npos ? nome : nome.substr(p + 1);
+}
+
+bool NomeIgual(const xmlNode* n, const std::string& nome) {
+    return n->type == XML_ELEMENT_NODE && n->name &&
+           std::strcmp(reinterpret_cast<const char*>(n->name), nome.c_str()) == 0;
+}
+
+bool Corresponde(const xmlNode* n, const std::string& nome, const std::string& ns) {
+    if (!NomeIgual(n, nome)) return false;
+    if (ns.empty()) return true;
+    return n->ns && n->ns->href && ns == reinterpret_cast<const char*>(n->ns->href);
+}
+
+// The start node itself, else depth-first in document order.
+xmlNode* LocalizarNo(xmlNode* inicio, const std::string& nome, const std::string& ns = "") {
+    if (!inicio) return nullptr;
+    if (Corresponde(inicio, nome, ns)) return inicio;
+    for (xmlNode* c = inicio->children; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE) continue;
+        if (xmlNode* r = LocalizarNo(c, nome, ns)) return r;
+    }
+    return nullptr;
+}
+
+xmlNode* LocalizarNoAssinatura(xmlDoc* doc, const std::string& infElement) {
+    xmlNode* raiz = xmlDocGetRootElement(doc);
+    if (!raiz) return nullptr;
+    const std::string nome = "Signature", ns = kNsDSig;
+    xmlNode* achado = nullptr;
+    if (!infElement.empty()) {
+        xmlNode* inf = LocalizarNo(raiz, SemPrefixo(infElement));
+        if (inf && inf->parent && inf->parent->type == XML_ELEMENT_NODE) {
+            for (xmlNode* c = inf->parent->last; c && c != inf; c = c->prev)
+                if (Corresponde(c, nome, ns)) {
+                    achado = c;
+                    break;
+                }
+            if (!achado)
+                for (xmlNode* c = inf->next; c; c = c->next)
+                    if (Corresponde(c, nome, ns)) {
+                        achado = c;
+                        break;
+                    }
+        }
+    }
+    if (!achado) {
+        if (raiz->last && Corresponde(raiz->last, nome, ns)) return raiz->last;
+        for (xmlNode* c = raiz->next; c; c = c->next)
+            if (Corresponde(c, nome, ns)) return c;
+    }
+    return achado;
+}
+
+std::string TextoErroLibXml2(const std::string& msg, const xmlError* e) {
+    if (!e || e->code == 0) return msg;
+    std::string r = msg + " --> " + std::to_string(e->code);
+    if (e->message) {
+        std::string m = e->message;
+        while (!m.empty() && (m.back() == '\n' || m.back() == '\r' || m.back() == ' ')) m.pop_back();
+        if (!m.empty()) r += " - " + m;
+    }
+    return r;
+}
+
+const char* const kMsgParse = "Erro: Falha ao interpretar o XML \"xmlParseDoc\"";
+
+// No DTD, no entity substitution, no network; errors kept in the context.
+DocPtr Interpretar(const std::string& xml, std::string& erro) {
+    xmlParserCtxt* ctx = xmlNewParserCtxt();
+    if (!ctx) {
+        erro = kMsgParse;
+        return nullptr;
+    }
+    xmlDoc* d = xmlCtxtReadMemory(ctx, xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (!d || !ctx->wellFormed) {
+        erro = TextoErroLibXml2(kMsgParse, xmlCtxtGetLastError(ctx));
+        if (d) xmlFreeDoc(d);
+        d = nullptr;
+    }
+    xmlFreeParserCtxt(ctx);
+    return DocPtr(d);
+}
+
+bool DentroDe(const xmlNode* n, const xmlNode* alvo) {
+    for (; n; n = n->parent)
+        if (n == alvo) return true;
+    return false;
+}
+
+// Visible: the element and everything under it, with the namespace and
+// attribute nodes of those elements (so the namespaces the element inherits
+// from its ancestors are emitted on it, as C14N of a node-set asks).
+int Visivel(void* alvo, xmlNode* no, xmlNode* pai) {
+    const xmlNode* a = static_cast<const xmlNode*>(alvo);
+    if (no && (no->type == XML_NAMESPACE_DECL || no->type == XML_ATTRIBUTE_NODE))
+        return DentroDe(pai, a) ? 1 : 0;
+    return DentroDe(no, a) ? 1 : 0;
+}
+
+std::string CanonizarNo(xmlDoc* doc, xmlNode* no, TSSLC14NMode modo) {
+    xmlNode* raiz = xmlDocGetRootElement(doc);
+    std::string r;
+    if (!no || no == raiz) {
+        xmlChar* out = nullptr;
+        int n = xmlC14NDocDumpMemory(doc, nullptr, XML_C14N_1_0, nullptr, 0, &out);
+        if (n <= 0 || !out) {
+            xmlFree(out);
+            throw EKitDFeException("Erro ao aplicar transformação C14N");
+        }
+        r.assign(reinterpret_cast<char*>(out), static_cast<std::size_t>(n));
+        xmlFree(out);
+        return r;
+    }
+    xmlOutputBuffer* buf = xmlAllocOutputBuffer(nullptr);
+    if (!buf) throw EKitDFeException("Erro ao selecionar os elementos do XML.");
+    int ok = xmlC14NExecute(doc, Visivel, no, modo == cmC14N_EXCLUSIVE ? XML_C14N_EXCLUSIVE_1_0 : XML_C14N_1_0,
+                            nullptr, 0, buf);
+    const xmlChar* c = xmlOutputBufferGetContent(buf);
+    std::size_t n = xmlOutputBufferGetSize(buf);
+    if (ok >= 0 && c && n) r.assign(reinterpret_cast<const char*>(c), n);
+    xmlOutputBufferClose(buf);
+    if (r.empty()) throw EKitDFeException("Erro ao aplicar transformação C14N");
+    return r;
+}
+
+std::string CanonizarElemento(xmlDoc* doc, const std::string& nome, TSSLC14NMode modo, xmlNode** achado) {
+    if (nome.empty()) return CanonizarNo(doc, nullptr, modo);
+    xmlNode* raiz = xmlDocGetRootElement(doc);
+    if (!raiz) throw EKitDFeException("Erro: Falha ao localizar o nó Raiz");
+    xmlNode* no = LocalizarNo(raiz, SemPrefixo(nome));
+    if (!no) throw EKitDFeException("Erro: Falha ao localizar o nó de Assinatura");
+    if (achado) *achado = no;
+    return CanonizarNo(doc, no, modo);
+}
+
+std::string ConteudoDe(xmlNode* n) {
+    if (!n) return "";
+    xmlChar* c = xmlNodeGetContent(n);
+    std::string r = c ? reinterpret_cast<char*>(c) : "";
+    xmlFree(c);
+    return r;
+}
+
+std::string Atributo(xmlNode* n, const std::string& nome) {
+    xmlChar* v = xmlGetProp(n, reinterpret_cast<const xmlChar*>(nome.c_str()));
+    std::string r = v ? reinterpret_cast<char*>(v) : "";
+    xmlFree(v);
+    return r;
+}
+
+// The identifier the signature references: from the first "<" + element, the
+// value of the first attribute of that name.
+std::string ExtrairURI(const std::string& xml, const std::string& elemento, const std::string& idAttr) {
+    const std::string attr = (idAttr.empty() ? "Id" : idAttr) + "=";
+    std::size_t inicio = 0;
+    if (!elemento.empty()) {
+        auto p = xml.find("<" + SemPrefixo(elemento));
+        if (p != std::string::npos) inicio = p;
+    }
+    auto p = xml.find(attr, inicio);
+    if (p == std::string::npos) return "";
+    auto a = xml.find('"', p);
+    if (a == std::string::npos) throw EKitDFeException("Não encontrei inicio do URI: aspas inicial");
+    auto f = xml.find('"', a + 1);
+    if (f == std::string::npos) throw EKitDFeException("Não encontrei inicio do URI: aspas final");
+    return xml.substr(a + 1, f - a - 1);
+}
+
+std::string ModeloSignature(const std::string& uri, const std::string& idSignature, bool exclusivo,
+                            const std::string& idSignatureValue, TSSLDgst dgst) {
+    const std::string c = exclusivo ? "http://www.w3.org/2001/10/xml-exc-c14n#"
+                                    : "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";
+    std::string s = "http://www.w3.org/2000/09/xmldsig#rsa-sha1", d = "http://www.w3.org/2000/09/xmldsig#sha1";
+    if (dgst == dgstSHA256) {
+        s = "http://www.w3.org/2001/04/xmldsig-more#rsa-sha256";
+        d = "http://www.w3.org/2001/04/xmlenc#sha256";
+    } else if (dgst == dgstSHA512) {
+        s = "http://www.w3.org/2001/04/xmldsig-more#rsa-sha512";
+        d = "http://www.w3.org/2001/04/xmlenc#sha512";
+    }
+    return std::string("<Signature xmlns=\"") + kNsDSig + "\"" + idSignature + "><SignedInfo>" +
+           "<CanonicalizationMethod Algorithm=\"" + c + "\" />" + "<SignatureMethod Algorithm=\"" + s + "\" />" +
+           "<Reference URI=\"" + (uri.empty() ? "" : "#" + uri) + "\"><Transforms>" +
+           "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\" />" +
+           "<Transform Algorithm=\"" + c + "\" /></Transforms>" + "<DigestMethod Algorithm=\"" + d + "\" />" +
+           "<DigestValue></DigestValue></Reference></SignedInfo><SignatureValue" + idSignatureValue +
+           "></SignatureValue><KeyInfo><X509Data><X509Certificate></X509Certificate></X509Data></KeyInfo>"
+           "</Signature>";
+}
+
+bool DeclaraUTF8(const std::string& xml) {
+    std::string ini = xml.substr(0, 50);
+    std::transform(ini.begin(), ini.end(), ini.begin(), [](unsigned char c) { return std::tolower(c); });
+    auto p = ini.find("encoding");
+    return p != std::string::npos && ini.find("utf-8", p) != std::string::npos;
+}
+
+std::string RemoverDeclaracao(const std::string& xml) {
+    auto i = xml.find("<?xml");
+    if (i == std::string::npos) return xml;
+    auto f = xml.find("?>", i);
+    if (f == std::string::npos) return xml;
+    std::string r = xml.substr(0, i) + xml.substr(f + 2);
+    // Only blanks may have stood before the declaration.
+    auto p = r.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+    return p == std::string::npos ? r : r.substr(p);
+}
+
+std::string Despejar(xmlDoc* doc) {
+    const int antes = xmlSaveNoEmptyTags;
+    xmlSaveNoEmptyTags = 1;
+    xmlChar* buf = nullptr;
+    int n = 0;
+    xmlDocDumpMemoryEnc(doc, &buf, &n, "UTF-8");
+    xmlSaveNoEmptyTags = antes;
+    std::string r = buf ? std::string(reinterpret_cast<char*>(buf), static_cast<std::size_t>(n)) : "";
+    xmlFree(buf);
+    return r;
+}
+
+std::once_flag gLibXml2;
+
+}  // namespace
+
+void TDFeSSLXmlSignLibXml2::InicializarLibXml2() {
+    if (FLibXml2Inicializada) return;
+    std::call_once(gLibXml2, [] { xmlInitParser(); });
+    FLibXml2Inicializada = true;
+}
+
+void TDFeSSLXmlSignLibXml2::AjustarNomeENamespaceAssinatura(std::string& Nome, std::string& Namespace) {
+    Nome = "Signature";
+    Namespace = kNsDSig;
+}
+
+std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML, const std::string& docElement,
+                                           const std::string& infElement, const std::string& SignatureNode,
+                                           const std::string& SelectionNamespaces,
+                                           const std::string& IdSignature, const std::string& IdAttr,
+                                           const std::string& IdSignatureValue) {
+    InicializarLibXml2();
+    std::string nomeAss = SignatureNode, nsAss = SelectionNamespaces;
+    AjustarNomeENamespaceAssinatura(nomeAss, nsAss);
+
+    const bool tinhaUTF8 = DeclaraUTF8(ConteudoXML);
+    const std::string xml =
+        tinhaUTF8 ? ConteudoXML : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + RemoverDeclaracao(ConteudoXML);
+    const std::string uri = ExtrairURI(xml, docElement, IdAttr);
+
+    std::string erro;
+    DocPtr doc = Interpretar(xml, erro);
+    if (!doc) throw EKitDFeException(erro);
+
+    // Signing a signed document replaces its signature.
+    if (xmlNode* velha = LocalizarNoAssinatura(doc.get(), infElement)) {
+        xmlUnlinkNode(velha);
+        xmlFreeNode(velha);
+    }
+
+    // Digest before the new signature goes in: the enveloped-signature transform.
+    const TSSLC14NMode modo = FpDFeSSL->SSLC14NMode;
+    const TSSLDgst dgst = FpDFeSSL->SSLDgst;
+    const std::string canonico = uri.empty() ? CanonizarNo(doc.get(), nullptr, modo)
+                                             : CanonizarElemento(doc.get(), infElement, modo, nullptr);
+
+    const std::string modelo =
+        "<a>" + ModeloSignature(uri, IdSignature, modo == cmC14N_EXCLUSIVE, IdSignatureValue, dgst) + "</a>";
+    DocPtr docModelo(xmlReadMemory(modelo.data(), static_cast<int>(modelo.size()), nullptr, nullptr,
+                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    xmlNode* modeloSig = docModelo ? LocalizarNo(xmlDocGetRootElement(docModelo.get()), "Signature") : nullptr;
+    if (!modeloSig) throw EKitDFeException("Erro ao montar o modelo da assinatura");
+    xmlNode* raiz = xmlDocGetRootElement(doc.get());
+    xmlNode* destino = docElement.empty() ? raiz : LocalizarNo(raiz, SemPrefixo(docElement));
+    if (!destino) throw EKitDFeException("Nenhum elemento encontrado");
+    xmlNode* sig = xmlDocCopyNode(modeloSig, doc.get(), 1);
+    if (!sig || !xmlAddChild(destino, sig)) {
+        xmlFreeNode(sig);
+        throw EKitDFeException("Erro ao inserir o modelo da assinatura");
+    }
+
+    FpDFeSSL->CarregarCertificadoSeNecessario();
+
+    xmlNode* digestValue = LocalizarNo(sig, "DigestValue");
+    if (!digestValue) throw EKitDFeException("Node DigestValue não encontrado");
+    const std::string digest = FpDFeSSL->CalcHash(canonico, dgst, outBase64, false);
+    xmlNodeSetContent(digestValue, reinterpret_cast<const xmlChar*>(digest.c_str()));
+
+    xmlNode* signedInfo = LocalizarNo(sig, "SignedInfo");
+    if (!signedInfo) throw EKitDFeException("Node SignedInfo não encontrado");
+    const std::string si = CanonizarNo(doc.get(), signedInfo, modo);
+    xmlNode* signatureValue = LocalizarNo(sig, "SignatureValue");
+    if (!signatureValue) throw EKitDFeException("Node SignatureValue não encontrado");
+    const std::string valor = FpDFeSSL->CalcHash(si, dgst, outBase64, true);
+    xmlNodeSetContent(signatureValue, reinterpret_cast<const xmlChar*>(valor.c_str()));
+
+    xmlNode* x509 = LocalizarNo(sig, "X509Certificate");
+    if (!x509) throw EKitDFeException("Node X509Certificate não encontrado");
+    xmlNodeSetContent(x509, reinterpret_cast<const xmlChar*>(FpDFeSSL->DadosCertificado().DER64base.c_str()));
+
+    std::string saida = Despejar(doc.get());
+    doc.reset();
+    // libxml2 writes a line feed after the declaration and after the root;
+    // those two go. Nothing inside the root changes: its blanks are signed.
+    if (saida.rfind("<?xml", 0) == 0) {
+        auto f = saida.find("?>");
+        if (f != std::string::npos && saida.compare(f + 2, 1, "\n") == 0) saida.erase(f + 2, 1);
+    }
+    if (!saida.empty() && saida.back() == '\n') saida.pop_back();
+    if (!tinhaUTF8) saida = RemoverDeclaracao(saida);
+
+    std::string msg;
+    if (!Verificar(saida, msg, infElement, IdAttr, false))
+        throw EKitDFeException("A assinatura gerada não confere: " + msg);
+    return saida;
+}
+
+bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const std::string& ConteudoXML, std::string& MsgErro,
+                                                const std::string& infElement, const std::string& SignatureNode,
+                                                const std::string& SelectionNamespaces,
+                                                const std::string& IdSignature, const std::string& IdAttr) {
+    std::string nomeAss = SignatureNode, nsAss = SelectionNamespaces;
+    AjustarNomeENamespaceAssinatura(nomeAss, nsAss);
+    try {
+        bool r = Verificar(ConteudoXML, MsgErro, infElement, IdAttr, true);
+        FpDFeSSL->DescarregarCertificado();
+        return r;
+    } catch (...) {
+        FpDFeSSL->DescarregarCertificado();
+        throw;
+    }
+}
+
+bool TDFeSSLXmlSignLibXml2::Verificar(const std::string& ConteudoXML, std::string& MsgErro,
+                                      const std::string& infElement, const std::string& IdAttr,
+                                      bool usarCertificadoDoXml) {
+    InicializarLibXml2();
+    MsgErro.clear();
+    DocPtr doc = Interpretar(ConteudoXML, MsgErro);
+    if (!doc) return false;
+    xmlNode* raiz = xmlDocGetRootElement(doc.get());
+    if (!raiz) {
+        MsgErro = "Erro: Falha ao localizar o nó Raiz";
+        return false;
+    }
+    xmlNode* sig = LocalizarNoAssinatura(doc.get(), infElement);
+    if (!sig) {
+        MsgErro = "Erro: Falha ao localizar o nó de Assinatura";
+        return false;
+    }
+
+    std::string s;
+    {
+        xmlBuffer* b = xmlBufferCreate();
+        xmlNodeDump(b, doc.get(), sig, 0, 0);
+        s.assign(reinterpret_cast<const char*>(xmlBufferContent(b)), static_cast<std::size_t>(xmlBufferLength(b)));
+        xmlBufferFree(b);
+    }
+    std::string referencia;
+    {
+        const std::string ini = "<Reference URI=\"";
+        auto p = s.find(ini);
+        if (p != std::string::npos) {
+            auto f = s.find("\">", p + ini.size());
+            if (f != std::string::npos) referencia = s.substr(p + ini.size(), f - p - ini.size());
+        }
+    }
+    const std::string digestInformado = DecodificarBase64(ConteudoDe(LocalizarNo(sig, "DigestValue")));
+    const TSSLDgst dgst = ObterDigestAssinatura(s);
+    const TSSLC14NMode modo = FpDFeSSL->SSLC14NMode;
+
+    std::string canonico;
+    try {
+        if (!referencia.empty()) {
+            xmlNode* assinado = nullptr;
+            canonico = CanonizarElemento(doc.get(), infElement, modo, &assinado);
+            const std::string id = assinado ? Atributo(assinado, IdAttr.empty() ? "Id" : IdAttr) : "";
+            if (!infElement.empty() && referencia != "#" + id) {
+                MsgErro = "Reference URI \"" + referencia + "\" não confere com o Id de \"" + infElement + "\"";
+                return false;
+            }
+        } else {
+            xmlUnlinkNode(sig);
+            canonico = CanonizarNo(doc.get(), nullptr, modo);
+            xmlAddChild(raiz, sig);
+        }
+    } catch (const EKitDFeException& e) {
+        MsgErro = e.what();
+        return false;
+    }
+
+    if (digestInformado.empty() || !FpDFeSSL->ValidarHash(canonico, dgst, digestInformado, false)) {
+        MsgErro = "DigestValue não confere. Conteúdo de \"" + infElement + "\" foi alterado";
+        return false;
+    }
+
+    if (usarCertificadoDoXml &&
+        !FpDFeSSL->CarregarCertificadoPublico(ConteudoDe(LocalizarNo(sig, "X509Certificate")))) {
+        MsgErro = "Certificado X509Certificate inválido na assinatura";
+        return false;
+    }
+    xmlNode* signedInfo = LocalizarNo(sig, "SignedInfo");
+    const std::string valor = DecodificarBase64(ConteudoDe(LocalizarNo(sig, "SignatureValue")));
+    if (!signedInfo || valor.empty() ||
+        !FpDFeSSL->ValidarHash(CanonizarNo(doc.get(), signedInfo, modo), dgst, valor, true)) {
+        MsgErro = "SignatureValue não confere";
+        return false;
+    }
+    return true;
+}
+
+bool TDFeSSLXmlSignLibXml2::Validar(const std::string& ConteudoXML, const std::string& ArqSchema,
+                                    std::string& MsgErro) {
+    InicializarLibXml2();
+    MsgErro.clear();
+    DocPtr doc = Interpretar(ConteudoXML, MsgErro);
+    if (!doc) return false;
+    if (!xmlDocGetRootElement(doc.get())) {
+        MsgErro = kMsgParse;
+        return false;
+    }
+    xmlSchemaParserCtxt* pctx = xmlSchemaNewParserCtxt(ArqSchema.c_str());
+    if (!pctx) {
+        MsgErro = TextoErroLibXml2("Error: não foi possivel criar um contexto de validação para o Schema",
+                                   xmlGetLastError());
+        return false;
+    }
+    xmlSchemaSetParserStructuredErrors(pctx, [](void*, xmlError*) {}, nullptr);
+    xmlSchema* schema = xmlSchemaParse(pctx);
+    if (!schema) {
+        MsgErro = TextoErroLibXml2("Erro: Schema inválido", xmlGetLastError());
+        xmlSchemaFreeParserCtxt(pctx);
+        return false;
+    }
+    xmlSchemaValidCtxt* vctx = xmlSchemaNewValidCtxt(schema);
+    bool ok = false;
+    if (!vctx) {
+        MsgErro = TextoErroLibXml2("Erro: Não foi possivel criar um contexto para o Schema", xmlGetLastError());
+    } else {
+        // The first problem found is the one reported.
+        struct Primeiro {
+            bool tem = false;
+            int codigo = 0;
+            std::string msg;
+        } primeiro;
+        xmlSchemaSetValidStructuredErrors(
+            vctx,
+            [](void* u, xmlError* e) {
+                auto* p = static_cast<Primeiro*>(u);
+                if (p->tem || !e) return;
+                p->tem = true;
+                p->codigo = e->code;
+                p->msg = e->message ? e->message : "";
+            },
+            &primeiro);
+        if (xmlSchemaValidateDoc(vctx, doc.get()) == 0) {
+            ok = true;
+        } else {
+            xmlError e{};
+            e.code = primeiro.codigo;
+            e.message = primeiro.msg.empty() ? nullptr : primeiro.msg.data();
+            MsgErro = TextoErroLibXml2("", &e);
+            if (MsgErro.empty()) MsgErro = "Erro indefinido, ao validar o Documento com o Schema";
+        }
+        xmlSchemaFreeValidCtxt(vctx);
+    }
+    xmlSchemaFree(schema);
+    xmlSchemaFreeParserCtxt(pctx);
+    return ok;
+}
+
+}  // namespace pdv::dfe

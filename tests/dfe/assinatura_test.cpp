@@ -1,0 +1,218 @@
+// Enveloped XML signature of an NF-e: every signed document is also checked by
+// xmlsec1, and one changed character must make both checks fail.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+
+#include "dfe/CertificadosTeste.h"
+#include "dfe/KitDFeSSL.h"
+#include "dfe/KitDFeXsLibXml2.h"
+
+using namespace pdv::dfe;
+using pdvtest::Certificados;
+
+namespace {
+
+const std::string kChave = "35250312345678000195650010000000011000000019";
+
+std::string Nfe(const std::string& infCpl = "OBRIGADO PELA PREFERENCIA") {
+    return "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\" Id=\"NFe" + kChave +
+           "\"><ide><cUF>35</cUF><natOp>VENDA AO CONSUMIDOR</natOp><mod>65</mod></ide><emit><CNPJ>"
+           "12345678000195</CNPJ><xNome>LOJA TESTE LTDA</xNome><xFant>Pão &amp; Café</xFant></emit>"
+           "<det nItem=\"1\"><prod><cProd>1</cProd><xProd>ÁGUA  MINERAL 500ML</xProd><vProd>2.50</vProd>"
+           "</prod></det><infAdic><infCpl>" + infCpl + "</infCpl></infAdic></infNFe><infNFeSupl><qrCode>"
+           "<![CDATA[https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?p=" + kChave +
+           "|2|2|1|ABC]]></qrCode></infNFeSupl></NFe>";
+}
+
+std::atomic<int> gArquivo{0};
+
+// xmlsec1 as the independent verifier, trusting the self-signed certificate.
+bool XmlsecAceita(const std::string& xml, const std::string& nomeCert = "loja") {
+    const auto& c = Certificados::get();
+    auto arq = c.dir / ("assinado-" + std::to_string(gArquivo++) + ".xml");
+    pdvtest::gravarArquivo(arq, xml);
+    int r = pdvtest::status("xmlsec1 --verify --trusted-pem " + c.pem(nomeCert).string() +
+                            " --id-attr:Id http://www.portalfiscal.inf.br/nfe:infNFe " + arq.string());
+    std::filesystem::remove(arq);
+    return r == 0;
+}
+
+struct Assinador {
+    TDFeSSL ssl;
+    explicit Assinador(const std::string& nome = "loja") {
+        ssl.SetSSLCryptLib(cryOpenSSL);
+        ssl.SetSSLXmlSignLib(xsLibXml2);
+        ssl.SetArquivoPFX(Certificados::get().p12(nome).string());
+        ssl.SetSenha(Certificados::get().senha);
+    }
+    std::string Assinar(const std::string& xml) { return ssl.Assinar(xml, "NFe", "infNFe"); }
+    bool Verificar(const std::string& xml, std::string& msg) {
+        return ssl.VerificarAssinatura(xml, msg, "infNFe");
+    }
+};
+
+std::size_t Contar(const std::string& s, const std::string& p) {
+    std::size_t n = 0;
+    for (auto i = s.find(p); i != std::string::npos; i = s.find(p, i + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(Assinatura, NFeAssinadaConfereAquiENoXmlsec) {
+    for (const char* nome : {"loja", "legado"}) {
+        SCOPED_TRACE(nome);
+        Assinador a(nome);
+        const std::string assinado = a.Assinar(Nfe());
+        EXPECT_NE(assinado.find("<Reference URI=\"#NFe" + kChave + "\">"), std::string::npos);
+        EXPECT_NE(assinado.find("</infNFeSupl><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"),
+                  std::string::npos);
+        EXPECT_EQ(assinado.find('\n'), std::string::npos);
+        EXPECT_EQ(assinado.rfind("<NFe", 0), 0u) << "no declaration was given, none comes back";
+        std::string msg;
+        EXPECT_TRUE(a.Verificar(assinado, msg)) << msg;
+        EXPECT_TRUE(XmlsecAceita(assinado, nome));
+        // PKCS#1 v1.5 is deterministic; signing the signed text replaces its signature.
+        EXPECT_EQ(a.Assinar(Nfe()), assinado);
+        EXPECT_EQ(a.Assinar(assinado), assinado);
+        EXPECT_EQ(Contar(a.Assinar(assinado), "<Signature "), 1u);
+    }
+}
+
+TEST(Assinatura, UmCaractereAlteradoFalhaAquiENoXmlsec) {
+    Assinador a;
+    const std::string assinado = a.Assinar(Nfe());
+    ASSERT_TRUE(XmlsecAceita(assinado));
+    auto trocar = [&](const std::string& de, const std::string& para) {
+        std::string s = assinado;
+        auto p = s.find(de);
+        EXPECT_NE(p, std::string::npos) << de;
+        return s.replace(p, de.size(), para);
+    };
+    auto sv = assinado.find("<SignatureValue>") + 20;
+    std::string valorTrocado = assinado;
+    valorTrocado[sv] = valorTrocado[sv] == 'A' ? 'B' : 'A';
+    struct Caso {
+        const char* nome;
+        std::string xml;
+        std::string msg;
+    } casos[] = {
+        {"conteúdo do infNFe", trocar("<vProd>2.50", "<vProd>2.51"),
+         "DigestValue não confere. Conteúdo de \"infNFe\" foi alterado"},
+        {"atributo do infNFe", trocar("nItem=\"1\"", "nItem=\"2\""),
+         "DigestValue não confere. Conteúdo de \"infNFe\" foi alterado"},
+        {"SignatureValue", valorTrocado, "SignatureValue não confere"},
+        {"Reference URI", trocar("URI=\"#NFe3", "URI=\"#NFe4"), "Reference URI"},
+        {"DigestValue vazio",
+         assinado.substr(0, assinado.find("<DigestValue>") + 13) +
+             assinado.substr(assinado.find("</DigestValue>")),
+         "DigestValue não confere. Conteúdo de \"infNFe\" foi alterado"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        std::string msg;
+        EXPECT_FALSE(a.Verificar(c.xml, msg));
+        EXPECT_NE(msg.find(c.msg), std::string::npos) << msg;
+        EXPECT_FALSE(XmlsecAceita(c.xml));
+    }
+}
+
+TEST(Assinatura, QuebrasDeLinhaEEspacosDoConteudoAssinadoFicam) {
+    // A line feed inside signed text is signed: removing it afterwards would
+    // break the signature. Only libxml2's line feed after the declaration goes.
+    Assinador a;
+    const std::string entrada = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + Nfe("linha 1\nlinha 2\r\n  fim");
+    const std::string assinado = a.Assinar(entrada);
+    EXPECT_EQ(assinado.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?><NFe", 0), 0u)
+        << "the caller's declaration comes back";
+    EXPECT_NE(assinado.find("linha 1\nlinha 2"), std::string::npos);
+    std::string msg;
+    EXPECT_TRUE(a.Verificar(assinado, msg)) << msg;
+    EXPECT_TRUE(XmlsecAceita(assinado));
+}
+
+TEST(Assinatura, SHA256EVerificadoPeloAlgoritmoDaAssinatura) {
+    Assinador a;
+    a.ssl.SSLDgst = dgstSHA256;
+    const std::string assinado = a.Assinar(Nfe());
+    EXPECT_NE(assinado.find("xmldsig-more#rsa-sha256"), std::string::npos);
+    EXPECT_TRUE(XmlsecAceita(assinado));
+    Assinador b;  // digest setting SHA-1
+    std::string msg;
+    EXPECT_TRUE(b.Verificar(assinado, msg)) << msg;
+}
+
+TEST(Assinatura, ErrosDeEntrada) {
+    Assinador a;
+    try {
+        a.ssl.Assinar(Nfe(), "NFeX", "infNFe");
+        FAIL();
+    } catch (const EKitDFeException& e) {
+        EXPECT_STREQ(e.what(), "Nenhum elemento encontrado");
+    }
+    try {
+        a.Assinar("<NFe><infNFe Id=\"NFe1\">");
+        FAIL();
+    } catch (const EKitDFeException& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Erro: Falha ao interpretar o XML \"xmlParseDoc\" --> ", 0), 0u)
+            << e.what();
+    }
+    std::string msg;
+    EXPECT_FALSE(a.Verificar(Nfe(), msg));
+    EXPECT_EQ(msg, "Erro: Falha ao localizar o nó de Assinatura");
+}
+
+TEST(Assinatura, EntidadeExternaNaoELida) {
+    // A document from outside must not make the parser read local files.
+    Assinador a;
+    const auto segredo = Certificados::get().dir / "segredo.txt";
+    pdvtest::gravarArquivo(segredo, "CONTEUDO-SECRETO");
+    std::string xml = Nfe("&x;");
+    xml = "<!DOCTYPE NFe [<!ENTITY x SYSTEM \"file://" + segredo.string() + "\">]>" + xml;
+    std::string assinado;
+    try {
+        assinado = a.Assinar(xml);
+    } catch (const EKitDFeException&) {
+    }
+    EXPECT_EQ(assinado.find("CONTEUDO-SECRETO"), std::string::npos);
+}
+
+TEST(Assinatura, TrocaDeAssinadorRecusadaMantemOAnterior) {
+    Assinador a;
+    EXPECT_THROW(a.ssl.SetSSLXmlSignLib(xsMsXml), EKitDFeException);
+    EXPECT_EQ(a.ssl.SSLXmlSignLib(), xsLibXml2);
+    EXPECT_TRUE(XmlsecAceita(a.Assinar(Nfe())));
+    TDFeSSL semAssinador;
+    try {
+        semAssinador.Assinar(Nfe(), "NFe", "infNFe");
+        FAIL();
+    } catch (const EKitDFeException& e) {
+        EXPECT_STREQ(e.what(), "TDFeSSLXmlSignClass.Assinar, não implementado");
+    }
+}
+
+TEST(Assinatura, ValidacaoPorSchema) {
+    const auto& c = Certificados::get();
+    const auto xsd = c.dir / "teste.xsd";
+    pdvtest::gravarArquivo(
+        xsd,
+        "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" targetNamespace=\"urn:t\" "
+        "xmlns=\"urn:t\" elementFormDefault=\"qualified\"><xs:element name=\"a\"><xs:complexType>"
+        "<xs:sequence><xs:element name=\"n\" type=\"xs:int\"/></xs:sequence></xs:complexType>"
+        "</xs:element></xs:schema>");
+    Assinador a;
+    std::string msg;
+    EXPECT_TRUE(a.ssl.Validar("<a xmlns=\"urn:t\"><n>12</n></a>", xsd.string(), msg)) << msg;
+    EXPECT_FALSE(a.ssl.Validar("<a xmlns=\"urn:t\"><n>doze</n></a>", xsd.string(), msg));
+    EXPECT_EQ(msg.rfind(" --> 1824 - ", 0), 0u) << msg;
+    EXPECT_THROW(a.ssl.Validar("<a/>", "", msg), EKitDFeException);
+    try {
+        a.ssl.Validar("<a/>", "/nao/existe.xsd", msg);
+        FAIL();
+    } catch (const EKitDFeException& e) {
+        EXPECT_STREQ(e.what(), "Arquivo \r\n/nao/existe.xsd\r\nNão encontrado");
+    }
+}
