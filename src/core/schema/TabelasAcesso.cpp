@@ -75,6 +75,9 @@ std::vector<Table> tabelasAcesso()
          .columns = {integer("CARENCIA_JUROS"), {.name = "JUROS_DIA", .type = Numeric(15, 4)}, flag("MULTI_IDIOMA")}},
         {.name = "CONFIG", .columns = {text("TELA_ABERTURA", 255)}},
         {.name = "PRODUTO", .columns = {{.name = "DATA_PRECO", .type = Date}}},
+        {.name = "CAIXA",
+         .columns = {{.name = "HORA_EMISSAO", .type = Time}, {.name = "ECARTAO", .type = Char(1)}, integer("ID_USUARIO"),
+                     integer("FKRECEBER"), text("FPG", 10)}},
 
         {.name = "NFE_MASTER",
          .columns = {key("CODIGO"), integer("FKEMPRESA"), integer("SERIE"), integer("NUMERO"), integer("ID_CLIENTE"),
