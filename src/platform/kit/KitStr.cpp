@@ -283,3 +283,37 @@ std::string XmlDecode(std::string_view s) {
 }
 
 }  // namespace pdv
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace pdv {
+
+std::string LerArquivoBytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) throw std::runtime_error("Arquivo não encontrado: " + path);
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+std::string CarregarArquivoTexto(const std::string& path) {
+    std::string bytes = LerArquivoBytes(path);
+    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+    const std::string text = DecodeToUtf8(bytes);
+    std::string out;
+    out.reserve(text.size() + 2);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto e = text.find_first_of("\r\n", i);
+        if (e == std::string::npos) e = text.size();
+        out.append(text, i, e - i);
+        out += "\r\n";
+        if (e < text.size() && text[e] == '\r' && e + 1 < text.size() && text[e + 1] == '\n') ++e;
+        i = e + 1;
+    }
+    return out;
+}
+
+}  // namespace pdv

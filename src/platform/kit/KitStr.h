@@ -56,3 +56,12 @@ std::string XmlEscape(std::string_view s);
 std::string XmlDecode(std::string_view s);
 
 }  // namespace pdv
+
+namespace pdv {
+// Reads a text file: a UTF-8 byte-order mark is dropped, text that is not
+// valid UTF-8 is read as ISO-8859-1; the lines come back joined by CR LF with
+// a final CR LF. Throws std::runtime_error when the file can't be read.
+std::string CarregarArquivoTexto(const std::string& path);
+// Reads a file's bytes as they are. Throws std::runtime_error.
+std::string LerArquivoBytes(const std::string& path);
+}  // namespace pdv

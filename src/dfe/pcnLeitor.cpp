@@ -1,0 +1,257 @@
+#include "dfe/pcnLeitor.h"
+
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/kit/KitDateText.h"
+#include "platform/kit/KitDateTime.h"
+#include "platform/kit/KitStr.h"
+
+namespace pdv::dfe {
+
+namespace {
+
+// 1-based position of sub in s from a 1-based start; 0 when none.
+std::size_t pos(const std::string& sub, const std::string& s, std::size_t from = 1) {
+    if (sub.empty() || from == 0) return 0;
+    const auto p = s.find(sub, from - 1);
+    return p == std::string::npos ? 0 : p + 1;
+}
+
+int parte(const std::string& s, std::size_t from1, std::size_t len) {
+    if (from1 == 0 || from1 > s.size()) throw EKitException("'' não é um valor inteiro válido");
+    try {
+        return pdv::StrToIntStrict(std::string_view(s).substr(from1 - 1, len));
+    } catch (const std::invalid_argument& e) {
+        throw EKitException(e.what());
+    }
+}
+
+int parteOuZero(const std::string& s, std::size_t from1, std::size_t len) {
+    try {
+        return parte(s, from1, len);
+    } catch (const EKitException&) {
+        return 0;
+    }
+}
+
+pdv::TDateTime data(int y, int m, int d, int hh = 0, int nn = 0, int ss = 0) {
+    static const int mdays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > mdays[m - 1] || (m == 2 && d == 29 && !leap) ||
+        hh < 0 || hh > 23 || nn < 0 || nn > 59 || ss < 0 || ss > 59)
+        throw EKitException("Data ou hora inválida");
+    return pdv::EncodeDateTime(y, m, d, hh, nn, ss);
+}
+
+pdv::TDateTime hora(int hh, int nn, int ss) {
+    if (hh < 0 || hh > 23 || nn < 0 || nn > 59 || ss < 0 || ss > 59) throw EKitException("Hora inválida");
+    return (hh * 3600.0 + nn * 60.0 + ss) / 86400.0;
+}
+
+std::string decodeHexRefs(const std::string& s) {
+    std::string r;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (s.compare(i, 3, "&#x") == 0) {
+            const auto semi = s.find(';', i + 3);
+            if (semi != std::string::npos && semi > i + 3) {
+                const std::string hex = s.substr(i + 3, semi - i - 3);
+                if (hex.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos && hex.size() <= 6) {
+                    r += pdv::XmlDecode("&#x" + hex + ";");
+                    i = semi + 1;
+                    continue;
+                }
+            }
+        }
+        r += s[i++];
+    }
+    return r;
+}
+
+}  // namespace
+
+bool TLeitor::CarregarArquivo(const std::string& CaminhoArquivo) {
+    Arquivo = pdv::CarregarArquivoTexto(CaminhoArquivo);
+    return true;
+}
+
+bool TLeitor::CarregarArquivo(std::istream& Stream) {
+    std::ostringstream ss;
+    ss << Stream.rdbuf();
+    Arquivo = ss.str();
+    return true;
+}
+
+std::string TLeitor::rExtrai(int nivel, const std::string& TagInicio0, const std::string& TagFim0, int item) {
+    if (nivel < 1 || nivel > 10) return {};
+    const std::string TagInicio = Trim(TagInicio0);
+    std::string TagFim = Trim(TagFim0);
+    if (TagFim.empty()) TagFim = TagInicio;
+    FNivel[0] = Arquivo;
+    std::string texto = FNivel[static_cast<std::size_t>(nivel - 1)];
+    Grupo.clear();
+
+    const std::string fecha = "</" + TagFim + ">";
+    const std::string fecha2 = "</" + TagFim + ":";
+    for (int i = 1; i < item; ++i) {
+        const auto p = texto.find(fecha);
+        if (p != std::string::npos) texto.erase(0, p + fecha.size());
+        else texto.erase(0, std::min(texto.size(), TagFim.size() + 3));
+    }
+    // Cut after the first closing tag.
+    auto pf = texto.find(fecha);
+    if (pf == std::string::npos) pf = texto.find(fecha2);
+    if (pf != std::string::npos) texto.resize(std::min(texto.size(), pf + TagFim.size() + 3));
+
+    auto pi = texto.find("<" + TagInicio + ">");
+    if (pi == std::string::npos) pi = texto.find("<" + TagInicio + " ");
+    if (pi == std::string::npos) pi = texto.find("<" + TagInicio + ":");
+    if (pi == std::string::npos) return {};
+
+    std::string grupo = texto.substr(pi);
+    grupo = TrimRight(grupo);
+    FNivel[static_cast<std::size_t>(nivel)] = grupo;
+    Grupo = grupo;
+    return grupo;
+}
+
+TKitValor TLeitor::rCampo(TKitTipoCampo Tipo, const std::string& TAG0, const std::string& TAGparada) {
+    const std::string TAG = UpperCase(Trim(TAG0));
+    const std::string G = UpperCase(Grupo);
+    const std::string abre = "<" + TAG + ">";
+    const std::string fecha = "</" + TAG + ">";
+    const std::size_t p = pos(abre, G);
+    std::size_t parada;
+    if (!Trim(TAGparada).empty()) {
+        parada = pos("<" + UpperCase(Trim(TAGparada)) + ">", G);
+        if (parada == 0) parada = p;
+    } else {
+        parada = pos(fecha, G);
+    }
+
+    std::string texto;
+    if (parada >= p) {
+        std::size_t inicio;  // 1-based first character of the content
+        if (p > 0) {
+            inicio = p + abre.size();
+        } else {
+            // opening tag with attributes: after the last ">" before the stop
+            inicio = static_cast<std::size_t>(PosLast(">", G.substr(0, parada > 0 ? parada - 1 : 0))) + 1;
+        }
+        const std::size_t fim = pos(fecha, G, inicio > 0 ? inicio : 1);
+        if (fim > 0 && fim >= inicio && inicio > 1) texto = Trim(Grupo.substr(inicio - 1, fim - inicio));
+    }
+
+    switch (Tipo) {
+        case tcStr: return pdv::XmlDecode(texto);
+        case tcEsp: return texto;
+        case tcInt: return DigitosComoInteiro(texto, 32);
+        case tcInt64: return DigitosComoInteiro(texto, 64);
+        case tcDe1: case tcDe2: case tcDe3: case tcDe4: case tcDe5: case tcDe6: case tcDe7: case tcDe8:
+        case tcDe10: {
+            const std::string n = NormalizarNumero(texto);
+            return TKitValor::Decimal(n.empty() ? "0" : n);
+        }
+        default: break;
+    }
+    if (Tipo == tcBool || Tipo == tcStrOrig || Tipo == tcNumStr || Tipo == tcDatUSA || Tipo == tcBoolStr)
+        throw EKitException("Tag <" + TAG + "> com conteúdo inválido. " + texto);
+    if (texto.empty()) return 0.0;
+    const std::string& t = texto;
+    switch (Tipo) {
+        case tcDat: return data(parte(t, 1, 4), parte(t, 6, 2), parte(t, 9, 2));
+        case tcDatCFe: return data(parte(t, 1, 4), parte(t, 5, 2), parte(t, 7, 2));
+        case tcDatVcto: return data(parte(t, 7, 4), parte(t, 4, 2), parte(t, 1, 2));
+        case tcDatBol: return data(parte(t, 5, 4), parte(t, 3, 2), parte(t, 1, 2));
+        case tcDatHor:
+            if (t.find('/') == std::string::npos)
+                return data(parte(t, 1, 4), parte(t, 6, 2), parte(t, 9, 2), parte(t, 12, 2), parte(t, 15, 2),
+                            parteOuZero(t, 18, 2));
+            if (t.size() > 10 && (t[10] == 'T' || t[10] == ' '))
+                return data(parte(t, 7, 4), parte(t, 4, 2), parte(t, 1, 2), parte(t, 12, 2), parte(t, 15, 2),
+                            parteOuZero(t, 18, 2));
+            return data(parte(t, 7, 4), parte(t, 4, 2), parte(t, 1, 2), parte(t, 11, 2), parte(t, 14, 2),
+                        parteOuZero(t, 17, 2));
+        case tcDatHorCFe:
+            return data(parte(t, 1, 4), parte(t, 5, 2), parte(t, 7, 2), parte(t, 9, 2), parte(t, 11, 2),
+                        parte(t, 13, 2));
+        case tcHor: return hora(parte(t, 1, 2), parte(t, 4, 2), parte(t, 7, 2));
+        case tcHorCFe: return hora(parte(t, 1, 2), parte(t, 3, 2), parte(t, 5, 2));
+        default: return texto;
+    }
+}
+
+std::string TLeitor::rCampoCNPJCPF(const std::string& TAGparada) {
+    std::string r = rCampo(tcStr, "CNPJ", TAGparada).AsString();
+    if (Trim(r).empty()) r = rCampo(tcStr, "CPF", TAGparada).AsString();
+    return r;
+}
+
+TKitValor TLeitor::rAtributo(const std::string& Atributo0, const std::string& Tag0) {
+    const std::string Atributo = Trim(Atributo0);
+    if (Atributo.empty()) return std::string();
+    const std::string Tag = Trim(Tag0);
+    const std::size_t a = Tag.empty() ? 0 : pos(Tag, Grupo);
+
+    auto find = [&](std::size_t from, std::size_t& nameLen) -> std::size_t {
+        if (!Atributo.empty() && Atributo.back() == '=') {
+            nameLen = Atributo.size();
+            return pos(Atributo, Grupo, from);
+        }
+        nameLen = Atributo.size();
+        std::size_t i = pos(Atributo + "=", Grupo, from);
+        if (i == 0) i = pos(Atributo + " ", Grupo, from);
+        return i;
+    };
+    std::size_t nameLen = 0;
+    std::size_t i = find(1, nameLen);
+    if (a > 0 && (i == 0 || i < a)) i = find(a, nameLen);
+    if (i == 0) return std::string();
+
+    std::string resto = Trim(Grupo.substr(i - 1 + nameLen));
+    const auto qd = resto.find('"');
+    const auto qs = resto.find('\'');
+    if (qd == std::string::npos && qs == std::string::npos) return std::string();
+    const std::size_t q = std::min(qd, qs);
+    const char quote = resto[q];
+    resto = TrimLeft(resto.substr(q + 1));
+    const auto e = resto.find(quote);
+    if (e == std::string::npos) return std::string();
+    std::string valor = resto.substr(0, e);
+    if (valor.empty()) return std::string();
+
+    const auto cd = valor.find("<![CDATA[");
+    if (cd != std::string::npos) {
+        valor.erase(cd, 9);
+        const auto ce = valor.find("]]>");
+        if (ce != std::string::npos) valor.erase(ce, 3);
+    } else {
+        valor = ReplaceAll(valor, "&amp;", "&");
+        valor = ReplaceAll(valor, "&lt;", "<");
+        valor = ReplaceAll(valor, "&gt;", ">");
+        valor = ReplaceAll(valor, "&quot;", "\"");
+        valor = ReplaceAll(valor, "&#39;", "'");
+        valor = decodeHexRefs(valor);
+    }
+    return Trim(valor);
+}
+
+int TLeitor::PosLast(const std::string& SubStr, const std::string& S) {
+    if (SubStr.empty()) return 0;
+    const auto p = S.rfind(SubStr);
+    return p == std::string::npos ? 0 : static_cast<int>(p) + 1;
+}
+
+void TLeitor::GroupStore() { FGroup.push_back(Grupo); }
+
+void TLeitor::GroupRestore(bool ARemoveLast) {
+    if (FGroup.empty()) {
+        Grupo = Arquivo;
+        return;
+    }
+    Grupo = FGroup.back();
+    if (ARemoveLast) FGroup.pop_back();
+}
+
+}  // namespace pdv::dfe
