@@ -1,0 +1,77 @@
+#include "nfe/KitDFeComum.RetEnvio.h"
+
+#include <cstdlib>
+
+#include "nfe/KitXmlDocument.h"
+
+namespace pdv::nfe {
+
+namespace leitura {
+
+TKitXmlNode* Filho(TKitXmlNode* pai, const char* nome) {
+    return pai ? pai->Childrens().FindAnyNs(nome) : nullptr;
+}
+
+std::string Texto(TKitXmlNode* pai, const char* nome) {
+    TKitXmlNode* n = Filho(pai, nome);
+    if (!n) return "";
+    std::string t = n->Content();
+    size_t i = t.find_first_not_of(" \t\r\n"), f = t.find_last_not_of(" \t\r\n");
+    return i == std::string::npos ? "" : t.substr(i, f - i + 1);
+}
+
+std::string Atributo(TKitXmlNode* no, const char* nome) {
+    if (!no) return "";
+    TKitXmlAttribute* a = no->Attributes().Items(nome);
+    return a ? a->Content() : "";
+}
+
+std::int64_t Inteiro64(TKitXmlNode* pai, const char* nome) {
+    std::int64_t v = 0;
+    for (char c : Texto(pai, nome))
+        if (c >= '0' && c <= '9') v = v * 10 + (c - '0');
+    return v;
+}
+
+int Inteiro(TKitXmlNode* pai, const char* nome) { return static_cast<int>(Inteiro64(pai, nome)); }
+
+TDateTime DataHora(TKitXmlNode* pai, const char* nome) {
+    std::string t = Texto(pai, nome);
+    if (t.empty()) return 0;
+    auto v = ParseDateTime(t);
+    return v ? *v : 0;
+}
+
+double Decimal(TKitXmlNode* pai, const char* nome) {
+    std::string t = Texto(pai, nome);
+    return t.empty() ? 0 : std::strtod(t.c_str(), nullptr);
+}
+
+}  // namespace leitura
+
+bool TretEnvDFe::LerXml() {
+    using namespace leitura;
+    if (XmlRetorno.empty()) return false;
+    try {
+        TKitXmlDocument doc;
+        doc.LoadFromXml(XmlRetorno);
+        TKitXmlNode* raiz = doc.Root();
+        if (!raiz) return true;
+        versao = Atributo(raiz, "versao");
+        tpAmb = pdv::dfe::StrToTipoAmbiente(Texto(raiz, "tpAmb"));
+        cUF = Inteiro(raiz, "cUF");
+        verAplic = Texto(raiz, "verAplic");
+        cStat = Inteiro(raiz, "cStat");
+        xMotivo = Texto(raiz, "xMotivo");
+        if (TKitXmlNode* rec = Filho(raiz, "infRec")) {
+            infRec.nRec = Texto(rec, "nRec");
+            infRec.dhRecbto = DataHora(rec, "dhRecbto");
+            infRec.tMed = Inteiro(rec, "tMed");
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace pdv::nfe

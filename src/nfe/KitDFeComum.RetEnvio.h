@@ -1,0 +1,52 @@
+#pragma once
+// Answer to a batch submission (retEnviNFe): the receipt of an asynchronous
+// batch. Also the small typed readers the answer classes share.
+
+#include <cstdint>
+#include <string>
+
+#include "dfe/KitDFe.Conversao.h"
+#include "platform/kit/KitDateTime.h"
+
+namespace pdv::nfe {
+
+class TKitXmlNode;
+
+// Typed reading of the answers: elements found by local name among the
+// children of a parent, in any namespace; text trimmed; a missing element is
+// the empty value of its type.
+namespace leitura {
+TKitXmlNode* Filho(TKitXmlNode* pai, const char* nome);
+std::string Texto(TKitXmlNode* pai, const char* nome);
+std::string Atributo(TKitXmlNode* no, const char* nome);
+// Digits of the text as a number, 0 when there are none.
+std::int64_t Inteiro64(TKitXmlNode* pai, const char* nome);
+int Inteiro(TKitXmlNode* pai, const char* nome);
+// Layout date or date-time (the UTC offset is dropped); 0 when empty.
+TDateTime DataHora(TKitXmlNode* pai, const char* nome);
+// Decimal text with a point; 0 when empty.
+double Decimal(TKitXmlNode* pai, const char* nome);
+}  // namespace leitura
+
+struct TInfRec {
+    std::string nRec;
+    TDateTime dhRecbto = 0;
+    int tMed = 0;
+};
+
+class TretEnvDFe {
+public:
+    std::string versao;
+    pdv::dfe::TKitTipoAmbiente tpAmb = pdv::dfe::taProducao;
+    std::string verAplic;
+    int cStat = 0;
+    std::string xMotivo;
+    int cUF = 0;
+    TInfRec infRec;
+    std::string XmlRetorno;
+
+    // False when XmlRetorno is empty or cannot be read.
+    bool LerXml();
+};
+
+}  // namespace pdv::nfe

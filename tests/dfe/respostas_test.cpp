@@ -1,0 +1,126 @@
+// Readers of the authority's batch, receipt and registry answers.
+#include <gtest/gtest.h>
+
+#include "nfe/KitDFeComum.RetConsCad.h"
+#include "nfe/KitDFeComum.RetEnvio.h"
+#include "nfe/pcnRetConsReciDFe.h"
+
+using namespace pdv;
+using namespace pdv::nfe;
+
+namespace {
+
+std::string InfCad(const std::string& cnpj, const std::string& cpf, bool ender) {
+    return "<infCad><IE>110042490114</IE><CNPJ>" + cnpj + "</CNPJ><CPF>" + cpf +
+           "</CPF><UF>SP</UF><cSit>1</cSit><indCredNFe>1</indCredNFe><indCredCTe>4</indCredCTe>"
+           "<xNome>LOJA</xNome><CNAE>4711302</CNAE><dIniAtiv>2001-05-02</dIniAtiv>" +
+           (ender ? "<ender><xLgr>RUA A</xLgr><nro>10</nro><cMun>3550308</cMun><xMun>SAO PAULO"
+                    "</xMun><CEP>01001000</CEP></ender>"
+                  : "") +
+           "</infCad>";
+}
+
+std::string RetConsCad(const std::string& cnpj, const std::string& cpf, const std::string& cads) {
+    return "<retConsCad xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"2.00\"><infCons>"
+           "<verAplic>SP-CAD</verAplic><cStat>111</cStat><xMotivo>ok</xMotivo><UF>SP</UF>"
+           "<CNPJ>" + cnpj + "</CNPJ><CPF>" + cpf + "</CPF><dhCons>2025-03-10T14:32:00-03:00</dhCons>"
+           "<cUF>35</cUF>" + cads + "</infCons></retConsCad>";
+}
+
+const std::string kProt =
+    "<protNFe versao=\"4.00\"><infProt Id=\"ID1\"><tpAmb>2</tpAmb><verAplic>X</verAplic>"
+    "<chNFe>3525</chNFe><dhRecbto>2025-03-10T14:30:06-03:00</dhRecbto><nProt>135</nProt>"
+    "<digVal>abc=</digVal><cStat>100</cStat><xMotivo>Autorizado</xMotivo></infProt></protNFe>";
+
+}  // namespace
+
+TEST(Respostas, RegistryAnswerPadsDocumentsAndReadsRecords) {
+    struct Caso { std::string cnpj, cpf, cnpjLido, cpfLido; };
+    const Caso casos[] = {
+        {"123", "123456789", "00000000000123", "00123456789"},
+        {"", "", "", ""},
+        {"12345678000195", "12345678909", "12345678000195", "12345678909"},
+        {"1234567800019", "1234567890", "01234567800019", "01234567890"},
+    };
+    for (const auto& c : casos) {
+        TRetConsCad r;
+        r.XmlRetorno = RetConsCad(c.cnpj, c.cpf, InfCad(c.cnpj, c.cpf, true));
+        ASSERT_TRUE(r.LerXML());
+        EXPECT_EQ(r.CNPJ, c.cnpjLido);
+        EXPECT_EQ(r.CPF, c.cpfLido);
+        ASSERT_EQ(r.InfCad.Count(), 1);
+        EXPECT_EQ(r.InfCad[0].CNPJ, c.cnpjLido);
+        EXPECT_EQ(r.InfCad[0].CPF, c.cpfLido);
+    }
+    TRetConsCad r;
+    r.XmlRetorno = RetConsCad("1", "", InfCad("1", "", true) + InfCad("2", "", false) +
+                                           InfCad("3", "", true));
+    ASSERT_TRUE(r.LerXML());
+    ASSERT_EQ(r.InfCad.Count(), 3);
+    EXPECT_EQ(r.InfCad[1].CNPJ, "00000000000002");
+    EXPECT_EQ(r.InfCad[1].xLgr, "");
+    EXPECT_EQ(r.InfCad[2].cMun, 3550308);
+    EXPECT_EQ(r.InfCad[0].CEP, "01001000");
+    EXPECT_EQ(r.cStat, 111);
+    EXPECT_EQ(FormatIsoDate(r.InfCad[0].dIniAtiv), "2001-05-02");
+    r.XmlRetorno = "";
+    EXPECT_FALSE(r.LerXML());
+    r.XmlRetorno = "<nao fechado";
+    EXPECT_FALSE(r.LerXML());
+}
+
+TEST(Respostas, ReceiptQueryReadsProtocolsOnlyWhenProcessed) {
+    auto texto = [&](int cStat) {
+        return "<retConsReciNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
+               "<tpAmb>2</tpAmb><verAplic>X</verAplic><nRec>351000000000001</nRec><cStat>" +
+               std::to_string(cStat) + "</cStat><xMotivo>m</xMotivo><cUF>35</cUF>" + kProt +
+               kProt + "</retConsReciNFe>";
+    };
+    TRetConsReciDFe em("NFe");
+    em.Leitor.Arquivo = texto(105);
+    ASSERT_TRUE(em.LerXML());
+    EXPECT_EQ(em.cStat, 105);
+    EXPECT_EQ(em.ProtDFe.Count(), 0);
+
+    TRetConsReciDFe pr("NFe");
+    pr.Leitor.Arquivo = texto(104);
+    ASSERT_TRUE(pr.LerXML());
+    ASSERT_EQ(pr.ProtDFe.Count(), 2);
+    EXPECT_EQ(pr.ProtDFe[0].chDFe, "3525");
+    EXPECT_EQ(pr.ProtDFe[0].digVal, "abc=");
+    EXPECT_EQ(pr.ProtDFe[1].cStat, 100);
+    EXPECT_EQ(pr.ProtDFe[0].tpAmb, pdv::dfe::taHomologacao);
+    EXPECT_EQ(pr.ProtDFe[0].XMLprotDFe.rfind("<protNFe", 0), 0u);
+    EXPECT_NE(pr.ProtDFe[0].XMLprotDFe.find("<nProt>135</nProt>"), std::string::npos);
+    ASSERT_TRUE(pr.LerXML());  // every read appends
+    EXPECT_EQ(pr.ProtDFe.Count(), 4);
+
+    TRetConsReciDFe outro("NFe");
+    outro.Leitor.Arquivo = "<retEnviNFe><cStat>103</cStat></retEnviNFe>";
+    EXPECT_FALSE(outro.LerXML());
+}
+
+TEST(Respostas, BatchAnswerEnvironmentAndReceipt) {
+    struct Caso { std::string tpAmb; bool ok; };
+    for (const Caso& c : {Caso{"<tpAmb>2</tpAmb>", true}, Caso{"<tpAmb>3</tpAmb>", false},
+                          Caso{"", false}}) {
+        TretEnvDFe r;
+        r.infRec.nRec = "anterior";
+        r.XmlRetorno = "<retEnviNFe versao=\"4.00\">" + c.tpAmb +
+                       "<cStat>103</cStat><xMotivo>Lote recebido</xMotivo><cUF>35</cUF>"
+                       "<infRec><nRec>351</nRec><tMed>2</tMed></infRec></retEnviNFe>";
+        EXPECT_EQ(r.LerXml(), c.ok) << c.tpAmb;
+        if (c.ok) {
+            EXPECT_EQ(r.cStat, 103);
+            EXPECT_EQ(r.infRec.nRec, "351");
+            EXPECT_EQ(r.infRec.tMed, 2);
+            EXPECT_EQ(r.versao, "4.00");
+        }
+    }
+    TretEnvDFe sem;
+    sem.infRec.nRec = "fica";
+    sem.XmlRetorno = "<retEnviNFe><tpAmb>1</tpAmb><cStat>225</cStat></retEnviNFe>";
+    EXPECT_TRUE(sem.LerXml());
+    EXPECT_EQ(sem.infRec.nRec, "fica");
+    EXPECT_EQ(sem.tpAmb, pdv::dfe::taProducao);
+}
