@@ -1,0 +1,117 @@
+#include "nfe/KitXmlBase.h"
+
+#include <stdexcept>
+
+#include "platform/kit/KitDateText.h"
+#include "platform/kit/KitStr.h"
+
+namespace pdv::nfe {
+
+using namespace pdv::dfe;
+
+namespace {
+
+pdv::TDateTime lerData(const std::string& t, const char* pattern) {
+    if (t.empty()) return 0;
+    try {
+        if (t.size() == 14 && pdv::StrIsNumber(t))  // yyyymmddhhnnss (CF-e)
+            return pdv::StrToDateTimeFormato(t.substr(0, 8), pattern) +
+                   pdv::StrToHora(std::string_view(t).substr(8), true);
+        return pdv::StrToDateTimeFormato(t, pattern);
+    } catch (const std::invalid_argument&) {
+        return 0;
+    }
+}
+
+int parteEstrita(const std::string& t, std::size_t from, std::size_t len) {
+    try {
+        return pdv::StrToIntStrict(from < t.size() ? std::string_view(t).substr(from, len) : std::string_view());
+    } catch (const std::invalid_argument& e) {
+        throw EKitException(e.what());
+    }
+}
+
+}  // namespace
+
+bool DataVazia(int ano, int mes, int dia) { return ano == 1899 && mes == 12 && dia == 30; }
+
+std::string NormalizarTextoLogico(const std::string& texto) {
+    return pdv::LowerCase(texto) == "true" ? "True" : "False";
+}
+
+TKitValor ConteudoDoNo(const TKitXmlNode* ANode, TKitTipoCampo Tipo) {
+    const std::string t = ANode ? pdv::Trim(ANode->Content()) : std::string();
+    switch (Tipo) {
+        case tcStr: case tcEsp: case tcStrOrig: case tcNumStr: return t;
+        case tcInt: return DigitosComoInteiro(t, 32);
+        case tcInt64: return DigitosComoInteiro(t, 64);
+        case tcDe1: case tcDe2: case tcDe3: case tcDe4: case tcDe5: case tcDe6: case tcDe7: case tcDe8:
+        case tcDe10: {
+            const std::string n = NormalizarNumero(t);
+            return TKitValor::Decimal(n.empty() ? "0" : n);
+        }
+        case tcHor: case tcHorCFe:
+            try {
+                return pdv::StrToHora(t, Tipo == tcHorCFe);
+            } catch (const std::invalid_argument& e) {
+                throw EKitException(e.what());
+            }
+        case tcDat: case tcDatHor: case tcDatCFe: case tcDatHorCFe: return lerData(t, "YYYY/MM/DD");
+        case tcDatVcto: return lerData(t, "DD/MM/YYYY");
+        case tcDatUSA: return lerData(t, "MM/DD/YYYY");
+        case tcDatBol: {
+            if (t.empty()) return 0.0;
+            const int d = parteEstrita(t, 0, 2), m = parteEstrita(t, 2, 2), y = parteEstrita(t, 4, 4);
+            try {
+                return pdv::StrToDateTimeFormato(PadLeft(std::to_string(y), 4, '0') + "-" + PadLeft(std::to_string(m), 2, '0') +
+                                                     "-" + PadLeft(std::to_string(d), 2, '0'),
+                                                 "YYYY/MM/DD");
+            } catch (const std::invalid_argument& e) {
+                throw EKitException(e.what());
+            }
+        }
+        case tcBool: case tcBoolStr: return !t.empty() && NormalizarTextoLogico(t) == "True";
+    }
+    return t;
+}
+
+std::string ConteudoDoAtributo(const TKitXmlAttribute* AAttribute) {
+    return AAttribute ? pdv::Trim(AAttribute->Content()) : std::string();
+}
+
+std::string CNPJCPFDoNo(const TKitXmlNode* ANode) {
+    if (!ANode) return {};
+    std::string r = ConteudoDoNo(ANode->Childrens().Find("CNPJ"), tcStr).AsString();
+    if (pdv::Trim(r).empty()) r = ConteudoDoNo(ANode->Childrens().Find("CPF"), tcStr).AsString();
+    return r;
+}
+
+void LerAssinaturaDoNo(const TKitXmlNode* ANode, pdv::dfe::TSignature& Signature) {
+    if (!ANode) return;
+    const TKitXmlNode* signedInfo = ANode->Childrens().FindAnyNs("SignedInfo");
+    const TKitXmlNode* reference = signedInfo ? signedInfo->Childrens().FindAnyNs("Reference") : nullptr;
+    const TKitXmlNode* keyInfo = ANode->Childrens().FindAnyNs("KeyInfo");
+    const TKitXmlNode* x509Data = keyInfo ? keyInfo->Childrens().FindAnyNs("X509Data") : nullptr;
+    // Missing parts read as empty texts.
+    Signature.URI = reference ? ConteudoDoAtributo(reference->Attributes().Items("URI")) : std::string();
+    Signature.DigestValue =
+        ConteudoDoNo(reference ? reference->Childrens().FindAnyNs("DigestValue") : nullptr, tcStr).AsString();
+    Signature.SignatureValue = ConteudoDoNo(ANode->Childrens().FindAnyNs("SignatureValue"), tcStr).AsString();
+    Signature.X509Certificate =
+        ConteudoDoNo(x509Data ? x509Data->Childrens().FindAnyNs("X509Certificate") : nullptr, tcStr).AsString();
+}
+
+std::string TratarTextoCampo(bool RetirarEspacos, const std::string& texto, bool RetirarAcentos,
+                             bool TrocarQuebras, const std::string& QuebraLinha) {
+    std::string s = RetirarAcentos ? pdv::TiraAcentos(texto) : texto;
+    if (RetirarEspacos)
+        while (s.find("  ") != std::string::npos) s = pdv::ReplaceAll(s, "  ", " ");
+    if (TrocarQuebras && !pdv::Trim(s).empty()) {
+        s = pdv::ReplaceAll(s, "\r\n", "\n");
+        s = pdv::ReplaceAll(s, "\r", "\n");
+        if (QuebraLinha != "\n") s = pdv::ReplaceAll(s, "\n", QuebraLinha);
+    }
+    return pdv::Trim(s);
+}
+
+}  // namespace pdv::nfe

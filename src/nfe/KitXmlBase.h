@@ -1,0 +1,38 @@
+#pragma once
+// Typed values out of the XML tree, shared by the tree readers and the readers
+// of the tax authority's answers: typed content of an element, an attribute's
+// content, the CNPJ or CPF of a party, the Signature block, and the text
+// treatment of a value written into the tree.
+
+#include <string>
+
+#include "dfe/KitDFe.Conversao.h"
+#include "dfe/KitDFe.Valor.h"
+#include "dfe/pcnSignature.h"
+#include "nfe/KitXmlDocument.h"
+
+namespace pdv::nfe {
+
+using pdv::dfe::TKitTipoCampo;
+using pdv::dfe::TKitValor;
+
+// Typed content of an element (nullptr reads as empty: "", 0, false).
+// Raises pdv::dfe::EKitException for tcHor, tcHorCFe and tcDatBol texts whose
+// parts are not numbers.
+TKitValor ConteudoDoNo(const TKitXmlNode* ANode, TKitTipoCampo Tipo);
+// The attribute's content trimmed; "" for nullptr.
+std::string ConteudoDoAtributo(const TKitXmlAttribute* AAttribute);
+// The child CNPJ, or CPF when that is blank.
+std::string CNPJCPFDoNo(const TKitXmlNode* ANode);
+// Fills URI, DigestValue, SignatureValue and X509Certificate from a Signature
+// element (found by local name, any prefix); nullptr does nothing.
+void LerAssinaturaDoNo(const TKitXmlNode* ANode, pdv::dfe::TSignature& Signature);
+// Accents removed, blanks collapsed, line breaks (CR LF, CR, LF) to QuebraLinha, trimmed.
+std::string TratarTextoCampo(bool RetirarEspacos, const std::string& texto, bool RetirarAcentos,
+                             bool TrocarQuebras, const std::string& QuebraLinha);
+// "True" when the text lower-cased is "true", "False" otherwise.
+std::string NormalizarTextoLogico(const std::string& texto);
+// The zero date 1899-12-30.
+bool DataVazia(int ano, int mes, int dia);
+
+}  // namespace pdv::nfe
