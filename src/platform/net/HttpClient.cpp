@@ -95,7 +95,7 @@ bool contains(std::string_view text, std::string_view word) {
 // Portuguese message for a transport failure. The curl error buffer is
 // looked at only to tell causes apart; it is never shown (it may quote the URL).
 std::string failureMessage(CURLcode code, const std::string& detail, const std::string& host,
-                           bool withClientCertificate) {
+                           bool withClientCertificate, bool droppedNewTls = false) {
     const bool tlsAlert = contains(detail, "alert");
     const bool certAlert = tlsAlert && (contains(detail, "certificate") || contains(detail, "handshake"));
     switch (code) {
@@ -141,6 +141,12 @@ std::string failureMessage(CURLcode code, const std::string& detail, const std::
             return withClientCertificate
                        ? "O servidor " + host + " recusou o certificado do cliente."
                        : "O servidor " + host + " exige um certificado do cliente.";
+        // With TLS 1.3 a server refuses the client certificate after the
+        // handshake; the first write may then fail before its alert is read.
+        if (droppedNewTls)
+            return "O servidor " + host + " encerrou a conexão segura sem responder" +
+                   (withClientCertificate ? "; ele pode ter recusado o certificado do cliente."
+                                          : "; ele pode exigir um certificado do cliente.");
         return code == CURLE_SEND_ERROR ? "Falha ao enviar dados ao servidor " + host + "."
                                         : "Falha ao receber dados do servidor " + host + ".";
     case CURLE_BAD_CONTENT_ENCODING:
@@ -323,10 +329,15 @@ HttpResponse HttpClient::performOnce(const HttpRequest& request, std::string* lo
     curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, nullptr);
     curl_easy_setopt(c, CURLOPT_SSLCERT_BLOB, nullptr);
     curl_easy_setopt(c, CURLOPT_SSLKEY_BLOB, nullptr);
-    if (rc != CURLE_OK)
+    if (rc != CURLE_OK) {
+        long connects = 0, status = 0;
+        curl_easy_getinfo(c, CURLINFO_NUM_CONNECTS, &connects);
+        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+        const bool droppedNewTls = connects > 0 && status == 0 && splitUrl(request.url).scheme == "https";
         throw HttpError(failureMessage(rc, errbuf, hostOf(request.url),
-                                       cc.kind != ClientCertificate::Kind::None),
+                                       cc.kind != ClientCertificate::Kind::None, droppedNewTls),
                         static_cast<int>(rc));
+    }
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
     if (location) {
         char* redirect = nullptr;

@@ -96,7 +96,12 @@ class LoopbackHttps {
 public:
     explicit LoopbackHttps(bool requireClientCertificate = true)
         : server_(TestPki::get().serverCert().c_str(), TestPki::get().serverKey().c_str(),
-                  requireClientCertificate ? TestPki::get().ca().c_str() : nullptr) {}
+                  requireClientCertificate ? TestPki::get().ca().c_str() : nullptr) {
+        // Without a session id context OpenSSL refuses to resume a session
+        // whose client was verified, and clients do resume.
+        static const unsigned char ctx[] = "pdv-loopback";
+        SSL_CTX_set_session_id_context(server_.ssl_context(), ctx, sizeof ctx - 1);
+    }
     ~LoopbackHttps() { stop(); }
 
     httplib::SSLServer& server() { return server_; }

@@ -119,6 +119,13 @@ TEST_F(HttpClientTest, PostAndPutCarryBodyAndContentTypeAndReuseTheConnection) {
     EXPECT_EQ(first, second);
 }
 
+TEST_F(HttpClientTest, NewConnectionAfterTheServerClosesAKeptOne) {
+    // The test server closes a connection after five requests; the client
+    // reconnects, resuming its TLS session.
+    HttpClient http(trusted(p12()));
+    for (int i = 0; i < 12; ++i) ASSERT_EQ(http.get(server_->url("/ola")).status, 200) << i;
+}
+
 TEST_F(HttpClientTest, ErrorStatusIsAnAnswerUntilRequired) {
     HttpClient http(trusted(p12()));
     HttpResponse r = http.post(server_->url("/eco"), "falha", "text/plain");
@@ -154,8 +161,8 @@ TEST_F(HttpClientTest, TransportFailuresGiveClearMessagesWithoutSecrets) {
         std::string message;
     } cases[] = {
         {"untrusted server", untrusted, "/ola", {60}, "não é confiável"},
-        {"missing client certificate", noCert, "/ola", {35, 55, 56}, "exige um certificado do cliente"},
-        {"foreign client certificate", foreignCert, "/ola", {35, 55, 56}, "recusou o certificado do cliente"},
+        {"missing client certificate", noCert, "/ola", {35, 55, 56}, "certificado do cliente"},
+        {"foreign client certificate", foreignCert, "/ola", {35, 55, 56}, "certificado do cliente"},
         {"wrong pkcs12 password", badPass, "/ola", {58}, "senha do certificado incorreta"},
         {"time-out", slow, "/lento", {28}, "Tempo de espera esgotado"},
         {"unreadable CA file", badCaFile, "/ola", {77}, "autoridades certificadoras"},

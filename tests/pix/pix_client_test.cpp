@@ -1,0 +1,378 @@
+#include <mutex>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "pix/Pix.h"
+#include "pix/api/KitPIXBRCode.h"
+#include "platform/net/LoopbackHttps.h"
+
+using namespace pdv;
+using namespace pdv::pix;
+using pdvtest::LoopbackHttps;
+using pdvtest::TestPki;
+
+namespace {
+
+const char* kUuid = "123e4567-e12b-12d1-a456-426655440000";
+const char* kTxId = "KVMZ1122233300018100000123";
+const char* kPublishedStatic =
+    "00020126580014br.gov.bcb.pix0136123e4567-e12b-12d1-a456-4266554400005204000053039865802BR"
+    "5913Fulano de Tal6008BRASILIA62070503***63041D3D";
+
+struct Seen {
+    std::string method, target, path, body, authorization, contentType;
+};
+
+// A bank's PIX API on 127.0.0.1, mutual TLS with the test CA.
+class LoopbackBank {
+public:
+    LoopbackBank() {
+        auto& s = server_.server();
+        s.Post("/oauth/token", [this](const httplib::Request& q, httplib::Response& r) {
+            record(q);
+            r.set_content(nlohmann::json{{"access_token", "TOKEN-" + std::to_string(++tokens)},
+                                         {"token_type", "Bearer"},
+                                         {"expires_in", 3600}}.dump(),
+                          "application/json");
+        });
+        s.Put(R"(/pix/v1/cob/([A-Za-z0-9]+))", [this](const httplib::Request& q, httplib::Response& r) {
+            record(q);
+            r.status = 201;
+            r.set_content(R"({"calendario":{"criacao":"2024-05-10T12:00:00Z","expiracao":3600},
+                "txid":")" + q.matches[1].str() + R"(","revisao":0,
+                "loc":{"id":77,"location":"qr.banco.example/v2/abc","tipoCob":"cob"},
+                "location":"qr.banco.example/v2/abc","status":"ATIVA",
+                "valor":{"original":"10.50"},"chave":"123e4567-e12b-12d1-a456-426655440000",
+                "solicitacaoPagador":"Venda 123"})",
+                          "application/json");
+        });
+        s.Get(R"(/pix/v1/cob/([A-Za-z0-9]+))", [this](const httplib::Request& q, httplib::Response& r) {
+            record(q);
+            if (q.matches[1].str().ends_with("99999999")) {
+                r.status = 400;
+                r.set_content(R"({"title":"Cobrança não encontrada"})", "application/json");
+                return;
+            }
+            r.set_content(R"({"calendario":{"criacao":"2024-05-10T12:00:00Z","expiracao":3600},
+                "txid":")" + q.matches[1].str() + R"(","revisao":1,"status":"CONCLUIDA",
+                "devedor":{"cpf":"52998224725","nome":"Fulano"},
+                "loc":{"id":77,"location":"qr.banco.example/v2/abc","tipoCob":"cob"},
+                "location":"qr.banco.example/v2/abc","valor":{"original":"10.50"},
+                "chave":"123e4567-e12b-12d1-a456-426655440000","solicitacaoPagador":"Venda 123",
+                "pix":[{"endToEndId":"E00000000202405101200abcdefghijk","txid":")" + q.matches[1].str() +
+                              R"(","valor":"10.50","horario":"2024-05-10T12:01:00Z",
+                  "devolucoes":[{"id":"D1","rtrId":"D0000000020240510120100000000001","valor":"1.00",
+                                 "horario":{"solicitacao":"2024-05-10T12:05:00Z"},"status":"EM_PROCESSAMENTO"}]}]})",
+                          "application/json");
+        });
+        s.Get("/pix/v1/loc/77/qrcode", [this](const httplib::Request& q, httplib::Response& r) {
+            record(q);
+            r.set_content(nlohmann::json{{"qrcode", kPublishedStatic},
+                                         {"imagemQrcode", "data:image/png;base64,AAAA"}}.dump(),
+                          "application/json");
+        });
+        s.Put(R"(/pix/v1/pix/([^/]+)/devolucao/([^/]+))", [this](const httplib::Request& q, httplib::Response& r) {
+            record(q);
+            r.status = 201;
+            r.set_content(R"({"id":")" + q.matches[2].str() + R"(","rtrId":"D0000000020240510130000000000002",
+                "valor":"5.00","horario":{"solicitacao":"2024-05-10T13:00:00Z"},"status":"EM_PROCESSAMENTO"})",
+                          "application/json");
+        });
+        s.Get(R"(/pix/v1/)", [this](const httplib::Request& q, httplib::Response& r) {
+            record(q);
+            r.set_content(R"({"pix":[{"endToEndId":"E1","txid":"T1","valor":"2.00"},
+                                     {"endToEndId":"E2","txid":"T2","valor":"3.00","chave":"pix@loja.com.br"}]})",
+                          "application/json");
+        });
+        s.Put(R"(/pix/v1/webhook/(.+))", [this](const httplib::Request& q, httplib::Response& r) {
+            record(q);
+            r.status = 204;
+        });
+        s.Get(R"(/pix/v1/webhook/(.+))", [this](const httplib::Request& q, httplib::Response& r) {
+            record(q);
+            r.set_content(nlohmann::json{{"chave", q.matches[1].str()},
+                                         {"webhookUrl", "https://loja.example/pix"},
+                                         {"criacao", "2024-05-10T12:00:00Z"}}.dump(),
+                          "application/json");
+        });
+        server_.start();
+    }
+
+    std::string url(const std::string& path) const { return server_.url(path); }
+    std::vector<Seen> take() {
+        std::lock_guard<std::mutex> g(m_);
+        return std::exchange(seen_, {});
+    }
+    int tokens = 0;
+
+private:
+    void record(const httplib::Request& q) {
+        std::lock_guard<std::mutex> g(m_);
+        seen_.push_back({q.method, q.target, q.path, q.body, q.get_header_value("Authorization"),
+                         q.get_header_value("Content-Type")});
+    }
+    LoopbackHttps server_;
+    std::mutex m_;
+    std::vector<Seen> seen_;
+};
+
+class PixClientTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { bank_ = new LoopbackBank(); }
+    static void TearDownTestSuite() { delete bank_; }
+    void SetUp() override { bank_->take(); }
+
+    // The split-charge form's configuration for Banco do Brasil, pointed at the loopback bank.
+    static void configure(TPix& pix) {
+        pix.TipoAmbiente = TTipoAmbiente::taHomologacao;
+        pix.SetPSP(TPSP::pspBancoDoBrasil);
+        pix.SoftwareHouse.SetBasic("dXNlcjpzZWdyZWRv");
+        pix.SoftwareHouse.developer_application_key = "DEVKEY-123";
+        pix.ForcarParametroDeveloperURL = true;
+        pix.SetCNPJRecebedor("11222333000181");
+        pix.SetId("123");
+        pix.TipoChavePIX = TTipoChavePIX::tcChaveAleatoria;
+        pix.TipoQrCode = TTipoQrCode::tqDinamico;
+        pix.SetChavePIX(kUuid);
+        pix.BaseURLToken = bank_->url("/oauth");
+        pix.SetBaseURLApi(bank_->url(""));
+        pix.AutenticarComCertificado = true;
+        pix.SoftwareHouse.Certificado = {TestPki::get().clientCert().string(), TestPki::get().clientKey().string()};
+        pix.HTTP().settings().caFile = TestPki::get().ca().string();
+        pix.HTTP().settings().timeoutMs = 5000;
+        pix.Valor = *Currency::parse("10.5");
+        pix.DescricaoPagamento = "Venda 123";
+        pix.Devedor.Nome = "Fulano";
+        pix.Devedor.Documento = "52998224725";
+        pix.Devedor.Cidade = "BRASILIA";
+    }
+
+    static LoopbackBank* bank_;
+};
+LoopbackBank* PixClientTest::bank_ = nullptr;
+
+TEST_F(PixClientTest, CreatesAChargeWithTokenThenReadsItsStatus) {
+    TPix pix;
+    configure(pix);
+    pix.CriarCobranca();
+    auto seen = bank_->take();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].target, "/oauth/token");
+    EXPECT_EQ(seen[0].authorization, "Basic dXNlcjpzZWdyZWRv");
+    EXPECT_EQ(seen[0].contentType, "application/x-www-form-urlencoded; charset=UTF-8");
+    EXPECT_EQ(seen[0].body, "Content-Type=application%2Fx-www-form-urlencoded&grant_type=client_credentials"
+                            "&scope=cob.read+cob.write+pix.read+pix.write");
+    EXPECT_EQ(seen[1].method, "PUT");
+    EXPECT_EQ(seen[1].target, std::string("/pix/v1/cob/") + kTxId + "?gw-dev-app-key=DEVKEY-123");
+    EXPECT_EQ(seen[1].authorization, "Bearer TOKEN-1");
+    EXPECT_EQ(seen[1].contentType, "application/json");
+    EXPECT_EQ(seen[1].body,
+              R"({"calendario":{"expiracao":3600},"devedor":{"cpf":"52998224725","nome":"Fulano"},)"
+              R"("valor":{"original":"10.50"},"chave":"123e4567-e12b-12d1-a456-426655440000",)"
+              R"("solicitacaoPagador":"Venda 123"})");
+    EXPECT_EQ(pix.Status(), "ATIVA");
+    EXPECT_EQ(pix.Location, "qr.banco.example/v2/abc");
+    EXPECT_EQ(pix.Loc.Id, 77);
+    EXPECT_EQ(pix.Calendario.Expiracao, 3600);
+    EXPECT_EQ(nlohmann::json::parse(pix.Retorno())["txid"], kTxId);
+    const std::string payload = pix.QrCode.PayLoad();
+    EXPECT_NE(payload.find("2523qr.banco.example/v2/abc"), std::string::npos) << payload;
+    EXPECT_NE(payload.find("010212"), std::string::npos);
+    TKitPIXQRCodeDinamico parsed;
+    parsed.SetAsString(payload);
+    EXPECT_EQ(parsed.URL(), "qr.banco.example/v2/abc");
+    EXPECT_EQ(parsed.AsString(), payload);
+
+    std::string concluded;
+    pix.OnStatusCobConcluida = [&](const std::string& txid, const std::string& status) {
+        concluded = txid + " " + status;
+    };
+    pix.ConsultarCobranca();
+    seen = bank_->take();
+    ASSERT_EQ(seen.size(), 1u);  // the token is reused
+    EXPECT_EQ(seen[0].method, "GET");
+    EXPECT_EQ(seen[0].target, std::string("/pix/v1/cob/") + kTxId + "?gw-dev-app-key=DEVKEY-123");
+    EXPECT_EQ(seen[0].contentType, "application/json; charset=UTF-8");
+    EXPECT_EQ(pix.Status(), "CONCLUIDA");
+    EXPECT_EQ(concluded, std::string(kTxId) + " CONCLUIDA");
+    EXPECT_EQ(pix.Revisao(), 1);
+    EXPECT_EQ(pix.EndToEndId, "E00000000202405101200abcdefghijk");
+    EXPECT_EQ(pix.Valor, *Currency::parse("10.50"));
+    EXPECT_EQ(pix.Devolucao.Id, "D1");
+    EXPECT_EQ(pix.Devolucao.Valor, *Currency::parse("1.00"));
+    EXPECT_EQ(pix.Devolucao.Horario.Solicitacao, "2024-05-10T12:05:00Z");
+    EXPECT_EQ(pix.Devolucao.Status, "EM_PROCESSAMENTO");
+}
+
+TEST_F(PixClientTest, PayloadFromTheBankLocationAndOtherOperations) {
+    TPix pix;
+    configure(pix);
+    pix.QrCode.QrCodeFromAPI = true;
+    pix.CriarCobranca();
+    auto seen = bank_->take();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[2].target, "/pix/v1/loc/77/qrcode");
+    EXPECT_EQ(pix.QrCode.StoredPayLoad(), kPublishedStatic);
+
+    pix.ConsultarPIXRecebidos(EncodeDateTime(2024, 5, 1), EncodeDateTime(2024, 5, 10));
+    pix.DevolucaoPIX("E2", "D 7", *Currency::parse("5.009"));
+    pix.ConfigurarWebHook("pix@loja.com.br", "https://loja.example/pix");
+    pix.ConsultarWebHook("pix@loja.com.br");
+    seen = bank_->take();
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0].target, "/pix/v1/?gw-dev-app-key=DEVKEY-123&inicio=2024-05-01T00%3A00%3A00.00-03%3A00"
+                              "&fim=2024-05-10T00%3A00%3A00.00-03%3A00");
+    EXPECT_EQ(pix.Id(), "T2");
+    EXPECT_EQ(pix.EndToEndId, "E2");
+    EXPECT_EQ(pix.ChavePIX(), "pix@loja.com.br");
+    EXPECT_EQ(seen[1].target, "/pix/v1/pix/E2/devolucao/D%207");  // path segment encoded
+    EXPECT_EQ(seen[1].body, R"({"valor":"5.00"})");
+    EXPECT_EQ(pix.Devolucao.Id, "D 7");
+    EXPECT_EQ(pix.Devolucao.RtrId, "D0000000020240510130000000000002");
+    EXPECT_EQ(seen[2].target, "/pix/v1/webhook/pix%40loja.com.br?gw-dev-app-key=DEVKEY-123");
+    EXPECT_EQ(seen[2].body, R"({"webhookUrl":"https://loja.example/pix"})");
+    EXPECT_EQ(pix.WebHook().WebHookUrl, "https://loja.example/pix");
+    EXPECT_EQ(pix.WebHook().Chave, "pix@loja.com.br");
+}
+
+TEST_F(PixClientTest, TokenIsRenewedAfterItsWholeSeconds) {
+    TPix pix;
+    configure(pix);
+    std::int64_t now = 1'000'000;
+    pix.TickCount = [&] { return now; };
+    const int before = bank_->tokens;
+    pix.ConsultarCobranca();
+    now += 3'599'999;
+    pix.ConsultarCobranca();
+    EXPECT_EQ(bank_->tokens, before + 1);
+    now += 1;
+    pix.ConsultarCobranca();
+    EXPECT_EQ(bank_->tokens, before + 2);
+}
+
+TEST_F(PixClientTest, FailuresCarryTheirMessages) {
+    {
+        TPix pix;  // the charge the bank does not know: dialog text, then a silent stop
+        configure(pix);
+        pix.SetId("99999999");
+        std::string shown;
+        pix.OnErro = [&](const std::string& m) { shown = m; };
+        EXPECT_THROW(pix.ConsultarCobranca(), EAbort);
+        EXPECT_EQ(shown, "Não há informações para os dados informados.\rO servidor respondeu com o status HTTP 400.");
+    }
+    auto expectMessage = [](const std::function<void(TPix&)>& step, const std::string& message) {
+        TPix pix;
+        configure(pix);
+        try {
+            step(pix);
+            ADD_FAILURE() << "no failure: " << message;
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find("DEVKEY"), std::string::npos);
+            EXPECT_EQ(std::string(e.what()).find("dXNlcjpzZWdyZWRv"), std::string::npos);
+        }
+    };
+    expectMessage([](TPix& p) { p.SoftwareHouse.Certificado = {}; p.CriarCobranca(); },
+                  "Para autenticação com certicado informar as credenciais.");
+    expectMessage([](TPix& p) { p.AutenticarComCertificado = false; p.CriarCobranca(); },
+                  "certificado do cliente");
+    expectMessage([](TPix& p) { p.HTTP().settings().caFile.clear(); p.CriarCobranca(); }, "não é confiável");
+    expectMessage([](TPix& p) { p.SoftwareHouse.developer_application_key.clear(); p.CriarCobranca(); },
+                  "Não foi informada a chave de aplicação do Desenvolvedor.\r\"developer_application_key\"");
+    expectMessage([](TPix& p) { p.BaseURLToken = p.BaseURLApi().substr(0, p.BaseURLApi().find("/pix")) + "/nada";
+                                p.CriarCobranca(); },
+                  "status HTTP 404");
+    expectMessage([](TPix& p) { p.SetPSP(TPSP::pspSantander); p.TipoAmbiente = TTipoAmbiente::taProducao;
+                                p.BaseURLToken.clear(); p.SetBaseURLApi(""); p.CriarCobranca(); },
+                  "URL do Token deve ser informada.");
+    expectMessage([](TPix& p) { p.SetPSP(TPSP::pspSantander); p.ConsultarPIX("E1"); },
+                  "EndPoint não disponivel para o Banco Santander na API v1.1");
+    expectMessage([](TPix& p) { p.GerarQRCodeLocation("0"); }, "Location Id não definido para gerar o QR Code.");
+    expectMessage([](TPix& p) { p.ConfigurarWebHook(std::string(78, 'a'), "https://x"); },
+                  "inválida para configuração de WebHook.");
+    expectMessage([](TPix& p) { p.TipoQrCode = TTipoQrCode::tqEstatico; p.Valor = Currency(); p.CriarCobranca(); },
+                  "Valor inválido para PIX.");
+}
+
+TEST(PixSetters, IdKeyAndReceiver) {
+    TPix pix;
+    EXPECT_THROW(pix.SetId("1"), EPixException);  // no receiver yet
+    EXPECT_THROW(pix.SetCNPJRecebedor(""), EPixException);
+    EXPECT_THROW(pix.SetCNPJRecebedor("11222333000182"), EPixException);
+    pix.SetCNPJRecebedor("11.222.333/0001-81");
+    pix.SetId("123");
+    EXPECT_EQ(pix.Id(), kTxId);
+    EXPECT_EQ(pix.Id().size(), 26u);
+    pix.SetId("123456789");
+    EXPECT_EQ(pix.Id(), "KVMZ11222333000181123456789");
+    struct { const char* v; const char* msg; } bad[] = {
+        {"12a", "Formato de númeração inválida para o campo \"Id\"."},
+        {"abc", "Campo \"Id\" deve conter somente dígitos."},
+        {"", "Campo \"Id\" deve conter somente dígitos."},
+    };
+    for (auto& b : bad) {
+        try {
+            pix.SetId(b.v);
+            ADD_FAILURE() << b.v;
+        } catch (const EPixException& e) {
+            EXPECT_STREQ(e.what(), b.msg);
+        }
+    }
+
+    struct { TTipoChavePIX kind; const char* v; const char* stored; const char* msg; } keys[] = {
+        {TTipoChavePIX::tcCPF_CNPJ, "52998224725", "52998224725", nullptr},
+        {TTipoChavePIX::tcCPF_CNPJ, "52998224724", nullptr, "Chave Pix CPF inválida."},
+        {TTipoChavePIX::tcCPF_CNPJ, "11222333000182", nullptr, "Chave Pix CNPJ inválida."},
+        {TTipoChavePIX::tcCPF_CNPJ, "123", nullptr, "Chave Pix CPF ou CNPJ inválida."},
+        {TTipoChavePIX::tcEmail, "pix@loja.com.br", "pix@loja.com.br", nullptr},
+        {TTipoChavePIX::tcEmail, "pix@x.b", nullptr, "Chave Pix e-mail inválida."},
+        {TTipoChavePIX::tcTelefone, "11999998888", "+5511999998888", nullptr},
+        {TTipoChavePIX::tcTelefone, "1199999888", nullptr, "Chave Pix Telefone inválida."},
+        {TTipoChavePIX::tcChaveAleatoria, kUuid, kUuid, nullptr},
+    };
+    for (auto& k : keys) {
+        TPix p;
+        p.TipoChavePIX = k.kind;
+        try {
+            p.SetChavePIX(k.v);
+            EXPECT_EQ(k.msg, nullptr) << k.v;
+            if (k.stored) EXPECT_EQ(p.ChavePIX(), k.stored);
+        } catch (const EPixException& e) {
+            ASSERT_NE(k.msg, nullptr) << k.v << ": " << e.what();
+            EXPECT_STREQ(e.what(), k.msg);
+        }
+    }
+    EXPECT_EQ(TPix::ValorTexto(*Currency::parse("10")), "10.00");
+    EXPECT_EQ(TPix::ValorTexto(*Currency::parse("10.5")), "10.50");
+    EXPECT_EQ(TPix::ValorTexto(*Currency::parse("10.129")), "10.12");
+    TSoftwareHouse sh;
+    sh.SetBasic("abc");
+    EXPECT_EQ(sh.Basic(), "Basic abc");
+    sh.SetBasic("Basic xyz");
+    EXPECT_EQ(sh.Basic(), "Basic xyz");
+}
+
+TEST(PixSetters, BaseUrlOfEachBank) {
+    struct { TPSP psp; TTipoAmbiente env; const char* host; const char* base; } rows[] = {
+        {TPSP::pspBancoDoBrasil, TTipoAmbiente::taProducao, "https://h", "https://h/pix/v1"},
+        {TPSP::pspGerenciaNet, TTipoAmbiente::taProducao, "https://h", "https://h/v2"},
+        {TPSP::pspSantander, TTipoAmbiente::taHomologacao, "https://h", "https://h/api/v1/sandbox"},
+        {TPSP::pspSicoob, TTipoAmbiente::taProducao, "https://h", "https://h/cooperado/pix/api/v2"},
+        {TPSP::pspSicoob, TTipoAmbiente::taProducao, "https://h/cooperado", "https://h/cooperado/pix/api/v2"},
+        {TPSP::pspBradesco, TTipoAmbiente::taProducao, "https://h", "https://h/pix/v2"},
+        {TPSP::pspBancoDoBrasil, TTipoAmbiente::taHomologacao, "", "https://api.hm.bb.com.br/pix/v1"},
+    };
+    for (auto& r : rows) {
+        TPix p;
+        p.TipoAmbiente = r.env;
+        p.SetPSP(r.psp);
+        p.SetBaseURLApi(r.host);
+        EXPECT_EQ(p.BaseURLApi(), r.base);
+    }
+    TPix santander;
+    santander.SetPSP(TPSP::pspSantander);
+    EXPECT_THROW(santander.BaseURLApi(), EPixException);  // no production host known
+}
+
+}  // namespace
