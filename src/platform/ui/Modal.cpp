@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -62,6 +63,13 @@ public:
     }
 
     int exec(QDialog& dialog) override { return dialog.exec(); }
+
+    std::optional<QString> openFile(const QString& title, const QString& filter, QWidget* parent) override
+    {
+        const QString f = QFileDialog::getOpenFileName(parent ? parent : QApplication::activeWindow(), title, {}, filter);
+        if (f.isEmpty()) return std::nullopt;
+        return f;
+    }
 };
 
 QtModalHandler& qtHandler()
@@ -107,5 +115,10 @@ std::optional<QString> inputText(const QString& title, const QString& prompt, co
 }
 
 int execModal(QDialog& dialog) { return modal().exec(dialog); }
+
+std::optional<QString> chooseFileToOpen(const QString& title, const QString& filter, QWidget* parent)
+{
+    return modal().openFile(title, filter, parent);
+}
 
 }  // namespace pdv::ui

@@ -30,6 +30,12 @@ public:
                                          const QString& initial, bool password, QWidget* parent) = 0;
     // Runs a modal form; returns QDialog::Accepted or QDialog::Rejected.
     virtual int exec(QDialog& dialog) = 0;
+    // A file chosen to open (filter as in "Imagens (*.png *.jpg)"); nullopt
+    // when the operator cancels.
+    virtual std::optional<QString> openFile(const QString& title, const QString& filter, QWidget* parent)
+    {
+        return std::nullopt;
+    }
 };
 
 // The handler in force (never null: a real-dialog handler by default).
@@ -48,5 +54,6 @@ std::optional<QString> inputText(const QString& title, const QString& prompt,
                                  const QString& initial = {}, bool password = false,
                                  QWidget* parent = nullptr);
 int execModal(QDialog& dialog);
+std::optional<QString> chooseFileToOpen(const QString& title, const QString& filter, QWidget* parent = nullptr);
 
 }  // namespace pdv::ui

@@ -24,7 +24,7 @@ namespace pdv::ui {
 
 class ScriptedModal final : public ModalHandler {
 public:
-    enum class Type { Message, Input, Form };
+    enum class Type { Message, Input, Form, File };
 
     struct Asked {
         Type type;
@@ -70,6 +70,12 @@ public:
         queue_.push_back({Type::Input, promptContains, Answer::Ok, std::move(value), {}});
         return *this;
     }
+    // A file dialog answered with a path, or nullopt for Cancel.
+    ScriptedModal& expectFile(std::optional<QString> path, const QString& titleContains = {})
+    {
+        queue_.push_back({Type::File, titleContains, Answer::Ok, std::move(path), {}});
+        return *this;
+    }
     // A modal form; `objectName` (when not empty) must be the form's name.
     ScriptedModal& expectForm(FormScript script, const QString& objectName = {})
     {
@@ -106,6 +112,14 @@ public:
         return e->value;
     }
 
+    std::optional<QString> openFile(const QString& title, const QString& filter, QWidget*) override
+    {
+        asked_.push_back({Type::File, MsgKind::Information, title, filter, Buttons::OkCancel, false});
+        auto e = next(Type::File, title);
+        if (!e) return std::nullopt;
+        return e->value;
+    }
+
     int exec(QDialog& dialog) override
     {
         asked_.push_back({Type::Form, MsgKind::Information, dialog.windowTitle(), dialog.objectName(),
@@ -138,6 +152,7 @@ private:
         case Type::Message: return QStringLiteral("message");
         case Type::Input: return QStringLiteral("input");
         case Type::Form: return QStringLiteral("form");
+        case Type::File: return QStringLiteral("file");
         }
         return {};
     }
