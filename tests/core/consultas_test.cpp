@@ -2,9 +2,13 @@
 
 #include "core/Udados.Consultas.h"
 #include "core/Udados.h"
+#include "core/uSplash.h"
 #include "platform/ui/ModalTesting.h"
 
 #include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -182,6 +186,72 @@ TEST_F(Consultas, MaintenanceStatements)
     EXPECT_EQ(um("select count(*) from LOG_MASTER where FK_USUARIO = 6").toInt(), 2);
     EXPECT_EQ(um("select d.HISTORICO from LOG_DETALHE d join LOG_MASTER m on m.CODIGO = d.LOG_MASTER "
                  "where m.OPERACAO = 'EXCLUSAO'").toString(), "Excluída");
+}
+
+TEST_F(Consultas, SplashShowsConfiguredPictureAndLetsItBeChanged)
+{
+    QTemporaryDir tmp;
+    const QString a = tmp.filePath("abertura.png"), b = tmp.filePath("nova.png");
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(Qt::darkBlue);
+    ASSERT_TRUE(img.save(a));
+    img.fill(Qt::darkGreen);
+    ASSERT_TRUE(img.save(b));
+    if (um("select count(*) from CONFIG").toInt() == 0) sql("insert into CONFIG (CODIGO) values (1)");
+    auto config = [&](const char* col) { return um(QString("select %1 from CONFIG").arg(col)).toString().trimmed(); };
+
+    struct Case {
+        const char* nome;
+        QString arquivo;
+        bool figura;
+    } cases[] = {{"existe", a, true}, {"não existe", tmp.filePath("sumiu.png"), false}, {"vazio", "", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nome);
+        sql("update CONFIG set TELA_ABERTURA = :t", {{"t", c.arquivo}});
+        dados->qryParametro.close();
+        pdv::ui::ScriptedModal m;
+        TfrmSplash s(*dados);
+        m.expectForm([&](QDialog&) {
+            EXPECT_EQ(!s.Image1->pixmap().isNull(), c.figura);
+            EXPECT_TRUE(s.Timer1->isActive());
+            EXPECT_EQ(s.Timer1->interval(), 3000);
+            s.Timer1Timer();
+            EXPECT_FALSE(s.isVisible());
+        }, "frmSplash");
+        pdv::ui::execModal(s);
+    }
+
+    // Locked: a double click asks nothing and changes nothing.
+    sql("update CONFIG set TELA_ABERTURA = :t, BLOQUEAR_PERSONALIZACAO = 'S'", {{"t", a}});
+    dados->qryParametro.close();
+    {
+        pdv::ui::ScriptedModal m;
+        TfrmSplash s(*dados);
+        m.expectForm([&](QDialog&) {
+            s.Image1DblClick();
+            EXPECT_TRUE(s.Timer1->isActive());
+        });
+        pdv::ui::execModal(s);
+        EXPECT_EQ(config("TELA_ABERTURA"), a);
+    }
+
+    // Unlocked: cancelling keeps the picture, choosing stores its full path.
+    sql("update CONFIG set BLOQUEAR_PERSONALIZACAO = 'N'");
+    dados->qryParametro.close();
+    {
+        pdv::ui::ScriptedModal m;
+        TfrmSplash s(*dados);
+        m.expectForm([&](QDialog&) {
+            s.Image1DblClick();
+            EXPECT_TRUE(s.Timer1->isActive());
+            s.Image1DblClick();
+            EXPECT_TRUE(s.Timer1->isActive());
+            EXPECT_EQ(s.Image1->pixmap().toImage().pixelColor(5, 5), QColor(Qt::darkGreen));
+        });
+        m.expectFile(std::nullopt).expectFile("  " + b + " ");
+        pdv::ui::execModal(s);
+        EXPECT_EQ(config("TELA_ABERTURA"), b);
+    }
 }
 
 TEST(CriaPastas, CreatesEachFolderOnItsOwn)
