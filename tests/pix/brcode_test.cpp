@@ -75,6 +75,29 @@ TEST(PixChecks, DocumentsAndEmails) {
     for (auto& m : mails) EXPECT_EQ(EmailValido(m.mail), m.ok) << m.mail;
 }
 
+TEST(PixChecks, SmallTextRoutines) {
+    EXPECT_EQ(PreencherEsquerda("123", 8, '0'), "00000123");
+    EXPECT_EQ(PreencherEsquerda("123456789", 8, '0'), "123456789");
+    EXPECT_EQ(TextoApos("chave=valor=x", '='), "valor=x");
+    EXPECT_EQ(TextoApos("sem", '='), "");
+    EXPECT_EQ(ExtrairDigitos("11.222.333/0001-81"), "11222333000181");
+    EXPECT_EQ(RemoverPontuacao("11.222.333/0001-81"), "11222333000181");
+    EXPECT_TRUE(ContemSoDigitos(""));
+    EXPECT_FALSE(ContemSoDigitos("12a"));
+    EXPECT_EQ(Base64ParaStream("UElYIQ=="), "PIX!");
+    EXPECT_EQ(Base64ParaStream("UElY\r\nIQ=="), "PIX!");
+    EXPECT_EQ(Base64ParaStream("UEl*IQ=="), "");
+    EXPECT_EQ(Base64ParaStream("UElYI"), "");
+    EXPECT_EQ(Base64("PIX!"), "UElYIQ==");
+    std::bitset<256> set;
+    set.set('A');
+    EXPECT_TRUE(CaractereNoConjunto(U'A', set));
+    EXPECT_FALSE(CaractereNoConjunto(U'B', set));
+    EXPECT_FALSE(CaractereNoConjunto(char32_t(0x141), set));  // above 255: never a member
+    EXPECT_EQ(DataISO(EncodeDateTime(2024, 2, 9, 13, 5)), "2024-02-09");
+    EXPECT_EQ(RemoverAcentos("ÁÉÍÓÚ àèìòù ÂÊÔ ãõ Çç Ñ"), "AEIOU aeiou AEO ao Cc N");
+}
+
 TEST(PixChecks, KeyKindsAndIds) {
     struct { const char* key; TKitPIXTipoChave kind; } keys[] = {
         {"123e4567-e12b-12d1-a456-426655440000", TKitPIXTipoChave::tchAleatoria},

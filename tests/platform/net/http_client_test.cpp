@@ -90,6 +90,55 @@ TEST_F(HttpClientTest, EveryClientCertificateFormReachesTheServer) {
     }
 }
 
+TEST_F(HttpClientTest, ExtraRootsFromAHashedFolder) {
+    const auto folder = TestPki::get().dir / "roots";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(TestPki::get().ca(), folder / "ca.pem",
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(std::system(("openssl rehash '" + folder.string() + "' >/dev/null 2>&1").c_str()), 0);
+    HttpSettings s = trusted(p12());
+    s.caFile.clear();
+    s.caFolder = folder.string();
+    HttpClient http(s);
+    EXPECT_EQ(http.get(server_->url("/ola")).status, 200);
+}
+
+TEST(HttpProxy, OnlyTheConfiguredProxyIsUsed) {
+    httplib::Server proxy, direct;
+    std::string seenTarget, seenAuth;
+    proxy.Get(".*", [&](const httplib::Request& q, httplib::Response& r) {
+        seenTarget = q.target;
+        seenAuth = q.get_header_value("Proxy-Authorization");
+        r.set_content("via proxy", "text/plain");
+    });
+    direct.Get("/ola", [](const httplib::Request&, httplib::Response& r) { r.set_content("direto", "text/plain"); });
+    const int pp = proxy.bind_to_any_port("127.0.0.1"), dp = direct.bind_to_any_port("127.0.0.1");
+    std::thread t1([&] { proxy.listen_after_bind(); }), t2([&] { direct.listen_after_bind(); });
+    while (!proxy.is_running() || !direct.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const std::string target = "http://127.0.0.1:" + std::to_string(dp) + "/ola";
+    const std::string proxyUrl = "http://127.0.0.1:" + std::to_string(pp);
+    {
+        HttpSettings s;
+        s.proxy = proxyUrl;
+        s.proxyUser = "loja";
+        s.proxyPassword = "segredo";
+        HttpClient http(s);
+        EXPECT_EQ(http.get(target).body, "via proxy");
+        EXPECT_EQ(seenTarget, target);
+        EXPECT_EQ(seenAuth, "Basic bG9qYTpzZWdyZWRv");
+    }
+    {
+        ::setenv("http_proxy", proxyUrl.c_str(), 1);  // the environment does not count
+        HttpClient http;
+        EXPECT_EQ(http.get(target).body, "direto");
+        ::unsetenv("http_proxy");
+    }
+    proxy.stop();
+    direct.stop();
+    t1.join();
+    t2.join();
+}
+
 TEST_F(HttpClientTest, HostNameFormLocalhostIsVerifiedToo) {
     HttpClient http(trusted(p12()));
     EXPECT_EQ(http.get(server_->url("/ola", "localhost")).status, 200);
