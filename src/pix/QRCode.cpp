@@ -67,10 +67,12 @@ std::string TQrCode::pictureText() const {
 
 TQrBitmap TQrCode::QrCodeBitmap() const {
     const std::string text = pictureText();
-    std::unique_ptr<QRcode, decltype(&QRcode_free)> qr(
-        QRcode_encodeString8bit(text.c_str(), 0, QR_ECLEVEL_L), &QRcode_free);
-    if (!qr || text.find('\0') != std::string::npos)
+    if (text.empty() || text.find('\0') != std::string::npos)
         throw EPixException("Não foi possível gerar a imagem do QR Code PIX.");
+    // Automatic mode selection (numeric, alphanumeric, bytes), case kept.
+    std::unique_ptr<QRcode, decltype(&QRcode_free)> qr(
+        QRcode_encodeString(text.c_str(), 0, QR_ECLEVEL_L, QR_MODE_8, 1), &QRcode_free);
+    if (!qr) throw EPixException("Não foi possível gerar a imagem do QR Code PIX.");
     const int quiet = 4, n = qr->width, w = n + 2 * quiet;
     TQrBitmap b;
     b.Width = b.Height = w;

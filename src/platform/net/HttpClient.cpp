@@ -231,7 +231,8 @@ HttpResponse HttpClient::performOnce(const HttpRequest& request, std::string* lo
     for (const auto& [k, v] : request.headers)
         if (k.empty() || hasLineBreak(k) || hasLineBreak(v) || k.find(':') != std::string::npos)
             throw HttpError("Cabeçalho HTTP inválido: " + (hasLineBreak(k) ? std::string("?") : k) + ".");
-    if (hasLineBreak(request.method) || request.method.empty())
+    if (request.method.empty() ||
+        !std::all_of(request.method.begin(), request.method.end(), [](char ch) { return ch >= 'A' && ch <= 'Z'; }))
         throw HttpError("Método HTTP inválido.");
 
     const HttpSettings& s = settings_;

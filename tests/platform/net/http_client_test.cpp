@@ -290,6 +290,7 @@ TEST(HttpRequestChecks, HeaderInjectionIsRefused) {
     HttpClient http;
     EXPECT_THROW(http.get("https://127.0.0.1:1/", {{"X-A", "b\r\nHost: outro"}}), HttpError);
     EXPECT_THROW(http.get("ftp://127.0.0.1:1/"), HttpError);
+    EXPECT_THROW(http.perform({"GET / HTTP/1.0\r\nX:", "https://127.0.0.1:1/", {}, {}}), HttpError);
 }
 
 }  // namespace
