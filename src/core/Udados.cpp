@@ -266,24 +266,31 @@ int TDados::Numerador(const QString& Tabela, const QString& Campo, const QString
 
 int TDados::InsereNumerado(const QString& Tabela, const std::function<void(int)>& insert, const QString& Campo)
 {
-    pdv::db::Transaction tx(Conexao);
-    int key = Numerador(Tabela, Campo);
+    constexpr int kTentativas = 10;
+    int key = 0;
     for (int attempt = 0;; ++attempt) {
+        pdv::db::Transaction tx(Conexao);
+        // In a transaction of our own every attempt starts a fresh snapshot
+        // that sees the rows other terminals committed meanwhile; inside the
+        // caller's transaction the snapshot stays, so the next number is
+        // found by trying (the unique index sees every committed key). A
+        // retry also skips the number the busy terminal is inserting right
+        // now, or it could win every time; the gap it may leave is harmless.
+        const int maior = Numerador(Tabela, Campo);
+        key = attempt == 0 ? maior : std::max(maior + attempt, key + 1);
         pdv::db::Savepoint sp(Conexao, QStringLiteral("PDV_NUMERADOR"));
         try {
             insert(key);
-            sp.release();
-            break;
         } catch (const DbError& e) {
-            if (!e.isUniqueViolation() || attempt >= 9) throw;
+            if (!e.isUniqueViolation() || attempt + 1 >= kTentativas) throw;
             sp.rollback();
-            // Our snapshot may not show the row that took the key; the
-            // unique index does, so the next free number is found by trying.
-            key = std::max(key + 1, Numerador(Tabela, Campo));
+            if (!tx.outermost()) tx.commit();  // leaves the caller's transaction intact
+            continue;
         }
+        sp.release();
+        tx.commit();
+        return key;
     }
-    tx.commit();
-    return key;
 }
 
 void TDados::DeletaRemessa(const QString& Caminho, const QString& Arquivo)

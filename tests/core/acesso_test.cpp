@@ -6,6 +6,11 @@
 #include "core/uAcesso.h"
 #include "core/uSupervisor.h"
 #include "platform/ui/ModalTesting.h"
+#include "platform/ui/Style.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QLabel>
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -138,6 +143,32 @@ TEST_F(Acesso, LoginFillsWorkingStateAndRefusesToCloseUntilDone)
     EXPECT_EQ(dados->qryTerminal.text("NOME"), dados->Getcomputer());
     EXPECT_TRUE(dados->Sispath.endsWith('/'));
     EXPECT_EQ(terminos, 0);
+}
+
+// The login as the operator sees it, in the program's style; the picture is
+// left in the test folder for a look.
+TEST_F(Acesso, LoginScreenRendersWithPortugueseGlyphs)
+{
+    ASSERT_TRUE(pdv::ui::applyVisualStyle("Slate Classico"));
+    {
+        TfrmAcesso frm(*dados);
+        frm.resize(1024, 768);
+        frm.show();
+        QApplication::processEvents();
+        const QImage img = frm.grab().toImage();
+        EXPECT_TRUE(img.save(PDV_TEST_BINARY_DIR "/login.png"));
+        QLabel* titulo = nullptr;
+        for (auto* l : frm.findChildren<QLabel*>())
+            if (l->text() == "Digite seu Usuário e sua Senha:") titulo = l;
+        ASSERT_NE(titulo, nullptr);
+        QFontMetrics fm(titulo->font());
+        for (QChar c : QString("áçãéíóúõâêô")) EXPECT_TRUE(fm.inFont(c)) << "no glyph for " << QString(c).toStdString();
+        // The centred panel is drawn: its white body differs from the background.
+        EXPECT_NE(img.pixelColor(frm.pnl_principal->geometry().center()), img.pixelColor(5, 5));
+        frm.fechar = true;
+        frm.close();
+    }
+    qApp->setStyleSheet({});
 }
 
 TEST_F(Acesso, CancelEndsTheProgram)

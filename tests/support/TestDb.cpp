@@ -46,7 +46,7 @@ QString templateDatabase()
         p.database = path;
         c.setParams(p);
         c.open();
-        pdv::core::schema::apply(c);
+        pdv::core::schema::aplicar(c);
         c.close();
     });
     return path;

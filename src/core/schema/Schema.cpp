@@ -158,9 +158,9 @@ int databaseVersion(pdv::db::Connection& db)
     return db.scalar(QStringLiteral("select max(VERSAO) from ") + QLatin1String(kVersionTable)).toInt();
 }
 
-void apply(pdv::db::Connection& db) { schema::apply(db, std::span<const Table>(tables())); }
+void aplicar(pdv::db::Connection& db) { aplicar(db, std::span<const Table>(tables())); }
 
-void apply(pdv::db::Connection& db, std::span<const Table> ts)
+void aplicar(pdv::db::Connection& db, std::span<const Table> ts)
 {
     const int target = programVersion(ts);
     const int current = databaseVersion(db);

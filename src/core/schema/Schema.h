@@ -1,6 +1,6 @@
 #pragma once
 // The shop's database schema as data: tables, their columns, keys and
-// indexes, each stamped with the schema version it appeared in. apply()
+// indexes, each stamped with the schema version it appeared in. aplicar()
 // brings a new or an existing database up to the program's version: it
 // creates missing tables, adds missing columns and indexes, and never drops
 // or changes what is there, so no row is lost. A database already stamped
@@ -97,8 +97,13 @@ int databaseVersion(pdv::db::Connection& db);
 // transaction, then the version stamp). Throws
 // std::runtime_error with a Portuguese message when the database belongs to
 // a newer version of the program.
-void apply(pdv::db::Connection& db);
-void apply(pdv::db::Connection& db, std::span<const Table> tables);
+void aplicar(pdv::db::Connection& db);
+void aplicar(pdv::db::Connection& db, std::span<const Table> tables);
+// Same as aplicar(). An unqualified call with a std::vector argument also
+// finds std::apply by argument-dependent lookup and fails to compile, hence
+// the Portuguese name.
+inline void apply(pdv::db::Connection& db) { aplicar(db); }
+inline void apply(pdv::db::Connection& db, std::span<const Table> tables) { aplicar(db, tables); }
 
 // Tables of each subsystem (one file each in this folder).
 std::vector<Table> tabelasCore();

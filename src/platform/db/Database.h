@@ -85,6 +85,7 @@ public:
 
 private:
     friend class Transaction;
+    friend class Savepoint;
     QString name_;
     ConnectionParams params_;
     int txDepth_ = 0;

@@ -309,7 +309,9 @@ void Dataset::writeInsert()
         const DbError err(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
         if (renumberIdx < 0 || !err.isUniqueViolation() || attempt >= 9) throw err;
         sp.rollback();
-        buffer_[renumberIdx] = buffer_[renumberIdx].toLongLong() + 1;
+        // Skip further on each retry: a busy terminal may be inserting the
+        // next number right now.
+        buffer_[renumberIdx] = buffer_[renumberIdx].toLongLong() + 1 + attempt;
     }
     tx.commit();
 }

@@ -93,7 +93,10 @@ public:
     template <class T>
         requires std::same_as<T, Currency>
     void setValue(const QString& field, T c) { setCurrency(field, c); }
-    void setValue(const QString& field, const char* text) { setValue(field, QVariant(QString::fromUtf8(text))); }
+    // A string literal (a plain const char* overload would also take the
+    // literal 0 and store NULL).
+    template <std::size_t N>
+    void setValue(const QString& field, const char (&text)[N]) { setValue(field, QVariant(QString::fromUtf8(text))); }
     // True when the field was set since edit()/append() (OnNewRecord
     // defaults included).
     bool fieldModified(const QString& field) const { return modified_.contains(fieldIndex(field)); }
@@ -111,7 +114,7 @@ public:
 
     // When set, an insert that hits a unique-key violation (a key another
     // terminal took between our read and our insert) gets the next value
-    // of this field and is tried again, up to 10 times.
+    // of this field and is tried again, up to 10 times (gaps may result).
     void setRenumberOnConflict(const QString& keyField) { renumberField_ = keyField.toUpper(); }
 
     Handler beforeOpen, afterOpen, beforeInsert, onNewRecord, beforeEdit, afterEdit, beforePost, afterPost,

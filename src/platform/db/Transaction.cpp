@@ -59,7 +59,7 @@ void Transaction::rollback()
     db_.database().rollback();
 }
 
-Savepoint::Savepoint(Connection& db, const QString& name) : db_(db), name_(name)
+Savepoint::Savepoint(Connection& db, const QString& name) : db_(db), name_(name), failedBefore_(db.txFailed_)
 {
     QSqlQuery q(db_.database());
     if (!q.exec(QStringLiteral("SAVEPOINT ") + name_)) throw DbError(q.lastError().text(), q.lastError().nativeErrorCode());
@@ -70,6 +70,7 @@ void Savepoint::rollback()
     QSqlQuery q(db_.database());
     if (!q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name_))
         throw DbError(q.lastError().text(), q.lastError().nativeErrorCode());
+    db_.txFailed_ = failedBefore_;
 }
 
 void Savepoint::release()

@@ -38,7 +38,8 @@ private:
 };
 
 // Savepoint inside the current transaction: statements after it can be
-// undone without losing the earlier ones.
+// undone without losing the earlier ones. Rolling back to it also forgives
+// the inner guards that failed after it was set.
 class Savepoint {
 public:
     Savepoint(Connection& db, const QString& name);
@@ -48,6 +49,7 @@ public:
 private:
     Connection& db_;
     QString name_;
+    bool failedBefore_ = false;
 };
 
 }  // namespace pdv::db

@@ -1,0 +1,513 @@
+#include "core/Crypt.h"
+#include "core/Instalacao.h"
+#include "core/TefSeam.h"
+#include "core/Udados.h"
+#include "core/schema/Schema.h"
+#include "platform/db/FirebirdEngine.h"
+#include "platform/db/Transaction.h"
+#include "platform/host/Host.h"
+#include "platform/ui/ModalTesting.h"
+#include "support/TestDb.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+#include <thread>
+
+using namespace pdv;
+using pdv::core::TDados;
+
+namespace {
+
+std::unique_ptr<TDados> connectTo(const pdv::db::ConnectionParams& p)
+{
+    auto d = std::make_unique<TDados>();
+    d->Conexao.setParams(p);
+    d->Conexao.open();
+    return d;
+}
+
+}  // namespace
+
+TEST(DadosCreate, FailedConnectionShowsMessageAndAsksToTerminate)
+{
+    test::useTestInstallation();
+    const QString dir = test::scratchDir() + "/falha";
+    struct Case {
+        QString ip, path, expectBanco, expectServidor;
+    } cases[] = {
+        {"", dir + "/naoexiste.fdb", "Banco    : " + dir + "/naoexiste.fdb", "Servidor : \n"},
+        {"127.0.0.1", "/naoexiste/loja.fdb", "Banco    : /naoexiste/loja.fdb", "Servidor : 127.0.0.1\n"},
+    };
+    for (const auto& c : cases) {
+        const QString ini = test::writeBancoIni(dir, c.path, c.ip, c.ip.isEmpty() ? QString() : "3050");
+        ui::ScriptedModal modal;
+        if (!host::isConnectedToInternet()) modal.expectMessage("Verifique sua conexão com a Internet !");
+        modal.expectMessage("Não foi possivel conectar na base de dados!");
+        TDados d;
+        int terminate = 0;
+        d.pedirTermino = [&] { ++terminate; };
+        d.DataModuleCreate(ini);
+        EXPECT_FALSE(d.conectado());
+        EXPECT_EQ(terminate, 1);
+        const QString text = modal.messages().last();
+        EXPECT_TRUE(text.contains(c.expectBanco)) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.expectServidor)) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(" Se não encontrar esse arquivo restaure um backup. \nOu contate o suporte do sistema !"));
+        // Only IP and Path given: the installation's password, SYSDBA, 3050.
+        if (!c.ip.isEmpty()) {
+            EXPECT_EQ(d.Conexao.params().user, "SYSDBA");
+            EXPECT_EQ(d.Conexao.params().port, "3050");
+            EXPECT_EQ(d.Conexao.params().password, core::instalacao().senhaPadraoBanco);
+            EXPECT_FALSE(text.contains(core::instalacao().senhaPadraoBanco));
+        }
+    }
+}
+
+class DadosTest : public test::DadosFixture {};
+
+TEST_F(DadosTest, CreationConnectsAndLoadsRows)
+{
+    ASSERT_TRUE(dados->conectado());
+    EXPECT_EQ(dados->nometerminal, host::computerName());
+    EXPECT_TRUE(dados->qryEmpresa.isOpen());
+    EXPECT_TRUE(dados->qryParametro.isOpen());
+    EXPECT_EQ(core::Dados, dados.get());
+}
+
+TEST_F(DadosTest, PasswordMigrationIsIdempotent)
+{
+    const QString already = core::Crypt("C", "JAFEITO");
+    db.execute("insert into USUARIOS (CODIGO, LOGIN, SENHA, ECAIXA) values (1, 'ADMIN', 'ADMIN', null)");
+    db.execute("insert into USUARIOS (CODIGO, LOGIN, SENHA, ECAIXA) values (2, 'CAIXA', '1234', 'N')");
+    db.execute("insert into USUARIOS (CODIGO, LOGIN, SENHA, ECAIXA) values (3, 'JA', :s, 'C')", {{"s", already}});
+    db.execute("insert into USUARIOS (CODIGO, LOGIN, SENHA, ECAIXA) values (4, 'VAZIO', null, null)");
+
+    auto read = [&] {
+        QStringList rows;
+        pdv::db::Query q(db, "select CODIGO, SENHA, ECAIXA from USUARIOS order by CODIGO");
+        for (q.open(); !q.eof(); q.next()) rows << q.text("CODIGO") + "|" + q.text("SENHA") + "|" + q.text("ECAIXA");
+        return rows;
+    };
+    dados->Conexao.open();  // a reconnect runs the migration again
+    const QStringList after = read();
+    EXPECT_EQ(after, QStringList({"1|" + core::Crypt("C", "ADMIN") + "|C", "2|" + core::Crypt("C", "1234") + "|C",
+                                  "3|" + already + "|C", "4||C"}));
+    auto second = connectTo(db.params());
+    EXPECT_EQ(read(), after);
+}
+
+TEST_F(DadosTest, NumeradorMaxPlusOne)
+{
+    EXPECT_EQ(dados->Numerador("VENDAS_FPG", "CODIGO"), 1);
+    for (int k : {1, 2, 7}) db.execute("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER) values (:k, :m)", {{"k", k}, {"m", k == 7 ? 20 : 10}});
+    EXPECT_EQ(dados->Numerador("VENDAS_FPG", "CODIGO"), 8);
+    EXPECT_EQ(dados->Numerador("VENDAS_FPG", "CODIGO", "S", "VENDAS_MASTER", "10"), 3);
+    EXPECT_EQ(dados->Numerador("VENDAS_FPG", "CODIGO", "S", "VENDAS_MASTER", "99"), 1);
+    // Names that are not the program's own never reach the statement.
+    EXPECT_THROW(dados->Numerador("VENDAS_FPG; drop table CAIXA", "CODIGO"), std::invalid_argument);
+    EXPECT_THROW(dados->Numerador("VENDAS_FPG", "CODIGO) from CAIXA --"), std::invalid_argument);
+    EXPECT_THROW(dados->Numerador("VENDAS_FPG", "CODIGO", "S", "1=1 or VENDAS_MASTER", "1"), std::invalid_argument);
+}
+
+TEST_F(DadosTest, NumberingUnderTwoConcurrentConnections)
+{
+    constexpr int kPerTerminal = 60;
+    std::atomic<int> failures{0};
+    std::vector<int> keys[2];
+    auto terminal = [&](int t) {
+        try {
+            auto d = connectTo(db.params());
+            for (int i = 0; i < kPerTerminal; ++i) {
+                const int key = d->InsereNumerado("CAIXA", [&](int k) {
+                    d->Conexao.execute("insert into CAIXA (CODIGO, HISTORICO) values (:k, :h)",
+                                       {{"k", k}, {"h", QString("T%1").arg(t)}});
+                });
+                keys[t].push_back(key);
+            }
+        } catch (const std::exception& e) {
+            ++failures;
+            ADD_FAILURE() << "terminal " << t << ": " << e.what();
+        }
+    };
+    std::thread a(terminal, 0), b(terminal, 1);
+    a.join();
+    b.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(db.scalar("select count(*) from CAIXA").toInt(), 2 * kPerTerminal);
+    EXPECT_EQ(db.scalar("select count(distinct CODIGO) from CAIXA").toInt(), 2 * kPerTerminal);
+    QSet<int> all;
+    for (auto& v : keys) for (int k : v) all.insert(k);
+    EXPECT_EQ(all.size(), 2 * kPerTerminal);
+}
+
+class EstornoTest : public test::DadosFixture {
+protected:
+    QString arquivo1, arquivo2;
+    void SetUp() override
+    {
+        DadosFixture::SetUp();
+        const QString dir = test::scratchDir();
+        arquivo1 = dir + "/remessa1.rem";
+        arquivo2 = dir + "/remessa2.rem";
+        for (const QString& f : {arquivo1, arquivo2}) {
+            QFile file(f);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("01REMESSA");
+        }
+        pdv::db::Transaction tx(db);
+        for (auto [k, venda] : {std::pair{1, 10}, {2, 10}, {3, 11}})
+            db.execute("insert into CAIXA (CODIGO, FKVENDA, ENTRADA) values (:k, :v, 10)", {{"k", k}, {"v", venda}});
+        db.execute("insert into CBR_REMESSA (ID_CBR_REMESSA_UUID, CANCELADA) values ('R1', 'N')");
+        db.execute("insert into CBR_REMESSA (ID_CBR_REMESSA_UUID, CANCELADA) values ('R2', 'N')");
+        db.execute("insert into CBR_REMESSA (ID_CBR_REMESSA_UUID, CANCELADA) values ('R3', 'N')");
+        db.execute("insert into CRECEBER (CODIGO, FK_VENDA, VALOR, REMESSA_ARQUIVO, ID_CBR_REMESSA_UUID) values (1, 10, 50, :a, 'R1')", {{"a", arquivo1}});
+        db.execute("insert into CRECEBER (CODIGO, FK_VENDA, VALOR, REMESSA_ARQUIVO, ID_CBR_REMESSA_UUID) values (2, 10, 50, :a, 'R1')", {{"a", arquivo1}});
+        db.execute("insert into CRECEBER (CODIGO, FK_VENDA, VALOR, REMESSA_ARQUIVO, ID_CBR_REMESSA_UUID) values (3, 10, 50, :a, 'R2')", {{"a", arquivo2}});
+        db.execute("insert into CRECEBER (CODIGO, FK_VENDA, VALOR, ID_CBR_REMESSA_UUID) values (4, 11, 50, 'R3')");
+        db.execute("insert into PESSOA_CONTA (CODIGO, FKVENDA) values (1, 10)");
+        db.execute("insert into PESSOA_CONTA (CODIGO, FKVENDA) values (2, 11)");
+        db.execute("insert into CONTAS_MOVIMENTO (CODIGO, FKVENDA) values (1, 10)");
+        db.execute("insert into CONTAS_MOVIMENTO (CODIGO, FKVENDA) values (2, 11)");
+        tx.commit();
+    }
+    QString state()
+    {
+        return QStringList{db.scalar("select count(*) from CAIXA").toString(),
+                           db.scalar("select count(*) from CRECEBER").toString(),
+                           db.scalar("select count(*) from PESSOA_CONTA").toString(),
+                           db.scalar("select count(*) from CONTAS_MOVIMENTO").toString(),
+                           db.scalar("select list(CANCELADA, '') from (select CANCELADA from CBR_REMESSA order by ID_CBR_REMESSA_UUID)").toString(),
+                           QString::number(QFile::exists(arquivo1)) + QString::number(QFile::exists(arquivo2))}
+            .join(' ');
+    }
+};
+
+TEST_F(EstornoTest, RemovesEveryPostingAndCancelsEveryRemittance)
+{
+    EXPECT_EQ(state(), "3 4 2 2 NNN 11");
+    dados->EstornaFinanceiro(10);
+    // Sale 11 keeps its rows and its remittance.
+    EXPECT_EQ(state(), "1 1 1 1 SSN 00");
+    EXPECT_EQ(db.scalar("select FKVENDA from CAIXA").toInt(), 11);
+    // A sale without postings: nothing to do.
+    dados->EstornaFinanceiro(999);
+    EXPECT_EQ(state(), "1 1 1 1 SSN 00");
+}
+
+TEST_F(EstornoTest, AllOrNothing)
+{
+    db.execute("create exception E_TESTE 'falha no estorno'");
+    db.execute("create trigger T_FALHA for CONTAS_MOVIMENTO before delete as begin exception E_TESTE; end");
+    EXPECT_THROW(dados->EstornaFinanceiro(10), pdv::db::DbError);
+    EXPECT_EQ(state(), "3 4 2 2 NNN 11");
+}
+
+TEST_F(DadosTest, ChecaPDVAndChecanfce)
+{
+    db.execute("insert into VENDAS_TERMINAIS (NOME) values (:n)", {{"n", host::computerName()}});
+    struct {
+        const char *delivery, *restaurante, *tipo;
+    } tipos[] = {{"S", "S", "DELIVERY"}, {"S", "N", "DELIVERY"}, {"N", "S", "RESTAURANTE"}, {"N", "N", "PDV"}, {nullptr, nullptr, "PDV"}};
+    for (const auto& c : tipos) {
+        db.execute("update VENDAS_TERMINAIS set DELIVERY = :d, RESTAURANTE = :r",
+                   {{"d", c.delivery ? QVariant(c.delivery) : QVariant()}, {"r", c.restaurante ? QVariant(c.restaurante) : QVariant()}});
+        dados->ChecaPDV();
+        EXPECT_EQ(dados->FTIpoPDV, c.tipo) << (c.delivery ? c.delivery : "-") << (c.restaurante ? c.restaurante : "-");
+    }
+    db.execute("delete from VENDAS_TERMINAIS");
+    dados->ChecaPDV();
+    EXPECT_EQ(dados->FTIpoPDV, "PDV");
+
+    struct {
+        const char* situacao;
+        int numero;
+        bool bloqueia;
+    } notas[] = {{"G", 15, false}, {"O", 15, false}, {"T", 15, true}, {"C", 15, true}, {"T", 0, false}};
+    int venda = 100;
+    for (const auto& n : notas) {
+        ++venda;
+        db.execute("insert into NFCE_MASTER (CODIGO, FK_VENDA, SITUACAO, NUMERO) values (:c, :v, :s, :n)",
+                   {{"c", venda}, {"v", venda}, {"s", n.situacao}, {"n", n.numero}});
+        EXPECT_EQ(dados->checanfce(venda), n.bloqueia) << n.situacao << n.numero;
+    }
+    EXPECT_FALSE(dados->checanfce(999));
+}
+
+TEST_F(DadosTest, ConfigurationRowDefaults)
+{
+    db.execute("insert into CIDADE (CODIGO, NOME, UF, CODUF) values (3550308, 'SAO PAULO', 'SP', 35)");
+    // Company: defaults on a new row; the state follows the joined city.
+    auto& emp = dados->qryEmpresa;
+    emp.close();
+    emp.open();
+    emp.append();
+    EXPECT_EQ(emp.asInt("ID_UF"), 15);
+    EXPECT_EQ(emp.asInt("ID_CIDADE"), 1505502);
+    EXPECT_EQ(emp.text("CST_ICMS"), "041");
+    EXPECT_EQ(emp.text("OBS_CARNE"), "OBRIGADO PELA PREFERÊNCIA!");
+    EXPECT_EQ(emp.currency("LIMITE_DIARIO"), Currency(1));
+    emp.setValue("CODIGO", 1);
+    emp.setValue("RAZAO", "LOJA TESTE");
+    emp.setValue("UF", "SP");
+    emp.post();
+    EXPECT_EQ(db.scalar("select ID_UF from EMPRESA").toInt(), 15);
+    EXPECT_TRUE(db.scalar("select OBSFISCO from EMPRESA").toString().startsWith("I - \"DOCUMENTO EMITIDO POR ME OU EPP"));
+    db.execute("update EMPRESA set ID_CIDADE = 3550308");
+    emp.refresh();
+    emp.edit();
+    emp.setValue("FANTASIA", "TESTE");
+    emp.post();
+    EXPECT_EQ(db.scalar("select ID_UF from EMPRESA").toInt(), 35);
+
+    // Company parameters: paths beside the executable; the e-mail
+    // password is enciphered once, not again when other columns change.
+    dados->idEmpresa = 1;
+    auto& cfg = dados->qryConfig;
+    cfg.setParam("ID", 1);
+    cfg.open();
+    cfg.append();
+    EXPECT_EQ(cfg.asInt("EMPRESA"), 1);
+    EXPECT_EQ(cfg.text("UF"), "SP");
+    EXPECT_EQ(cfg.asInt("TIPO_EMISSAO"), 4);
+    EXPECT_EQ(cfg.text("PESQUISA"), "DESCRIÇÃO");
+    EXPECT_EQ(cfg.text("PATHPDF_NFE"), host::executableDir() + "NFE/PDF");
+    cfg.setValue("EMAILSENHA", "segredo");
+    cfg.post();
+    const QString stored = db.scalar("select EMAILSENHA from VENDAS_PARAMETROS").toString();
+    EXPECT_EQ(stored, core::Crypt("C", "segredo"));
+    cfg.edit();
+    cfg.setValue("EMAILHOST", "smtp.loja");
+    cfg.post();
+    EXPECT_EQ(db.scalar("select EMAILSENHA from VENDAS_PARAMETROS").toString(), stored);
+
+    // Terminal row defaults.
+    auto& term = dados->qryTerminal;
+    term.setParam("nome", host::computerName());
+    term.open();
+    term.append();
+    term.setValue("NOME", host::computerName());
+    term.post();
+    pdv::db::Query t(db, "select * from VENDAS_TERMINAIS");
+    t.open();
+    EXPECT_EQ(t.currency("MARGEM_ESQUERDA"), *Currency::parse("0.7"));
+    EXPECT_EQ(t.asInt("LARGURA_BOBINA"), 302);
+    EXPECT_EQ(t.asInt("EMPRESA"), 1);
+    EXPECT_EQ(t.text("LINHAS_ENTRE_CUPOM"), "5");
+
+    // Payment form: empty interval and instalments.
+    auto& fpg = dados->qryFPG;
+    fpg.open();
+    fpg.append();
+    fpg.setValue("CODIGO", 1);
+    fpg.setValue("DESCRICAO", "DINHEIRO");
+    fpg.post();
+    EXPECT_EQ(db.scalar("select INTERVALO || '/' || PARCELAS || '/' || DIAS from FORMA_PAGAMENTO").toString(), "0/1/0")
+        << db.scalar("select count(*) from FORMA_PAGAMENTO").toInt() << db.scalar("select coalesce(INTERVALO,-1) || '/' || coalesce(PARCELAS,-1) || '/' || coalesce(DIAS,-1) from FORMA_PAGAMENTO").toString().toStdString();
+
+    // Web-database settings deciphered when CONFIG is edited.
+    db.execute("insert into CONFIG (CODIGO, SERVIDOR_APP, USUARIO_APP, SENHA_APP, DATABASE_APP) values (1, 'web.loja', :u, :s, :d)",
+               {{"u", core::Crypt("C", "WEBUSER")}, {"s", core::Crypt("C", "WEBPASS")}, {"d", core::Crypt("C", "LOJA")}});
+    dados->qryParametro.refresh();
+    dados->qryParametro.edit();
+    EXPECT_EQ(dados->ServidorAPP, "web.loja");
+    EXPECT_EQ(dados->UsuarioAPP, "WEBUSER");
+    EXPECT_EQ(dados->SenhaAPP, "WEBPASS");
+    EXPECT_EQ(dados->DatabaseAPP, "LOJA");
+    dados->qryParametro.cancel();
+    db.execute("update CONFIG set SENHA_APP = 'XYZ'");
+    dados->qryParametro.refresh();
+    dados->qryParametro.edit();
+    EXPECT_EQ(dados->ServidorAPP, "web.loja");
+    EXPECT_TRUE(dados->SenhaAPP.isEmpty() && dados->UsuarioAPP.isEmpty() && dados->DatabaseAPP.isEmpty());
+}
+
+TEST_F(DadosTest, PersonRowsAreNumbered)
+{
+    db.execute("insert into EMPRESA (CODIGO, UF, ID_CIDADE, CIDADE) values (1, 'PA', 1505502, 'PARAUAPEBAS')");
+    db.execute("insert into PESSOA (CODIGO, RAZAO) values (4, 'OUTRO')");
+    dados->idEmpresa = 1;
+    auto& p = dados->qryPessoas;
+    p.open();
+    p.append();
+    EXPECT_EQ(p.asInt("CODIGO"), 5);  // before the post
+    EXPECT_EQ(p.text("ATIVO"), "S");
+    EXPECT_EQ(p.text("FORN"), "N");
+    EXPECT_EQ(p.text("UF"), "PA");
+    EXPECT_EQ(p.asInt("CODMUN"), 1505502);
+    p.setValue("RAZAO", "CLIENTE NOVO");
+    p.post();
+    EXPECT_EQ(db.scalar("select REFERENCIA from PESSOA where CODIGO = 5").toString(), "5");
+    p.edit();
+    p.setValue("RAZAO", "CLIENTE EDITADO");
+    p.post();
+    EXPECT_EQ(db.scalar("select count(*) from PESSOA where CODIGO = 5 and RAZAO = 'CLIENTE EDITADO'").toInt(), 1);
+}
+
+TEST_F(DadosTest, LedgerTransferWritesTheMirrorRow)
+{
+    db.execute("insert into EMPRESA (CODIGO, ID_PLANO_TRANSFERENCIA_C, ID_PLANO_TRANSFERENCIA_D) values (1, 3, 4)");
+    dados->idEmpresa = 1;
+    auto& cx = dados->qryCaixa;
+    cx.setParam("EMPRESA", 1);
+    cx.setParam("DATA1", QDate(2000, 1, 1));
+    cx.setParam("DATA2", QDate(2100, 1, 1));
+    cx.open();
+    cx.append();
+    EXPECT_EQ(cx.value("DT_CADASTRO").toDate(), QDate::currentDate());
+    cx.setValue("EMPRESA", 1);
+    cx.setValue("EMISSAO", QDate::currentDate());
+    cx.setValue("FKCONTA", 3);
+    cx.setValue("FK_CONTA1", 5);
+    cx.setValue("SAIDA", Currency(100));
+    cx.setValue("ENTRADA", Currency(0));
+    cx.setValue("TRANSFERENCIA", 1);
+    cx.post();
+    EXPECT_EQ(cx.asInt("CODIGO"), 1);
+    pdv::db::Query m(db, "select * from CAIXA where CODIGO = 2");
+    m.open();
+    ASSERT_FALSE(m.eof());
+    EXPECT_EQ(m.asInt("FKCONTA"), 5);
+    EXPECT_EQ(m.asInt("FK_PAI"), 3);
+    EXPECT_EQ(m.currency("ENTRADA"), Currency(100));
+    EXPECT_EQ(m.currency("SAIDA"), Currency(0));
+    EXPECT_EQ(m.text("DOC"), "TRF.1");
+    EXPECT_EQ(m.text("HISTORICO"), "TRANSFERENCIA P/ CAIXA Nº3");
+    EXPECT_EQ(m.asInt("FKPLANO"), 3);
+    EXPECT_EQ(m.text("BLOQUEADO"), "S");
+    m.close();
+    // Editing keeps the key and writes no second mirror row.
+    cx.refresh();
+    ASSERT_TRUE(cx.locate("CODIGO", 1));
+    cx.edit();
+    cx.setValue("HISTORICO", "AJUSTE");
+    cx.setValue("TRANSFERENCIA", 0);
+    cx.post();
+    EXPECT_EQ(db.scalar("select count(*) from CAIXA").toInt(), 2);
+    EXPECT_EQ(db.scalar("select HISTORICO from CAIXA where CODIGO = 1").toString(), "AJUSTE");
+}
+
+namespace {
+struct FakeTef : core::TefFrontEnd {
+    int configured = 0, activated = 0;
+    bool started = false;
+    core::TefConfiguracao cfg;
+    int tipo = -1;
+    bool fail = false;
+    bool GetIniciado() override { return started; }
+    void ConfigurarTEF(const core::TefConfiguracao& c) override { ++configured; cfg = c; }
+    void AtivarTEF(int t) override
+    {
+        ++activated;
+        tipo = t;
+        if (fail) throw std::runtime_error("pinpad ausente");
+        started = true;
+    }
+};
+}  // namespace
+
+TEST_F(DadosTest, InicializaTefOnce)
+{
+    db.execute("insert into EMPRESA (CODIGO, RAZAO, CNPJ) values (7, 'LOJA', '12345678000195')");
+    db.execute("insert into VENDAS_TERMINAIS (NOME, TEF_GERENCIADOR, TEF_LOG, TEF_VIA_REDUZIDA, TEF_QRCODE, TEF_SERVIDOR_PROD) "
+               "values (:n, 3, 'tef.log', 'S', '2', 'srv:4096')", {{"n", host::computerName()}});
+    dados->idEmpresa = 7;
+    dados->ChecaPDV();
+    auto tef = std::make_unique<FakeTef>();
+    FakeTef* f = tef.get();
+    core::setFrmTef(std::move(tef));
+    EXPECT_TRUE(dados->InicializaTef());
+    EXPECT_EQ(f->configured, 1);
+    EXPECT_EQ(f->tipo, 3);
+    EXPECT_EQ(f->cfg.FLog, "tef.log");
+    EXPECT_TRUE(f->cfg.FImprimirViaReduzida);
+    EXPECT_FALSE(f->cfg.FSuportaSaque);
+    EXPECT_EQ(f->cfg.FQRCodeItemIndex, 2);
+    EXPECT_EQ(f->cfg.FEstCNPJ, "12345678000195");
+    EXPECT_EQ(f->cfg.FTermCodEmpresa, "7");
+    EXPECT_EQ(f->cfg.FTermCodFilial, "7");
+    EXPECT_EQ(f->cfg.FTermPortaPinPad, "AUTO");
+    EXPECT_EQ(f->cfg.FTermServidor, "srv:4096");
+    EXPECT_TRUE(dados->InicializaTef());
+    EXPECT_EQ(f->configured, 1);  // the second call does nothing
+
+    auto failing = std::make_unique<FakeTef>();
+    failing->fail = true;
+    core::setFrmTef(std::move(failing));
+    modal->expectMessage("Falha ao inicializar o TEF Digital: pinpad ausente");
+    EXPECT_FALSE(dados->InicializaTef());
+    core::setFrmTef(nullptr);
+}
+
+// The program and the back office may open one embedded database side by
+// side: a second process writes while this one holds the file open.
+TEST_F(DadosTest, TwoProcessesShareTheEmbeddedDatabase)
+{
+    db.execute("insert into PLANO (CODIGO, DESCRICAO) values (1, 'DESTE PROCESSO')");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PDV_TEST_CHILD_DB", dbPath);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests", "--gtest_filter=ChildProcess.DISABLED_WritesToSharedDatabase"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    EXPECT_EQ(db.scalar("select DESCRICAO from PLANO where CODIGO = 2").toString(), "DO OUTRO PROCESSO");
+}
+
+TEST(ChildProcess, DISABLED_WritesToSharedDatabase)
+{
+    const QString path = qEnvironmentVariable("PDV_TEST_CHILD_DB");
+    ASSERT_FALSE(path.isEmpty());
+    pdv::db::Connection c;
+    pdv::db::ConnectionParams p;
+    p.database = path;
+    c.setParams(p);
+    c.open();
+    EXPECT_EQ(c.scalar("select DESCRICAO from PLANO where CODIGO = 1").toString(), "DESTE PROCESSO");
+    c.execute("insert into PLANO (CODIGO, DESCRICAO) values (2, 'DO OUTRO PROCESSO')");
+}
+
+// One test against a real Firebird server (started by scripts/test.sh).
+TEST(FirebirdServer, ConnectsNumbersAndMigrates)
+{
+    const QString server = qEnvironmentVariable("PDV_TEST_FB_SERVER");
+    if (server.isEmpty()) GTEST_SKIP() << "PDV_TEST_FB_SERVER not set: run through scripts/test.sh to start the server";
+    test::useTestInstallation();
+    const QString dir = qEnvironmentVariable("PDV_TEST_FB_SERVER_DIR");
+    const QString password = qEnvironmentVariable("PDV_TEST_FB_PASSWORD");
+    ASSERT_FALSE(dir.isEmpty());
+    const QString file = dir + QStringLiteral("/servidor-%1.fdb").arg(QCoreApplication::applicationPid());
+    QFile::remove(file);
+    const QString host = server.section('/', 0, 0), port = server.section('/', 1, 1);
+    pdv::db::createDatabase(host + "/" + port + ":" + file, "SYSDBA", password);
+    {
+        pdv::db::Connection c;
+        c.setParams({"SYSDBA", password, port, host, file});
+        c.open();
+        core::schema::aplicar(c);
+        c.execute("insert into USUARIOS (CODIGO, LOGIN, SENHA) values (1, 'ADMIN', 'ADMIN')");
+    }
+    const QString ini = test::writeBancoIni(test::scratchDir() + "/servidor", file, host, port, "SYSDBA", password);
+    ui::ScriptedModal modal;
+    if (!host::isConnectedToInternet()) modal.expectMessage("Internet");
+    TDados d;
+    d.pedirTermino = [] { ADD_FAILURE() << "asked to terminate"; };
+    d.DataModuleCreate(ini);
+    ASSERT_TRUE(d.conectado());
+    EXPECT_FALSE(d.Conexao.params().embedded());
+    EXPECT_EQ(d.Conexao.scalar("select SENHA from USUARIOS").toString(), core::Crypt("C", "ADMIN"));
+    const int key = d.InsereNumerado("VENDAS_MASTER", [&](int k) {
+        d.Conexao.execute("insert into VENDAS_MASTER (CODIGO, TOTAL) values (:k, :t)", {{"k", k}, {"t", pdv::db::fromCurrency(*Currency::parse("12.34"))}});
+    });
+    EXPECT_EQ(key, 1);
+    pdv::db::Query q(d.Conexao, "select TOTAL from VENDAS_MASTER");
+    q.open();
+    EXPECT_EQ(q.currency("TOTAL"), *Currency::parse("12.34"));
+    q.close();
+    d.Conexao.close();
+}

@@ -1,0 +1,59 @@
+#include "core/schema/Schema.h"
+#include "platform/db/Query.h"
+#include "support/TestDb.h"
+
+#include <QSet>
+
+using namespace pdv;
+using namespace pdv::core::schema;
+
+class SchemaTest : public test::DbFixture {};
+
+TEST_F(SchemaTest, TemplateHasEveryTableColumnAndKeyIndex)
+{
+    QSet<QString> have;
+    pdv::db::Query q(db, "select trim(rdb$relation_name) || '.' || trim(rdb$field_name) from rdb$relation_fields "
+                         "where coalesce(rdb$system_flag, 0) = 0");
+    for (q.open(); !q.eof(); q.next()) have.insert(q.record().value(0).toString());
+    for (const Table& t : tables())
+        for (const Column& c : t.columns)
+            EXPECT_TRUE(have.contains(QString(t.name) + "." + c.name)) << t.name << "." << c.name;
+    // The descending index behind fast max+1 numbering.
+    EXPECT_EQ(db.scalar("select rdb$index_type from rdb$indices where rdb$index_name = 'DX_VENDAS_MASTER'").toInt(), 1);
+    EXPECT_EQ(databaseVersion(db), programVersion());
+    // Applying again changes nothing and fails nothing.
+    EXPECT_NO_THROW(pdv::core::schema::aplicar(db));
+}
+
+TEST_F(SchemaTest, UpgradeKeepsRowsAndRefusesNewerDatabase)
+{
+    const std::vector<Table> v1 = {
+        {.name = "TESTE_LIVRO", .columns = {{.name = "CODIGO", .type = Integer, .notNull = true}, {.name = "TITULO", .type = Varchar(40)}},
+         .primaryKey = {"CODIGO"}}};
+    pdv::core::schema::aplicar(db, v1);
+    db.execute("insert into TESTE_LIVRO (CODIGO, TITULO) values (1, 'DOM CASMURRO')");
+
+    std::vector<Table> v2 = v1;
+    v2[0].columns.push_back({.name = "PRECO", .type = Numeric(15, 2), .defaultSql = "0", .since = 2});
+    v2[0].indexes.push_back({.name = "IX_TESTE_LIVRO_TITULO", .columns = {"TITULO"}, .since = 2});
+    v2.push_back({.name = "TESTE_AUTOR", .columns = {{.name = "CODIGO", .type = Integer, .notNull = true}},
+                  .primaryKey = {"CODIGO"}, .since = 2});
+    // Our template is already at the program's version; these test tables
+    // live beside it, so stamp relative to it.
+    const int base = databaseVersion(db);
+    for (auto& c : v2[0].columns) if (c.since == 2) c.since = base + 1;
+    v2[0].indexes[0].since = base + 1;
+    v2[1].since = base + 1;
+    pdv::core::schema::aplicar(db, v2);
+    EXPECT_EQ(db.scalar("select TITULO from TESTE_LIVRO where CODIGO = 1").toString(), "DOM CASMURRO");
+    EXPECT_EQ(db.scalar("select count(*) from TESTE_AUTOR").toInt(), 0);
+    EXPECT_EQ(db.scalar("select count(*) from rdb$indices where rdb$index_name = 'IX_TESTE_LIVRO_TITULO'").toInt(), 1);
+    EXPECT_EQ(databaseVersion(db), base + 1);
+    // An older program meets the upgraded database: refused with a message.
+    try {
+        pdv::core::schema::aplicar(db, v1);
+        FAIL() << "older schema applied over a newer database";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("versão mais nova"), std::string::npos) << e.what();
+    }
+}
