@@ -33,7 +33,6 @@ QTextEdit:focus, QPlainTextEdit:focus {
     border: 1px solid #3b5b7d;
 }
 QLineEdit:disabled, QComboBox:disabled { background-color: #eef0f2; color: #8a96a3; }
-QComboBox::drop-down { border-left: 1px solid #8a96a3; width: 18px; }
 QComboBox QAbstractItemView {
     background-color: #ffffff;
     selection-background-color: #4a6c8f;
