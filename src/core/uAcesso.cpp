@@ -14,15 +14,35 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyle>
 #include <QVBoxLayout>
 #include <cmath>
 
 namespace pdv::core {
 
 namespace {
+// Round badge with the program's initials, drawn so that no picture file is
+// needed.
+QPixmap desenharLogo()
+{
+    QPixmap pix(110, 110);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, 4));
+    p.setBrush(QColor(255, 255, 255, 40));
+    p.drawEllipse(QRectF(4, 4, 102, 102));
+    QFont f = p.font();
+    f.setPointSize(26);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(pix.rect(), Qt::AlignCenter, QStringLiteral("PDV"));
+    return pix;
+}
+
 QLabel* rotulo(const QString& text, QWidget* parent, int pt = 9, bool bold = true)
 {
     auto* l = new QLabel(text, parent);
@@ -59,13 +79,10 @@ TfrmAcesso::TfrmAcesso(TDados& dados, QWidget* owner) : Form(owner, QStringLiter
     ll->setContentsMargins(28, 40, 28, 30);
     auto* logo = new QLabel(lado);
     logo->setObjectName(QStringLiteral("imgLogo"));
-    logo->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(96, 96));
+    logo->setPixmap(desenharLogo());
     logo->setAlignment(Qt::AlignCenter);
     ll->addWidget(logo);
-    ll->addSpacing(18);
-    auto* t1 = rotulo(QStringLiteral("PDV"), lado, 26);
-    t1->setAlignment(Qt::AlignCenter);
-    ll->addWidget(t1);
+    ll->addSpacing(14);
     auto* t2 = rotulo(QStringLiteral("Frente de Caixa"), lado, 12, false);
     t2->setAlignment(Qt::AlignCenter);
     ll->addWidget(t2);
@@ -76,7 +93,14 @@ TfrmAcesso::TfrmAcesso(TDados& dados, QWidget* owner) : Form(owner, QStringLiter
     lay->addWidget(lado);
 
     auto* corpo = new QWidget(pnl_principal);
-    corpo->setStyleSheet(QStringLiteral("QWidget { background-color: white; } QLabel { color: rgb(60,60,60); }"));
+    corpo->setObjectName(QStringLiteral("pnl_corpo"));
+    corpo->setStyleSheet(QStringLiteral(
+        "QWidget#pnl_corpo { background-color: white; } QLabel { color: rgb(60,60,60); background: transparent; }"
+        " QPushButton#cxButtonConfirma { background-color: rgb(25,98,163); color: white; border: 1px solid rgb(18,74,124);"
+        " border-radius: 3px; padding: 8px 18px; font-weight: bold; }"
+        " QPushButton#cxButtonConfirma:focus { border: 2px solid rgb(10,40,70); }"
+        " QPushButton#cxButtonCancelar { background-color: rgb(240,242,245); color: rgb(60,60,60);"
+        " border: 1px solid rgb(190,196,204); border-radius: 3px; padding: 8px 18px; }"));
     auto* cl = new QVBoxLayout(corpo);
     cl->setContentsMargins(36, 34, 36, 30);
     cl->addWidget(rotulo(QStringLiteral("Digite seu Usuário e sua Senha:"), corpo, 13));
