@@ -76,8 +76,40 @@ std::string PastaDoPrograma() {
     return exe.parent_path().string() + "/";
 }
 
-TKitDFe::TKitDFe() : FRelogio(&RelogioDoSistema()) {}
+namespace {
+
+// The SOAP exchanges through the certificate facade's HTTP back-end.
+class TDFeTransporteSSL : public TDFeTransporteHTTP {
+public:
+    explicit TDFeTransporteSSL(TDFeSSL& ssl) : ssl_(ssl) {}
+    std::string Enviar(const std::string& conteudo, const std::string& url,
+                       const std::string& soapAction, const std::string& mimeType,
+                       const std::string& authorizationHeader, bool validate) override {
+        std::string c = conteudo;
+        return ssl_.Enviar(c, url, soapAction, mimeType, authorizationHeader, validate);
+    }
+    int HTTPResultCode() const override { return ssl_.HTTPResultCode(); }
+    // libcurl's time-out (28) is the socket time-out the SOAP template knows.
+    int InternalErrorCode() const override {
+        int c = ssl_.InternalErrorCode();
+        return c == 28 ? kErroTimeOut : c;
+    }
+    TDateTime CertDataVenc() override { return ssl_.CertDataVenc(); }
+
+private:
+    TDFeSSL& ssl_;
+};
+
+}  // namespace
+
+TKitDFe::TKitDFe() : FRelogio(&RelogioDoSistema()), FSSL(std::make_unique<TDFeSSL>()) {
+    FTransporteSSL = std::make_unique<TDFeTransporteSSL>(*FSSL);
+}
 TKitDFe::~TKitDFe() = default;
+
+TDFeTransporteHTTP* TKitDFe::Transporte() {
+    return FTransporte ? FTransporte : FTransporteSSL.get();
+}
 
 TDFeAjustesServico TKitDFe::AjustesServico() { return {}; }
 std::string TKitDFe::PathSalvar() { return PastaDoPrograma() + "Docs/"; }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dfe/KitDFe.Excecoes.h"
+#include "dfe/KitDFeSSL.h"
 #include "dfe/KitDFe.Tabela.h"
 #include "dfe/KitDFeWebService.h"
 #include "platform/kit/KitDateTime.h"
@@ -124,7 +125,10 @@ public:
     // resource name of that table.
     virtual std::string ArquivoIniServicos();
     virtual std::string NomeRecursoServicos() { return "VEVeZOdIzazaruv"; }
-    virtual TDFeTransporteHTTP* Transporte() { return FTransporte; }
+    // The certificate and transport facade (owned).
+    TDFeSSL& SSL() { return *FSSL; }
+    // The transport of the SOAP exchanges: the one set, else the facade's.
+    virtual TDFeTransporteHTTP* Transporte();
     void SetTransporte(TDFeTransporteHTTP* t) { FTransporte = t; }
     TDFeRelogio& Relogio() { return *FRelogio; }
     void SetRelogio(TDFeRelogio* r) { FRelogio = r ? r : &RelogioDoSistema(); }
@@ -145,6 +149,8 @@ protected:
     std::string FPathSchemasLido;
     TDFeTransporteHTTP* FTransporte = nullptr;
     TDFeRelogio* FRelogio;
+    std::unique_ptr<TDFeSSL> FSSL;
+    std::unique_ptr<TDFeTransporteHTTP> FTransporteSSL;
 };
 
 // Creates the folder (and its parents) readable by the owner only, when missing.

@@ -11,7 +11,7 @@ using namespace pdv::nfe::evento;
 
 namespace {
 
-const std::string kChave = "35250312345678000195650010000000011123456781";
+const std::string kChave = "35250312345678000195650010000000011123456780";
 
 std::string Evento(const std::string& tpEvento, const std::string& det,
                    const std::string& ret = "") {

@@ -90,6 +90,11 @@ SefazStandIn::SefazStandIn(const CertificadosTeste& certs) {
         p.caminho = req.path;
         p.contentType = req.get_header_value("Content-Type");
         p.soapAction = AcaoSoap(p.contentType);
+        if (p.soapAction.empty()) {  // SOAP 1.1 style header
+            p.soapAction = req.get_header_value("SOAPAction");
+            if (p.soapAction.size() >= 2 && p.soapAction.front() == '"')
+                p.soapAction = p.soapAction.substr(1, p.soapAction.size() - 2);
+        }
         p.corpo = req.body;
         if (req.ssl) {
             if (X509* x = SSL_get_peer_certificate(req.ssl)) {

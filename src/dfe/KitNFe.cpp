@@ -1,0 +1,308 @@
+#include "dfe/KitNFe.h"
+
+#include <cstdio>
+
+#include "dfe/KitNFeNotasFiscais.h"
+#include "dfe/KitNFeWebServices.h"
+#include "nfe/KitNFe.Classes.h"
+#include "nfe/pcnProcNFe.h"
+
+namespace pdv::dfe {
+
+using namespace pdv::nfe;
+
+namespace {
+
+std::string Digitos(const std::string& s) {
+    std::string r;
+    for (char c : s)
+        if (c >= '0' && c <= '9') r += c;
+    return r;
+}
+
+TDadosQRCode DadosQRCode(const TNFe& n) {
+    TDadosQRCode d;
+    d.chave = Digitos(n.infNFe.ID);
+    d.cUF = n.Ide.cUF;
+    d.tpAmb = n.Ide.tpAmb == taProducao ? 1 : 2;
+    d.dEmi = n.Ide.dEmi;
+    d.tpNF = n.Ide.tpNF == tnSaida ? 1 : 0;
+    bool ok = false;
+    d.tpEmis = std::atoi(TpEmisToStr(n.Ide.tpEmis).c_str());
+    (void)ok;
+    d.destCNPJCPF = n.Dest.CNPJCPF;
+    d.destIdEstrangeiro = n.Dest.idEstrangeiro;
+    d.destUF = n.Dest.EnderDest.UF;
+    d.destCMun = n.Dest.EnderDest.cMun;
+    d.emitCMun = n.Emit.EnderEmit.cMun;
+    d.vNF = n.Total.ICMSTot.vNF;
+    d.vICMS = n.Total.ICMSTot.vICMS;
+    d.vST = n.Total.ICMSTot.vST;
+    d.digestValue = n.signature.DigestValue;
+    return d;
+}
+
+[[noreturn]] void Indisponivel(const char* o) {
+    throw EKitNFeException(std::string(o) + " não disponível nesta compilação");
+}
+
+}  // namespace
+
+bool ValidarChaveAcesso(const std::string& chave) {
+    if (chave.size() != 44) return false;
+    for (char c : chave)
+        if (c < '0' || c > '9') return false;
+    int soma = 0, peso = 2;
+    for (int i = 42; i >= 0; --i) {
+        soma += (chave[static_cast<size_t>(i)] - '0') * peso;
+        peso = peso == 9 ? 2 : peso + 1;
+    }
+    int resto = soma % 11;
+    int dv = resto < 2 ? 0 : 11 - resto;
+    return chave[43] - '0' == dv;
+}
+
+TKitNFe::TKitNFe() {
+    FNotasFiscais = std::make_unique<TNotasFiscais>(*this);
+    FWebServices = std::make_unique<TWebServices>(*this);
+}
+
+TKitNFe::~TKitNFe() {
+    FWebServices.reset();
+    FNotasFiscais.reset();
+}
+
+void TKitNFe::SetStatus(TStatusKitNFe st) {
+    if (st == FStatus) return;
+    FStatus = st;
+    if (OnStatusChange) OnStatusChange(*this);
+}
+
+void TKitNFe::SetDANFE(TKitDFeDANFeReport* d) {
+    if (d == FDANFE) return;
+    TKitDFeDANFeReport* antigo = FDANFE;
+    FDANFE = d;
+    if (antigo && antigo->KitNFe() == this) antigo->SetKitNFe(nullptr);
+    if (d) d->SetKitNFe(this);
+}
+
+void TKitNFe::GerarException(const std::string& Msg, const std::exception* E) {
+    std::string m = Msg;
+    if (E) m = m.empty() ? std::string(E->what()) : m + "\r\n" + E->what();
+    bool tratado = false;
+    FazerLog("ERRO: " + m, tratado);
+    if (!tratado) throw EKitNFeException(m);
+}
+
+std::string TKitNFe::GetNomeModeloDFe() { return ModeloDFToPrefixo(FAjustes.modelo); }
+
+std::string TKitNFe::NomeServicoToNomeSchema(const std::string& NomeServico) {
+    bool ok = false;
+    TLayOut lay = ServicoToLayOut(ok, NomeServico);
+    if (!ok) return "";
+    return SchemaNFeToStr(LayOutToSchema(lay));
+}
+
+TDFeAjustesServico TKitNFe::AjustesServico() {
+    TDFeAjustesServico a;
+    a.salvarGeral = FAjustes.salvarGeral;
+    a.salvarWebServices = FAjustes.salvarWebServices;
+    a.ufCodigo = FAjustes.ufCodigo;
+    a.certificadoConfigurado = FAjustes.certificadoConfigurado;
+    a.verificarValidade = FAjustes.verificarValidade;
+    return a;
+}
+
+std::string TKitNFe::PathSalvar() {
+    return FAjustes.pathSalvar.empty() ? TKitDFe::PathSalvar() : FAjustes.pathSalvar;
+}
+
+std::string TKitNFe::PathSchemas() {
+    return FAjustes.pathSchemas.empty() ? TKitDFe::PathSchemas() : FAjustes.pathSchemas;
+}
+
+bool TKitNFe::Enviar(const std::string& ALote, bool Imprimir, bool Sincrono, bool Zipado) {
+    WebServices().Enviar().Clear();
+    WebServices().Retorno().Clear();
+    int n = NotasFiscais().Count();
+    if (n <= 0) GerarException("ERRO: Nenhuma NF-e adicionada ao Lote");
+    if (n > 50)
+        GerarException("ERRO: Conjunto de NF-e transmitidas (máximo de 50 NF-e) excedido. "
+                       "Quantidade atual: " + std::to_string(n));
+    NotasFiscais().Assinar();
+    NotasFiscais().Validar();
+    bool r = WebServices().Envia(ALote, Sincrono, Zipado);
+    if (Imprimir && FDANFE)
+        for (int i = 0; i < NotasFiscais().Count(); ++i)
+            if (NotasFiscais()[i].Confirmada()) NotasFiscais()[i].Imprimir();
+    return r;
+}
+
+bool TKitNFe::Enviar(std::int64_t ALote, bool Imprimir, bool Sincrono, bool Zipado) {
+    return Enviar(std::to_string(ALote), Imprimir, Sincrono, Zipado);
+}
+
+bool TKitNFe::Consultar(const std::string& AChave, bool AExtrairEventos) {
+    if (NotasFiscais().Count() == 0 && AChave.empty())
+        GerarException("ERRO: Nenhuma Nota Fiscal Eletrônica ou Chave Informada!");
+    TNFeConsulta& c = WebServices().Consulta();
+    if (!AChave.empty()) {
+        NotasFiscais().Clear();
+        c.NFeChave(AChave);
+        c.ExtrairEventos = AExtrairEventos;
+        c.Executar();
+    } else {
+        for (int i = 0; i < NotasFiscais().Count(); ++i) {
+            c.NFeChave(NotasFiscais()[i].NumID());
+            c.ExtrairEventos = AExtrairEventos;
+            c.Executar();
+        }
+    }
+    return true;
+}
+
+bool TKitNFe::EhAutorizacao(TpcnVersaoDF AVersao, TpcnModeloDF AModelo, int AUFCodigo) const {
+    if (AModelo == moNFCe && AVersao == ve310) return AUFCodigo != 13;
+    return AVersao == ve310 || AVersao == ve400;
+}
+
+TSchemaNFe TKitNFe::IdentificaSchema(const std::string& AXML) {
+    if (AXML.find("<infNFe") != std::string::npos) return schNfe;
+    if (AXML.find("<infCanc") != std::string::npos) return schcancNFe;
+    if (AXML.find("<infInut") != std::string::npos) return schInutNFe;
+    if (AXML.find("<infEvento") != std::string::npos) {
+        size_t a = AXML.find("<tpEvento>");
+        size_t f = a == std::string::npos ? a : AXML.find("</tpEvento>", a);
+        std::string t = f == std::string::npos ? "" : AXML.substr(a + 10, f - a - 10);
+        size_t i = t.find_first_not_of(" \t\r\n"), j = t.find_last_not_of(" \t\r\n");
+        t = i == std::string::npos ? "" : t.substr(i, j - i + 1);
+        if (t == "110111") return schEnvEventoCancNFe;
+        if (t == "210200" || t == "210210" || t == "210220" || t == "210240")
+            return schEnvConfRecebto;
+        if (t == "110140") return schEnvEPEC;
+        return schEnvCCe;
+    }
+    return schNfe;
+}
+
+std::string TKitNFe::GerarNomeArqSchema(TLayOut ALayOut, double VersaoServico) {
+    std::string base = NomeServicoToNomeSchema(LayOutToServico(ALayOut));
+    if (base.empty()) return "";
+    double v = VersaoServico;
+    return LocalizarArquivoSchema(base, v);
+}
+
+std::string TKitNFe::GerarNomeArqSchemaEvento(TSchemaNFe ASchemaEventoNFe, double VersaoServico) {
+    if (VersaoServico == 0) return "";
+    std::string pasta = PathSchemas();
+    if (!pasta.empty() && pasta.back() != '/') pasta += '/';
+    std::string base = SchemaEventoToStr(ASchemaEventoNFe);
+    if (ASchemaEventoNFe == schEnvEPEC) base += GetNomeModeloDFe();
+    return pasta + base + "_v" + VersaoComDuasCasas(VersaoServico) + ".xsd";
+}
+
+std::string TKitNFe::LerVersaoDeParams(TLayOut LayOutServico) {
+    double v = TKitDFe::LerVersaoDeParams(GetNomeModeloDFe(), FAjustes.uf, FAjustes.ambiente,
+                                          LayOutToServico(LayOutServico),
+                                          VersaoDFToDbl(FAjustes.versao));
+    return VersaoComDuasCasas(v);
+}
+
+void TKitNFe::LerServicoDeParams(TLayOut LayOutServico, double& Versao, std::string& URL,
+                                 std::string& Servico, std::string& SoapAction) {
+    std::string uf = FAjustes.tpEmis == teSVCAN ? "SVC-AN"
+                     : FAjustes.tpEmis == teSVCRS ? "SVC-RS"
+                                                  : FAjustes.uf;
+    Versao = VersaoDFToDbl(FAjustes.versao);
+    URL.clear();
+    Servico.clear();
+    SoapAction.clear();
+    TKitDFe::LerServicoDeParams(GetNomeModeloDFe(), uf, FAjustes.ambiente,
+                                LayOutToServico(LayOutServico), Versao, URL, Servico,
+                                SoapAction);
+}
+
+TpcnVersaoQrCode TKitNFe::AjustarVersaoQRCode(TpcnVersaoQrCode AVersaoQRCode,
+                                              TpcnVersaoDF AVersaoXML) {
+    if (AVersaoXML <= ve310) return veqr000;
+    return AVersaoQRCode < veqr100 ? veqr100 : AVersaoQRCode;
+}
+
+std::string TKitNFe::GetURLQRCode(const TNFe& FNFe) {
+    bool ok = false;
+    TpcnVersaoDF vxml = DblToVersaoDF(ok, FNFe.infNFe.Versao);
+    TpcnVersaoQrCode v = AjustarVersaoQRCode(FAjustes.versaoQRCode, vxml);
+    double numero = v == veqr300 ? 3 : v == veqr200 ? 2 : v == veqr100 ? 1 : 0;
+    std::string secao = "NFCe_" + CUFToUF(FNFe.Ide.cUF) + (FNFe.Ide.tpAmb == taProducao ? "_P" : "_H");
+    std::string base = LerServicoChaveDeParams(secao, "URL-QRCode", numero);
+    TDadosQRCode d = DadosQRCode(FNFe);
+    if (v == veqr200) return MontarQRCodeV2(base, d, FAjustes.idCSC, FAjustes.csc);
+    if (v == veqr300)
+        return MontarQRCodeV3(base, d, [this](const std::string& t) { return AssinarTextoRSA(t); });
+    return MontarQRCodeV1(base, d, FAjustes.idCSC, FAjustes.csc);
+}
+
+std::string TKitNFe::GetURLConsultaNFCe(int CUF, TKitTipoAmbiente TipoAmbiente, double Versao) {
+    bool ok = false;
+    TpcnVersaoDF vxml = DblToVersaoDF(ok, Versao);
+    TpcnVersaoQrCode v = AjustarVersaoQRCode(FAjustes.versaoQRCode, vxml);
+    double numero = v == veqr300 ? 3 : v == veqr200 ? 2 : v == veqr100 ? 1 : 0;
+    std::string secao = "NFCe_" + CUFToUF(CUF) + (TipoAmbiente == taProducao ? "_P" : "_H");
+    return LerServicoChaveDeParams(secao, "URL-ConsultaNFCe", numero);
+}
+
+std::string TKitNFe::GerarChaveContingencia(const TNFe& FNFe) {
+    return MontarChaveContingencia(DadosQRCode(FNFe));
+}
+
+std::string TKitNFe::GerarXMLDocumento(TNFe&, std::string&) { Indisponivel("Gerador de XML da NF-e"); }
+void TKitNFe::LerXMLDocumento(const std::string&, TNFe&) { Indisponivel("Leitor de XML da NF-e"); }
+void TKitNFe::ValidarCNPJCertificado(const std::string& cnpj) {
+    SSL().ValidarCNPJCertificado(cnpj);
+}
+
+std::string TKitNFe::AssinarDocumento(const std::string& xml) {
+    return SSL().Assinar(xml, "NFe", "infNFe");
+}
+
+bool TKitNFe::ValidarSchema(const std::string& xml, const std::string& arqSchema,
+                            std::string& erro) {
+    return SSL().Validar(xml, arqSchema, erro);
+}
+
+bool TKitNFe::VerificarAssinaturaDocumento(const std::string& xml, std::string& erro) {
+    return SSL().VerificarAssinatura(xml, erro, "infNFe");
+}
+
+std::string TKitNFe::AssinarTextoRSA(const std::string& texto) {
+    return SSL().CalcHash(texto, dgstSHA1, outBase64, true);
+}
+
+std::string TKitNFe::MontarNFeProc(const std::string& xmlNFe, const std::string& xmlProt,
+                                   const std::string& versao) {
+    TProcNFe proc;
+    proc.XML_NFe = xmlNFe;
+    proc.XML_prot = xmlProt;
+    proc.Versao = versao;
+    if (!proc.GerarXML()) return "";
+    return proc.Gerador().ArquivoFormatoXML;
+}
+
+std::string TKitNFe::MsgConsStatServ(const std::string&, TKitTipoAmbiente, int) {
+    Indisponivel("Mensagem consStatServ");
+}
+TRetStatusServico TKitNFe::LerRetConsStatServ(const std::string&) {
+    Indisponivel("Leitura do retConsStatServ");
+}
+std::string TKitNFe::MsgConsReciNFe(const std::string&, TKitTipoAmbiente, const std::string&) {
+    Indisponivel("Mensagem consReciNFe");
+}
+std::string TKitNFe::MsgConsSitNFe(const std::string&, TKitTipoAmbiente, const std::string&) {
+    Indisponivel("Mensagem consSitNFe");
+}
+std::string TKitNFe::MsgConsCad(const std::string&, const std::string&, const std::string&,
+                                const std::string&, const std::string&) {
+    Indisponivel("Mensagem ConsCad");
+}
+
+}  // namespace pdv::dfe

@@ -1,0 +1,168 @@
+#pragma once
+// The NF-e/NFC-e component the sale closing drives: the document list, the
+// web services, the QR code and consultation address of the NFC-e, the
+// contingency key, the send and query operations and the activity status.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "dfe/KitDFe.h"
+#include "dfe/KitNFeQRCode.h"
+#include "nfe/pcnConversaoNFe.h"
+
+namespace pdv::nfe { class TNFe; }
+
+namespace pdv::dfe {
+
+class TNotasFiscais;
+class TWebServices;
+class TKitNFe;
+using pdv::nfe::TpcnModeloDF;
+using pdv::nfe::TpcnVersaoDF;
+using pdv::nfe::TpcnVersaoQrCode;
+using pdv::nfe::TSchemaNFe;
+
+// The DANFE printing component linked to the NF-e component (the receipt
+// layouts implement it).
+class TKitDFeDANFeReport {
+public:
+    virtual ~TKitDFeDANFeReport() = default;
+    virtual void SetKitNFe(TKitNFe* nfe) = 0;
+    virtual TKitNFe* KitNFe() const = 0;
+    virtual void ImprimirDANFE(const pdv::nfe::TNFe* nfe) = 0;
+    virtual void ImprimirDANFEPDF(const pdv::nfe::TNFe* nfe) = 0;
+    virtual void ImprimirDANFECancelado(const pdv::nfe::TNFe* nfe) = 0;
+    virtual void ImprimirDANFEResumido(const pdv::nfe::TNFe* nfe) = 0;
+    virtual TKitTipoImpressao TipoDANFE() const = 0;
+    virtual int IndexImpressaoIndividual() const = 0;
+    virtual void SetIndexImpressaoIndividual(int i) = 0;
+    virtual std::string NomeClasse() const = 0;
+};
+
+// The settings of the configuration that the component and its services read.
+struct TAjustesNFe {
+    TpcnModeloDF modelo = pdv::nfe::moNFCe;
+    TpcnVersaoDF versao = pdv::nfe::ve400;
+    TKitTipoAmbiente ambiente = taHomologacao;
+    std::string uf = "SP";
+    int ufCodigo = 35;
+    TKitTipoEmissao tpEmis = teNormal;
+    std::string idCSC;
+    std::string csc;
+    TpcnVersaoQrCode versaoQRCode = pdv::nfe::veqr200;
+    // Files
+    bool salvarGeral = true;            // Geral.Salvar
+    bool salvarWebServices = false;     // WebServices.Salvar
+    bool salvarArquivos = false;        // Arquivos.Salvar
+    bool salvarApenasProcessadas = false;
+    std::string pathSalvar;             // Arquivos.PathSalvar
+    std::string pathNFe;                // folder of the documents (empty: pathSalvar)
+    std::string pathSchemas;            // Arquivos.PathSchemas
+    // Behaviour
+    bool exibirErroSchema = true;
+    bool validarDigest = true;
+    bool atualizarXMLCancelado = false;
+    int aguardarConsultaRet = 0;        // ms
+    bool ajustaAguardaConsultaRet = false;
+    int tentativas = 5;
+    int intervaloTentativas = 1000;     // ms, at least 1000
+    // Certificate
+    bool certificadoConfigurado = false;
+    bool verificarValidade = true;
+};
+
+// What the status answer carries.
+struct TRetStatusServico {
+    std::string versao, verAplic, xMotivo, xObs;
+    TKitTipoAmbiente tpAmb = taHomologacao;
+    int cStat = 0, cUF = 0, tMed = 0;
+    TDateTime dhRecbto = 0, dhRetorno = 0;
+};
+
+class TKitNFe : public TKitDFe {
+public:
+    TKitNFe();
+    ~TKitNFe() override;
+
+    TNotasFiscais& NotasFiscais() { return *FNotasFiscais; }
+    TWebServices& WebServices() { return *FWebServices; }
+    TAjustesNFe& Configuracoes() { return FAjustes; }
+    const TAjustesNFe& Configuracoes() const { return FAjustes; }
+    pdv::nfe::TStatusKitNFe Status() const { return FStatus; }
+    void SetStatus(pdv::nfe::TStatusKitNFe st);
+    TKitDFeDANFeReport* DANFE() const { return FDANFE; }
+    void SetDANFE(TKitDFeDANFeReport* d);
+
+    bool Enviar(const std::string& ALote, bool Imprimir = true, bool Sincrono = false,
+                bool Zipado = false);
+    bool Enviar(std::int64_t ALote, bool Imprimir = true, bool Sincrono = false,
+                bool Zipado = false);
+    bool Consultar(const std::string& AChave = "", bool AExtrairEventos = false);
+
+    static bool CstatConfirmada(int v) { return v == 100 || v == 150; }
+    static bool CstatProcessado(int v) { return v == 100 || v == 150; }
+    static bool CstatCancelada(int v) { return v == 101 || v == 135 || v == 151 || v == 155; }
+    bool EhAutorizacao(TpcnVersaoDF AVersao, TpcnModeloDF AModelo, int AUFCodigo) const;
+    static TSchemaNFe IdentificaSchema(const std::string& AXML);
+    std::string GerarNomeArqSchema(pdv::nfe::TLayOut ALayOut, double VersaoServico);
+    std::string GerarNomeArqSchemaEvento(TSchemaNFe ASchemaEventoNFe, double VersaoServico);
+    std::string LerVersaoDeParams(pdv::nfe::TLayOut LayOutServico);
+    void LerServicoDeParams(pdv::nfe::TLayOut LayOutServico, double& Versao, std::string& URL,
+                            std::string& Servico, std::string& SoapAction);
+    using TKitDFe::LerServicoDeParams;
+    using TKitDFe::LerVersaoDeParams;
+
+    // QR code, consultation address and contingency key.
+    static TpcnVersaoQrCode AjustarVersaoQRCode(TpcnVersaoQrCode AVersaoQRCode,
+                                                TpcnVersaoDF AVersaoXML);
+    std::string GetURLQRCode(const pdv::nfe::TNFe& FNFe);
+    std::string GetURLConsultaNFCe(int CUF, TKitTipoAmbiente TipoAmbiente, double Versao);
+    static std::string GerarChaveContingencia(const pdv::nfe::TNFe& FNFe);
+
+    std::string GetNomeModeloDFe() override;
+    std::string GetNameSpaceURI() override { return "http://www.portalfiscal.inf.br/nfe"; }
+    std::string NomeServicoToNomeSchema(const std::string& NomeServico) override;
+    TDFeAjustesServico AjustesServico() override;
+    std::string PathSalvar() override;
+    std::string PathSchemas() override;
+    // NF-e exception kind.
+    void GerarException(const std::string& Msg, const std::exception* E = nullptr) override;
+
+    // Steps carried out by the neighbouring units (XML writer and reader,
+    // certificate facade, nfeProc builder, request messages). Virtual so a
+    // test can stand in for one of them.
+    virtual std::string GerarXMLDocumento(pdv::nfe::TNFe& nfe, std::string& alertas);
+    virtual void LerXMLDocumento(const std::string& xml, pdv::nfe::TNFe& nfe);
+    virtual void ValidarCNPJCertificado(const std::string& cnpj);
+    virtual std::string AssinarDocumento(const std::string& xml);
+    virtual bool ValidarSchema(const std::string& xml, const std::string& arqSchema,
+                               std::string& erro);
+    virtual bool VerificarAssinaturaDocumento(const std::string& xml, std::string& erro);
+    virtual std::string AssinarTextoRSA(const std::string& texto);
+    virtual std::string MontarNFeProc(const std::string& xmlNFe, const std::string& xmlProt,
+                                      const std::string& versao);
+    virtual std::string MsgConsStatServ(const std::string& versao, TKitTipoAmbiente tpAmb,
+                                        int cUF);
+    virtual TRetStatusServico LerRetConsStatServ(const std::string& xml);
+    virtual std::string MsgConsReciNFe(const std::string& versao, TKitTipoAmbiente tpAmb,
+                                       const std::string& nRec);
+    virtual std::string MsgConsSitNFe(const std::string& versao, TKitTipoAmbiente tpAmb,
+                                      const std::string& chave);
+    virtual std::string MsgConsCad(const std::string& versao, const std::string& uf,
+                                   const std::string& ie, const std::string& cnpj,
+                                   const std::string& cpf);
+
+private:
+    TAjustesNFe FAjustes;
+    pdv::nfe::TStatusKitNFe FStatus = pdv::nfe::stIdle;
+    TKitDFeDANFeReport* FDANFE = nullptr;
+    std::unique_ptr<TNotasFiscais> FNotasFiscais;
+    std::unique_ptr<TWebServices> FWebServices;
+};
+
+// The 44-digit key is valid (digits, check digit modulo 11).
+bool ValidarChaveAcesso(const std::string& chave);
+
+}  // namespace pdv::dfe

@@ -1,0 +1,346 @@
+#include "dfe/KitNFeNotasFiscais.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "dfe/KitNFe.h"
+
+namespace fs = std::filesystem;
+
+namespace pdv::dfe {
+
+namespace {
+
+const char* kDeclaracao = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+std::string Minusculas(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool DeclaraUTF8(const std::string& xml) {
+    if (xml.rfind("<?xml", 0) != 0) return false;
+    size_t f = xml.find("?>");
+    return f != std::string::npos &&
+           Minusculas(xml.substr(0, f)).find("utf-8") != std::string::npos;
+}
+
+std::string SemDeclaracao(const std::string& xml) {
+    size_t i = xml.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+    if (i == std::string::npos || xml.compare(i, 5, "<?xml") != 0) return xml.substr(i == std::string::npos ? xml.size() : i);
+    size_t f = xml.find("?>", i);
+    return f == std::string::npos ? xml : xml.substr(f + 2);
+}
+
+std::string ComDeclaracaoUTF8(const std::string& xml) {
+    if (DeclaraUTF8(xml)) return xml;
+    return kDeclaracao + SemDeclaracao(xml);
+}
+
+std::string Aparar(const std::string& s) {
+    size_t i = s.find_first_not_of(" \t\r\n"), f = s.find_last_not_of(" \t\r\n");
+    return i == std::string::npos ? "" : s.substr(i, f - i + 1);
+}
+
+// The NFe element cut out of a text (declaration and wrappers dropped), with
+// the NF-e namespace declared on it.
+std::string ExtrairNFe(const std::string& xml) {
+    size_t i = xml.find("<NFe");
+    while (i != std::string::npos && xml.size() > i + 4 && xml[i + 4] != ' ' && xml[i + 4] != '>')
+        i = xml.find("<NFe", i + 4);
+    if (i == std::string::npos) return "";
+    size_t f = xml.find("</NFe>", i);
+    if (f == std::string::npos) return "";
+    std::string nfe = xml.substr(i, f + 6 - i);
+    size_t fimTag = nfe.find('>');
+    if (nfe.substr(0, fimTag).find("xmlns=") == std::string::npos)
+        nfe.insert(4, " xmlns=\"http://www.portalfiscal.inf.br/nfe\"");
+    return nfe;
+}
+
+std::string Entre(const std::string& t, const std::string& a, const std::string& b) {
+    size_t i = t.find(a);
+    if (i == std::string::npos) return "";
+    i += a.size();
+    size_t f = t.find(b, i);
+    return f == std::string::npos ? "" : t.substr(i, f - i);
+}
+
+bool SoDigitos(const std::string& s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+}  // namespace
+
+NotaFiscal::NotaFiscal(TKitNFe& owner) : FOwner(owner), FNFe(std::make_unique<pdv::nfe::TNFe>()) {
+    auto& n = *FNFe;
+    const TAjustesNFe& a = owner.Configuracoes();
+    n.Ide.tpNF = tnSaida;
+    n.Ide.indPag = pdv::nfe::ipVista;
+    n.Ide.verProc = "KitNFe";
+    n.Emit.EnderEmit.xPais = "BRASIL";
+    n.Emit.EnderEmit.cPais = 1058;
+    n.Emit.EnderEmit.nro = "SEM NUMERO";
+    n.Dest.EnderDest.xPais = "BRASIL";
+    n.Dest.EnderDest.cPais = 1058;
+    n.Ide.modelo = a.modelo == pdv::nfe::moNFCe ? 65 : 55;
+    n.infNFe.Versao = pdv::nfe::VersaoDFToDbl(a.versao);
+    n.Ide.tpAmb = a.ambiente;
+    n.Ide.tpEmis = a.tpEmis;
+    if (owner.DANFE()) n.Ide.tpImp = owner.DANFE()->TipoDANFE();
+}
+
+void NotaFiscal::SetXMLOriginal(const std::string& xml) {
+    FXMLOriginal = ComDeclaracaoUTF8(xml);
+    if (Minusculas(FXMLOriginal).find("<signature") != std::string::npos)
+        FXMLAssinado = FXMLOriginal;
+    else
+        FXMLAssinado.clear();
+}
+
+const std::string& NotaFiscal::XMLAssinado() {
+    if (FXMLAssinado.empty()) Assinar();
+    return FXMLAssinado;
+}
+
+std::string NotaFiscal::NumID() const {
+    std::string r;
+    for (char c : FNFe->infNFe.ID)
+        if (c >= '0' && c <= '9') r += c;
+    return r;
+}
+
+int NotaFiscal::cStat() const { return FNFe->procNFe.cStat; }
+std::string NotaFiscal::Msg() const { return FNFe->procNFe.xMotivo; }
+bool NotaFiscal::Confirmada() const { return TKitNFe::CstatConfirmada(cStat()); }
+bool NotaFiscal::Processada() const { return TKitNFe::CstatProcessado(cStat()); }
+bool NotaFiscal::Cancelada() const { return TKitNFe::CstatCancelada(cStat()); }
+
+std::string NotaFiscal::GerarXML() {
+    std::string idAntes = FNFe->infNFe.ID;
+    std::string alertas;
+    std::string xml = FOwner.GerarXMLDocumento(*FNFe, alertas);
+    SetXMLOriginal(xml);
+    if (!FNomeArq.empty() && idAntes != FNFe->infNFe.ID)
+        FNomeArq = CalcularNomeArquivoCompleto("", fs::path(FNomeArq).parent_path().string());
+    FAlertas = alertas;
+    return FXMLOriginal;
+}
+
+void NotaFiscal::Assinar() {
+    // The certificate must belong to the issuer, whatever hooks are set.
+    FOwner.ValidarCNPJCertificado(FNFe->Emit.CNPJCPF);
+    std::string xml = ComDeclaracaoUTF8(GerarXML());
+    std::string assinado = FOwner.AssinarDocumento(xml);
+    SetXMLOriginal(assinado);
+    FXMLAssinado = FXMLOriginal;
+
+    auto& sig = FNFe->signature;
+    sig.URI = Entre(assinado, "<Reference URI=\"", "\"");
+    sig.DigestValue = Entre(assinado, "<DigestValue>", "</DigestValue>");
+    sig.SignatureValue = Entre(assinado, "<SignatureValue>", "</SignatureValue>");
+    sig.X509Certificate = Entre(assinado, "<X509Certificate>", "</X509Certificate>");
+
+    if (FNFe->Ide.modelo == 65) {
+        FNFe->infNFeSupl.qrCode = FOwner.GetURLQRCode(*FNFe);
+        if (FNFe->infNFe.Versao >= 4)
+            FNFe->infNFeSupl.urlChave =
+                FOwner.GetURLConsultaNFCe(FNFe->Ide.cUF, FNFe->Ide.tpAmb, FNFe->infNFe.Versao);
+        // The supplement lies outside infNFe: writing again keeps the signature.
+        GerarXML();
+        if (FXMLAssinado.empty())
+            throw EKitNFeException("Assinatura perdida ao gerar o XML com o QR-Code");
+    }
+    const TAjustesNFe& a = FOwner.Configuracoes();
+    if (a.salvarArquivos && !a.salvarApenasProcessadas)
+        FOwner.Gravar(FNomeArq.empty() ? CalcularNomeArquivoCompleto() : FNomeArq, FXMLAssinado);
+}
+
+void NotaFiscal::Validar() {
+    std::string xml = FXMLAssinado.empty() ? FXMLOriginal : FXMLAssinado;
+    pdv::nfe::TpcnVersaoDF versao = pdv::nfe::ve400;
+    {
+        bool ok = false;
+        versao = pdv::nfe::DblToVersaoDF(ok, FNFe->infNFe.Versao);
+    }
+    pdv::nfe::TpcnModeloDF modelo = FNFe->Ide.modelo == 55 ? pdv::nfe::moNFe : pdv::nfe::moNFCe;
+    pdv::nfe::TLayOut lay = FOwner.EhAutorizacao(versao, modelo, FNFe->Ide.cUF)
+                                ? pdv::nfe::LayNfeAutorizacao
+                                : pdv::nfe::LayNfeRecepcao;
+    std::string nfe = ExtrairNFe(xml);
+    std::string detalhe;
+    bool ok = false;
+    if (nfe.empty()) {
+        detalhe = "NFe não encontrada no XML";
+    } else {
+        std::string arq = FOwner.GerarNomeArqSchema(lay, FNFe->infNFe.Versao);
+        ok = FOwner.ValidarSchema(nfe, arq, detalhe);
+    }
+    if (ok) return;
+    FErroValidacao = "Falha na validação dos dados da nota: " + std::to_string(FNFe->Ide.nNF) +
+                     "\r\n" + FAlertas;
+    FErroValidacaoCompleto = FErroValidacao + "\r\n" + detalhe;
+    throw EKitNFeException(FOwner.Configuracoes().exibirErroSchema ? FErroValidacaoCompleto
+                                                                   : FErroValidacao);
+}
+
+bool NotaFiscal::VerificarAssinatura() {
+    std::string xml = FXMLAssinado.empty() ? FXMLOriginal : FXMLAssinado;
+    std::string nfe = ExtrairNFe(xml);
+    std::string detalhe;
+    bool ok = false;
+    if (nfe.empty())
+        detalhe = "NFe não encontrada no XML";
+    else
+        ok = FOwner.VerificarAssinaturaDocumento(nfe, detalhe);
+    if (!ok)
+        FErroValidacao = "Falha na validação da assinatura da nota: " +
+                         std::to_string(FNFe->Ide.nNF) + "\r\n" + detalhe;
+    return ok;
+}
+
+bool NotaFiscal::LerXML(const std::string& AXML) {
+    SetXMLOriginal(AXML);
+    FOwner.LerXMLDocumento(FXMLOriginal, *FNFe);
+    return true;
+}
+
+std::string NotaFiscal::CalcularNomeArquivoCompleto(std::string NomeArquivo,
+                                                    std::string PathArquivo) {
+    if (NomeArquivo.empty()) {
+        std::string id = NumID();
+        // The name comes from the key: only the 44 digits may shape it.
+        if (id.empty() || id.size() != 44 || !SoDigitos(id))
+            throw EKitNFeException("ID Inválido. Impossível Salvar XML");
+        NomeArquivo = id + "-nfe.xml";
+    }
+    fs::path nome(NomeArquivo);
+    if (nome.has_parent_path()) return NomeArquivo;
+    if (PathArquivo.empty()) {
+        const TAjustesNFe& a = FOwner.Configuracoes();
+        PathArquivo = a.pathNFe.empty() ? FOwner.PathSalvar() : a.pathNFe;
+    }
+    if (!PathArquivo.empty() && PathArquivo.back() != '/') PathArquivo += '/';
+    return PathArquivo + NomeArquivo;
+}
+
+bool NotaFiscal::GravarXML(const std::string& NomeArquivo, const std::string& PathArquivo) {
+    if (FXMLOriginal.empty()) GerarXML();
+    FNomeArq = CalcularNomeArquivoCompleto(NomeArquivo, PathArquivo);
+    return FOwner.Gravar(FNomeArq, FXMLOriginal);
+}
+
+void NotaFiscal::Imprimir() {
+    TKitDFeDANFeReport* d = FOwner.DANFE();
+    if (!d)
+        throw EKitNFeException("Componente DA" + FOwner.GetNomeModeloDFe() + " não associado.");
+    d->ImprimirDANFE(FNFe.get());
+}
+
+void NotaFiscal::ImprimirPDF() {
+    TKitDFeDANFeReport* d = FOwner.DANFE();
+    if (!d)
+        throw EKitNFeException("Componente DA" + FOwner.GetNomeModeloDFe() + " não associado.");
+    d->ImprimirDANFEPDF(FNFe.get());
+}
+
+NotaFiscal& TNotasFiscais::Add() {
+    FItems.push_back(std::make_unique<NotaFiscal>(FKitNFe));
+    return *FItems.back();
+}
+
+NotaFiscal& TNotasFiscais::Insert(int index) {
+    if (index < 0 || index > Count()) throw EKitNFeException("Índice fora da lista");
+    auto it = FItems.insert(FItems.begin() + index, std::make_unique<NotaFiscal>(FKitNFe));
+    return **it;
+}
+
+NotaFiscal& TNotasFiscais::Items(int i) {
+    if (i < 0 || i >= Count()) throw EKitNFeException("Índice fora da lista");
+    return *FItems[static_cast<size_t>(i)];
+}
+
+void TNotasFiscais::GerarNFe() {
+    for (auto& n : FItems) n->GerarXML();
+}
+void TNotasFiscais::Assinar() {
+    for (auto& n : FItems) n->Assinar();
+}
+void TNotasFiscais::Validar() {
+    for (auto& n : FItems) n->Validar();
+}
+
+bool TNotasFiscais::VerificarAssinatura(std::string& Erros) {
+    Erros.clear();
+    if (FItems.empty()) {
+        Erros = "Nenhuma " + FKitNFe.GetNomeModeloDFe() + " carregada";
+        return false;
+    }
+    bool ok = true;
+    for (auto& n : FItems)
+        if (!n->VerificarAssinatura()) {
+            ok = false;
+            Erros += n->ErroValidacao() + "\r\n";
+        }
+    return ok;
+}
+
+bool TNotasFiscais::LoadFromString(const std::string& AXMLString, bool AGerarNFe) {
+    std::string resto = SemDeclaracao(AXMLString);
+    size_t antes = FItems.size();
+    while (resto.find("</NFe>") != std::string::npos) {
+        std::string doc;
+        size_t fim;
+        auto cortar = [&](const std::string& abre, const std::string& fecha) {
+            size_t i = resto.find(abre);
+            size_t f = i == std::string::npos ? std::string::npos : resto.find(fecha, i);
+            if (f == std::string::npos) return false;
+            fim = f + fecha.size();
+            doc = resto.substr(i, fim - i);
+            return true;
+        };
+        bool achou = false;
+        if (resto.find("</nfeProc>") != std::string::npos)
+            achou = cortar("<nfeProc", "</nfeProc>");
+        else if (resto.find("</procNFe>") != std::string::npos)
+            achou = cortar("<procNFe", "</procNFe>");
+        if (!achou && !cortar("<NFe", "</NFe>")) break;
+        resto = Aparar(resto.substr(fim));
+        NotaFiscal& n = Add();
+        n.LerXML(doc);
+        if (AGerarNFe) n.GerarXML();
+    }
+    return FItems.size() > antes || !FItems.empty();
+}
+
+bool TNotasFiscais::LoadFromFile(const std::string& CaminhoArquivo, bool AGerarNFe) {
+    std::ifstream f(CaminhoArquivo, std::ios::binary);
+    if (!f) throw EKitNFeException("Arquivo não encontrado: " + CaminhoArquivo);
+    std::stringstream s;
+    s << f.rdbuf();
+    std::string texto = s.str();
+    if (texto.rfind("\xEF\xBB\xBF", 0) == 0) texto.erase(0, 3);
+    size_t antes = FItems.size();
+    bool r = LoadFromString(ComDeclaracaoUTF8(texto), AGerarNFe);
+    for (size_t i = antes; i < FItems.size(); ++i) FItems[i]->NomeArq(CaminhoArquivo);
+    return r;
+}
+
+bool TNotasFiscais::GravarXML(const std::string& APathNomeArquivo) {
+    fs::path p(APathNomeArquivo);
+    for (auto& n : FItems)
+        if (!n->GravarXML(p.filename().string(), p.parent_path().string())) return false;
+    return true;
+}
+
+void TNotasFiscais::Imprimir() {
+    TKitDFeDANFeReport* d = FKitNFe.DANFE();
+    if (!d) throw EKitNFeException("Componente DANFE não associado.");
+    d->ImprimirDANFE(nullptr);
+}
+
+}  // namespace pdv::dfe

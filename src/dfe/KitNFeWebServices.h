@@ -1,0 +1,314 @@
+#pragma once
+// The NF-e web services on the road of a sale: service status, batch
+// authorisation (synchronous or asynchronous), batch-result polling, receipt,
+// situation and registry queries, the generic sender, and the holder that
+// owns them and runs the send flow.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dfe/KitDFeWebService.h"
+#include "nfe/KitDFeComum.RetConsCad.h"
+#include "nfe/KitDFeComum.RetEnvio.h"
+#include "nfe/KitNFe.RetConsSit.h"
+#include "nfe/pcnConversaoNFe.h"
+#include "nfe/pcnRetConsReciDFe.h"
+
+namespace pdv::dfe {
+
+class TKitNFe;
+class TNotasFiscais;
+class NotaFiscal;
+using pdv::nfe::TLayOut;
+using pdv::nfe::TpcnVersaoDF;
+using pdv::nfe::TStatusKitNFe;
+
+class TNFeWebService : public TDFeWebService {
+public:
+    explicit TNFeWebService(TKitNFe* AOwner);
+    void Clear() override;
+
+protected:
+    const char* NomeClasse() const override { return "TNFeWebService"; }
+    void PrepararServico() override;
+    void EncerrarServico() override;
+    void DefinirURL() override;
+    std::string GerarVersaoDadosSoap() override;
+    TKitNFe& NFe() { return *FPNFe; }
+
+    TKitNFe* FPNFe;
+    std::string FOldHeaderElement;
+    TStatusKitNFe FPStatus = pdv::nfe::stIdle;
+    TLayOut FPLayout = pdv::nfe::LayNfeStatusServico;
+};
+
+class TNFeStatusServico : public TNFeWebService {
+public:
+    explicit TNFeStatusServico(TKitNFe* AOwner);
+    void Clear() override;
+
+    std::string versao;
+    TKitTipoAmbiente tpAmb = taHomologacao;
+    std::string verAplic;
+    int cStat = 0;
+    std::string xMotivo;
+    int cUF = 0;
+    TDateTime dhRecbto = 0;
+    int TMed = 0;
+    TDateTime dhRetorno = 0;
+    std::string xObs;
+
+protected:
+    const char* NomeClasse() const override { return "TNFeStatusServico"; }
+    void DefinirServicoEAction() override;
+    void DefinirDadosMsg() override;
+    bool TratarResposta() override;
+    std::string TextoLogResposta() override;
+    std::string TextoErroServico(const std::exception&) override;
+};
+
+// Fixed-table address look-up and batch version of the list-bound services.
+class TNFeServicoLote : public TNFeWebService {
+public:
+    TNFeServicoLote(TKitNFe* AOwner, TNotasFiscais& notas);
+
+protected:
+    void DefinirURL() override;
+    void PrepararVersaoLote();
+    TNotasFiscais& FNotasFiscais;
+    TpcnVersaoDF FVersaoDF = pdv::nfe::ve400;
+    TLayOut FLayoutAutorizacao = pdv::nfe::LayNfeAutorizacao;
+    TLayOut FLayoutRecepcao = pdv::nfe::LayNfeRecepcao;
+};
+
+class TNFeRecepcao : public TNFeServicoLote {
+public:
+    TNFeRecepcao(TKitNFe* AOwner, TNotasFiscais& notas);
+    void Clear() override;
+
+    std::string Lote() const;
+    void Lote(const std::string& v) { FLote = v; }
+    std::string Recibo() const;
+    bool Sincrono = false;
+    bool Zipado = false;
+
+    std::string versao;
+    TKitTipoAmbiente TpAmb = taHomologacao;
+    std::string verAplic;
+    int cStat = 0;
+    int cUF = 0;
+    std::string xMotivo;
+    TDateTime dhRecbto = 0;
+    int TMed = 0;
+    std::string Protocolo;
+    pdv::nfe::TRetConsSitNFe& NFeRetornoSincrono() { return *FNFeRetornoSincrono; }
+    pdv::nfe::TretEnvDFe& NFeRetorno() { return *FNFeRetorno; }
+
+protected:
+    const char* NomeClasse() const override { return "TNFeRecepcao"; }
+    void PrepararServico() override;
+    void DefinirServicoEAction() override;
+    void DefinirDadosMsg() override;
+    std::string PrefixoArquivos() override;
+    bool TratarResposta() override;
+    std::string TextoLogResposta() override;
+
+private:
+    bool LeituraSincrona();
+    std::string FLote, FRecibo;
+    std::unique_ptr<pdv::nfe::TRetConsSitNFe> FNFeRetornoSincrono;
+    std::unique_ptr<pdv::nfe::TretEnvDFe> FNFeRetorno;
+};
+
+class TNFeRetRecepcao : public TNFeServicoLote {
+public:
+    TNFeRetRecepcao(TKitNFe* AOwner, TNotasFiscais& notas);
+    void Clear() override;
+    bool Executar() override;
+
+    std::string Recibo() const;
+    void Recibo(const std::string& v) { FRecibo = v; }
+    std::string Protocolo, ChaveNFe;
+    std::string versao;
+    TKitTipoAmbiente TpAmb = taHomologacao;
+    std::string verAplic;
+    int cStat = 0;
+    int cUF = 0;
+    std::string xMotivo;
+    int cMsg = 0;
+    std::string xMsg;
+    pdv::nfe::TRetConsReciDFe& NFeRetorno() { return *FNFeRetorno; }
+
+protected:
+    const char* NomeClasse() const override { return "TNFeRetRecepcao"; }
+    void PrepararServico() override;
+    void EncerrarServico() override;
+    void DefinirServicoEAction() override;
+    void DefinirDadosMsg() override;
+    std::string PrefixoArquivos() override { return Recibo(); }
+    bool TratarResposta() override;
+    std::string TextoLogResposta() override;
+
+private:
+    bool TratarRespostaFinal();
+    std::string FRecibo;
+    std::unique_ptr<pdv::nfe::TRetConsReciDFe> FNFeRetorno;
+};
+
+class TNFeRecibo : public TNFeServicoLote {
+public:
+    TNFeRecibo(TKitNFe* AOwner, TNotasFiscais& notas);
+    void Clear() override;
+    std::string Recibo;
+    std::string versao;
+    TKitTipoAmbiente TpAmb = taHomologacao;
+    std::string verAplic;
+    int cStat = 0;
+    std::string xMotivo;
+    int cUF = 0;
+    std::string xMsg;
+    int cMsg = 0;
+    pdv::nfe::TRetConsReciDFe& NFeRetorno() { return *FNFeRetorno; }
+
+protected:
+    const char* NomeClasse() const override { return "TNFeRecibo"; }
+    void PrepararServico() override;
+    void DefinirServicoEAction() override;
+    void DefinirDadosMsg() override;
+    bool TratarResposta() override;
+    std::string TextoLogResposta() override;
+
+private:
+    std::unique_ptr<pdv::nfe::TRetConsReciDFe> FNFeRetorno;
+};
+
+class TNFeConsulta : public TNFeWebService {
+public:
+    TNFeConsulta(TKitNFe* AOwner, TNotasFiscais& notas);
+    void Clear() override;
+
+    const std::string& NFeChave() const { return FNFeChave; }
+    // Raises "Chave \"...\" inválida." for an invalid access key.
+    void NFeChave(const std::string& v);
+    bool ExtrairEventos = false;
+
+    std::string Protocolo;
+    TDateTime DhRecbto = 0;
+    std::string XMotivo;
+    std::string versao;
+    TKitTipoAmbiente TpAmb = taHomologacao;
+    std::string verAplic;
+    int cStat = 0;
+    int cUF = 0;
+    std::string RetNFeDFe;
+    pdv::nfe::TProcDFe& protNFe() { return *FprotNFe; }
+    pdv::nfe::TRetCancNFe& retCancNFe() { return FretCancNFe; }
+    pdv::nfe::evento::TRetEventoNFeCollection& procEventoNFe() { return FprocEventoNFe; }
+
+protected:
+    const char* NomeClasse() const override { return "TNFeConsulta"; }
+    void DefinirURL() override;
+    void DefinirServicoEAction() override;
+    void DefinirDadosMsg() override;
+    std::string GerarCodigoUFSoap() override;
+    std::string PrefixoArquivos() override { return FNFeChave; }
+    bool TratarResposta() override;
+    std::string TextoLogResposta() override;
+
+private:
+    TNotasFiscais& FNotasFiscais;
+    std::string FNFeChave;
+    std::unique_ptr<pdv::nfe::TProcDFe> FprotNFe;
+    pdv::nfe::TRetCancNFe FretCancNFe;
+    pdv::nfe::evento::TRetEventoNFeCollection FprocEventoNFe;
+};
+
+class TNFeConsultaCadastro : public TNFeWebService {
+public:
+    explicit TNFeConsultaCadastro(TKitNFe* AOwner);
+    void Clear() override;
+
+    std::string UF;
+    const std::string& IE() const { return FIE; }
+    const std::string& CNPJ() const { return FCNPJ; }
+    const std::string& CPF() const { return FCPF; }
+    void IE(const std::string& v);
+    void CNPJ(const std::string& v);
+    void CPF(const std::string& v);
+
+    std::string versao;
+    std::string verAplic;
+    int cStat = 0;
+    std::string xMotivo;
+    int cUF = 0;
+    TDateTime dhCons = 0;
+    pdv::nfe::TRetConsCad& RetConsCad() { return *FRetConsCad; }
+
+protected:
+    const char* NomeClasse() const override { return "TNFeConsultaCadastro"; }
+    void PrepararServico() override;
+    void EncerrarServico() override;
+    void DefinirURL() override;
+    void DefinirServicoEAction() override;
+    void DefinirDadosMsg() override;
+    std::string GerarCodigoUFSoap() override;
+    bool TratarResposta() override;
+    std::string TextoLogResposta() override;
+
+private:
+    std::string FOldBodyElement;
+    std::string FIE, FCNPJ, FCPF;
+    std::unique_ptr<pdv::nfe::TRetConsCad> FRetConsCad;
+};
+
+class TNFeEnvioWebService : public TNFeWebService {
+public:
+    explicit TNFeEnvioWebService(TKitNFe* AOwner);
+    void Clear() override;
+    std::string XMLEnvio;
+    std::string URLEnvio;
+    std::string SoapActionEnvio;
+    const std::string& Versao() const { return FVersao; }
+
+protected:
+    const char* NomeClasse() const override { return "TNFeEnvioWebService"; }
+    void DefinirURL() override;
+    void DefinirServicoEAction() override;
+    void DefinirDadosMsg() override;
+    std::string GerarVersaoDadosSoap() override;
+    bool TratarResposta() override;
+    std::string TextoErroServico(const std::exception&) override;
+
+private:
+    std::string FVersao;
+};
+
+class TWebServices {
+public:
+    explicit TWebServices(TKitNFe& AOwner);
+    ~TWebServices();
+
+    bool Envia(const std::string& ALote, bool ASincrono = false, bool AZipado = false);
+    bool Envia(std::int64_t ALote, bool ASincrono = false, bool AZipado = false);
+
+    TNFeStatusServico& StatusServico() { return *FStatusServico; }
+    TNFeRecepcao& Enviar() { return *FEnviar; }
+    TNFeRetRecepcao& Retorno() { return *FRetorno; }
+    TNFeRecibo& Recibo() { return *FRecibo; }
+    TNFeConsulta& Consulta() { return *FConsulta; }
+    TNFeConsultaCadastro& ConsultaCadastro() { return *FConsultaCadastro; }
+    TNFeEnvioWebService& EnvioWebService() { return *FEnvioWebService; }
+
+private:
+    TKitNFe& FKitNFe;
+    std::unique_ptr<TNFeStatusServico> FStatusServico;
+    std::unique_ptr<TNFeRecepcao> FEnviar;
+    std::unique_ptr<TNFeRetRecepcao> FRetorno;
+    std::unique_ptr<TNFeRecibo> FRecibo;
+    std::unique_ptr<TNFeConsulta> FConsulta;
+    std::unique_ptr<TNFeConsultaCadastro> FConsultaCadastro;
+    std::unique_ptr<TNFeEnvioWebService> FEnvioWebService;
+};
+
+}  // namespace pdv::dfe

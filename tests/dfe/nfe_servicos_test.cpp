@@ -1,0 +1,374 @@
+// The NF-e component against the loopback tax-authority stand-in over HTTPS
+// with the shop's certificate: sending (synchronous and by receipt polling),
+// rejection, digest and protocol checks, time-out, situation, status and
+// registry queries. The document XML is a small stand-in of the writer; the
+// signature, QR code, SOAP, answers and nfeProc are the real ones.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "dfe/KitNFe.h"
+#include "dfe/KitNFeNotasFiscais.h"
+#include "dfe/KitNFeWebServices.h"
+#include "nfe/KitNFe.Classes.h"
+#include "support/SefazStandIn.h"
+
+using namespace pdv;
+using namespace pdv::dfe;
+using pdv::test::SefazStandIn;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kChave = "35250312345678000195650010000000011123456780";
+
+class RelogioTeste : public TDFeRelogio {
+public:
+    std::vector<int> esperas;
+    TDateTime Agora() override { return Now(); }
+    void Esperar(int ms) override { esperas.push_back(ms); }
+};
+
+// The component with a small document writer and the request messages.
+class NFeTeste : public TKitNFe {
+public:
+    std::string ultimoAssinado;
+    bool schemaOk = true;
+
+    std::string GerarXMLDocumento(pdv::nfe::TNFe& n, std::string& alertas) override {
+        alertas.clear();
+        if (!ultimoAssinado.empty() && !n.signature.DigestValue.empty()) {
+            // Signed already: the supplement goes after infNFe, the signature stays.
+            std::string x = ultimoAssinado;
+            size_t p = x.find("</infNFe>") + 9;
+            std::string supl;
+            if (!n.infNFeSupl.qrCode.empty())
+                supl = "<infNFeSupl><qrCode><![CDATA[" + n.infNFeSupl.qrCode +
+                       "]]></qrCode><urlChave>" + n.infNFeSupl.urlChave + "</urlChave></infNFeSupl>";
+            return x.insert(p, supl);
+        }
+        n.infNFe.ID = "NFe" + kChave;
+        char v[32];
+        std::snprintf(v, sizeof v, "%.2f", n.Total.ICMSTot.vNF.raw() / 10000.0);
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+               "<infNFe Id=\"NFe" + kChave + "\" versao=\"4.00\"><ide><cUF>35</cUF><mod>" +
+               std::to_string(n.Ide.modelo) + "</mod><nNF>" + std::to_string(n.Ide.nNF) +
+               "</nNF><tpAmb>2</tpAmb></ide><emit><CNPJ>" + n.Emit.CNPJCPF +
+               "</CNPJ></emit><total><ICMSTot><vNF>" + v + "</vNF></ICMSTot></total></infNFe></NFe>";
+    }
+    std::string AssinarDocumento(const std::string& xml) override {
+        ultimoAssinado = TKitNFe::AssinarDocumento(xml);
+        return ultimoAssinado;
+    }
+    bool ValidarSchema(const std::string&, const std::string&, std::string& erro) override {
+        if (!schemaOk) erro = "Elemento 'xNome' faltando";
+        return schemaOk;
+    }
+    std::string MsgConsStatServ(const std::string& v, TKitTipoAmbiente, int cUF) override {
+        return "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"" + v +
+               "\"><tpAmb>2</tpAmb><cUF>" + std::to_string(cUF) + "</cUF><xServ>STATUS</xServ></consStatServ>";
+    }
+    TRetStatusServico LerRetConsStatServ(const std::string& xml) override {
+        TRetStatusServico r;
+        auto entre = [&](const std::string& t) {
+            size_t a = xml.find("<" + t + ">"), b = xml.find("</" + t + ">");
+            return a == std::string::npos ? std::string() : xml.substr(a + t.size() + 2, b - a - t.size() - 2);
+        };
+        r.cStat = std::atoi(entre("cStat").c_str());
+        r.xMotivo = entre("xMotivo");
+        r.tMed = std::atoi(entre("tMed").c_str());
+        r.cUF = 35;
+        return r;
+    }
+    std::string MsgConsReciNFe(const std::string& v, TKitTipoAmbiente, const std::string& nRec) override {
+        return "<consReciNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"" + v +
+               "\"><tpAmb>2</tpAmb><nRec>" + nRec + "</nRec></consReciNFe>";
+    }
+    std::string MsgConsSitNFe(const std::string& v, TKitTipoAmbiente, const std::string& ch) override {
+        return "<consSitNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"" + v +
+               "\"><tpAmb>2</tpAmb><xServ>CONSULTAR</xServ><chNFe>" + ch + "</chNFe></consSitNFe>";
+    }
+    std::string MsgConsCad(const std::string& v, const std::string& uf, const std::string&,
+                           const std::string& cnpj, const std::string&) override {
+        return "<ConsCad xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"" + v +
+               "\"><infCons><xServ>CONS-CAD</xServ><UF>" + uf + "</UF><CNPJ>" + cnpj +
+               "</CNPJ></infCons></ConsCad>";
+    }
+};
+
+std::string Erro(const std::function<void()>& f, bool* timeout = nullptr) {
+    try {
+        f();
+    } catch (const EKitDFeExceptionTimeOut& e) {
+        if (timeout) *timeout = true;
+        return e.what();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(sem erro)";
+}
+
+class NFeServicos : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        certs = pdv::test::GerarCertificados(std::string(PDV_TEST_BINARY_DIR) + "/certs-nfe");
+    }
+    void SetUp() override {
+        sefaz = std::make_unique<SefazStandIn>(certs);
+        pasta = std::string(PDV_TEST_BINARY_DIR) + "/nfe-servicos";
+        fs::remove_all(pasta);
+        // The program's table with the stand-in's addresses for SP homologation.
+        std::ofstream ini(pasta + ".ini");
+        ini << "[NFCe_SP_H]\nNfeStatusServico_4.00=" << sefaz->Url("/status") << "\n"
+            << "NfeAutorizacao_4.00=" << sefaz->Url("/autorizacao") << "\n"
+            << "NFeRetAutorizacao_4.00=" << sefaz->Url("/retautorizacao") << "\n"
+            << "NfeConsultaProtocolo_4.00=" << sefaz->Url("/consulta") << "\n"
+            << "URL-QRCode=https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode\n"
+            << "URL-ConsultaNFCe=https://www.homologacao.nfce.fazenda.sp.gov.br/NFCeConsultaPublica\n"
+            << "[NFe_SP_H]\nNfeAutorizacao_4.00=" << sefaz->Url("/autorizacao") << "\n"
+            << "NFeRetAutorizacao_4.00=" << sefaz->Url("/retautorizacao") << "\n"
+            << "[NFe_MT_H]\nNfeConsultaCadastro_2.00=" << sefaz->Url("/cadastro") << "\n";
+        ini.close();
+        nfe = std::make_unique<Componente>(pasta + ".ini");
+        auto& ssl = nfe->SSL();
+        ssl.SetSSLCryptLib(cryOpenSSL);
+        ssl.SetSSLHttpLib(httpOpenSSL);
+        ssl.SetSSLXmlSignLib(xsLibXml2);
+        ssl.SetArquivoPFX(certs.clienteP12);
+        ssl.SetSenha(certs.senhaP12);
+        ssl.ArquivoCA = certs.caPem;
+        ssl.TimeOut = 1500;
+        auto& a = nfe->Configuracoes();
+        a.modelo = pdv::nfe::moNFCe;
+        a.ambiente = taHomologacao;
+        a.uf = "SP";
+        a.ufCodigo = 35;
+        a.idCSC = "000001";
+        a.csc = "0123456789ABCDEF0123456789ABCDEF";
+        a.salvarGeral = false;
+        a.pathSalvar = pasta;
+        a.pathSchemas = std::string(PDV_SHARED_DIR) + "/schemas/nfe/PL_010_V1.30";
+        a.certificadoConfigurado = true;
+        nfe->SetRelogio(&relogio);
+        nfe->OnGerarLog = [this](const std::string& l, bool&) { log.push_back(l); };
+    }
+    void NovaNota() {
+        auto& n = nfe->NotasFiscais().Add().NFe();
+        n.Ide.cUF = 35;
+        n.Ide.nNF = 1;
+        n.Ide.dEmi = EncodeDateTime(2025, 3, 10, 14, 30, 0);
+        n.Emit.CNPJCPF = "12345678000195";
+        n.Total.ICMSTot.vNF = Currency::cents(1850);
+    }
+
+    class Componente : public NFeTeste {
+    public:
+        explicit Componente(std::string ini) : ini_(std::move(ini)) {}
+        std::string ArquivoIniServicos() override { return ini_; }
+    private:
+        std::string ini_;
+    };
+
+    static pdv::test::CertificadosTeste certs;
+    std::unique_ptr<SefazStandIn> sefaz;
+    std::unique_ptr<Componente> nfe;
+    RelogioTeste relogio;
+    std::string pasta;
+    std::vector<std::string> log;
+};
+pdv::test::CertificadosTeste NFeServicos::certs;
+
+std::string Autorizacao(const pdv::test::PedidoRecebido& p, int cStat = 100,
+                        const std::string& digest = "") {
+    return SefazStandIn::Envelope("NFeAutorizacao4",
+                                  SefazStandIn::RetEnviNFeSincrono(p.corpo, cStat,
+                                                                   cStat == 100 ? "Autorizado o uso da NF-e"
+                                                                                : "Rejeicao: teste",
+                                                                   digest));
+}
+
+}  // namespace
+
+TEST_F(NFeServicos, SynchronousNfceIsAuthorisedAndBecomesAnNfeProcThatStillVerifies) {
+    sefaz->Responder("/autorizacao", [](const pdv::test::PedidoRecebido& p) { return Autorizacao(p); });
+    NovaNota();
+    ASSERT_TRUE(nfe->Enviar("1", false, true));
+    auto pedidos = sefaz->Pedidos();
+    ASSERT_EQ(pedidos.size(), 1u);
+    const std::string& corpo = pedidos[0].corpo;
+    EXPECT_NE(corpo.find("<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
+                         "<idLote>1</idLote><indSinc>1</indSinc><NFe"),
+              std::string::npos);
+    EXPECT_NE(corpo.find("<infNFeSupl><qrCode>"), std::string::npos);
+    EXPECT_EQ(pedidos[0].soapAction,
+              "http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4/nfeAutorizacaoLote");
+    EXPECT_NE(pedidos[0].certificadoCliente.find("12345678000195"), std::string::npos);
+
+    NotaFiscal& nota = nfe->NotasFiscais()[0];
+    EXPECT_EQ(nfe->WebServices().Enviar().cStat, 100);
+    EXPECT_EQ(nota.cStat(), 100);
+    EXPECT_EQ(nota.NFe().procNFe.nProt, "135250000000001");
+    const std::string& proc = nota.XMLOriginal();
+    EXPECT_NE(proc.find("<nfeProc versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"),
+              std::string::npos);
+    EXPECT_NE(proc.find("</NFe><protNFe"), std::string::npos);
+    EXPECT_EQ(nota.NFe().infNFeSupl.qrCode.rfind(
+                  "https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?p=" + kChave + "|2|2|1|", 0),
+              0u);
+    EXPECT_EQ(nota.NFe().infNFeSupl.urlChave,
+              "https://www.homologacao.nfce.fazenda.sp.gov.br/NFCeConsultaPublica");
+
+    // The signature of the NFe inside the nfeProc still verifies, ours and xmlsec1's.
+    EXPECT_TRUE(nota.VerificarAssinatura()) << nota.ErroValidacao();
+    std::string arq = pasta + "/proc.xml";
+    fs::create_directories(pasta);
+    std::ofstream(arq) << proc;
+    std::string cmd = "xmlsec1 --verify --trusted-pem " + certs.caPem +
+                      " --id-attr:Id http://www.portalfiscal.inf.br/nfe:infNFe " + arq +
+                      " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+TEST_F(NFeServicos, RejectionDigestAndForeignProtocolReachTheCaller) {
+    NovaNota();
+    sefaz->Responder("/autorizacao", [](const pdv::test::PedidoRecebido& p) { return Autorizacao(p, 539); });
+    EXPECT_EQ(Erro([&] { nfe->Enviar("1", false, true); }), "Rejeicao: teste");
+    EXPECT_EQ(nfe->WebServices().Enviar().cStat, 539);
+    NotaFiscal& nota = nfe->NotasFiscais()[0];
+    EXPECT_EQ(nota.XMLOriginal().find("<nfeProc"), std::string::npos);
+    EXPECT_NE(nota.XMLOriginal().find("<Signature"), std::string::npos);
+
+    sefaz->Responder("/autorizacao", [](const pdv::test::PedidoRecebido& p) {
+        return Autorizacao(p, 100, "ABCdef+/ABCdef+/ABCdef+/ABC=");
+    });
+    EXPECT_EQ(Erro([&] { nfe->Enviar("1", false, true); }),
+              "DigestValue do documento " + kChave + " não confere.");
+    EXPECT_EQ(nota.XMLOriginal().find("<nfeProc"), std::string::npos);
+
+    // Digests differing only in case are different digests.
+    sefaz->Responder("/autorizacao", [&](const pdv::test::PedidoRecebido& p) {
+        std::string d = SefazStandIn::DocumentosDoPedido(p.corpo).at(0).second;
+        for (char& c : d) c = static_cast<char>(std::islower(c) ? std::toupper(c) : std::tolower(c));
+        return Autorizacao(p, 100, d);
+    });
+    EXPECT_NE(Erro([&] { nfe->Enviar("1", false, true); }).find("não confere"), std::string::npos);
+
+    sefaz->Responder("/autorizacao", [](const pdv::test::PedidoRecebido&) {
+        return SefazStandIn::Envelope(
+            "NFeAutorizacao4",
+            SefazStandIn::RetEnviNFeSincrono(
+                "<NFe><infNFe Id=\"NFe35250312345678000195650010000000029123456780\">"
+                "<DigestValue>x</DigestValue></infNFe></NFe>"));
+    });
+    EXPECT_EQ(Erro([&] { nfe->Enviar("1", false, true); }),
+              "Protocolo não corresponde a nenhuma NF-e do lote");
+}
+
+TEST_F(NFeServicos, LimitsAndMissingSettingsStopBeforeSending) {
+    EXPECT_EQ(Erro([&] { nfe->Enviar("1", false, true); }), "ERRO: Nenhuma NF-e adicionada ao Lote");
+    NovaNota();
+    NovaNota();
+    EXPECT_EQ(Erro([&] { nfe->Enviar("1", false, true); }),
+              "ERRO: Conjunto de NFC-e transmitidas (máximo de 1 NFC-e) excedido. Quantidade atual: 2");
+    EXPECT_TRUE(sefaz->Pedidos().empty());
+    nfe->NotasFiscais().Clear();
+    NovaNota();
+    nfe->Configuracoes().csc = "";
+    EXPECT_EQ(Erro([&] { nfe->Enviar("1", false, true); }), "CSC/IdCSC não configurado");
+    nfe->Configuracoes().csc = "X";
+    nfe->schemaOk = false;
+    EXPECT_EQ(Erro([&] { nfe->Enviar("1", false, true); }),
+              "Falha na validação dos dados da nota: 1\r\n\r\nElemento 'xNome' faltando");
+    nfe->schemaOk = true;
+    nfe->NotasFiscais()[0].NFe().Ide.tpAmb = taProducao;
+    nfe->NotasFiscais()[0].NFe().signature.DigestValue.clear();
+    nfe->ultimoAssinado.clear();
+    EXPECT_EQ(Erro([&] { nfe->WebServices().Envia("1", true); }),
+              "Ambiente do XML (tpAmb) é diferente do configurado no Componente "
+              "(Configuracoes.WebServices.Ambiente)");
+    EXPECT_TRUE(sefaz->Pedidos().empty());
+}
+
+TEST_F(NFeServicos, SilenceRaisesTheTimeOut) {
+    NovaNota();
+    sefaz->DefinirModo(SefazStandIn::Modo::Silencio, 4000);
+    bool timeout = false;
+    EXPECT_EQ(Erro([&] { nfe->Enviar("1", false, true); }, &timeout), "Connection Time Out");
+    EXPECT_TRUE(timeout);
+    EXPECT_EQ(nfe->Status(), pdv::nfe::stIdle);
+}
+
+TEST_F(NFeServicos, AsynchronousBatchIsPolledUntilProcessed) {
+    nfe->Configuracoes().modelo = pdv::nfe::moNFe;
+    nfe->Configuracoes().tentativas = 3;
+    nfe->Configuracoes().aguardarConsultaRet = 120000;  // capped
+    NovaNota();
+    nfe->NotasFiscais()[0].NFe().Ide.modelo = 55;
+    // NF-e sections: the key's model digits say 65 but the table section comes from ide.mod.
+    std::string chave, digest;
+    sefaz->Responder("/autorizacao", [&](const pdv::test::PedidoRecebido& p) {
+        auto d = SefazStandIn::DocumentosDoPedido(p.corpo).at(0);
+        chave = d.first;
+        digest = d.second;
+        return SefazStandIn::Envelope("NFeAutorizacao4", SefazStandIn::RetEnviNFeRecibo("351000000000123"));
+    });
+    int consultas = 0;
+    sefaz->Responder("/retautorizacao", [&](const pdv::test::PedidoRecebido&) {
+        ++consultas;
+        if (consultas < 3)
+            return SefazStandIn::Envelope("NFeRetAutorizacao4",
+                                          SefazStandIn::RetConsReciNFe("351000000000123", 105));
+        return SefazStandIn::Envelope(
+            "NFeRetAutorizacao4",
+            SefazStandIn::RetConsReciNFe("351000000000123", 104, SefazStandIn::ProtNFe(chave, digest)));
+    });
+    ASSERT_TRUE(nfe->Enviar("7", false, false));
+    EXPECT_EQ(consultas, 3);
+    EXPECT_EQ(relogio.esperas, (std::vector<int>{30000, 1000, 1000}));
+    EXPECT_EQ(nfe->WebServices().Retorno().cStat, 100);
+    EXPECT_NE(nfe->NotasFiscais()[0].XMLOriginal().find("<protNFe"), std::string::npos);
+    auto pedidos = sefaz->Pedidos();
+    EXPECT_NE(pedidos[0].corpo.find("<idLote>7</idLote><indSinc>0</indSinc>"), std::string::npos);
+    EXPECT_NE(pedidos[1].corpo.find("<nRec>351000000000123</nRec>"), std::string::npos);
+
+    // Still in process after every attempt: the holder raises with the last reason.
+    consultas = -100;
+    nfe->NotasFiscais()[0].NFe().procNFe = pdv::nfe::TProcNFe();
+    relogio.esperas.clear();
+    EXPECT_EQ(Erro([&] { nfe->WebServices().Envia("8", false); }), "Lote em processamento");
+    EXPECT_EQ(relogio.esperas.size(), 4u);
+}
+
+TEST_F(NFeServicos, SituationStatusAndRegistryQueries) {
+    sefaz->Responder("/autorizacao", [](const pdv::test::PedidoRecebido& p) { return Autorizacao(p, 204); });
+    NovaNota();
+    EXPECT_NE(Erro([&] { nfe->Enviar("1", false, true); }), "(sem erro)");
+    std::string digest = nfe->NotasFiscais()[0].NFe().signature.DigestValue;
+    sefaz->Responder("/consulta", SefazStandIn::Envelope(
+        "NFeConsultaProtocolo4",
+        SefazStandIn::RetConsSitNFe(kChave, 100, "Autorizado o uso da NF-e",
+                                    SefazStandIn::ProtNFe(kChave, digest))));
+    ASSERT_TRUE(nfe->Consultar());
+    EXPECT_EQ(nfe->WebServices().Consulta().cStat, 100);
+    EXPECT_EQ(nfe->WebServices().Consulta().Protocolo, "135250000000001");
+    EXPECT_NE(nfe->NotasFiscais()[0].XMLOriginal().find("<nfeProc"), std::string::npos);
+    EXPECT_EQ(Erro([&] { nfe->Consultar("123"); }), "Chave \"123\" inválida.");
+
+    sefaz->Responder("/status", SefazStandIn::Envelope("NFeStatusServico4", SefazStandIn::RetConsStatServ()));
+    EXPECT_TRUE(nfe->WebServices().StatusServico().Executar());
+    EXPECT_EQ(nfe->WebServices().StatusServico().xMotivo, "Servico em Operacao");
+
+    nfe->Configuracoes().modelo = pdv::nfe::moNFe;
+    sefaz->Responder("/cadastro", SefazStandIn::Envelope("CadConsultaCadastro4",
+                                                         SefazStandIn::RetConsCad(111, "")));
+    auto& cad = nfe->WebServices().ConsultaCadastro();
+    cad.UF = "MT";
+    cad.CNPJ("12345678000195");
+    ASSERT_TRUE(cad.Executar());
+    EXPECT_EQ(cad.cStat, 111);
+    std::string corpo = sefaz->Pedidos().back().corpo;
+    EXPECT_NE(corpo.find("<soap12:Body><consultaCadastro xmlns="), std::string::npos);
+    EXPECT_NE(corpo.find("<nfeDadosMsg><ConsCad"), std::string::npos);
+}
