@@ -1,0 +1,60 @@
+// The checkout program.
+#include "core/Udados.h"
+#include "core/uPrincipal.h"
+#include "platform/db/FirebirdEngine.h"
+#include "platform/host/SingleInstance.h"
+#include "uFrmInicio.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <clocale>
+
+namespace {
+
+// Keeps a module that is not a QObject alive as long as the application.
+template <class T>
+class Dono : public QObject {
+public:
+    explicit Dono(QObject* owner) : QObject(owner), obj(std::make_unique<T>()) {}
+    std::unique_ptr<T> obj;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const QString exe = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath();
+    pdv::host::SingleInstance lock(exe);
+    QApplication app(argc, argv);
+    // A pt_BR machine would switch printf/strtod to a decimal comma.
+    std::setlocale(LC_NUMERIC, "C");
+
+    // Step 1 needs the application object only to show its warning.
+    if (!pdv::core::TPrincipal::instanciaUnica(lock)) return 0;
+    try {
+        pdv::db::prepareEmbeddedEngine();
+    } catch (const std::exception&) {
+        // The connection reports the failure with its own message.
+    }
+
+    // Forms of later parts of the program join this table as they arrive.
+    pdv::core::TDados* dados = nullptr;
+    const std::vector<pdv::core::ItemCriacao> tabela = {
+        {QStringLiteral("TDados"),
+         [&](QObject* owner) {
+             auto* d = new Dono<pdv::core::TDados>(owner);
+             dados = d->obj.get();
+             pdv::core::Dados = dados;
+             dados->DataModuleCreate();
+             return static_cast<QObject*>(d);
+         }},
+        {QStringLiteral("TFrmPDV"), [&](QObject*) { return static_cast<QObject*>(new TFrmInicio(dados)); }},
+    };
+    QWidget* principal = pdv::core::TPrincipal::criar(app, QCoreApplication::applicationFilePath(), tabela);
+    if (principal) principal->show();
+    const int rc = app.exec();
+    delete principal;
+    lock.release();
+    return rc;
+}

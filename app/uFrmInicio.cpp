@@ -1,0 +1,37 @@
+#include "uFrmInicio.h"
+
+#include "core/Udados.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+TFrmInicio::TFrmInicio(pdv::core::TDados* dados, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FrmPDV"));
+    auto* layout = new QVBoxLayout(this);
+    auto* titulo = new QLabel(QStringLiteral("PDV"), this);
+    titulo->setObjectName(QStringLiteral("lblTitulo"));
+    QFont f = titulo->font();
+    f.setPointSize(28);
+    f.setBold(true);
+    titulo->setFont(f);
+    titulo->setAlignment(Qt::AlignCenter);
+    layout->addWidget(titulo);
+
+    QString empresa = QStringLiteral("(sem empresa)");
+    QString conexao = QStringLiteral("Sem conexão com o banco de dados");
+    if (dados && dados->conectado()) {
+        conexao = QStringLiteral("Conectado: ") + dados->Conexao.params().connectionString();
+        if (dados->qryEmpresa.isOpen() && !dados->qryEmpresa.isEmpty()) {
+            dados->qryEmpresa.first();
+            empresa = dados->qryEmpresa.text(QStringLiteral("FANTASIA"));
+            if (empresa.isEmpty()) empresa = dados->qryEmpresa.text(QStringLiteral("RAZAO"));
+        }
+    }
+    for (const QString& t : {empresa, QStringLiteral("Terminal: ") + (dados ? dados->nometerminal : QString()), conexao}) {
+        auto* l = new QLabel(t, this);
+        l->setAlignment(Qt::AlignCenter);
+        layout->addWidget(l);
+    }
+    resize(800, 500);
+}

@@ -1,0 +1,39 @@
+#include "core/uPrincipal.h"
+
+#include "platform/ui/Modal.h"
+#include "platform/ui/Style.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace pdv::core {
+
+bool TPrincipal::instanciaUnica(pdv::host::SingleInstance& lock)
+{
+    if (lock.acquire()) return true;
+    pdv::ui::showMessage(QStringLiteral("O sistema já está em execução."), pdv::ui::MsgKind::Warning);
+    return false;
+}
+
+QWidget* TPrincipal::criar(QApplication& app, const QString& executablePath, const std::vector<ItemCriacao>& tabela)
+{
+    pdv::ui::applyVisualStyle(QStringLiteral("Slate Classico"));
+    QApplication::setApplicationDisplayName(executablePath);
+    QWidget* principal = nullptr;
+    for (const ItemCriacao& item : tabela) {
+        try {
+            QObject* obj = item.criar(&app);
+            if (auto* w = qobject_cast<QWidget*>(obj); w && !principal) {
+                principal = w;
+                w->setWindowTitle(executablePath);
+            }
+        } catch (const std::exception& e) {
+            pdv::ui::showError(QString::fromUtf8(e.what()));
+        } catch (...) {
+            pdv::ui::showError(QStringLiteral("Erro ao criar ") + item.classe);
+        }
+    }
+    return principal;
+}
+
+}  // namespace pdv::core
