@@ -62,7 +62,7 @@ bool ValidarChaveAcesso(const std::string& chave) {
     return chave[43] - '0' == dv;
 }
 
-TKitNFe::TKitNFe() {
+TKitNFe::TKitNFe() : FConfiguracoes(std::make_unique<TConfiguracoesNFe>(this, &SSL())) {
     FNotasFiscais = std::make_unique<TNotasFiscais>(*this);
     FWebServices = std::make_unique<TWebServices>(*this);
 }
@@ -70,6 +70,62 @@ TKitNFe::TKitNFe() {
 TKitNFe::~TKitNFe() {
     FWebServices.reset();
     FNotasFiscais.reset();
+}
+
+TAjustesNFe TKitNFe::Ajustes() const {
+    const TConfiguracoesNFe& c = *FConfiguracoes;
+    TAjustesNFe a;
+    a.modelo = c.Geral().ModeloDF();
+    a.versao = c.Geral().VersaoDF();
+    a.ambiente = c.WebServices().Ambiente;
+    a.uf = c.WebServices().UF();
+    a.ufCodigo = c.WebServices().UFCodigo();
+    a.tpEmis = c.Geral().FormaEmissao;
+    a.idCSC = c.Geral().IdCSC();
+    a.csc = c.Geral().CSC();
+    a.versaoQRCode = c.Geral().VersaoQRCode;
+    a.salvarGeral = c.Geral().Salvar;
+    a.salvarWebServices = c.WebServices().Salvar;
+    a.salvarArquivos = c.Arquivos().Salvar;
+    a.salvarApenasProcessadas = c.Arquivos().SalvarApenasNFeProcessadas;
+    a.pathSalvar = c.Arquivos().PathSalvar();
+    a.pathNFe = c.Arquivos().PathNFe;
+    a.pathSchemas = c.Arquivos().PathSchemas();
+    a.exibirErroSchema = c.Geral().ExibirErroSchema;
+    a.validarDigest = c.Geral().ValidarDigest;
+    a.atualizarXMLCancelado = c.Geral().AtualizarXMLCancelado;
+    a.aguardarConsultaRet = static_cast<int>(c.WebServices().AguardarConsultaRet);
+    a.ajustaAguardaConsultaRet = c.WebServices().AjustaAguardaConsultaRet;
+    a.tentativas = c.WebServices().Tentativas();
+    a.intervaloTentativas = static_cast<int>(c.WebServices().IntervaloTentativas());
+    a.certificadoConfigurado = !c.Certificados().NumeroSerie().empty() ||
+                               !c.Certificados().DadosPFX().empty() ||
+                               !c.Certificados().ArquivoPFX().empty();
+    a.verificarValidade = c.Certificados().VerificarValidade;
+    return a;
+}
+
+std::string TKitNFe::ArquivoIniServicos() { return FConfiguracoes->Arquivos().IniServicos(); }
+
+std::string TKitNFe::NomeRecursoServicos() { return FConfiguracoes->WebServices().ResourceName; }
+
+void TKitNFe::LerParamsIni(bool ApenasSeNecessario) {
+    if (ApenasSeNecessario && FPIniParamsCarregado) return;
+    auto& ws = FConfiguracoes->WebServices();
+    if (ws.Params.empty()) {
+        ws.LerParams();
+        std::string arquivo = ws.LerParamsArquivo();
+        FOrigemTabela = arquivo.empty() ? "interna (" + ws.ResourceName + ")"
+                                        : FConfiguracoes->Arquivos().IniServicos();
+    } else if (FOrigemTabela.empty()) {
+        FOrigemTabela = "definida pelo programa";
+    }
+    std::string texto;
+    for (const auto& l : ws.Params) texto += l + "\n";
+    bool tratado = false;
+    FazerLog("Tabela de web services em uso: " + FOrigemTabela, tratado);
+    FPIniParams.SetText(texto);
+    FPIniParamsCarregado = true;
 }
 
 void TKitNFe::SetStatus(TStatusKitNFe st) {
@@ -94,7 +150,7 @@ void TKitNFe::GerarException(const std::string& Msg, const std::exception* E) {
     if (!tratado) throw EKitNFeException(m);
 }
 
-std::string TKitNFe::GetNomeModeloDFe() { return ModeloDFToPrefixo(FAjustes.modelo); }
+std::string TKitNFe::GetNomeModeloDFe() { return ModeloDFToPrefixo(FConfiguracoes->Geral().ModeloDF()); }
 
 std::string TKitNFe::NomeServicoToNomeSchema(const std::string& NomeServico) {
     bool ok = false;
@@ -104,6 +160,7 @@ std::string TKitNFe::NomeServicoToNomeSchema(const std::string& NomeServico) {
 }
 
 TDFeAjustesServico TKitNFe::AjustesServico() {
+    const TAjustesNFe FAjustes = Ajustes();
     TDFeAjustesServico a;
     a.salvarGeral = FAjustes.salvarGeral;
     a.salvarWebServices = FAjustes.salvarWebServices;
@@ -113,13 +170,9 @@ TDFeAjustesServico TKitNFe::AjustesServico() {
     return a;
 }
 
-std::string TKitNFe::PathSalvar() {
-    return FAjustes.pathSalvar.empty() ? TKitDFe::PathSalvar() : FAjustes.pathSalvar;
-}
+std::string TKitNFe::PathSalvar() { return FConfiguracoes->Arquivos().PathSalvar(); }
 
-std::string TKitNFe::PathSchemas() {
-    return FAjustes.pathSchemas.empty() ? TKitDFe::PathSchemas() : FAjustes.pathSchemas;
-}
+std::string TKitNFe::PathSchemas() { return FConfiguracoes->Arquivos().PathSchemas(); }
 
 bool TKitNFe::Enviar(const std::string& ALote, bool Imprimir, bool Sincrono, bool Zipado) {
     WebServices().Enviar().Clear();
@@ -202,6 +255,7 @@ std::string TKitNFe::GerarNomeArqSchemaEvento(TSchemaNFe ASchemaEventoNFe, doubl
 }
 
 std::string TKitNFe::LerVersaoDeParams(TLayOut LayOutServico) {
+    const TAjustesNFe FAjustes = Ajustes();
     double v = TKitDFe::LerVersaoDeParams(GetNomeModeloDFe(), FAjustes.uf, FAjustes.ambiente,
                                           LayOutToServico(LayOutServico),
                                           VersaoDFToDbl(FAjustes.versao));
@@ -210,6 +264,7 @@ std::string TKitNFe::LerVersaoDeParams(TLayOut LayOutServico) {
 
 void TKitNFe::LerServicoDeParams(TLayOut LayOutServico, double& Versao, std::string& URL,
                                  std::string& Servico, std::string& SoapAction) {
+    const TAjustesNFe FAjustes = Ajustes();
     std::string uf = FAjustes.tpEmis == teSVCAN ? "SVC-AN"
                      : FAjustes.tpEmis == teSVCRS ? "SVC-RS"
                                                   : FAjustes.uf;
@@ -229,6 +284,7 @@ TpcnVersaoQrCode TKitNFe::AjustarVersaoQRCode(TpcnVersaoQrCode AVersaoQRCode,
 }
 
 std::string TKitNFe::GetURLQRCode(const TNFe& FNFe) {
+    const TAjustesNFe FAjustes = Ajustes();
     bool ok = false;
     TpcnVersaoDF vxml = DblToVersaoDF(ok, FNFe.infNFe.Versao);
     TpcnVersaoQrCode v = AjustarVersaoQRCode(FAjustes.versaoQRCode, vxml);
@@ -243,6 +299,7 @@ std::string TKitNFe::GetURLQRCode(const TNFe& FNFe) {
 }
 
 std::string TKitNFe::GetURLConsultaNFCe(int CUF, TKitTipoAmbiente TipoAmbiente, double Versao) {
+    const TAjustesNFe FAjustes = Ajustes();
     bool ok = false;
     TpcnVersaoDF vxml = DblToVersaoDF(ok, Versao);
     TpcnVersaoQrCode v = AjustarVersaoQRCode(FAjustes.versaoQRCode, vxml);

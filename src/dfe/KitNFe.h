@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dfe/KitDFe.h"
+#include "dfe/KitNFeConfiguracoes.h"
 #include "dfe/KitNFeQRCode.h"
 #include "nfe/pcnConversaoNFe.h"
 
@@ -41,7 +42,8 @@ public:
     virtual std::string NomeClasse() const = 0;
 };
 
-// The settings of the configuration that the component and its services read.
+// The settings of the configuration that the component and its services read,
+// gathered from the configuration at each use.
 struct TAjustesNFe {
     TpcnModeloDF modelo = pdv::nfe::moNFCe;
     TpcnVersaoDF versao = pdv::nfe::ve400;
@@ -88,8 +90,8 @@ public:
 
     TNotasFiscais& NotasFiscais() { return *FNotasFiscais; }
     TWebServices& WebServices() { return *FWebServices; }
-    TAjustesNFe& Configuracoes() { return FAjustes; }
-    const TAjustesNFe& Configuracoes() const { return FAjustes; }
+    TConfiguracoesNFe& Configuracoes() { return *FConfiguracoes; }
+    TAjustesNFe Ajustes() const;
     pdv::nfe::TStatusKitNFe Status() const { return FStatus; }
     void SetStatus(pdv::nfe::TStatusKitNFe st);
     TKitDFeDANFeReport* DANFE() const { return FDANFE; }
@@ -127,6 +129,9 @@ public:
     TDFeAjustesServico AjustesServico() override;
     std::string PathSalvar() override;
     std::string PathSchemas() override;
+    std::string ArquivoIniServicos() override;
+    std::string NomeRecursoServicos() override;
+    void LerParamsIni(bool ApenasSeNecessario = true) override;
     // NF-e exception kind.
     void GerarException(const std::string& Msg, const std::exception* E = nullptr) override;
 
@@ -155,7 +160,7 @@ public:
                                    const std::string& cpf);
 
 private:
-    TAjustesNFe FAjustes;
+    std::unique_ptr<TConfiguracoesNFe> FConfiguracoes;
     pdv::nfe::TStatusKitNFe FStatus = pdv::nfe::stIdle;
     TKitDFeDANFeReport* FDANFE = nullptr;
     std::unique_ptr<TNotasFiscais> FNotasFiscais;

@@ -78,7 +78,7 @@ bool SoDigitos(const std::string& s) {
 
 NotaFiscal::NotaFiscal(TKitNFe& owner) : FOwner(owner), FNFe(std::make_unique<pdv::nfe::TNFe>()) {
     auto& n = *FNFe;
-    const TAjustesNFe& a = owner.Configuracoes();
+    const TAjustesNFe a = owner.Ajustes();
     n.Ide.tpNF = tnSaida;
     n.Ide.indPag = pdv::nfe::ipVista;
     n.Ide.verProc = "KitNFe";
@@ -155,7 +155,7 @@ void NotaFiscal::Assinar() {
         if (FXMLAssinado.empty())
             throw EKitNFeException("Assinatura perdida ao gerar o XML com o QR-Code");
     }
-    const TAjustesNFe& a = FOwner.Configuracoes();
+    const TAjustesNFe a = FOwner.Ajustes();
     if (a.salvarArquivos && !a.salvarApenasProcessadas)
         FOwner.Gravar(FNomeArq.empty() ? CalcularNomeArquivoCompleto() : FNomeArq, FXMLAssinado);
 }
@@ -184,7 +184,7 @@ void NotaFiscal::Validar() {
     FErroValidacao = "Falha na validação dos dados da nota: " + std::to_string(FNFe->Ide.nNF) +
                      "\r\n" + FAlertas;
     FErroValidacaoCompleto = FErroValidacao + "\r\n" + detalhe;
-    throw EKitNFeException(FOwner.Configuracoes().exibirErroSchema ? FErroValidacaoCompleto
+    throw EKitNFeException(FOwner.Ajustes().exibirErroSchema ? FErroValidacaoCompleto
                                                                    : FErroValidacao);
 }
 
@@ -221,8 +221,12 @@ std::string NotaFiscal::CalcularNomeArquivoCompleto(std::string NomeArquivo,
     fs::path nome(NomeArquivo);
     if (nome.has_parent_path()) return NomeArquivo;
     if (PathArquivo.empty()) {
-        const TAjustesNFe& a = FOwner.Configuracoes();
-        PathArquivo = a.pathNFe.empty() ? FOwner.PathSalvar() : a.pathNFe;
+        auto& arq = FOwner.Configuracoes().Arquivos();
+        TDateTime data = arq.EmissaoPathNFe ? FNFe->Ide.dEmi : Today();
+        std::string cnpj;
+        for (char c : FNFe->Emit.CNPJCPF)
+            if (c >= '0' && c <= '9') cnpj += c;
+        PathArquivo = arq.GetPathNFe(data, cnpj, FNFe->Emit.IE, FNFe->Ide.modelo);
     }
     if (!PathArquivo.empty() && PathArquivo.back() != '/') PathArquivo += '/';
     return PathArquivo + NomeArquivo;

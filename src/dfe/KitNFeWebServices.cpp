@@ -68,7 +68,7 @@ NotaFiscal* AcharPorChave(TNotasFiscais& lista, const std::string& chave) {
 
 // Saves an authorised document (own file when it exists, and the computed name).
 void SalvarAutorizada(TKitNFe& nfe, NotaFiscal& nota) {
-    const TAjustesNFe& a = nfe.Configuracoes();
+    const TAjustesNFe a = nfe.Ajustes();
     if (!a.salvarArquivos) return;
     if (a.salvarApenasProcessadas && !nota.Processada()) return;
     std::error_code ec;
@@ -84,7 +84,7 @@ void AplicarProtocolo(TKitNFe& nfe, NotaFiscal& nota, TKitTipoAmbiente tpAmb,
                       TDateTime dhRecbto, const std::string& nProt, const std::string& digVal,
                       int cStat, const std::string& xMotivo, int cMsg, const std::string& xMsg,
                       const std::string& xmlProt, const std::string& versao, bool montarProc) {
-    const TAjustesNFe& a = nfe.Configuracoes();
+    const TAjustesNFe a = nfe.Ajustes();
     // Base64 is case-sensitive: the digests must be equal byte for byte.
     if (a.validarDigest && !digVal.empty() && digVal != nota.NFe().signature.DigestValue)
         throw EKitNFeException("DigestValue do documento " + nota.NumID() + " não confere.");
@@ -123,7 +123,7 @@ void TNFeWebService::Clear() {
 void TNFeWebService::PrepararServico() {
     TDFeWebService::PrepararServico();
     FOldHeaderElement = FPHeaderElement;
-    if (NFe().Configuracoes().versao > ve310) FPHeaderElement.clear();
+    if (NFe().Ajustes().versao > ve310) FPHeaderElement.clear();
     NFe().SetStatus(FPStatus);
 }
 
@@ -166,8 +166,8 @@ void TNFeStatusServico::Clear() {
     cStat = TMed = 0;
     dhRecbto = dhRetorno = 0;
     if (FPNFe) {
-        tpAmb = NFe().Configuracoes().ambiente;
-        cUF = NFe().Configuracoes().ufCodigo;
+        tpAmb = NFe().Ajustes().ambiente;
+        cUF = NFe().Ajustes().ufCodigo;
     }
 }
 
@@ -177,8 +177,8 @@ void TNFeStatusServico::DefinirServicoEAction() {
 }
 
 void TNFeStatusServico::DefinirDadosMsg() {
-    FPDadosMsg = NFe().MsgConsStatServ(FPVersaoServico, NFe().Configuracoes().ambiente,
-                                       NFe().Configuracoes().ufCodigo);
+    FPDadosMsg = NFe().MsgConsStatServ(FPVersaoServico, NFe().Ajustes().ambiente,
+                                       NFe().Ajustes().ufCodigo);
 }
 
 bool TNFeStatusServico::TratarResposta() {
@@ -204,8 +204,9 @@ bool TNFeStatusServico::TratarResposta() {
     dhRetorno = r.dhRetorno;
     xObs = r.xObs;
     FPMsg = xMotivo + "\r\n" + xObs;
-    if (NFe().Configuracoes().ajustaAguardaConsultaRet)
-        NFe().Configuracoes().aguardarConsultaRet = std::min(TMed, 30) * 1000;
+    if (NFe().Ajustes().ajustaAguardaConsultaRet)
+        NFe().Configuracoes().WebServices().AguardarConsultaRet =
+            static_cast<unsigned>(std::min(TMed, 30) * 1000);
     return cStat == 107;
 }
 
@@ -228,7 +229,7 @@ TNFeServicoLote::TNFeServicoLote(TKitNFe* AOwner, TNotasFiscais& notas)
     : TNFeWebService(AOwner), FNotasFiscais(notas) {}
 
 void TNFeServicoLote::PrepararVersaoLote() {
-    FVersaoDF = NFe().Configuracoes().versao;
+    FVersaoDF = NFe().Ajustes().versao;
     if (FNotasFiscais.Count() > 0) {
         double v = FNotasFiscais[0].NFe().infNFe.Versao;
         FVersaoDF = v < 3 ? ve200 : v < 3.1 ? ve300 : v < 4 ? ve310 : ve400;
@@ -236,7 +237,7 @@ void TNFeServicoLote::PrepararVersaoLote() {
 }
 
 void TNFeServicoLote::DefinirURL() {
-    const TAjustesNFe& a = NFe().Configuracoes();
+    const TAjustesNFe a = NFe().Ajustes();
     TpcnModeloDF modelo = a.modelo;
     int cUF = a.ufCodigo;
     if (FNotasFiscais.Count() > 0) {
@@ -288,15 +289,15 @@ void TNFeRecepcao::Clear() {
     cStat = cUF = TMed = 0;
     dhRecbto = 0;
     if (FPNFe) {
-        TpAmb = NFe().Configuracoes().ambiente;
-        cUF = NFe().Configuracoes().ufCodigo;
+        TpAmb = NFe().Ajustes().ambiente;
+        cUF = NFe().Ajustes().ufCodigo;
     }
     FNFeRetornoSincrono = std::make_unique<TRetConsSitNFe>("4.00");
     FNFeRetorno = std::make_unique<TretEnvDFe>();
 }
 
 void TNFeRecepcao::PrepararServico() {
-    if (NFe().Configuracoes().modelo == moNFCe) {
+    if (NFe().Ajustes().modelo == moNFCe) {
         Sincrono = true;
         if (FNotasFiscais.Count() > 1)
             LevantarErro("ERRO: Conjunto de NFC-e transmitidas (máximo de 1 NFC-e) excedido. "
@@ -323,7 +324,7 @@ void TNFeRecepcao::DefinirServicoEAction() {
 
 void TNFeRecepcao::DefinirDadosMsg() {
     std::string indSinc;
-    if (FPLayout == LayNfeAutorizacao || NFe().Configuracoes().modelo == moNFCe ||
+    if (FPLayout == LayNfeAutorizacao || NFe().Ajustes().modelo == moNFCe ||
         FVersaoDF > ve300)
         indSinc = std::string("<indSinc>") + (Sincrono ? "1" : "0") + "</indSinc>";
     std::string docs;
@@ -361,7 +362,7 @@ std::string TNFeRecepcao::PrefixoArquivos() {
 
 bool TNFeRecepcao::LeituraSincrona() {
     if (!Sincrono) return false;
-    if (NFe().Configuracoes().modelo == moNFe && FVersaoDF < ve310) return false;
+    if (NFe().Ajustes().modelo == moNFe && FVersaoDF < ve310) return false;
     return true;
 }
 
@@ -459,8 +460,8 @@ void TNFeRetRecepcao::Clear() {
     xMsg.clear();
     cStat = cUF = cMsg = 0;
     if (FPNFe) {
-        TpAmb = NFe().Configuracoes().ambiente;
-        cUF = NFe().Configuracoes().ufCodigo;
+        TpAmb = NFe().Ajustes().ambiente;
+        cUF = NFe().Ajustes().ufCodigo;
     }
     if (FNFeRetorno)
         for (int p = 0; p < FNFeRetorno->ProtDFe.Count(); ++p)
@@ -499,7 +500,7 @@ void TNFeRetRecepcao::DefinirDadosMsg() {
     std::string rec = Recibo();
     if (rec.empty() || rec.size() > 15 || Digitos(rec) != rec)
         LevantarErro("Recibo inválido: " + rec);
-    FPDadosMsg = NFe().MsgConsReciNFe(FPVersaoServico, NFe().Configuracoes().ambiente, rec);
+    FPDadosMsg = NFe().MsgConsReciNFe(FPVersaoServico, NFe().Ajustes().ambiente, rec);
 }
 
 bool TNFeRetRecepcao::TratarResposta() {
@@ -528,7 +529,7 @@ bool TNFeRetRecepcao::Executar() {
         TKitNFe& n;
         ~Ocioso() { n.SetStatus(stIdle); }
     } ocioso{NFe()};
-    const TAjustesNFe& a = NFe().Configuracoes();
+    const TAjustesNFe a = NFe().Ajustes();
     NFe().Relogio().Esperar(std::min(a.aguardarConsultaRet, 30000));
     int intervalo = std::max(a.intervaloTentativas, 1000);
     int tentativas = 0;
@@ -599,8 +600,8 @@ void TNFeRecibo::Clear() {
     xMsg.clear();
     cStat = cUF = cMsg = 0;
     if (FPNFe) {
-        TpAmb = NFe().Configuracoes().ambiente;
-        cUF = NFe().Configuracoes().ufCodigo;
+        TpAmb = NFe().Ajustes().ambiente;
+        cUF = NFe().Ajustes().ufCodigo;
     }
     FNFeRetorno = std::make_unique<TRetConsReciDFe>("NFe");
 }
@@ -619,7 +620,7 @@ void TNFeRecibo::DefinirDadosMsg() {
     std::string rec = Aparar(Recibo);
     if (rec.empty() || rec.size() > 15 || Digitos(rec) != rec)
         LevantarErro("Recibo inválido: " + rec);
-    FPDadosMsg = NFe().MsgConsReciNFe(FPVersaoServico, NFe().Configuracoes().ambiente, rec);
+    FPDadosMsg = NFe().MsgConsReciNFe(FPVersaoServico, NFe().Ajustes().ambiente, rec);
 }
 
 bool TNFeRecibo::TratarResposta() {
@@ -677,8 +678,8 @@ void TNFeConsulta::Clear() {
     DhRecbto = 0;
     cStat = 0;
     if (FPNFe) {
-        TpAmb = NFe().Configuracoes().ambiente;
-        cUF = NFe().Configuracoes().ufCodigo;
+        TpAmb = NFe().Ajustes().ambiente;
+        cUF = NFe().Ajustes().ufCodigo;
     }
     FprotNFe = std::make_unique<TProcDFe>("4.00", "NFe", "nfeProc",
                                           "xmlns=\"http://www.portalfiscal.inf.br/nfe\"");
@@ -687,7 +688,7 @@ void TNFeConsulta::Clear() {
 }
 
 void TNFeConsulta::DefinirURL() {
-    const TAjustesNFe& a = NFe().Configuracoes();
+    const TAjustesNFe a = NFe().Ajustes();
     FPVersaoServico.clear();
     FPURL.clear();
     TpcnModeloDF modelo = a.modelo;
@@ -719,7 +720,7 @@ std::string TNFeConsulta::GerarCodigoUFSoap() {
 
 void TNFeConsulta::DefinirDadosMsg() {
     TKitTipoAmbiente amb = FNotasFiscais.Count() > 0 ? FNotasFiscais[0].NFe().Ide.tpAmb
-                                                     : NFe().Configuracoes().ambiente;
+                                                     : NFe().Ajustes().ambiente;
     FPDadosMsg = NFe().MsgConsSitNFe(FPVersaoServico, amb, FNFeChave);
 }
 
@@ -785,7 +786,7 @@ bool TNFeConsulta::TratarResposta() {
 
     NotaFiscal* nota = AcharPorChave(FNotasFiscais, FNFeChave);
     if (!nota) return resultado;
-    const TAjustesNFe& a = NFe().Configuracoes();
+    const TAjustesNFe a = NFe().Ajustes();
     bool atualizar = !r.XMLprotNFe.empty();
     if (TKitNFe::CstatCancelada(cStat) && !a.atualizarXMLCancelado) atualizar = false;
     if (TKitNFe::CstatProcessado(p.cStat)) atualizar = true;
@@ -856,14 +857,14 @@ void TNFeConsultaCadastro::Clear() {
     versao.clear();
     cStat = 0;
     dhCons = 0;
-    if (FPNFe) cUF = NFe().Configuracoes().ufCodigo;
+    if (FPNFe) cUF = NFe().Ajustes().ufCodigo;
     FRetConsCad = std::make_unique<TRetConsCad>();
 }
 
 void TNFeConsultaCadastro::PrepararServico() {
     TNFeWebService::PrepararServico();
     FOldBodyElement = FPBodyElement;
-    if (NFe().Configuracoes().versao >= ve400 && MaiusculasASCII(UF) == "MT")
+    if (NFe().Ajustes().versao >= ve400 && MaiusculasASCII(UF) == "MT")
         FPBodyElement = "consultaCadastro";
 }
 
@@ -873,7 +874,7 @@ void TNFeConsultaCadastro::EncerrarServico() {
 }
 
 void TNFeConsultaCadastro::DefinirURL() {
-    const TAjustesNFe& a = NFe().Configuracoes();
+    const TAjustesNFe a = NFe().Ajustes();
     double versao = VersaoDFToDbl(a.versao);
     if (UF.empty()) UF = a.uf;
     FPURL.clear();
@@ -894,7 +895,7 @@ std::string TNFeConsultaCadastro::GerarCodigoUFSoap() {
 
 void TNFeConsultaCadastro::DefinirDadosMsg() {
     FPDadosMsg = NFe().MsgConsCad(FPVersaoServico, UF, FIE, FCNPJ, FCPF);
-    if (NFe().Configuracoes().versao >= ve400 && MaiusculasASCII(UF) == "MT")
+    if (NFe().Ajustes().versao >= ve400 && MaiusculasASCII(UF) == "MT")
         FPDadosMsg = "<nfeDadosMsg>" + FPDadosMsg + "</nfeDadosMsg>";
 }
 

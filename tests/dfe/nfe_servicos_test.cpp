@@ -131,26 +131,24 @@ protected:
             << "NFeRetAutorizacao_4.00=" << sefaz->Url("/retautorizacao") << "\n"
             << "[NFe_MT_H]\nNfeConsultaCadastro_2.00=" << sefaz->Url("/cadastro") << "\n";
         ini.close();
-        nfe = std::make_unique<Componente>(pasta + ".ini");
-        auto& ssl = nfe->SSL();
-        ssl.SetSSLCryptLib(cryOpenSSL);
-        ssl.SetSSLHttpLib(httpOpenSSL);
-        ssl.SetSSLXmlSignLib(xsLibXml2);
-        ssl.SetArquivoPFX(certs.clienteP12);
-        ssl.SetSenha(certs.senhaP12);
-        ssl.ArquivoCA = certs.caPem;
-        ssl.TimeOut = 1500;
-        auto& a = nfe->Configuracoes();
-        a.modelo = pdv::nfe::moNFCe;
-        a.ambiente = taHomologacao;
-        a.uf = "SP";
-        a.ufCodigo = 35;
-        a.idCSC = "000001";
-        a.csc = "0123456789ABCDEF0123456789ABCDEF";
-        a.salvarGeral = false;
-        a.pathSalvar = pasta;
-        a.pathSchemas = std::string(PDV_SHARED_DIR) + "/schemas/nfe/PL_010_V1.30";
-        a.certificadoConfigurado = true;
+        nfe = std::make_unique<Componente>();
+        auto& c = nfe->Configuracoes();
+        c.Geral().SetSSLCryptLib(cryOpenSSL);
+        c.Geral().SetSSLHttpLib(httpOpenSSL);
+        c.Geral().SetSSLXmlSignLib(xsLibXml2);
+        c.Certificados().SetArquivoPFX(certs.clienteP12);
+        c.Certificados().SetSenha(certs.senhaP12);
+        c.WebServices().SetArquivoCA(certs.caPem);
+        c.WebServices().SetTimeOut(1500);
+        c.Geral().SetModeloDF(pdv::nfe::moNFCe);
+        c.WebServices().Ambiente = taHomologacao;
+        c.WebServices().SetUF("SP");
+        c.Geral().SetIdCSC("000001");
+        c.Geral().SetCSC("0123456789ABCDEF0123456789ABCDEF");
+        c.Geral().Salvar = false;
+        c.Arquivos().SetPathSalvar(pasta);
+        c.Arquivos().SetPathSchemas(std::string(PDV_SHARED_DIR) + "/schemas/nfe/PL_010_V1.30");
+        c.Arquivos().SetIniServicos(pasta + ".ini");
         nfe->SetRelogio(&relogio);
         nfe->OnGerarLog = [this](const std::string& l, bool&) { log.push_back(l); };
     }
@@ -163,13 +161,7 @@ protected:
         n.Total.ICMSTot.vNF = Currency::cents(1850);
     }
 
-    class Componente : public NFeTeste {
-    public:
-        explicit Componente(std::string ini) : ini_(std::move(ini)) {}
-        std::string ArquivoIniServicos() override { return ini_; }
-    private:
-        std::string ini_;
-    };
+    using Componente = NFeTeste;
 
     static pdv::test::CertificadosTeste certs;
     std::unique_ptr<SefazStandIn> sefaz;
@@ -275,9 +267,9 @@ TEST_F(NFeServicos, LimitsAndMissingSettingsStopBeforeSending) {
     EXPECT_TRUE(sefaz->Pedidos().empty());
     nfe->NotasFiscais().Clear();
     NovaNota();
-    nfe->Configuracoes().csc = "";
+    nfe->Configuracoes().Geral().SetCSC("");
     EXPECT_EQ(Erro([&] { nfe->Enviar("1", false, true); }), "CSC/IdCSC não configurado");
-    nfe->Configuracoes().csc = "X";
+    nfe->Configuracoes().Geral().SetCSC("X");
     nfe->schemaOk = false;
     EXPECT_EQ(Erro([&] { nfe->Enviar("1", false, true); }),
               "Falha na validação dos dados da nota: 1\r\n\r\nElemento 'xNome' faltando");
@@ -301,9 +293,9 @@ TEST_F(NFeServicos, SilenceRaisesTheTimeOut) {
 }
 
 TEST_F(NFeServicos, AsynchronousBatchIsPolledUntilProcessed) {
-    nfe->Configuracoes().modelo = pdv::nfe::moNFe;
-    nfe->Configuracoes().tentativas = 3;
-    nfe->Configuracoes().aguardarConsultaRet = 120000;  // capped
+    nfe->Configuracoes().Geral().SetModeloDF(pdv::nfe::moNFe);
+    nfe->Configuracoes().WebServices().SetTentativas(3);
+    nfe->Configuracoes().WebServices().AguardarConsultaRet = 120000;  // capped
     NovaNota();
     nfe->NotasFiscais()[0].NFe().Ide.modelo = 55;
     // NF-e sections: the key's model digits say 65 but the table section comes from ide.mod.
@@ -360,7 +352,7 @@ TEST_F(NFeServicos, SituationStatusAndRegistryQueries) {
     EXPECT_TRUE(nfe->WebServices().StatusServico().Executar());
     EXPECT_EQ(nfe->WebServices().StatusServico().xMotivo, "Servico em Operacao");
 
-    nfe->Configuracoes().modelo = pdv::nfe::moNFe;
+    nfe->Configuracoes().Geral().SetModeloDF(pdv::nfe::moNFe);
     sefaz->Responder("/cadastro", SefazStandIn::Envelope("CadConsultaCadastro4",
                                                          SefazStandIn::RetConsCad(111, "")));
     auto& cad = nfe->WebServices().ConsultaCadastro();
