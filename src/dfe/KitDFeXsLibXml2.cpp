@@ -100,7 +100,8 @@ DocPtr Interpretar(const std::string& xml, std::string& erro) {
         return nullptr;
     }
     xmlDoc* d = xmlCtxtReadMemory(ctx, xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+                                  XML_PARSE_NONET | XML_PARSE_COMPACT | XML_PARSE_NOERROR |
+                                      XML_PARSE_NOWARNING);
     if (!d || !ctx->wellFormed) {
         erro = TextoErroLibXml2(kMsgParse, xmlCtxtGetLastError(ctx));
         if (d) xmlFreeDoc(d);
@@ -126,8 +127,43 @@ int Visivel(void* alvo, xmlNode* no, xmlNode* pai) {
     return DentroDe(no, a) ? 1 : 0;
 }
 
-std::string CanonizarNo(xmlDoc* doc, xmlNode* no, TSSLC14NMode modo) {
+bool HerdaAtributoXml(const xmlNode* no) {
+    for (const xmlNode* a = no->parent; a && a->type == XML_ELEMENT_NODE; a = a->parent)
+        for (const xmlAttr* at = a->properties; at; at = at->next)
+            if (at->ns && at->ns->prefix && std::strcmp(reinterpret_cast<const char*>(at->ns->prefix), "xml") == 0)
+                return true;
+    return false;
+}
+
+// A small element (SignedInfo) is copied into a document of its own with every
+// namespace in scope declared on it, which canonicalises to the same bytes as
+// the element's node-set in place without walking the whole document.
+std::string CanonizarCopia(xmlNode* no, TSSLC14NMode modo) {
+    DocPtr novo(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
+    xmlNode* copia = novo ? xmlDocCopyNode(no, novo.get(), 1) : nullptr;
+    if (!copia) throw EKitDFeException("Erro ao selecionar os elementos do XML.");
+    xmlDocSetRootElement(novo.get(), copia);
+    if (xmlNs** lista = xmlGetNsList(no->doc, no)) {
+        for (xmlNs** n = lista; *n; ++n) {
+            bool declarado = false;
+            for (xmlNs* d = copia->nsDef; d; d = d->next)
+                if (xmlStrEqual(d->prefix, (*n)->prefix)) declarado = true;
+            if (!declarado) xmlNewNs(copia, (*n)->href, (*n)->prefix);
+        }
+        xmlFree(lista);
+    }
+    xmlChar* out = nullptr;
+    int n = xmlC14NDocDumpMemory(novo.get(), nullptr, modo == cmC14N_EXCLUSIVE ? XML_C14N_EXCLUSIVE_1_0 : XML_C14N_1_0,
+                                 nullptr, 0, &out);
+    std::string r = n > 0 && out ? std::string(reinterpret_cast<char*>(out), static_cast<std::size_t>(n)) : "";
+    xmlFree(out);
+    if (r.empty()) throw EKitDFeException("Erro ao aplicar transformação C14N");
+    return r;
+}
+
+std::string CanonizarNo(xmlDoc* doc, xmlNode* no, TSSLC14NMode modo, bool pequeno = false) {
     xmlNode* raiz = xmlDocGetRootElement(doc);
+    if (pequeno && no && no != raiz && !HerdaAtributoXml(no)) return CanonizarCopia(no, modo);
     std::string r;
     if (!no || no == raiz) {
         xmlChar* out = nullptr;
@@ -316,7 +352,7 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML, const
 
     xmlNode* signedInfo = LocalizarNo(sig, "SignedInfo");
     if (!signedInfo) throw EKitDFeException("Node SignedInfo não encontrado");
-    const std::string si = CanonizarNo(doc.get(), signedInfo, modo);
+    const std::string si = CanonizarNo(doc.get(), signedInfo, modo, true);
     xmlNode* signatureValue = LocalizarNo(sig, "SignatureValue");
     if (!signatureValue) throw EKitDFeException("Node SignatureValue não encontrado");
     const std::string valor = FpDFeSSL->CalcHash(si, dgst, outBase64, true);
@@ -430,7 +466,7 @@ bool TDFeSSLXmlSignLibXml2::Verificar(const std::string& ConteudoXML, std::strin
     xmlNode* signedInfo = LocalizarNo(sig, "SignedInfo");
     const std::string valor = DecodificarBase64(ConteudoDe(LocalizarNo(sig, "SignatureValue")));
     if (!signedInfo || valor.empty() ||
-        !FpDFeSSL->ValidarHash(CanonizarNo(doc.get(), signedInfo, modo), dgst, valor, true)) {
+        !FpDFeSSL->ValidarHash(CanonizarNo(doc.get(), signedInfo, modo, true), dgst, valor, true)) {
         MsgErro = "SignatureValue não confere";
         return false;
     }
