@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or $PDV_BUILD_DIR).
+# Configures and builds into build/ (or $PDV_BUILD_DIR); $PDV_BUILD_TARGETS
+# limits the build to those targets.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${PDV_BUILD_DIR:-$ROOT/build}
@@ -9,4 +10,9 @@ export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 if [[ ! -f $BUILD/build.ninja ]]; then
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 fi
-cmake --build "$BUILD" --parallel "$(nproc)"
+targets=()
+if [[ -n "${PDV_BUILD_TARGETS:-}" ]]; then
+  read -r -a targets <<<"$PDV_BUILD_TARGETS"
+  targets=(--target "${targets[@]}")
+fi
+cmake --build "$BUILD" --parallel "$(nproc)" "${targets[@]}"

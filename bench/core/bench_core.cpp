@@ -1,0 +1,122 @@
+// Key numbering on tables of 10^5 rows and the cold start of the program to
+// an open connection, on the embedded database. Prints medians.
+//
+//   bench_core            run both measurements
+//   bench_core --filho F  (internal) start like the program with Banco.ini F
+#include "core/Instalacao.h"
+#include "core/Udados.h"
+#include "core/schema/Schema.h"
+#include "platform/db/FirebirdEngine.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/Modal.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Answers every dialog at once: a benchmark must never wait for a click.
+class SemDialogos : public pdv::ui::ModalHandler {
+public:
+    pdv::ui::Answer message(pdv::ui::MsgKind, const QString&, const QString&, pdv::ui::Buttons, QWidget*) override
+    {
+        return pdv::ui::Answer::Ok;
+    }
+    std::optional<QString> input(const QString&, const QString&, const QString&, bool, QWidget*) override { return {}; }
+    int exec(QDialog&) override { return 0; }
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+int filho(int argc, char** argv, const QString& ini)
+{
+    QApplication app(argc, argv);
+    SemDialogos semDialogos;
+    pdv::ui::setModalHandler(&semDialogos);
+    pdv::db::prepareEmbeddedEngine();
+    pdv::core::TDados dados;
+    dados.pedirTermino = [] {};
+    dados.DataModuleCreate(ini);
+    return dados.conectado() ? 0 : 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && QByteArray(argv[1]) == "--filho") return filho(argc, argv, QString::fromLocal8Bit(argv[2]));
+
+    QApplication app(argc, argv);
+    SemDialogos semDialogos;
+    pdv::ui::setModalHandler(&semDialogos);
+    pdv::core::definirInstalacao(pdv::core::lerInstalacao(QStringLiteral(PDV_SOURCE_DIR "/app/Pdv.ini")));
+    pdv::db::prepareEmbeddedEngine();
+    const QString dir = QDir::tempPath() + QStringLiteral("/pdv-bench-%1").arg(getpid());
+    QDir().mkpath(dir);
+    const QString banco = dir + QStringLiteral("/bench.fdb");
+    pdv::db::createDatabase(banco, QStringLiteral("SYSDBA"), QString());
+
+    pdv::core::TDados dados;
+    pdv::db::ConnectionParams p;
+    p.database = banco;
+    dados.Conexao.setParams(p);
+    dados.Conexao.afterConnect = nullptr;
+    dados.Conexao.open();
+    pdv::core::schema::aplicar(dados.Conexao);
+
+    constexpr int kLinhas = 100000;
+    for (const char* tabela : {"VENDAS_FPG", "CAIXA"}) {
+        dados.Conexao.execute(QStringLiteral("execute block as declare i integer = 1; begin "
+                                             "while (i <= %1) do begin insert into %2 (CODIGO) values (:i); i = i + 1; end end")
+                                  .arg(kLinhas)
+                                  .arg(QLatin1String(tabela)));
+    }
+    for (const char* tabela : {"VENDAS_FPG", "CAIXA"}) {
+        std::vector<double> numerar, inserir;
+        for (int i = 0; i < 200; ++i) {
+            QElapsedTimer t;
+            t.start();
+            const int k = dados.Numerador(QString::fromLatin1(tabela), QStringLiteral("CODIGO"));
+            numerar.push_back(t.nsecsElapsed() / 1e6);
+            if (k != kLinhas + 1 + i) std::fprintf(stderr, "Numerador devolveu %d\n", k);
+            t.restart();
+            dados.InsereNumerado(QString::fromLatin1(tabela), [&](int key) {
+                dados.Conexao.execute(QStringLiteral("insert into %1 (CODIGO) values (:k)").arg(QLatin1String(tabela)),
+                                      {{QStringLiteral("k"), key}});
+            });
+            inserir.push_back(t.nsecsElapsed() / 1e6);
+        }
+        std::printf("Numerador %s (%d linhas): mediana %.3f ms; numerar+inserir+commit: mediana %.3f ms\n", tabela,
+                    kLinhas, median(numerar), median(inserir));
+    }
+    dados.Conexao.close();
+
+    const QString ini = dir + QStringLiteral("/Banco.ini");
+    QFile f(ini);
+    f.open(QIODevice::WriteOnly);
+    f.write(("[BD]\nPath=" + banco + "\n").toUtf8());
+    f.close();
+    std::vector<double> partida;
+    for (int i = 0; i < 9; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const int rc = QProcess::execute(QCoreApplication::applicationFilePath(), {QStringLiteral("--filho"), ini});
+        partida.push_back(t.nsecsElapsed() / 1e6);
+        if (rc != 0) std::fprintf(stderr, "partida falhou (%d)\n", rc);
+    }
+    std::printf("Partida a frio até a conexão aberta (processo novo, embarcado): mediana %.1f ms\n", median(partida));
+    QDir(dir).removeRecursively();
+    return 0;
+}
