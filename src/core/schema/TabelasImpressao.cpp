@@ -23,7 +23,8 @@ void ensureColunasImpressora(pdv::db::Connection& db)
     // The extension carries the program's version, so applying it never
     // stamps the database with another one.
     const std::vector<Table> ext = {
-        {.name = "VENDAS_TERMINAIS", .columns = colunasImpressora(), .since = programVersion()}};
+        {.name = "VENDAS_TERMINAIS", .columns = colunasImpressora(), .primaryKey = {}, .indexes = {},
+         .since = programVersion()}};
     schema::apply(db, std::span<const Table>(ext));
 }
 

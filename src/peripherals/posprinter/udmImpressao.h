@@ -14,15 +14,15 @@ namespace pdv::peripherals {
 // The terminal row's printer columns as stored (texts), and the company
 // logo file. Empty text: column empty or missing.
 struct TTerminalImpressora {
-    std::string TipoImpressora;  // "2" receipt printer, "3" plain printer on a named port
-    std::string Modelo;          // EPSON, ELGIN, BEMATECH, DARUMA, ...
-    std::string Porta;
-    std::string Velocidade;
-    std::string Colunas;
-    std::string LinhasEntreCupom;
-    std::string EspacoEntreLinhas;
-    std::string L1, L2, L3, L4;
-    std::string Logomarca;  // full file name of the company logo
+    std::string TipoImpressora{};  // "2" receipt printer, "3" plain printer on a named port
+    std::string Modelo{};          // EPSON, ELGIN, BEMATECH, DARUMA, ...
+    std::string Porta{};
+    std::string Velocidade{};
+    std::string Colunas{};
+    std::string LinhasEntreCupom{};
+    std::string EspacoEntreLinhas{};
+    std::string L1{}, L2{}, L3{}, L4{};
+    std::string Logomarca{};  // full file name of the company logo
 };
 
 class TDMImpressao {
