@@ -427,6 +427,12 @@ TKitDeviceTipo DetectarTipoPorta(const std::string& portaIn) {
     if (up.rfind("FILE:", 0) == 0) return TKitDeviceTipo::dtFile;
     if (up.size() > 4 && up.compare(up.size() - 4, 4, ".TXT") == 0) return TKitDeviceTipo::dtFile;
     if (porta.find('/') != std::string::npos || porta.find('\\') != std::string::npos) return TKitDeviceTipo::dtFile;
+    // "192.168.0.20:9100": a network printer written without "TCP:".
+    const size_t dp = porta.rfind(':');
+    if (dp != std::string::npos && dp > 0 && dp + 1 < porta.size() && porta.size() - dp - 1 <= 5 &&
+        std::all_of(porta.begin() + static_cast<long>(dp) + 1, porta.end(),
+                    [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+        return TKitDeviceTipo::dtTCP;
     return TKitDeviceTipo::dtRawPrinter;  // an installed printer's name
 }
 
@@ -503,7 +509,7 @@ std::unique_ptr<DeviceTransport> TKitDevice::CriarTransporte() const {
             return std::make_unique<FileTransport>(porta, "/dev/lp" + std::to_string(n > 0 ? n - 1 : 0), false);
         }
         case TKitDeviceTipo::dtTCP: {
-            std::string resto = semPrefixo(4);
+            std::string resto = Upper(porta).rfind("TCP:", 0) == 0 ? semPrefixo(4) : porta;
             size_t dp = resto.rfind(':');
             if (dp == std::string::npos || dp == 0 || dp + 1 >= resto.size())
                 throw EKitDeviceException("Porta TCP inválida: " + porta + " (use TCP:endereço:porta)");

@@ -127,7 +127,7 @@ private:
 };
 
 // Kind of a port name: "COM" + number or "\\.\" serial, "LPT" parallel,
-// "TCP:" network, "RAW:" or "*" spooler, "USB" USB, "DLL" vendor library,
+// "TCP:" (or a bare "host:port") network, "RAW:" or "*" spooler, "USB" USB, "DLL" vendor library,
 // "FILE:", a name ending ".TXT" or a path a file, "BTH:" Bluetooth, "NULL"
 // or nothing none; another bare name is an installed printer (spooler).
 TKitDeviceTipo DetectarTipoPorta(const std::string& porta);

@@ -105,7 +105,8 @@ TEST(KitDevice, TipoDaPortaPeloNome) {
         {"FILE:/tmp/x", TKitDeviceTipo::dtFile},     {"cupom.txt", TKitDeviceTipo::dtFile},
         {"/dev/usb/lp0", TKitDeviceTipo::dtFile},    {"BTH:00:11", TKitDeviceTipo::dtBluetooth},
         {"NULL", TKitDeviceTipo::dtNenhum},          {"", TKitDeviceTipo::dtNenhum},
-        {"COMx", TKitDeviceTipo::dtRawPrinter},
+        {"COMx", TKitDeviceTipo::dtRawPrinter},     {"192.168.0.20:9100", TKitDeviceTipo::dtTCP},
+        {"cozinha:9100", TKitDeviceTipo::dtTCP},    {"COM1:", TKitDeviceTipo::dtRawPrinter},
     };
     for (const auto& c : casos) EXPECT_EQ(DetectarTipoPorta(c.porta), c.tipo) << c.porta;
 }
@@ -147,7 +148,7 @@ TEST(KitDevice, ArquivoCapturaOsBytesEmOrdem) {
 TEST(KitDevice, TcpEnviaELeResposta) {
     Escuta escuta(std::string("\x12", 1));
     TKitDevice d;
-    d.SetPorta("TCP:127.0.0.1:" + std::to_string(escuta.Porta()));
+    d.SetPorta("127.0.0.1:" + std::to_string(escuta.Porta()));
     d.Ativar();
     d.EnviaString(std::string("\x10\x04\x01", 3));
     EXPECT_EQ(d.LeString(2000, 1), "\x12");
