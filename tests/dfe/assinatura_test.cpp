@@ -216,3 +216,31 @@ TEST(Assinatura, ValidacaoPorSchema) {
         EXPECT_STREQ(e.what(), "Arquivo \r\n/nao/existe.xsd\r\nNão encontrado");
     }
 }
+
+TEST(Assinatura, BlocoSignatureConformeSchemaDaNFe) {
+    // The national layout's own XMLDSig schema fixes the block's shape.
+    const std::string xsd =
+        std::string(PDV_SHARED_DIR) + "/schemas/nfe/PL_009_V4/xmldsig-core-schema_v1.01.xsd";
+    Assinador a;
+    const std::string assinado = a.Assinar(Nfe());
+    const auto i = assinado.find("<Signature ");
+    const auto f = assinado.find("</Signature>");
+    ASSERT_NE(f, std::string::npos);
+    std::string msg;
+    EXPECT_TRUE(a.ssl.Validar(assinado.substr(i, f + 12 - i), xsd, msg)) << msg;
+}
+
+TEST(Assinatura, DocumentoInteiroSemIdentificador) {
+    // Without an Id the Reference URI is empty and the whole document is signed.
+    Assinador a;
+    const std::string xml = "<lote><item>1</item><item>dois</item></lote>";
+    const std::string assinado = a.ssl.Assinar(xml, "", "");
+    EXPECT_NE(assinado.find("<Reference URI=\"\">"), std::string::npos);
+    std::string msg;
+    EXPECT_TRUE(a.ssl.VerificarAssinatura(assinado, msg, "")) << msg;
+    EXPECT_TRUE(XmlsecAceita(assinado));
+    std::string alterado = assinado;
+    alterado.replace(alterado.find("dois"), 4, "tres");
+    EXPECT_FALSE(a.ssl.VerificarAssinatura(alterado, msg, ""));
+    EXPECT_FALSE(XmlsecAceita(alterado));
+}
