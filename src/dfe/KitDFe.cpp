@@ -240,16 +240,22 @@ std::string TKitDFe::LocalizarArquivoSchema(const std::string& NomeSchema, doubl
     std::string desejado = Versao != 0
         ? NomeSchema + FPSeparadorVersaoSchema + VersaoSchemaToStr(Versao) + ".xsd"
         : NomeSchema + ".xsd";
+    // Schema names are matched without regard to case ("Nfe" finds nfe_v4.00.xsd),
+    // as on the file systems the names were chosen for.
     std::string achado;
     double versaoAchada = 0;
-    if (std::find(FListaDeSchemas.begin(), FListaDeSchemas.end(), desejado) !=
-        FListaDeSchemas.end()) {
-        achado = desejado;
+    auto igual = [](const std::string& a, const std::string& b) {
+        return MaiusculasASCII(a) == MaiusculasASCII(b);
+    };
+    auto it = std::find_if(FListaDeSchemas.begin(), FListaDeSchemas.end(),
+                           [&](const std::string& n) { return igual(n, desejado); });
+    if (it != FListaDeSchemas.end()) {
+        achado = *it;
         versaoAchada = Versao;
     } else if (Versao > 0) {
-        std::string prefixo = NomeSchema + FPSeparadorVersaoSchema;
+        std::string prefixo = MaiusculasASCII(NomeSchema + FPSeparadorVersaoSchema);
         for (const auto& nome : FListaDeSchemas) {
-            if (nome.rfind(prefixo, 0) != 0) continue;
+            if (MaiusculasASCII(nome).rfind(prefixo, 0) != 0) continue;
             double v = StrToVersaoSchema(ExtrairVersaoSchema(nome));
             if (v > 0 && v <= Versao + 1e-9 && v > versaoAchada) {
                 versaoAchada = v;

@@ -5,6 +5,8 @@
 #include "dfe/KitNFeNotasFiscais.h"
 #include "dfe/KitNFeWebServices.h"
 #include "nfe/KitNFe.Classes.h"
+#include "nfe/KitNFe.Consultas.h"
+#include "nfe/KitNFe.XmlWriter.h"
 #include "nfe/pcnProcNFe.h"
 
 namespace pdv::dfe {
@@ -312,7 +314,28 @@ std::string TKitNFe::GerarChaveContingencia(const TNFe& FNFe) {
     return MontarChaveContingencia(DadosQRCode(FNFe));
 }
 
-std::string TKitNFe::GerarXMLDocumento(TNFe&, std::string&) { Indisponivel("Gerador de XML da NF-e"); }
+std::string TKitNFe::GerarXMLDocumento(TNFe& nfe, std::string& alertas) {
+    TNFeXmlWriter w(nfe);
+    const auto& c = *FConfiguracoes;
+    auto& o = w.Opcoes();
+    o.FormatoAlerta = c.Geral().FormatoAlerta();
+    o.RetirarAcentos = c.Geral().RetirarAcentos;
+    o.RetirarEspacos = c.Geral().RetirarEspacos;
+    o.IdentarXML = c.Geral().IdentarXML;
+    o.QuebraLinha = c.WebServices().QuebradeLinha;
+    o.NormatizarMunicipios = c.Arquivos().NormatizarMunicipios;
+    o.PathArquivoMunicipios = c.Arquivos().PathArquivoMunicipios;
+    o.CamposFatObrigatorios = c.Geral().CamposFatObrigatorios;
+    o.ForcarGerarTagRejeicao938 = c.Geral().ForcarGerarTagRejeicao938;
+    o.ForcarGerarTagRejeicao906 = c.Geral().ForcarGerarTagRejeicao906;
+    w.IdCSRT = c.RespTec().IdCSRT;
+    w.CSRT = c.RespTec().CSRT();
+    w.GerarXml();
+    alertas.clear();
+    for (const auto& a : w.ListaDeAlertas) alertas += (alertas.empty() ? "" : "\r\n") + a;
+    return w.Document().Xml();
+}
+
 void TKitNFe::LerXMLDocumento(const std::string&, TNFe&) { Indisponivel("Leitor de XML da NF-e"); }
 void TKitNFe::ValidarCNPJCertificado(const std::string& cnpj) {
     SSL().ValidarCNPJCertificado(cnpj);
@@ -345,21 +368,63 @@ std::string TKitNFe::MontarNFeProc(const std::string& xmlNFe, const std::string&
     return proc.Gerador().ArquivoFormatoXML;
 }
 
-std::string TKitNFe::MsgConsStatServ(const std::string&, TKitTipoAmbiente, int) {
-    Indisponivel("Mensagem consStatServ");
+namespace {
+const char* kAtributoNS = "xmlns=\"http://www.portalfiscal.inf.br/nfe\"";
 }
-TRetStatusServico TKitNFe::LerRetConsStatServ(const std::string&) {
-    Indisponivel("Leitura do retConsStatServ");
+
+std::string TKitNFe::MsgConsStatServ(const std::string& versao, TKitTipoAmbiente tpAmb, int cUF) {
+    TConsStatServ m(versao, kAtributoNS, "", true);
+    m.tpAmb = tpAmb;
+    m.cUF = cUF;
+    return m.GerarXML();
 }
-std::string TKitNFe::MsgConsReciNFe(const std::string&, TKitTipoAmbiente, const std::string&) {
-    Indisponivel("Mensagem consReciNFe");
+
+TRetStatusServico TKitNFe::LerRetConsStatServ(const std::string& xml) {
+    TRetConsStatServ r("");
+    r.XmlRetorno = xml;
+    r.LerXml();
+    TRetStatusServico s;
+    s.versao = r.versao;
+    s.tpAmb = r.tpAmb;
+    s.verAplic = r.verAplic;
+    s.cStat = r.cStat;
+    s.xMotivo = r.xMotivo;
+    s.cUF = r.cUF;
+    s.dhRecbto = r.dhRecbto;
+    s.tMed = r.tMed;
+    s.dhRetorno = r.dhRetorno;
+    s.xObs = r.xObs;
+    return s;
 }
-std::string TKitNFe::MsgConsSitNFe(const std::string&, TKitTipoAmbiente, const std::string&) {
-    Indisponivel("Mensagem consSitNFe");
+
+std::string TKitNFe::MsgConsReciNFe(const std::string& versao, TKitTipoAmbiente tpAmb,
+                                    const std::string& nRec) {
+    TConsReciDFe m(versao, "NFe", kAtributoNS);
+    m.tpAmb = tpAmb;
+    m.nRec = nRec;
+    m.GerarXML();
+    return m.Gerador().ArquivoFormatoXML;
 }
-std::string TKitNFe::MsgConsCad(const std::string&, const std::string&, const std::string&,
-                                const std::string&, const std::string&) {
-    Indisponivel("Mensagem ConsCad");
+
+std::string TKitNFe::MsgConsSitNFe(const std::string& versao, TKitTipoAmbiente tpAmb,
+                                   const std::string& chave) {
+    TConsSitNFe m;
+    m.tpAmb = tpAmb;
+    m.chNFe = chave;
+    m.Versao = versao;
+    return m.GerarXML();
+}
+
+std::string TKitNFe::MsgConsCad(const std::string& versao, const std::string& uf,
+                                const std::string& ie, const std::string& cnpj,
+                                const std::string& cpf) {
+    TConsCad m;
+    m.UF = uf;
+    m.IE = ie;
+    m.CNPJ = cnpj;
+    m.CPF = cpf;
+    m.Versao = versao;
+    return m.GerarXML();
 }
 
 }  // namespace pdv::dfe

@@ -1,0 +1,114 @@
+// The whole road of an NFC-e built by the document model: written, signed,
+// given its QR code, validated, sent over HTTPS with the shop's certificate
+// to the loopback stand-in, authorised, and turned into an nfeProc that
+// validates against the official schema and whose signature xmlsec1 accepts.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "dfe/KitNFe.h"
+#include "dfe/KitNFeNotasFiscais.h"
+#include "dfe/KitNFeWebServices.h"
+#include "nfe/NFeTestes.h"
+#include "support/SefazStandIn.h"
+
+using namespace pdv;
+using namespace pdv::dfe;
+using pdv::test::SefazStandIn;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kSchemas = std::string(PDV_SHARED_DIR) + "/schemas/nfe/PL_010_V1.30";
+
+class NFCeAutorizada : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        certs = pdv::test::GerarCertificados(std::string(PDV_TEST_BINARY_DIR) + "/certs-nfce",
+                                             "11222333000181");
+    }
+    void SetUp() override {
+        sefaz = std::make_unique<SefazStandIn>(certs);
+        pasta = std::string(PDV_TEST_BINARY_DIR) + "/nfce-autorizada";
+        fs::remove_all(pasta);
+        fs::create_directories(pasta);
+        std::ofstream(pasta + "/servicos.ini")
+            << "[NFCe_SP_P]\nNfeAutorizacao_4.00=" << sefaz->Url("/autorizacao") << "\n"
+            << "URL-QRCode=https://www.nfce.fazenda.sp.gov.br/qrcode\n"
+            << "URL-ConsultaNFCe=https://www.nfce.fazenda.sp.gov.br/NFCeConsultaPublica\n";
+        auto& c = nfe.Configuracoes();
+        c.Geral().SetSSLCryptLib(cryOpenSSL);
+        c.Geral().SetSSLHttpLib(httpOpenSSL);
+        c.Geral().SetSSLXmlSignLib(xsLibXml2);
+        c.Geral().SetModeloDF(pdv::nfe::moNFCe);
+        c.Geral().SetIdCSC("1");
+        c.Geral().SetCSC("0123456789ABCDEF0123456789ABCDEF");
+        c.Geral().Salvar = false;
+        c.Certificados().SetArquivoPFX(certs.clienteP12);
+        c.Certificados().SetSenha(certs.senhaP12);
+        c.WebServices().SetArquivoCA(certs.caPem);
+        c.WebServices().SetTimeOut(3000);
+        c.WebServices().Ambiente = taProducao;
+        c.WebServices().SetUF("SP");
+        c.Arquivos().SetIniServicos(pasta + "/servicos.ini");
+        c.Arquivos().SetPathSchemas(kSchemas);
+        c.Arquivos().SetPathSalvar(pasta);
+        sefaz->Responder("/autorizacao", [](const pdv::test::PedidoRecebido& p) {
+            return SefazStandIn::Envelope("NFeAutorizacao4", SefazStandIn::RetEnviNFeSincrono(p.corpo));
+        });
+    }
+    static pdv::test::CertificadosTeste certs;
+    std::unique_ptr<SefazStandIn> sefaz;
+    TKitNFe nfe;
+    std::string pasta;
+};
+pdv::test::CertificadosTeste NFCeAutorizada::certs;
+
+}  // namespace
+
+TEST_F(NFCeAutorizada, NfeProcValidatesAndItsSignatureVerifies) {
+    auto& n = nfe.NotasFiscais().Add().NFe();
+    nfe_testes::NFCeICMS00(n);
+    n.infNFeSupl = {};
+    ASSERT_TRUE(nfe.Enviar("1", false, true));
+
+    NotaFiscal& nota = nfe.NotasFiscais()[0];
+    EXPECT_EQ(nfe.WebServices().Enviar().cStat, 100);
+    const std::string proc = nota.XMLOriginal();
+    ASSERT_NE(proc.find("<nfeProc"), std::string::npos);
+    EXPECT_EQ(nfe_testes::ValidadorSchema::Pacote("PL_010_V1.30", "procNFe_v4.00.xsd").Validar(proc), "");
+    EXPECT_NE(n.infNFeSupl.qrCode.find("https://www.nfce.fazenda.sp.gov.br/qrcode?p=" + nota.NumID() + "|2|1|1|"),
+              std::string::npos);
+    EXPECT_NE(proc.find("<urlChave>https://www.nfce.fazenda.sp.gov.br/NFCeConsultaPublica</urlChave>"),
+              std::string::npos);
+
+    std::ofstream(pasta + "/proc.xml") << proc;
+    std::string cmd = "xmlsec1 --verify --trusted-pem " + certs.caPem +
+                      " --id-attr:Id http://www.portalfiscal.inf.br/nfe:infNFe " + pasta +
+                      "/proc.xml >/dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_TRUE(nota.VerificarAssinatura()) << nota.ErroValidacao();
+
+    // What went out was the signed NFe with its QR code, in one synchronous batch.
+    auto pedidos = sefaz->Pedidos();
+    ASSERT_EQ(pedidos.size(), 1u);
+    EXPECT_NE(pedidos[0].corpo.find("<idLote>1</idLote><indSinc>1</indSinc><NFe xmlns="), std::string::npos);
+    EXPECT_NE(pedidos[0].corpo.find("<infNFeSupl>"), std::string::npos);
+}
+
+TEST_F(NFCeAutorizada, SchemaErrorsStopTheSend) {
+    auto& n = nfe.NotasFiscais().Add().NFe();
+    nfe_testes::NFCeICMS00(n);
+    n.infNFeSupl = {};
+    n.Det.Clear();  // an NF-e needs at least one item
+    try {
+        nfe.Enviar("1", false, true);
+        ADD_FAILURE() << "sent a document the schema refuses";
+    } catch (const EKitDFeException& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Falha na validação dos dados da nota: 1234\r\n", 0), 0u)
+            << e.what();
+    }
+    EXPECT_TRUE(sefaz->Pedidos().empty());
+}
