@@ -173,6 +173,12 @@ TEST(PosPrinter, ImagensDoBlocoBmp) {
     }
     EXPECT_EQ(Hex(imp.pp.DecodificarTags("<bmp>" + enc + "</bmp>")), Hex(coluna));
 
+    // A name with accents, as the printer's code page left it.
+    std::ofstream(dir / "pão.bmp", std::ios::binary) << Bmp8x1Preto();
+    imp.pp.Ativar();
+    imp.pp.ImprimirLinha("<bmp>pão.bmp</bmp>");
+    EXPECT_NE(imp.mem->Escrito.find(coluna), std::string::npos);
+
     for (const std::string& nome : {fora.string(), std::string("../fora/segredo.bmp"), std::string("/etc/passwd")}) {
         try {
             imp.pp.DecodificarTags("<bmp>" + nome + "</bmp>");

@@ -31,6 +31,7 @@ char SemAcento(uint32_t cp) {
 
 struct Tabela {
     std::unordered_map<uint32_t, char> mapa;  // code point -> byte 0x80..0xFF
+    std::array<uint32_t, 128> unicode{};       // byte 0x80..0xFF -> code point (0: none)
 };
 
 const Tabela& TabelaDe(TKitPosPaginaCodigo pc) {
@@ -54,6 +55,7 @@ const Tabela& TabelaDe(TKitPosPaginaCodigo pc) {
             if (iconv(cd, &pin, &nin, &pout, &nout) == static_cast<size_t>(-1) || sizeof out - nout != 4) continue;
             uint32_t cp = out[0] | (out[1] << 8) | (out[2] << 16) | (static_cast<uint32_t>(out[3]) << 24);
             t.mapa.emplace(cp, in);
+            t.unicode[static_cast<size_t>(b - 0x80)] = cp;
         }
         iconv_close(cd);
     });
@@ -119,6 +121,42 @@ std::string ConverterPaginaCodigo(const std::string& texto, TKitPosPaginaCodigo 
         }
         char a = SemAcento(cp);
         r += a ? a : '?';
+    }
+    return r;
+}
+
+bool EhUtf8Valido(const std::string& texto) {
+    size_t i = 0;
+    uint32_t cp = 0;
+    while (i < texto.size()) {
+        if (static_cast<unsigned char>(texto[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        if (!ProximoCodigo(texto, i, cp)) return false;
+    }
+    return true;
+}
+
+std::string ConverterDePaginaCodigo(const std::string& bytes, TKitPosPaginaCodigo pc) {
+    if (pc == TKitPosPaginaCodigo::pcUTF8 || pc == TKitPosPaginaCodigo::pcNone) return bytes;
+    const Tabela& t = TabelaDe(pc);
+    std::string r;
+    for (char ch : bytes) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        const uint32_t cp = c < 0x80 ? c : t.unicode[c - 0x80];
+        if (cp == 0 && c != 0) {
+            r += '?';
+        } else if (cp < 0x80) {
+            r += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            r += static_cast<char>(0xC0 | (cp >> 6));
+            r += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            r += static_cast<char>(0xE0 | (cp >> 12));
+            r += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            r += static_cast<char>(0x80 | (cp & 0x3F));
+        }
     }
     return r;
 }

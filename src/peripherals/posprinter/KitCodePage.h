@@ -12,5 +12,8 @@ namespace pdv::peripherals {
 // becomes "?"; bytes that are not UTF-8 pass unchanged.
 std::string ConverterPaginaCodigo(const std::string& texto, TKitPosPaginaCodigo pc);
 std::string RemoverAcentos(const std::string& texto);
+// Back from the printer's table to UTF-8 (file names inside a document).
+std::string ConverterDePaginaCodigo(const std::string& bytes, TKitPosPaginaCodigo pc);
+bool EhUtf8Valido(const std::string& texto);
 
 }  // namespace pdv::peripherals

@@ -878,7 +878,10 @@ std::string TKitPosPrinter::ImagemDoBloco(const std::string& conteudoIn) {
     if (PastaImagens.empty())
         throw EPosPrinterException("Arquivo de imagem fora da pasta de imagens: " + conteudo);
     fs::path pasta = fs::weakly_canonical(fs::absolute(PastaImagens, ec), ec);
-    fs::path p = conteudo;
+    // The document was re-encoded for the printer before its tags were read;
+    // the file system names files in UTF-8.
+    const std::string nome = EhUtf8Valido(conteudo) ? conteudo : ConverterDePaginaCodigo(conteudo, PaginaDeCodigo);
+    fs::path p = nome;
     if (p.is_relative()) p = pasta / p;
     fs::path arq = fs::weakly_canonical(p, ec);
     auto [fimPasta, fimArq] = std::mismatch(pasta.begin(), pasta.end(), arq.begin(), arq.end());
