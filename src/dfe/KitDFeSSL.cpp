@@ -735,6 +735,19 @@ void TDFeHttpClient::Execute() {
     if (!MimeType.empty()) req.headers.emplace_back("Content-Type", MimeType);
     if (!SoapAction.empty()) req.headers.emplace_back("SOAPAction", "\"" + SoapAction + "\"");
     for (const auto& h : HeaderReq) req.headers.push_back(h);
+    // The passwords are copied into the client only for this request.
+    struct Limpar {
+        Impl& i;
+        ~Limpar() {
+            if (i.fixo) return;
+            auto& s = i.cliente.settings();
+            if (!s.clientCertificate.password.empty())
+                OPENSSL_cleanse(s.clientCertificate.password.data(), s.clientCertificate.password.size());
+            if (!s.proxyPassword.empty()) OPENSSL_cleanse(s.proxyPassword.data(), s.proxyPassword.size());
+            s.clientCertificate.password.clear();
+            s.proxyPassword.clear();
+        }
+    } limpar{*impl_};
     try {
         HttpResponse r = impl_->cliente.perform(req);
         FpHTTPResultCode = static_cast<int>(r.status);
