@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "dfe/CertificadosTeste.h"
+#include "dfe/KitDFeSSL.h"
 #include "nfe/KitNFe.XmlWriter.h"
 #include "nfe/NFeTestes.h"
 
@@ -245,4 +247,32 @@ TEST(XmlWriterNFe, MoreThan990ItemsAreAllWrittenWithOneAlert) {
     EXPECT_TRUE(Contem(g.xml, "<det nItem=\"991\">"));
     ASSERT_EQ(g.alertas.size(), 1u) << Juntar(g.alertas);
     EXPECT_TRUE(Contem(g.alertas[0], "ID:H02/nItem(Numero do item)"));
+}
+
+// ---- a document really signed with a throw-away certificate ------------------------------
+
+TEST(XmlWriterNFe, DocumentSignedWithATestCertificateValidatesAndVerifies) {
+    const auto& cert = pdvtest::Certificados::get();
+    TNFe nfe;
+    NFCeICMS00(nfe);
+    const std::string semAssinatura = Gerar(nfe, false).xml;
+
+    pdv::dfe::TDFeSSL ssl;
+    ssl.SetSSLCryptLib(pdv::dfe::cryOpenSSL);
+    ssl.SetSSLXmlSignLib(pdv::dfe::xsLibXml2);
+    ssl.SetArquivoPFX(cert.p12("loja").string());
+    ssl.SetSenha(cert.senha);
+    const std::string assinado = ssl.Assinar(semAssinatura, "NFe", "infNFe");
+
+    EXPECT_EQ(ValidadorSchema::Pacote("PL_010_V1.30").Validar(assinado), "");
+    EXPECT_EQ(ValidadorSchema::Pacote("PL_009_V4").Validar(assinado), "");
+    const auto arquivo = cert.dir / "nfce-assinada.xml";
+    pdvtest::gravarArquivo(arquivo, assinado);
+    EXPECT_EQ(pdvtest::status("xmlsec1 --verify --trusted-pem " + cert.pem("loja").string() +
+                              " --id-attr:Id http://www.portalfiscal.inf.br/nfe:infNFe " + arquivo.string()),
+              0);
+    // xmllint gives the same verdict as the library's validation.
+    EXPECT_EQ(pdvtest::status("xmllint --noout --schema " + std::string(PDV_SHARED_DIR) +
+                              "/schemas/nfe/PL_010_V1.30/nfe_v4.00.xsd " + arquivo.string()),
+              0);
 }
