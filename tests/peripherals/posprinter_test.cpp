@@ -138,6 +138,7 @@ TEST(PosPrinter, LogoPorArgumentosEPaginaDeCodigo) {
         {TKitPosPaginaCodigo::pc850, H("'A' 87 C6 'o' 80 87")},
         {TKitPosPaginaCodigo::pc437, H("'A' 87 'a' 'o' 80 87")},
         {TKitPosPaginaCodigo::pc1252, H("'A' E7 E3 'o' C7 E7")},
+        {TKitPosPaginaCodigo::pc860, H("'A' 87 84 'o' 80 87")},
         {TKitPosPaginaCodigo::pcNone, H("'A' 'c' 'a' 'o' 'C' 'c'")},
         {TKitPosPaginaCodigo::pcUTF8, "A\xC3\xA7\xC3\xA3oÇç"},
     };
