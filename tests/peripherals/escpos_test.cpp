@@ -211,6 +211,8 @@ TEST(EscPos, DetalhesDosOutrosDialetos) {
          "1B 80 C8"},
         {M::ppEscBematech, [](TKitPosPrinter& pp) { return pp.PosPrinter().ComandoCodBarras("<code128c>", "12345"); },
          "1D 77 02 1D 68 32 1D 48 00 1D 6B 49 05 '12345'"},
+        {M::ppEscBematech, [](TKitPosPrinter& pp) { return pp.PosPrinter().ComandoCodBarras("<code128>", "{Axyz"); },
+         "1D 77 02 1D 68 32 1D 48 00 1D 6B 49 03 'xyz'"},
         {M::ppEscPosStar, [](TKitPosPrinter& pp) { return pp.PosPrinter().ComandoGaveta(1); }, "10 14 01 00 06"},
         {M::ppEscDaruma,
          [](TKitPosPrinter& pp) {

@@ -98,10 +98,12 @@ std::string ComandoCodBarrasEscPos128SemPrefixo(const std::string& tag, const st
     const bool eh128 = tag == "<code128>" || tag == "<code128a>" || tag == "<code128b>" || tag == "<code128c>";
     if (!eh128) return ComandoCodBarrasEscPos(tag, codigo, mostrar, largura, altura);
     std::string r = ComandoCodBarrasEscPos("<code128>", codigo, mostrar, largura, altura);
-    // GS w, GS h, GS H (9 bytes), then GS k m n and the data: drop "{x" and fix n.
+    // GS w, GS h, GS H (9 bytes), then GS k m n and the data: these printers
+    // take no code-set selector, so "{x" goes and n counts what is left (a
+    // count that included the selector would swallow the next two bytes).
     const size_t ini = 9 + 4;
     if (r.size() >= ini + 2 && r[ini] == '{') r.erase(ini, 2);
-    r[ini - 1] = static_cast<char>(codigo.size() & 0xFF);
+    r[ini - 1] = static_cast<char>((r.size() - ini) & 0xFF);
     return r;
 }
 
