@@ -89,6 +89,17 @@ void AjustaPermissoes(TDados& d)
     tx.commit();
 }
 
+void garantirTelaPDV(TDados& d)
+{
+    pdv::db::Transaction tx(d.Conexao);
+    if (!d.Conexao.scalar(QStringLiteral("select CODIGO from TELAS where TELA = 'MnPDV'")).isValid()) {
+        const int codigo = d.Conexao.scalar(QStringLiteral("select coalesce(max(CODIGO), 0) + 1 from TELAS")).toInt();
+        d.Conexao.execute(QStringLiteral("insert into TELAS (CODIGO, NIVEL, PAI, TELA, NOME) values (:c, 0, 0, 'MnPDV', 'PDV')"),
+                          {{QStringLiteral("c"), codigo}});
+    }
+    tx.commit();
+}
+
 void GetComponentes(TDados&) {}
 void SetComponentes(TDados&) {}
 void Permissoes_NavBar(TDados&) {}

@@ -32,6 +32,10 @@ void InserePermissoes(TDados& d, int usuario, int aTela);
 // Gives every user full rights on each screen for which he has no row yet.
 void AjustaPermissoes(TDados& d);
 
+// The menu entry of the checkout ("MnPDV"), added when the database has
+// none (a new shop's database), so that the checkout right can be granted.
+void garantirTelaPDV(TDados& d);
+
 // Activation hooks of every form: no effect of their own.
 void GetComponentes(TDados& d);
 void SetComponentes(TDados& d);

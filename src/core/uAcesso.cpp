@@ -246,7 +246,7 @@ void TfrmAcesso::cxButtonConfirmaClick()
 
     if (!DireitosDoMenu(dados_, dados_.idUsuario, QStringLiteral("MnPDV")).visualizar) {
         pdv::ui::showMessage(QStringLiteral("Usuário não é caixa!"), pdv::ui::MsgKind::Warning, this);
-        if (dados_.pedirTermino) dados_.pedirTermino();
+        terminar = true;
     }
 
     dados_.qryEmpresa.close();
@@ -266,7 +266,7 @@ void TfrmAcesso::cxButtonConfirmaClick()
         pdv::ui::showMessage(QStringLiteral("Terminal não cadastrado!\n"
                                             "Acesse o retaguarda para realizar o cadastro do terminal"),
                              pdv::ui::MsgKind::Warning, this);
-        if (dados_.pedirTermino) dados_.pedirTermino();
+        terminar = true;
     }
 
     accept();
@@ -275,8 +275,22 @@ void TfrmAcesso::cxButtonConfirmaClick()
 void TfrmAcesso::cxButtonCancelarClick()
 {
     fechar = true;
-    if (dados_.pedirTermino) dados_.pedirTermino();
+    terminar = true;
     Form::reject();
+}
+
+bool TfrmAcesso::ChamaLogin(TDados& dados, QWidget* owner)
+{
+    bool terminar = false;
+    {
+        TfrmAcesso frm(dados, owner);
+        pdv::ui::execModal(frm);
+        terminar = frm.terminar || !frm.fechar;
+    }
+    // Asked only now: a request made while the form's own loop runs would be
+    // consumed by that loop instead of ending the program.
+    if (terminar && dados.pedirTermino) dados.pedirTermino();
+    return !terminar;
 }
 
 }  // namespace pdv::core

@@ -19,8 +19,16 @@ class TfrmAcesso : public pdv::ui::Form {
 public:
     explicit TfrmAcesso(TDados& dados, QWidget* owner = nullptr);
 
+    // Shows the login modally; when it asked the program to end (cancelled,
+    // no checkout right, terminal not registered) the data module's
+    // termination is requested once the form has closed. True when the
+    // operator may work.
+    static bool ChamaLogin(TDados& dados, QWidget* owner = nullptr);
+
     // The form may close (set by a finished login or by "Cancelar").
     bool fechar = false;
+    // The program must end after the form closes.
+    bool terminar = false;
 
     void FormCreate();
     void cxButtonConfirmaClick();

@@ -92,23 +92,27 @@ TEST_F(Acesso, LoginOutcomes)
         dados->idUsuario = 0;
         terminos = 0;
         ScriptedModal m;
-        TfrmAcesso frm(*dados);
-        bool aberto = true, senhaLimpa = false;
+        bool aberto = true, senhaLimpa = false, terminaDepois = true;
         m.expectForm(
-            [&](QDialog&) {
+            [&](QDialog& d) {
+                auto& frm = static_cast<TfrmAcesso&>(d);
                 EXPECT_EQ(frm.CbUsuario->keyValue().toInt(), 1);  // user 1 chosen on show
                 if (c.usuario) frm.CbUsuario->setKeyValue(c.usuario); else frm.CbUsuario->setCurrentIndex(-1);
                 digitar(frm.edtsenha, c.senha);
                 frm.cxButtonConfirma->click();
                 aberto = frm.isVisible();
                 senhaLimpa = frm.edtsenha->text().isEmpty();
+                terminaDepois = terminos == 0;
+                if (aberto) frm.cxButtonCancelar->click();
             },
             "frmAcesso");
         for (const auto& msg : c.mensagens) m.expectMessage(msg);
-        pdv::ui::execModal(frm);
+        const bool pode = TfrmAcesso::ChamaLogin(*dados);
+        EXPECT_TRUE(terminaDepois) << "termination asked while the form was open";
+        EXPECT_EQ(pode, c.fecha && c.terminos == 0);
         EXPECT_EQ(m.messages(), c.mensagens);
         EXPECT_EQ(!aberto, c.fecha);
-        EXPECT_EQ(terminos, c.terminos);
+        EXPECT_EQ(terminos, c.fecha ? c.terminos : 1);  // left open: cancelled, which ends the program
         EXPECT_EQ(dados->idUsuario, c.idUsuario);
         if (QString(c.nome) == "senha errada") EXPECT_TRUE(senhaLimpa);
         if (c.semTerminal) sql("insert into VENDAS_TERMINAIS (NOME) values (:n)", {{"n", dados->Getcomputer()}});
@@ -174,9 +178,11 @@ TEST_F(Acesso, LoginScreenRendersWithPortugueseGlyphs)
 TEST_F(Acesso, CancelEndsTheProgram)
 {
     ScriptedModal m;
-    TfrmAcesso frm(*dados);
-    m.expectForm([&](QDialog&) { frm.cxButtonCancelar->click(); });
-    EXPECT_EQ(pdv::ui::execModal(frm), QDialog::Rejected);
+    m.expectForm([&](QDialog& d) {
+        static_cast<TfrmAcesso&>(d).cxButtonCancelar->click();
+        EXPECT_EQ(terminos, 0);
+    });
+    EXPECT_FALSE(TfrmAcesso::ChamaLogin(*dados));
     EXPECT_EQ(terminos, 1);
     EXPECT_EQ(dados->idUsuario, 0);
 }
@@ -267,6 +273,17 @@ TEST_F(Acesso, AjustaPermissoesCompletesOnceAndKeepsExistingRows)
     EXPECT_EQ(dados->Conexao.scalar("select EDITAR from PEMISSOES where FKUSUARIO = 5 and FKTELA = 3").toString().trimmed(), "S");
     AjustaPermissoes(*dados);
     EXPECT_EQ(dados->Conexao.scalar("select count(*) from PEMISSOES").toInt(), 5 * 3);
+}
+
+TEST_F(Acesso, CheckoutMenuEntryAddedOnceThenGrantedByAjusta)
+{
+    sql("delete from PEMISSOES");
+    sql("delete from TELAS");
+    garantirTelaPDV(*dados);
+    garantirTelaPDV(*dados);
+    EXPECT_EQ(dados->Conexao.scalar("select count(*) from TELAS where TELA = 'MnPDV'").toInt(), 1);
+    AjustaPermissoes(*dados);
+    EXPECT_TRUE(DireitosDoMenu(*dados, 1, "MnPDV").visualizar);
 }
 
 TEST_F(Acesso, EveryFormActivationStoresItInVForm)
