@@ -338,7 +338,9 @@ struct TISSQNtot : TKitGroup<TISSQNtot> {
     Currency vServ, vBC, vISS, vPIS, vCOFINS;
     TDateTime dCompet = 0;
     Currency vDeducao, vOutro, vDescIncond, vDescCond, vISSRet;
-    TRegTribISSQN cRegTrib = RTISSMicroempresaMunicipal;
+    // Not informed until set: a zeroed value would declare the micro-enterprise
+    // regime (cRegTrib 1) on every document with services.
+    TRegTribISSQN cRegTrib = RTISSNenhum;
 };
 
 struct TretTrib : TKitGroup<TretTrib> {

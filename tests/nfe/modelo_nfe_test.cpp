@@ -24,6 +24,7 @@ TEST(ModeloNFe, NewDocumentStartsZeroedWithTheLayoutDefaults) {
     EXPECT_EQ(nfe.Transp.modFrete, mfContaEmitente);
     EXPECT_EQ(nfe.pag.Count(), 0);
     EXPECT_TRUE(nfe.pag.vTroco.isZero());
+    EXPECT_EQ(nfe.Total.ISSQNtot.cRegTrib, RTISSNenhum);
 
     auto& det = nfe.Det.Add();
     EXPECT_EQ(det.Prod.indEscala, ieNenhum);
