@@ -12,6 +12,7 @@ namespace fs = std::filesystem;
 namespace pdv::dfe {
 
 using namespace pdv::nfe;
+using pdv::nfe::evento::TRetEventoNFe;
 
 namespace {
 
@@ -782,7 +783,12 @@ bool TNFeConsulta::TratarResposta() {
     if (!FPNFe) return true;
     bool resultado = TKitNFe::CstatProcessado(cStat) || TKitNFe::CstatCancelada(cStat);
     if (!resultado) return false;
-    if (FNotasFiscais.Count() == 0) return resultado;
+    if (FNotasFiscais.Count() == 0) {
+        if (ExtrairEventos && NFe().Configuracoes().Arquivos().SalvarEvento &&
+            FPRetWS.find("<procEventoNFe") != std::string::npos)
+            ExtrairEventosDaResposta();
+        return resultado;
+    }
 
     NotaFiscal* nota = AcharPorChave(FNotasFiscais, FNFeChave);
     if (!nota) return resultado;
@@ -814,8 +820,73 @@ bool TNFeConsulta::TratarResposta() {
                              p.digVal, p.cStat, p.xMotivo, p.cMsg, p.xMsg, r.XMLprotNFe,
                              versao.empty() ? FPVersaoServico : versao, !r.XMLprotNFe.empty());
         }
+        RetNFeDFe.clear();
+        size_t ini = FPRetWS.find("<procEventoNFe");
+        size_t fim = FPRetWS.find("</retConsSitNFe");
+        const std::string& doc = nota->XMLOriginal();
+        size_t a = doc.find("<nfeProc"), b = doc.rfind("</nfeProc>");
+        if (ini != std::string::npos && a != std::string::npos && b != std::string::npos) {
+            a = doc.find('>', a) + 1;
+            RetNFeDFe = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFeDFe><procNFe versao=\"" +
+                        versao + "\">" + doc.substr(a, b - a) + "</procNFe>" +
+                        FPRetWS.substr(ini, fim == std::string::npos ? std::string::npos : fim - ini) +
+                        "</NFeDFe>";
+        }
+        const TAjustesNFe aj = NFe().Ajustes();
+        if (aj.salvarArquivos) {
+            auto& arq = NFe().Configuracoes().Arquivos();
+            const auto& n = nota->NFe();
+            std::string cnpj = Digitos(n.Emit.CNPJCPF);
+            std::string pasta = arq.GetPathNFe(arq.EmissaoPathNFe ? n.Ide.dEmi : Today(), cnpj,
+                                               n.Emit.IE, n.Ide.modelo);
+            if (!RetNFeDFe.empty()) NFe().Gravar(FNFeChave + "-NFeDFe.xml", RetNFeDFe, pasta);
+            SalvarAutorizada(NFe(), *nota);
+            if (ExtrairEventos) ExtrairEventosDaResposta();
+        }
     }
     return resultado;
+}
+
+void TNFeConsulta::ExtrairEventosDaResposta() {
+    size_t ini = FPRetWS.find("<procEventoNFe");
+    if (ini == std::string::npos) return;
+    size_t fimEventos = FPRetWS.find("</retConsSitNFe", ini);
+    std::string texto = FPRetWS.substr(ini, fimEventos == std::string::npos ? std::string::npos
+                                                                           : fimEventos - ini);
+    std::string versaoEv;
+    if (size_t v = texto.find("versao=\""); v != std::string::npos) {
+        size_t f = texto.find('"', v + 8);
+        versaoEv = texto.substr(v + 8, f - v - 8);
+        if (Digitos(versaoEv).empty() || versaoEv.find_first_of("<>&") != std::string::npos)
+            versaoEv = "1.00";
+    }
+    auto& arq = NFe().Configuracoes().Arquivos();
+    while (!Aparar(texto).empty()) {
+        size_t a = texto.find("<procEventoNFe");
+        size_t b = a == std::string::npos ? a : texto.find("</procEventoNFe>", a);
+        if (b == std::string::npos) break;
+        std::string peca = texto.substr(a, b + 16 - a);
+        texto = texto.substr(b + 16);
+        size_t abre = peca.find('>');
+        std::string interno = peca.substr(abre + 1, peca.size() - 16 - abre - 1);
+        std::string evento = "<procEventoNFe versao=\"" + versaoEv + "\" xmlns=\"" +
+                             NFe().GetNameSpaceURI() + "\">" + interno + "</procEventoNFe>";
+        // Only the 52 digits of the event's Id name the file; anything else
+        // from the answer gets the date-time prefix instead.
+        std::string nome;
+        if (size_t id = evento.find("Id=\"ID"); id != std::string::npos) {
+            std::string c = evento.substr(id + 6, 52);
+            if (c.size() == 52 && Digitos(c) == c) nome = c;
+        }
+        if (nome.empty()) nome = TDFeWebService::PrefixoArquivos();
+        TRetEventoNFe leitor;
+        leitor.XmlRetorno = evento;
+        leitor.LerXml();
+        const auto& inf = leitor.InfEvento;
+        std::string doc = Digitos(inf.CNPJ);
+        std::string pasta = arq.GetPathEvento(inf.tpEvento, doc, "", inf.dhEvento);
+        if (arq.SalvarEvento) NFe().Gravar(nome + "-procEventoNFe.xml", evento, pasta);
+    }
 }
 
 std::string TNFeConsulta::TextoLogResposta() {

@@ -217,6 +217,7 @@ protected:
     std::string TextoLogResposta() override;
 
 private:
+    void ExtrairEventosDaResposta();
     TNotasFiscais& FNotasFiscais;
     std::string FNFeChave;
     std::unique_ptr<pdv::nfe::TProcDFe> FprotNFe;

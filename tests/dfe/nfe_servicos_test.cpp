@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 
 #include "dfe/KitNFe.h"
@@ -363,4 +364,38 @@ TEST_F(NFeServicos, SituationStatusAndRegistryQueries) {
     std::string corpo = sefaz->Pedidos().back().corpo;
     EXPECT_NE(corpo.find("<soap12:Body><consultaCadastro xmlns="), std::string::npos);
     EXPECT_NE(corpo.find("<nfeDadosMsg><ConsCad"), std::string::npos);
+}
+
+TEST_F(NFeServicos, EventsOfAQueryAreSavedUnderCheckedNames) {
+    auto evento = [](const std::string& id) {
+        return "<procEventoNFe versao=\"1.00\"><evento versao=\"1.00\"><infEvento Id=\"" + id +
+               "\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>12345678000195</CNPJ><chNFe>" + kChave +
+               "</chNFe><dhEvento>2025-03-11T10:00:00-03:00</dhEvento><tpEvento>110111</tpEvento>"
+               "<nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento><detEvento versao=\"1.00\">"
+               "<descEvento>Cancelamento</descEvento></detEvento></infEvento></evento>"
+               "<retEvento versao=\"1.00\"><infEvento><cStat>135</cStat><tpEvento>110111</tpEvento>"
+               "<nProt>135250000000099</nProt><dhRegEvento>2025-03-11T10:00:05-03:00</dhRegEvento>"
+               "</infEvento></retEvento></procEventoNFe>";
+    };
+    const std::string idBom = "ID110111" + kChave + "01";
+    sefaz->Responder("/consulta", SefazStandIn::Envelope(
+        "NFeConsultaProtocolo4",
+        SefazStandIn::RetConsSitNFe(kChave, 101, "Cancelamento de NF-e homologado", "",
+                                    evento(idBom) + evento("ID../../../../tmp/invasor"))));
+    auto& arq = nfe->Configuracoes().Arquivos();
+    arq.SalvarEvento = true;
+    arq.PathEvento = pasta + "/eventos";
+    NovaNota();
+    ASSERT_TRUE(nfe->Consultar(kChave, true));
+    EXPECT_EQ(nfe->NotasFiscais().Count(), 0);  // a query by key empties the list
+    EXPECT_EQ(nfe->WebServices().Consulta().cStat, 101);
+    EXPECT_EQ(nfe->WebServices().Consulta().Protocolo, "135250000000099");  // from the cancellation
+    std::vector<std::string> nomes;
+    for (const auto& e : fs::recursive_directory_iterator(pasta + "/eventos"))
+        if (e.is_regular_file()) nomes.push_back(e.path().filename().string());
+    std::sort(nomes.begin(), nomes.end());
+    ASSERT_EQ(nomes.size(), 2u);
+    EXPECT_EQ(nomes[0], idBom.substr(2) + "-procEventoNFe.xml");
+    EXPECT_EQ(nomes[1].size(), std::string("20250311100000-procEventoNFe.xml").size());
+    EXPECT_FALSE(fs::exists("/tmp/invasor-procEventoNFe.xml"));
 }
