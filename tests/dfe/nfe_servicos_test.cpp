@@ -399,3 +399,34 @@ TEST_F(NFeServicos, EventsOfAQueryAreSavedUnderCheckedNames) {
     EXPECT_EQ(nomes[1].size(), std::string("20250311100000-procEventoNFe.xml").size());
     EXPECT_FALSE(fs::exists("/tmp/invasor-procEventoNFe.xml"));
 }
+
+TEST_F(NFeServicos, NfceIsAlwaysSynchronousAndOnlyA104CountsAsSuccess) {
+    sefaz->Responder("/autorizacao", [](const pdv::test::PedidoRecebido& p) { return Autorizacao(p); });
+    NovaNota();
+    ASSERT_TRUE(nfe->Enviar("1", false, false));  // asked asynchronous, sent synchronous
+    EXPECT_NE(sefaz->Pedidos().at(0).corpo.find("<indSinc>1</indSinc>"), std::string::npos);
+
+    nfe->NotasFiscais().Clear();
+    nfe->ultimoAssinado.clear();
+    NovaNota();
+    sefaz->Responder("/autorizacao", SefazStandIn::Envelope(
+        "NFeAutorizacao4", SefazStandIn::RetEnviNFeRecibo("351000000000777")));
+    EXPECT_EQ(Erro([&] { nfe->Enviar("1", false, true); }), "Lote recebido com sucesso");
+    EXPECT_EQ(nfe->WebServices().Enviar().cStat, 103);
+}
+
+TEST_F(NFeServicos, CancelledAnswerOnlyMarksTheDocument) {
+    sefaz->Responder("/autorizacao", [](const pdv::test::PedidoRecebido& p) { return Autorizacao(p, 204); });
+    NovaNota();
+    Erro([&] { nfe->Enviar("1", false, true); });
+    std::string antes = nfe->NotasFiscais()[0].XMLOriginal();
+    sefaz->Responder("/consulta", SefazStandIn::Envelope(
+        "NFeConsultaProtocolo4",
+        SefazStandIn::RetConsSitNFe(kChave, 101, "Cancelamento de NF-e homologado",
+                                    SefazStandIn::ProtNFe(kChave, nfe->NotasFiscais()[0].NFe().signature.DigestValue,
+                                                          101, "Cancelamento de NF-e homologado"))));
+    ASSERT_TRUE(nfe->Consultar());
+    EXPECT_EQ(nfe->NotasFiscais()[0].cStat(), 101);
+    EXPECT_TRUE(nfe->NotasFiscais()[0].Cancelada());
+    EXPECT_EQ(nfe->NotasFiscais()[0].XMLOriginal(), antes);
+}
