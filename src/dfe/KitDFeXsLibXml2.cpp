@@ -420,15 +420,8 @@ bool TDFeSSLXmlSignLibXml2::Verificar(const std::string& ConteudoXML, std::strin
         s.assign(reinterpret_cast<const char*>(xmlBufferContent(b)), static_cast<std::size_t>(xmlBufferLength(b)));
         xmlBufferFree(b);
     }
-    std::string referencia;
-    {
-        const std::string ini = "<Reference URI=\"";
-        auto p = s.find(ini);
-        if (p != std::string::npos) {
-            auto f = s.find("\">", p + ini.size());
-            if (f != std::string::npos) referencia = s.substr(p + ini.size(), f - p - ini.size());
-        }
-    }
+    xmlNode* reference = LocalizarNo(sig, "Reference");
+    const std::string referencia = reference ? Atributo(reference, "URI") : "";
     const std::string digestInformado = DecodificarBase64(ConteudoDe(LocalizarNo(sig, "DigestValue")));
     const TSSLDgst dgst = ObterDigestAssinatura(s);
     const TSSLC14NMode modo = FpDFeSSL->SSLC14NMode;

@@ -244,3 +244,54 @@ TEST(Assinatura, DocumentoInteiroSemIdentificador) {
     EXPECT_FALSE(a.ssl.VerificarAssinatura(alterado, msg, ""));
     EXPECT_FALSE(XmlsecAceita(alterado));
 }
+
+TEST(Assinatura, GanchoAntesDeAssinar) {
+    Assinador a;
+    int chamadas = 0;
+    a.ssl.AntesDeAssinar = [&](std::string& xml, const std::string& doc, const std::string& inf,
+                               const std::string&, const std::string&, const std::string&) {
+        ++chamadas;
+        EXPECT_EQ(doc, "NFe");
+        EXPECT_EQ(inf, "infNFe");
+        if (xml.find("<mod>55</mod>") != std::string::npos) xml = "<NFe>assinado por fora</NFe>";
+    };
+    // A handler that leaves the text alone lets the signer work.
+    EXPECT_TRUE(XmlsecAceita(a.Assinar(Nfe())));
+    // One that changes it gives its text, with the caller's declaration back.
+    std::string nfe55 = Nfe();
+    nfe55.replace(nfe55.find("<mod>65</mod>"), 13, "<mod>55</mod>");
+    EXPECT_EQ(a.Assinar("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + nfe55),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFe>assinado por fora</NFe>");
+    EXPECT_EQ(chamadas, 2);
+}
+
+TEST(Assinatura, ConfereAssinaturaFeitaPeloXmlsecComPrefixo) {
+    // A signature made elsewhere, with the "ds:" prefix, is checked as well.
+    const auto& c = Certificados::get();
+    std::string modelo = Nfe();
+    modelo.insert(modelo.rfind("</NFe>"),
+                  "<ds:Signature xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\"><ds:SignedInfo>"
+                  "<ds:CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
+                  "<ds:SignatureMethod Algorithm=\"http://www.w3.org/2001/04/xmldsig-more#rsa-sha256\"/>"
+                  "<ds:Reference URI=\"#NFe" + kChave + "\"><ds:Transforms><ds:Transform "
+                  "Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/><ds:Transform "
+                  "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></ds:Transforms>"
+                  "<ds:DigestMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/><ds:DigestValue/>"
+                  "</ds:Reference></ds:SignedInfo><ds:SignatureValue/><ds:KeyInfo><ds:X509Data>"
+                  "<ds:X509Certificate/></ds:X509Data></ds:KeyInfo></ds:Signature>");
+    const auto entrada = c.dir / "modelo-ds.xml", saida = c.dir / "assinado-ds.xml";
+    pdvtest::gravarArquivo(entrada, modelo);
+    ASSERT_EQ(pdvtest::status("xmlsec1 --sign --privkey-pem " + (c.dir / "loja.key").string() + "," +
+                              c.pem("loja").string() +
+                              " --id-attr:Id http://www.portalfiscal.inf.br/nfe:infNFe --output " +
+                              saida.string() + " " + entrada.string()),
+              0);
+    const std::string assinado = pdvtest::lerArquivo(saida);
+    Assinador a;
+    std::string msg;
+    EXPECT_TRUE(a.Verificar(assinado, msg)) << msg;
+    std::string alterado = assinado;
+    alterado.replace(alterado.find("<vProd>2.50"), 11, "<vProd>2.05");
+    EXPECT_FALSE(a.Verificar(alterado, msg));
+    EXPECT_EQ(msg, "DigestValue não confere. Conteúdo de \"infNFe\" foi alterado");
+}

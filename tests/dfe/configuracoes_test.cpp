@@ -167,6 +167,15 @@ TEST(Configuracoes, PastasDosDocumentos) {
     EXPECT_EQ(n.Arquivos().GetPathNFe(marco, "", "", 65), (t.dir / "notas").string() + "/NFCe");
     n.Arquivos().OrdenacaoPath.clear();
     EXPECT_EQ(n.Arquivos().GetPathNFe(marco, "", "", 59), (t.dir / "notas").string() + "/");
+
+    TConfiguracoesNFe e;
+    e.Arquivos().SetPathSalvar(t.dir.string());
+    e.Arquivos().AdicionarLiteral = true;
+    e.Arquivos().SepararPorCNPJ = true;
+    EXPECT_EQ(e.Arquivos().GetPathInu("12345678000195"), t.dir.string() + "/12345678000195/Inu");
+    const std::string evento = e.Arquivos().GetPathEvento(teCancelamento, "12345678000195");
+    EXPECT_EQ(evento, t.dir.string() + "/12345678000195/Evento/" + TpEventoToDescStr(teCancelamento));
+    EXPECT_TRUE(fs::is_directory(evento));
 }
 
 TEST(Configuracoes, TabelaDeEnderecosDoArquivoOuDoPrograma) {
