@@ -69,6 +69,22 @@ private:
     int http_ = 0, interno_ = 0;
 };
 
+// The MF-e integrator (its folder exchange lives with the SAT subsystem): when
+// linked, the SOAP exchanges go through it instead of HTTPS.
+class TKitIntegrador {
+public:
+    virtual ~TKitIntegrador() = default;
+    // Empties the parameters of the next request.
+    virtual void Clear() = 0;
+    // name=value parameters of the request.
+    virtual void SetParametro(const std::string& nome, const std::string& valor) = 0;
+    virtual void SetNomeMetodo(const std::string& metodo, bool homologacao) = 0;
+    virtual void SetNomeComponente(const std::string& nome) = 0;
+    // Runs one request and fills Respostas.
+    virtual void Enviar(bool aguardar, std::string& saida) = 0;
+    virtual const std::vector<std::string>& Respostas() const = 0;
+};
+
 class TKitDFe {
 public:
     TKitDFe();
@@ -130,6 +146,9 @@ public:
     // The transport of the SOAP exchanges: the one set, else the facade's.
     virtual TDFeTransporteHTTP* Transporte();
     void SetTransporte(TDFeTransporteHTTP* t) { FTransporte = t; }
+    // The linked MF-e integrator (not owned); none by default.
+    TKitIntegrador* Integrador() const { return FIntegrador; }
+    void SetIntegrador(TKitIntegrador* i) { FIntegrador = i; }
     TDFeRelogio& Relogio() { return *FRelogio; }
     void SetRelogio(TDFeRelogio* r) { FRelogio = r ? r : &RelogioDoSistema(); }
 
@@ -148,6 +167,7 @@ protected:
     std::vector<std::string> FListaDeSchemas;
     std::string FPathSchemasLido;
     TDFeTransporteHTTP* FTransporte = nullptr;
+    TKitIntegrador* FIntegrador = nullptr;
     TDFeRelogio* FRelogio;
     std::unique_ptr<TDFeSSL> FSSL;
     std::unique_ptr<TDFeTransporteHTTP> FTransporteSSL;

@@ -87,6 +87,19 @@ void TDFeWebService::Clear() {
     FPRetornoWS.clear();
     FPRetWS.clear();
     FPMsg.clear();
+    if (IntegradorAtivo()) FPDFeOwner->Integrador()->Clear();
+}
+
+bool TDFeWebService::IntegradorAtivo() const {
+    return FPDFeOwner && FPDFeOwner->Integrador();
+}
+
+void TDFeWebService::PrepararIntegrador() {
+    if (!IntegradorAtivo()) return;
+    TKitIntegrador* i = FPDFeOwner->Integrador();
+    i->Clear();
+    i->SetParametro("versaoDados", FPVersaoServico);
+    i->SetParametro("cUF", std::to_string(FPDFeOwner->AjustesServico().ufCodigo));
 }
 
 void TDFeWebService::RegistrarLog(const std::string& Msg, bool Exibir) {
@@ -209,6 +222,37 @@ void TDFeWebService::ExigirResposta() {
     throw EKitDFeException(m);
 }
 
+namespace {
+
+bool EhBase64(const std::string& t) {
+    if (t.empty() || t.size() % 4 != 0) return false;
+    size_t iguais = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        char c = t[i];
+        if (c == '=') {
+            ++iguais;
+            continue;
+        }
+        if (iguais > 0) return false;
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '/') return false;
+    }
+    return iguais <= 2;
+}
+
+}  // namespace
+
+std::string TDFeWebService::TransmitirPeloIntegrador(const std::string& envelope) {
+    TKitIntegrador* i = FPDFeOwner->Integrador();
+    i->SetParametro("dados", CodificarBase64(envelope));
+    std::string saida;
+    i->Enviar(true, saida);
+    const auto& r = i->Respostas();
+    if (r.size() < 2) throw EKitDFeException("Resposta do Integrador inválida");
+    if (r.size() < 6) throw EKitDFeException(r[1]);
+    const std::string& bruto = r[5];
+    return EhBase64(bruto) ? DecodificarBase64(bruto) : bruto;
+}
+
 void TDFeWebService::TransmitirEnvelope() {
     FPRetWS.clear();
     FPRetornoWS.clear();
@@ -236,6 +280,8 @@ void TDFeWebService::TransmitirEnvelope() {
                 dono->OnTransmit(envelope, FPURL, FPSoapAction, FPMimeType, FPRetornoWS, http,
                                  interno);
                 if (interno != 0) throw EKitDFeException("Erro ao Transmitir");
+            } else if (IntegradorAtivo()) {
+                FPRetornoWS = TransmitirPeloIntegrador(envelope);
             } else {
                 if (!transp) throw EKitDFeException("Transporte HTTP não configurado");
                 try {

@@ -20,6 +20,7 @@ struct TDFeAjustesServico {
     bool salvarWebServices = false;   // WebServices.Salvar: SOAP envelopes
     bool visualizar = false;          // WebServices.Visualizar
     int ufCodigo = 0;                 // WebServices.UFCodigo
+    bool homologacao = true;          // WebServices.Ambiente is 2
     bool certificadoConfigurado = false;  // NumeroSerie, DadosPFX or ArquivoPFX set
     bool verificarValidade = true;    // Certificados.VerificarValidade
 };
@@ -90,10 +91,12 @@ protected:
     virtual void DefinirServicoEAction();
     virtual void DefinirURL();
     virtual void DefinirDadosMsg();
-    virtual void PrepararIntegrador() {}
+    virtual void PrepararIntegrador();
     virtual void MontarEnvelopeSoap();
     virtual void GravarArquivosEnvio();
     virtual void TransmitirEnvelope();
+    // The envelope through the MF-e integrator's exchange; the raw answer.
+    std::string TransmitirPeloIntegrador(const std::string& envelope);
     virtual bool TratarResposta();
     virtual void GravarArquivosResposta();
     virtual void EncerrarServico() {}
@@ -106,7 +109,7 @@ protected:
     virtual std::string GerarCodigoUFSoap();
     virtual std::string PrefixoArquivos();
 
-    bool IntegradorAtivo() const { return false; }  // no MF-e integrator on this platform
+    bool IntegradorAtivo() const;
 
     TKitDFe* FPDFeOwner;
     std::string FPSoapVersion;

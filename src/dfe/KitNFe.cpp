@@ -167,6 +167,7 @@ TDFeAjustesServico TKitNFe::AjustesServico() {
     a.salvarGeral = FAjustes.salvarGeral;
     a.salvarWebServices = FAjustes.salvarWebServices;
     a.ufCodigo = FAjustes.ufCodigo;
+    a.homologacao = FAjustes.ambiente == taHomologacao;
     a.certificadoConfigurado = FAjustes.certificadoConfigurado;
     a.verificarValidade = FAjustes.verificarValidade;
     return a;

@@ -143,6 +143,31 @@ void TNFeWebService::DefinirURL() {
     FPVersaoServico = VersaoTexto(versao);
 }
 
+void TNFeWebService::PrepararIntegrador() {
+    TDFeWebService::PrepararIntegrador();
+    if (!IntegradorAtivo()) return;
+    TKitIntegrador* i = NFe().Integrador();
+    i->SetNomeComponente(MaiusculasASCII(NFe().GetNomeModeloDFe()));
+    i->SetNomeMetodo(MetodoIntegrador(), NFe().Ajustes().ambiente == taHomologacao);
+    i->SetParametro("versaoDados", VersaoDFToStr(NFe().Ajustes().versao));
+}
+
+void TNFeWebService::TransmitirEnvelope() {
+    // Model 55 never goes through the MF-e integrator.
+    TKitIntegrador* i = NFe().Integrador();
+    if (!i || NFe().Ajustes().modelo != moNFe) {
+        TDFeWebService::TransmitirEnvelope();
+        return;
+    }
+    NFe().SetIntegrador(nullptr);
+    struct Religar {
+        TKitNFe& n;
+        TKitIntegrador* i;
+        ~Religar() { n.SetIntegrador(i); }
+    } religar{NFe(), i};
+    TDFeWebService::TransmitirEnvelope();
+}
+
 std::string TNFeWebService::GerarVersaoDadosSoap() {
     if (FPVersaoServico.empty()) FPVersaoServico = NFe().LerVersaoDeParams(FPLayout);
     return "<versaoDados>" + FPVersaoServico + "</versaoDados>";
@@ -432,6 +457,21 @@ std::string TNFeRecepcao::TextoLogResposta() {
            std::to_string(cStat) + " \r\nStatus Descrição: " + xMotivo + " \r\nUF: " +
            CUFToUF(cUF) + " \r\nRecibo: " + Recibo() + " \r\nRecebimento: " +
            DataBr(dhRecbto, true) + " \r\nTempo Médio: " + std::to_string(TMed) + " \r\n";
+}
+
+void TNFeRecepcao::PrepararIntegrador() {
+    TNFeWebService::PrepararIntegrador();
+    if (!IntegradorAtivo() || FNotasFiscais.Count() == 0) return;
+    TKitIntegrador* i = NFe().Integrador();
+    const auto& n = FNotasFiscais[0].NFe();
+    auto p = DecodeDateTime(n.Ide.dEmi);
+    char b[32];
+    std::snprintf(b, sizeof b, "%04d%02d%02d%02d%02d%02d", p.year, p.month, p.day, p.hour,
+                  p.minute, p.second);
+    i->SetParametro("NumeroNFCe", std::to_string(n.Ide.nNF));
+    i->SetParametro("DataHoraNFCeGerado", b);
+    i->SetParametro("ValorNFCe", n.Total.ICMSTot.vNF.toString(2, '.'));
+    i->SetParametro("versaoDados", VersaoTexto(n.infNFe.Versao));
 }
 
 // ---- result polling -----------------------------------------------------------

@@ -35,6 +35,10 @@ protected:
     void EncerrarServico() override;
     void DefinirURL() override;
     std::string GerarVersaoDadosSoap() override;
+    void PrepararIntegrador() override;
+    void TransmitirEnvelope() override;
+    // Method name of this service at the MF-e integrator.
+    virtual std::string MetodoIntegrador() const { return ""; }
     TKitNFe& NFe() { return *FPNFe; }
 
     TKitNFe* FPNFe;
@@ -61,6 +65,7 @@ public:
 
 protected:
     const char* NomeClasse() const override { return "TNFeStatusServico"; }
+    std::string MetodoIntegrador() const override { return "NfeStatusServico2Soap12"; }
     void DefinirServicoEAction() override;
     void DefinirDadosMsg() override;
     bool TratarResposta() override;
@@ -107,6 +112,8 @@ public:
 
 protected:
     const char* NomeClasse() const override { return "TNFeRecepcao"; }
+    void PrepararIntegrador() override;
+    std::string MetodoIntegrador() const override { return "NfeAutorizacaoLote12"; }
     void PrepararServico() override;
     void DefinirServicoEAction() override;
     void DefinirDadosMsg() override;
@@ -142,6 +149,7 @@ public:
 
 protected:
     const char* NomeClasse() const override { return "TNFeRetRecepcao"; }
+    std::string MetodoIntegrador() const override { return "NfeRetAutorizacaoLote12"; }
     void PrepararServico() override;
     void EncerrarServico() override;
     void DefinirServicoEAction() override;
@@ -173,6 +181,7 @@ public:
 
 protected:
     const char* NomeClasse() const override { return "TNFeRecibo"; }
+    std::string MetodoIntegrador() const override { return "NfeRetAutorizacaoLote12"; }
     void PrepararServico() override;
     void DefinirServicoEAction() override;
     void DefinirDadosMsg() override;
@@ -208,6 +217,7 @@ public:
 
 protected:
     const char* NomeClasse() const override { return "TNFeConsulta"; }
+    std::string MetodoIntegrador() const override { return "NfeConsulta2Soap12"; }
     void DefinirURL() override;
     void DefinirServicoEAction() override;
     void DefinirDadosMsg() override;
@@ -248,6 +258,7 @@ public:
 
 protected:
     const char* NomeClasse() const override { return "TNFeConsultaCadastro"; }
+    std::string MetodoIntegrador() const override { return "CadConsultaCadastro2Soap12"; }
     void PrepararServico() override;
     void EncerrarServico() override;
     void DefinirURL() override;

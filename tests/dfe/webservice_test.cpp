@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -266,4 +267,40 @@ TEST(WebService, RequestAndAnswerFilesInAnOwnerOnlyFolder) {
     t << f.rdbuf();
     EXPECT_EQ(t.str().rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><retConsStatServ", 0), 0u);
     EXPECT_EQ(fs::status(c.pasta).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+namespace {
+
+class IntegradorFalso : public TKitIntegrador {
+public:
+    std::map<std::string, std::string> parametros;
+    std::vector<std::string> respostas;
+    void Clear() override { parametros.clear(); }
+    void SetParametro(const std::string& n, const std::string& v) override { parametros[n] = v; }
+    void SetNomeMetodo(const std::string&, bool) override {}
+    void SetNomeComponente(const std::string&) override {}
+    void Enviar(bool, std::string&) override {}
+    const std::vector<std::string>& Respostas() const override { return respostas; }
+};
+
+}  // namespace
+
+TEST(WebService, MfeIntegratorCarriesTheEnvelope) {
+    Componente c;
+    IntegradorFalso integrador;
+    c.SetIntegrador(&integrador);
+    ServicoTeste s(&c);
+    integrador.respostas = {"a", "b", "c", "d", "e", CodificarBase64(kResposta)};
+    EXPECT_TRUE(s.Executar());
+    EXPECT_EQ(DecodificarBase64(integrador.parametros["dados"]),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + s.EnvelopeSoap());
+    EXPECT_EQ(integrador.parametros["versaoDados"], "4.00");
+    EXPECT_EQ(integrador.parametros["cUF"], "35");
+    EXPECT_TRUE(c.transporte.enviados.empty());
+    integrador.respostas = {"a", "b", "c", "d", "e", kResposta};  // not Base64: used as it is
+    EXPECT_TRUE(s.Executar());
+    integrador.respostas = {"0", "Integrador sem comunicação", "x"};
+    EXPECT_EQ(Erro([&] { s.Executar(); }), "Integrador sem comunicação");
+    integrador.respostas = {"0"};
+    EXPECT_EQ(Erro([&] { s.Executar(); }), "Resposta do Integrador inválida");
 }
