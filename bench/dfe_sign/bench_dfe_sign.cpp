@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 #include "dfe/KitDFeSSL.h"
@@ -127,13 +128,22 @@ int main(int argc, char** argv) {
     TDFeSSL ssl;
     Configurar(ssl, (d / "c.p12").string(), senha);
     std::string assinado = ssl.Assinar(nfe, "NFe", "infNFe");
-    std::vector<double> t;
+    // Wall time, and the thread's CPU time (not inflated by a busy machine).
+    auto cpu = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+    };
+    std::vector<double> t, tc;
     for (int i = 0; i < emProcesso; ++i) {
         auto t0 = Relogio::now();
+        const double c0 = cpu();
         assinado = ssl.Assinar(nfe, "NFe", "infNFe");
+        tc.push_back(cpu() - c0);
         t.push_back(std::chrono::duration<double, std::milli>(Relogio::now() - t0).count());
     }
     const double nossoEmProcesso = Mediana(t);
+    const double nossoCpu = Mediana(tc);
 
     auto medirProcesso = [&](const std::string& cmd) {
         std::vector<double> v;
@@ -162,6 +172,7 @@ int main(int argc, char** argv) {
     std::printf("NFC-e com 100 itens: %zu bytes sem assinatura\n", nfe.size());
     std::printf("%-34s %10s\n", "", "mediana");
     std::printf("%-34s %8.3f ms  (%d vezes)\n", "nosso, no processo", nossoEmProcesso, emProcesso);
+    std::printf("%-34s %8.3f ms\n", "nosso, no processo (tempo de CPU)", nossoCpu);
     std::printf("%-34s %8.3f ms  (%d vezes)\n", "nosso, processo inteiro", nossoProcesso, execucoes);
     std::printf("%-34s %8.3f ms  (%d vezes)\n", "xmlsec1 --sign, processo inteiro", xmlsecProcesso, execucoes);
     std::printf("xmlsec1 confere a nossa assinatura: %s; nós conferimos a do xmlsec1: %s%s%s\n",
