@@ -1119,6 +1119,11 @@ bool TDFeSSL::CarregarCertificadoPublico(const std::string& DadosX509Base64) {
     return FSSLCryptClass->CarregarCertificadoPublico(DadosX509Base64);
 }
 
+void TDFeSSL::DefinirCNPJEsperado(const std::string& CNPJ) {
+    const std::string d = SomenteDigitos(CNPJ);
+    FCNPJEsperado = d.size() == 14 ? d : "";
+}
+
 void TDFeSSL::ValidarCNPJCertificado(const std::string& CNPJDocumento) {
     const std::string doc = SomenteDigitos(CNPJDocumento);
     if (doc.size() != 14) return;

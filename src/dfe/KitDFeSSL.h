@@ -357,6 +357,8 @@ public:
     // CNPJ the next downloaded certificate must share its root with (set by
     // ValidarCNPJCertificado before it loads the certificate).
     const std::string& CNPJEsperado() const { return FCNPJEsperado; }
+    // The issuer's CNPJ, when known before the certificate is loaded.
+    void DefinirCNPJEsperado(const std::string& CNPJ);
 
 private:
     void DescarregarSeLido();

@@ -299,6 +299,23 @@ TEST(CertificadoHttps, CertificadoBaixadoDaURL) {
     EXPECT_EQ(msg, "CNPJ do Certificado obtido de " + srv.url("/cert.pfx") + " é diferente do CNPJ atual");
     EXPECT_EQ(pdvtest::lerArquivo(local), antes);
 
+    // First download: the issuer's CNPJ (checked before loading) must share
+    // its root with the certificate, or nothing is written.
+    servido = pdvtest::lerArquivo(c.p12("loja"));
+    fs::remove(local);
+    {
+        auto s = facade();
+        msg = Mensagem([&] { s->ValidarCNPJCertificado("11.222.333/0001-81"); });
+        EXPECT_EQ(msg, "CNPJ do Certificado obtido de " + srv.url("/cert.pfx") + " é diferente do CNPJ atual");
+        EXPECT_FALSE(fs::exists(local));
+        EXPECT_FALSE(s->CertificadoLido());
+    }
+    {
+        auto s = facade();
+        EXPECT_EQ(Mensagem([&] { s->ValidarCNPJCertificado("12.345.678/0002-76"); }), "(nada)");
+        EXPECT_TRUE(fs::exists(local));
+    }
+
     // Only over HTTPS.
     auto s = facade();
     s->SetURLPFX("http://127.0.0.1:1/cert.pfx");
