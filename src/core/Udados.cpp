@@ -64,12 +64,14 @@ TDados::TDados()
       qryContas(Conexao, QStringLiteral("CONTAS"), QStringLiteral("select * from CONTAS /*where*/ order by CODIGO")),
       qryCaixa(Conexao, QStringLiteral("CAIXA"), caixaSql()),
       qryTransf(Conexao, QStringLiteral("CAIXA"), QStringLiteral("select * from caixa where codigo<-1")),
-      qryCC(Conexao, QStringLiteral("PESSOA_CONTA"), QStringLiteral(" select * from pessoa_conta where fkempresa=:empresa /*where*/"))
+      qryCC(Conexao, QStringLiteral("PESSOA_CONTA"), QStringLiteral(" select * from pessoa_conta where fkempresa=:empresa /*where*/")),
+      qryNFCE_M(Conexao, QStringLiteral("NFCE_MASTER"), QStringLiteral("select * from NFCE_MASTER /*where*/ /*ordem*/"))
 {
     for (auto [ds, name] : {std::pair{&qryEmpresa, "qryEmpresa"}, {&qryParametro, "qryParametro"}, {&qryConfig, "qryConfig"},
                             {&qryTerminal, "qryTerminal"}, {&qryVersao, "qryVersao"}, {&qryUsuarios, "qryUsuarios"},
                             {&qryPessoas, "qryPessoas"}, {&qryFPG, "qryFPG"}, {&qryContas, "qryContas"},
-                            {&qryCaixa, "qryCaixa"}, {&qryTransf, "qryTransf"}, {&qryCC, "qryCC"}})
+                            {&qryCaixa, "qryCaixa"}, {&qryTransf, "qryTransf"}, {&qryCC, "qryCC"},
+                            {&qryNFCE_M, "qryNFCE_M"}})
         ds->setName(QString::fromLatin1(name));
     pedirTermino = [] {
         if (QCoreApplication::instance()) QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
@@ -128,6 +130,7 @@ void TDados::DataModuleCreate(const QString& bancoIniIn)
         qryEmpresa.open();
         qryParametro.close();
         qryParametro.open();
+        if (carregarEmail) carregarEmail(*this);
     } catch (...) {
     }
 }

@@ -43,6 +43,9 @@ public:
     // What "ask the application to terminate" does; by default quits the
     // event loop as soon as it runs.
     std::function<void()> pedirTermino;
+    // Last step of the creation: loads the e-mail settings from the
+    // configuration rows (installed by the e-mail settings unit).
+    std::function<void(TDados&)> carregarEmail;
 
     QString Getcomputer() const;
     QString GetMacAddress() const;  // throws "Nenhuma conexão ativa encontrada!"
@@ -64,6 +67,7 @@ public:
     pdv::db::Dataset qryCaixa;      // CAIXA of company :EMPRESA between :DATA1 and :DATA2
     pdv::db::Dataset qryTransf;     // CAIXA, insert only
     pdv::db::Dataset qryCC;         // PESSOA_CONTA of company :empresa, for inserting
+    pdv::db::Dataset qryNFCE_M;     // NFCE_MASTER
 
     // --- working state ------------------------------------------------
     int idUsuario = 0;
@@ -124,6 +128,20 @@ public:
     // op 0: adds the quantities back to the product's stock (QTD_ATUAL and
     // QTD_FISCAL); other values do nothing.
     void EstornaEstoque(int Codigo, pdv::Currency QtdAtual, pdv::Currency QtdFiscal, short op);
+
+    // --- configuration helpers ----------------------------------------
+    // Deletes every terminal row (no commit of its own inside a caller's
+    // transaction).
+    void LimpaTerminais();
+    // The SAT activation code has at least eight characters; throws
+    // "Tamanho do código de ativação não pode ter menos de oito caracteres!".
+    static void qryConfigCODIGO_ATIVACAOValidate(const QString& codigo);
+    // Column of the product row a label field prints ("CÓDIGO" -> "FK_PRODUTO",
+    // ...); other texts give an empty result (the field keeps its column).
+    static QString CampoEtiqueta(const QString& descricao);
+    // "MESA 007" / "COMANDA 005" label of a restaurant table row; empty when
+    // the description names neither.
+    static QString RotuloMesa(const QString& descricao, int codigo);
 
     // --- cipher ----------------------------------------------------------
     QString Crypt(const QString& Action, const QString& Src) const;

@@ -7,6 +7,7 @@
 #include "platform/host/Host.h"
 
 #include <QDate>
+#include <stdexcept>
 
 namespace pdv::core {
 
@@ -170,8 +171,9 @@ void TDados::ligarEventos()
                                                                   : QString());
     };
 
-    // PESSOA_CONTA
+    // PESSOA_CONTA, NFCE_MASTER
     numerarAoInserir(qryCC, QStringLiteral("PESSOA_CONTA"));
+    numerarAoInserir(qryNFCE_M, QStringLiteral("NFCE_MASTER"));
 
     // CAIXA: the general ledger.
     qryCaixa.onNewRecord = [](Dataset& ds) { ds.setValue("DT_CADASTRO", QDate::currentDate()); };
@@ -202,6 +204,40 @@ void TDados::ligarEventos()
         qryTransf.setValue("FKPLANO", plano);
         qryTransf.post();
     };
+}
+
+void TDados::LimpaTerminais()
+{
+    qryUpdate.setSQL(QStringLiteral("DELETE FROM VENDAS_TERMINAIS"));
+    qryUpdate.execute();
+    qryUpdate.close();
+}
+
+void TDados::qryConfigCODIGO_ATIVACAOValidate(const QString& codigo)
+{
+    if (codigo.trimmed().size() < 8)
+        throw std::runtime_error("Tamanho do código de ativação não pode ter menos de oito caracteres!");
+}
+
+QString TDados::CampoEtiqueta(const QString& descricao)
+{
+    static const std::pair<const char*, const char*> campos[] = {
+        {"CÓDIGO", "FK_PRODUTO"}, {"DESCRIÇÃO", "DESCRICAO"}, {"CÓDIGO DE BARRA", "CODBARRA"},
+        {"REFERÊNCIA", "REFERENCIA"}, {"PREÇO", "PR_VENDA"}, {"PREÇO ATACADO", "PRECO_ATACADO"},
+        {"UNIDADE", "UNIDADE"}, {"GRUPO", "GRUPO"}, {"LOCALIZAÇÃO", "LOCALIZACAO"},
+    };
+    for (const auto& [d, c] : campos)
+        if (descricao == QString::fromUtf8(d)) return QString::fromLatin1(c);
+    return {};
+}
+
+QString TDados::RotuloMesa(const QString& descricao, int codigo)
+{
+    const QString numero = QStringLiteral("%1").arg(codigo, 3, 10, QLatin1Char('0'));
+    QString rotulo;
+    if (descricao.contains(QLatin1String("MESA"))) rotulo = QStringLiteral("MESA ") + numero;
+    if (descricao.contains(QLatin1String("COMANDA"))) rotulo = QStringLiteral("COMANDA ") + numero;
+    return rotulo;
 }
 
 }  // namespace pdv::core

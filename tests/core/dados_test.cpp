@@ -509,5 +509,34 @@ TEST(FirebirdServer, ConnectsNumbersAndMigrates)
     q.open();
     EXPECT_EQ(q.currency("TOTAL"), *Currency::parse("12.34"));
     q.close();
+
+    // The server drops our attachment: the next read connects again and the
+    // after-connect work runs again (a user typed in by another tool gets
+    // enciphered).
+    {
+        pdv::db::Connection admin;
+        admin.setParams(d.Conexao.params());
+        admin.open();
+        admin.execute("insert into USUARIOS (CODIGO, LOGIN, SENHA) values (2, 'NOVO', 'XYZ')");
+        admin.execute("delete from mon$attachments where mon$attachment_id <> current_connection");
+    }
+    EXPECT_EQ(d.Conexao.scalar("select count(*) from VENDAS_MASTER").toInt(), 1);
+    EXPECT_EQ(d.Conexao.scalar("select SENHA from USUARIOS where CODIGO = 2").toString(), core::Crypt("C", "XYZ"));
     d.Conexao.close();
+}
+
+TEST(DadosHelpers, LabelsAndChecks)
+{
+    struct {
+        const char* descricao;
+        const char* campo;
+    } etiquetas[] = {{"CÓDIGO", "FK_PRODUTO"}, {"PREÇO ATACADO", "PRECO_ATACADO"}, {"LOCALIZAÇÃO", "LOCALIZACAO"},
+                     {"preço", ""}, {"OUTRO", ""}};
+    for (const auto& e : etiquetas) EXPECT_EQ(TDados::CampoEtiqueta(QString::fromUtf8(e.descricao)), e.campo) << e.descricao;
+    EXPECT_EQ(TDados::RotuloMesa("MESA VARANDA", 7), "MESA 007");
+    EXPECT_EQ(TDados::RotuloMesa("COMANDA", 5), "COMANDA 005");
+    EXPECT_EQ(TDados::RotuloMesa("MESA E COMANDA", 12), "COMANDA 012");
+    EXPECT_EQ(TDados::RotuloMesa("balcao mesa", 3), "");
+    EXPECT_THROW(TDados::qryConfigCODIGO_ATIVACAOValidate(" 1234567 "), std::runtime_error);
+    EXPECT_NO_THROW(TDados::qryConfigCODIGO_ATIVACAOValidate("12345678"));
 }

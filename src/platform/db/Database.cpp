@@ -73,6 +73,15 @@ bool DbError::isLockConflict() const
            || message_.contains(QLatin1String("lock conflict")) || message_.contains(QLatin1String("deadlock"));
 }
 
+bool DbError::isConnectionLost() const
+{
+    for (const char* t : {"connection shutdown", "Error reading data from the connection",
+                          "Error writing data to the connection", "connection lost", "Unable to complete network request",
+                          "connection rejected", "database is not attached", "invalid database handle"})
+        if (message_.contains(QLatin1String(t), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
 namespace {
 QAtomicInt connectionCounter;
 }
@@ -137,6 +146,16 @@ QSqlDatabase Connection::database() const
 
 void Connection::execute(const QString& sql, const QVariantMap& params)
 {
+    withReconnect([&] { executeOnce(sql, params); });
+}
+
+QVariant Connection::scalar(const QString& sql, const QVariantMap& params)
+{
+    return withReconnect([&] { return scalarOnce(sql, params); });
+}
+
+void Connection::executeOnce(const QString& sql, const QVariantMap& params)
+{
     Transaction tx(*this);
     QSqlQuery q(database());
     if (!q.prepare(sql)) throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
@@ -145,7 +164,7 @@ void Connection::execute(const QString& sql, const QVariantMap& params)
     tx.commit();
 }
 
-QVariant Connection::scalar(const QString& sql, const QVariantMap& params)
+QVariant Connection::scalarOnce(const QString& sql, const QVariantMap& params)
 {
     QSqlQuery q(database());
     q.setForwardOnly(true);

@@ -47,6 +47,8 @@ public:
     bool isUniqueViolation() const;
     // Update conflict or lock conflict with another transaction.
     bool isLockConflict() const;
+    // The connection to the server is gone.
+    bool isConnectionLost() const;
 
 private:
     QString message_, nativeCode_, sql_;
@@ -83,7 +85,26 @@ public:
 
     bool inTransaction() const { return txDepth_ > 0; }
 
+    // A server connection that broke (server restarted, attachment killed,
+    // network gone) is opened again, with afterConnect, and the statement
+    // is run once more, as long as no transaction was open: the work of an
+    // open transaction is lost with the connection, so that error reaches
+    // the caller.
+    template <class F>
+    auto withReconnect(F&& f) -> decltype(f())
+    {
+        try {
+            return f();
+        } catch (const DbError& e) {
+            if (txDepth_ > 0 || !e.isConnectionLost()) throw;
+            open();
+            return f();
+        }
+    }
+
 private:
+    void executeOnce(const QString& sql, const QVariantMap& params);
+    QVariant scalarOnce(const QString& sql, const QVariantMap& params);
     friend class Transaction;
     friend class Savepoint;
     QString name_;

@@ -34,10 +34,13 @@ void Dataset::open()
     fire(beforeOpen);
     const QString text = applyMarkers(sql_, where_, ordem_);
     QSqlQuery q(db_.database());
-    q.setForwardOnly(true);
-    if (!q.prepare(text)) throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), text);
-    for (auto it = params_.begin(); it != params_.end(); ++it) q.bindValue(u':' + it.key(), it.value());
-    if (!q.exec()) throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), text);
+    db_.withReconnect([&] {
+        q = QSqlQuery(db_.database());
+        q.setForwardOnly(true);
+        if (!q.prepare(text)) throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), text);
+        for (auto it = params_.begin(); it != params_.end(); ++it) q.bindValue(u':' + it.key(), it.value());
+        if (!q.exec()) throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), text);
+    });
 
     fields_.clear();
     index_.clear();

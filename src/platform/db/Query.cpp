@@ -85,21 +85,25 @@ void Query::prepare()
 
 void Query::open()
 {
-    prepare();
-    if (!q_.exec()) throw DbError(q_.lastError().text(), q_.lastError().nativeErrorCode(), finalSql());
+    db_.withReconnect([&] {
+        prepare();
+        if (!q_.exec()) throw DbError(q_.lastError().text(), q_.lastError().nativeErrorCode(), finalSql());
+    });
     open_ = true;
     eof_ = !q_.next();
 }
 
 int Query::execute()
 {
-    Transaction tx(db_);
-    prepare();
-    if (!q_.exec()) throw DbError(q_.lastError().text(), q_.lastError().nativeErrorCode(), finalSql());
-    const int n = q_.numRowsAffected();
-    q_.finish();
-    tx.commit();
-    return n;
+    return db_.withReconnect([&] {
+        Transaction tx(db_);
+        prepare();
+        if (!q_.exec()) throw DbError(q_.lastError().text(), q_.lastError().nativeErrorCode(), finalSql());
+        const int n = q_.numRowsAffected();
+        q_.finish();
+        tx.commit();
+        return n;
+    });
 }
 
 void Query::next()
