@@ -8,6 +8,7 @@
 // random and shown once on this console.
 #include "core/DadosDemo.h"
 #include "core/Instalacao.h"
+#include "core/Udados.Acesso.h"
 #include "core/Udados.h"
 #include "core/schema/Schema.h"
 #include "platform/db/FirebirdEngine.h"
@@ -54,6 +55,9 @@ int main(int argc, char** argv)
             for (int i = 0; i < 8; ++i) senha += letras.at(QRandomGenerator::system()->bounded(int(letras.size())));
         }
         if (pdv::core::criarDadosDemo(dados, senha)) {
+            // The demonstration users may work at the checkout.
+            pdv::core::garantirTelaPDV(dados);
+            pdv::core::AjustaPermissoes(dados);
             std::printf("Dados de demonstração gravados. Usuário ADMIN");
             if (sorteada) std::printf(", senha %s (anote: não será mostrada de novo)", qPrintable(senha));
             std::printf(".\n");

@@ -1,6 +1,8 @@
 #include "uFrmInicio.h"
 
+#include "core/Udados.Acesso.h"
 #include "core/Udados.h"
+#include "core/uAcesso.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -8,6 +10,13 @@
 TFrmInicio::TFrmInicio(pdv::core::TDados* dados, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FrmPDV"));
+    // The sale screen opens this terminal's row and shows the login when it
+    // is created.
+    if (dados && dados->conectado()) {
+        pdv::core::ligarAtivacaoDosForms(*dados);
+        dados->ChecaPDV();
+        pdv::core::TfrmAcesso::ChamaLogin(*dados);
+    }
     auto* layout = new QVBoxLayout(this);
     auto* titulo = new QLabel(QStringLiteral("PDV"), this);
     titulo->setObjectName(QStringLiteral("lblTitulo"));
@@ -23,7 +32,7 @@ TFrmInicio::TFrmInicio(pdv::core::TDados* dados, QWidget* parent) : QWidget(pare
     if (dados && dados->conectado()) {
         conexao = QStringLiteral("Conectado: ") + dados->Conexao.params().connectionString();
         if (dados->qryEmpresa.isOpen() && !dados->qryEmpresa.isEmpty()) {
-            dados->qryEmpresa.first();
+            if (!dados->qryEmpresa.locate(QStringLiteral("CODIGO"), dados->idEmpresa)) dados->qryEmpresa.first();
             empresa = dados->qryEmpresa.text(QStringLiteral("FANTASIA"));
             if (empresa.isEmpty()) empresa = dados->qryEmpresa.text(QStringLiteral("RAZAO"));
         }
