@@ -25,6 +25,7 @@
 
 #include "dfe/KitDFeXsLibXml2.h"
 #include "platform/net/HttpClient.h"
+#include "platform/validators/KitValidador.h"
 
 namespace pdv::dfe {
 
@@ -42,32 +43,6 @@ std::string Aparar(const std::string& s) {
     while (i < f && static_cast<unsigned char>(s[i]) <= ' ') ++i;
     while (f > i && static_cast<unsigned char>(s[f - 1]) <= ' ') --f;
     return s.substr(i, f - i);
-}
-
-// Modulus 11 check digits of the Brazilian CNPJ and CPF.
-bool CNPJValido(const std::string& d) {
-    if (d.size() != 14 || d.find_first_not_of(d[0]) == std::string::npos) return false;
-    auto dv = [&](int n) {
-        int soma = 0, peso = 2;
-        for (int i = n - 1; i >= 0; --i) {
-            soma += (d[i] - '0') * peso;
-            peso = peso == 9 ? 2 : peso + 1;
-        }
-        int r = soma % 11;
-        return r < 2 ? 0 : 11 - r;
-    };
-    return dv(12) == d[12] - '0' && dv(13) == d[13] - '0';
-}
-
-bool CPFValido(const std::string& d) {
-    if (d.size() != 11 || d.find_first_not_of(d[0]) == std::string::npos) return false;
-    auto dv = [&](int n) {
-        int soma = 0;
-        for (int i = 0; i < n; ++i) soma += (d[i] - '0') * (n + 1 - i);
-        int r = (soma * 10) % 11;
-        return r == 10 ? 0 : r;
-    };
-    return dv(9) == d[9] - '0' && dv(10) == d[10] - '0';
 }
 
 // URLs in messages lose their query string (it may carry a token).
@@ -288,7 +263,7 @@ void TDadosCertificado::SetSubjectName(const std::string& v) {
     if (dois != std::string::npos) {
         RazaoSocial = resto.substr(0, dois);
         std::string doc = SomenteDigitos(resto.substr(dois + 1, 14));
-        if (CNPJValido(doc) || CPFValido(doc)) CNPJ = doc;
+        if (pdv::ValidarCNPJDoc(doc).empty() || pdv::ValidarCPFDoc(doc).empty()) CNPJ = doc;
     } else {
         RazaoSocial = resto.substr(0, resto.find(','));
     }
@@ -1130,7 +1105,8 @@ void TDFeSSL::ValidarCNPJCertificado(const std::string& CNPJDocumento) {
     if (!FSSLCryptClass->CertificadoLido()) FCNPJEsperado = doc;
     const std::string cert = SomenteDigitos(CertCNPJ());
     if (cert.size() != 14) return;
-    if (!CNPJValido(doc)) throw EKitDFeException("Erro CNPJ Documento: CNPJ " + doc + " inválido");
+    const std::string erro = pdv::ValidarCNPJDoc(doc);
+    if (!erro.empty()) throw EKitDFeException("Erro CNPJ Documento: " + erro);
     if (doc.substr(0, 8) != cert.substr(0, 8))
         throw EKitDFeException("O CNPJ do Documento é diferente do CNPJ do Certificado Digital");
 }

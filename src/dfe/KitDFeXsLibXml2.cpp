@@ -12,6 +12,8 @@
 #include <libxml/xmlsave.h>
 #include <libxml/xmlschemas.h>
 
+#include "dfe/KitDFeUtil.h"
+
 namespace pdv::dfe {
 
 namespace {
@@ -213,46 +215,6 @@ std::string Atributo(xmlNode* n, const std::string& nome) {
     return r;
 }
 
-// The identifier the signature references: from the first "<" + element, the
-// value of the first attribute of that name.
-std::string ExtrairURI(const std::string& xml, const std::string& elemento, const std::string& idAttr) {
-    const std::string attr = (idAttr.empty() ? "Id" : idAttr) + "=";
-    std::size_t inicio = 0;
-    if (!elemento.empty()) {
-        auto p = xml.find("<" + SemPrefixo(elemento));
-        if (p != std::string::npos) inicio = p;
-    }
-    auto p = xml.find(attr, inicio);
-    if (p == std::string::npos) return "";
-    auto a = xml.find('"', p);
-    if (a == std::string::npos) throw EKitDFeException("Não encontrei inicio do URI: aspas inicial");
-    auto f = xml.find('"', a + 1);
-    if (f == std::string::npos) throw EKitDFeException("Não encontrei inicio do URI: aspas final");
-    return xml.substr(a + 1, f - a - 1);
-}
-
-std::string ModeloSignature(const std::string& uri, const std::string& idSignature, bool exclusivo,
-                            const std::string& idSignatureValue, TSSLDgst dgst) {
-    const std::string c = exclusivo ? "http://www.w3.org/2001/10/xml-exc-c14n#"
-                                    : "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";
-    std::string s = "http://www.w3.org/2000/09/xmldsig#rsa-sha1", d = "http://www.w3.org/2000/09/xmldsig#sha1";
-    if (dgst == dgstSHA256) {
-        s = "http://www.w3.org/2001/04/xmldsig-more#rsa-sha256";
-        d = "http://www.w3.org/2001/04/xmlenc#sha256";
-    } else if (dgst == dgstSHA512) {
-        s = "http://www.w3.org/2001/04/xmldsig-more#rsa-sha512";
-        d = "http://www.w3.org/2001/04/xmlenc#sha512";
-    }
-    return std::string("<Signature xmlns=\"") + kNsDSig + "\"" + idSignature + "><SignedInfo>" +
-           "<CanonicalizationMethod Algorithm=\"" + c + "\" />" + "<SignatureMethod Algorithm=\"" + s + "\" />" +
-           "<Reference URI=\"" + (uri.empty() ? "" : "#" + uri) + "\"><Transforms>" +
-           "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\" />" +
-           "<Transform Algorithm=\"" + c + "\" /></Transforms>" + "<DigestMethod Algorithm=\"" + d + "\" />" +
-           "<DigestValue></DigestValue></Reference></SignedInfo><SignatureValue" + idSignatureValue +
-           "></SignatureValue><KeyInfo><X509Data><X509Certificate></X509Certificate></X509Data></KeyInfo>"
-           "</Signature>";
-}
-
 bool DeclaraUTF8(const std::string& xml) {
     std::string ini = xml.substr(0, 50);
     std::transform(ini.begin(), ini.end(), ini.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -310,7 +272,7 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML, const
     const bool tinhaUTF8 = DeclaraUTF8(ConteudoXML);
     const std::string xml =
         tinhaUTF8 ? ConteudoXML : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + RemoverDeclaracao(ConteudoXML);
-    const std::string uri = ExtrairURI(xml, docElement, IdAttr);
+    const std::string uri = ExtrairURIAssinatura(xml, docElement, IdAttr.empty() ? "Id" : IdAttr);
 
     std::string erro;
     DocPtr doc = Interpretar(xml, erro);
@@ -329,7 +291,7 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML, const
                                              : CanonizarElemento(doc.get(), infElement, modo, nullptr);
 
     const std::string modelo =
-        "<a>" + ModeloSignature(uri, IdSignature, modo == cmC14N_EXCLUSIVE, IdSignatureValue, dgst) + "</a>";
+        "<a>" + MontarModeloSignature(uri, true, IdSignature, modo == cmC14N_EXCLUSIVE, IdSignatureValue, dgst) + "</a>";
     DocPtr docModelo(xmlReadMemory(modelo.data(), static_cast<int>(modelo.size()), nullptr, nullptr,
                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     xmlNode* modeloSig = docModelo ? LocalizarNo(xmlDocGetRootElement(docModelo.get()), "Signature") : nullptr;
