@@ -429,7 +429,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarDFeReferenciado(const TDFeReferenciado& d)
     const char* desc = "Chave de acesso do DF-e referenciado";
     No e = Elemento("DFeReferenciado");
     Anexar(e, Campo(tcStr, "VB02", "chaveAcesso", 44, 44, 1, d.chaveAcesso, desc));
-    Anexar(e, Campo(tcInt, "VB03", "nItem", 1, 3, 0, d.nItem, "Número do item do documento referenciado"));
+    Anexar(e, Campo(tcInt, "VB03", "nItem", 1, 3, 0, d.nItem));
     if (!util::ValidarChaveAcesso(d.chaveAcesso)) Alerta("VB02", "chaveAcesso", kInvalido, desc);
     return e;
 }
