@@ -534,3 +534,8 @@ TKitTipoEvento StrToTpEventoNFe(bool& ok, const std::string& s) {
 void RegistrarConversorEventoNFe() { pdv::dfe::RegistrarStrToTpEventoDFe(&StrToTpEventoNFe, "NFe"); }
 
 }  // namespace pdv::nfe
+
+namespace {
+// The NF-e converter joins the registry when the program starts.
+const bool kConversorRegistrado = (pdv::nfe::RegistrarConversorEventoNFe(), true);
+}  // namespace

@@ -256,7 +256,8 @@ std::string SchemaEventoToStr(TSchemaNFe v);
 // ---- NF-e event codes ----------------------------------------------------
 
 // Reads a tpEvento code as the NF-e's own event type. Registered under the
-// document kind "NFe" by RegistrarConversorEventoNFe (called at start-up).
+// document kind "NFe" at start-up (RegistrarConversorEventoNFe; a second
+// registration changes nothing).
 TKitTipoEvento StrToTpEventoNFe(bool& ok, const std::string& s);
 void RegistrarConversorEventoNFe();
 

@@ -153,8 +153,10 @@ TEST(ConversaoNFe, EveryMappedEventReadsBackFromItsOwnCode) {
 }
 
 TEST(ConversaoNFe, ConverterIsReachableThroughTheRegistryInAnyCase) {
+    bool ok = false;  // registered at start-up, without a call of ours
+    EXPECT_EQ(pdv::dfe::StrToTpEventoDFe(ok, "210210", "NFE"), pdv::dfe::teManifDestCiencia);
+    EXPECT_TRUE(ok);
     RegistrarConversorEventoNFe();
-    bool ok = false;
     EXPECT_EQ(pdv::dfe::StrToTpEventoDFe(ok, "110111", "nfe"), pdv::dfe::teCancelamento);
     EXPECT_TRUE(ok);
 }
