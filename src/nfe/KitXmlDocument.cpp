@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
 
@@ -449,6 +450,16 @@ void TKitXmlDocument::SaveToFile(const std::string& fileName) const {
     const int c = xmlSaveClose(ctx);
     if (r == -1 || c < 0)
         throw EKitXmlException(lastErrorMessage(xmlGetLastError(), "Não foi possível gravar o arquivo"));
+}
+
+void TKitXmlDocument::SaveToStream(std::ostream& stream) const {
+    const std::string x = Xml();
+    stream.write(x.data(), static_cast<std::streamsize>(x.size()));
+}
+
+void TKitXmlDocument::LoadFromStream(std::istream& stream) {
+    const std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    LoadFromXml(bytes);
 }
 
 void TKitXmlDocument::replaceDocument(_xmlDoc* parsed) {

@@ -12,6 +12,8 @@
 // part of the document.
 
 #include <cstdint>
+#include <istream>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -251,9 +253,13 @@ public:
     // Serialised document (UTF-8 bytes) with the save options.
     std::string Xml() const;
     void SaveToFile(const std::string& fileName) const;
+    // Writes Xml() as it is (UTF-8 bytes, no byte-order mark).
+    void SaveToStream(std::ostream& stream) const;
     // Parse and replace the document; on failure the present document stays.
     void LoadFromXml(const std::string& xml);
     void LoadFromFile(const std::string& fileName);
+    // Reads the whole stream's bytes and parses them as LoadFromXml does.
+    void LoadFromStream(std::istream& stream);
 
     _xmlDoc* libxmlDoc() const { return xmlDocInternal; }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "nfe/KitXmlBase.h"
 #include "nfe/KitXmlDocument.h"
@@ -121,6 +122,13 @@ TEST(XmlDocument, ImportXml) {
     ASSERT_EQ(doc.Root()->Childrens().Count(), 2);
     EXPECT_EQ(doc.Root()->Childrens()[1]->Attributes()["x"]->Content(), "2");
     EXPECT_THROW(doc.Root()->ImportXml("<a>"), EKitXmlException);
+
+    std::stringstream ss;
+    doc.SetSaveOptions(xmlsoNoDeclaration);
+    doc.SaveToStream(ss);
+    TKitXmlDocument outro;
+    outro.LoadFromStream(ss);
+    EXPECT_EQ(outro.Xml().substr(outro.Xml().find("<r>")), doc.Xml());
 }
 
 namespace {
