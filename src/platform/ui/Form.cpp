@@ -49,7 +49,10 @@ void Form::showEvent(QShowEvent* e)
 
 bool Form::eventFilter(QObject* watched, QEvent* e)
 {
-    if (enterAsTab_ && e->type() == QEvent::KeyPress) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    // Keys inside a pop-up of a child (a combo box's list) are the pop-up's:
+    // Enter there picks the item.
+    if (enterAsTab_ && e->type() == QEvent::KeyPress && w && w->window() == this) {
         auto* k = static_cast<QKeyEvent*>(e);
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
             (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {

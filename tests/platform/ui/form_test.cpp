@@ -44,6 +44,18 @@ TEST(Form, EnterMovesToNextControlAndPressesButtons)
     EXPECT_TRUE(btn->hasFocus());
     QTest::keyClick(btn, Qt::Key_Return);
     EXPECT_EQ(clicks, 1);
+
+    // A pop-up child (as a combo box's list) keeps its Enter.
+    auto* popup = new QLineEdit(&f);
+    popup->setWindowFlags(Qt::Popup);
+    f.hide();
+    f.show();  // filters are installed on show
+    int returns = 0;
+    QObject::connect(popup, &QLineEdit::returnPressed, [&] { ++returns; });
+    popup->show();
+    QTest::keyClick(popup, Qt::Key_Return);
+    EXPECT_EQ(returns, 1);
+    popup->hide();
     EXPECT_EQ(f.objectName(), "frmProbe");
 }
 
