@@ -128,7 +128,8 @@ TEST(XmlDocument, ImportXml) {
     doc.SaveToStream(ss);
     TKitXmlDocument outro;
     outro.LoadFromStream(ss);
-    EXPECT_EQ(outro.Xml().substr(outro.Xml().find("<r>")), doc.Xml());
+    outro.SetSaveOptions(xmlsoNoDeclaration);
+    EXPECT_EQ(outro.Xml(), doc.Xml());
 }
 
 namespace {
