@@ -26,6 +26,7 @@ std::vector<Table> buildAll()
     const std::vector<std::vector<Table>> parts = {
         tabelasCore(),
         tabelasAcesso(),
+        tabelasVenda(),
     };
     // A subsystem may add columns and indexes to a table another one defines:
     // a later entry with the same name only extends the first.

@@ -108,5 +108,6 @@ inline void apply(pdv::db::Connection& db, std::span<const Table> tables) { apli
 // Tables of each subsystem (one file each in this folder).
 std::vector<Table> tabelasCore();
 std::vector<Table> tabelasAcesso();  // permissions and the data module's helpers
+std::vector<Table> tabelasVenda();   // sale screen, till and stock
 
 }  // namespace pdv::core::schema
