@@ -692,6 +692,10 @@ void TDFeHttpClient::ConfigurarConexao() {
 
 void TDFeHttpClient::FixarAjustes() {
     ConfigurarConexao();
+    // The caller gives up at TimeOut with its own time-out message; the
+    // abandoned exchange ends a little later and frees the lock.
+    HttpSettings& s = impl_->cliente.settings();
+    if (s.timeoutMs > 0) s.timeoutMs += 1000;
     impl_->fixo = true;
     FpDFeSSL = nullptr;
 }

@@ -237,9 +237,6 @@ TEST(CertificadoHttps, TimeOutPorThreadContaMilissegundos) {
         FAIL();
     } catch (const EKitDFeExceptionTimeOut& e) {
         EXPECT_STREQ(e.what(), "Timeout - Não foi possível obter a resposta do servidor");
-    } catch (const EKitDFeException& e) {
-        // The HTTP client's own time-out may come first.
-        EXPECT_NE(std::string(e.what()).find("Erro na thread de envio"), std::string::npos) << e.what();
     }
     double s_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_GT(s_, 1.1);
