@@ -27,7 +27,10 @@ E StrToEnumerado(bool& ok, std::string_view s, std::initializer_list<std::string
                  std::initializer_list<E> values) {
     std::uint8_t raw[256];
     std::size_t n = 0;
-    for (E e : values) raw[n++] = static_cast<std::uint8_t>(e);
+    for (E e : values) {
+        if (n == 256) break;
+        raw[n++] = static_cast<std::uint8_t>(e);
+    }
     return static_cast<E>(StrToEnumeradoRaw(ok, s, std::span(texts.begin(), texts.size()),
                                             std::span<const std::uint8_t>(raw, n)));
 }
@@ -35,7 +38,10 @@ template <class E>
 std::string EnumeradoToStr(E v, std::initializer_list<std::string_view> texts, std::initializer_list<E> values) {
     std::uint8_t raw[256];
     std::size_t n = 0;
-    for (E e : values) raw[n++] = static_cast<std::uint8_t>(e);
+    for (E e : values) {
+        if (n == 256) break;
+        raw[n++] = static_cast<std::uint8_t>(e);
+    }
     return EnumeradoToStrRaw(static_cast<std::uint8_t>(v), std::span(texts.begin(), texts.size()),
                              std::span<const std::uint8_t>(raw, n));
 }

@@ -85,8 +85,17 @@ TEST(XmlDocument, PrefixesCdataAndEnumeration) {
     EXPECT_THROW(doc.Root()->Childrens().Remove(solto.get()), EKitXmlException);
     EXPECT_THROW(t->SetName(""), EKitXmlException);
     EXPECT_THROW(t->SetNamespace(" "), EKitXmlException);
-    t->SetNamespace("urn:a", "p");
+    TKitXmlNamespace* ns = t->SetNamespace("urn:a", "p");
     EXPECT_THROW(t->SetNamespace("urn:b", "p"), EKitXmlException);
+    ns->SetPrefixo("q");
+    ns->SetContent("urn:c");
+    TKitXmlAttribute* at = t->SetAttribute("velho", "v");
+    at->SetName("novo");
+    EXPECT_EQ(t->OuterXml(), "<t xmlns:q=\"urn:c\" novo=\"v\"/>");
+    t->Namespaces().Remove(ns);
+    t->Attributes().Remove(at);
+    EXPECT_EQ(t->OuterXml(), "<t/>");
+    EXPECT_EQ(t->Attributes().Items("novo"), nullptr);
 }
 
 TEST(XmlDocument, LoadFailuresAndHostileInput) {
