@@ -113,20 +113,31 @@ DocPtr Interpretar(const std::string& xml, std::string& erro) {
     return DocPtr(d);
 }
 
-bool DentroDe(const xmlNode* n, const xmlNode* alvo) {
-    for (; n; n = n->parent)
-        if (n == alvo) return true;
-    return false;
+// Nodes of the canonicalised element carry this mark in _private (the
+// documents here are the signer's own), so the visibility test is O(1).
+char gMarca;
+
+void Marcar(xmlNode* n) {
+    for (; n; n = n->next) {
+        n->_private = &gMarca;
+        if (n->type == XML_ELEMENT_NODE && n->children) Marcar(n->children);
+    }
 }
 
 // Visible: the element and everything under it, with the namespace and
 // attribute nodes of those elements (so the namespaces the element inherits
 // from its ancestors are emitted on it, as C14N of a node-set asks).
-int Visivel(void* alvo, xmlNode* no, xmlNode* pai) {
-    const xmlNode* a = static_cast<const xmlNode*>(alvo);
+int Visivel(void*, xmlNode* no, xmlNode* pai) {
     if (no && (no->type == XML_NAMESPACE_DECL || no->type == XML_ATTRIBUTE_NODE))
-        return DentroDe(pai, a) ? 1 : 0;
-    return DentroDe(no, a) ? 1 : 0;
+        return pai && pai->_private == &gMarca ? 1 : 0;
+    return no && no->_private == &gMarca ? 1 : 0;
+}
+
+void Desmarcar(xmlNode* n) {
+    for (; n; n = n->next) {
+        n->_private = nullptr;
+        if (n->type == XML_ELEMENT_NODE && n->children) Desmarcar(n->children);
+    }
 }
 
 bool HerdaAtributoXml(const xmlNode* no) {
@@ -180,8 +191,12 @@ std::string CanonizarNo(xmlDoc* doc, xmlNode* no, TSSLC14NMode modo, bool pequen
     }
     xmlOutputBuffer* buf = xmlAllocOutputBuffer(nullptr);
     if (!buf) throw EKitDFeException("Erro ao selecionar os elementos do XML.");
-    int ok = xmlC14NExecute(doc, Visivel, no, modo == cmC14N_EXCLUSIVE ? XML_C14N_EXCLUSIVE_1_0 : XML_C14N_1_0,
+    no->_private = &gMarca;
+    if (no->children) Marcar(no->children);
+    int ok = xmlC14NExecute(doc, Visivel, nullptr, modo == cmC14N_EXCLUSIVE ? XML_C14N_EXCLUSIVE_1_0 : XML_C14N_1_0,
                             nullptr, 0, buf);
+    no->_private = nullptr;
+    if (no->children) Desmarcar(no->children);
     const xmlChar* c = xmlOutputBufferGetContent(buf);
     std::size_t n = xmlOutputBufferGetSize(buf);
     if (ok >= 0 && c && n) r.assign(reinterpret_cast<const char*>(c), n);
