@@ -94,29 +94,42 @@ void KitXmlInit() {
 
 // ---- lists ----------------------------------------------------------------
 
+namespace {
+// Lookups compare libxml2's own name bytes: no string is made per child.
+std::string_view rawName(const TKitXmlNode* n) {
+    const xmlNode* x = n->libxmlNode();
+    return x && x->name ? std::string_view(reinterpret_cast<const char*>(x->name)) : std::string_view();
+}
+std::string_view rawLocalName(const TKitXmlNode* n) {
+    const std::string_view v = rawName(n);
+    const auto p = v.find(':');
+    return p == std::string_view::npos ? v : v.substr(p + 1);
+}
+}  // namespace
+
 TKitXmlNode* TKitXMLNodeList::Find(std::string_view name) const {
     for (const auto& n : FItems)
-        if (n->Name() == name) return n.get();
+        if (rawName(n.get()) == name) return n.get();
     return nullptr;
 }
 
 TKitXmlNodeArray TKitXMLNodeList::FindAll(std::string_view name) const {
     TKitXmlNodeArray r;
     for (const auto& n : FItems)
-        if (n->Name() == name) r.push_back(n.get());
+        if (rawName(n.get()) == name) r.push_back(n.get());
     return r;
 }
 
 TKitXmlNode* TKitXMLNodeList::FindAnyNs(std::string_view name) const {
     for (const auto& n : FItems)
-        if (n->LocalName() == name) return n.get();
+        if (rawLocalName(n.get()) == name) return n.get();
     return nullptr;
 }
 
 TKitXmlNodeArray TKitXMLNodeList::FindAllAnyNs(std::string_view name) const {
     TKitXmlNodeArray r;
     for (const auto& n : FItems)
-        if (n->LocalName() == name) r.push_back(n.get());
+        if (rawLocalName(n.get()) == name) r.push_back(n.get());
     return r;
 }
 
