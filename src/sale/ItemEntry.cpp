@@ -1,0 +1,123 @@
+#include "sale/ItemEntry.h"
+
+#include "core/Udados.Valores.h"
+
+#include <stdexcept>
+
+namespace pdv::sale {
+
+std::optional<Currency> lerNumero(const QString& texto)
+{
+    const QString t = texto.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    if (auto v = Currency::parseBr(t.toStdString())) return v;
+    QString ponto = t;
+    ponto.remove(u',');
+    return Currency::parse(ponto.toStdString());
+}
+
+Currency valorCampo(const QString& texto, Currency padrao) { return lerNumero(texto).value_or(padrao); }
+
+Currency ExtraiQuantidade(QString& entrada)
+{
+    const int p = entrada.indexOf(u'*');
+    if (p < 1) return Currency(-1);
+    const QString esquerda = entrada.left(p).trimmed();
+    const QString direita = entrada.mid(p + 1).trimmed();
+    if (direita.isEmpty()) return Currency(-1);
+    const auto n = lerNumero(esquerda);
+    if (!n || *n <= Currency(0)) return Currency(-1);
+    entrada = direita;
+    return *n;
+}
+
+QString codigoDaEntrada(const QString& entrada)
+{
+    const QString t = entrada.trimmed();
+    const int p = t.indexOf(u'*');
+    return (p < 0 ? t : t.mid(p + 1)).left(1000);
+}
+
+Busca tipoDeBusca(const QString& entrada, const QString& prefixoBalanca)
+{
+    const QString codigo = codigoDaEntrada(entrada).trimmed();
+    if (codigo.isEmpty() || !pdv::core::EhNumero(codigo)) return Busca::Descricao;
+    const QString t = entrada.trimmed();
+    if (prefixoBalanca.isEmpty() || !t.startsWith(prefixoBalanca.left(1))) return Busca::CodigoOuBarras;
+    if (codigo.size() < 13 || t.contains(u'*')) return Busca::CodigoOuBarras;
+    return Busca::Balanca;
+}
+
+std::optional<Currency> campoDaEtiqueta(const QString& codigo)
+{
+    const QString campo = codigo.mid(7, 5);
+    if (campo.size() != 5 || !pdv::core::EhNumero(campo)) return std::nullopt;
+    return Currency(campo.toInt());
+}
+
+namespace {
+
+bool ehBalanca(const QString& entrada, const Produto& p, const QString& prefixo)
+{
+    return !p.prefixoBalanca.trimmed().isEmpty() && !prefixo.isEmpty() && entrada.startsWith(prefixo.left(1));
+}
+
+}  // namespace
+
+ValoresItem calculaValores(const QString& entrada, const QString& campoQuantidade, const Produto& p,
+                           const QString& prefixoBalanca, int modeloBalanca, const QDate& dia)
+{
+    ValoresItem v;
+    const int estrela = entrada.indexOf(u'*');
+    if (!ehBalanca(entrada, p, prefixoBalanca) || estrela >= 1) {
+        v.quantidade = estrela >= 1 ? valorCampo(entrada.left(estrela), Currency(1)) : valorCampo(campoQuantidade, Currency(1));
+        v.preco = precoVirtual(p, v.quantidade, dia);
+        v.total = v.preco.mul(v.quantidade).abnt();
+        return v;
+    }
+    const QString codigo = entrada.trimmed();
+    v.quantidade = valorCampo(campoQuantidade, Currency(1));
+    v.preco = precoVirtual(p, v.quantidade, dia);
+    switch (modeloBalanca) {
+    case 1:
+    case 2:
+    case 4: {
+        const Currency w = campoDaEtiqueta(codigo).value_or(Currency(1));
+        const QString un = p.unidade.trimmed().toUpper();
+        v.quantidade = (un == QLatin1String("UN") || un == QLatin1String("PC")) ? pdv::core::Truncar(w, 3)
+                                                                               : pdv::core::Truncar(w.div(Currency(1000), Rounding::Truncate), 3);
+        v.preco = precoVirtual(p, v.quantidade, dia);
+        v.total = v.preco.mul(v.quantidade).abnt();
+        v.casasQuantidade = 3;
+        break;
+    }
+    case 3: {
+        v.total = campoDaEtiqueta(codigo).value_or(Currency(0)).div(Currency(100)).abnt();
+        v.quantidade = v.preco > Currency(0) ? v.total.div(v.preco).rounded(3, Rounding::HalfAwayFromZero) : Currency(1);
+        v.casasQuantidade = 3;
+        break;
+    }
+    default:
+        v.total = v.preco.mul(v.quantidade).abnt();
+        break;
+    }
+    return v;
+}
+
+bool teclaProdutoAceita(const QString& textoAtual, QChar tecla)
+{
+    if (!textoAtual.startsWith(u'*')) return true;
+    return tecla == u'\b' || tecla == u'\t' || tecla == u'\r' || tecla == u'\n' || tecla == QChar(27)
+        || (tecla >= u'1' && tecla <= u'9');
+}
+
+bool teclaQuantidadeAceita(QChar t)
+{
+    return t == u'\b' || t == u'\t' || t == u'\r' || t == u'\n' || t == QChar(27) || t == u',' || t.isDigit();
+}
+
+bool teclaPrecoAceita(QChar t) { return teclaQuantidadeAceita(t) || t == u'.'; }
+
+QString formataValor(Currency v, int casas) { return QString::fromStdString(v.rounded(casas, Rounding::HalfAwayFromZero).toBr(casas)); }
+
+}  // namespace pdv::sale

@@ -1,0 +1,66 @@
+#pragma once
+// Items of the open sale (VENDAS_DETALHE): the checks a new item passes,
+// its insertion with the wholesale re-price over all items of the product,
+// the stock it moves, and its deletion with the stock coming back.
+#include "platform/money/currency.h"
+#include "sale/Produto.h"
+
+#include <QString>
+#include <vector>
+
+namespace pdv::core {
+class TDados;
+}
+namespace pdv::backoffice {
+class TDMEstoque;
+}
+
+namespace pdv::sale {
+
+struct ConfigVenda;
+class TVenda;
+
+struct ItemVenda {
+    int codigo = 0, item = 0, produto = 0;
+    QString descricao, unidade, codBarra, observacao;
+    Currency qtd, preco, valorItem, desconto, total;
+    bool emPromocao = false;
+};
+
+// Outcome of an insertion: written, or refused with the operator's message
+// (empty when nothing is to be shown) and whether the entry row is reset.
+struct ResultadoItem {
+    bool gravado = false;
+    QString mensagem;
+    bool limpaEntrada = false;
+};
+
+class TItensVenda {
+public:
+    TItensVenda(pdv::core::TDados& dados, const ConfigVenda& config, TVenda& venda, pdv::backoffice::TDMEstoque& estoque);
+
+    // InsereItem: the product is the lookup's row; texto is the product
+    // field (blank or beginning with "*": nothing happens); mesa is the
+    // restaurant table (0 outside the tables mode).
+    ResultadoItem InsereItem(const Produto& produto, const QString& texto, const QString& observacao, Currency preco,
+                             Currency quantidade, int grade = 0, int mesa = 0);
+    // ValidaItem: empty when accepted, else the refusal's message.
+    QString ValidaItem(const Produto& produto, Currency preco, Currency quantidade, int grade) const;
+    int ProximoItem(int venda) const;
+    // Every item of the product priced at the wholesale price when the
+    // product's items of the sale together reach the wholesale quantity;
+    // TOTAL stays VALOR_ITEM - VDESCONTO + ACRESCIMO, ABNT-rounded.
+    void AplicaPrecoAtacado(int produto, int venda);
+    // Deletes one item: refused (message) when the sale has a fiscal record;
+    // the item's whole quantity comes back to stock.
+    QString ExcluiItem(int codigoItem);
+    std::vector<ItemVenda> itens() const;
+
+private:
+    pdv::core::TDados& dados_;
+    const ConfigVenda& config_;
+    TVenda& venda_;
+    pdv::backoffice::TDMEstoque& estoque_;
+};
+
+}  // namespace pdv::sale

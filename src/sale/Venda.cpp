@@ -1,0 +1,185 @@
+#include "sale/Venda.h"
+
+#include "core/Udados.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "sale/ConfigVenda.h"
+#include "sale/ItensVenda.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+namespace pdv::sale {
+
+namespace {
+QString s(const char* t) { return QString::fromLatin1(t); }
+}  // namespace
+
+TVenda::TVenda(pdv::core::TDados& dados, const ConfigVenda& config) : dados_(dados), config_(config) {}
+
+int TVenda::BuscaVendaAberta() const
+{
+    return dados_.Conexao
+        .scalar(s("select max(CODIGO) from VENDAS_MASTER where SITUACAO = 'X' and FKEMPRESA = :emp and TELA = :tela "
+                  "and FK_CAIXA = :caixa"),
+                {{s("emp"), config_.empresa}, {s("tela"), dados_.FTIpoPDV}, {s("caixa"), dados_.idCaixa}})
+        .toInt();
+}
+
+int TVenda::VendaExiste()
+{
+    if (dados_.idCaixa <= 0) {
+        codigo_ = 0;
+        return 0;
+    }
+    const int aberta = BuscaVendaAberta();
+    if (aberta <= 0) return inserevenda();
+    pdv::db::Transaction tx(dados_.Conexao);
+    dados_.Conexao.execute(s("update VENDAS_MASTER set DATA_EMISSAO = :d, DATA_SAIDA = :d, FK_CAIXA = :caixa, "
+                             "LOTE = :lote where CODIGO = :c"),
+                           {{s("d"), QDate::currentDate()}, {s("caixa"), dados_.idCaixa}, {s("lote"), dados_.Lote},
+                            {s("c"), aberta}});
+    tx.commit();
+    codigo_ = aberta;
+    return codigo_;
+}
+
+int TVenda::inserevenda()
+{
+    int vendedor = config_.vendedorPadrao;
+    const QVariant proprio = dados_.Conexao.scalar(s("SELECT FK_VENDEDOR FROM USUARIOS WHERE CODIGO = :id"),
+                                                   {{s("id"), dados_.idUsuario}});
+    if (proprio.isValid() && !proprio.isNull()) vendedor = proprio.toInt();
+    QString tipo = s("V");
+    if (dados_.FTIpoPDV == QLatin1String("RESTAURANTE")) tipo = s("R");
+    else if (dados_.FTIpoPDV == QLatin1String("DELIVERY")) tipo = s("D");
+    else if (!dados_.TerminalCaixa) tipo = s("P");
+    const QDate hoje = QDate::currentDate();
+    codigo_ = dados_.InsereNumerado(s("VENDAS_MASTER"), [&](int codigo) {
+        dados_.Conexao.execute(
+            s("insert into VENDAS_MASTER (CODIGO, TIPO, FKEMPRESA, FK_USUARIO, ID_CLIENTE, FK_VENDEDOR, TELA, FK_TABELA, "
+              "CPF_NOTA, FK_CAIXA, LOTE, DATA_EMISSAO, DATA_SAIDA, DATAEMISSAO, HORA, SUBTOTAL, DESCONTO, PERCENTUAL, "
+              "ACRESCIMO, TOTAL, TROCO, DINHEIRO, TIPO_DESCONTO, SITUACAO) values (:c, :tipo, :emp, :usu, :cli, :vend, "
+              ":tela, 1, '', :caixa, :lote, :hoje, :hoje, :hoje, :hora, 0, 0, 0, 0, 0, 0, 0, 'D', 'X')"),
+            {{s("c"), codigo},
+             {s("tipo"), tipo},
+             {s("emp"), config_.empresa},
+             {s("usu"), dados_.idUsuario},
+             {s("cli"), config_.clientePadrao},
+             {s("vend"), vendedor},
+             {s("tela"), dados_.FTIpoPDV},
+             {s("caixa"), dados_.idCaixa},
+             {s("lote"), dados_.Lote},
+             {s("hoje"), hoje},
+             {s("hora"), QTime::currentTime()}});
+    });
+    return codigo_;
+}
+
+int TVenda::IniciaNovaVenda()
+{
+    const int aberta = BuscaVendaAberta();
+    if (aberta > 0) {
+        pdv::db::Transaction tx(dados_.Conexao);
+        dados_.Conexao.execute(s("update VENDAS_MASTER set DATA_EMISSAO = :d, DATA_SAIDA = :d, HORA = :h, "
+                                 "SITUACAO = 'F', FK_CAIXA = :caixa, LOTE = :lote where CODIGO = :c and SITUACAO = 'X'"),
+                               {{s("d"), QDate::currentDate()}, {s("h"), QTime::currentTime()},
+                                {s("caixa"), dados_.idCaixa}, {s("lote"), dados_.Lote}, {s("c"), aberta}});
+        tx.commit();
+    }
+    return inserevenda();
+}
+
+void TVenda::RecalculaTotais(int codigo)
+{
+    pdv::db::Query q(dados_.Conexao, s("select coalesce(sum(VALOR_ITEM), 0) B, coalesce(sum(VDESCONTO), 0) D, "
+                                       "coalesce(sum(TOTAL), 0) L from VENDAS_DETALHE where FKVENDA = :c"));
+    q.setParam(s("c"), codigo);
+    q.open();
+    const Currency bruta = q.currency(s("B")).rounded(2, Rounding::HalfAwayFromZero);
+    const Currency desc = q.currency(s("D")).rounded(2, Rounding::HalfAwayFromZero);
+    const Currency liq = q.currency(s("L")).rounded(2, Rounding::HalfAwayFromZero);
+    q.close();
+    const Currency acrescimo = pdv::db::toCurrency(
+        dados_.Conexao.scalar(s("select ACRESCIMO from VENDAS_MASTER where CODIGO = :c"), {{s("c"), codigo}}), 2);
+    const Currency perc = bruta > Currency(0) ? desc.mul(Currency(100)).div(bruta) : Currency(0);
+    pdv::db::Transaction tx(dados_.Conexao);
+    dados_.Conexao.execute(s("UPDATE VENDAS_MASTER SET SUBTOTAL = :SUBTOTAL, DESCONTO = :DESCONTO, TOTAL = :TOTAL, "
+                             "PERCENTUAL = :PERCENTUAL WHERE CODIGO = :CODIGO"),
+                           {{s("SUBTOTAL"), pdv::db::fromCurrency(bruta)},
+                            {s("DESCONTO"), pdv::db::fromCurrency(desc)},
+                            {s("TOTAL"), pdv::db::fromCurrency(liq + acrescimo)},
+                            {s("PERCENTUAL"), pdv::db::fromCurrency(perc.rounded(2, Rounding::HalfAwayFromZero))},
+                            {s("CODIGO"), codigo}});
+    tx.commit();
+}
+
+TotaisVenda TVenda::totais() const
+{
+    TotaisVenda t;
+    if (codigo_ <= 0) return t;
+    pdv::db::Query q(dados_.Conexao, s("select SUBTOTAL, DESCONTO, ACRESCIMO, TOTAL from VENDAS_MASTER where CODIGO = :c"));
+    q.setParam(s("c"), codigo_);
+    q.open();
+    if (q.eof()) return t;
+    t.subtotal = q.currency(s("SUBTOTAL")).rounded(2, Rounding::HalfAwayFromZero);
+    t.desconto = q.currency(s("DESCONTO")).rounded(2, Rounding::HalfAwayFromZero);
+    t.acrescimo = q.currency(s("ACRESCIMO")).rounded(2, Rounding::HalfAwayFromZero);
+    t.total = q.currency(s("TOTAL")).rounded(2, Rounding::HalfAwayFromZero);
+    return t;
+}
+
+int TVenda::clienteId() const
+{
+    return dados_.Conexao.scalar(s("select ID_CLIENTE from VENDAS_MASTER where CODIGO = :c"), {{s("c"), codigo_}}).toInt();
+}
+
+QString TVenda::NomeCliente(int cliente) const
+{
+    if (cliente == 1) return s("Consumidor Final");
+    return dados_.Conexao.scalar(s("select RAZAO from PESSOA where CODIGO = :c"), {{s("c"), cliente}}).toString();
+}
+
+int TVenda::numeroDeItens() const
+{
+    return dados_.Conexao.scalar(s("select count(*) from VENDAS_DETALHE where FKVENDA = :c"), {{s("c"), codigo_}}).toInt();
+}
+
+std::optional<QString> TVenda::preparaFinalizacao()
+{
+    if (config_.clientePadrao <= 0)
+        return QStringLiteral("Vá é em configurações e informe o código do cliente Consumidor Final!");
+    if (codigo_ <= 0) return QStringLiteral("Digite os itens!");
+    const int cliente = clienteId();
+    {
+        pdv::db::Transaction tx(dados_.Conexao);
+        dados_.Conexao.execute(s("update VENDAS_MASTER set DATA_EMISSAO = :d, DATA_SAIDA = :d, HORA = :h, "
+                                 "NOME = coalesce(nullif(NOME, ''), :nome) where CODIGO = :c"),
+                               {{s("d"), QDate::currentDate()}, {s("h"), QTime::currentTime()},
+                                {s("nome"), NomeCliente(cliente)}, {s("c"), codigo_}});
+        tx.commit();
+    }
+    if (numeroDeItens() == 0) return QStringLiteral("Digite os itens!");
+    pdv::db::Transaction tx(dados_.Conexao);
+    dados_.Conexao.execute(s("update VENDAS_FPG set VALOR = 0 where VENDAS_MASTER = :codigo and FEZ_TEF = 'N'"),
+                           {{s("codigo"), codigo_}});
+    tx.commit();
+    return std::nullopt;
+}
+
+QString TVenda::cancela(TItensVenda& itens)
+{
+    if (codigo_ <= 0) return {};
+    dados_.EstornaFinanceiro(codigo_);
+    for (const ItemVenda& i : itens.itens())
+        if (QString erro = itens.ExcluiItem(i.codigo); !erro.isEmpty()) return erro;
+    pdv::db::Transaction tx(dados_.Conexao);
+    dados_.Conexao.execute(s("update VENDAS_MASTER set SITUACAO = 'C', DESCONTO = 0, SUBTOTAL = (select "
+                             "coalesce(sum(VALOR_ITEM), 0) from VENDAS_DETALHE where FKVENDA = :c) where CODIGO = :c"),
+                           {{s("c"), codigo_}});
+    tx.commit();
+    return {};
+}
+
+}  // namespace pdv::sale

@@ -1,0 +1,66 @@
+#pragma once
+// The sale record of the checkout (VENDAS_MASTER): the one open sale of a
+// mode and till, found again after a restart, created when none is open,
+// its totals kept from its items, and the stamps of the finishing key.
+// Every write is committed at once.
+#include "platform/money/currency.h"
+
+#include <QString>
+#include <optional>
+
+namespace pdv::core {
+class TDados;
+}
+
+namespace pdv::sale {
+
+struct ConfigVenda;
+class TItensVenda;
+
+struct TotaisVenda {
+    Currency subtotal, desconto, acrescimo, total;
+};
+
+class TVenda {
+public:
+    TVenda(pdv::core::TDados& dados, const ConfigVenda& config);
+
+    // Highest open sale ('X') of the company, mode (FTIpoPDV) and till; 0
+    // when none.
+    int BuscaVendaAberta() const;
+    // Resumes the open sale (restamping dates, till and period) or creates
+    // one; nothing without a till (idCaixa <= 0). Returns the current code.
+    int VendaExiste();
+    // Creates the next sale and makes it current.
+    int inserevenda();
+    // After a concluded closing: sweeps a leftover open sale to 'F' and
+    // creates the next one.
+    int IniciaNovaVenda();
+    // SUBTOTAL, DESCONTO, TOTAL and PERCENTUAL of the header from its items.
+    void RecalculaTotais(int codigo);
+    TotaisVenda totais() const;
+    int codigo() const { return codigo_; }
+    void carrega(int codigo) { codigo_ = codigo; }
+    int clienteId() const;
+    // "Consumidor Final" for code 1, else the client's RAZAO.
+    QString NomeCliente(int cliente) const;
+    int numeroDeItens() const;
+
+    // F7 before the closing form: the stamps are posted; returns the message
+    // that stops the finishing ("Digite os itens!", no final consumer), or
+    // nothing when the closing may open. Resets the payment lines not
+    // settled through TEF.
+    std::optional<QString> preparaFinalizacao();
+    // F6 (the caller asks first): reverses the postings, deletes the items
+    // one by one (stock back) and marks the sale 'C'. An item refused (the
+    // sale has a fiscal record) stops it with that message; the sale stays
+    // open.
+    QString cancela(TItensVenda& itens);
+
+private:
+    pdv::core::TDados& dados_;
+    const ConfigVenda& config_;
+    int codigo_ = 0;
+};
+
+}  // namespace pdv::sale
