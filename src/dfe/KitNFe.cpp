@@ -8,6 +8,12 @@
 #include "nfe/KitNFe.Consultas.h"
 #include "nfe/KitNFe.XmlWriter.h"
 #include "nfe/pcnProcNFe.h"
+// The NF-e reader comes with the reader's own unit; until it is in the tree
+// loading stored documents reports that it is missing.
+#if __has_include("nfe/KitNFe.XmlReader.h")
+#include "nfe/KitNFe.XmlReader.h"
+#define PDV_COM_LEITOR_NFE 1
+#endif
 
 namespace pdv::dfe {
 
@@ -337,7 +343,17 @@ std::string TKitNFe::GerarXMLDocumento(TNFe& nfe, std::string& alertas) {
     return w.Document().Xml();
 }
 
-void TKitNFe::LerXMLDocumento(const std::string&, TNFe&) { Indisponivel("Leitor de XML da NF-e"); }
+void TKitNFe::LerXMLDocumento(const std::string& xml, TNFe& nfe) {
+#ifdef PDV_COM_LEITOR_NFE
+    TNFeXmlReader leitor(nfe);
+    leitor.Arquivo = xml;
+    leitor.LerXml();
+#else
+    (void)xml;
+    (void)nfe;
+    Indisponivel("Leitor de XML da NF-e");
+#endif
+}
 void TKitNFe::ValidarCNPJCertificado(const std::string& cnpj) {
     SSL().ValidarCNPJCertificado(cnpj);
 }
