@@ -1,0 +1,904 @@
+#include "sale/uPDV.h"
+
+#include "backoffice/uDMEstoque.h"
+#include "core/Udados.Valores.h"
+#include "core/Udados.h"
+#include "core/uMensagem.h"
+#include "core/uMsgConfirmacao.h"
+#include "core/uSupervisor.h"
+#include "platform/ui/Modal.h"
+#include "sale/AberturaCaixa.h"
+#include "sale/BuscaProduto.h"
+#include "sale/Fechamento.h"
+#include "sale/ItemEntry.h"
+#include "sale/ItensVenda.h"
+#include "sale/Venda.h"
+#include "sale/uAbreCaixa.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace pdv::sale {
+
+namespace {
+
+QString s(const char* t) { return QString::fromUtf8(t); }
+
+const char* kEstilo = R"(
+#TFrmPDV { background: #eef1f5; }
+#Panel2 { background: #1f3a5f; }
+#Panel2 QLabel { color: white; font-size: 15pt; font-weight: bold; }
+#Panel2 QPushButton { color: white; background: transparent; border: none; font-size: 14pt; padding: 4px 10px; }
+#Panel1 { background: #ffffff; border-right: 1px solid #c8cfd8; }
+#Panel1 QLabel { font-size: 11pt; }
+#Panel1 QPushButton { text-align: left; padding: 6px; font-size: 10pt; }
+QGroupBox { font-size: 9pt; color: #4a5568; border: 1px solid #c8cfd8; border-radius: 6px; margin-top: 14px; background: white; }
+QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; }
+#EdtProdutoP { font-size: 20pt; padding: 4px; border: 2px solid #2b6cb0; border-radius: 4px; }
+#edtQtdP, #edtPrecoP { font-size: 20pt; padding: 4px; qproperty-alignment: AlignRight; }
+#lblTotalP { font-size: 20pt; font-weight: bold; qproperty-alignment: 'AlignRight|AlignVCenter'; }
+QTableWidget { font-size: 13pt; background: white; alternate-background-color: #f4f7fb; gridline-color: #e2e8f0; }
+QHeaderView::section { background: #dfe6ee; font-size: 10pt; font-weight: bold; padding: 4px; border: none; }
+#lb_subtt, #lb_dec, #lb_adc { font-size: 18pt; qproperty-alignment: 'AlignRight|AlignVCenter'; }
+#lblTotalGeralP { font-size: 30pt; font-weight: bold; color: #1a7f37; qproperty-alignment: 'AlignRight|AlignVCenter'; }
+#dxStatusBar1 QLabel { font-size: 10pt; padding: 0 10px; }
+)";
+
+QLineEdit* campo(QWidget* pai, const char* nome, const QString& texto = {})
+{
+    auto* e = new QLineEdit(texto, pai);
+    e->setObjectName(QString::fromLatin1(nome));
+    return e;
+}
+
+QGroupBox* caixa(QWidget* pai, const char* nome, const QString& titulo, QWidget* dentro)
+{
+    auto* g = new QGroupBox(titulo, pai);
+    g->setObjectName(QString::fromLatin1(nome));
+    auto* l = new QVBoxLayout(g);
+    l->setContentsMargins(6, 4, 6, 4);
+    l->addWidget(dentro);
+    return g;
+}
+
+QLabel* rotulo(QWidget* pai, const char* nome, const QString& texto)
+{
+    auto* l = new QLabel(texto, pai);
+    l->setObjectName(QString::fromLatin1(nome));
+    return l;
+}
+
+QTableWidget* grade(QWidget* pai, const char* nome, const QStringList& colunas)
+{
+    auto* t = new QTableWidget(0, int(colunas.size()), pai);
+    t->setObjectName(QString::fromLatin1(nome));
+    t->setHorizontalHeaderLabels(colunas);
+    t->verticalHeader()->hide();
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setAlternatingRowColors(true);
+    t->verticalHeader()->setDefaultSectionSize(30);
+    return t;
+}
+
+void celula(QTableWidget* t, int linha, int coluna, const QString& texto, bool direita = false, bool verde = false)
+{
+    auto* it = new QTableWidgetItem(texto);
+    if (direita) it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (verde) it->setForeground(QColor(0, 128, 0));
+    t->setItem(linha, coluna, it);
+}
+
+}  // namespace
+
+QLabel* TFrmPDV::comando(const char* nome, const QString& legenda)
+{
+    auto* l = rotulo(Panel7, nome, legenda);
+    Panel7->layout()->addWidget(l);
+    return l;
+}
+
+TFrmPDV::TFrmPDV(pdv::core::TDados& dados, pdv::backoffice::TDMEstoque& estoque, QWidget* parent)
+    : QWidget(parent), dados_(dados), estoque_(estoque)
+{
+    setObjectName(s("TFrmPDV"));
+    montaTela();
+    config_ = ConfigVenda::ler(dados_.Conexao, dados_.idEmpresa, dados_.Getcomputer());
+    busca_ = std::make_unique<TBuscaProduto>(dados_.Conexao, dados_.idEmpresa, config_.checaEstoqueFiscal,
+                                             config_.pesquisaPorParte);
+    venda_ = std::make_unique<TVenda>(dados_, config_);
+    itens_ = std::make_unique<TItensVenda>(dados_, config_, *venda_, estoque_);
+    // Mode by the terminal's flags; tabs not offered stay hidden.
+    dados_.FTIpoPDV = config_.terminalDelivery ? s("DELIVERY") : config_.terminalRestaurante ? s("RESTAURANTE") : s("PDV");
+    const bool pdv = dados_.FTIpoPDV == QLatin1String("PDV") || config_.terminalPdv;
+    const bool mesas = dados_.FTIpoPDV != QLatin1String("PDV") && config_.terminalRestaurante;
+    const bool delivery = dados_.FTIpoPDV != QLatin1String("PDV") && config_.terminalDelivery;
+    PageControl2->setTabVisible(0, pdv);
+    PageControl2->setTabVisible(1, mesas);
+    PageControl2->setTabVisible(2, delivery);
+    PageControl2->tabBar()->setVisible(dados_.FTIpoPDV != QLatin1String("PDV"));
+    PageControl2->setCurrentIndex(dados_.FTIpoPDV == QLatin1String("DELIVERY") ? 2
+                                  : dados_.FTIpoPDV == QLatin1String("RESTAURANTE") ? 1 : 0);
+    ehCaixaRapido_ = config_.caixaRapido;
+    ultimaEntrada_.start();
+    qApp->installEventFilter(this);
+}
+
+TFrmPDV::~TFrmPDV() { qApp->removeEventFilter(this); }
+
+void TFrmPDV::montaTela()
+{
+    setStyleSheet(QString::fromLatin1(kEstilo));
+    auto* raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
+
+    Panel2 = new QFrame(this);
+    Panel2->setObjectName(s("Panel2"));
+    auto* topo = new QHBoxLayout(Panel2);
+    lbl_StatusCaixa = rotulo(Panel2, "lbl_StatusCaixa", s("CAIXA FECHADO"));
+    lblTempoOcioso = rotulo(Panel2, "lblTempoOcioso", {});
+    lblTempoOcioso->hide();
+    cxButton2 = new QPushButton(s("—"), Panel2);
+    cxButton2->setObjectName(s("cxButton2"));
+    cxButton1 = new QPushButton(s("✕"), Panel2);
+    cxButton1->setObjectName(s("cxButton1"));
+    for (auto* b : {cxButton1, cxButton2}) b->setFocusPolicy(Qt::NoFocus);
+    topo->addWidget(lbl_StatusCaixa);
+    topo->addStretch();
+    topo->addWidget(lblTempoOcioso);
+    topo->addWidget(cxButton2);
+    topo->addWidget(cxButton1);
+    raiz->addWidget(Panel2);
+
+    auto* corpo = new QHBoxLayout;
+    corpo->setSpacing(0);
+    raiz->addLayout(corpo, 1);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(s("Panel1"));
+    Panel1->setFixedWidth(250);
+    auto* esq = new QVBoxLayout(Panel1);
+    lb_CodVenda = rotulo(Panel1, "lb_CodVenda", s("Código Venda: 000"));
+    lb_CodVenda->setStyleSheet(s("font-weight: bold; font-size: 13pt;"));
+    lb_dth = rotulo(Panel1, "lb_dth", s("Data/Hora: 00/00/0000"));
+    lb_cliente = rotulo(Panel1, "lb_cliente", s("CLIENTE: Padrão"));
+    lb_cliente->setWordWrap(true);
+    btnConsCliFor = new QPushButton(s("Cliente..."), Panel1);
+    btnConsCliFor->setObjectName(s("btnConsCliFor"));
+    Image2 = rotulo(Panel1, "Image2", {});
+    Image2->setMinimumHeight(120);
+    Image2->setAlignment(Qt::AlignCenter);
+    esq->addWidget(lb_CodVenda);
+    esq->addWidget(lb_dth);
+    esq->addWidget(lb_cliente);
+    esq->addWidget(btnConsCliFor);
+    esq->addWidget(Image2, 1);
+    auto* atalhos = new QGroupBox(s("Atalhos"), Panel1);
+    auto* la = new QVBoxLayout(atalhos);
+    const struct {
+        const char* texto;
+        int tecla;
+    } botoes[] = {{"F7 - Finalizar", Qt::Key_F7}, {"F6 - Cancela", Qt::Key_F6},   {"F5 - Importar", Qt::Key_F5},
+                  {"F9 - Sangria", Qt::Key_F9},   {"F8 - Res. Caixa", Qt::Key_F8}, {"F10 -Doce KG", Qt::Key_F10},
+                  {"Cad. Clientes", 0},           {"Cad. Produto", 0}};
+    for (const auto& b : botoes) {
+        auto* pb = new QPushButton(s(b.texto), atalhos);
+        pb->setFocusPolicy(Qt::NoFocus);
+        const int tecla = b.tecla;
+        const QString texto = s(b.texto);
+        QObject::connect(pb, &QPushButton::clicked, this, [this, tecla, texto] {
+            if (tecla) FormKeyDown(tecla, Qt::NoModifier);
+            else naoDisponivel(texto);
+        });
+        la->addWidget(pb);
+    }
+    esq->addWidget(atalhos);
+    cxButton3 = new QPushButton(s("F1 - Opções"), Panel1);
+    cxButton3->setObjectName(s("cxButton3"));
+    cxButton3->setFocusPolicy(Qt::NoFocus);
+    PopupMenu_opcoes = new QMenu(this);
+    PopupMenu_opcoes->setObjectName(s("PopupMenu_opcoes"));
+    const struct {
+        const char* texto;
+        int tecla;
+        Qt::KeyboardModifiers mods;
+    } opcoes[] = {{"F2 - Abrir/Fechar Caixa", Qt::Key_F2, {}}, {"F3 - Vendedor", Qt::Key_F3, {}},
+                  {"F4 - Busca Avançada", Qt::Key_F4, {}},     {"F11 - Remover Itens", Qt::Key_F11, {}},
+                  {"DEL - Deleta Item", Qt::Key_Delete, {}},   {"Ctrl+D - Desconto Item", Qt::Key_D, Qt::ControlModifier},
+                  {"Ctrl+P - Reimprimir Pedido", Qt::Key_P, Qt::ControlModifier}};
+    for (const auto& o : opcoes) {
+        const int tecla = o.tecla;
+        const auto mods = o.mods;
+        PopupMenu_opcoes->addAction(s(o.texto), this, [this, tecla, mods] {
+            if (tecla == Qt::Key_Delete) btnDelItemClick();
+            else FormKeyDown(tecla, mods);
+        });
+    }
+    QObject::connect(cxButton3, &QPushButton::clicked, this, [this] { FormKeyDown(Qt::Key_F1, {}); });
+    esq->addWidget(cxButton3);
+    corpo->addWidget(Panel1);
+
+    PageControl2 = new QTabWidget(this);
+    PageControl2->setObjectName(s("PageControl2"));
+    corpo->addWidget(PageControl2, 1);
+
+    TabPDV = new QWidget;
+    TabPDV->setObjectName(s("TabPDV"));
+    auto* lp = new QVBoxLayout(TabPDV);
+    PanelPDV = new QFrame(TabPDV);
+    PanelPDV->setObjectName(s("PanelPDV"));
+    auto* lpp = new QVBoxLayout(PanelPDV);
+    lpp->setContentsMargins(0, 0, 0, 0);
+    pn_prod = new QFrame(PanelPDV);
+    pn_prod->setObjectName(s("pn_prod"));
+    auto* le = new QHBoxLayout(pn_prod);
+    le->setContentsMargins(0, 0, 0, 0);
+    EdtProdutoP = campo(pn_prod, "EdtProdutoP");
+    EdtProdutoP->setMaxLength(40);
+    edtQtdP = campo(pn_prod, "edtQtdP", s("1"));
+    edtPrecoP = campo(pn_prod, "edtPrecoP", s("0,00"));
+    edtPrecoP->setReadOnly(true);
+    lblTotalP = rotulo(pn_prod, "lblTotalP", s("0,00"));
+    grpSelecaoP = caixa(pn_prod, "grpSelecaoP", s("F12  Código | Código de Barras | Descrição"), EdtProdutoP);
+    le->addWidget(grpSelecaoP, 66);
+    le->addWidget(caixa(pn_prod, "grpQtdP", s("Qtd."), edtQtdP), 11);
+    le->addWidget(caixa(pn_prod, "grpPrecoP", s("Preço"), edtPrecoP), 12);
+    le->addWidget(caixa(pn_prod, "grpTotalItemP", s("Total do Item"), lblTotalP), 11);
+    lpp->addWidget(pn_prod);
+    lp->addWidget(PanelPDV);
+    DBGridP = grade(TabPDV, "DBGridP", {s("Item"), s("Código"), s("Descrição"), s("Qtd"), s("Und."), s("Preço R$"), s("Total R$")});
+    DBGridBuscaP = grade(TabPDV, "DBGridBuscaP", {s("Código"), s("Descrição"), s("Preço"), s("Estoque"), s("Und"), s("Local"), s("Est.Fiscal")});
+    for (auto* g : {DBGridP, DBGridBuscaP}) {
+        g->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        g->horizontalHeader()->setSectionResizeMode(g == DBGridP ? 2 : 1, QHeaderView::Stretch);
+    }
+    DBGridBuscaP->hide();
+    lp->addWidget(DBGridP, 1);
+    lp->addWidget(DBGridBuscaP, 1);
+    Panel10 = new QFrame(TabPDV);
+    Panel10->setObjectName(s("Panel10"));
+    auto* lt = new QHBoxLayout(Panel10);
+    lt->setContentsMargins(0, 0, 0, 0);
+    lb_subtt = rotulo(Panel10, "lb_subtt", s("0,00"));
+    lb_dec = rotulo(Panel10, "lb_dec", s("0,00"));
+    lb_adc = rotulo(Panel10, "lb_adc", s("0,00"));
+    lblTotalGeralP = rotulo(Panel10, "lblTotalGeralP", s("0,00"));
+    lt->addWidget(caixa(Panel10, "gp_subtt", s("Sub, Total"), lb_subtt), 22);
+    lt->addWidget(caixa(Panel10, "gp_desc", s("Desconto"), lb_dec), 21);
+    lt->addWidget(caixa(Panel10, "gp_acresc", s("Acrescimo"), lb_adc), 21);
+    lt->addWidget(caixa(Panel10, "grpTotalGeralP", s("Total "), lblTotalGeralP), 36);
+    lp->addWidget(Panel10);
+    PageControl2->addTab(TabPDV, s("PDV"));
+
+    // Tables and delivery: shown by the terminal's flags; their work comes
+    // with the restaurant and delivery screens.
+    tabRestaurante = new QWidget;
+    tabRestaurante->setObjectName(s("tabRestaurante"));
+    auto* lr = new QHBoxLayout(tabRestaurante);
+    edtProdutoR = campo(tabRestaurante, "edtProdutoR");
+    edtQtdR = campo(tabRestaurante, "edtQtdR", s("1"));
+    edtPrecoR = campo(tabRestaurante, "edtPrecoR", s("0,00"));
+    edtOBSR = campo(tabRestaurante, "edtOBSR");
+    for (auto* e : {edtProdutoR, edtQtdR, edtPrecoR, edtOBSR}) { e->setEnabled(false); lr->addWidget(e); }
+    PageControl2->addTab(tabRestaurante, s("Mesas"));
+    tabDelivery = new QWidget;
+    tabDelivery->setObjectName(s("tabDelivery"));
+    auto* ld = new QHBoxLayout(tabDelivery);
+    edtFone = campo(tabDelivery, "edtFone");
+    edtFone->setPlaceholderText(s("Celular sem DDD"));
+    edtProdutoD = campo(tabDelivery, "edtProdutoD");
+    EdtQtdD = campo(tabDelivery, "EdtQtdD", s("1"));
+    EdtPrecoD = campo(tabDelivery, "EdtPrecoD", s("0,00"));
+    edtObsD = campo(tabDelivery, "edtObsD");
+    for (auto* e : {edtFone, edtProdutoD, EdtQtdD, EdtPrecoD, edtObsD}) { e->setEnabled(false); ld->addWidget(e); }
+    PageControl2->addTab(tabDelivery, s("Delivery"));
+
+    Panel7 = new QFrame(this);
+    Panel7->setObjectName(s("Panel7"));
+    new QHBoxLayout(Panel7);
+    Panel7->hide();
+    btnCaixa = comando("btnCaixa", s("F2 - Abrir Caixa"));
+    btnVendedor = comando("btnVendedor", s("F3 - Vendedor"));
+    btnAvancada = comando("btnAvancada", s("F4 - Busca Avançada"));
+    btnImportar = comando("btnImportar", s("F5 - Importar"));
+    btnCancVenda = comando("btnCancVenda", s("F6 - Cancela"));
+    btnFinaliza = comando("btnFinaliza", s("F7 - Finalizar"));
+    btnResumo = comando("btnResumo", s("F8 - Res. Caixa"));
+    btnSangria = comando("btnSangria", s("F9 - Sangria"));
+    BtnSuprimento = comando("BtnSuprimento", s("F10 - Doce KG"));
+    btnRemoveProduto = comando("btnRemoveProduto", s("F11 - Remover Itens"));
+    btnDelItem = comando("btnDelItem", s("DEL - Deleta Item"));
+    btnReceber = comando("btnReceber", s("Ctrl+R - Receber"));
+    btnBuscaPreco = comando("btnBuscaPreco", s("Ctrl+L - Busca Preço"));
+    btnGaveta = comando("btnGaveta", s("Ctrl+A - Abrir Gaveta"));
+    btnClientes = comando("btnClientes", s("Ctrl+C - Clientes"));
+    btnReimprimir = comando("btnReimprimir", s("Ctrl+I - Reimprimir NFCe"));
+    btnTef = comando("btnTef", s("Ctrl+T - TEF"));
+    btnDesconto = comando("btnDesconto", s("Ctrl+D - Desconto"));
+    btnAtualizaMesa = comando("btnAtualizaMesa", s("Ctrl+M"));
+    btnTransferirMesa = comando("btnTransferirMesa", s("Ctrl+B"));
+    btnImprimirPedidos = comando("btnImprimirPedidos", s("Ctrl+S"));
+    btnImprimeItem = comando("btnImprimeItem", s("Ctrl+E"));
+    btnAbrirMesa = comando("btnAbrirMesa", s("Ctrl+N"));
+
+    dxStatusBar1 = new QStatusBar(this);
+    dxStatusBar1->setObjectName(s("dxStatusBar1"));
+    dxStatusBar1->setSizeGripEnabled(false);
+    for (int i = 0; i < 5; ++i) {
+        painelStatus[i] = new QLabel(dxStatusBar1);
+        painelStatus[i]->setObjectName(QStringLiteral("dxStatusBar1Panel%1").arg(i));
+        dxStatusBar1->addWidget(painelStatus[i], i == 3 ? 1 : 0);
+    }
+    raiz->addWidget(dxStatusBar1);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(s("Timer1"));
+    Timer1->setInterval(1000);
+    QObject::connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    Timer1->start();
+    TimerInatividade = new QTimer(this);
+    TimerInatividade->setObjectName(s("TimerInatividade"));
+    TimerInatividade->setInterval(1000);
+    QObject::connect(TimerInatividade, &QTimer::timeout, this, [this] { TimerInatividadeTimer(); });
+
+    QObject::connect(EdtProdutoP, &QLineEdit::textEdited, this, [this](const QString& t) { EdtProdutoPChange(t); });
+    QObject::connect(cxButton1, &QPushButton::clicked, this, [this] { close(); });
+    QObject::connect(cxButton2, &QPushButton::clicked, this, [this] { showMinimized(); });
+    setTabOrder(EdtProdutoP, edtQtdP);
+    setTabOrder(edtQtdP, edtPrecoP);
+}
+
+void TFrmPDV::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (!mostrado_) {
+        mostrado_ = true;
+        FormShow();
+    }
+}
+
+void TFrmPDV::FormShow()
+{
+    dados_.tela = s("PDV");
+    config_ = ConfigVenda::ler(dados_.Conexao, dados_.idEmpresa, dados_.Getcomputer());
+    ehCaixaRapido_ = config_.caixaRapido;
+    // Price fields: editable unless fast entry with prices locked.
+    edtPrecoP->setReadOnly(config_.caixaRapido && config_.bloquearPreco);
+    edtQtdP->setReadOnly(false);
+    btnTef->setVisible(config_.usaTef);
+    DBGridBuscaP->setColumnHidden(6, !config_.exibeEstoqueFiscal);
+    if (!config_.terminalEncontrado) {
+        pdv::ui::showMessage(s("Terminal não cadastrado!"), pdv::ui::MsgKind::Warning, this);
+        QTimer::singleShot(0, this, [this] { close(); });
+        return;
+    }
+    dados_.TerminalCaixa = config_.ehCaixa;
+    try {
+        if (dados_.TerminalCaixa) {
+            int codigo = 0, lote = 0;
+            QString descricao;
+            CaixaAberto = CaixaDoUsuarioAberto(dados_, codigo, lote, descricao);
+            if (CaixaAberto) {
+                dados_.idCaixa = codigo;
+                dados_.Lote = lote;
+                btnCaixa->setProperty("Tag", 0);
+                habilitacampos(true);
+                lbl_StatusCaixa->setText(s("CAIXA ABERTO"));
+            } else {
+                btnCaixa->setText(s("F2 Abrir Caixa").leftJustified(31));
+                btnCaixa->setProperty("Tag", 1);
+                habilitacampos(false);
+                lbl_StatusCaixa->setText(s("CAIXA FECHADO"));
+            }
+        } else {
+            setWindowTitle(s("PV - Pedido de Venda"));
+            habilitacampos(true);
+            for (auto* c : {btnCaixa, btnImportar, btnResumo, btnSangria, BtnSuprimento}) c->setEnabled(false);
+        }
+        venda_->VendaExiste();
+    } catch (const std::exception& e) {
+        MostraCaixa();
+        PosicionaFoco();
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+        return;
+    }
+    MostraCaixa();
+    AtualizaGradeItens();
+    PosicionaFoco();
+    if (CaixaAberto) TimerInatividade->start();
+    lblTempoOcioso->setVisible(config_.bloqueioInatividade);
+    Timer1Timer();
+}
+
+void TFrmPDV::habilitacampos(bool h)
+{
+    for (auto* c : {btnAvancada, BtnSuprimento, btnSangria, btnImportar, btnResumo, btnBuscaPreco, btnDelItem,
+                    btnRemoveProduto, btnCancVenda, btnFinaliza, btnReceber, btnDesconto})
+        c->setVisible(h);
+    PanelPDV->setEnabled(h);
+    for (auto* c : {btnImprimeItem, btnImprimirPedidos, btnTransferirMesa, btnAtualizaMesa, btnAbrirMesa}) c->setVisible(false);
+}
+
+void TFrmPDV::MostraCaixa()
+{
+    int codigo = 0, lote = 0;
+    QString descricao;
+    if (!CaixaDoUsuarioAberto(dados_, codigo, lote, descricao)) {
+        setWindowTitle(QString());
+        painelStatus[0]->clear();
+        painelStatus[1]->clear();
+        lb_CodVenda->setText(s("Código Venda: 000 "));
+        dados_.vConta.clear();
+        if (!dados_.TerminalCaixa) painelStatus[0]->setText(s("PRÉ-VENDA"));
+        return;
+    }
+    setWindowTitle(s(" PDV - Venda de Balcão"));
+    painelStatus[0]->setText(s("Conta: ") + descricao);
+    painelStatus[1]->setText(s("Usuário: ") + dados_.vUsuario);
+    lb_CodVenda->setText(s("Código Venda: ") + QString::number(venda_->codigo()).rightJustified(3, u'0'));
+    dados_.vConta = descricao;
+}
+
+void TFrmPDV::MostraTotais()
+{
+    const TotaisVenda t = venda_->totais();
+    lb_subtt->setText(formataValor(t.subtotal));
+    lb_dec->setText(formataValor(t.desconto));
+    lb_adc->setText(formataValor(t.acrescimo));
+    lblTotalGeralP->setText(formataValor(t.total));
+    lb_cliente->setText(s("Cliente: ") + (venda_->codigo() > 0 ? venda_->NomeCliente(venda_->clienteId()) : QString()));
+}
+
+void TFrmPDV::AtualizaGradeItens()
+{
+    const auto lista = itens_->itens();
+    DBGridP->setRowCount(int(lista.size()));
+    for (int r = 0; r < int(lista.size()); ++r) {
+        const ItemVenda& i = lista[size_t(r)];
+        const bool v = i.emPromocao;
+        celula(DBGridP, r, 0, QString::number(i.item).rightJustified(3, u'0'), false, v);
+        celula(DBGridP, r, 1, i.codBarra.isEmpty() ? QString::number(i.produto) : i.codBarra, false, v);
+        celula(DBGridP, r, 2, i.descricao, false, v);
+        celula(DBGridP, r, 3, formataValor(i.qtd, 3), true, v);
+        celula(DBGridP, r, 4, i.unidade, false, v);
+        celula(DBGridP, r, 5, formataValor(i.preco), true, v);
+        celula(DBGridP, r, 6, formataValor(i.total), true, v);
+        DBGridP->item(r, 0)->setData(Qt::UserRole, i.codigo);
+    }
+    if (!lista.empty()) {
+        DBGridP->selectRow(int(lista.size()) - 1);
+        DBGridP->scrollToBottom();
+    }
+    MostraTotais();
+    MostraCaixa();
+}
+
+void TFrmPDV::PosicionaFoco(const QString&)
+{
+    if (PanelPDV->isEnabled()) EdtProdutoP->setFocus();
+}
+
+void TFrmPDV::limpaEntrada()
+{
+    EdtProdutoP->clear();
+    edtQtdP->setText(s("1"));
+    edtPrecoP->setText(s("0,00"));
+    lblTotalP->setText(s("0,00"));
+    mostraBusca(false);
+}
+
+void TFrmPDV::mostraBusca(bool mostra)
+{
+    DBGridBuscaP->setVisible(mostra);
+    DBGridP->setVisible(!mostra);
+}
+
+void TFrmPDV::preencheBusca()
+{
+    DBGridBuscaP->setRowCount(int(lista_.size()));
+    const QDate hoje = QDate::currentDate();
+    const Currency qtd = valorCampo(edtQtdP->text(), Currency(1));
+    for (int r = 0; r < int(lista_.size()); ++r) {
+        const Produto& p = lista_[size_t(r)];
+        const bool v = emPromocao(p, hoje);
+        celula(DBGridBuscaP, r, 0, p.codbarra, false, v);
+        celula(DBGridBuscaP, r, 1, p.descricao, false, v);
+        celula(DBGridBuscaP, r, 2, formataValor(precoVirtual(p, qtd, hoje)), true, v);
+        celula(DBGridBuscaP, r, 3, formataValor(p.qtdAtual, 3), true, v);
+        celula(DBGridBuscaP, r, 4, p.unidade, false, v);
+        celula(DBGridBuscaP, r, 5, p.localizacao, false, v);
+        celula(DBGridBuscaP, r, 6, formataValor(p.qtdFiscal, 3), true, v);
+    }
+    atual_ = lista_.empty() ? -1 : 0;
+    if (atual_ >= 0) DBGridBuscaP->selectRow(0);
+}
+
+void TFrmPDV::EdtProdutoPChange(const QString& texto)
+{
+    mostraBusca(false);
+    const QString t = texto.trimmed();
+    if (t.isEmpty() || pdv::core::EhNumero(t)) return;
+    const QString parte = codigoDaEntrada(t);
+    if (parte.isEmpty() || pdv::core::EhNumero(parte)) return;
+    lista_ = busca_->BuscaProdutoDescricao(parte);
+    preencheBusca();
+    mostraBusca(true);
+    if (atual_ >= 0) mostraValores(texto);
+}
+
+void TFrmPDV::mostraValores(const QString& entrada)
+{
+    if (atual_ < 0) return;
+    const Produto& p = lista_[size_t(atual_)];
+    const ValoresItem v = calculaValores(entrada, edtQtdP->text(), p, config_.prefixoBalanca, config_.modeloBalanca,
+                                         QDate::currentDate());
+    edtQtdP->setText(formataValor(v.quantidade, v.casasQuantidade ? 3 : (v.quantidade.rounded(0, Rounding::Truncate) == v.quantidade ? 0 : 3)));
+    edtPrecoP->setText(formataValor(v.preco));
+    lblTotalP->setText(formataValor(v.total));
+}
+
+void TFrmPDV::EdtProdutoPKeyPress()
+{
+    const QString texto = EdtProdutoP->text();
+    if (EdtProdutoP->isReadOnly() || texto.startsWith(u'*')) return;
+    const QString trim = texto.trimmed();
+    try {
+        if (trim.isEmpty()) {
+            // Empty entry: finishes the sale when the product list holds a row.
+            if (lista_.empty()) {
+                pdv::core::TFormMensagem::MostrarMensagem(s("PRODUTO NÃO ENCONTRADO"));
+                return;
+            }
+            limpaEntrada();
+            btnFinalizaClick();
+            return;
+        }
+        QString entrada = trim;
+        const Currency qtd = ExtraiQuantidade(entrada);
+        const QString pesquisa = codigoDaEntrada(trim);
+        if (!pesquisa.isEmpty() && pdv::core::EhNumero(pesquisa)) {
+            switch (tipoDeBusca(trim, config_.prefixoBalanca)) {
+            case Busca::Balanca: lista_ = busca_->BuscaProdutoBalanca(pesquisa); break;
+            default: lista_ = busca_->BuscaProdutoCodigoBarras(pesquisa); break;
+            }
+            atual_ = lista_.empty() ? -1 : 0;
+        }
+        if (atual_ < 0 || lista_.empty()) {
+            lista_.clear();
+            atual_ = -1;
+            limpaEntrada();
+            pdv::core::TFormMensagem::MostrarMensagem(s("PRODUTO NÃO ENCONTRADO"));
+            EdtProdutoP->setFocus();
+            return;
+        }
+        if (qtd > Currency(0) && trim.indexOf(u'*') < 1) edtQtdP->setText(formataValor(qtd, 3));
+        mostraValores(trim);
+        const Produto& p = lista_[size_t(atual_)];
+        // A variable price always goes through confirmed entry.
+        ehCaixaRapido_ = config_.caixaRapido && !p.precoVariavel;
+        edtPrecoP->setReadOnly(!(p.precoVariavel || !config_.caixaRapido || !config_.bloquearPreco));
+        if (ehCaixaRapido_) {
+            insereDaEntrada();
+        } else {
+            if (!pdv::core::EhNumero(pesquisa)) {
+                const int estrela = trim.indexOf(u'*');
+                QSignalBlocker b(EdtProdutoP);
+                EdtProdutoP->setText((estrela >= 0 ? trim.left(estrela + 1) : QString()) + p.descricao);
+            }
+            mostraBusca(false);
+            edtQtdP->setFocus();
+            edtQtdP->selectAll();
+        }
+    } catch (const std::exception& e) {
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+        if (ehCaixaRapido_) limpaEntrada();
+    }
+}
+
+void TFrmPDV::insereDaEntrada()
+{
+    if (atual_ < 0 || inserindo_) return;
+    inserindo_ = true;
+    const Produto p = lista_[size_t(atual_)];
+    ResultadoItem r;
+    try {
+        r = itens_->InsereItem(p, EdtProdutoP->text(), QString(), valorCampo(edtPrecoP->text(), Currency(0)),
+                               valorCampo(edtQtdP->text(), Currency(1)));
+    } catch (const std::exception& e) {
+        r.mensagem = QString::fromUtf8(e.what()) + s("\r\nEntre em contato com o suporte!");
+    }
+    inserindo_ = false;
+    if (r.limpaEntrada) limpaEntrada();
+    if (r.gravado) AtualizaGradeItens();
+    if (!r.mensagem.isEmpty()) pdv::ui::showMessage(r.mensagem, pdv::ui::MsgKind::Warning, this);
+    PosicionaFoco(s("I"));
+}
+
+void TFrmPDV::edtPrecoPExit()
+{
+    lblTotalP->setText(formataValor(valorCampo(edtQtdP->text(), Currency(1)).mul(valorCampo(edtPrecoP->text(), Currency(0))).abnt()));
+    EdtProdutoP->setFocus();
+    insereDaEntrada();
+}
+
+bool TFrmPDV::ehDescendente(QObject* o) const
+{
+    for (auto* w = qobject_cast<QWidget*>(o); w; w = w->parentWidget())
+        if (w == this) return true;
+    return false;
+}
+
+bool TFrmPDV::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress) ultimaEntrada_.restart();
+    if (e->type() != QEvent::KeyPress || !ehDescendente(o) || QApplication::activeModalWidget()) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (o == EdtProdutoP) {
+        if (!teclaProdutoAceita(EdtProdutoP->text(), k->text().isEmpty() ? QChar() : k->text().at(0)) && !k->text().isEmpty())
+            return true;
+        if (!DBGridBuscaP->isHidden() && (k->key() == Qt::Key_Up || k->key() == Qt::Key_Down) && !lista_.empty()) {
+            atual_ = std::clamp(atual_ + (k->key() == Qt::Key_Down ? 1 : -1), 0, int(lista_.size()) - 1);
+            DBGridBuscaP->selectRow(atual_);
+            mostraValores(EdtProdutoP->text());
+            return true;
+        }
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            EdtProdutoPKeyPress();
+            return true;
+        }
+    }
+    if (o == edtQtdP) {
+        if (!k->text().isEmpty() && !teclaQuantidadeAceita(k->text().at(0))) return true;
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            edtPrecoP->setFocus();
+            edtPrecoP->selectAll();
+            lblTotalP->setText(formataValor(valorCampo(edtQtdP->text(), Currency(1)).mul(valorCampo(edtPrecoP->text(), Currency(0))).abnt()));
+            return true;
+        }
+    }
+    if (o == edtPrecoP) {
+        if (!k->text().isEmpty() && !teclaPrecoAceita(k->text().at(0))) return true;
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            edtPrecoPExit();
+            return true;
+        }
+    }
+    return FormKeyDown(k->key(), k->modifiers());
+}
+
+void TFrmPDV::naoDisponivel(const QString& comando)
+{
+    pdv::ui::showMessage(comando.trimmed() + s(": função ainda não disponível neste terminal."),
+                         pdv::ui::MsgKind::Information, this);
+}
+
+bool TFrmPDV::FormKeyDown(int key, Qt::KeyboardModifiers mods)
+{
+    const bool ctrl = mods & Qt::ControlModifier;
+    const auto ativo = [](QLabel* c) { return c->isEnabled(); };
+    const auto mostrado = [](QLabel* c) { return !c->isHidden(); };
+    switch (key) {
+    case Qt::Key_Escape:
+        if (!DBGridBuscaP->isHidden()) {
+            mostraBusca(false);
+            return true;
+        }
+        if (pdv::ui::confirm(s("Tem certeza de que deseja sair?"), this)) close();
+        return true;
+    case Qt::Key_F1: PopupMenu_opcoes->popup(cxButton3->mapToGlobal(QPoint(0, cxButton3->height()))); return true;
+    case Qt::Key_F2: if (ativo(btnCaixa)) btnCaixaClick(); return true;
+    case Qt::Key_F3: naoDisponivel(btnVendedor->text()); return true;
+    case Qt::Key_F4: if (ativo(btnAvancada) && mostrado(btnAvancada)) naoDisponivel(btnAvancada->text()); return true;
+    case Qt::Key_F5: if (ativo(btnImportar)) naoDisponivel(btnImportar->text()); return true;
+    case Qt::Key_F6: if (ativo(btnCancVenda) && mostrado(btnCancVenda)) btnCancVendaClick(); return true;
+    case Qt::Key_F7: if (ativo(btnFinaliza) && mostrado(btnFinaliza)) btnFinalizaClick(); return true;
+    case Qt::Key_F8: if (ativo(btnResumo) && mostrado(btnResumo)) naoDisponivel(btnResumo->text()); return true;
+    case Qt::Key_F9: if (ativo(btnSangria) && mostrado(btnSangria)) naoDisponivel(btnSangria->text()); return true;
+    case Qt::Key_F10: if (ativo(BtnSuprimento) && mostrado(BtnSuprimento)) naoDisponivel(BtnSuprimento->text()); return true;
+    case Qt::Key_F11: if (mostrado(btnRemoveProduto)) naoDisponivel(btnRemoveProduto->text()); return true;
+    case Qt::Key_F12:
+        if (PanelPDV->isEnabled()) {
+            EdtProdutoP->setFocus();
+            EdtProdutoP->selectAll();
+        }
+        return true;
+    case Qt::Key_Delete: {
+        QWidget* f = QApplication::focusWidget();
+        if (mostrado(btnDelItem) && (f == DBGridP || (f == EdtProdutoP && EdtProdutoP->text().isEmpty()))) {
+            btnDelItemClick();
+            return true;
+        }
+        return false;
+    }
+    default: break;
+    }
+    if (!ctrl) return false;
+    switch (key) {
+    case Qt::Key_P: pdv::ui::showMessage(s("Em desenvolvimento!"), pdv::ui::MsgKind::Information, this); return true;
+    case Qt::Key_A:
+    case Qt::Key_G: if (mostrado(btnGaveta)) naoDisponivel(btnGaveta->text()); return true;
+    case Qt::Key_R: if (mostrado(btnReceber)) naoDisponivel(btnReceber->text()); return true;
+    case Qt::Key_L: if (mostrado(btnBuscaPreco)) naoDisponivel(btnBuscaPreco->text()); return true;
+    case Qt::Key_C: if (mostrado(btnClientes)) naoDisponivel(btnClientes->text()); return true;
+    case Qt::Key_I: if (mostrado(btnReimprimir)) naoDisponivel(btnReimprimir->text()); return true;
+    case Qt::Key_T: if (mostrado(btnTef)) naoDisponivel(btnTef->text()); return true;
+    case Qt::Key_D: naoDisponivel(btnDesconto->text()); return true;
+    case Qt::Key_S: case Qt::Key_E: case Qt::Key_B: case Qt::Key_M: case Qt::Key_N:
+        // Restaurant commands: nothing on the counter tab.
+        return true;
+    default: return false;
+    }
+}
+
+void TFrmPDV::btnCaixaClick()
+{
+    if (btnCaixa->property("Tag").toInt() == 1) {
+        ChamaAberturaCaixa();
+        venda_->VendaExiste();
+        AtualizaGradeItens();
+    } else {
+        naoDisponivel(s("Fechamento de caixa"));
+    }
+}
+
+void TFrmPDV::ChamaAberturaCaixa()
+{
+    dados_.tela = s("PDV");
+    TfrmAbreCaixa dlg(dados_, this);
+    pdv::ui::execModal(dlg);
+    if (!dlg.aberto) return;
+    CaixaAberto = true;
+    habilitacampos(true);
+    btnCaixa->setText(s("F2 | Fechar Caixa").leftJustified(30));
+    btnCaixa->setProperty("Tag", 2);
+    lbl_StatusCaixa->setText(s("CAIXA ABERTO"));
+    MostraCaixa();
+    if (config_.bloqueioInatividade) TimerInatividade->start();
+    PosicionaFoco();
+}
+
+void TFrmPDV::btnFinalizaClick()
+{
+    if (btnFinaliza->isHidden()) return;
+    try {
+        if (auto pare = venda_->preparaFinalizacao()) {
+            pdv::ui::showMessage(*pare, pdv::ui::MsgKind::Warning, this);
+            PosicionaFoco();
+            return;
+        }
+        const AbreFechamento& abre = fechamentoRegistrado();
+        if (!abre) {
+            pdv::ui::showMessage(s("O fechamento da venda ainda não está disponível neste terminal. A venda continua "
+                                   "aberta com todos os itens."),
+                                 pdv::ui::MsgKind::Warning, this);
+            PosicionaFoco();
+            return;
+        }
+        dados_.tela = s("FPG");
+        bool finalizou = false;
+        try {
+            finalizou = abre(dados_, venda_->codigo(), this);
+        } catch (...) {
+            dados_.tela = s("PDV");
+            throw;
+        }
+        dados_.tela = s("PDV");
+        if (finalizou) {
+            venda_->IniciaNovaVenda();
+            lista_.clear();
+            atual_ = -1;
+            limpaEntrada();
+        }
+    } catch (const std::exception& e) {
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+    }
+    AtualizaGradeItens();
+    PosicionaFoco();
+}
+
+void TFrmPDV::btnCancVendaClick()
+{
+    if (btnCancVenda->isHidden()) return;
+    QString aviso;
+    const QString numero = dados_.Conexao.scalar(s("select NUMERO from NFCE_MASTER where FK_VENDA = :v and SITUACAO <> 'C'"),
+                                                 {{s("v"), venda_->codigo()}}).toString();
+    if (!numero.isEmpty()) aviso = s("Existe NFC-e emitida para esta venda!\nNúmero NFCe...:") + numero;
+    try {
+        if (pdv::ui::confirm(s("Deseja Cancelar Venda?\n") + aviso, this)) {
+            if (config_.excluiPdv && !dados_.eSupervisor && !pdv::core::TFrmSupervisor::Autorizar(dados_, this)) return;
+            const QString erro = venda_->cancela(*itens_);
+            if (!erro.isEmpty()) pdv::ui::showMessage(erro, pdv::ui::MsgKind::Warning, this);
+            limpaEntrada();
+        }
+        venda_->VendaExiste();
+    } catch (const std::exception& e) {
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+    }
+    AtualizaGradeItens();
+    PosicionaFoco();
+}
+
+void TFrmPDV::btnDelItemClick()
+{
+    const int linha = DBGridP->currentRow();
+    if (linha < 0 || !DBGridP->item(linha, 0)) return;
+    const int codigo = DBGridP->item(linha, 0)->data(Qt::UserRole).toInt();
+    const QString descricao = DBGridP->item(linha, 2)->text();
+    if (!pdv::ui::confirm(s("Deseja excluir o item %1 - %2?").arg(DBGridP->item(linha, 0)->text(), descricao), this)) return;
+    try {
+        const QString erro = itens_->ExcluiItem(codigo);
+        if (!erro.isEmpty()) pdv::ui::showMessage(erro, pdv::ui::MsgKind::Warning, this);
+    } catch (const std::exception& e) {
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+    }
+    AtualizaGradeItens();
+    PosicionaFoco(s("I"));
+}
+
+void TFrmPDV::Timer1Timer()
+{
+    const QDateTime agora = QDateTime::currentDateTime();
+    painelStatus[3]->setText(s("Data/Hora : ") + agora.toString(s("dd/MM/yyyy HH:mm:ss")));
+    lb_dth->setText(s("Data/Hora: ") + agora.toString(s("dd/MM/yyyy HH:mm")));
+    painelStatus[4]->setText(s("CAPS  NUM"));
+}
+
+unsigned TFrmPDV::SegundosInativo() const { return unsigned(ultimaEntrada_.elapsed() / 1000); }
+
+void TFrmPDV::TimerInatividadeTimer()
+{
+    const unsigned ocioso = SegundosInativo();
+    lblTempoOcioso->setText(s("Tempo inativo :  %1 segundos").arg(ocioso));
+    const long limite = long(config_.minutosInatividade) * 60;
+    if (config_.bloqueioInatividade && long(ocioso) >= limite) {
+        TimerInatividade->stop();
+        BloqueiaPorInatividade();
+    }
+    TimerInatividade->start();
+}
+
+void TFrmPDV::BloqueiaPorInatividade()
+{
+    pdv::ui::showMessage(s("PDV bloqueado por inatividade. Informe login e senha do operador para liberar"),
+                         pdv::ui::MsgKind::Warning, this);
+    const QString guardada = dados_.Conexao.scalar(s("select SENHA from USUARIOS where CODIGO = :u"),
+                                                   {{s("u"), dados_.idUsuario}}).toString();
+    // The screen stays locked until the operator's password is given.
+    for (;;) {
+        const auto senha = pdv::ui::inputText(s("PDV bloqueado"), s("Senha do operador ") + dados_.vUsuario, {}, true, this);
+        if (senha && dados_.Crypt(s("C"), senha->toUpper()) == guardada) break;
+        if (senha) pdv::ui::showMessage(s("Senha inválida!"), pdv::ui::MsgKind::Warning, this);
+    }
+    ultimaEntrada_.restart();
+}
+
+void TFrmPDV::closeEvent(QCloseEvent* e)
+{
+    if (!pdv::core::Tform_msg_confirmacao::Perguntar(this, s("Deseja sair do PDV?"),
+                                                      s("O PDV será fechado, certifique de salvar suas alterações."))) {
+        e->ignore();
+        return;
+    }
+    TimerInatividade->stop();
+    e->accept();
+}
+
+}  // namespace pdv::sale

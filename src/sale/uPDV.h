@@ -1,0 +1,120 @@
+#pragma once
+// TFrmPDV: the checkout's main window. The form routes keys and draws; item
+// entry, the sale record and the till live in the plain classes beside it
+// (ItemEntry, TBuscaProduto, TVenda, TItensVenda, AberturaCaixa).
+#include "sale/ConfigVenda.h"
+#include "sale/Produto.h"
+
+#include <QElapsedTimer>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+class QTabWidget;
+class QTableWidget;
+class QTimer;
+class QFrame;
+class QGroupBox;
+
+namespace pdv::core {
+class TDados;
+}
+namespace pdv::backoffice {
+class TDMEstoque;
+}
+
+namespace pdv::sale {
+
+class TBuscaProduto;
+class TVenda;
+class TItensVenda;
+
+class TFrmPDV : public QWidget {
+public:
+    TFrmPDV(pdv::core::TDados& dados, pdv::backoffice::TDMEstoque& estoque, QWidget* parent = nullptr);
+    ~TFrmPDV() override;
+
+    // Handlers (named after the component and event they serve).
+    void FormShow();
+    void habilitacampos(bool habilita);
+    void MostraCaixa();
+    void MostraTotais();
+    void AtualizaGradeItens();
+    void EdtProdutoPKeyPress();  // Enter in the product field
+    void EdtProdutoPChange(const QString& texto);
+    void edtPrecoPExit();
+    void btnCaixaClick();
+    void ChamaAberturaCaixa();
+    void btnFinalizaClick();
+    void btnCancVendaClick();
+    void btnDelItemClick();
+    void Timer1Timer();
+    void TimerInatividadeTimer();
+    void BloqueiaPorInatividade();
+    unsigned SegundosInativo() const;
+    void PosicionaFoco(const QString& dica = {});
+
+    TVenda& venda() { return *venda_; }
+    TItensVenda& itens() { return *itens_; }
+    const ConfigVenda& config() const { return config_; }
+    bool CaixaAberto = false;
+
+    // Components.
+    QFrame *Panel2, *Panel1, *Panel7, *PanelPDV, *pn_prod, *Panel10;
+    QLabel *lbl_StatusCaixa, *lblTempoOcioso, *lb_CodVenda, *lb_dth, *lb_cliente, *Image2;
+    QPushButton *cxButton1, *cxButton2, *cxButton3, *btnConsCliFor;
+    QMenu* PopupMenu_opcoes;
+    QTabWidget* PageControl2;
+    QWidget *TabPDV, *tabRestaurante, *tabDelivery;
+    QGroupBox* grpSelecaoP;
+    QLineEdit *EdtProdutoP, *edtQtdP, *edtPrecoP;
+    QLabel *lblTotalP, *lb_subtt, *lb_dec, *lb_adc, *lblTotalGeralP;
+    QTableWidget *DBGridP, *DBGridBuscaP;
+    QLineEdit *edtProdutoR, *edtQtdR, *edtPrecoR, *edtOBSR, *edtFone, *edtProdutoD, *EdtQtdD, *EdtPrecoD, *edtObsD;
+    QStatusBar* dxStatusBar1;
+    QLabel* painelStatus[5];
+    QTimer *Timer1, *TimerInatividade;
+    // Command entries: their shown/enabled flags gate the keys.
+    QLabel *btnCaixa, *btnVendedor, *btnAvancada, *btnImportar, *btnCancVenda, *btnFinaliza, *btnResumo, *btnSangria,
+        *BtnSuprimento, *btnRemoveProduto, *btnDelItem, *btnReceber, *btnBuscaPreco, *btnGaveta, *btnClientes,
+        *btnReimprimir, *btnTef, *btnDesconto, *btnAtualizaMesa, *btnTransferirMesa, *btnImprimirPedidos,
+        *btnImprimeItem, *btnAbrirMesa;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void montaTela();
+    bool FormKeyDown(int key, Qt::KeyboardModifiers mods);
+    void naoDisponivel(const QString& comando);
+    void limpaEntrada();
+    void mostraBusca(bool mostra);
+    void preencheBusca();
+    void mostraValores(const QString& entrada);
+    void insereDaEntrada();
+    bool ehDescendente(QObject* o) const;
+    QLabel* comando(const char* nome, const QString& legenda);
+
+    pdv::core::TDados& dados_;
+    pdv::backoffice::TDMEstoque& estoque_;
+    ConfigVenda config_;
+    std::unique_ptr<TBuscaProduto> busca_;
+    std::unique_ptr<TVenda> venda_;
+    std::unique_ptr<TItensVenda> itens_;
+    std::vector<Produto> lista_;  // the product list the last lookup left
+    int atual_ = -1;              // its current row
+    bool ehCaixaRapido_ = false;
+    bool inserindo_ = false;
+    bool mostrado_ = false;
+    bool confirmouSaida_ = false;
+    QElapsedTimer ultimaEntrada_;
+};
+
+}  // namespace pdv::sale
