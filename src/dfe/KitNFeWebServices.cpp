@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <zlib.h>
+
 #include "dfe/KitNFe.h"
 #include "dfe/KitNFeNotasFiscais.h"
 
@@ -58,6 +60,27 @@ std::string DataBr(TDateTime d, bool vazioSeZero) {
 std::string Amb(TKitTipoAmbiente a) { return a == taProducao ? "1" : "2"; }
 
 std::string VersaoTexto(double v) { return VersaoComDuasCasas(v); }
+
+// gzip stream (RFC 1952): deflate at the default level, time stamp 0,
+// operating-system byte 255 (unknown), as the compressed batch asks.
+std::string GzipRFC1952(const std::string& dados) {
+    z_stream z{};
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw EKitNFeException("Falha ao compactar o lote");
+    gz_header h{};
+    h.os = 255;
+    deflateSetHeader(&z, &h);
+    std::string saida(deflateBound(&z, static_cast<uLong>(dados.size())) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dados.data()));
+    z.avail_in = static_cast<uInt>(dados.size());
+    z.next_out = reinterpret_cast<Bytef*>(saida.data());
+    z.avail_out = static_cast<uInt>(saida.size());
+    int r = deflate(&z, Z_FINISH);
+    saida.resize(z.total_out);
+    deflateEnd(&z);
+    if (r != Z_STREAM_END) throw EKitNFeException("Falha ao compactar o lote");
+    return saida;
+}
 
 // The documents of the list matched by the key digits of a protocol.
 NotaFiscal* AcharPorChave(TNotasFiscais& lista, const std::string& chave) {
@@ -343,8 +366,8 @@ void TNFeRecepcao::DefinirServicoEAction() {
     if (FPSoapAction.empty()) FPSoapAction = FPServico + "/nfeAutorizacaoLote";
     FPBodyElement = "nfeDadosMsg";
     if (Zipado) {
-        // The program never asks for a compressed batch.
-        LevantarErro("Envio compactado (nfeDadosMsgZip) não suportado");
+        FPSoapAction += FVersaoDF >= ve400 ? "ZIP" : "LoteZip";
+        FPBodyElement = "nfeDadosMsgZip";
     }
 }
 
@@ -366,6 +389,9 @@ void TNFeRecepcao::DefinirDadosMsg() {
     FPDadosMsg = "<enviNFe xmlns=\"" + NFe().GetNameSpaceURI() + "\" versao=\"" +
                  FPVersaoServico + "\"><idLote>" + Lote() + "</idLote>" + indSinc + docs +
                  "</enviNFe>";
+    if (Zipado)
+        FPDadosMsg = CodificarBase64(
+            GzipRFC1952("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + FPDadosMsg));
     if (FPDadosMsg.size() > 512000)
         LevantarErro("Tamanho do XML de Dados superior a 500 Kbytes. Tamanho atual: " +
                      std::to_string(FPDadosMsg.size() / 1024) + " Kbytes");

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include <zlib.h>
+
 #include "dfe/KitNFe.h"
 #include "dfe/KitNFeNotasFiscais.h"
 #include "dfe/KitNFeWebServices.h"
@@ -429,4 +431,42 @@ TEST_F(NFeServicos, CancelledAnswerOnlyMarksTheDocument) {
     EXPECT_EQ(nfe->NotasFiscais()[0].cStat(), 101);
     EXPECT_TRUE(nfe->NotasFiscais()[0].Cancelada());
     EXPECT_EQ(nfe->NotasFiscais()[0].XMLOriginal(), antes);
+}
+
+TEST_F(NFeServicos, CompressedBatchIsAGzipStreamInBase64) {
+    nfe->Configuracoes().Geral().SetModeloDF(pdv::nfe::moNFe);
+    NovaNota();
+    nfe->NotasFiscais()[0].NFe().Ide.modelo = 55;
+    sefaz->Responder("/autorizacao", SefazStandIn::Envelope(
+        "NFeAutorizacao4", SefazStandIn::RetEnviNFeRecibo("351000000000999")));
+    nfe->NotasFiscais().Assinar();
+    nfe->WebServices().Enviar().Clear();
+    nfe->WebServices().Enviar().Lote("3");
+    nfe->WebServices().Enviar().Sincrono = false;
+    nfe->WebServices().Enviar().Zipado = true;
+    ASSERT_TRUE(nfe->WebServices().Enviar().Executar());
+    EXPECT_EQ(nfe->WebServices().Enviar().Recibo(), "351000000000999");
+    auto p = sefaz->Pedidos().at(0);
+    EXPECT_EQ(p.soapAction, "http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4/nfeAutorizacaoLoteZIP");
+    size_t a = p.corpo.find("<nfeDadosMsgZip xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4\">");
+    ASSERT_NE(a, std::string::npos);
+    a = p.corpo.find('>', a) + 1;
+    std::string gz = DecodificarBase64(p.corpo.substr(a, p.corpo.find("</nfeDadosMsgZip>") - a));
+    ASSERT_GT(gz.size(), 10u);
+    EXPECT_EQ(static_cast<unsigned char>(gz[0]), 0x1f);
+    EXPECT_EQ(static_cast<unsigned char>(gz[1]), 0x8b);
+    EXPECT_EQ(gz.substr(4, 4), std::string(4, '\0'));          // no time stamp
+    EXPECT_EQ(static_cast<unsigned char>(gz[9]), 255);          // operating system unknown
+    std::string xml(1 << 20, '\0');
+    z_stream z{};
+    inflateInit2(&z, 15 + 16);
+    z.next_in = reinterpret_cast<Bytef*>(gz.data());
+    z.avail_in = static_cast<uInt>(gz.size());
+    z.next_out = reinterpret_cast<Bytef*>(xml.data());
+    z.avail_out = static_cast<uInt>(xml.size());
+    ASSERT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+    xml.resize(z.total_out);
+    inflateEnd(&z);
+    EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><enviNFe xmlns=", 0), 0u);
+    EXPECT_NE(xml.find("<idLote>3</idLote><indSinc>0</indSinc><NFe"), std::string::npos);
 }
