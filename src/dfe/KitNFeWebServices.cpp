@@ -597,7 +597,7 @@ bool TNFeRetRecepcao::Executar() {
         ~Ocioso() { n.SetStatus(stIdle); }
     } ocioso{NFe()};
     const TAjustesNFe a = NFe().Ajustes();
-    NFe().Relogio().Esperar(std::min(a.aguardarConsultaRet, 30000));
+    NFe().Relogio().Esperar(a.aguardarConsultaRet);
     int intervalo = std::max(a.intervaloTentativas, 1000);
     int tentativas = 0;
     bool emProcessamento = TDFeWebService::Executar();

@@ -298,7 +298,7 @@ TEST_F(NFeServicos, SilenceRaisesTheTimeOut) {
 TEST_F(NFeServicos, AsynchronousBatchIsPolledUntilProcessed) {
     nfe->Configuracoes().Geral().SetModeloDF(pdv::nfe::moNFe);
     nfe->Configuracoes().WebServices().SetTentativas(3);
-    nfe->Configuracoes().WebServices().AguardarConsultaRet = 120000;  // capped
+    nfe->Configuracoes().WebServices().AguardarConsultaRet = 2000;
     NovaNota();
     nfe->NotasFiscais()[0].NFe().Ide.modelo = 55;
     // NF-e sections: the key's model digits say 65 but the table section comes from ide.mod.
@@ -321,7 +321,7 @@ TEST_F(NFeServicos, AsynchronousBatchIsPolledUntilProcessed) {
     });
     ASSERT_TRUE(nfe->Enviar("7", false, false));
     EXPECT_EQ(consultas, 3);
-    EXPECT_EQ(relogio.esperas, (std::vector<int>{30000, 1000, 1000}));
+    EXPECT_EQ(relogio.esperas, (std::vector<int>{2000, 1000, 1000}));
     EXPECT_EQ(nfe->WebServices().Retorno().cStat, 100);
     EXPECT_NE(nfe->NotasFiscais()[0].XMLOriginal().find("<protNFe"), std::string::npos);
     auto pedidos = sefaz->Pedidos();
@@ -354,6 +354,12 @@ TEST_F(NFeServicos, SituationStatusAndRegistryQueries) {
     sefaz->Responder("/status", SefazStandIn::Envelope("NFeStatusServico4", SefazStandIn::RetConsStatServ()));
     EXPECT_TRUE(nfe->WebServices().StatusServico().Executar());
     EXPECT_EQ(nfe->WebServices().StatusServico().xMotivo, "Servico em Operacao");
+    // The wait taken from the authority's average time is capped at 30 s.
+    nfe->Configuracoes().WebServices().AjustaAguardaConsultaRet = true;
+    sefaz->Responder("/status", SefazStandIn::Envelope("NFeStatusServico4",
+                                                       SefazStandIn::RetConsStatServ(107, "ok", 600)));
+    EXPECT_TRUE(nfe->WebServices().StatusServico().Executar());
+    EXPECT_EQ(nfe->Configuracoes().WebServices().AguardarConsultaRet, 30000u);
 
     nfe->Configuracoes().Geral().SetModeloDF(pdv::nfe::moNFe);
     sefaz->Responder("/cadastro", SefazStandIn::Envelope("CadConsultaCadastro4",
