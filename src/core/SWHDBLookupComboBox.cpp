@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QPalette>
+#include <QTimer>
 
 namespace pdv::core {
 
@@ -31,6 +32,11 @@ void TSWHDBLookupComboBox::focusInEvent(QFocusEvent* e)
 {
     QComboBox::focusInEvent(e);
     pintar(MudarColor);
+    if (abrirAoEntrar && (e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason ||
+                          e->reason() == Qt::OtherFocusReason))
+        QTimer::singleShot(0, this, [this] {
+            if (hasFocus() && isVisible() && count() > 0) showPopup();
+        });
 }
 
 void TSWHDBLookupComboBox::focusOutEvent(QFocusEvent* e)

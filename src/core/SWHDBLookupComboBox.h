@@ -18,6 +18,8 @@ public:
 
     // Background while the control has the focus.
     QColor MudarColor = kMudarColorPadrao;
+    // The list drops down when the control is entered from the keyboard.
+    bool abrirAoEntrar = false;
 
     // The list: key and shown text of each row, in order.
     void setLista(const std::vector<std::pair<QVariant, QString>>& rows);

@@ -32,6 +32,7 @@ TFrmSupervisor::TFrmSupervisor(TDados& dados, QWidget* owner) : Form(owner, QStr
     cbUsuario = new TSWHDBLookupComboBox(this);
     cbUsuario->setObjectName(QStringLiteral("cbUsuario"));
     cbUsuario->setMinimumWidth(220);
+    cbUsuario->abrirAoEntrar = true;
     grid->addWidget(cbUsuario, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Senha"), this), 1, 0);
     Edit2 = new QLineEdit(this);

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -223,6 +224,16 @@ TEST(LookupCombo, HighlightsWhileFocusedAndRestoresWindowColour)
     combo->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
     EXPECT_EQ(combo->corFundo(), QColor(Qt::cyan));
+
+    // Entered from the keyboard with abrirAoEntrar: the list drops down.
+    EXPECT_FALSE(combo->view()->isVisible());
+    other->setFocus(Qt::TabFocusReason);
+    combo->abrirAoEntrar = true;
+    combo->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_TRUE(combo->view()->isVisible());
+    combo->hidePopup();
+    combo->abrirAoEntrar = false;
 
     EXPECT_EQ(combo->keyValue().toInt(), 3);
     EXPECT_TRUE(combo->setKeyValue(1));
