@@ -4,7 +4,10 @@
 #define CPPHTTPLIB_OPENSSL_SUPPORT
 #endif
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/ssl.h>
+#include <sys/socket.h>
 #include <openssl/x509.h>
 
 #include <chrono>
@@ -85,6 +88,14 @@ SefazStandIn::SefazStandIn(const CertificadosTeste& certs) {
                                                      certs.caPem.c_str());
     if (!servidor_->is_valid()) throw std::runtime_error("servidor HTTPS de teste inválido");
     servidor_->set_keep_alive_max_count(1000);
+    // Answer headers and body go out in separate writes: without TCP_NODELAY
+    // (inherited by the accepted sockets) each answer waits for the client's
+    // delayed ACK, some 40 ms.
+    servidor_->set_socket_options([](socket_t sock) {
+        httplib::default_socket_options(sock);
+        int um = 1;
+        setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &um, sizeof um);
+    });
     servidor_->Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
         PedidoRecebido p;
         p.caminho = req.path;
