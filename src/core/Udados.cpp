@@ -102,9 +102,24 @@ void TDados::DataModuleCreate(const QString& bancoIniIn)
 
     if (!IsConnectedToInternet()) pdv::ui::showMessage(QStringLiteral("Verifique sua conexão com a Internet !"), pdv::ui::MsgKind::Warning);
 
+    // The structure is brought up to this program's version before the
+    // after-connect work reads it: a newer terminal upgrades the shared
+    // database, an older one is refused with its own message.
+    Conexao.afterConnect = nullptr;
+    bool recusado = false;
     try {
         Conexao.open();
+        try {
+            schema::aplicar(Conexao);
+        } catch (const std::exception& e) {
+            recusado = true;
+            pdv::ui::showMessage(QString::fromUtf8(e.what()), pdv::ui::MsgKind::Warning);
+            Conexao.close();
+            if (pedirTermino) pedirTermino();
+        }
+        if (!recusado) ConexaoAfterConnect();
     } catch (const std::exception&) {
+        Conexao.close();
         const auto& p = Conexao.params();
         pdv::ui::showMessage(QStringLiteral("Não foi possivel conectar na base de dados!\n"
                                             "Banco    : %1\n"
@@ -116,6 +131,7 @@ void TDados::DataModuleCreate(const QString& bancoIniIn)
                              pdv::ui::MsgKind::Warning);
         if (pedirTermino) pedirTermino();
     }
+    Conexao.afterConnect = [this] { ConexaoAfterConnect(); };
 
     try {
         nometerminal = Getcomputer();

@@ -79,6 +79,35 @@ TEST_F(DadosTest, CreationConnectsAndLoadsRows)
     EXPECT_EQ(core::Dados, dados.get());
 }
 
+TEST_F(DadosTest, OlderProgramIsRefusedByAnUpgradedDatabase)
+{
+    db.execute("insert into VERSAO_ESQUEMA (VERSAO) values (999)");
+    if (!host::isConnectedToInternet()) modal->expectMessage("Internet");
+    modal->expectMessage("versão mais nova do sistema");
+    TDados d;
+    int terminate = 0;
+    d.pedirTermino = [&] { ++terminate; };
+    d.DataModuleCreate(bancoIni);
+    EXPECT_FALSE(d.conectado());
+    EXPECT_EQ(terminate, 1);
+}
+
+TEST_F(DadosTest, StartUpAddsWhatTheDatabaseLacks)
+{
+    // A database made by an older version: one column and one table missing.
+    db.execute("alter table CONFIG drop LINK_TREINAMENTO");
+    db.execute("drop table NFCE_MASTER");
+    db.execute("insert into PRODUTO (CODIGO, DESCRICAO) values (1, 'ARROZ')");
+    TDados d;
+    d.pedirTermino = [] { ADD_FAILURE() << "asked to terminate"; };
+    if (!host::isConnectedToInternet()) modal->expectMessage("Internet");
+    d.DataModuleCreate(bancoIni);
+    ASSERT_TRUE(d.conectado());
+    EXPECT_EQ(db.scalar("select count(*) from rdb$relation_fields where rdb$relation_name = 'CONFIG' and rdb$field_name = 'LINK_TREINAMENTO'").toInt(), 1);
+    EXPECT_EQ(db.scalar("select DESCRICAO from PRODUTO").toString(), "ARROZ");
+    EXPECT_FALSE(d.checanfce(1));
+}
+
 TEST_F(DadosTest, PasswordMigrationIsIdempotent)
 {
     const QString already = core::Crypt("C", "JAFEITO");
