@@ -274,7 +274,7 @@ std::string QuebrarLinhas(const std::string& texto, int wIn) {
                 linhas.push_back(bloco.substr(0, corte));
                 bloco.erase(0, corte);
             } else {
-                linhas.push_back(bloco.substr(0, brk));
+                linhas.push_back(pdv::TrimRight(bloco.substr(0, brk)));
                 bloco.erase(0, brk + 1);
             }
         } while (!bloco.empty());

@@ -18,7 +18,13 @@ namespace {
 const std::string CRLF = "\r\n";
 
 // Document values go through the escape helper: only the layout carries tags.
-std::string E(const std::string& s) { return EscaparTags(s); }
+// A "<" of a value stands as one private-use character while the line is laid
+// out (so cutting and wrapping count it as the one character it prints as and
+// never split its escape), and becomes the escaped "<" when the line goes
+// into the buffer.
+const std::string kMenor = "\xEE\x80\x80";  // U+E000
+std::string E(const std::string& s) { return EscaparTags(pdv::ReplaceAll(s, "<", kMenor)); }
+std::string Finalizar(const std::string& linha) { return pdv::ReplaceAll(linha, kMenor, EscaparTags("<")); }
 
 std::string Money(Currency v, const std::string& mascara = ",0.00") { return FormatarMascara(v, mascara); }
 
@@ -87,7 +93,7 @@ bool TKitNFeDANFeESCPOS::ModoPaginaUsavel() const {
     return SuportaCondensado && Impressora().Colunas() >= 48 && std::find(nao.begin(), nao.end(), "<mp>") == nao.end();
 }
 
-void TKitNFeDANFeESCPOS::Add(const std::string& linha) { Impressora().Buffer.Add(linha); }
+void TKitNFeDANFeESCPOS::Add(const std::string& linha) { Impressora().Buffer.Add(Finalizar(linha)); }
 
 std::string TKitNFeDANFeESCPOS::NumeroDocumento() const {
     return FormatarNumeroDocumento ? Zero(FpNFe->Ide.nNF, 9) : std::to_string(FpNFe->Ide.nNF);
