@@ -46,7 +46,7 @@ void AbreCaixa(pdv::core::TDados& dados, int conta, const QString& valorTexto)
     // Amount and plan are checked before anything is written: a typed "1,,5"
     // must not leave the account open without its opening movement.
     const QString texto = valorTexto.trimmed().isEmpty() ? s("0") : valorTexto.trimmed();
-    const auto valor = lerNumero(texto);
+    const auto valor = Currency::parseBr(texto.toStdString());
     if (!valor || valor->isNegative()) throw falha(QStringLiteral("Valor de abertura inválido: ") + texto);
     const Currency abertura = valor->rounded(2, Rounding::HalfAwayFromZero);
     pdv::db::Query emp(dados.Conexao, s("select CODIGO, ID_CAIXA_GERAL, ID_PLANO_ABERTURA from EMPRESA where CODIGO = :e"));

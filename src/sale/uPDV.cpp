@@ -9,6 +9,7 @@
 #include "platform/ui/Modal.h"
 #include "sale/AberturaCaixa.h"
 #include "sale/BuscaProduto.h"
+#include "sale/ColunasVenda.h"
 #include "sale/Fechamento.h"
 #include "sale/ItemEntry.h"
 #include "sale/ItensVenda.h"
@@ -119,6 +120,7 @@ TFrmPDV::TFrmPDV(pdv::core::TDados& dados, pdv::backoffice::TDMEstoque& estoque,
     : QWidget(parent), dados_(dados), estoque_(estoque)
 {
     setObjectName(s("TFrmPDV"));
+    garanteColunasVenda(dados_.Conexao);
     montaTela();
     config_ = ConfigVenda::ler(dados_.Conexao, dados_.idEmpresa, dados_.Getcomputer());
     busca_ = std::make_unique<TBuscaProduto>(dados_.Conexao, dados_.idEmpresa, config_.checaEstoqueFiscal,
@@ -641,8 +643,11 @@ void TFrmPDV::edtPrecoPExit()
 
 bool TFrmPDV::ehDescendente(QObject* o) const
 {
-    for (auto* w = qobject_cast<QWidget*>(o); w; w = w->parentWidget())
+    // Only widgets of this window: a dialog it owns routes its own keys.
+    for (auto* w = qobject_cast<QWidget*>(o); w; w = w->parentWidget()) {
         if (w == this) return true;
+        if (w->isWindow()) return false;
+    }
     return false;
 }
 
@@ -721,7 +726,7 @@ bool TFrmPDV::FormKeyDown(int key, Qt::KeyboardModifiers mods)
         }
         return true;
     case Qt::Key_Delete: {
-        QWidget* f = QApplication::focusWidget();
+        QWidget* f = focusWidget();
         if (mostrado(btnDelItem) && (f == DBGridP || (f == EdtProdutoP && EdtProdutoP->text().isEmpty()))) {
             btnDelItemClick();
             return true;

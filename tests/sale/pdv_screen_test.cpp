@@ -1,0 +1,186 @@
+// The sale screen driven by key presses on its named components.
+#include "SaleFixture.h"
+
+#include "sale/Fechamento.h"
+#include "sale/Venda.h"
+#include "sale/uPDV.h"
+
+#include <QTimer>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTest>
+
+using pdv::Currency;
+
+namespace {
+
+class TelaTest : public pdv::test::SaleFixture {
+protected:
+    void SetUp() override
+    {
+        SaleFixture::SetUp();
+        produto(1, "AGUA MINERAL 500ML", "7891234567895", "2.50");
+        produto(2, "PAO FRANCES", "", "16.90", "50", "PREFIXO_BALANCA='2000123'");
+        db.execute("update PRODUTO set UNIDADE = 'KG' where CODIGO = 2");
+        produto(3, "CAFE TORRADO 500G", "7891234500038", "18.75");
+        produto(4, "CAFE SOLUVEL 200G", "7891234500045", "22.40");
+    }
+    std::unique_ptr<pdv::sale::TFrmPDV> tela()
+    {
+        auto t = std::make_unique<pdv::sale::TFrmPDV>(*dados, *dm);
+        t->resize(1280, 800);
+        t->show();
+        t->activateWindow();
+        return t;
+    }
+    void digita(pdv::sale::TFrmPDV& t, const QString& texto)
+    {
+        t.EdtProdutoP->setFocus();
+        QTest::keyClicks(t.EdtProdutoP, texto);
+        QTest::keyClick(t.EdtProdutoP, Qt::Key_Return);
+    }
+    QString celula(QTableWidget* g, int r, int c) { return g->item(r, c) ? g->item(r, c)->text() : QString(); }
+};
+
+}  // namespace
+
+TEST_F(TelaTest, ClosedTillOpensWithF2ThenItemsByKeyboard)
+{
+    auto t = tela();
+    EXPECT_EQ(t->lbl_StatusCaixa->text(), "CAIXA FECHADO");
+    EXPECT_FALSE(t->PanelPDV->isEnabled());
+    EXPECT_TRUE(t->btnFinaliza->isHidden());
+    modal->expectForm([](QDialog& d) {
+        auto* cb = d.findChild<QComboBox*>("cbCaixa");
+        ASSERT_TRUE(cb);
+        EXPECT_EQ(cb->currentData().toInt(), 2);  // the account with key 2 is preselected
+        auto* v = d.findChild<QLineEdit*>("edtValor");
+        v->selectAll();
+        QTest::keyClicks(v, "100,00");
+        QTest::keyClick(&d, Qt::Key_F10);
+    }, "frmAbreCaixa");
+    QTest::keyClick(t->EdtProdutoP, Qt::Key_F2);
+    EXPECT_EQ(t->lbl_StatusCaixa->text(), "CAIXA ABERTO");
+    ASSERT_TRUE(t->PanelPDV->isEnabled());
+    ASSERT_GT(t->venda().codigo(), 0);
+
+    digita(*t, "3*7891234567895");  // quantity prefix and barcode
+    digita(*t, "7891234500038");
+    digita(*t, "2000123012345");    // scale label, 1,234 kg
+    ASSERT_EQ(t->DBGridP->rowCount(), 3);
+    EXPECT_EQ(celula(t->DBGridP, 0, 3), "3,000");
+    EXPECT_EQ(celula(t->DBGridP, 0, 6), "7,50");
+    EXPECT_EQ(celula(t->DBGridP, 2, 3), "1,234");
+    EXPECT_EQ(celula(t->DBGridP, 2, 6), "20,85");  // 16,90 x 1,234 = 20,8546
+    EXPECT_EQ(t->lblTotalGeralP->text(), "47,10");
+    EXPECT_TRUE(t->EdtProdutoP->text().isEmpty());
+    EXPECT_EQ(estoque(1), *Currency::parse("97"));
+
+    // Description search: typing shows the grid, Down picks the second row.
+    t->EdtProdutoP->setFocus();
+    QTest::keyClicks(t->EdtProdutoP, "CAFE");
+    ASSERT_FALSE(t->DBGridBuscaP->isHidden());
+    ASSERT_EQ(t->DBGridBuscaP->rowCount(), 2);
+    EXPECT_EQ(celula(t->DBGridBuscaP, 0, 1), "CAFE SOLUVEL 200G");
+    QTest::keyClick(t->EdtProdutoP, Qt::Key_Down);
+    QTest::keyClick(t->EdtProdutoP, Qt::Key_Return);
+    ASSERT_EQ(t->DBGridP->rowCount(), 4);
+    EXPECT_EQ(celula(t->DBGridP, 3, 2), "CAFE TORRADO 500G");
+    EXPECT_TRUE(t->DBGridBuscaP->isHidden());
+
+    // Not found: the notice, the entry emptied.
+    modal->expectForm({}, "FormMensagem");
+    digita(*t, "999999");
+    EXPECT_EQ(t->DBGridP->rowCount(), 4);
+
+    // Del on the empty product field deletes the selected (last) item.
+    modal->expectConfirm(true, "CAFE TORRADO");
+    QTest::keyClick(t->EdtProdutoP, Qt::Key_Delete);
+    EXPECT_EQ(t->DBGridP->rowCount(), 3);
+    EXPECT_EQ(estoque(3), *Currency::parse("99"));  // sold twice, one deleted
+
+    // F7 (Shift too) stops with a clear message until the closing form exists.
+    pdv::sale::registraFechamento({});
+    modal->expectMessage("fechamento da venda ainda não está disponível");
+    QTest::keyClick(t->EdtProdutoP, Qt::Key_F7, Qt::ShiftModifier);
+    // With the closing registered, a concluded closing starts the next sale.
+    int recebida = 0;
+    pdv::sale::registraFechamento([&](pdv::core::TDados&, int venda, QWidget*) { recebida = venda; return true; });
+    const int anterior = t->venda().codigo();
+    QTest::keyClick(t->EdtProdutoP, Qt::Key_F7);
+    pdv::sale::registraFechamento({});
+    EXPECT_EQ(recebida, anterior);
+    EXPECT_GT(t->venda().codigo(), anterior);
+    EXPECT_EQ(t->DBGridP->rowCount(), 0);
+
+    // Esc answered No keeps the screen.
+    modal->expectConfirm(false, "Tem certeza de que deseja sair?");
+    QTest::keyClick(t->EdtProdutoP, Qt::Key_Escape);
+    EXPECT_TRUE(t->isVisible());
+}
+
+TEST_F(TelaTest, ResumesTheOpenSaleAndTakesAScreenshot)
+{
+    abreCaixaDireto();
+    {
+        auto t = tela();
+        digita(*t, "2*7891234567895");
+        digita(*t, "7891234500045");
+        ASSERT_EQ(t->DBGridP->rowCount(), 2);
+    }
+    // The program was gone; a new screen finds the same sale and its items.
+    auto t = tela();
+    ASSERT_EQ(t->DBGridP->rowCount(), 2);
+    EXPECT_EQ(t->lblTotalGeralP->text(), "27,40");
+    EXPECT_EQ(t->lbl_StatusCaixa->text(), "CAIXA ABERTO");
+    digita(*t, "2000123012345");
+    digita(*t, "3*7891234500038");
+    EXPECT_TRUE(QFontMetrics(t->lb_CodVenda->font()).inFont(QChar(0x00E7))) << "no glyph for ç: install fonts-dejavu-core";
+    const QString png = QStringLiteral(PDV_TEST_BINARY_DIR "/tela_pdv.png");
+    ASSERT_TRUE(t->grab().save(png));
+    // F6 answered Yes cancels and opens the next sale; the stock returns.
+    modal->expectConfirm(true, "Deseja Cancelar Venda?");
+    QTest::keyClick(t->EdtProdutoP, Qt::Key_F6);
+    EXPECT_EQ(t->DBGridP->rowCount(), 0);
+    EXPECT_EQ(estoque(1), *Currency::parse("100"));
+}
+
+TEST_F(TelaTest, TerminalFlagsChooseTheTabs)
+{
+    abreCaixaDireto();
+    const struct {
+        const char *pdv, *restaurante, *delivery;
+        bool tabPdv, tabMesas, tabDelivery, barra;
+    } casos[] = {
+        {"S", "N", "N", true, false, false, false},
+        {"S", "S", "S", true, true, true, true},
+        {"N", "S", "N", false, true, false, true},
+    };
+    for (const auto& c : casos) {
+        db.execute("update VENDAS_TERMINAIS set PDV = :p, RESTAURANTE = :r, DELIVERY = :d",
+                   {{"p", c.pdv}, {"r", c.restaurante}, {"d", c.delivery}});
+        auto t = tela();
+        EXPECT_EQ(t->PageControl2->isTabVisible(0), c.tabPdv) << c.pdv << c.restaurante << c.delivery;
+        EXPECT_EQ(t->PageControl2->isTabVisible(1), c.tabMesas) << c.pdv << c.restaurante << c.delivery;
+        EXPECT_EQ(t->PageControl2->isTabVisible(2), c.tabDelivery) << c.pdv << c.restaurante << c.delivery;
+    }
+}
+
+TEST_F(TelaTest, InactivityLockAsksThePassword)
+{
+    abreCaixaDireto();
+    empresa("BLOQUEIO_INATIVIDADE = 'S', MINUTOS_INATIVIDADE_PDV = 0");
+    auto t = tela();
+    EXPECT_TRUE(t->lblTempoOcioso->isVisibleTo(t.get()));
+    modal->expectMessage("PDV bloqueado por inatividade");
+    modal->expectInput(QString("9999"), "Senha do operador");
+    modal->expectMessage("Senha inválida!");
+    modal->expectInput(QString("1234"), "Senha do operador");
+    t->TimerInatividadeTimer();
+    EXPECT_TRUE(t->TimerInatividade->isActive());
+}

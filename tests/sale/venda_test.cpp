@@ -1,0 +1,276 @@
+// Product lookups, item insertion rules, wholesale, stock and resuming the
+// open sale, on a real database.
+#include "SaleFixture.h"
+
+#include "platform/db/Query.h"
+#include "sale/BuscaProduto.h"
+#include "sale/ItensVenda.h"
+#include "sale/Venda.h"
+
+using pdv::Currency;
+using namespace pdv::sale;
+
+namespace {
+Currency C(const char* t) { return *Currency::parse(t); }
+
+class VendaTest : public pdv::test::SaleFixture {
+protected:
+    void SetUp() override
+    {
+        SaleFixture::SetUp();
+        abreCaixaDireto();
+    }
+    // Sale record and items over the company's current settings.
+    void abre()
+    {
+        cfg = config();
+        venda = std::make_unique<TVenda>(*dados, cfg);
+        itens = std::make_unique<TItensVenda>(*dados, cfg, *venda, *dm);
+        venda->VendaExiste();
+    }
+    Produto achar(const QString& codigo)
+    {
+        TBuscaProduto b(dados->Conexao, 1, true, false);
+        auto r = b.BuscaProdutoCodigoBarras(codigo);
+        EXPECT_EQ(r.size(), 1u) << codigo.toStdString();
+        return r.empty() ? Produto{} : r.front();
+    }
+    ResultadoItem inserir(const QString& codigo, const char* preco, const char* qtd)
+    {
+        return itens->InsereItem(achar(codigo), codigo, {}, C(preco), C(qtd));
+    }
+    ConfigVenda cfg;
+    std::unique_ptr<TVenda> venda;
+    std::unique_ptr<TItensVenda> itens;
+};
+
+}  // namespace
+
+TEST_F(VendaTest, CodeOrBarcodeNeverMixesTheTwo)
+{
+    produto(789123, "PRODUTO DE CODIGO 789123", "111", "5.00");
+    produto(7, "AGUA MINERAL 500ML", "7891234567895", "2.00");
+    produto(8, "SUCO", "15", "3.00");
+    produto(15, "PRODUTO QUINZE", "999", "4.00");
+    TBuscaProduto b(dados->Conexao, 1, true, false);
+    const struct {
+        const char* codigo;
+        int esperado;  // 0: nothing found
+    } casos[] = {
+        {"7891234567895", 7},  // the barcode, not product 789123 (its first six digits)
+        {"7891239999999", 0},  // unknown 13-digit barcode: no product by its first digits
+        {"15", 8},             // a barcode match wins over the code 15
+        {"789123", 789123},    // short code without barcode match: by code
+        {"7", 7},
+        {"999999", 0},
+    };
+    for (const auto& c : casos) {
+        const auto r = b.BuscaProdutoCodigoBarras(c.codigo);
+        EXPECT_EQ(r.empty() ? 0 : r.front().codigo, c.esperado) << c.codigo;
+    }
+}
+
+TEST_F(VendaTest, ScaleAndDescriptionLookups)
+{
+    produto(20, "PAO FRANCES", "", "16.90", "50", "PREFIXO_BALANCA='2000123'");
+    produto(21, "PAO DE QUEIJO", "", "30.00");
+    produto(22, "ARROZ", "", "20.00");
+    produto(23, "PAO SEM ESTOQUE", "", "5.00", "0");
+    TBuscaProduto b(dados->Conexao, 1, true, false);
+    ASSERT_EQ(b.BuscaProdutoBalanca("2000123012345").size(), 1u);
+    EXPECT_EQ(b.BuscaProdutoBalanca("2000123012345").front().codigo, 20);
+    const auto pao = b.BuscaProdutoDescricao("PAO");
+    ASSERT_EQ(pao.size(), 3u);
+    EXPECT_EQ(pao.front().descricao, "PAO DE QUEIJO");
+    EXPECT_TRUE(b.BuscaProdutoDescricao("QUEIJO").empty());
+    EXPECT_EQ(TBuscaProduto(dados->Conexao, 1, true, true).BuscaProdutoDescricao("QUEIJO").size(), 1u);
+    // Without the fiscal-stock check only products in stock are listed.
+    EXPECT_EQ(TBuscaProduto(dados->Conexao, 1, false, false).BuscaProdutoDescricao("PAO").size(), 2u);
+    // A quote in the text is a value, never part of the statement.
+    EXPECT_TRUE(b.BuscaProdutoDescricao("' OR 1=1 --").empty());
+}
+
+TEST_F(VendaTest, InsertionRefusalsLeaveTheSaleUnchanged)
+{
+    produto(1, "REFRIGERANTE", "100", "10.00", "5");
+    produto(2, "SERVICO DE ENTREGA", "200", "10.00", "-3", "SERVICO='S'");
+    produto(3, "CHOCOLATE", "300", "10.00", "100", "DESCONTO=10");
+    produto(4, "PROMO", "400", "10.00", "100", "PRECO_PROMO_VAREJO=8, INICIO_PROMOCAO=CURRENT_DATE, FIM_PROMOCAO=CURRENT_DATE");
+    produto(5, "NEGATIVO", "500", "10.00", "-1");
+    empresa("BLOQUEAR_ESTOQUE_NEGATIVO='S'");
+    abre();
+    const struct {
+        const char *codigo, *preco, *qtd, *mensagem;
+    } casos[] = {
+        {"100", "0", "1", "Produto está com o preço inválido"},
+        {"100", "10", "0", "Produto está com a quantidade inválida"},
+        {"100", "10", "-1", "Produto está com a quantidade inválida"},
+        {"100", "10", "9999.001", "Produto está com a quantidade inválida"},
+        {"100", "10", "6", "Estoque insuficiente!"},
+        {"500", "10", "1", "Estoque Negativo!"},
+        {"300", "8.99", "1", "Desconto máximo para este produto é de10,00%"},
+        {"400", "7.99", "1", "Não é permitido descontos para produtos em promoção!"},
+    };
+    for (const auto& c : casos) {
+        const ResultadoItem r = inserir(c.codigo, c.preco, c.qtd);
+        EXPECT_FALSE(r.gravado) << c.codigo << " " << c.qtd;
+        EXPECT_EQ(r.mensagem, QString::fromUtf8(c.mensagem)) << c.codigo << " " << c.qtd;
+    }
+    EXPECT_EQ(itens->itens().size(), 0u);
+    EXPECT_EQ(estoque(1), C("5"));
+    EXPECT_EQ(venda->totais().total, C("0"));
+    // Accepted: the stock limit itself, a service without stock, the maximum discount.
+    EXPECT_TRUE(inserir("100", "10", "5").gravado);
+    EXPECT_TRUE(inserir("200", "10", "1").gravado);
+    EXPECT_TRUE(inserir("300", "9.00", "1").gravado);
+    EXPECT_TRUE(inserir("400", "8.00", "1").gravado);
+    EXPECT_EQ(estoque(2), C("-3"));  // a service never moves
+    EXPECT_EQ(venda->totais().total, C("77.00"));
+}
+
+TEST_F(VendaTest, QuantityLimitAndAbntItemValue)
+{
+    produto(1, "PARAFUSO", "100", "0.35", "100000");
+    abre();
+    EXPECT_TRUE(inserir("100", "0.35", "9999").gravado);
+    EXPECT_TRUE(inserir("100", "0.35", "0.015").gravado);  // 0.00525 -> 0.01
+    const auto l = itens->itens();
+    ASSERT_EQ(l.size(), 2u);
+    EXPECT_EQ(l[0].valorItem, C("3499.65"));
+    EXPECT_EQ(l[1].valorItem, C("0.01"));
+    EXPECT_EQ(l[1].item, 2);
+    EXPECT_EQ(venda->totais().subtotal, C("3499.66"));
+}
+
+TEST_F(VendaTest, WholesaleCountsAllItemsOfTheProductTogether)
+{
+    produto(1, "CERVEJA LATA", "100", "10.00", "100", "QTD_ATACADO=10, PRECO_ATACADO=8");
+    abre();
+    ASSERT_TRUE(inserir("100", "10.00", "4").gravado);
+    EXPECT_EQ(venda->totais().total, C("40.00"));
+    ASSERT_TRUE(inserir("100", "10.00", "6").gravado);
+    for (const ItemVenda& i : itens->itens()) {
+        EXPECT_EQ(i.preco, C("8.00"));
+        EXPECT_EQ(i.total, i.valorItem);
+    }
+    EXPECT_EQ(venda->totais().total, C("80.00"));
+    // A discount on an item survives the re-price: TOTAL = VALOR_ITEM - VDESCONTO.
+    db.execute("update VENDAS_DETALHE set VDESCONTO = 1.50 where ITEM = 1");
+    ASSERT_TRUE(inserir("100", "8.00", "1").gravado);
+    const auto l = itens->itens();
+    EXPECT_EQ(l[0].total, C("30.50"));
+    EXPECT_EQ(venda->totais().total, C("86.50"));
+}
+
+TEST_F(VendaTest, StockLeavesOnInsertionAndComesBackOnDeletion)
+{
+    produto(1, "KIT CAFE", "100", "30.00", "0", "COMPOSICAO='S'");
+    produto(2, "CAFE 500G", "200", "15.00", "10");
+    produto(3, "XICARA", "300", "5.00", "10");
+    db.execute("insert into PRODUTO_COMPOSICAO (CODIGO, FK_PRODUTO, ID_PRODUTO, QUANTIDADE) values (1, 1, 2, 1)");
+    db.execute("insert into PRODUTO_COMPOSICAO (CODIGO, FK_PRODUTO, ID_PRODUTO, QUANTIDADE) values (2, 1, 3, 2)");
+    abre();
+    ASSERT_TRUE(inserir("100", "30.00", "2").gravado);
+    ASSERT_TRUE(inserir("300", "5.00", "1").gravado);
+    EXPECT_EQ(estoque(1), C("0"));  // a kit has no stock of its own
+    EXPECT_EQ(estoque(2), C("8"));
+    EXPECT_EQ(estoque(3), C("5"));  // 2 kits x 2 cups + 1 cup
+    for (const ItemVenda& i : itens->itens()) EXPECT_TRUE(itens->ExcluiItem(i.codigo).isEmpty());
+    EXPECT_EQ(estoque(2), C("10"));
+    EXPECT_EQ(estoque(3), C("10"));
+    EXPECT_EQ(venda->totais().total, C("0"));
+}
+
+TEST_F(VendaTest, FiscalRecordRefusesItemsAndDeletions)
+{
+    produto(1, "ARROZ", "100", "20.00");
+    abre();
+    ASSERT_TRUE(inserir("100", "20.00", "1").gravado);
+    db.execute("insert into NFCE_MASTER (CODIGO, FKEMPRESA, NUMERO, FK_VENDA, SITUACAO) values (1, 1, 55, :v, 'O')",
+               {{"v", venda->codigo()}});
+    EXPECT_TRUE(inserir("100", "20.00", "1").gravado);  // 'O' still accepts items
+    db.execute("update NFCE_MASTER set SITUACAO = 'T'");
+    const ResultadoItem r = inserir("100", "20.00", "1");
+    EXPECT_FALSE(r.gravado);
+    EXPECT_TRUE(r.mensagem.contains("NFC-e Número: 55")) << r.mensagem.toStdString();
+    EXPECT_TRUE(itens->ExcluiItem(itens->itens().front().codigo).contains("NFC-e número55"));
+    EXPECT_EQ(itens->itens().size(), 2u);
+    EXPECT_EQ(estoque(1), C("98"));
+}
+
+TEST_F(VendaTest, OpenSaleIsFoundAgainAfterRestart)
+{
+    produto(1, "ARROZ", "100", "20.00");
+    abre();
+    const int codigo = venda->codigo();
+    ASSERT_GT(codigo, 0);
+    ASSERT_TRUE(inserir("100", "20.00", "2").gravado);
+    // A second program on the same database (the first one was killed).
+    auto outra = openAnother();
+    pdv::core::TDados d2;
+    d2.Conexao.setParams(outra->params());
+    d2.Conexao.open();
+    d2.idEmpresa = 1;
+    d2.idUsuario = 1;
+    d2.idCaixa = 2;
+    d2.Lote = 1;
+    d2.FTIpoPDV = "PDV";
+    d2.tela = "PDV";
+    d2.TerminalCaixa = true;
+    pdv::backoffice::TDMEstoque dm2(d2.Conexao);
+    TVenda v2(d2, cfg);
+    TItensVenda i2(d2, cfg, v2, dm2);
+    EXPECT_EQ(v2.VendaExiste(), codigo);
+    ASSERT_EQ(i2.itens().size(), 1u);
+    EXPECT_EQ(i2.itens().front().total, C("40.00"));
+    EXPECT_EQ(v2.totais().total, C("40.00"));
+    // No till: neither resumed nor created.
+    d2.idCaixa = 0;
+    EXPECT_EQ(v2.VendaExiste(), 0);
+    // After a concluded closing the leftover is swept and a new sale starts.
+    d2.idCaixa = 2;
+    EXPECT_GT(v2.IniciaNovaVenda(), codigo);
+    EXPECT_EQ(db.scalar("select SITUACAO from VENDAS_MASTER where CODIGO = :c", {{"c", codigo}}).toString(), "F");
+}
+
+TEST_F(VendaTest, FinishAndCancel)
+{
+    produto(1, "ARROZ", "100", "20.00");
+    abre();
+    EXPECT_EQ(venda->preparaFinalizacao().value_or(""), "Digite os itens!");
+    ASSERT_TRUE(inserir("100", "20.00", "3").gravado);
+    EXPECT_FALSE(venda->preparaFinalizacao().has_value());
+    EXPECT_EQ(db.scalar("select NOME from VENDAS_MASTER where CODIGO = :c", {{"c", venda->codigo()}}).toString(),
+              "Consumidor Final");
+    EXPECT_TRUE(venda->cancela(*itens).isEmpty());
+    EXPECT_EQ(db.scalar("select SITUACAO from VENDAS_MASTER where CODIGO = :c", {{"c", venda->codigo()}}).toString(), "C");
+    EXPECT_EQ(estoque(1), C("100"));
+}
+
+TEST_F(VendaTest, StockModuleRules)
+{
+    produto(1, "ARROZ", "100", "20.00", "10");
+    produto(2, "SERVICO", "200", "20.00", "10", "SERVICO='S'");
+    db.execute("insert into PRODUTO_GRADE (CODIGO, FK_PRODUTO, QTD, PRECO) values (5, 1, 10, 20)");
+    dm->AtualizaEstoque(1, C("10"), C("4"), "E", "R");
+    EXPECT_EQ(estoque(1), C("16"));
+    EXPECT_THROW(dm->AtualizaEstoque(1, C("4"), C("10"), "E", "R"), std::runtime_error);
+    dm->AtualizaEstoque(1, C("20"), C("0"), "S", "R");  // may go negative
+    EXPECT_EQ(estoque(1), C("-4"));
+    dm->AtualizaEstoque(1, C("5"), C("0"), "e", "R");   // lower-case letter: nothing
+    dm->AtualizaEstoque(1, C("5"), C("0"), "E", "X");
+    EXPECT_EQ(estoque(1), C("-4"));
+    dm->AtualizaEstoque(2, C("5"), C("0"), "S", "R");
+    EXPECT_EQ(estoque(2), C("10"));
+    dm->AtualizaEstoque(1, C("3"), C("0"), "S", "F");
+    EXPECT_EQ(pdv::db::toCurrency(db.scalar("select QTD_FISCAL from PRODUTO where CODIGO = 1"), 3), C("7"));
+    dm->AtualizaGrade(1, 5, C("2"), "S", C("0"));
+    dm->AtualizaGrade(1, 5, C("1"), "E", C("12.5"));
+    EXPECT_EQ(pdv::db::toCurrency(db.scalar("select QTD from PRODUTO_GRADE where CODIGO = 5"), 3), C("9"));
+    EXPECT_EQ(pdv::db::toCurrency(db.scalar("select PRECO from PRODUTO_GRADE where CODIGO = 5"), 2), C("12.5"));
+    db.execute("insert into NFCE_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, QTD) values (1, 77, 1, 2)");
+    dm->AtualizaEstoqueFiscal("NFCE", 77, "S", "N");
+    EXPECT_EQ(pdv::db::toCurrency(db.scalar("select QTD_FISCAL from PRODUTO where CODIGO = 1"), 3), C("7"));
+    dm->AtualizaEstoqueFiscal("NFCE", 77, "S", "S");
+    EXPECT_EQ(pdv::db::toCurrency(db.scalar("select QTD_FISCAL from PRODUTO where CODIGO = 1"), 3), C("5"));
+}
