@@ -112,3 +112,29 @@ TEST_F(NFCeAutorizada, SchemaErrorsStopTheSend) {
     }
     EXPECT_TRUE(sefaz->Pedidos().empty());
 }
+
+// Needs the NF-e reader's unit.
+#if __has_include("nfe/KitNFe.XmlReader.h")
+TEST_F(NFCeAutorizada, StoredNfeProcIsLoadedBackForAReprint) {
+    auto& n = nfe.NotasFiscais().Add().NFe();
+    nfe_testes::NFCeICMS00(n);
+    n.infNFeSupl = {};
+    ASSERT_TRUE(nfe.Enviar("1", false, true));
+    const std::string proc = nfe.NotasFiscais()[0].XMLOriginal();
+    const std::string chave = nfe.NotasFiscais()[0].NumID();
+
+    TKitNFe outro;
+    outro.Configuracoes().Geral().SetModeloDF(pdv::nfe::moNFCe);
+    outro.Configuracoes().Geral().SetSSLCryptLib(cryOpenSSL);
+    outro.Configuracoes().Geral().SetSSLXmlSignLib(xsLibXml2);
+    ASSERT_TRUE(outro.NotasFiscais().LoadFromString(proc + proc, true));
+    ASSERT_EQ(outro.NotasFiscais().Count(), 2);
+    NotaFiscal& lida = outro.NotasFiscais()[0];
+    EXPECT_EQ(lida.NumID(), chave);
+    EXPECT_EQ(lida.NFe().procNFe.nProt, "135250000000001");
+    EXPECT_EQ(lida.cStat(), 100);
+    // Regenerated from the model with its signature kept.
+    EXPECT_NE(lida.XMLOriginal().find("<Signature"), std::string::npos);
+    EXPECT_TRUE(lida.VerificarAssinatura()) << lida.ErroValidacao();
+}
+#endif
