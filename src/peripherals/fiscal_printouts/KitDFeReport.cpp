@@ -245,39 +245,60 @@ std::string Justificar(const std::string& textoIn, int wIn) {
 
 std::string QuebrarLinhas(const std::string& texto, int wIn) {
     const size_t w = static_cast<size_t>(std::max(wIn, 1));
+    // Units of the text: a tag ("<...>", prints nothing, width 0) or one
+    // character (width 1), so lines are measured as they print.
+    struct Unidade {
+        std::string s;
+        size_t largura;
+        bool branco;
+    };
+    auto unidades = [](const std::string& t) {
+        std::vector<Unidade> u;
+        size_t i = 0;
+        while (i < t.size()) {
+            if (t[i] == '<') {
+                const size_t f = t.find('>', i);
+                if (f != std::string::npos && t.find('<', i + 1) > f) {
+                    u.push_back({t.substr(i, f - i + 1), 0, false});
+                    i = f + 1;
+                    continue;
+                }
+            }
+            const size_t n = OffsetChar(t.substr(i, 4), 1);
+            u.push_back({t.substr(i, n), 1, t[i] == ' '});
+            i += n;
+        }
+        return u;
+    };
     std::vector<std::string> linhas;
-    std::string norm = pdv::ReplaceAll(pdv::ReplaceAll(texto, "\r\n", "\n"), "\r", "\n");
+    const std::string norm = pdv::ReplaceAll(pdv::ReplaceAll(texto, "\r\n", "\n"), "\r", "\n");
     size_t ini = 0;
     while (true) {
-        size_t fim = norm.find('\n', ini);
-        std::string bloco = norm.substr(ini, fim == std::string::npos ? std::string::npos : fim - ini);
+        const size_t fim = norm.find('\n', ini);
+        const auto u = unidades(norm.substr(ini, fim == std::string::npos ? std::string::npos : fim - ini));
+        size_t k = 0;
         bool primeira = true;
-        do {
-            if (!primeira) {
-                size_t a = 0;
-                while (a < bloco.size() && bloco[a] == ' ') ++a;
-                bloco.erase(0, a);
-                if (bloco.empty()) break;
-            }
+        while (true) {
+            if (!primeira)
+                while (k < u.size() && u[k].branco) ++k;
+            if (!primeira && k >= u.size()) break;
             primeira = false;
-            if (Largura(bloco) <= w) {
-                linhas.push_back(bloco);
-                bloco.clear();
-                break;
+            // the longest run from k that fits in w
+            size_t larg = 0, j = k, ultimoBranco = std::string::npos;
+            while (j < u.size() && larg + u[j].largura <= w) {
+                if (u[j].branco) ultimoBranco = j;
+                larg += u[j].largura;
+                ++j;
             }
-            const size_t corte = OffsetChar(bloco, w);
-            // the last blank that keeps the line within w (a blank right at w also fits)
-            size_t brk = std::string::npos;
-            for (size_t i = corte + 1; i-- > 0;)
-                if (i < bloco.size() && bloco[i] == ' ') { brk = i; break; }
-            if (brk == std::string::npos || brk == 0) {
-                linhas.push_back(bloco.substr(0, corte));
-                bloco.erase(0, corte);
-            } else {
-                linhas.push_back(pdv::TrimRight(bloco.substr(0, brk)));
-                bloco.erase(0, brk + 1);
-            }
-        } while (!bloco.empty());
+            while (j < u.size() && u[j].largura == 0) ++j;  // tags that close the line stay on it
+            size_t corte = j;
+            if (j < u.size() && !u[j].branco && ultimoBranco != std::string::npos && ultimoBranco > k) corte = ultimoBranco;
+            std::string l;
+            for (size_t x = k; x < corte; ++x) l += u[x].s;
+            linhas.push_back(corte < u.size() ? pdv::TrimRight(l) : l);
+            k = corte;
+            if (k >= u.size()) break;
+        }
         if (fim == std::string::npos) break;
         ini = fim + 1;
     }

@@ -132,9 +132,9 @@ std::string Zero(long long n, int k);
 // Cut to w; "|" marks spread blanks so the line is exactly w wide (the
 // remainder to the rightmost marks); a text without "|" padded right.
 std::string Justificar(const std::string& texto, int w);
-// Lines of at most w characters broken at the last blank that fits (longer
-// words cut), leading blanks of continuation lines dropped, existing line
-// breaks kept; joined with CR LF.
+// Lines of at most w printed characters (tags count for nothing) broken at
+// the last blank that fits (longer words cut), leading blanks of
+// continuation lines dropped, existing line breaks kept; joined with CR LF.
 std::string QuebrarLinhas(const std::string& texto, int w);
 
 }  // namespace pdv::peripherals

@@ -52,11 +52,17 @@ std::string QRSeguro(const std::string& s) {
     return pdv::ReplaceAll(pdv::ReplaceAll(s, "<", "%3C"), ">", "%3E");
 }
 
+// An empty field leaves no double blank behind.
+std::string SemBrancosDuplos(std::string s) {
+    for (size_t p; (p = s.find("  ")) != std::string::npos;) s.erase(p, 1);
+    return s;
+}
+
 std::string Endereco(const std::string& xLgr, const std::string& nro, const std::string& xCpl,
                      const std::string& xBairro, const std::string& xMun, const std::string& UF) {
     const std::string lgr = Trim(xLgr);
-    return Trim(lgr + " " + (lgr.empty() ? "" : Trim(nro)) + " " + Trim(xCpl) + " " + Trim(xBairro) + " " +
-                Trim(xMun) + " " + Trim(UF));
+    return SemBrancosDuplos(Trim(lgr + " " + (lgr.empty() ? "" : Trim(nro)) + " " + Trim(xCpl) + " " + Trim(xBairro) +
+                                 " " + Trim(xMun) + " " + Trim(UF)));
 }
 
 // Restores the buffer when composing fails half-way, so a later print does
@@ -164,8 +170,8 @@ void TKitNFeDANFeESCPOS::MontarCabecalhoEmitente() {
         Add("</zera></ce>" + L);
         if (fantasia) Add("</ce>" + tc + "<n>" + E(em.xFant) + "</n>");
         Add("</ce>" + tc + QuebrarLinhas("CNPJ: " + FormatarCNPJ(em.CNPJCPF) + " <n>" + E(em.xNome) + "</n>", c));
-        Add(tc + QuebrarLinhas(E(Trim(en.xLgr) + ", " + Trim(en.nro) + " " + Trim(en.xCpl) + " " + Trim(en.xBairro) +
-                                 " " + Trim(en.xMun) + "-" + Trim(en.UF)) +
+        Add(tc + QuebrarLinhas(E(SemBrancosDuplos(Trim(en.xLgr) + ", " + Trim(en.nro) + " " + Trim(en.xCpl) + " " +
+                                                  Trim(en.xBairro) + " " + Trim(en.xMun) + "-" + Trim(en.UF))) +
                                    " " + FormatarCEP(en.CEP),
                                c));
         if (Trim(en.fone).empty()) Add("</ce></fn>" + tc + "I.E.: " + ie);

@@ -79,7 +79,10 @@ TEST(DFeReport, TextosDeLinha) {
         const char* texto;
         int w;
         const char* esperado;
-    } q[] = {{"CNPJ: 1 <n>LOJA</n>", 12, "CNPJ: 1\r\n<n>LOJA</n>"},
+    } q[] = {{"CNPJ: 1 <n>LOJA</n>", 10, "CNPJ: 1\r\n<n>LOJA</n>"},
+             {"<n>abc de</n>", 6, "<n>abc de</n>"},
+             {"ab cd", 5, "ab cd"},
+             {"ab cd ef", 5, "ab cd\r\nef"},
              {"abcdefghij", 4, "abcd\r\nefgh\r\nij"},
              {"um dois\r\ntres", 20, "um dois\r\ntres"},
              {"um  dois", 3, "um\r\ndoi\r\ns"},
