@@ -84,7 +84,18 @@ int main(int argc, char** argv)
                                   .arg(QLatin1String(tabela)));
     }
     for (const char* tabela : {"VENDAS_FPG", "CAIXA"}) {
-        std::vector<double> numerar, inserir;
+        std::vector<double> numerar, naTransacao, inserir;
+        {
+            // As the inserting code runs it: inside an open transaction.
+            pdv::db::Transaction tx(dados.Conexao);
+            for (int i = 0; i < 200; ++i) {
+                QElapsedTimer t;
+                t.start();
+                dados.Numerador(QString::fromLatin1(tabela), QStringLiteral("CODIGO"));
+                naTransacao.push_back(t.nsecsElapsed() / 1e6);
+            }
+            tx.commit();
+        }
         for (int i = 0; i < 200; ++i) {
             QElapsedTimer t;
             t.start();
@@ -98,8 +109,11 @@ int main(int argc, char** argv)
             });
             inserir.push_back(t.nsecsElapsed() / 1e6);
         }
-        std::printf("Numerador %s (%d linhas): mediana %.3f ms; numerar+inserir+commit: mediana %.3f ms\n", tabela,
-                    kLinhas, median(numerar), median(inserir));
+        // A statement outside a transaction runs in one of the driver's own,
+        // whose commit waits for the disk (forced writes).
+        std::printf("Numerador %s (%d linhas): mediana %.3f ms dentro de uma transação, %.3f ms avulso; "
+                    "numerar+inserir+commit: mediana %.3f ms\n",
+                    tabela, kLinhas, median(naTransacao), median(numerar), median(inserir));
     }
     dados.Conexao.close();
 

@@ -260,7 +260,7 @@ TEST_F(DadosTest, ChecaPDVAndChecanfce)
     int venda = 100;
     for (const auto& n : notas) {
         ++venda;
-        db.execute("insert into NFCE_MASTER (CODIGO, FK_VENDA, SITUACAO, NUMERO) values (:c, :v, :s, :n)",
+        db.execute("insert into NFCE_MASTER (CODIGO, FKEMPRESA, FK_VENDA, SITUACAO, NUMERO) values (:c, :c, :v, :s, :n)",
                    {{"c", venda}, {"v", venda}, {"s", n.situacao}, {"n", n.numero}});
         EXPECT_EQ(dados->checanfce(venda), n.bloqueia) << n.situacao << n.numero;
     }

@@ -27,6 +27,8 @@ std::vector<Table> buildAll()
         tabelasCore(),
         tabelasAcesso(),
         tabelasVenda(),
+        tabelasNFCe(),
+        tabelasFechamento(),
     };
     // A subsystem may add columns and indexes to a table another one defines:
     // a later entry with the same name only extends the first.
@@ -163,6 +165,9 @@ void aplicar(pdv::db::Connection& db) { aplicar(db, std::span<const Table>(table
 
 void aplicar(pdv::db::Connection& db, std::span<const Table> ts)
 {
+    // Reads and definitions share one transaction: on a database that needs
+    // nothing, start-up pays for a single transaction.
+    pdv::db::Transaction tx(db);
     const int target = programVersion(ts);
     const int current = databaseVersion(db);
     if (current > target)
@@ -175,7 +180,6 @@ void aplicar(pdv::db::Connection& db, std::span<const Table> ts)
     const QSet<QString> idx = names(db, QStringLiteral("select rdb$index_name from rdb$indices"));
 
     {
-        pdv::db::Transaction tx(db);
         if (!rels.contains(QLatin1String(kVersionTable)))
             run(db, QStringLiteral("CREATE TABLE %1 (VERSAO INTEGER NOT NULL, DATA TIMESTAMP DEFAULT CURRENT_TIMESTAMP)").arg(QLatin1String(kVersionTable)));
         for (const Table& t : ts) {
