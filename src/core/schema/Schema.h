@@ -109,5 +109,7 @@ inline void apply(pdv::db::Connection& db, std::span<const Table> tables) { apli
 std::vector<Table> tabelasCore();
 std::vector<Table> tabelasAcesso();  // permissions and the data module's helpers
 std::vector<Table> tabelasVenda();   // sale screen, till and stock
+std::vector<Table> tabelasNFCe();    // fiscal record of a sale, IBPT, tax columns
+std::vector<Table> tabelasFechamento();  // closing of a sale
 
 }  // namespace pdv::core::schema

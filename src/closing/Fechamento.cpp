@@ -1,0 +1,1016 @@
+#include "closing/Fechamento.h"
+
+#include "closing/uCRParcela.h"
+#include "closing/uContaDeposito.h"
+
+#include "core/Udados.Consultas.h"
+#include "core/Udados.h"
+#include "core/uSupervisor.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/Modal.h"
+#include "platform/validators/KitValidador.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+namespace pdv::closing {
+
+using pdv::db::fromCurrency;
+using pdv::db::Query;
+using pdv::db::toCurrency;
+
+namespace {
+
+QString s(const char* t) { return QString::fromUtf8(t); }
+
+// Two-decimal amount as stored in a NUMERIC(18,2) column.
+QVariant m2(Currency c) { return fromCurrency(c.round2()); }
+
+QString semPontuacao(const QString& doc)
+{
+    QString out;
+    for (QChar c : doc)
+        if (!QStringLiteral(" (),-./").contains(c)) out += c;
+    return out;
+}
+
+// "1.234,56"
+QString br(Currency c)
+{
+    const QString t = QString::fromStdString(c.round2().toString(2, ','));
+    const bool neg = t.startsWith(u'-');
+    QString inteiro = t.mid(neg ? 1 : 0, t.indexOf(u',') - (neg ? 1 : 0));
+    const QString dec = t.mid(t.indexOf(u','));
+    for (int i = inteiro.size() - 3; i > 0; i -= 3) inteiro.insert(i, u'.');
+    return (neg ? QStringLiteral("-") : QString()) + inteiro + dec;
+}
+
+void aviso(const QString& texto, QWidget* janela) { pdv::ui::showMessage(texto, pdv::ui::MsgKind::Warning, janela); }
+
+}  // namespace
+
+TFechamento::TFechamento(pdv::core::TDados& dados, int codigoVenda, ServicosFechamento servicos)
+    : dados_(dados), servicos_(std::move(servicos))
+{
+    if (!servicos_.parcelas) servicos_.parcelas = &TfrmCRParcela::Mostra;
+    if (!servicos_.deposito) servicos_.deposito = &TFrmContaDeposito::Mostra;
+    venda.codigo = codigoVenda;
+    carregaVenda();
+}
+
+QVariant TFechamento::empresa(const QString& coluna) const
+{
+    static const QStringList permitidas = {
+        "DESCONTO_MAXIMO", "ACRESCIMO_MAXIMO", "TIPO", "PRAZO_MAXIMO", "CHECA_LIMITE", "PAGAMENTO_DINHEIRO",
+        "HABILITA_DESCONTO_PDV", "HABILITA_ACRESCIMO", "TRANSMITIR_CARTAO_AUTO", "SUPER_TEF_ATIVO", "LOJA_ROUPA",
+        "MOSTRA_RATEIO", "TABELA_PRECO", "ID_PLANO_VENDA", "ID_PLANO_TAXA_CARTAO", "ID_CAIXA_GERAL",
+        "LANCAR_CARTAO_CR", "PESQUISA_POR_PARTE"};
+    if (!permitidas.contains(coluna)) throw ErroFechamento(QStringLiteral("Coluna de empresa desconhecida: ") + coluna);
+    return dados_.Conexao.scalar(QStringLiteral("select %1 from EMPRESA where CODIGO = :e").arg(coluna),
+                                 {{"e", dados_.idEmpresa}});
+}
+
+int TFechamento::clientePadrao() const
+{
+    QVariant v = dados_.Conexao.scalar(QStringLiteral("select first 1 CLIENTE_PADRAO from CONFIG"));
+    if (v.isNull() || v.toInt() == 0)
+        v = dados_.Conexao.scalar(QStringLiteral("select CLIENTE_PADRAO from VENDAS_PARAMETROS where EMPRESA = :e"),
+                                  {{"e", dados_.idEmpresa}});
+    return v.toInt();
+}
+
+// --- the sale record ------------------------------------------------------
+
+void TFechamento::carregaVenda()
+{
+    Query q(dados_.Conexao,
+            QStringLiteral("select v.ID_CLIENTE, v.FK_VENDEDOR, v.FK_USUARIO, v.FK_OS, v.FKORCAMENTO, v.FK_TABELA, "
+                           "v.SUBTOTAL, v.PERCENTUAL, v.DESCONTO, v.PERCENTUAL_ACRESCIMO, v.ACRESCIMO, v.TOTAL, "
+                           "v.DINHEIRO, v.TROCO, v.TOTAL_TROCA, v.NOME, v.CPF_NOTA, v.SITUACAO, "
+                           "p.RAZAO as VIRTUAL_CLIENTE, p.CNPJ as VIRTUAL_CNPJ, ve.NOME as VIRTUAL_VENDEDOR "
+                           "from VENDAS_MASTER v left join PESSOA p on p.CODIGO = v.ID_CLIENTE "
+                           "left join VENDEDORES ve on ve.CODIGO = v.FK_VENDEDOR where v.CODIGO = :c"));
+    q.setParam("c", venda.codigo);
+    q.open();
+    if (q.eof()) throw ErroFechamento(s("Venda não encontrada!"));
+    auto c2 = [&](const char* f) { return toCurrency(q.value(f), 2); };
+    venda.idCliente = q.asInt("ID_CLIENTE");
+    venda.fkVendedor = q.asInt("FK_VENDEDOR");
+    venda.fkUsuario = q.asInt("FK_USUARIO");
+    venda.fkOs = q.asInt("FK_OS");
+    venda.fkOrcamento = q.asInt("FKORCAMENTO");
+    venda.fkTabela = q.asInt("FK_TABELA");
+    venda.subtotal = c2("SUBTOTAL");
+    venda.percentual = c2("PERCENTUAL");
+    venda.desconto = c2("DESCONTO");
+    venda.percentualAcrescimo = c2("PERCENTUAL_ACRESCIMO");
+    venda.acrescimo = c2("ACRESCIMO");
+    venda.total = c2("TOTAL");
+    venda.dinheiro = c2("DINHEIRO");
+    venda.troco = c2("TROCO");
+    venda.totalTroca = c2("TOTAL_TROCA");
+    venda.nome = q.text("NOME");
+    venda.cpfNota = q.text("CPF_NOTA");
+    venda.situacao = q.text("SITUACAO");
+    venda.cliente = q.text("VIRTUAL_CLIENTE");
+    venda.cnpjCliente = q.text("VIRTUAL_CNPJ");
+    venda.vendedor = q.text("VIRTUAL_VENDEDOR");
+}
+
+void TFechamento::CalculaTotalVenda()
+{
+    if (venda.idCliente != clientePadrao()) {
+        const QVariant cnpj =
+            dados_.Conexao.scalar(QStringLiteral("select CNPJ from PESSOA where CODIGO = :c"), {{"c", venda.idCliente}});
+        venda.cnpjCliente = cnpj.toString();
+        if (!venda.cnpjCliente.trimmed().isEmpty()) venda.cpfNota = semPontuacao(venda.cnpjCliente);
+    }
+    venda.total = (venda.subtotal - venda.desconto) + venda.acrescimo;
+}
+
+void TFechamento::gravaVenda()
+{
+    CalculaTotalVenda();
+    dados_.Conexao.execute(
+        QStringLiteral("update VENDAS_MASTER set ID_CLIENTE = :cli, NOME = :nome, PERCENTUAL = :p, DESCONTO = :d, "
+                       "PERCENTUAL_ACRESCIMO = :pa, ACRESCIMO = :a, TOTAL = :t, CPF_NOTA = :cpf, FK_TABELA = :tab "
+                       "where CODIGO = :c"),
+        {{"cli", venda.idCliente}, {"nome", venda.nome}, {"p", m2(venda.percentual)}, {"d", m2(venda.desconto)},
+         {"pa", m2(venda.percentualAcrescimo)}, {"a", m2(venda.acrescimo)}, {"t", m2(venda.total)},
+         {"cpf", venda.cpfNota}, {"tab", venda.fkTabela ? QVariant(venda.fkTabela) : QVariant()}, {"c", venda.codigo}});
+    const QVariant pessoa =
+        dados_.Conexao.scalar(QStringLiteral("select RAZAO from PESSOA where CODIGO = :c"), {{"c", venda.idCliente}});
+    venda.cliente = pessoa.toString();
+}
+
+void TFechamento::AbreVenda()
+{
+    if (venda.desconto == Currency{}) {
+        const Currency soma = SomaDescontoItens();
+        if (soma > Currency{}) {
+            venda.desconto = soma;
+            if (venda.subtotal > Currency{}) venda.percentual = (soma * Currency::units(100)) / venda.subtotal;
+            gravaVenda();
+        }
+    }
+    InserePagamentos();
+    RecalculaPagamentos();
+}
+
+// --- payment lines ----------------------------------------------------------
+
+QString TFechamento::letraDaPosicao(int posicao)
+{
+    static const QString letras = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUWXYZ");
+    if (posicao < 1 || posicao > letras.size()) return {};
+    return letras.mid(posicao - 1, 1);
+}
+
+void TFechamento::carregaLinhas()
+{
+    linhas.clear();
+    Query q(dados_.Conexao,
+            QStringLiteral("select f.CODIGO, f.ID_FORMA, f.TIPO, f.VALOR, f.FEZ_TEF, p.DESCRICAO, p.ATALHO "
+                           "from VENDAS_FPG f left join FORMA_PAGAMENTO p on p.CODIGO = f.ID_FORMA "
+                           "where f.VENDAS_MASTER = :v order by f.CODIGO"));
+    q.setParam("v", venda.codigo);
+    q.open();
+    for (; !q.eof(); q.next()) {
+        LinhaPagamento l;
+        l.codigo = q.asInt("CODIGO");
+        l.idForma = q.asInt("ID_FORMA");
+        l.tipo = q.text("TIPO").trimmed();
+        l.valor = toCurrency(q.value("VALOR"), 2);
+        l.fezTef = q.text("FEZ_TEF") == u"S";
+        l.forma = q.text("DESCRICAO").trimmed();
+        l.atalho = q.text("ATALHO").trimmed();
+        l.flag = letraDaPosicao(int(linhas.size()) + 1);
+        linhas.push_back(l);
+    }
+}
+
+void TFechamento::InserePagamentos()
+{
+    Query q(dados_.Conexao,
+            QStringLiteral("select p.CODIGO, p.TIPO from FORMA_PAGAMENTO p where p.ATIVO = 'S' and not exists "
+                           "(select 1 from VENDAS_FPG f where f.VENDAS_MASTER = :v and f.ID_FORMA = p.CODIGO) "
+                           "order by p.CODIGO"));
+    q.setParam("v", venda.codigo);
+    q.open();
+    std::vector<std::pair<int, QString>> formas;
+    for (; !q.eof(); q.next()) formas.emplace_back(q.asInt("CODIGO"), q.text("TIPO").trimmed());
+    q.close();
+    for (const auto& [forma, tipo] : formas)
+        dados_.InsereNumerado(QStringLiteral("VENDAS_FPG"), [&](int key) {
+            dados_.Conexao.execute(
+                QStringLiteral("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, VALOR, TROCO, FK_USUARIO, "
+                               "SITUACAO, FEZ_TEF, TIPO) values (:c, :v, :f, 0, 0, :u, null, 'N', :t)"),
+                {{"c", key}, {"v", venda.codigo}, {"f", forma}, {"u", dados_.idUsuario}, {"t", tipo}});
+        });
+    carregaLinhas();
+}
+
+void TFechamento::ZeraPagamentos()
+{
+    dados_.Conexao.execute(QStringLiteral("update VENDAS_FPG set VALOR = 0 where VENDAS_MASTER = :v and "
+                                          "coalesce(FEZ_TEF, 'N') <> 'S'"),
+                           {{"v", venda.codigo}});
+    carregaLinhas();
+}
+
+void TFechamento::RecalculaPagamentos()
+{
+    ZeraPagamentos();
+    if (linhas.empty()) return;
+    if (TTOTAL().round2() == venda.total.round2()) return;
+    if (empresa("PAGAMENTO_DINHEIRO").toString() == u"S" && TTOTAL() <= Currency{}) setValor(0, venda.total);
+}
+
+void TFechamento::ExcluiPagamentosZerados()
+{
+    dados_.Conexao.execute(QStringLiteral("delete from VENDAS_FPG where VENDAS_MASTER = :v and VALOR = 0 and "
+                                          "coalesce(FEZ_TEF, 'N') <> 'S'"),
+                           {{"v", venda.codigo}});
+    carregaLinhas();
+}
+
+void TFechamento::setValor(int linha, Currency valor)
+{
+    if (linha < 0 || linha >= int(linhas.size())) return;
+    dados_.Conexao.execute(QStringLiteral("update VENDAS_FPG set VALOR = :val where CODIGO = :c"),
+                           {{"val", m2(valor)}, {"c", linhas[linha].codigo}});
+    linhas[linha].valor = valor.round2();
+}
+
+int TFechamento::linhaDoAtalho(QChar letra) const
+{
+    const int id = pdv::core::GetIdFormaForAtalho(dados_, QString(letra.toUpper()));
+    if (id == 0) return -1;
+    for (std::size_t i = 0; i < linhas.size(); ++i)
+        if (linhas[i].idForma == id) return int(i);
+    return -1;
+}
+
+void TFechamento::PreencheRestante(int linha)
+{
+    const Currency r = Restante();
+    if (r > Currency{}) setValor(linha, r);
+}
+
+Currency TFechamento::TTOTAL() const
+{
+    Currency t;
+    for (const auto& l : linhas) t += l.valor;
+    return t;
+}
+
+Currency TFechamento::Restante() const
+{
+    const Currency t = TTOTAL();
+    return t < venda.total ? venda.total - t : Currency{};
+}
+
+Currency TFechamento::Troco() const
+{
+    const Currency dinheiro = somaTipos(QStringLiteral("D"));
+    const Currency todas = somaTipos({});
+    if (dinheiro != Currency{} && todas - venda.total > Currency{}) return todas - venda.total;
+    return {};
+}
+
+Currency TFechamento::ValorPorPessoa(int pessoas) const
+{
+    if (pessoas < 1) pessoas = 1;
+    return venda.total.div(Currency::units(pessoas)).round2();
+}
+
+Currency TFechamento::somaTipos(const QString& tipos) const
+{
+    QString sql = QStringLiteral("select coalesce(sum(VALOR), 0) from VENDAS_FPG where VENDAS_MASTER = :v and VALOR > 0");
+    QVariantMap p{{"v", venda.codigo}};
+    if (!tipos.isEmpty()) {
+        QStringList marcas;
+        for (int i = 0; i < tipos.size(); ++i) {
+            marcas << QStringLiteral(":t%1").arg(i);
+            p[QStringLiteral("t%1").arg(i)] = QString(tipos[i]);
+        }
+        sql += QStringLiteral(" and TIPO in (%1)").arg(marcas.join(u','));
+    }
+    return toCurrency(dados_.Conexao.scalar(sql, p), 2);
+}
+
+Currency TFechamento::TotalCartoes() const { return somaTipos(QStringLiteral("CE")); }
+
+Currency TFechamento::TotalTEF() const
+{
+    return toCurrency(dados_.Conexao.scalar(
+                          QStringLiteral("select coalesce(sum(f.VALOR), 0) from VENDAS_FPG f join FORMA_PAGAMENTO p on "
+                                         "p.CODIGO = f.ID_FORMA where f.VENDAS_MASTER = :v and f.TIPO in ('C','E','I') "
+                                         "and (p.USA_TEF = 'S' or p.USA_SUPERTEF = 'S')"),
+                          {{"v", venda.codigo}}),
+                      2);
+}
+
+Currency TFechamento::TotalTEFPago() const
+{
+    return toCurrency(dados_.Conexao.scalar(QStringLiteral("select coalesce(sum(VALOR), 0) from VENDAS_FPG where "
+                                                           "VENDAS_MASTER = :v and FEZ_TEF = 'S'"),
+                                            {{"v", venda.codigo}}),
+                      2);
+}
+
+Currency TFechamento::SomaDescontoItens() const
+{
+    return toCurrency(dados_.Conexao.scalar(
+                          QStringLiteral("select coalesce(sum(VDESCONTO), 0) from VENDAS_DETALHE where FKVENDA = :v"),
+                          {{"v", venda.codigo}}),
+                      2);
+}
+
+Currency TFechamento::SomaAcrescimoItens() const
+{
+    return toCurrency(dados_.Conexao.scalar(
+                          QStringLiteral("select coalesce(sum(ACRESCIMO), 0) from VENDAS_DETALHE where FKVENDA = :v"),
+                          {{"v", venda.codigo}}),
+                      2);
+}
+
+void TFechamento::AtualizaDinheiroTroco()
+{
+    const Currency dinheiro = somaTipos(QStringLiteral("D"));
+    if (dinheiro != Currency{}) {
+        venda.dinheiro = dinheiro;
+        venda.troco = somaTipos({}) - venda.total;
+    } else {
+        venda.dinheiro = {};
+        venda.troco = {};
+    }
+    dados_.Conexao.execute(QStringLiteral("update VENDAS_MASTER set DINHEIRO = :d, TROCO = :t where CODIGO = :c"),
+                           {{"d", m2(venda.dinheiro)}, {"t", m2(venda.troco)}, {"c", venda.codigo}});
+}
+
+void TFechamento::GravaTrocoDinheiro()
+{
+    if (venda.troco <= Currency{}) return;
+    const QVariant linha = dados_.Conexao.scalar(
+        QStringLiteral("select first 1 CODIGO from VENDAS_FPG where VENDAS_MASTER = :v and TIPO = 'D' and VALOR > 0 "
+                       "order by CODIGO"),
+        {{"v", venda.codigo}});
+    if (!linha.isValid()) return;
+    dados_.Conexao.execute(QStringLiteral("update VENDAS_FPG set TROCO = :t where CODIGO = :c"),
+                           {{"t", fromCurrency(venda.troco.round2())}, {"c", linha}});
+}
+
+// --- discount, surcharge, price table -----------------------------------------
+
+namespace {
+// pct % of base, two decimals half away from zero.
+Currency percentualDe(Currency pct, Currency base) { return base.percent(pct).round2(); }
+// share of base as a percentage, two decimals.
+Currency percentualEm(Currency parte, Currency base) { return ((parte * Currency::units(100)) / base).round2(); }
+}  // namespace
+
+void TFechamento::aplicaPercentualDesconto(Currency percentual)
+{
+    const Currency anterior = venda.percentual;
+    venda.percentual = percentual;
+    const Currency dif = percentual > anterior ? percentual - anterior : anterior - percentual;
+    if (dif > Currency::fromRaw(10)) {
+        if (!vinculadaDocumento()) {
+            venda.desconto = percentualDe(percentual, venda.subtotal);
+            if (percentual > Currency{}) venda.percentualAcrescimo = venda.acrescimo = {};
+        }
+        gravaVenda();
+        RateiaDesconto();
+    } else {
+        gravaVenda();
+    }
+    if (dados_.TerminalCaixa) RecalculaPagamentos();
+}
+
+void TFechamento::aplicaValorDesconto(Currency valor)
+{
+    const Currency anterior = venda.desconto;
+    venda.desconto = valor;
+    if (venda.subtotal > Currency{}) venda.percentual = percentualEm(valor, venda.subtotal);
+    if (valor > Currency{}) venda.percentualAcrescimo = venda.acrescimo = {};
+    gravaVenda();
+    const Currency dif = valor > anterior ? valor - anterior : anterior - valor;
+    if (dif > Currency::fromRaw(10)) RateiaDesconto();
+    if (dados_.TerminalCaixa) RecalculaPagamentos();
+}
+
+void TFechamento::aplicaPercentualAcrescimo(Currency percentual)
+{
+    if (empresa("HABILITA_ACRESCIMO").toString() != u"S") return;
+    venda.percentualAcrescimo = percentual;
+    venda.acrescimo = percentualDe(percentual, venda.subtotal);
+    if (percentual > Currency{} && !vinculadaDocumento()) venda.percentual = venda.desconto = {};
+    gravaVenda();
+    RateiaAcrescimo();
+    RecalculaPagamentos();
+}
+
+void TFechamento::aplicaValorAcrescimo(Currency valor)
+{
+    if (empresa("HABILITA_ACRESCIMO").toString() != u"S") return;
+    venda.acrescimo = valor;
+    if (venda.subtotal > Currency{}) venda.percentualAcrescimo = percentualEm(valor, venda.subtotal);
+    if (valor > Currency{}) {
+        if (venda.percentualAcrescimo > Currency{} && !vinculadaDocumento()) venda.percentual = venda.desconto = {};
+        gravaVenda();
+        RateiaAcrescimo();
+    } else {
+        gravaVenda();
+    }
+    if (dados_.TerminalCaixa) RecalculaPagamentos();
+}
+
+void TFechamento::aplicaTabelaPreco(int tabela)
+{
+    const Currency pct = toCurrency(
+        dados_.Conexao.scalar(QStringLiteral("select ACRESCIMO from TABELA_PRECO where CODIGO = :c"), {{"c", tabela}}), 2);
+    venda.fkTabela = tabela;
+    venda.percentualAcrescimo = pct;
+    venda.acrescimo = percentualDe(pct, venda.subtotal);
+    if (pct > Currency{} && !vinculadaDocumento()) venda.percentual = venda.desconto = {};
+    gravaVenda();
+    RecalculaPagamentos();
+}
+
+void TFechamento::RateiaDesconto() { rateia(QStringLiteral("VDESCONTO"), venda.desconto); }
+void TFechamento::RateiaAcrescimo() { rateia(QStringLiteral("ACRESCIMO"), venda.acrescimo); }
+
+void TFechamento::rateia(const QString& coluna, Currency valorVenda)
+{
+    // coluna is one of the two item columns named above.
+    if (!(venda.subtotal > Currency{}) || valorVenda == Currency{}) return;
+    pdv::db::Transaction tx(dados_.Conexao);
+    Query q(dados_.Conexao, QStringLiteral("select CODIGO, VALOR_ITEM from VENDAS_DETALHE where FKVENDA = :v order by ITEM"));
+    q.setParam("v", venda.codigo);
+    q.open();
+    std::vector<std::pair<int, Currency>> itens;
+    for (; !q.eof(); q.next()) itens.emplace_back(q.asInt("CODIGO"), toCurrency(q.value("VALOR_ITEM"), 2));
+    q.close();
+    Query up(dados_.Conexao, QStringLiteral("update VENDAS_DETALHE set %1 = :val where CODIGO = :c").arg(coluna));
+    Currency soma;
+    for (const auto& [codigo, valorItem] : itens) {
+        // amount × (item / subtotal) in exact integer arithmetic, then
+        // two decimals by ABNT NBR 5891.
+        const Currency parte =
+            Currency::fromRaw(pdv::divRound(__int128(valorVenda.raw()) * valorItem.raw(), venda.subtotal.raw(),
+                                            pdv::Rounding::HalfEven))
+                .abnt();
+        up.setParam("val", fromCurrency(parte));
+        up.setParam("c", codigo);
+        up.execute();
+        soma += parte;
+    }
+    const Currency resto = (valorVenda - soma).abnt();
+    if (resto != Currency{} && !itens.empty()) {
+        const QVariant maior = dados_.Conexao.scalar(
+            QStringLiteral("select first 1 CODIGO from VENDAS_DETALHE where FKVENDA = :v order by TOTAL desc, ITEM"),
+            {{"v", venda.codigo}});
+        dados_.Conexao.execute(QStringLiteral("update VENDAS_DETALHE set %1 = coalesce(%1, 0) + :r where CODIGO = :c")
+                                   .arg(coluna),
+                               {{"r", fromCurrency(resto)}, {"c", maior}});
+    }
+    tx.commit();
+}
+
+// --- customer checks ------------------------------------------------------------
+
+bool TFechamento::liberacao()
+{
+    dados_.vAutorizar = true;
+    if (!dados_.eSupervisor)
+        pdv::core::TFrmSupervisor::Autorizar(dados_, janela);
+    else
+        dados_.vAutorizar = pdv::ui::confirm(s("Deseja continuar a venda?"), janela);
+    return dados_.vAutorizar;
+}
+
+void TFechamento::ValidaCPFCNPJ()
+{
+    const QString doc = semPontuacao(venda.cpfNota);
+    if (doc.trimmed().isEmpty() || doc == u"00000000000") return;
+    if (doc.size() != 11 && doc.size() != 14) throw ErroFechamento(s("Tamanho do CPF/CNPJ Inválido!"));
+    // The length says which document it is, whatever the shop's own kind.
+    const std::string erro = doc.size() == 11 ? pdv::ValidarCPFDoc(doc.toStdString())
+                                              : pdv::ValidarCNPJDoc(doc.toStdString());
+    if (!erro.empty()) throw ErroFechamento(QString::fromStdString(erro));
+}
+
+bool TFechamento::VerificaParcelasAtraso()
+{
+    if (!(somaTipos(QStringLiteral("QF")) > Currency{})) return true;
+    if (venda.idCliente == clientePadrao()) throw ErroFechamento(s("Selecione o CLIENTE!"));
+    const Currency atraso = toCurrency(
+        dados_.Conexao.scalar(QStringLiteral("select coalesce(sum(VL_RESTANTE), 0) from CRECEBER where FKCLIENTE = :c "
+                                             "and DTVENCIMENTO < :hoje and coalesce(SITUACAO, '') <> 'T'"),
+                              {{"c", venda.idCliente}, {"hoje", QDate::currentDate()}}),
+        2);
+    if (atraso > Currency{}) {
+        aviso(s("ATENÇÃO! Existem parcelas em atraso!"), janela);
+        return liberacao();
+    }
+    return true;
+}
+
+bool TFechamento::VerificaDebitosConta()
+{
+    if (!(somaTipos(QStringLiteral("N")) > Currency{})) return true;
+    if (venda.idCliente == clientePadrao()) throw ErroFechamento(s("Selecione o CLIENTE!"));
+    const QVariant prazo = empresa("PRAZO_MAXIMO");
+    if (prazo.isNull()) {
+        aviso(s("Atenção! Vá em cadastro de empresa, configurações e informe o Prazo Máximo da Nota!"), janela);
+        return false;
+    }
+    const Currency saldo = toCurrency(
+        dados_.Conexao.scalar(QStringLiteral("select coalesce(sum(coalesce(ENTRADA, 0) - coalesce(SAIDA, 0)), 0) from "
+                                             "PESSOA_CONTA where FKPESSOA = :c"),
+                              {{"c", venda.idCliente}}),
+        2);
+    const Currency debito = saldo < Currency{} ? -saldo : Currency{};
+    const int dias = prazo.toInt();
+    if (dias > 0 && debito > Currency{}) {
+        const int pagou = dados_.Conexao
+                              .scalar(QStringLiteral("select count(*) from PESSOA_CONTA where FKPESSOA = :c and "
+                                                     "ENTRADA > 0 and DATA_EMISSAO > :limite"),
+                                      {{"c", venda.idCliente}, {"limite", QDate::currentDate().addDays(-dias)}})
+                              .toInt();
+        if (pagou == 0) {
+            aviso(s("ATENÇÃO! EXISTEM DÉBITOS A MAIS DE ") + QString::number(dias) + s(" DIAS") + u'\r' +
+                      s("EM NOME DESTE CLIENTE.") + u'\r' + s("TOTAL DO DÉBITO ....:") + br(debito),
+                  janela);
+            return liberacao();
+        }
+    }
+    return true;
+}
+
+bool TFechamento::VerificaLimiteCredito()
+{
+    if (venda.idCliente == clientePadrao()) return true;
+    const Currency limite = toCurrency(
+        dados_.Conexao.scalar(QStringLiteral("select LIMITE from PESSOA where CODIGO = :c"), {{"c", venda.idCliente}}), 2);
+    const Currency aVista = somaTipos(QStringLiteral("XCED"));
+    if (limite < aVista) return true;
+    if (empresa("CHECA_LIMITE").toString() != u"S") return true;
+    const Currency aPrazo = somaTipos(QStringLiteral("QFN"));
+    Currency debitos =
+        toCurrency(dados_.Conexao.scalar(QStringLiteral("select coalesce(sum(VL_RESTANTE), 0) from CRECEBER where "
+                                                        "FKCLIENTE = :c"),
+                                         {{"c", venda.idCliente}}),
+                   2) +
+        toCurrency(dados_.Conexao.scalar(QStringLiteral("select coalesce(sum(coalesce(ENTRADA, 0) - coalesce(SAIDA, 0)), "
+                                                        "0) from PESSOA_CONTA where FKPESSOA = :c"),
+                                         {{"c", venda.idCliente}}),
+                   2);
+    if (!(debitos > Currency{})) debitos = {};
+    const Currency total = aPrazo + debitos;
+    if (total > limite) {
+        aviso(s("ATENÇÃO! VENDA À PRAZO ACIMA DO LIMITE PERMITIDO P/ O CLIENTE") + u'\r' + s("LIMITE DO CLIENTE....:") +
+                  br(limite) + u'\r' + s("TOTAL DE DÉBITOS ....:") + br(debitos) + u'\r' + s("TOTAL DA VENDA ......:") +
+                  br(aPrazo) + u'\r' + s("TOTAL................:") + br(total),
+              janela);
+        return liberacao();
+    }
+    return true;
+}
+
+// --- postings -------------------------------------------------------------------
+
+bool TFechamento::parcelas(int idForma, Currency valor, const QString& opcao)
+{
+    Query f(dados_.Conexao, QStringLiteral("select PARCELAS, INTERVALO, FK_PESSOA from FORMA_PAGAMENTO where CODIGO = :c"));
+    f.setParam("c", idForma);
+    f.open();
+    PedidoParcelas p;
+    p.idVenda = venda.codigo;
+    p.idForma = idForma;
+    p.idCliente = venda.idCliente;
+    p.idVendedor = venda.fkVendedor;
+    p.eOpcao = opcao;
+    p.vValor = valor;
+    p.parcelas = f.eof() ? 1 : f.asInt("PARCELAS");
+    p.intervalo = f.eof() ? 1 : f.asInt("INTERVALO");
+    if ((opcao == u"C" || opcao == u"E") && !f.eof() && f.asInt("FK_PESSOA") > 0) p.idCliente = f.asInt("FK_PESSOA");
+    f.close();
+    dados_.vChamaImpressao = false;
+    if (!servicos_.parcelas) throw ErroFechamento(s("Formulário de parcelas não configurado."));
+    const bool ok = servicos_.parcelas(dados_, p);
+    dados_.vChamaImpressao = ok;
+    return ok;
+}
+
+bool TFechamento::deposito(int idForma, Currency valor)
+{
+    dados_.vChamaImpressao = false;
+    if (!servicos_.deposito) throw ErroFechamento(s("Formulário de depósito não configurado."));
+    // The deposit records its own line's amount.
+    const bool ok = servicos_.deposito(dados_, {venda.codigo, idForma, valor});
+    dados_.vChamaImpressao = ok;
+    return ok;
+}
+
+void TFechamento::lancaTotalTroca()
+{
+    const Currency soma = toCurrency(
+        dados_.Conexao.scalar(QStringLiteral("select coalesce(sum(f.VALOR), 0) from VENDAS_FPG f join FORMA_PAGAMENTO p "
+                                             "on p.CODIGO = f.ID_FORMA where f.VENDAS_MASTER = :v and f.VALOR > 0 and "
+                                             "p.GERACR = 'T'"),
+                              {{"v", venda.codigo}}),
+        2);
+    venda.totalTroca = soma;
+    dados_.Conexao.execute(QStringLiteral("update VENDAS_MASTER set TOTAL_TROCA = :t where CODIGO = :c"),
+                           {{"t", m2(soma)}, {"c", venda.codigo}});
+}
+
+void TFechamento::lancaContaCliente(Currency valor)
+{
+    const QDate hoje = QDate::currentDate();
+    dados_.InsereNumerado(QStringLiteral("PESSOA_CONTA"), [&](int key) {
+        dados_.Conexao.execute(
+            QStringLiteral("insert into PESSOA_CONTA (CODIGO, DATA, DATA_EMISSAO, DATA_VENCIMENTO, DOCUMENTO, HISTORICO, "
+                           "ENTRADA, SAIDA, FKVENDA, FKPESSOA, FKEMPRESA, BLOQUEADO) values (:c, :h, :h, :h, :doc, :hist, "
+                           "0, :s, :v, :p, :e, 'S')"),
+            {{"c", key}, {"h", hoje}, {"doc", QString::number(venda.codigo)},
+             {"hist", s("REF.A VENDA Nº") + QString::number(venda.codigo)}, {"s", m2(valor)}, {"v", venda.codigo},
+             {"p", venda.idCliente}, {"e", dados_.idEmpresa}});
+    });
+}
+
+void TFechamento::lancaCartao(int idForma, Currency valor, bool credito)
+{
+    Query f(dados_.Conexao, QStringLiteral("select DESCRICAO, PARCELAS, INTERVALO, DIAS, TAXA, FKCONTADESTINO from "
+                                           "FORMA_PAGAMENTO where CODIGO = :c"));
+    f.setParam("c", idForma);
+    f.open();
+    int n = f.asInt("PARCELAS");
+    if (n <= 0) n = 1;
+    const int intervalo = f.asInt("INTERVALO");
+    const int dias = f.asInt("DIAS");
+    const Currency taxa = toCurrency(f.value("TAXA"), 4);
+    const int destino = f.asInt("FKCONTADESTINO");
+    const QString descricao = f.text("DESCRICAO").trimmed();
+    f.close();
+    const int conta = credito ? (destino >= 1 ? destino : empresa("ID_CAIXA_GERAL").toInt()) : destino;
+    const Currency taxaTotal = valor.percent(taxa);
+    const Currency v = valor.div(Currency::units(n)).round2();
+    const Currency t = taxaTotal.div(Currency::units(n)).round2();
+    const int planoVenda = empresa("ID_PLANO_VENDA").toInt();
+    const int planoTaxa = empresa("ID_PLANO_TAXA_CARTAO").toInt();
+    const QString chave = QString::number(venda.codigo);
+    const QString hist = s("VENDA Nº") + chave + (credito ? s(" - ") + descricao : s(" - CARTÃO DE DÉBITO"));
+    const QString histTaxa = s("VENDA Nº") + chave + s(" - TAXA CARTÃO");
+    const QDate hoje = QDate::currentDate();
+    Currency soma, somaTaxa;
+    auto insere = [&](const QDate& emissao, const char* tipo, Currency entrada, Currency saida, const QString& h,
+                      int plano, bool comCartao) {
+        dados_.InsereNumerado(QStringLiteral("CAIXA"), [&](int key) {
+            dados_.Conexao.execute(
+                QStringLiteral("insert into CAIXA (CODIGO, DT_CADASTRO, EMISSAO, EMPRESA, DOC, TIPO_MOVIMENTO, HISTORICO, "
+                               "ENTRADA, SAIDA, HORA_EMISSAO, ID_USUARIO, FKPLANO, FKCONTA, FK_CARTAO, FPG, ECARTAO, "
+                               "FKVENDA, TRANSFERENCIA) values (:c, :hoje, :em, :e, :doc, :tm, :h, :en, :sa, :hora, :u, "
+                               ":pl, :conta, :cartao, :fpg, :ec, :v, 0)"),
+                {{"c", key}, {"hoje", hoje}, {"em", emissao}, {"e", dados_.idEmpresa}, {"doc", chave},
+                 {"tm", QString::fromLatin1(tipo)}, {"h", h.left(50)}, {"en", m2(entrada)}, {"sa", m2(saida)},
+                 {"hora", QTime::currentTime()}, {"u", dados_.idUsuario}, {"pl", plano}, {"conta", conta},
+                 {"cartao", comCartao ? QVariant(idForma) : QVariant()}, {"fpg", idForma},
+                 {"ec", credito ? QStringLiteral("C") : QStringLiteral("D")}, {"v", venda.codigo}});
+        });
+    };
+    for (int i = 1; i <= n; ++i) {
+        const QDate emissao = credito ? hoje.addDays(qint64(intervalo) * i) : hoje.addDays(dias);
+        // The last instalment takes what the rounding left, so they add up.
+        const Currency parcela = i == n ? valor.round2() - soma : v;
+        insere(emissao, credito ? "CC" : "CD", parcela, {}, hist, planoVenda, credito);
+        soma += parcela;
+        if (t > Currency{}) {
+            const Currency tx = i == n ? taxaTotal.round2() - somaTaxa : t;
+            insere(emissao, credito ? "TC" : "TD", {}, tx, histTaxa, planoTaxa, false);
+            somaTaxa += tx;
+        }
+    }
+}
+
+void TFechamento::GeraFinanceiro()
+{
+    Query q(dados_.Conexao,
+            QStringLiteral("select f.ID_FORMA, f.TIPO, f.VALOR, p.GERACR as TIPO_FPG from VENDAS_FPG f left join "
+                           "FORMA_PAGAMENTO p on p.CODIGO = f.ID_FORMA where f.VENDAS_MASTER = :v and f.VALOR > 0 "
+                           "order by f.TIPO, f.CODIGO"));
+    q.setParam("v", venda.codigo);
+    q.open();
+    struct L {
+        int forma;
+        QString tipo, regra;
+        Currency valor;
+    };
+    std::vector<L> ls;
+    for (; !q.eof(); q.next())
+        ls.push_back({q.asInt("ID_FORMA"), q.text("TIPO").trimmed(), q.text("TIPO_FPG").trimmed(),
+                      toCurrency(q.value("VALOR"), 2)});
+    q.close();
+    const bool cartaoNoCaixa = empresa("LANCAR_CARTAO_CR").toString() == u"S";
+    // The exchange credit is the sum of today's lines, none leaving 0 (a
+    // stale credit of an earlier attempt would otherwise stay).
+    lancaTotalTroca();
+    for (const L& l : ls) {
+        bool seguiu = true;
+        if (l.regra == u"R") {
+            if (l.tipo == u"Q")
+                seguiu = parcelas(l.forma, l.valor, QStringLiteral("Q"));
+            else if (l.tipo == u"F" || l.tipo == u"B" || l.tipo == u"T")
+                seguiu = parcelas(l.forma, l.valor, QStringLiteral("F"));
+            else if (l.tipo == u"C" || l.tipo == u"E") {
+                if (cartaoNoCaixa)
+                    lancaCartao(l.forma, l.valor, l.tipo == u"C");
+                else
+                    seguiu = parcelas(l.forma, l.valor, l.tipo);
+            }
+        } else if (l.regra == u"D") {
+            seguiu = deposito(l.forma, l.valor);
+        } else if (l.regra == u"C") {
+            lancaContaCliente(l.valor);
+        }
+        // Any secondary form cancelled stops the conclusion.
+        if (!seguiu) {
+            dados_.vChamaImpressao = false;
+            return;
+        }
+    }
+}
+
+bool TFechamento::VerificaFinanceiro()
+{
+    Query q(dados_.Conexao,
+            QStringLiteral("select f.ID_FORMA, f.TIPO, p.GERACR as TIPO_FPG, p.DESCRICAO from VENDAS_FPG f left join "
+                           "FORMA_PAGAMENTO p on p.CODIGO = f.ID_FORMA where f.VENDAS_MASTER = :v and f.VALOR > 0 "
+                           "order by f.TIPO, f.CODIGO"));
+    q.setParam("v", venda.codigo);
+    q.open();
+    const bool cartaoNoCaixa = empresa("LANCAR_CARTAO_CR").toString() == u"S";
+    for (; !q.eof(); q.next()) {
+        const QString regra = q.text("TIPO_FPG").trimmed(), tipo = q.text("TIPO").trimmed();
+        const QString descricao = q.text("DESCRICAO").trimmed();
+        if (regra == u"R") {
+            const int n = dados_.Conexao
+                              .scalar(QStringLiteral("select count(*) from CRECEBER where FK_VENDA = :v and "
+                                                     "FPG_VENDA = :f"),
+                                      {{"v", venda.codigo}, {"f", q.asInt("ID_FORMA")}})
+                              .toInt();
+            if (n == 0) {
+                // Card lines posted to the ledger have no receivable.
+                if ((tipo == u"C" || tipo == u"E") && cartaoNoCaixa) continue;
+                throw ErroFechamento(s("Não foi gerado ") + descricao + s(" [CONTAS RECEBER]"));
+            }
+        } else if (regra == u"C") {
+            const int n = dados_.Conexao
+                              .scalar(QStringLiteral("select count(*) from PESSOA_CONTA where FKVENDA = :v"),
+                                      {{"v", venda.codigo}})
+                              .toInt();
+            if (n == 0) throw ErroFechamento(s("Não foi gerado ") + descricao + s(" [FICHA CLIENTE]"));
+        }
+    }
+    return true;
+}
+
+void TFechamento::LancaMovimentoConta()
+{
+    const QString situacao =
+        dados_.Conexao.scalar(QStringLiteral("select SITUACAO from VENDAS_MASTER where CODIGO = :c"), {{"c", venda.codigo}})
+            .toString();
+    if (situacao != u"F") return;
+    carregaVenda();
+    const QVariant existente = dados_.Conexao.scalar(
+        QStringLiteral("select first 1 CODIGO from CONTAS_MOVIMENTO where FKVENDA = :v order by CODIGO"),
+        {{"v", venda.codigo}});
+    QVariantMap p{{"cx", dados_.idCaixa},
+                  {"u", dados_.idUsuario},
+                  {"h", s("REF.VENDA Nº") + QString::number(venda.codigo)},
+                  {"d", QDateTime(QDate::currentDate(), QTime(0, 0))},
+                  {"hora", QTime::currentTime()},
+                  {"en", m2(venda.total)},
+                  {"tr", m2(venda.totalTroca)},
+                  {"v", venda.codigo},
+                  {"l", dados_.Lote}};
+    if (existente.isValid()) {
+        p["c"] = existente;
+        dados_.Conexao.execute(QStringLiteral("update CONTAS_MOVIMENTO set ID_CONTA_CAIXA = :cx, ID_USUARIO = :u, "
+                                              "HISTORICO = :h, DATA = :d, HORA = :hora, ENTRADA = :en, TROCA = :tr, "
+                                              "SAIDA = 0, FKVENDA = :v, LOTE = :l where CODIGO = :c"),
+                               p);
+    } else {
+        dados_.InsereNumerado(QStringLiteral("CONTAS_MOVIMENTO"), [&](int key) {
+            p["c"] = key;
+            dados_.Conexao.execute(QStringLiteral("insert into CONTAS_MOVIMENTO (CODIGO, ID_CONTA_CAIXA, ID_USUARIO, "
+                                                  "HISTORICO, DATA, HORA, ENTRADA, TROCA, SAIDA, FKVENDA, LOTE) values "
+                                                  "(:c, :cx, :u, :h, :d, :hora, :en, :tr, 0, :v, :l)"),
+                                   p);
+        });
+    }
+}
+
+void TFechamento::MarcaVendaFinalizada(const QString& flagNfce)
+{
+    pdv::db::Transaction tx(dados_.Conexao);
+    const QVariant necf = dados_.Conexao.scalar(
+        QStringLiteral("select first 1 NUMERO from NFCE_MASTER where FK_VENDA = :v order by CODIGO desc"),
+        {{"v", venda.codigo}});
+    dados_.Conexao.execute(QStringLiteral("update VENDAS_MASTER set SITUACAO = 'F', TIPO = 'V', FLAG_NFCE = :f, "
+                                          "LOTE = :l, NECF = :n where CODIGO = :c"),
+                           {{"f", flagNfce}, {"l", dados_.Lote}, {"n", necf.isValid() ? necf : QVariant()},
+                            {"c", venda.codigo}});
+    LancaMovimentoConta();
+    tx.commit();
+    venda.situacao = QStringLiteral("F");
+}
+
+// --- conclusion -------------------------------------------------------------------
+
+bool TFechamento::vendaUsaTEF(bool flagTef) const
+{
+    if (!flagTef) return false;
+    return dados_.Conexao
+               .scalar(QStringLiteral("select count(*) from VENDAS_FPG f join FORMA_PAGAMENTO p on p.CODIGO = "
+                                      "f.ID_FORMA where f.VENDAS_MASTER = :v and f.TIPO in ('C','E','I') and "
+                                      "f.VALOR > 0 and (p.USA_TEF = 'S' or p.USA_SUPERTEF = 'S')"),
+                       {{"v", venda.codigo}})
+               .toInt() > 0;
+}
+
+bool TFechamento::temPixSemTef() const
+{
+    return dados_.Conexao
+               .scalar(QStringLiteral("select count(*) from VENDAS_FPG f join FORMA_PAGAMENTO p on p.CODIGO = "
+                                      "f.ID_FORMA where f.VENDAS_MASTER = :v and f.TIPO = 'I' and f.VALOR > 0 and "
+                                      "coalesce(p.USA_TEF, 'N') <> 'S' and coalesce(p.USA_SUPERTEF, 'N') <> 'S'"),
+                       {{"v", venda.codigo}})
+               .toInt() > 0;
+}
+
+void TFechamento::cxTransmitir()
+{
+    // One fiscal document per conclusion, whichever step asks for it.
+    if (fiscalPedido_ || vFinalizou) return;
+    fiscalPedido_ = true;
+    if (!servicos_.emissaoFiscal)
+        throw ErroFechamento(s("A emissão do documento fiscal não está disponível neste terminal. "
+                               "Finalize a venda sem nota ou configure a emissão."));
+    if (servicos_.emissaoFiscal(dados_, venda.codigo)) {
+        carregaVenda();
+        if (venda.situacao != u"F") MarcaVendaFinalizada(QStringLiteral("S"));
+        ExcluiPagamentosZerados();
+        vFinalizou = true;
+    }
+}
+
+void TFechamento::FinalizaSemNota()
+{
+    TipoEmissao = QStringLiteral("OFF");
+    MarcaVendaFinalizada(QStringLiteral("N"));
+    ExcluiPagamentosZerados();
+    vFinalizou = true;
+}
+
+void TFechamento::AcaoPosFechamento()
+{
+    ExcluiPagamentosZerados();
+    Query q(dados_.Conexao, QStringLiteral("select USA_TEF, USA_POS, FLAG from VENDAS_TERMINAIS where NOME = :n"));
+    q.setParam("n", dados_.Getcomputer());
+    q.open();
+    const bool pulaAcao = q.text("USA_TEF") == u"S" && q.text("USA_POS") == u"S" &&
+                          empresa("TRANSMITIR_CARTAO_AUTO").toString() == u"S";
+    q.close();
+    if (pulaAcao) return;
+    if (flagTerminal == u"N")
+        cxTransmitir();
+    else if (flagTerminal == u"P" || vTelaPEDIDO == u"S" || flagTerminal == u"F") {
+        // The order printout belongs to the printing module; both finish
+        // without a fiscal document.
+        if (vImprime && !pdv::ui::confirm(s(flagTerminal == u"F" ? "Deseja Finalizar Venda?" : "Deseja Imprimir Pedido?"),
+                                          janela)) {
+            if (flagTerminal == u"F") return;
+        }
+        FinalizaSemNota();
+    }
+}
+
+void TFechamento::Estorna()
+{
+    if (vFinalizou) return;
+    dados_.EstornaFinanceiro(venda.codigo);
+}
+
+TFechamento::Resultado TFechamento::Concluir()
+{
+    fiscalPedido_ = false;
+    gravaVenda();
+    FTotalCartao = TotalCartoes();
+
+    Query term(dados_.Conexao, QStringLiteral("select IMPRIME, FLAG, USA_TEF, EXIBE_F3, EXIBE_F4, EXIBE_F5, EXIBE_F6 "
+                                              "from VENDAS_TERMINAIS where NOME = :n"));
+    term.setParam("n", dados_.Getcomputer());
+    term.open();
+    const bool temTerminal = !term.eof();
+    vImprime = term.text("IMPRIME") == u"S";
+    flagTerminal = term.text("FLAG").trimmed();
+    const bool terminalTef = term.text("USA_TEF") == u"S";
+    exibeTransmitir = term.text("EXIBE_F3") == u"S" || term.text("EXIBE_F4") == u"S";
+    exibePedido = term.text("EXIBE_F5") == u"S";
+    exibeFinalizar = term.text("EXIBE_F6") == u"S";
+    term.close();
+
+    if (venda.cliente.trimmed().isEmpty()) {
+        aviso(s("Selecione um cliente!"), janela);
+        return Resultado::Parado;
+    }
+    if (venda.vendedor.trimmed().isEmpty()) {
+        aviso(s("Selecione um vendedor!"), janela);
+        return Resultado::Parado;
+    }
+    const Currency descMax = toCurrency(empresa("DESCONTO_MAXIMO"), 2);
+    if (descMax > Currency{} && venda.percentual > descMax) {
+        aviso(s("ATENÇÃO! Desconto maior que o máximo permitido!"), janela);
+        if (!pdv::core::TFrmSupervisor::Autorizar(dados_, janela)) return Resultado::Parado;
+    }
+    const Currency acrMax = toCurrency(empresa("ACRESCIMO_MAXIMO"), 2);
+    if (acrMax > Currency{} && venda.percentualAcrescimo > acrMax) {
+        aviso(s("ATENÇÃO! Acrescimo maior que o máximo permitido!"), janela);
+        if (!pdv::core::TFrmSupervisor::Autorizar(dados_, janela)) return Resultado::Parado;
+    }
+    dados_.vChamaImpressao = true;
+    if (!temTerminal) {
+        aviso(s("Terminal não cadastrado!"), janela);
+        return Resultado::Parado;
+    }
+    if (!dados_.TerminalCaixa) {
+        exibeTransmitir = false;
+        exibePedido = exibeFinalizar = true;
+        return Resultado::PaginaFinal;
+    }
+    try {
+        if (SomaAcrescimoItens() == Currency{}) RateiaAcrescimo();
+        if (SomaDescontoItens() == Currency{}) RateiaDesconto();
+        AtualizaDinheiroTroco();
+        gravaVenda();
+        const Currency pago = somaTipos({});
+        if (pago < venda.total) {
+            aviso(s("Total do pagamento menor que Total da Venda!"), janela);
+            return Resultado::Parado;
+        }
+        if (pago - somaTipos(QStringLiteral("D")) > venda.total) {
+            aviso(s("Não exite troco para outras Especies!!!"), janela);
+            return Resultado::Parado;
+        }
+        ValidaCPFCNPJ();
+        if (!VerificaParcelasAtraso() || !VerificaDebitosConta() || !VerificaLimiteCredito()) return Resultado::Parado;
+
+        {
+            // The reversal of an earlier attempt and the new postings stand
+            // or fall together.
+            pdv::db::Transaction tx(dados_.Conexao);
+            dados_.EstornaFinanceiro(venda.codigo);
+            dados_.vChamaImpressao = true;
+            GeraFinanceiro();
+            if (!dados_.vChamaImpressao) return Resultado::Parado;  // a secondary form was cancelled
+            GravaTrocoDinheiro();
+            VerificaFinanceiro();
+            tx.commit();
+        }
+
+        const bool flagTef = terminalTef || empresa("SUPER_TEF_ATIVO").toInt() == 1;
+        const bool usaTef = vendaUsaTEF(flagTef);
+        const bool cartaoAuto = empresa("TRANSMITIR_CARTAO_AUTO").toString() == u"S";
+        // Every electronic payment is collected before the fiscal document
+        // is issued.
+        if (usaTef) {
+            if (!servicos_.pagamentosCartao)
+                throw ErroFechamento(s("O pagamento por cartão (TEF) não está disponível neste terminal."));
+            if (!servicos_.pagamentosCartao(dados_, venda.codigo)) return Resultado::Parado;
+        } else if (temPixSemTef() && !bPixJaFeito) {
+            if (!servicos_.pix) throw ErroFechamento(s("O recebimento por PIX não está disponível neste terminal."));
+            if (!servicos_.pix(dados_, venda.codigo)) return Resultado::Parado;
+            bPixJaFeito = true;
+        }
+        if ((usaTef && cartaoAuto) || (!usaTef && FTotalCartao > Currency{} && cartaoAuto)) cxTransmitir();
+        if (flagTerminal == u"N") cxTransmitir();
+        if (!vFinalizou) AcaoPosFechamento();
+        carregaLinhas();
+        return vFinalizou ? Resultado::Finalizado : Resultado::PaginaFinal;
+    } catch (const ErroFechamento& e) {
+        pdv::ui::showError(e.mensagem(), janela);
+    } catch (const pdv::db::DbError& e) {
+        pdv::ui::showError(e.message(), janela);
+    } catch (const std::exception& e) {
+        pdv::ui::showError(QString::fromUtf8(e.what()), janela);
+    }
+    carregaLinhas();
+    return Resultado::Parado;
+}
+
+}  // namespace pdv::closing

@@ -1,0 +1,195 @@
+#pragma once
+// The rules of closing one sale, without any window: its payment lines
+// (VENDAS_FPG) with their shortcut letters, the remaining amount and the
+// change, the discount and surcharge with their spreading over the items,
+// the customer checks, the financial postings of every line with their
+// verification, and the conclusion with its fixed order of checks, postings
+// and dispatches. The closing form (uFechaVenda.h) drives one of these; the
+// tests drive it directly.
+//
+// Card/cloud-POS dispatch, PIX collection and the fiscal issue belong to
+// other modules: the conclusion reaches them through ServicosFechamento.
+// None configured: a sale that needs one stops with a clear message.
+#include "platform/money/currency.h"
+
+#include <QString>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+class QWidget;
+
+namespace pdv::core {
+class TDados;
+}
+
+namespace pdv::closing {
+
+using pdv::Currency;
+
+// An error of a closing step; its text is shown to the operator as it is.
+class ErroFechamento : public std::runtime_error {
+public:
+    explicit ErroFechamento(const QString& m) : std::runtime_error(m.toStdString()), msg_(m) {}
+    const QString& mensagem() const { return msg_; }
+
+private:
+    QString msg_;
+};
+
+// What the instalments form is asked to split (one payment line).
+struct PedidoParcelas {
+    int idVenda = 0, idForma = 0, idCliente = 0, idVendedor = 0;
+    QString eOpcao;  // 'Q' cheque, 'F' receivable, 'C' credit card, 'E' debit card
+    Currency vValor;
+    int parcelas = 1, intervalo = 1;
+};
+
+// What the deposit form records.
+struct PedidoDeposito {
+    int idCodigo = 0, idForma = 0;
+    Currency vValor;
+};
+
+struct ServicosFechamento {
+    // Secondary forms of the postings; true when the operator concluded.
+    // Defaults: the instalments form and the deposit form, shown modally.
+    std::function<bool(pdv::core::TDados&, const PedidoParcelas&)> parcelas;
+    std::function<bool(pdv::core::TDados&, const PedidoDeposito&)> deposito;
+    // Card lines through the TEF front end or the cloud POS; false stops.
+    std::function<bool(pdv::core::TDados&, int venda)> pagamentosCartao;
+    // PIX lines not handled by the card channels; false (or an error) stops.
+    std::function<bool(pdv::core::TDados&, int venda)> pix;
+    // The fiscal issue of the sale (NFC-e / CF-e). True when the document
+    // was issued and the sale finished; it is asked at most once per
+    // conclusion.
+    std::function<bool(pdv::core::TDados&, int venda)> emissaoFiscal;
+};
+
+struct LinhaPagamento {
+    int codigo = 0;
+    int idForma = 0;
+    QString tipo;    // payment type code
+    QString forma;   // VIRTUAL_FORMA
+    QString atalho;  // VIRTUAL_ATALHO
+    Currency valor;
+    bool fezTef = false;
+    QString flag;  // letter of the line's position
+};
+
+struct DadosVenda {
+    int codigo = 0;
+    int idCliente = 0, fkVendedor = 0, fkUsuario = 0, fkOs = 0, fkOrcamento = 0, fkTabela = 0;
+    Currency subtotal, percentual, desconto, percentualAcrescimo, acrescimo, total, dinheiro, troco, totalTroca;
+    QString nome, cpfNota, situacao, cliente, cnpjCliente, vendedor, observacoes;
+};
+
+class TFechamento {
+public:
+    TFechamento(pdv::core::TDados& dados, int codigoVenda, ServicosFechamento servicos = {});
+
+    pdv::core::TDados& dados() { return dados_; }
+    ServicosFechamento& servicos() { return servicos_; }
+    QWidget* janela = nullptr;  // owner of the dialogs
+
+    // --- the sale record ---------------------------------------------
+    DadosVenda venda;
+    void carregaVenda();
+    // CalculaTotalVenda and writes the header's editable columns.
+    void gravaVenda();
+    void CalculaTotalVenda();
+    // Opening: item discounts become the sale's discount when it has none.
+    void AbreVenda();
+
+    // --- payment lines -----------------------------------------------
+    std::vector<LinhaPagamento> linhas;
+    void carregaLinhas();
+    void InserePagamentos();
+    void ZeraPagamentos();
+    void RecalculaPagamentos();
+    void ExcluiPagamentosZerados();
+    // Posts one line's amount.
+    void setValor(int linha, Currency valor);
+    // Index of the line whose form has that shortcut letter; -1 when none.
+    int linhaDoAtalho(QChar letra) const;
+    // The remaining amount on the line (nothing when nothing remains).
+    void PreencheRestante(int linha);
+    // A..Z without V for positions 1..25; empty afterwards.
+    static QString letraDaPosicao(int posicao);
+
+    Currency TTOTAL() const;    // sum of the lines as shown
+    Currency Restante() const;  // edtVlRestante
+    Currency Troco() const;     // edtTroco (AtualizaTroco)
+    Currency ValorPorPessoa(int pessoas) const;
+
+    Currency TotalCartoes() const;
+    Currency TotalTEF() const;
+    Currency TotalTEFPago() const;
+    Currency SomaDescontoItens() const;
+    Currency SomaAcrescimoItens() const;
+    void AtualizaDinheiroTroco();
+    void GravaTrocoDinheiro();
+
+    // --- discount, surcharge, price table -------------------------------
+    bool vinculadaDocumento() const { return venda.fkOs != 0 || venda.fkOrcamento != 0; }
+    void aplicaPercentualDesconto(Currency percentual);
+    void aplicaValorDesconto(Currency valor);
+    void aplicaPercentualAcrescimo(Currency percentual);
+    void aplicaValorAcrescimo(Currency valor);
+    void aplicaTabelaPreco(int tabela);
+    void RateiaDesconto();
+    void RateiaAcrescimo();
+
+    // --- customer checks (true: go on) ---------------------------------
+    void ValidaCPFCNPJ();
+    bool VerificaParcelasAtraso();
+    bool VerificaDebitosConta();
+    bool VerificaLimiteCredito();
+
+    // --- postings -------------------------------------------------------
+    void GeraFinanceiro();
+    bool VerificaFinanceiro();
+    void LancaMovimentoConta();
+    void MarcaVendaFinalizada(const QString& flagNfce);
+
+    // --- conclusion -------------------------------------------------------
+    enum class Resultado { Parado, PaginaFinal, Finalizado };
+    // F10: checks, postings, dispatches and the post-closing action.
+    Resultado Concluir();
+    void AcaoPosFechamento();
+    void FinalizaSemNota();
+    // The fiscal issue (at most once per conclusion).
+    void cxTransmitir();
+    // Leaving the form or the finishing page unfinished: postings reversed.
+    void Estorna();
+
+    bool vFinalizou = false;
+    QString vTelaPEDIDO = QStringLiteral("N");
+    bool vImprime = false;
+    bool bPixJaFeito = false;
+    Currency FTotalCartao;
+    QString TipoEmissao;
+    QString flagTerminal;  // VENDAS_TERMINAIS.FLAG read by the last conclusion
+    bool exibeTransmitir = false, exibePedido = false, exibeFinalizar = false;
+
+    int clientePadrao() const;
+    QVariant empresa(const QString& coluna) const;
+
+private:
+    bool liberacao();  // vAutorizar through the supervisor or a confirmation
+    bool vendaUsaTEF(bool flagTef) const;
+    bool temPixSemTef() const;
+    Currency somaTipos(const QString& tipos) const;  // lines of these types with VALOR > 0
+    void rateia(const QString& coluna, Currency valorVenda);
+    void lancaCartao(int idForma, Currency valor, bool credito);
+    void lancaContaCliente(Currency valor);
+    void lancaTotalTroca();
+    bool parcelas(int idForma, Currency valor, const QString& opcao);
+    bool deposito(int idForma, Currency valor);
+
+    pdv::core::TDados& dados_;
+    ServicosFechamento servicos_;
+    bool fiscalPedido_ = false;
+};
+
+}  // namespace pdv::closing

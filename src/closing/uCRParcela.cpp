@@ -1,0 +1,275 @@
+#include "closing/uCRParcela.h"
+
+#include "core/Udados.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/Modal.h"
+
+#include <QDate>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace pdv::closing {
+
+using pdv::db::fromCurrency;
+using pdv::db::toCurrency;
+
+namespace {
+QString s(const char* t) { return QString::fromUtf8(t); }
+QString tipoReceber(const QString& opcao)
+{
+    if (opcao == u"Q") return QStringLiteral("C");
+    if (opcao == u"F") return QStringLiteral("T");
+    return QStringLiteral("R");
+}
+}  // namespace
+
+void ExcluiParcelas(pdv::core::TDados& dados, int idVenda, const QString& opcao)
+{
+    pdv::db::Transaction tx(dados.Conexao);
+    pdv::db::Query q(dados.Conexao, QStringLiteral("select distinct REMESSA_ARQUIVO, ID_CBR_REMESSA_UUID from CRECEBER "
+                                                   "where FK_VENDA = :v and CARTAO = :o and ID_CBR_REMESSA_UUID is not null"));
+    q.setParam("v", idVenda);
+    q.setParam("o", opcao);
+    q.open();
+    std::vector<std::pair<QString, QString>> remessas;
+    for (; !q.eof(); q.next()) remessas.emplace_back(q.text("REMESSA_ARQUIVO"), q.text("ID_CBR_REMESSA_UUID"));
+    q.close();
+    for (const auto& [arquivo, id] : remessas) dados.DeletaRemessa(arquivo, id);
+    dados.Conexao.execute(QStringLiteral("delete from CRECEBER where FK_VENDA = :v and CARTAO = :o"),
+                          {{"v", idVenda}, {"o", opcao}});
+    tx.commit();
+}
+
+void GeraParcelas(pdv::core::TDados& dados, const PedidoParcelas& p, int quantidade, int intervalo)
+{
+    pdv::db::Transaction tx(dados.Conexao);
+    ExcluiParcelas(dados, p.idVenda, p.eOpcao);
+    const Currency valor = p.vValor.div(Currency::units(quantidade)).round2();
+    const QDate hoje = QDate::currentDate();
+    Currency total;
+    int primeira = 0;
+    for (int i = 1; i <= quantidade; ++i) {
+        const int key = dados.InsereNumerado(QStringLiteral("CRECEBER"), [&](int k) {
+            dados.Conexao.execute(
+                QStringLiteral("insert into CRECEBER (CODIGO, DATA, FKCLIENTE, DOC, VALOR, DTVENCIMENTO, HISTORICO, "
+                               "DESCONTO, JUROS, VRECEBIDO, VL_RESTANTE, FPG_VENDA, ID_VENDEDOR, SITUACAO, REMESSA, "
+                               "REMESSA_REENVIAR, TIPO, CARTAO, FKEMPRESA, FK_VENDA) values (:c, :d, :cli, :doc, :val, "
+                               ":venc, :hist, 0, 0, 0, :val, :fpg, :vend, 'A', 'N', 'S', :tipo, :op, :emp, :v)"),
+                {{"c", k}, {"d", hoje}, {"cli", p.idCliente},
+                 {"doc", QString::number(p.idVenda) + u'/' + QString::number(i)}, {"val", fromCurrency(valor)},
+                 {"venc", hoje.addDays(qint64(i) * intervalo)}, {"hist", s("REF.VENDA Nº") + QString::number(p.idVenda)},
+                 {"fpg", p.idForma}, {"vend", p.idVendedor}, {"tipo", tipoReceber(p.eOpcao)}, {"op", p.eOpcao},
+                 {"emp", dados.idEmpresa}, {"v", p.idVenda}});
+        });
+        if (i == 1) primeira = key;
+        total += valor;
+    }
+    // The first instalment absorbs the rounding remainder.
+    const Currency diferenca = p.vValor - total;
+    if (diferenca != Currency{})
+        dados.Conexao.execute(QStringLiteral("update CRECEBER set VALOR = :val, VL_RESTANTE = :val where CODIGO = :c"),
+                              {{"val", fromCurrency((valor + diferenca).round2())}, {"c", primeira}});
+    tx.commit();
+}
+
+bool ConfereTotal(pdv::core::TDados& dados, int idVenda, const QString& opcao, Currency valor)
+{
+    pdv::db::Query q(dados.Conexao, QStringLiteral("select count(*) as N, coalesce(sum(VALOR), 0) as T from CRECEBER "
+                                                   "where FK_VENDA = :v and CARTAO = :o"));
+    q.setParam("v", idVenda);
+    q.setParam("o", opcao);
+    q.open();
+    if (q.asInt("N") == 0) return true;
+    if (toCurrency(q.value("T"), 2).round2() == valor.round2()) return true;
+    pdv::ui::showMessage(s("Atenção!Não é possivel avançar. Total das parcelas difere do Valor total da venda!"),
+                         pdv::ui::MsgKind::Warning);
+    return false;
+}
+
+TfrmCRParcela::TfrmCRParcela(pdv::core::TDados& dados, const PedidoParcelas& pedido, QWidget* owner)
+    : pdv::ui::Form(owner, QStringLiteral("frmCRParcela")), dados_(dados), p_(pedido)
+{
+    setWindowTitle(s("Contas Receber | Parcelas"));
+    auto* lay = new QVBoxLayout(this);
+    auto* topo = new QHBoxLayout;
+    auto edit = [&](const char* nome, const char* rotulo, const QString& texto) {
+        topo->addWidget(new QLabel(s(rotulo), this));
+        auto* e = new QLineEdit(texto, this);
+        e->setObjectName(QString::fromLatin1(nome));
+        topo->addWidget(e);
+        return e;
+    };
+    edtTotal = edit("edtTotal", "Total:", QString::fromStdString(p_.vValor.round2().toString(2)));
+    edtTotal->setReadOnly(true);
+    edtParcela = edit("edtParcela", "Parcelas:", QString::number(p_.parcelas > 0 ? p_.parcelas : 1));
+    edtIntervalo = edit("edtIntervalo", "Intervalo:", QString::number(p_.intervalo > 0 ? p_.intervalo : 1));
+    auto* digitos = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
+    edtParcela->setValidator(digitos);
+    edtIntervalo->setValidator(digitos);
+    lay->addLayout(topo);
+    DBGridEh1 = new QTableWidget(0, 3, this);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->setHorizontalHeaderLabels({s("Documento"), s("Vencimento"), s("Valor")});
+    DBGridEh1->horizontalHeader()->setStretchLastSection(true);
+    lay->addWidget(DBGridEh1);
+    auto* botoes = new QHBoxLayout;
+    auto botao = [&](const char* nome, const char* texto) {
+        auto* b = new QPushButton(s(texto), this);
+        b->setObjectName(QString::fromLatin1(nome));
+        b->setAutoDefault(false);
+        botoes->addWidget(b);
+        return b;
+    };
+    cxGerar = botao("cxGerar", "F2 | Gerar");
+    cxExcluir = botao("cxExcluir", "F3 | Excluir");
+    cxVoltar = botao("cxVoltar", "F4 | Cancelar");
+    cxBoleto = botao("cxBoleto", "F5 | Boleto");
+    cxCarne = botao("cxCarne", "F6 | Carnê");
+    cxAvancar = botao("cxAvancar", "F7 | Concluir");
+    // Bank slips and the carnê come with the receivables module.
+    cxBoleto->setEnabled(false);
+    cxCarne->setEnabled(false);
+    lay->addLayout(botoes);
+    connect(cxGerar, &QPushButton::clicked, this, [this] { cxGerarClick(); });
+    connect(cxExcluir, &QPushButton::clicked, this, [this] { cxExcluirClick(); });
+    connect(cxVoltar, &QPushButton::clicked, this, [this] { cxVoltarClick(); });
+    connect(cxAvancar, &QPushButton::clicked, this, [this] { cxAvancarClick(); });
+    connect(DBGridEh1, &QTableWidget::cellChanged, this, [this](int l, int c) { gradeEditada(l, c); });
+}
+
+bool TfrmCRParcela::Mostra(pdv::core::TDados& dados, const PedidoParcelas& pedido)
+{
+    dados.vChamaImpressao = false;
+    TfrmCRParcela f(dados, pedido);
+    pdv::ui::execModal(f);
+    return dados.vChamaImpressao;
+}
+
+void TfrmCRParcela::FormActivate() { dados_.vForm = this; }
+
+void TfrmCRParcela::showEvent(QShowEvent* e)
+{
+    pdv::ui::Form::showEvent(e);
+    if (!mostrou_) {
+        mostrou_ = true;
+        FormShow();
+    }
+}
+
+void TfrmCRParcela::FormShow()
+{
+    carregaGrade();
+    cxGerarClick();
+}
+
+void TfrmCRParcela::carregaGrade()
+{
+    carregando_ = true;
+    pdv::db::Query q(dados_.Conexao, QStringLiteral("select CODIGO, DOC, DTVENCIMENTO, VALOR from CRECEBER where "
+                                                    "FK_VENDA = :v and CARTAO = :o order by CODIGO"));
+    q.setParam("v", p_.idVenda);
+    q.setParam("o", p_.eOpcao);
+    q.open();
+    DBGridEh1->setRowCount(0);
+    for (; !q.eof(); q.next()) {
+        const int r = DBGridEh1->rowCount();
+        DBGridEh1->insertRow(r);
+        auto* doc = new QTableWidgetItem(q.text("DOC"));
+        doc->setData(Qt::UserRole, q.asInt("CODIGO"));
+        doc->setFlags(doc->flags() & ~Qt::ItemIsEditable);
+        DBGridEh1->setItem(r, 0, doc);
+        DBGridEh1->setItem(r, 1, new QTableWidgetItem(q.value("DTVENCIMENTO").toDate().toString("dd/MM/yyyy")));
+        DBGridEh1->setItem(r, 2, new QTableWidgetItem(
+                                      QString::fromStdString(toCurrency(q.value("VALOR"), 2).toString(2, ','))));
+    }
+    carregando_ = false;
+}
+
+void TfrmCRParcela::gradeEditada(int linha, int coluna)
+{
+    if (carregando_) return;
+    const int codigo = DBGridEh1->item(linha, 0)->data(Qt::UserRole).toInt();
+    const QString texto = DBGridEh1->item(linha, coluna)->text();
+    if (coluna == 1) {
+        const QDate d = QDate::fromString(texto, QStringLiteral("dd/MM/yyyy"));
+        if (d.isValid())
+            dados_.Conexao.execute(QStringLiteral("update CRECEBER set DTVENCIMENTO = :d where CODIGO = :c"),
+                                   {{"d", d}, {"c", codigo}});
+    } else if (coluna == 2) {
+        if (auto v = Currency::parseBr(texto.toStdString()))
+            dados_.Conexao.execute(QStringLiteral("update CRECEBER set VALOR = :v, VL_RESTANTE = :v where CODIGO = :c"),
+                                   {{"v", fromCurrency(v->round2())}, {"c", codigo}});
+    }
+    carregaGrade();
+}
+
+void TfrmCRParcela::cxGerarClick()
+{
+    if (!pdv::ui::confirm(s("Deseja Gerar Parcelas?"), this)) return;
+    const int n = edtParcela->text().toInt();
+    if (n == 0) {
+        pdv::ui::showMessage(s("Digite o numero de parcelas "));
+        return;
+    }
+    const int d = edtIntervalo->text().toInt();
+    if (d == 0) {
+        pdv::ui::showMessage(s("Digite o Intervalo entre parcelas "));
+        return;
+    }
+    cxGerar->setEnabled(false);
+    try {
+        GeraParcelas(dados_, p_, n, d);
+    } catch (...) {
+        cxGerar->setEnabled(true);
+        carregaGrade();
+        throw;
+    }
+    cxGerar->setEnabled(true);
+    carregaGrade();
+}
+
+void TfrmCRParcela::cxExcluirClick()
+{
+    if (!pdv::ui::confirm(s("Tem certeza de que deseja excluir parcelas?"), this)) return;
+    cxExcluir->setEnabled(false);
+    ExcluiParcelas(dados_, p_.idVenda, p_.eOpcao);
+    cxExcluir->setEnabled(true);
+    carregaGrade();
+}
+
+void TfrmCRParcela::cxVoltarClick()
+{
+    PodeFechar = true;
+    dados_.vChamaImpressao = false;
+    reject();
+}
+
+void TfrmCRParcela::cxAvancarClick()
+{
+    if (!ConfereTotal(dados_, p_.idVenda, p_.eOpcao, p_.vValor)) return;
+    dados_.vChamaImpressao = true;
+    PodeFechar = true;
+    accept();
+}
+
+void TfrmCRParcela::keyPressEvent(QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_F2: cxGerarClick(); return;
+    case Qt::Key_F3: cxExcluirClick(); return;
+    case Qt::Key_F4: cxVoltarClick(); return;
+    case Qt::Key_F7: cxAvancarClick(); return;
+    case Qt::Key_Escape: cxVoltarClick(); return;
+    default: pdv::ui::Form::keyPressEvent(e);
+    }
+}
+
+}  // namespace pdv::closing

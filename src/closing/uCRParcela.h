@@ -1,0 +1,55 @@
+#pragma once
+// Instalments form: turns one payment line into receivable instalments
+// (CRECEBER), which the operator may edit, delete and regenerate before
+// concluding. The generation itself is a plain function the tests call.
+#include "closing/Fechamento.h"
+#include "platform/ui/Form.h"
+
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace pdv::closing {
+
+// Deletes the instalments of (venda, opcao) and writes `quantidade` new ones,
+// `intervalo` days apart; the first instalment takes the rounding remainder.
+void GeraParcelas(pdv::core::TDados& dados, const PedidoParcelas& p, int quantidade, int intervalo);
+// The shown instalments (and the remittance of any that has one) removed.
+void ExcluiParcelas(pdv::core::TDados& dados, int idVenda, const QString& opcao);
+// Sum of the instalments of (venda, opcao) equals valor (nothing shown passes).
+bool ConfereTotal(pdv::core::TDados& dados, int idVenda, const QString& opcao, Currency valor);
+
+class TfrmCRParcela : public pdv::ui::Form {
+public:
+    TfrmCRParcela(pdv::core::TDados& dados, const PedidoParcelas& pedido, QWidget* owner = nullptr);
+
+    // Shows the form modally; true when the operator concluded.
+    static bool Mostra(pdv::core::TDados& dados, const PedidoParcelas& pedido);
+
+    void FormShow();
+    void cxGerarClick();
+    void cxExcluirClick();
+    void cxVoltarClick();
+    void cxAvancarClick();
+    void carregaGrade();
+
+    QLineEdit* edtTotal;
+    QLineEdit* edtParcela;
+    QLineEdit* edtIntervalo;
+    QTableWidget* DBGridEh1;
+    QPushButton *cxGerar, *cxExcluir, *cxVoltar, *cxBoleto, *cxCarne, *cxAvancar;
+    bool PodeFechar = false;
+
+protected:
+    void FormActivate() override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void gradeEditada(int linha, int coluna);
+    pdv::core::TDados& dados_;
+    PedidoParcelas p_;
+    bool carregando_ = false, mostrou_ = false;
+};
+
+}  // namespace pdv::closing

@@ -1,0 +1,343 @@
+#include "closing/uRegistroFiscal.h"
+
+#include "core/Udados.h"
+#include "dfe/KitDFeUtil.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+
+#include <QVariant>
+#include <stdexcept>
+
+namespace pdv::closing {
+
+using pdv::db::Query;
+
+namespace {
+
+Currency arred(Currency v) { return v.rounded(2, Rounding::HalfAwayFromZero); }
+QVariant m2(Currency v) { return pdv::db::fromCurrency(arred(v)); }
+QVariant m4(Currency v) { return pdv::db::fromCurrency(v.rounded(4, Rounding::HalfEven)); }
+
+Currency taxa(const QString& texto, const QString& ncm)
+{
+    const QString t = texto.trimmed();
+    if (t.isEmpty()) return Currency();
+    auto v = Currency::parse(t.toStdString());
+    if (!v)
+        throw std::runtime_error(
+            QStringLiteral("'%1' não é um valor válido na tabela IBPT do NCM %2").arg(t, ncm).toStdString());
+    return *v;
+}
+
+// value * rate / 100, kept with four decimals.
+Currency pct(Currency valor, Currency aliq) { return valor.mul(aliq).div(Currency(100)); }
+
+}  // namespace
+
+bool FlagLigada(const QVariant& v)
+{
+    const QString s = v.toString().trimmed().toUpper();
+    return s == QLatin1String("S") || s == QLatin1String("T") || s == QLatin1String("1") ||
+           s == QLatin1String("TRUE");
+}
+
+bool ReformaAtiva(bool ativarReforma, int ambiente, QDate hoje)
+{
+    return ativarReforma && (hoje >= QDate(2026, 4, 1) || ambiente != 0);
+}
+
+int GeraRegistroFiscal(pdv::core::TDados& d, int codigoVenda, QDate hoje)
+{
+    auto& db = d.Conexao;
+
+    Query venda(db, QStringLiteral("select * from VENDAS_MASTER where CODIGO = :c"));
+    venda.setParam(QStringLiteral("c"), codigoVenda);
+    venda.open();
+    if (venda.eof()) throw std::runtime_error(QStringLiteral("Venda %1 não encontrada!").arg(codigoVenda).toStdString());
+    const int empresa = venda.asInt(QStringLiteral("FKEMPRESA"));
+
+    Query terminal(db, QStringLiteral("select * from VENDAS_TERMINAIS where NOME = :n"));
+    terminal.setParam(QStringLiteral("n"), d.nometerminal);
+    terminal.open();
+    const QString serie = terminal.eof() ? QString() : terminal.text(QStringLiteral("SERIE")).trimmed();
+
+    Query emp(db, QStringLiteral("select * from EMPRESA where CODIGO = :e"));
+    emp.setParam(QStringLiteral("e"), empresa);
+    emp.open();
+    const int crt = emp.eof() ? 1 : emp.asInt(QStringLiteral("CRT"));
+    const bool regimeNormal = crt != 1 && crt != 4;
+    const bool exibeFiscal = !emp.eof() && emp.text(QStringLiteral("EXIBE_ESTOQUE_FISCAL")).trimmed() == QLatin1String("S");
+
+    Query par(db, QStringLiteral("select * from VENDAS_PARAMETROS where EMPRESA = :e"));
+    par.setParam(QStringLiteral("e"), empresa);
+    par.open();
+    const int ambiente = par.eof() ? 0 : par.asInt(QStringLiteral("AMBIENTE"));
+    const QString tipoApp = par.eof() ? QString() : par.text(QStringLiteral("TIPO_APLICATIVO")).trimmed();
+
+    const bool reforma = !emp.eof() && ReformaAtiva(FlagLigada(emp.value(QStringLiteral("ATIVAR_REFORMA"))), ambiente, hoje);
+    Currency aliqIbs = Currency::fromRaw(1000), aliqCbs = Currency::fromRaw(9000);
+    if (!emp.eof()) {
+        if (!emp.isNull(QStringLiteral("ALIQ_IBS"))) aliqIbs = emp.currency(QStringLiteral("ALIQ_IBS"));
+        if (!emp.isNull(QStringLiteral("ALIQ_CBS"))) aliqCbs = emp.currency(QStringLiteral("ALIQ_CBS"));
+    }
+    aliqCbs = aliqCbs.rounded(4, Rounding::HalfEven);
+
+    // --- master row ---------------------------------------------------
+    const QVariant existente =
+        db.scalar(QStringLiteral("select CODIGO from NFCE_MASTER where FK_VENDA = :v"), {{QStringLiteral("v"), codigoVenda}});
+    int mestre = existente.isValid() ? existente.toInt() : 0;
+    if (mestre == 0) {
+        const bool usarInicial = !terminal.eof() && terminal.text(QStringLiteral("USAR_NUMERO_INICIAL")).trimmed() == QLatin1String("S");
+        const QString inicialTxt = terminal.eof() ? QString() : terminal.text(QStringLiteral("NUMERACAO_INICIAL")).trimmed();
+        bool okInicial = false;
+        const int inicial = inicialTxt.toInt(&okInicial);
+        int tentativa = 0;
+        bool usouInicial = false;
+        mestre = d.InsereNumerado(QStringLiteral("NFCE_MASTER"), [&](int key) {
+            int numero = 0;
+            // After a collision the stored maximum is the only safe source.
+            if (usarInicial && tentativa == 0) {
+                numero = okInicial ? inicial : 1;
+                usouInicial = true;
+            } else {
+                const int maior = db.scalar(QStringLiteral("select coalesce(max(NUMERO), 0) from NFCE_MASTER "
+                                                           "where SERIE = :s and FKEMPRESA = :e"),
+                                            {{QStringLiteral("s"), serie}, {QStringLiteral("e"), empresa}})
+                                      .toInt();
+                numero = maior > 0 ? maior + 1 : (okInicial && inicial > 0 ? inicial : 1);
+                usouInicial = false;
+            }
+            ++tentativa;
+            db.execute(QStringLiteral("insert into NFCE_MASTER (CODIGO, SERIE, NUMERO, CNF, MODELO, SITUACAO, "
+                                      "FK_VENDA, FKEMPRESA) values (:c, :s, :n, :cnf, :m, 'O', :v, :e)"),
+                       {{QStringLiteral("c"), key},
+                        {QStringLiteral("s"), serie},
+                        {QStringLiteral("n"), numero},
+                        {QStringLiteral("cnf"), QString::number(pdv::dfe::GerarCodigoDFe(numero, 8)).rightJustified(8, QLatin1Char('0'))},
+                        {QStringLiteral("m"), tipoApp == QLatin1String("S") ? QStringLiteral("59") : QStringLiteral("65")},
+                        {QStringLiteral("v"), codigoVenda},
+                        {QStringLiteral("e"), empresa}});
+        });
+        if (usouInicial)
+            db.execute(QStringLiteral("update VENDAS_TERMINAIS set USAR_NUMERO_INICIAL = 'N' where NOME = :n"),
+                       {{QStringLiteral("n"), d.nometerminal}});
+    }
+
+    const Currency subtotal = venda.currency(QStringLiteral("SUBTOTAL"));
+    const Currency desconto = venda.currency(QStringLiteral("DESCONTO"));
+    const Currency acrescimo = venda.currency(QStringLiteral("ACRESCIMO"));
+    db.execute(QStringLiteral(
+                   "update NFCE_MASTER set FKEMPRESA = :e, DATA_EMISSAO = :d, DATA_SAIDA = :d, DINHEIRO = :din, "
+                   "OBSERVACOES = :obs, ID_CLIENTE = coalesce(ID_CLIENTE, :cli), FK_USUARIO = :usu, FK_CAIXA = :cx, "
+                   "SERIE = :s, FK_VENDEDOR = :vend, CPF_NOTA = :cpf, SUBTOTAL = :sub, OUTROS = :out, "
+                   "DESCONTO = :desc, TOTAL = :tot, TIPO_DESCONTO = :td, TROCO = :troco where CODIGO = :c"),
+               {{QStringLiteral("e"), empresa},
+                {QStringLiteral("d"), hoje},
+                {QStringLiteral("din"), m2(venda.currency(QStringLiteral("DINHEIRO")))},
+                {QStringLiteral("obs"), venda.value(QStringLiteral("OBSERVACOES"))},
+                {QStringLiteral("cli"), venda.value(QStringLiteral("ID_CLIENTE"))},
+                {QStringLiteral("usu"), venda.value(QStringLiteral("FK_USUARIO"))},
+                {QStringLiteral("cx"), venda.value(QStringLiteral("FK_CAIXA"))},
+                {QStringLiteral("s"), serie},
+                {QStringLiteral("vend"), venda.value(QStringLiteral("FK_VENDEDOR"))},
+                {QStringLiteral("cpf"), venda.value(QStringLiteral("CPF_NOTA"))},
+                {QStringLiteral("sub"), m2(subtotal)},
+                {QStringLiteral("out"), m2(acrescimo)},
+                {QStringLiteral("desc"), m2(desconto)},
+                {QStringLiteral("tot"), m2(subtotal - desconto + acrescimo)},
+                {QStringLiteral("td"), venda.value(QStringLiteral("TIPO_DESCONTO"))},
+                {QStringLiteral("troco"), m2(venda.currency(QStringLiteral("TROCO")))},
+                {QStringLiteral("c"), mestre}});
+
+    // --- items: one transaction, so a failure leaves the previous items ---
+    pdv::db::Transaction tx(db);
+    db.execute(QStringLiteral("delete from NFCE_DETALHE where FKVENDA = :fk"), {{QStringLiteral("fk"), mestre}});
+
+    Query itens(db, QStringLiteral("select * from VENDAS_DETALHE where FKVENDA = :v order by ITEM, CODIGO"));
+    itens.setParam(QStringLiteral("v"), codigoVenda);
+    itens.open();
+    Query prod(db, QStringLiteral("select p.*, i.CODIGO as IBPT_NCM, i.NACIONALFEDERAL, i.IMPORTADOSFEDERAL, "
+                                  "i.ESTADUAL, i.MUNICIPAL from PRODUTO p left join IBPT i on i.CODIGO = p.NCM "
+                                  "where p.CODIGO = :p"));
+    struct Somas {
+        Currency item, baseIcms, icms, basePis, pis, baseCof, cof, mun, est, fed, imp, desc, out;
+    } s;
+    int n = 0;
+    for (; !itens.eof(); itens.next()) {
+        ++n;
+        const int similar = itens.asInt(QStringLiteral("ID_PRODUTO_SIMILAR"));
+        const bool usaSimilar = exibeFiscal && similar > 0;
+        const int produto = usaSimilar ? similar : itens.asInt(QStringLiteral("ID_PRODUTO"));
+        prod.close();
+        prod.setParam(QStringLiteral("p"), produto);
+        prod.open();
+        if (prod.eof())
+            throw std::runtime_error(QStringLiteral("Produto %1 não encontrado!").arg(produto).toStdString());
+
+        const Currency valorItem = itens.currency(QStringLiteral("VALOR_ITEM"));
+        const Currency vdesc = itens.currency(QStringLiteral("VDESCONTO"));
+        const Currency outros = itens.currency(QStringLiteral("ACRESCIMO"));
+        const Currency total = itens.currency(QStringLiteral("TOTAL"));
+        const Currency qtd = usaSimilar ? Currency(1) : itens.currency(QStringLiteral("QTD"));
+        const Currency preco = usaSimilar ? valorItem : itens.currency(QStringLiteral("PRECO"));
+        const Currency aliqIcmProduto = prod.currency(QStringLiteral("ALIQ_ICM"));
+
+        Currency aliqIcms, baseIcms, valorIcms;
+        QVariant reducaoCol;
+        if (regimeNormal) {
+            const Currency red = prod.currency(QStringLiteral("REDUCAO_BASE"));
+            aliqIcms = aliqIcmProduto;
+            reducaoCol = m2(red);
+            const Currency fator = Currency(1) - red.div(Currency(100));
+            if (aliqIcms > Currency() && red.isZero()) baseIcms = total;
+            if (red > Currency()) baseIcms = total.mul(fator);
+            valorIcms = pct(total.mul(fator), aliqIcms);
+        }
+
+        // PIS/COFINS bases without the ICMS (the product's rate whatever the regime).
+        const Currency x = total - pct(total, aliqIcmProduto);
+        const Currency aliqCof = prod.currency(QStringLiteral("ALIQ_COF"));
+        const Currency aliqPis = prod.currency(QStringLiteral("ALIQ_PIS"));
+        const Currency baseCof = aliqCof > Currency() ? arred(x) : Currency();
+        const Currency valorCof = arred(pct(x, aliqCof));
+        const Currency basePis = aliqPis > Currency() ? arred(x) : Currency();
+        const Currency valorPis = arred(pct(x, aliqPis));
+
+        const QString ncm = prod.text(QStringLiteral("NCM")).trimmed();
+        if (prod.isNull(QStringLiteral("IBPT_NCM")))
+            throw std::runtime_error(QStringLiteral("NCM do produto \"%1\" - \"%2\" Não foi encontrado!")
+                                         .arg(produto)
+                                         .arg(prod.text(QStringLiteral("DESCRICAO")))
+                                         .toStdString());
+        const Currency tMun = arred(pct(total, taxa(prod.text(QStringLiteral("MUNICIPAL")), ncm)));
+        const Currency tEst = arred(pct(total, taxa(prod.text(QStringLiteral("ESTADUAL")), ncm)));
+        Currency tFed, tImp;
+        const QString csticms = prod.text(QStringLiteral("CSTICMS")).trimmed();
+        const QChar origem = csticms.isEmpty() ? QChar() : csticms.at(0);
+        if (origem == QLatin1Char('0') || origem == QLatin1Char('3') || origem == QLatin1Char('4') ||
+            origem == QLatin1Char('5'))
+            tFed = arred(pct(total, taxa(prod.text(QStringLiteral("NACIONALFEDERAL")), ncm)));
+        else
+            tImp = arred(pct(total, taxa(prod.text(QStringLiteral("IMPORTADOSFEDERAL")), ncm)));
+
+        QVariantMap r;
+        if (reforma) {
+            Currency base = arred(valorItem - vdesc + outros);
+            if (base < Currency()) base = Currency();
+            QVariant cclass, rcst;
+            try {
+                Query rc(db, QStringLiteral("select * from RESOLVE_CCLASSTRIB(1, :p, CURRENT_DATE, 'NFCe', 0)"));
+                rc.setParam(QStringLiteral("p"), produto);
+                rc.open();
+                if (!rc.eof()) {
+                    cclass = rc.value(QStringLiteral("R_CCLASSTRIB"));
+                    rcst = rc.value(QStringLiteral("R_CST"));
+                }
+            } catch (const pdv::db::DbError&) {
+                // A database without the procedure: the default classification.
+            }
+            r = {{QStringLiteral("bibs"), m2(base)},
+                 {QStringLiteral("cclass"), cclass.isNull() || !cclass.isValid() ? QVariant(QStringLiteral("000001")) : cclass},
+                 {QStringLiteral("rcst"), rcst.isValid() ? rcst : QVariant(QMetaType::fromType<QString>())},
+                 {QStringLiteral("aibs"), m4(aliqIbs)},
+                 {QStringLiteral("vibs"), m2(pct(base, aliqIbs))},
+                 {QStringLiteral("acbs"), m4(aliqCbs)},
+                 {QStringLiteral("vcbs"), m2(pct(base, aliqCbs))}};
+        } else {
+            r = {{QStringLiteral("bibs"), QVariant(QMetaType::fromType<QString>())},
+                 {QStringLiteral("cclass"), QVariant(QMetaType::fromType<QString>())},
+                 {QStringLiteral("rcst"), QVariant(QMetaType::fromType<QString>())},
+                 {QStringLiteral("aibs"), QVariant(QMetaType::fromType<QString>())},
+                 {QStringLiteral("vibs"), m2(Currency())},
+                 {QStringLiteral("acbs"), QVariant(QMetaType::fromType<QString>())},
+                 {QStringLiteral("vcbs"), m2(Currency())}};
+        }
+
+        QVariantMap p = r;
+        p.insert({{QStringLiteral("fk"), mestre},
+                  {QStringLiteral("prod"), produto},
+                  {QStringLiteral("item"), n},
+                  {QStringLiteral("barra"), prod.text(QStringLiteral("CODBARRA")).left(14)},
+                  {QStringLiteral("ncm"), ncm},
+                  {QStringLiteral("cfop"), prod.text(QStringLiteral("CFOP")).trimmed().left(4)},
+                  {QStringLiteral("cst"), csticms.left(3)},
+                  {QStringLiteral("csts"), prod.text(QStringLiteral("CSTS")).trimmed().left(2)},
+                  {QStringLiteral("csosn"), prod.text(QStringLiteral("CSOSN")).trimmed()},
+                  {QStringLiteral("cest"), prod.text(QStringLiteral("CEST")).trimmed()},
+                  {QStringLiteral("tipo"), prod.text(QStringLiteral("TIPO")).left(1)},
+                  {QStringLiteral("un"), prod.text(QStringLiteral("UNIDADE")).left(3)},
+                  {QStringLiteral("qtd"), pdv::db::fromCurrency(qtd.rounded(3, Rounding::HalfAwayFromZero))},
+                  {QStringLiteral("preco"), m2(preco)},
+                  {QStringLiteral("vitem"), m2(valorItem)},
+                  {QStringLiteral("vdesc"), m2(vdesc)},
+                  {QStringLiteral("outros"), m2(outros)},
+                  {QStringLiteral("total"), m2(valorItem - vdesc + outros)},
+                  {QStringLiteral("bicms"), m2(baseIcms)},
+                  {QStringLiteral("aicms"), m2(aliqIcms)},
+                  {QStringLiteral("vicms"), m2(valorIcms)},
+                  {QStringLiteral("red"), regimeNormal ? reducaoCol : QVariant(QMetaType::fromType<double>())},
+                  {QStringLiteral("bpis"), m2(basePis)},
+                  {QStringLiteral("apis"), m2(aliqPis)},
+                  {QStringLiteral("vpis"), m2(valorPis)},
+                  {QStringLiteral("bcof"), m2(baseCof)},
+                  {QStringLiteral("acof"), m2(aliqCof)},
+                  {QStringLiteral("vcof"), m2(valorCof)},
+                  {QStringLiteral("mun"), m2(tMun)},
+                  {QStringLiteral("est"), m2(tEst)},
+                  {QStringLiteral("fed"), m2(tFed)},
+                  {QStringLiteral("imp"), m2(tImp)}});
+        d.InsereNumerado(QStringLiteral("NFCE_DETALHE"), [&](int key) {
+            p.insert(QStringLiteral("c"), key);
+            db.execute(QStringLiteral(
+                       "insert into NFCE_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, ITEM, COD_BARRA, NCM, CFOP, CST, "
+                       "CST_PIS, CST_COFINS, CSOSN, CEST, TIPO, UNIDADE, QTD, PRECO, VALOR_ITEM, VDESCONTO, OUTROS, "
+                       "TOTAL, BASE_ICMS, ALIQ_ICMS, VALOR_ICMS, P_REDUCAO_ICMS, BASE_PIS_ICMS, ALIQ_PIS_ICMS, "
+                       "VALOR_PIS_ICMS, BASE_COFINS_ICMS, ALIQ_COFINS_ICMS, VALOR_COFINS_ICMS, BASE_ISS, ALIQ_ISS, "
+                       "VALOR_ISS, TRIB_MUN, TRIB_EST, TRIB_FED, TRIB_IMP, BASE_IBS_CBS, CCLASS_TRIB, CST_IBS_CBS, "
+                       "ALIQ_IBS_UF, VALOR_IBS_UF, ALIQ_IBS_MUN, VALOR_IBS_MUN, ALIQ_CBS, VALOR_CBS, VALOR_IS) "
+                       "values (:c, :fk, :prod, :item, :barra, :ncm, :cfop, :cst, :csts, :csts, :csosn, :cest, :tipo, "
+                       ":un, :qtd, :preco, :vitem, :vdesc, :outros, :total, :bicms, :aicms, :vicms, :red, :bpis, :apis, "
+                       ":vpis, :bcof, :acof, :vcof, 0, 0, 0, :mun, :est, :fed, :imp, :bibs, :cclass, :rcst, :aibs, "
+                       ":vibs, 0, 0, :acbs, :vcbs, 0)"),
+                   p);
+        });
+
+        s.item += valorItem;
+        s.baseIcms += arred(baseIcms);
+        s.icms += arred(valorIcms);
+        s.basePis += basePis;
+        s.pis += valorPis;
+        s.baseCof += baseCof;
+        s.cof += valorCof;
+        s.mun += tMun;
+        s.est += tEst;
+        s.fed += tFed;
+        s.imp += tImp;
+        s.desc += vdesc;
+        s.out += outros;
+    }
+
+    db.execute(QStringLiteral("update NFCE_MASTER set BASEICMS = :bi, TOTALICMS = :ti, BASEISS = 0, TOTALISS = 0, "
+                              "BASEICMSPIS = :bp, TOTALICMSPIS = :tp, BASEICMSCOF = :bc, TOTALICMSCOFINS = :tc, "
+                              "TRIB_MUN = :mun, TRIB_IMP = :imp, TRIB_EST = :est, TRIB_FED = :fed, SUBTOTAL = :sub, "
+                              "DESCONTO = :desc, TOTAL = :tot where CODIGO = :c"),
+               {{QStringLiteral("bi"), m2(regimeNormal ? s.baseIcms : Currency())},
+                {QStringLiteral("ti"), m2(regimeNormal ? s.icms : Currency())},
+                {QStringLiteral("bp"), m2(s.basePis)},
+                {QStringLiteral("tp"), m2(s.pis)},
+                {QStringLiteral("bc"), m2(s.baseCof)},
+                {QStringLiteral("tc"), m2(s.cof)},
+                {QStringLiteral("mun"), m2(s.mun)},
+                {QStringLiteral("imp"), m2(s.imp)},
+                {QStringLiteral("est"), m2(s.est)},
+                {QStringLiteral("fed"), m2(s.fed)},
+                {QStringLiteral("sub"), m2(s.item)},
+                {QStringLiteral("desc"), m2(s.desc)},
+                {QStringLiteral("tot"), m2(s.item - s.desc + s.out)},
+                {QStringLiteral("c"), mestre}});
+    tx.commit();
+    return mestre;
+}
+
+}  // namespace pdv::closing

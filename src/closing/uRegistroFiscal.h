@@ -1,0 +1,34 @@
+#pragma once
+// The fiscal record of a sale: one NFCE_MASTER row per sale (its series,
+// number, numeric code of the access key and model fixed at the first
+// issue attempt) and one NFCE_DETALHE row per sale item with the item's
+// fiscal product, ICMS/PIS/COFINS bases and values, the approximate tax
+// burden of the IBPT table and the IBS/CBS of the tax reform. The document
+// builders read the document's content from these rows.
+#include "platform/money/currency.h"
+
+#include <QDate>
+#include <QString>
+
+namespace pdv::core {
+class TDados;
+}
+
+namespace pdv::closing {
+
+using pdv::Currency;
+
+// Reform groups are filled when the company switched them on and either the
+// date is 2026-04-01 or later or the environment is homologation.
+bool ReformaAtiva(bool ativarReforma, int ambiente, QDate hoje);
+// 'S', 'T' or '1' in a flag column.
+bool FlagLigada(const QVariant& v);
+
+// Builds (or rebuilds) the record of sale `codigoVenda` for the terminal
+// dados.nometerminal and returns NFCE_MASTER.CODIGO. An existing record keeps
+// its number, code, model, situation and key; its items are written again.
+// Throws std::runtime_error with a Portuguese message (a product whose NCM
+// has no IBPT row: "NCM do produto ... Não foi encontrado!").
+int GeraRegistroFiscal(pdv::core::TDados& dados, int codigoVenda, QDate hoje = QDate::currentDate());
+
+}  // namespace pdv::closing
