@@ -1,0 +1,53 @@
+#pragma once
+// Typed look-ups shared by the group readers of the NF-e reader: every value
+// of a child element by exact name (or under any prefix), read with the
+// layout's field kinds; an absent element reads as the empty value.
+
+#include <string>
+#include <string_view>
+
+#include "nfe/KitXmlBase.h"
+#include "nfe/KitXmlDocument.h"
+#include "platform/kit/KitDateTime.h"
+#include "platform/money/currency.h"
+
+namespace pdv::nfe::leitor {
+
+using No = const TKitXmlNode*;
+using pdv::dfe::TKitTipoCampo;
+
+inline No Filho(No n, std::string_view nome) { return n ? n->Childrens().Find(nome) : nullptr; }
+inline No FilhoNs(No n, std::string_view nome) { return n ? n->Childrens().FindAnyNs(nome) : nullptr; }
+inline TKitXmlNodeArray Filhos(No n, std::string_view nome) {
+    return n ? n->Childrens().FindAll(nome) : TKitXmlNodeArray{};
+}
+inline TKitXmlNodeArray FilhosNs(No n, std::string_view nome) {
+    return n ? n->Childrens().FindAllAnyNs(nome) : TKitXmlNodeArray{};
+}
+
+inline std::string Txt(No n, std::string_view nome) { return ConteudoDoNo(Filho(n, nome), pdv::dfe::tcStr).AsString(); }
+inline std::string TxtNs(No n, std::string_view nome) {
+    return ConteudoDoNo(FilhoNs(n, nome), pdv::dfe::tcStr).AsString();
+}
+inline int Int(No n, std::string_view nome) { return ConteudoDoNo(Filho(n, nome), pdv::dfe::tcInt).AsInteger(); }
+inline int IntNs(No n, std::string_view nome) { return ConteudoDoNo(FilhoNs(n, nome), pdv::dfe::tcInt).AsInteger(); }
+// Decimal rounded to four places (the model's fixed point).
+inline pdv::Currency Dec(No n, std::string_view nome, TKitTipoCampo t = pdv::dfe::tcDe2) {
+    return ConteudoDoNo(Filho(n, nome), t).AsCurrency();
+}
+inline pdv::Currency DecNs(No n, std::string_view nome, TKitTipoCampo t = pdv::dfe::tcDe2) {
+    return ConteudoDoNo(FilhoNs(n, nome), t).AsCurrency();
+}
+inline pdv::TDateTime Data(No n, std::string_view nome, TKitTipoCampo t = pdv::dfe::tcDat) {
+    return ConteudoDoNo(Filho(n, nome), t).AsDateTime();
+}
+// Attribute's trimmed text; "" when absent.
+inline std::string Atributo(No n, std::string_view nome) {
+    return n ? ConteudoDoAtributo(n->Attributes().Items(nome)) : std::string();
+}
+inline bool TemAtributo(No n, std::string_view nome) { return n && n->Attributes().Items(nome) != nullptr; }
+
+// Converters with an ok flag: the flag is ignored, the fallback value stays.
+#define PDV_CONV(fn, texto) ([&] { bool ok_ = false; return fn(ok_, texto); }())
+
+}  // namespace pdv::nfe::leitor
