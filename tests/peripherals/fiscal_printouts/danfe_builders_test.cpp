@@ -239,3 +239,106 @@ TEST(DANFCEClass, DescricaoDosPagamentos) {
 
 }  // namespace
 }  // namespace pdv::peripherals::teste
+
+namespace pdv::peripherals::teste {
+namespace {
+
+TEST(DANFEClass, DetalhesEspecificosDosProdutos) {
+    TKitNFeDANFEClass d;
+    d.QuebraLinhaEmDetalhamentos = false;
+    TNFe n = NFCeAutorizada();
+    auto& v = n.Det[0].Prod.veicProd;
+    v.nSerie = "S1";
+    EXPECT_EQ(d.ManterVeiculos(n, 0), "");  // no chassis, no vehicle text
+    v.chassi = "9BW";
+    v.xCor = "PRATA";
+    v.tpComb = "02";
+    v.nMotor = "M1";
+    v.anoMod = 2026;
+    v.anoFab = 2025;
+    const std::string t = d.ManterVeiculos(n, 0);
+    EXPECT_EQ(t.rfind(" - CHASSI: 9BW - NOME DA COR: PRATA - NÚMERO DE SÉRIE: S1 - COMBUSTÍVEL: ", 0), 0u) << t;
+    EXPECT_NE(t.find(" - NÚMERO DO MOTOR: M1 - ANO DO MODELO: 2026 - ANO DE FABRICAÇÃO: 2025 - "), std::string::npos);
+
+    auto& m = n.Det[1].Prod.med.New();
+    m.cProdANVISA = "1234";
+    m.nLote = "L9";
+    m.vPMC = V("12.5");
+    EXPECT_EQ(d.ManterMedicamentos(n, 1), " - Registro ANVISA 1234 - PMC: R$12,50 - ");
+    n.infNFe.Versao = 3.10;
+    EXPECT_EQ(d.ManterMedicamentos(n, 1).rfind(" - LOTE: L9 - QTD: 0,000 - FAB:  - VAL:  - PMC", 0), 0u);
+
+    auto& c = n.Det[2].Prod.comb;
+    c.cProdANP = 320102001;
+    c.UFcons = "SP";
+    c.encerrante.nBico = 2;
+    c.encerrante.nTanque = 1;
+    c.encerrante.vEncIni = V("100");
+    c.encerrante.vEncFin = V("130.5");
+    EXPECT_EQ(d.ManterCombustivel(n, 2),
+              " - CÓD. PRODUTO ANP: 320102001 - UF DE CONSUMO: SP - ENCERRANTE - BICO: 2 - TANQUE: 1 - NO INÍCIO: "
+              "100,000 - NO FINAL: 130,500 - ");
+
+    auto& r = n.Det[0].Prod.rastro.New();
+    r.nLote = "A1";
+    r.qLote = V("2");
+    r.dFab = pdv::EncodeDateTime(2026, 1, 5);
+    r.dVal = pdv::EncodeDateTime(2027, 1, 5);
+    EXPECT_EQ(d.ManterRastro(n, 0), " - LOTE: A1 - QTD: 2,000 - FAB: 05/01/2026 - VAL: 05/01/2027 - ");
+    d.DetRastros.clear();
+    EXPECT_EQ(d.ManterRastro(n, 0), "");
+    EXPECT_EQ(d.ManterArma(n, 9), "");
+}
+
+TEST(DANFEClass, PercentuaisContingenciaEReferencias) {
+    TKitNFeDANFEClass d;
+    d.ImprimeDescPorPercentual = true;
+    EXPECT_EQ(d.ManterVDesc(V("5"), V("10"), V("2")), V("25"));
+    EXPECT_EQ(d.ManterVDesc(V("5"), V("0"), V("2")), V("0"));
+    d.SetTributosPercentual(pdv::nfe::ptValorNF);
+    EXPECT_EQ(d.ManterVTribPerc(V("3"), V("10"), V("0")), V("0"));
+    EXPECT_EQ(d.ManterVTribPerc(V("3"), V("10"), V("20")), V("15"));
+    d.SetTributosPercentualPersonalizado(V("9"));
+    EXPECT_EQ(d.TributosPercentualPersonalizado(), V("0"));
+    d.SetTributosPercentual(pdv::nfe::ptPersonalizado);
+    d.SetTributosPercentualPersonalizado(V("9"));
+    EXPECT_EQ(d.ManterVTribPerc(V("3"), V("10"), V("20")), V("9"));
+
+    TNFe n = NFCeAutorizada();
+    EXPECT_EQ(d.ManterContingencia(n), "");
+    EXPECT_EQ(d.ManterProtocolo(n), "");  // normal issue, even when authorised
+    n.Ide.tpEmis = pdv::dfe::teOffLine;
+    EXPECT_EQ(d.ManterContingencia(n), "DANFE EM CONTINGÊNCIA, IMPRESSO EM DECORRÊNCIA DE PROBLEMAS TÉCNICOS|");
+    n.Ide.tpEmis = pdv::dfe::teFSDA;
+    EXPECT_EQ(d.ManterProtocolo(n), "PROTOCOLO DE AUTORIZAÇÃO DE USO: 135260000012345 15/12/2026 14:30:07|");
+
+    d.QuebraLinhaEmDetalhamentos = false;
+    auto& r1 = n.Ide.NFref.New();
+    r1.refNFe = "35261212345678000195650010000000011000000010";
+    auto& r2 = n.Ide.NFref.New();
+    r2.refNFe = "35261212345678000195550010000000021000000020";
+    r2.refCTe = "35261212345678000195570010000000031000000030";
+    r2.RefNF.CNPJ = "12345678000195";
+    r2.RefNF.serie = 1;
+    r2.RefNF.nNF = 7;
+    r2.RefNF.modelo = 1;
+    EXPECT_EQ(d.ManterDocreferenciados(n),
+              "NFCe Ref.:(3526 1212 3456 7800 0195 6500 1000 0000 0110 0000 0010), NFe Ref.:(3526 1212 3456 7800 0195 "
+              "5500 1000 0000 0210 0000 0020), CTe Ref.:(3526 1212 3456 7800 0195 5700 1000 0000 0310 0000 0030), NF "
+              "Ref.:(série: 1 número: 7 emit: 12.345.678/0001-95 modelo: 1) - ");
+
+    d.ExibeCampoDePagamento = pdv::nfe::eipAdicionais;
+    auto& p = n.pag.New();
+    p.tPag = pdv::nfe::fpPagamentoInstantaneo;
+    p.vPag = V("1.5");
+    EXPECT_EQ(d.ManterPagamentos(n), "Pagamento(s): (Dinheiro R$80,00, PIX - Dinâmico R$1,50) - ");
+    EXPECT_TRUE(d.ManterColunaDesconto(V("0")));
+    d.ImprimeDescAcrescItem = pdv::nfe::idaiComValor;
+    EXPECT_FALSE(d.ManterColunaDesconto(V("0")));
+    const std::string tudo = d.ManterInformacoesDadosAdicionais(n);
+    EXPECT_EQ(tudo.rfind("PROTOCOLO DE AUTORIZAÇÃO DE USO: 135260000012345 15/12/2026 14:30:07\r\nPagamento(s)", 0), 0u) << tudo;
+    EXPECT_EQ(tudo.find('|'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pdv::peripherals::teste
