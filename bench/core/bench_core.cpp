@@ -3,6 +3,7 @@
 //
 //   bench_core            run both measurements
 //   bench_core --filho F  (internal) start like the program with Banco.ini F
+//   bench_core --detalhe F  the same, printing the time of each step
 #include "core/Instalacao.h"
 #include "core/Udados.h"
 #include "core/schema/Schema.h"
@@ -40,6 +41,34 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// Where the start-up time goes, step by step (bench_core --detalhe F).
+int detalhe(int argc, char** argv, const QString& ini)
+{
+    QElapsedTimer t;
+    t.start();
+    auto marca = [&](const char* etapa) { std::printf("  %-32s %7.1f ms\n", etapa, t.nsecsElapsed() / 1e6); t.restart(); };
+    QApplication app(argc, argv);
+    marca("QApplication");
+    pdv::db::prepareEmbeddedEngine();
+    marca("raiz privada do Firebird");
+    pdv::core::TDados dados;
+    dados.Conexao.setParams(pdv::db::readBancoIni(ini, {}));
+    dados.Conexao.afterConnect = nullptr;
+    marca("TDados");
+    dados.IsConnectedToInternet();
+    marca("interfaces de rede");
+    dados.Conexao.open();
+    marca("conexão");
+    pdv::core::schema::aplicar(dados.Conexao);
+    marca("conferir estrutura");
+    dados.ConexaoAfterConnect();
+    marca("migração de senhas");
+    dados.qryEmpresa.open();
+    dados.qryParametro.open();
+    marca("empresa e CONFIG");
+    return 0;
+}
+
 int filho(int argc, char** argv, const QString& ini)
 {
     QApplication app(argc, argv);
@@ -57,6 +86,7 @@ int filho(int argc, char** argv, const QString& ini)
 int main(int argc, char** argv)
 {
     if (argc == 3 && QByteArray(argv[1]) == "--filho") return filho(argc, argv, QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && QByteArray(argv[1]) == "--detalhe") return detalhe(argc, argv, QString::fromLocal8Bit(argv[2]));
 
     QApplication app(argc, argv);
     SemDialogos semDialogos;
@@ -131,6 +161,8 @@ int main(int argc, char** argv)
         if (rc != 0) std::fprintf(stderr, "partida falhou (%d)\n", rc);
     }
     std::printf("Partida a frio até a conexão aberta (processo novo, embarcado): mediana %.1f ms\n", median(partida));
+    std::fflush(stdout);
+    QProcess::execute(QCoreApplication::applicationFilePath(), {QStringLiteral("--detalhe"), ini});
     QDir(dir).removeRecursively();
     return 0;
 }
