@@ -279,6 +279,31 @@ TEST(DANFeESCPOS, QRCodeEConsultaDoComponenteQuandoODocumentoNaoTraz) {
     EXPECT_EQ(r.imp.mem->Escrito.find("CAF"), std::string::npos);
 }
 
+TEST(DANFeESCPOS, QRCodeEConsultaMontadosPeloComponente) {
+    // A document without infNFeSupl: the NF-e component gives the QR text
+    // and the state's consultation address.
+    pdv::dfe::TKitNFe kit;  // outlives the printout linked to it
+    Receita r;
+    auto& c = kit.Configuracoes();
+    c.Arquivos().SetIniServicos("/nao/existe.ini");
+    c.Geral().SetModeloDF(pdv::nfe::moNFCe);
+    c.Geral().SetIdCSC("1");
+    c.Geral().SetCSC("ABC");
+    r.danfe.SetKitNFe(&kit);
+    TNFe n = NFCeAutorizada();
+    n.infNFeSupl = {};
+    const std::string esperado = kit.GetURLQRCode(n);
+    ASSERT_EQ(esperado.rfind(std::string("https://www.nfce.fazenda.sp.gov.br/qrcode?p=") + kChave + "|2|1|1|", 0), 0u);
+    const std::string b = r.Bytes(n);
+    EXPECT_EQ(DadosQR(b), esperado);
+    EXPECT_NE(b.find(kit.GetURLConsultaNFCe(35, pdv::dfe::taProducao, 4)), std::string::npos);
+    TKitBitmap bmp;
+    PintarQRCode(DadosQR(b), bmp);
+    const fs::path png = fs::path(PDV_TEST_BINARY_DIR) / "qr_componente.png";
+    BitmapParaPng(bmp, 6, png);
+    EXPECT_EQ(Zbar(png), esperado);
+}
+
 TEST(DANFeESCPOS, Falhas) {
     TNFe n = NFCeAutorizada();
     struct F {
