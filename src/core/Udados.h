@@ -51,7 +51,9 @@ public:
     QString GetMacAddress() const;  // throws "Nenhuma conexão ativa encontrada!"
     bool IsConnectedToInternet() const;
 
-    // --- scratch queries: close, set SQL and parameters, open/execute ---
+    // --- scratch queries: set SQL and parameters, open/execute, close ---
+    // An open query keeps the driver's read transaction alive (and with it
+    // old row versions on a shared database): close it when done.
     pdv::db::Query qryNumerador, qryExecute, qryConsulta, qryUpdate, qryAtualiza, qryRegistro, qryNumeroBoleto;
 
     // --- shared datasets ----------------------------------------------
