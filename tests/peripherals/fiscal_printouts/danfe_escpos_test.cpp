@@ -349,6 +349,10 @@ TEST(DANFeESCPOS, DocumentoDoComponenteECancelada) {
     kit.NotasFiscais().Add().NFe() = NFCeAutorizada();
     d.ImprimirDANFE(nullptr);
     EXPECT_NE(imp.mem->Escrito.find(kQR), std::string::npos);
+    // The document list prints through the DANFE linked on its component.
+    imp.mem->Escrito.clear();
+    kit.NotasFiscais()[0].Imprimir();
+    EXPECT_NE(imp.mem->Escrito.find(kQR), std::string::npos);
     // Cancelled: the event printout instead, with the component's event list.
     TEventoNFe ev;
     d.EventoNFe = &ev;
