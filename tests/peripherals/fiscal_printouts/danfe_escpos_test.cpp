@@ -110,6 +110,12 @@ const std::vector<Caso>& Casos() {
         {"colunas_42", 42, [](TNFe&, Sonda&, TKitPosPrinter&) {}},
         {"colunas_42_duas_linhas", 42, [](TNFe&, Sonda& d, TKitPosPrinter&) { d.SetImprimeEmUmaLinha(false); }},
         {"colunas_64", 64, [](TNFe&, Sonda&, TKitPosPrinter&) {}},
+        {"colunas_42_sem_condensado", 42,
+         [](TNFe& n, Sonda& d, TKitPosPrinter&) {
+             d.SuportaCondensado = false;
+             n.Ide.tpEmis = pdv::dfe::teOffLine;
+             n.procNFe = {};
+         }},
         {"modo_pagina", 48,
          [](TNFe& n, Sonda& d, TKitPosPrinter&) {
              d.ImprimeQRCodeLateral = true;
@@ -201,6 +207,22 @@ TEST(DANFeESCPOS, LarguraDasLinhasDeItemEmUmaLinha) {
         }
         EXPECT_EQ(itens, 3);
     }
+}
+
+TEST(DANFeESCPOS, LogoDeArquivoBmp) {
+    const fs::path pasta = fs::path(PDV_TEST_BINARY_DIR) / "logo_danfe";
+    fs::create_directories(pasta);
+    TKitBitmap bmp;
+    bmp.SetSize(16, 8, 0);
+    bmp.BitsPorPixel = 1;
+    std::ofstream(pasta / "logo.bmp", std::ios::binary) << BitmapParaBMP1(bmp);
+    Receita r;
+    r.imp.pp.PastaImagens = pasta.string();
+    r.danfe.Logo = (pasta / "logo.bmp").string();
+    TNFe n = NFCeAutorizada();
+    EXPECT_EQ(r.danfe.Receita(n).at(0), "</zera></ce><bmp>" + r.danfe.Logo + "</bmp>");
+    r.danfe.Logo = (pasta / "nao_existe.bmp").string();
+    EXPECT_EQ(r.danfe.Receita(n).at(0), "</zera></ce></lf></logo>");  // the logo stored in the printer
 }
 
 TEST(DANFeESCPOS, CopiasEnviamOReciboInteiroDeNovo) {
