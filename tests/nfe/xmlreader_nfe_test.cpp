@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "dfe/KitDFe.Conversao.h"
 #include "nfe/KitNFe.XmlReader.h"
@@ -131,7 +132,7 @@ void NFeCompleta(TNFe& n) {
     auto& pr = n.InfAdic.procRef.New();
     pr.nProc = "123";
     pr.indProc = ipJusticaFederal;
-    n.exporta = TExporta{{}, "SP", "SANTOS", "", "", ""};
+    n.exporta = TExporta{{}, "", "", "SP", "SANTOS", "PORTO"};
     n.compra = TCompra{{}, "EMP1", "PED1", "CONT1"};
     n.cana.safra = "2025/2026";
     n.cana.ref = "05/2026";
@@ -153,13 +154,28 @@ TEST(XmlReaderNFe, EveryWrittenDocumentReadsBackToTheSameText) {
     const struct {
         const char* nome;
         std::function<void(TNFe&)> montar;
+        std::vector<const char*> grupos = {};  // what the writer must have written, so that it is read back
     } docs[] = {
         {"NFC-e ICMS 00 em dinheiro", [](TNFe& n) { NFCeICMS00(n); AssinaturaFicticia(n); }},
         {"NFC-e Simples Nacional com troco", NFCeSimples},
         {"NFC-e de 100 itens com IBS/CBS", [](TNFe& n) { NFCeMisto(n, 100); }},
         {"NF-e com transporte e cobrança", NFe55},
-        {"NF-e com todos os grupos opcionais", NFeCompleta},
-        {"NFC-e em layout 3.10", [](TNFe& n) { NFCeICMS00(n); n.infNFe.Versao = 3.10; n.pag.New().vPag = C("1"); }},
+        {"NF-e com todos os grupos opcionais", NFeCompleta,
+         {"<NFref>", "<refNFP>", "<gPagAntecipado>", "<retirada>", "<entrega>", "<autXML>", "<NVE>", "<DI>", "<adi>",
+          "<detExport>", "<rastro>", "<med>", "<comb>", "<encerrante>", "<ICMSUFDest>", "<II>", "<PISST>", "<COFINSST>",
+          "<gDif>", "<impostoDevol>", "<obsItem>", "<vItem>", "<retTrib>", "<reboque>", "<infIntermed>", "<obsFisco",
+          "<procRef>", "<exporta>", "<compra>", "<cana>", "<forDia", "<deduc>", "<dhCont>"}},
+        {"NFC-e em layout 3.10",
+         [](TNFe& n) {
+             NFCeICMS00(n);
+             n.infNFe.Versao = 3.10;
+             n.pag.New().vPag = C("1");
+             n.Det[0].Prod.comb.cProdANP = 320102001;
+             n.Det[0].Prod.comb.descANP = "GASOLINA COMUM";
+             n.Det[0].Prod.comb.pMixGN = C("12.5");
+             n.Det[0].Prod.comb.UFcons = "SP";
+         },
+         {"<pMixGN>12.5000</pMixGN>"}},
     };
     for (const auto& d : docs) {
         TNFe original;
@@ -172,6 +188,7 @@ TEST(XmlReaderNFe, EveryWrittenDocumentReadsBackToTheSameText) {
         EXPECT_EQ(lido.Det.Count(), original.Det.Count()) << d.nome;
         EXPECT_EQ(lido.infNFe.ID, original.infNFe.ID) << d.nome;
         EXPECT_EQ(lido.Ide.dEmi, original.Ide.dEmi) << d.nome;
+        for (const char* g : d.grupos) EXPECT_NE(xml1.find(g), std::string::npos) << d.nome << ": sem " << g;
     }
 }
 
