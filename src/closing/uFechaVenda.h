@@ -1,0 +1,90 @@
+#pragma once
+// The closing form of a sale ("Forma de Pagamento"): the payment page with
+// customer, price table, discount, surcharge, the payment grid with its
+// shortcut letters, remaining amount and change; F10 concludes and the
+// finishing page offers the ways to end the sale. The rules live in
+// TFechamento; this form only shows them and routes the keys.
+#include "closing/Fechamento.h"
+#include "platform/ui/Form.h"
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QStackedWidget;
+class QTableWidget;
+class QWidget;
+
+namespace pdv::closing {
+
+// The card, PIX and fiscal-issue modules install themselves here at
+// start-up; every closing form takes a copy.
+ServicosFechamento& servicosFechamento();
+
+class TfrmFechaVenda : public pdv::ui::Form {
+public:
+    TfrmFechaVenda(pdv::core::TDados& dados, int codigoVenda, QWidget* owner = nullptr,
+                   ServicosFechamento servicos = servicosFechamento());
+    ~TfrmFechaVenda() override;
+
+    TFechamento& fechamento() { return *f_; }
+
+    QString vTelaPEDIDO;
+    QString vPessoa;
+    bool vFinalizou = false;
+
+    void FormCreate();
+    void FormShow();
+    void btnConcluirClick();
+    void cxFinalizarClick();
+    void cxPedidoClick();
+    void cxTransmitirClick();
+    void cxButton1Click();  // Esc / Cancelar
+    void atualizaTela();
+
+    QStackedWidget* paginas;
+    QWidget *TabPrecoNormal, *TabFinaliza;
+    QWidget *pnPessoa, *pnTabPreco, *pnSubtotal, *PnDesconto, *pnACrescimo, *PnTotal, *PnDivisao, *pngeral, *pnEndereco;
+    QLineEdit* DBEdit27;
+    QListWidget* DBGridPes;
+    QComboBox* DBLookupComboBox4;
+    QLineEdit *SUBTOTAL, *edtPercenutal, *edtDesconto, *edtPercentualAcrescimo, *edtAcrescimo, *TOTAL;
+    QTableWidget* JVDBGrid1;
+    QSpinBox* JvSpinEdit1;
+    QLineEdit *cxMaskEditPorPessoa, *edtVlRestante, *edtTroco, *DBEdit5;
+    QPlainTextEdit* DBMemo1;
+    QPushButton *btnConcluir, *btnCancelar, *cxFinalizar, *cxPedido, *cxTransmitir;
+    QLabel *lblTroco, *lblVenda;
+    QCheckBox* chkEntrega;
+
+protected:
+    void FormActivate() override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void reject() override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void carregaGrade();
+    void gradeEditada(int linha, int coluna);
+    void buscaClientes(const QString& texto);
+    void pnPessoaExit();
+    void fim();
+    std::unique_ptr<TFechamento> f_;
+    pdv::core::TDados& dados_;
+    bool carregando_ = false, mostrou_ = false;
+};
+
+// The opening contract of the sale screen's F7: shows the form modally for
+// the sale and returns vFinalizou.
+bool AbreFechamentoVenda(pdv::core::TDados& dados, int codigoVenda, QWidget* parent);
+// Hands AbreFechamentoVenda to the sale screen.
+void registraFechamentoVenda();
+
+}  // namespace pdv::closing
