@@ -7,6 +7,8 @@
 #include <string>
 
 #include "dfe/KitNFe.ValidarRegrasdeNegocio.h"
+#include "dfe/KitNFe.h"
+#include "dfe/KitNFeNotasFiscais.h"
 #include "nfe/KitNFe.XmlReader.h"
 #include "nfe/KitNFe.XmlWriter.h"
 #include "nfe/NFeTestes.h"
@@ -490,4 +492,30 @@ TEST(RegrasNegocio, RepeatedRulesGiveOneLinePerEntry) {
     const auto e = Validar(Guardado(itens)).erros;
     for (int i = 1; i <= 3; ++i)
         EXPECT_EQ(Ocorrencias(e, "777-Rejeição: Obrigatória a informação do NCM completo [nItem: " + std::to_string(i) + "]\r\n"), 1) << e;
+}
+
+// The component's document list reads a stored nfeProc with the reader; the
+// rules then run on what was read.
+TEST(RegrasNegocio, StoredNfeProcLoadedByTheComponentPasses) {
+    TNFe n;
+    NFCeICMS00(n);
+    n.Emit.IE = kIESP;
+    TNFeXmlWriter w(n);
+    w.GerarXml();
+    const std::string xml = w.Document().Xml();
+    const std::string proc = "<nfeProc versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">" +
+                             xml.substr(0, xml.find_last_not_of('\n') + 1) +
+                             "<protNFe versao=\"4.00\"><infProt><tpAmb>1</tpAmb><chNFe>" + n.infNFe.ID.substr(3) +
+                             "</chNFe><dhRecbto>2026-05-10T14:31:00-03:00</dhRecbto><nProt>135260000000777</nProt>"
+                             "<cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe></nfeProc>";
+    pdv::dfe::TKitNFe kit;
+    ASSERT_TRUE(kit.NotasFiscais().LoadFromString(proc, false));
+    ASSERT_EQ(kit.NotasFiscais().Count(), 1);
+    const TNFe& lido = kit.NotasFiscais()[0].NFe();
+    EXPECT_EQ(lido.procNFe.nProt, "135260000000777");
+    EXPECT_EQ(lido.procNFe.cStat, 100);
+    EXPECT_EQ(lido.Det.Count(), 1);
+    EXPECT_EQ(lido.Total.ICMSTot.vNF, C("9"));
+    const auto r = Validar(lido);
+    EXPECT_TRUE(r.ok) << r.erros;
 }
