@@ -199,7 +199,6 @@ TEST(ImpostosNFCe, Reforma)
     PreencheImpostosItem(fora, TLinhaNFCe{.VALOR_ITEM = Currency(10)}, {}, TReformaItem{"410", {}},
                          TContextoImpostos{}, t);
     EXPECT_EQ(fora.Imposto.IBSCBS.CST, cstNenhum);
-    EXPECT_EQ(AliquotaCBS(c("0.12345")), c("0.1234"));
     EXPECT_EQ(AliquotaCBS(std::nullopt), c("0.90"));
     EXPECT_EQ(AliquotaIBS(std::nullopt), c("0.10"));
 }

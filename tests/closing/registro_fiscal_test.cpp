@@ -3,6 +3,7 @@
 #include "closing/uRegistroFiscal.h"
 #include "core/Udados.h"
 #include "platform/db/Query.h"
+#include "platform/ui/ModalTesting.h"
 #include "support/TestDb.h"
 
 #include <gtest/gtest.h>
