@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -262,6 +264,55 @@ std::string Despejar(xmlDoc* doc) {
 
 std::once_flag gLibXml2;
 
+// A parsed schema is read-only and may be shared by validation contexts of
+// several threads; parsing the NF-e XSD set costs far more than validating a
+// document against it. Kept per file path, parsed again when the file's
+// modification time changes.
+using SchemaPtr = std::shared_ptr<xmlSchema>;
+
+struct SchemaEmCache {
+    std::filesystem::file_time_type mtime;
+    std::uintmax_t tamanho = 0;  // two writes within one clock tick share an mtime
+    SchemaPtr schema;
+};
+
+std::mutex gSchemasMtx;
+std::map<std::string, SchemaEmCache> gSchemas;
+
+// Parses the schema; on failure fills MsgErro and returns null.
+SchemaPtr InterpretarSchema(const std::string& ArqSchema, std::string& MsgErro) {
+    xmlSchemaParserCtxt* pctx = xmlSchemaNewParserCtxt(ArqSchema.c_str());
+    if (!pctx) {
+        MsgErro = TextoErroLibXml2("Error: não foi possivel criar um contexto de validação para o Schema",
+                                   xmlGetLastError());
+        return nullptr;
+    }
+    xmlSchemaSetParserStructuredErrors(pctx, [](void*, xmlError*) {}, nullptr);
+    xmlSchema* schema = xmlSchemaParse(pctx);
+    if (!schema) MsgErro = TextoErroLibXml2("Erro: Schema inválido", xmlGetLastError());
+    xmlSchemaFreeParserCtxt(pctx);
+    return schema ? SchemaPtr(schema, xmlSchemaFree) : nullptr;
+}
+
+SchemaPtr ObterSchema(const std::string& ArqSchema, std::string& MsgErro) {
+    std::error_code ec;
+    const auto mtime = std::filesystem::last_write_time(ArqSchema, ec);
+    const std::uintmax_t tamanho = ec ? 0 : std::filesystem::file_size(ArqSchema, ec);
+    if (ec) return InterpretarSchema(ArqSchema, MsgErro);  // reports the missing file as before
+    {
+        std::lock_guard<std::mutex> lock(gSchemasMtx);
+        auto it = gSchemas.find(ArqSchema);
+        if (it != gSchemas.end() && it->second.mtime == mtime && it->second.tamanho == tamanho)
+            return it->second.schema;
+    }
+    SchemaPtr schema = InterpretarSchema(ArqSchema, MsgErro);
+    if (schema) {
+        std::lock_guard<std::mutex> lock(gSchemasMtx);
+        gSchemas[ArqSchema] = SchemaEmCache{mtime, tamanho, schema};
+    }
+    return schema;
+}
+
 }  // namespace
 
 void TDFeSSLXmlSignLibXml2::InicializarLibXml2() {
@@ -453,20 +504,9 @@ bool TDFeSSLXmlSignLibXml2::Validar(const std::string& ConteudoXML, const std::s
         MsgErro = kMsgParse;
         return false;
     }
-    xmlSchemaParserCtxt* pctx = xmlSchemaNewParserCtxt(ArqSchema.c_str());
-    if (!pctx) {
-        MsgErro = TextoErroLibXml2("Error: não foi possivel criar um contexto de validação para o Schema",
-                                   xmlGetLastError());
-        return false;
-    }
-    xmlSchemaSetParserStructuredErrors(pctx, [](void*, xmlError*) {}, nullptr);
-    xmlSchema* schema = xmlSchemaParse(pctx);
-    if (!schema) {
-        MsgErro = TextoErroLibXml2("Erro: Schema inválido", xmlGetLastError());
-        xmlSchemaFreeParserCtxt(pctx);
-        return false;
-    }
-    xmlSchemaValidCtxt* vctx = xmlSchemaNewValidCtxt(schema);
+    SchemaPtr schema = ObterSchema(ArqSchema, MsgErro);
+    if (!schema) return false;
+    xmlSchemaValidCtxt* vctx = xmlSchemaNewValidCtxt(schema.get());
     bool ok = false;
     if (!vctx) {
         MsgErro = TextoErroLibXml2("Erro: Não foi possivel criar um contexto para o Schema", xmlGetLastError());
@@ -498,8 +538,6 @@ bool TDFeSSLXmlSignLibXml2::Validar(const std::string& ConteudoXML, const std::s
         }
         xmlSchemaFreeValidCtxt(vctx);
     }
-    xmlSchemaFree(schema);
-    xmlSchemaFreeParserCtxt(pctx);
     return ok;
 }
 

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "dfe/CertificadosTeste.h"
 #include "dfe/KitDFeSSL.h"
@@ -215,6 +217,41 @@ TEST(Assinatura, ValidacaoPorSchema) {
     } catch (const EKitDFeException& e) {
         EXPECT_STREQ(e.what(), "Arquivo \r\n/nao/existe.xsd\r\nNão encontrado");
     }
+}
+
+TEST(Assinatura, SchemaGuardadoEReinterpretadoQuandoOArquivoMuda) {
+    // The parsed schema is kept between calls and shared by threads; a schema
+    // file written again is read again.
+    const auto& c = Certificados::get();
+    const auto xsd = c.dir / "mutavel.xsd";
+    auto gravar = [&](const char* tipo) {
+        pdvtest::gravarArquivo(
+            xsd, std::string("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" targetNamespace=\"urn:t\" "
+                             "xmlns=\"urn:t\" elementFormDefault=\"qualified\"><xs:element name=\"a\"><xs:complexType>"
+                             "<xs:sequence><xs:element name=\"n\" type=\"") +
+                     tipo + "\"/></xs:sequence></xs:complexType></xs:element></xs:schema>");
+    };
+    const std::string doze = "<a xmlns=\"urn:t\"><n>doze</n></a>";
+    gravar("xs:int");
+    std::atomic<int> erros{0};
+    std::vector<std::thread> ts;
+    for (int t = 0; t < 4; ++t)
+        ts.emplace_back([&] {
+            Assinador a;
+            std::string msg;
+            for (int i = 0; i < 25; ++i)
+                if (!a.ssl.Validar("<a xmlns=\"urn:t\"><n>12</n></a>", xsd.string(), msg) ||
+                    a.ssl.Validar(doze, xsd.string(), msg))
+                    ++erros;
+        });
+    for (auto& t : ts) t.join();
+    EXPECT_EQ(erros.load(), 0);
+    Assinador a;
+    std::string msg;
+    gravar("xs:string");
+    EXPECT_TRUE(a.ssl.Validar(doze, xsd.string(), msg)) << msg;
+    gravar("xs:int");
+    EXPECT_FALSE(a.ssl.Validar(doze, xsd.string(), msg));
 }
 
 TEST(Assinatura, BlocoSignatureConformeSchemaDaNFe) {
