@@ -54,6 +54,12 @@ xmlNode* LocalizarNo(xmlNode* inicio, const std::string& nome, const std::string
     return nullptr;
 }
 
+bool Contem(const xmlNode* ancestral, const xmlNode* no) {
+    for (; no; no = no->parent)
+        if (no == ancestral) return true;
+    return false;
+}
+
 xmlNode* LocalizarNoAssinatura(xmlDoc* doc, const std::string& infElement) {
     xmlNode* raiz = xmlDocGetRootElement(doc);
     if (!raiz) return nullptr;
@@ -390,6 +396,13 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML, const
     if (!x509) throw EKitDFeException("Node X509Certificate não encontrado");
     xmlNodeSetContent(x509, reinterpret_cast<const xmlChar*>(FpDFeSSL->DadosCertificado().DER64base.c_str()));
 
+    // The new signature is checked on the signer's own tree with the loaded
+    // certificate: the digest of the element already canonicalised above, the
+    // Reference against its Id, and the SignatureValue over SignedInfo.
+    std::string msg;
+    if (!VerificarArvore(doc.get(), msg, infElement, IdAttr, false, &canonico))
+        throw EKitDFeException("A assinatura gerada não confere: " + msg);
+
     std::string saida = Despejar(doc.get());
     doc.reset();
     // libxml2 writes a line feed after the declaration and after the root;
@@ -400,10 +413,6 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML, const
     }
     if (!saida.empty() && saida.back() == '\n') saida.pop_back();
     if (!tinhaUTF8) saida = RemoverDeclaracao(saida);
-
-    std::string msg;
-    if (!Verificar(saida, msg, infElement, IdAttr, false))
-        throw EKitDFeException("A assinatura gerada não confere: " + msg);
     return saida;
 }
 
@@ -430,12 +439,18 @@ bool TDFeSSLXmlSignLibXml2::Verificar(const std::string& ConteudoXML, std::strin
     MsgErro.clear();
     DocPtr doc = Interpretar(ConteudoXML, MsgErro);
     if (!doc) return false;
-    xmlNode* raiz = xmlDocGetRootElement(doc.get());
+    return VerificarArvore(doc.get(), MsgErro, infElement, IdAttr, usarCertificadoDoXml, nullptr);
+}
+
+bool TDFeSSLXmlSignLibXml2::VerificarArvore(xmlDoc* doc, std::string& MsgErro,
+                                            const std::string& infElement, const std::string& IdAttr,
+                                            bool usarCertificadoDoXml, const std::string* canonicoConhecido) {
+    xmlNode* raiz = xmlDocGetRootElement(doc);
     if (!raiz) {
         MsgErro = "Erro: Falha ao localizar o nó Raiz";
         return false;
     }
-    xmlNode* sig = LocalizarNoAssinatura(doc.get(), infElement);
+    xmlNode* sig = LocalizarNoAssinatura(doc, infElement);
     if (!sig) {
         MsgErro = "Erro: Falha ao localizar o nó de Assinatura";
         return false;
@@ -444,7 +459,7 @@ bool TDFeSSLXmlSignLibXml2::Verificar(const std::string& ConteudoXML, std::strin
     std::string s;
     {
         xmlBuffer* b = xmlBufferCreate();
-        xmlNodeDump(b, doc.get(), sig, 0, 0);
+        xmlNodeDump(b, doc, sig, 0, 0);
         s.assign(reinterpret_cast<const char*>(xmlBufferContent(b)), static_cast<std::size_t>(xmlBufferLength(b)));
         xmlBufferFree(b);
     }
@@ -458,15 +473,21 @@ bool TDFeSSLXmlSignLibXml2::Verificar(const std::string& ConteudoXML, std::strin
     try {
         if (!referencia.empty()) {
             xmlNode* assinado = nullptr;
-            canonico = CanonizarElemento(doc.get(), infElement, modo, &assinado);
+            if (canonicoConhecido && !infElement.empty() &&
+                (assinado = LocalizarNo(raiz, SemPrefixo(infElement))) && !Contem(assinado, sig))
+                canonico = *canonicoConhecido;  // the signer's own tree: the element is unchanged since
+            else
+                canonico = CanonizarElemento(doc, infElement, modo, &assinado);
             const std::string id = assinado ? Atributo(assinado, IdAttr.empty() ? "Id" : IdAttr) : "";
             if (!infElement.empty() && referencia != "#" + id) {
                 MsgErro = "Reference URI \"" + referencia + "\" não confere com o Id de \"" + infElement + "\"";
                 return false;
             }
+        } else if (canonicoConhecido) {
+            canonico = *canonicoConhecido;  // the document before its signature went in
         } else {
             xmlUnlinkNode(sig);
-            canonico = CanonizarNo(doc.get(), nullptr, modo);
+            canonico = CanonizarNo(doc, nullptr, modo);
             xmlAddChild(raiz, sig);
         }
     } catch (const EKitDFeException& e) {
@@ -487,7 +508,7 @@ bool TDFeSSLXmlSignLibXml2::Verificar(const std::string& ConteudoXML, std::strin
     xmlNode* signedInfo = LocalizarNo(sig, "SignedInfo");
     const std::string valor = DecodificarBase64(ConteudoDe(LocalizarNo(sig, "SignatureValue")));
     if (!signedInfo || valor.empty() ||
-        !FpDFeSSL->ValidarHash(CanonizarNo(doc.get(), signedInfo, modo, true), dgst, valor, true)) {
+        !FpDFeSSL->ValidarHash(CanonizarNo(doc, signedInfo, modo, true), dgst, valor, true)) {
         MsgErro = "SignatureValue não confere";
         return false;
     }

@@ -12,6 +12,8 @@
 
 #include "dfe/KitDFeSSL.h"
 
+struct _xmlDoc;
+
 namespace pdv::dfe {
 
 class TDFeSSLXmlSignLibXml2 : public TDFeSSLXmlSignClass {
@@ -45,6 +47,11 @@ private:
     bool Verificar(const std::string& ConteudoXML, std::string& MsgErro,
                    const std::string& infElement, const std::string& IdAttr,
                    bool usarCertificadoDoXml);
+    // The check on a parsed tree; canonicoConhecido, when given, is the signed
+    // element's canonical form already computed by the signer on this tree.
+    bool VerificarArvore(::_xmlDoc* doc, std::string& MsgErro, const std::string& infElement,
+                         const std::string& IdAttr, bool usarCertificadoDoXml,
+                         const std::string* canonicoConhecido);
     bool FLibXml2Inicializada = false;
 };
 
