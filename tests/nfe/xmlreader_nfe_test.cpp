@@ -282,6 +282,25 @@ TEST(XmlReaderNFe, LayoutFormsAndDefaults) {
              EXPECT_EQ(n.pag.vTroco, C("5"));
              EXPECT_EQ(n.pag[0].indPag, ipNenhum);
          }},
+        {"2.00: dEmi, dSaiEnt e hSaiEnt; idDest não é lido",
+         Doc("2.00", "<ide><dEmi>2010-05-10</dEmi><dSaiEnt>2010-05-11</dSaiEnt><hSaiEnt>10:20:30</hSaiEnt>"
+                     "<dhEmi>2026-01-01T00:00:00-03:00</dhEmi><idDest>2</idDest></ide>"
+                     "<total><ISSQNtot><vServ>5.00</vServ><vDeducao>1.00</vDeducao></ISSQNtot></total>"),
+         [](const TNFe& n) {
+             EXPECT_EQ(n.Ide.dEmi, pdv::EncodeDateTime(2010, 5, 10));
+             EXPECT_EQ(n.Ide.dSaiEnt, pdv::EncodeDateTime(2010, 5, 11));
+             EXPECT_EQ(n.Ide.hSaiEnt, pdv::EncodeDateTime(1899, 12, 30, 10, 20, 30));
+             EXPECT_EQ(n.Ide.idDest, TIde{}.idDest);
+             EXPECT_EQ(n.Total.ISSQNtot.vServ, C("5"));
+             EXPECT_EQ(n.Total.ISSQNtot.vDeducao, C("0"));
+         }},
+        {"3.10: ISSQNtot sem cRegTrib e dhEmi",
+         Doc("3.10", "<ide><dhEmi>2026-05-10T14:30:15-03:00</dhEmi></ide><total><ISSQNtot><vDeducao>1.00</vDeducao></ISSQNtot></total>"),
+         [](const TNFe& n) {
+             EXPECT_EQ(n.Ide.dEmi, pdv::EncodeDateTime(2026, 5, 10, 14, 30, 15));
+             EXPECT_EQ(n.Total.ISSQNtot.cRegTrib, pdv::dfe::RTISSNenhum);
+             EXPECT_EQ(n.Total.ISSQNtot.vDeducao, C("1"));
+         }},
         {"itens numerados pela posição",
          Doc("4.00", "<det nItem=\"5\"><prod><cProd>A</cProd></prod></det><det nItem=\"7\"><prod><cProd>B</cProd></prod></det>"),
          [](const TNFe& n) {
