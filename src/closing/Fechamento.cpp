@@ -12,6 +12,8 @@
 #include "platform/validators/KitValidador.h"
 
 #include <QDate>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QDateTime>
 #include <QTime>
 
@@ -454,7 +456,11 @@ void TFechamento::rateia(const QString& coluna, Currency valorVenda)
     std::vector<std::pair<int, Currency>> itens;
     for (; !q.eof(); q.next()) itens.emplace_back(q.asInt("CODIGO"), toCurrency(q.value("VALOR_ITEM"), 2));
     q.close();
-    Query up(dados_.Conexao, QStringLiteral("update VENDAS_DETALHE set %1 = :val where CODIGO = :c").arg(coluna));
+    // One statement prepared for every item: a sale of hundreds of items is
+    // spread in one go.
+    QSqlQuery up(dados_.Conexao.database());
+    const QString sqlUp = QStringLiteral("update VENDAS_DETALHE set %1 = :val where CODIGO = :c").arg(coluna);
+    if (!up.prepare(sqlUp)) throw pdv::db::DbError(up.lastError().text(), up.lastError().nativeErrorCode(), sqlUp);
     Currency soma;
     for (const auto& [codigo, valorItem] : itens) {
         // amount × (item / subtotal) in exact integer arithmetic, then
@@ -463,9 +469,9 @@ void TFechamento::rateia(const QString& coluna, Currency valorVenda)
             Currency::fromRaw(pdv::divRound(__int128(valorVenda.raw()) * valorItem.raw(), venda.subtotal.raw(),
                                             pdv::Rounding::HalfEven))
                 .abnt();
-        up.setParam("val", fromCurrency(parte));
-        up.setParam("c", codigo);
-        up.execute();
+        up.bindValue(QStringLiteral(":val"), fromCurrency(parte));
+        up.bindValue(QStringLiteral(":c"), codigo);
+        if (!up.exec()) throw pdv::db::DbError(up.lastError().text(), up.lastError().nativeErrorCode(), sqlUp);
         soma += parte;
     }
     const Currency resto = (valorVenda - soma).abnt();
@@ -872,8 +878,10 @@ void TFechamento::cxTransmitir()
 void TFechamento::FinalizaSemNota()
 {
     TipoEmissao = QStringLiteral("OFF");
+    pdv::db::Transaction tx(dados_.Conexao);
     MarcaVendaFinalizada(QStringLiteral("N"));
     ExcluiPagamentosZerados();
+    tx.commit();
     vFinalizou = true;
 }
 
@@ -954,6 +962,9 @@ TFechamento::Resultado TFechamento::Concluir()
         return Resultado::PaginaFinal;
     }
     try {
+        // Spreading, totals, checks, the reversal of an earlier attempt and
+        // the new postings stand or fall together (and commit once).
+        pdv::db::Transaction tx(dados_.Conexao);
         if (SomaAcrescimoItens() == Currency{}) RateiaAcrescimo();
         if (SomaDescontoItens() == Currency{}) RateiaDesconto();
         AtualizaDinheiroTroco();
@@ -970,18 +981,13 @@ TFechamento::Resultado TFechamento::Concluir()
         ValidaCPFCNPJ();
         if (!VerificaParcelasAtraso() || !VerificaDebitosConta() || !VerificaLimiteCredito()) return Resultado::Parado;
 
-        {
-            // The reversal of an earlier attempt and the new postings stand
-            // or fall together.
-            pdv::db::Transaction tx(dados_.Conexao);
-            dados_.EstornaFinanceiro(venda.codigo);
-            dados_.vChamaImpressao = true;
-            GeraFinanceiro();
-            if (!dados_.vChamaImpressao) return Resultado::Parado;  // a secondary form was cancelled
-            GravaTrocoDinheiro();
-            VerificaFinanceiro();
-            tx.commit();
-        }
+        dados_.EstornaFinanceiro(venda.codigo);
+        dados_.vChamaImpressao = true;
+        GeraFinanceiro();
+        if (!dados_.vChamaImpressao) return Resultado::Parado;  // a secondary form was cancelled
+        GravaTrocoDinheiro();
+        VerificaFinanceiro();
+        tx.commit();
 
         const bool flagTef = terminalTef || empresa("SUPER_TEF_ATIVO").toInt() == 1;
         const bool usaTef = vendaUsaTEF(flagTef);

@@ -1,0 +1,144 @@
+// Conclusion of a 300-item sale on the embedded database: a discount spread
+// over the items and three payment lines (cash, customer account, credit
+// card posted to the ledger in three instalments with a fee). Timed from F10
+// on the closing form to the next sale being open.
+//
+//   bench_closing [rounds]
+#include "closing/uFechaVenda.h"
+#include "core/Instalacao.h"
+#include "core/Udados.h"
+#include "core/schema/Schema.h"
+#include "platform/db/FirebirdEngine.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/Modal.h"
+#include "sale/ColunasVenda.h"
+#include "sale/ConfigVenda.h"
+#include "sale/Venda.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTableWidget>
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class SemDialogos : public pdv::ui::ModalHandler {
+public:
+    pdv::ui::Answer message(pdv::ui::MsgKind, const QString&, const QString& t, pdv::ui::Buttons, QWidget*) override
+    {
+        std::fprintf(stderr, "mensagem: %s\n", qPrintable(t));
+        return pdv::ui::Answer::Yes;
+    }
+    std::optional<QString> input(const QString&, const QString&, const QString&, bool, QWidget*) override { return {}; }
+    int exec(QDialog&) override { return 0; }
+};
+
+double mediana(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int rodadas = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
+    SemDialogos semDialogos;
+    pdv::ui::setModalHandler(&semDialogos);
+    pdv::core::definirInstalacao(pdv::core::lerInstalacao(QStringLiteral(PDV_SOURCE_DIR "/app/Pdv.ini")));
+    pdv::db::prepareEmbeddedEngine();
+    const QString dir = QDir::tempPath() + QStringLiteral("/pdv-bench-closing-%1").arg(getpid());
+    QDir().mkpath(dir);
+    const QString banco = dir + QStringLiteral("/bench.fdb");
+    pdv::db::createDatabase(banco, QStringLiteral("SYSDBA"), QString());
+
+    pdv::core::TDados dados;
+    pdv::core::Dados = &dados;
+    pdv::db::ConnectionParams p;
+    p.database = banco;
+    dados.Conexao.setParams(p);
+    dados.Conexao.afterConnect = nullptr;
+    dados.Conexao.open();
+    pdv::core::schema::aplicar(dados.Conexao);
+    pdv::sale::garanteColunasVenda(dados.Conexao);
+    auto& db = dados.Conexao;
+    auto ex = [&](const char* sql, const QVariantMap& m = {}) { db.execute(QString::fromUtf8(sql), m); };
+    ex("insert into EMPRESA (CODIGO, RAZAO, ID_CAIXA_GERAL, ID_PLANO_VENDA, ID_PLANO_TAXA_CARTAO, TIPO, PRAZO_MAXIMO, "
+       "CHECA_LIMITE, LANCAR_CARTAO_CR) values (1, 'LOJA', 1, 10, 11, 'JURÍDICA', 0, 'N', 'S')");
+    ex("insert into VENDAS_PARAMETROS (EMPRESA, CLIENTE_PADRAO, VENDEDOR_PADRAO) values (1, 1, 1)");
+    ex("insert into VENDAS_TERMINAIS (NOME, EMPRESA, EH_CAIXA, PDV, FLAG) values (:n, 1, 'S', 'S', 'F')",
+       {{"n", dados.Getcomputer()}});
+    ex("insert into USUARIOS (CODIGO, LOGIN, ATIVO) values (1, 'CAIXA', 'S')");
+    ex("insert into VENDEDORES (CODIGO, NOME) values (1, 'VENDEDOR')");
+    ex("insert into PESSOA (CODIGO, EMPRESA, RAZAO, CLI, ATIVO) values (1, 1, 'CONSUMIDOR FINAL', 'S', 'S')");
+    ex("insert into PESSOA (CODIGO, EMPRESA, RAZAO, CLI, ATIVO, LIMITE) values (2, 1, 'CLIENTE', 'S', 'S', 100000)");
+    ex("insert into CONTAS (CODIGO, EMPRESA, DESCRICAO, TIPO, SITUACAO, ATIVO, ID_USUARIO, LOTE) values "
+       "(2, 1, 'CAIXA 01', 'S', 'A', 'S', 1, 1)");
+    ex("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO, ATALHO) values (1, 'DINHEIRO', 'D', 'S', 'D')");
+    ex("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO, GERACR, ATALHO, PARCELAS, INTERVALO, TAXA) values "
+       "(2, 'CREDITO', 'C', 'S', 'R', 'C', 3, 30, 2.5)");
+    ex("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO, GERACR, ATALHO) values (3, 'FICHA', 'N', 'S', 'C', 'F')");
+    ex("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, PR_VENDA, ATIVO) values (1, 1, 'PRODUTO', 3.33, 'S')");
+    dados.idEmpresa = 1;
+    dados.idUsuario = 1;
+    dados.idCaixa = 2;
+    dados.Lote = 1;
+    dados.TerminalCaixa = true;
+    dados.FTIpoPDV = QStringLiteral("PDV");
+
+    const auto config = pdv::sale::ConfigVenda::ler(db, 1, dados.Getcomputer());
+    pdv::sale::TVenda venda(dados, config);
+    std::vector<double> tempos;
+    for (int r = 0; r < rodadas; ++r) {
+        const int v = dados.Numerador(QStringLiteral("VENDAS_MASTER"), QStringLiteral("CODIGO"));
+        {
+            pdv::db::Transaction tx(db);
+            ex("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, DATAEMISSAO, ID_CLIENTE, FK_VENDEDOR, FK_USUARIO, FK_CAIXA, "
+               "SUBTOTAL, DESCONTO, PERCENTUAL, ACRESCIMO, TOTAL, SITUACAO, NOME, TELA) values (:c, 1, current_date, 2, "
+               "1, 1, 2, 999.00, 10.00, 1.00, 0, 989.00, 'X', 'CLIENTE', 'PDV')",
+               {{"c", v}});
+            const int base = dados.Numerador(QStringLiteral("VENDAS_DETALHE"), QStringLiteral("CODIGO"));
+            for (int i = 0; i < 300; ++i)
+                ex("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ITEM, ID_PRODUTO, QTD, PRECO, VALOR_ITEM, TOTAL, "
+                   "VDESCONTO, ACRESCIMO) values (:c, :v, :i, 1, 1, 3.33, 3.33, 3.33, 0, 0)",
+                   {{"c", base + i}, {"v", v}, {"i", i + 1}});
+            tx.commit();
+        }
+        venda.carrega(v);
+        pdv::closing::TfrmFechaVenda f(dados, v);
+        f.show();
+        QApplication::processEvents();
+        auto& fe = f.fechamento();
+        for (std::size_t i = 0; i < fe.linhas.size(); ++i) {
+            const int forma = fe.linhas[i].idForma;
+            fe.setValor(int(i), forma == 1 ? *pdv::Currency::parse("500.00")
+                                           : forma == 2 ? *pdv::Currency::parse("300.00") : *pdv::Currency::parse("189.00"));
+        }
+        f.atualizaTela();
+        QElapsedTimer t;
+        t.start();
+        QKeyEvent f10(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier);
+        QApplication::sendEvent(&f, &f10);
+        if (!f.vFinalizou) {
+            std::fprintf(stderr, "a venda %d não foi concluída\n", v);
+            return 1;
+        }
+        venda.IniciaNovaVenda();
+        tempos.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::printf("conclusão de venda de 300 itens (rateio + 3 linhas), F10 até a próxima venda: n=%zu  mediana %.2f ms  "
+                "max %.2f ms\n",
+                tempos.size(), mediana(tempos), *std::max_element(tempos.begin(), tempos.end()));
+    dados.Conexao.close();
+    QDir(dir).removeRecursively();
+    return 0;
+}

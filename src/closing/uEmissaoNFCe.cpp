@@ -1,0 +1,463 @@
+#include "closing/uEmissaoNFCe.h"
+
+#include "backoffice/uDMEstoque.h"
+#include "closing/uRegistroFiscal.h"
+#include "core/Udados.Consultas.h"
+#include "core/Udados.h"
+#include "dfe/KitDFe.Excecoes.h"
+#include "dfe/KitDFeUtil.h"
+#include "dfe/KitNFe.h"
+#include "dfe/KitNFeNotasFiscais.h"
+#include "dfe/KitNFeWebServices.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "platform/kit/KitDateTime.h"
+#include "platform/validators/KitValidador.h"
+
+#include <QRegularExpression>
+#include <QTime>
+#include <stdexcept>
+
+namespace pdv::closing {
+
+using namespace pdv::nfe;
+using namespace pdv::dfe;
+using pdv::db::Query;
+
+namespace {
+
+std::string s(const QString& q) { return q.toStdString(); }
+QString digitos(const QString& t) { return QString(t).remove(QRegularExpression(QStringLiteral("[^0-9]"))); }
+
+Query abre(pdv::db::Connection& db, const QString& sql, const QVariantMap& p)
+{
+    Query q(db, sql);
+    q.setParams(p);
+    q.open();
+    return q;
+}
+
+// "SEM GTIN" unless the code is a GTIN-8/12/13/14 whose check digit passes.
+std::string gtin(bool informar, const QString& barra)
+{
+    const QString b = barra.trimmed();
+    if (!informar || b.isEmpty() || b == QLatin1String("SEM GTIN") || b == QLatin1String("777")) return "SEM GTIN";
+    if (!pdv::ValidarGTINDoc(s(b)).empty()) return "SEM GTIN";
+    return s(b.size() < 13 ? b.rightJustified(13, QLatin1Char('0')) : b);
+}
+
+TpcnFormaPagamento forma(QChar tipo, bool& usa, std::string& xPag, TtpIntegra& integra)
+{
+    usa = true;
+    integra = tiNaoInformado;
+    switch (tipo.toUpper().unicode()) {
+    case 'D': return fpDinheiro;
+    case 'Q': return fpCheque;
+    case 'T': return fpCreditoLoja;
+    case 'C': integra = tiPagNaoIntegrado; return fpCartaoCredito;
+    case 'E': integra = tiPagNaoIntegrado; return fpCartaoDebito;
+    case 'F': xPag = "Vale (Crédito da Loja)"; return fpOutro;
+    case 'N': case 'X': case 'V': return fpOutro;
+    case 'R': return fpValeRefeicao;
+    case 'P': return fpValePresente;
+    case 'I': return fpPagamentoInstantaneoEstatico;
+    case 'B': return fpBoletoBancario;
+    default: usa = false; return fpOutro;
+    }
+}
+
+void grava(pdv::db::Connection& db, int mestre, const QString& sets, QVariantMap p)
+{
+    p.insert(QStringLiteral("c"), mestre);
+    pdv::db::Transaction tx(db);
+    db.execute(QStringLiteral("update NFCE_MASTER set ") + sets + QStringLiteral(" where CODIGO = :c"), p);
+    tx.commit();
+}
+
+}  // namespace
+
+bool FalhaDeConexao(const std::string& mensagem, int cStat)
+{
+    // 108/109: service paralysed; the OS error numbers of a failed connection.
+    if (cStat == 108 || cStat == 109) return true;
+    QString m = QString::fromStdString(mensagem).toUpper();
+    for (const char* t : {"12007", "12002", "12029", "10060", "TIMED OUT", "TIME-OUT", "TEMPO LIMITE", "TIMEOUT",
+                          "CONEX", "CONNECT", "COULDN'T"})
+        if (m.contains(QLatin1String(t))) return true;
+    return false;
+}
+
+void GeraNFCe(pdv::core::TDados& d, TKitNFe& nfe, int venda, int mestre, QString& tipoEmissao, const OpcoesNFCe& op)
+{
+    if (op.consultarStatus) {
+        try {
+            if (nfe.WebServices().StatusServico().Executar()) tipoEmissao = QStringLiteral("ON");
+        } catch (const std::exception&) {
+            tipoEmissao = QStringLiteral("OFF");
+        }
+    }
+    try {
+        auto& db = d.Conexao;
+        Query m = abre(db, QStringLiteral("select * from NFCE_MASTER where CODIGO = :c"), {{QStringLiteral("c"), mestre}});
+        Query v = abre(db, QStringLiteral("select * from VENDAS_MASTER where CODIGO = :c"), {{QStringLiteral("c"), venda}});
+        const int empresa = m.asInt(QStringLiteral("FKEMPRESA"));
+        Query e = abre(db, QStringLiteral("select * from EMPRESA where CODIGO = :c"), {{QStringLiteral("c"), empresa}});
+        Query par = abre(db, QStringLiteral("select * from VENDAS_PARAMETROS where EMPRESA = :c"), {{QStringLiteral("c"), empresa}});
+        const int ambiente = par.eof() ? 0 : par.asInt(QStringLiteral("AMBIENTE"));
+        const int crt = e.asInt(QStringLiteral("CRT"));
+        const bool reforma =
+            ReformaAtiva(FlagLigada(e.value(QStringLiteral("ATIVAR_REFORMA"))), ambiente, op.hoje);
+
+        TTotaisNFCe tot;
+        nfe.NotasFiscais().Clear();
+        TNFe& n = nfe.NotasFiscais().Add().NFe();
+        const bool off = tipoEmissao == QLatin1String("OFF");
+
+        TIde& ide = n.Ide;
+        ide.cNF = m.text(QStringLiteral("CNF")).toInt();
+        ide.natOp = "VENDA";
+        ide.indPag = ipVista;
+        ide.modelo = 65;
+        ide.serie = m.text(QStringLiteral("SERIE")).toInt();
+        ide.nNF = m.asInt(QStringLiteral("NUMERO"));
+        ide.dEmi = pdv::Now();
+        ide.tpNF = tnSaida;
+        ide.tpEmis = off ? teOffLine : teNormal;
+        if (off) {
+            ide.xJust = "Problema com conexão de Internet";
+            ide.dhCont = pdv::Now();
+        }
+        ide.tpAmb = ambiente != 0 ? taHomologacao : taProducao;
+        ide.cUF = e.asInt(QStringLiteral("ID_UF"));
+        ide.cMunFG = e.asInt(QStringLiteral("ID_CIDADE"));
+        ide.finNFe = fnNormal;
+        ide.tpImp = tiNFCe;
+        ide.indFinal = cfConsumidorFinal;
+        ide.indPres = pcPresencial;
+
+        n.Emit.CNPJCPF = s(digitos(e.text(QStringLiteral("CNPJ"))));
+        n.Emit.IE = s(digitos(e.text(QStringLiteral("IE"))));
+        n.Emit.xNome = s(e.text(QStringLiteral("RAZAO")));
+        n.Emit.xFant = s(e.text(QStringLiteral("FANTASIA")));
+        auto& ee = n.Emit.EnderEmit;
+        ee.xLgr = s(e.text(QStringLiteral("ENDERECO")));
+        ee.nro = s(e.text(QStringLiteral("NUMERO")));
+        ee.xCpl = s(e.text(QStringLiteral("COMPLEMENTO")));
+        ee.xBairro = s(e.text(QStringLiteral("BAIRRO")));
+        ee.cMun = e.asInt(QStringLiteral("ID_CIDADE"));
+        ee.xMun = s(e.text(QStringLiteral("CIDADE")));
+        ee.UF = s(e.text(QStringLiteral("UF")));
+        ee.CEP = digitos(e.text(QStringLiteral("CEP"))).toInt();
+        ee.cPais = 1058;
+        ee.xPais = "BRASIL";
+        ee.fone = s(digitos(e.text(QStringLiteral("FONE"))));
+        n.Emit.IM = s(e.text(QStringLiteral("IM")));
+        if (crt >= 1 && crt <= 4) n.Emit.CRT = static_cast<TpcnCRT>(crt - 1);
+
+        // Recipient.
+        const int cliente = m.asInt(QStringLiteral("ID_CLIENTE"));
+        const int padrao = par.eof() ? 0 : par.asInt(QStringLiteral("CLIENTE_PADRAO"));
+        Query cli = abre(db, QStringLiteral("select * from PESSOA where CODIGO = :c"), {{QStringLiteral("c"), cliente}});
+        const QString cpf = digitos(m.text(QStringLiteral("CPF_NOTA")));
+        auto& ed = n.Dest.EnderDest;
+        if (cliente == padrao || cli.eof()) {
+            n.Dest.CNPJCPF = s(cpf);
+            n.Dest.xNome = "CONSUMIDOR FINAL";
+            if (!cli.eof() && !cli.text(QStringLiteral("RAZAO")).trimmed().isEmpty())
+                n.Dest.xNome = s(cli.text(QStringLiteral("RAZAO")));
+            ed.cPais = 1058;
+            ed.xPais = "BRASIL";
+            ed.cMun = e.asInt(QStringLiteral("ID_CIDADE"));
+            ed.xMun = s(e.text(QStringLiteral("CIDADE")));
+            ed.UF = s(e.text(QStringLiteral("UF")));
+        } else {
+            n.Dest.CNPJCPF = s(cpf);
+            n.Dest.xNome = s(cli.text(QStringLiteral("RAZAO")));
+            ed.cPais = 1058;
+            ed.xPais = "BRASIL";
+            ed.fone = s(digitos(cli.text(QStringLiteral("FONE1"))));
+            ed.CEP = digitos(cli.text(QStringLiteral("CEP"))).toInt();
+            ed.xLgr = s(cli.text(QStringLiteral("ENDERECO")));
+            ed.nro = s(cli.text(QStringLiteral("NUMERO")));
+            ed.xBairro = s(cli.text(QStringLiteral("BAIRRO")));
+            ed.cMun = cli.asInt(QStringLiteral("CODMUN"));
+            ed.xMun = s(cli.text(QStringLiteral("MUNICIPIO")));
+            ed.UF = s(cli.text(QStringLiteral("UF")));
+        }
+        n.Dest.indIEDest = inNaoContribuinte;
+
+        TContextoImpostos ctx;
+        ctx.CRT = crt;
+        ctx.UFDestinatario = ed.UF;
+        ctx.reformaAtiva = reforma;
+        ctx.aliqIBS = AliquotaIBS(e.isNull(QStringLiteral("ALIQ_IBS")) ? std::nullopt
+                                                                         : std::optional(e.currency(QStringLiteral("ALIQ_IBS"))));
+        ctx.aliqCBS = AliquotaCBS(e.isNull(QStringLiteral("ALIQ_CBS")) ? std::nullopt
+                                                                         : std::optional(e.currency(QStringLiteral("ALIQ_CBS"))));
+        bool aliqLida = false;
+        const bool informarGtin = e.text(QStringLiteral("INFORMAR_GTIN")).trimmed() == QLatin1String("S");
+
+        Query it = abre(db, QStringLiteral("select d.*, p.DESCRICAO as DESCRICAO_PRODUTO, p.COD_BENEFICIO, p.ORIGEM, "
+                                           "p.MOTIVO_DESONERACAO, p.COMBUSTIVEL, p.ANP, p.GLP, p.GNN, p.GNI, "
+                                           "p.ADREMICMSRET, p.PESO_LIQ from NFCE_DETALHE d left join PRODUTO p on "
+                                           "p.CODIGO = d.ID_PRODUTO where d.FKVENDA = :m order by d.ITEM"),
+                        {{QStringLiteral("m"), mestre}});
+        for (; !it.eof(); it.next()) {
+            auto& det = n.Det.New();
+            TProd& p = det.Prod;
+            p.nItem = it.asInt(QStringLiteral("ITEM"));
+            p.cProd = s(it.text(QStringLiteral("ID_PRODUTO")));
+            p.cEAN = p.cEANTrib = gtin(informarGtin, it.text(QStringLiteral("COD_BARRA")));
+            p.xProd = s(it.text(QStringLiteral("DESCRICAO_PRODUTO")));
+            p.NCM = s(it.text(QStringLiteral("NCM")));
+            p.CFOP = s(it.text(QStringLiteral("CFOP")));
+            p.uCom = p.uTrib = s(it.text(QStringLiteral("UNIDADE")));
+            p.qCom = p.qTrib = it.currency(QStringLiteral("QTD"));
+            const Currency preco = it.currency(QStringLiteral("PRECO"));
+            p.vUnCom = preco < Currency() ? Currency() : preco;
+            const Currency vItem = it.currency(QStringLiteral("VALOR_ITEM")).round2();
+            p.vProd = vItem < Currency() ? Currency() : vItem;
+            p.vUnTrib = preco;
+            p.vOutro = it.currency(QStringLiteral("OUTROS"));
+            p.vDesc = it.currency(QStringLiteral("VDESCONTO"));
+            p.CEST = s(it.text(QStringLiteral("CEST")));
+            p.cBenef = s(it.text(QStringLiteral("COD_BENEFICIO")).trimmed());
+            det.Imposto.vTotTrib = it.currency(QStringLiteral("TRIB_MUN")) + it.currency(QStringLiteral("TRIB_IMP")) +
+                                   it.currency(QStringLiteral("TRIB_EST")) + it.currency(QStringLiteral("TRIB_FED"));
+
+            TLinhaNFCe l;
+            l.ID_PRODUTO = it.asInt(QStringLiteral("ID_PRODUTO"));
+            l.CST = s(it.text(QStringLiteral("CST")));
+            l.CSOSN = s(it.text(QStringLiteral("CSOSN")));
+            l.CST_PIS = s(it.text(QStringLiteral("CST_PIS")));
+            l.CST_COFINS = s(it.text(QStringLiteral("CST_COFINS")));
+            l.BASE_ICMS = it.currency(QStringLiteral("BASE_ICMS"));
+            l.ALIQ_ICMS = it.currency(QStringLiteral("ALIQ_ICMS"));
+            l.VALOR_ICMS = it.currency(QStringLiteral("VALOR_ICMS"));
+            l.BASE_PIS_ICMS = it.currency(QStringLiteral("BASE_PIS_ICMS"));
+            l.ALIQ_PIS_ICMS = it.currency(QStringLiteral("ALIQ_PIS_ICMS"));
+            l.VALOR_PIS_ICMS = it.currency(QStringLiteral("VALOR_PIS_ICMS"));
+            l.BASE_COFINS_ICMS = it.currency(QStringLiteral("BASE_COFINS_ICMS"));
+            l.ALIQ_COFINS_ICMS = it.currency(QStringLiteral("ALIQ_COFINS_ICMS"));
+            l.VALOR_COFINS_ICMS = it.currency(QStringLiteral("VALOR_COFINS_ICMS"));
+            l.VALOR_ITEM = it.currency(QStringLiteral("VALOR_ITEM"));
+            l.VDESCONTO = it.currency(QStringLiteral("VDESCONTO"));
+            l.OUTROS = it.currency(QStringLiteral("OUTROS"));
+            l.TOTAL = it.currency(QStringLiteral("TOTAL"));
+            TProdutoNFCe pr;
+            pr.COD_BENEFICIO = p.cBenef;
+            pr.ORIGEM = it.asInt(QStringLiteral("ORIGEM"));
+            pr.MOTIVO_DESONERACAO = it.asInt(QStringLiteral("MOTIVO_DESONERACAO"));
+            pr.COMBUSTIVEL = it.text(QStringLiteral("COMBUSTIVEL")).trimmed() == QLatin1String("S");
+            pr.ANP = it.asInt(QStringLiteral("ANP"));
+            pr.GLP = it.currency(QStringLiteral("GLP"));
+            pr.GNN = it.currency(QStringLiteral("GNN"));
+            pr.GNI = it.currency(QStringLiteral("GNI"));
+            pr.adRemICMSRet = it.currency(QStringLiteral("ADREMICMSRET"));
+            pr.PESO_LIQ = it.currency(QStringLiteral("PESO_LIQ"));
+            pr.DESCRICAO = p.xProd;
+            if (!pr.COD_BENEFICIO.empty() && !aliqLida) {
+                ctx.aliqIcmsInterna = pdv::core::BuscaIcms(d, QString(), QString::fromStdString(ee.UF),
+                                                           QString::fromStdString(ee.UF));
+                aliqLida = true;
+            }
+            TReformaItem rf;
+            rf.R_CST = s(it.text(QStringLiteral("CST_IBS_CBS")));
+            if (!it.isNull(QStringLiteral("CCLASS_TRIB"))) rf.R_CCLASSTRIB = s(it.text(QStringLiteral("CCLASS_TRIB")));
+            PreencheImpostosItem(det, l, pr, rf, ctx, tot);
+        }
+
+        auto& t = n.Total.ICMSTot;
+        t.vTotTrib = m.currency(QStringLiteral("TRIB_FED")) + m.currency(QStringLiteral("TRIB_MUN")) +
+                     m.currency(QStringLiteral("TRIB_IMP")) + m.currency(QStringLiteral("TRIB_EST"));
+        t.vBC = m.currency(QStringLiteral("BASEICMS"));
+        t.vICMS = m.currency(QStringLiteral("TOTALICMS"));
+        t.vICMSDeson = tot.vICMSDeson;
+        t.vProd = m.currency(QStringLiteral("SUBTOTAL"));
+        t.vDesc = m.currency(QStringLiteral("DESCONTO"));
+        t.vOutro = m.currency(QStringLiteral("OUTROS"));
+        t.vPIS = m.currency(QStringLiteral("TOTALICMSPIS"));
+        t.vCOFINS = m.currency(QStringLiteral("TOTALICMSCOFINS"));
+        t.vNF = m.currency(QStringLiteral("TOTAL"));
+        t.qBCMono = tot.lTotal_qBCMono;
+        t.vICMSMonoRet = tot.vICMSMonoRet;
+        t.qBCMonoRet = tot.lTotal_qBCMonoRet;
+        if (reforma) {
+            n.Total.IBSCBSTot.vBCIBSCBS = m.currency(QStringLiteral("TOTAL"));
+            n.Total.IBSCBSTot.gIBS.vIBS = tot.vIBS;
+            n.Total.IBSCBSTot.gIBS.gIBSUFTot.vIBSUF = tot.vIBSUF;
+            n.Total.IBSCBSTot.gCBS.vCBS = tot.vCBS;
+        }
+        n.Transp.modFrete = mfSemFrete;
+
+        const Currency totalNota = m.currency(QStringLiteral("TOTAL"));
+        if (totalNota == v.currency(QStringLiteral("TOTAL"))) {
+            Query fpg = abre(db, QStringLiteral("select f.TIPO, l.VALOR from VENDAS_FPG l join FORMA_PAGAMENTO f on "
+                                                "f.CODIGO = l.ID_FORMA where l.VENDAS_MASTER = :v and l.VALOR > 0 "
+                                                "order by l.CODIGO"),
+                             {{QStringLiteral("v"), venda}});
+            for (; !fpg.eof(); fpg.next()) {
+                const QString tipo = fpg.text(QStringLiteral("TIPO")).trimmed();
+                bool usa = false;
+                std::string xPag;
+                TtpIntegra integra{};
+                const TpcnFormaPagamento f = forma(tipo.isEmpty() ? QChar() : tipo.at(0), usa, xPag, integra);
+                if (!usa) continue;
+                auto& pg = n.pag.New();
+                pg.tPag = f;
+                pg.xPag = xPag;
+                pg.tpIntegra = integra;
+                pg.vPag = f == fpDinheiro && tipo.toUpper() == QLatin1String("D") ? v.currency(QStringLiteral("DINHEIRO"))
+                                                                                  : fpg.currency(QStringLiteral("VALOR"));
+            }
+        } else {
+            auto& pg = n.pag.New();
+            pg.tPag = fpDinheiro;
+            pg.vPag = totalNota;
+        }
+        n.pag.vTroco = m.currency(QStringLiteral("TROCO"));
+
+        if (e.text(QStringLiteral("RESPONSAVEL_TECNICO")).trimmed() == QLatin1String("S")) {
+            Query cfg = abre(db, QStringLiteral("select first 1 * from CONFIG"), {});
+            if (!cfg.eof()) {
+                n.infRespTec.CNPJ = s(digitos(cfg.text(QStringLiteral("CNPJ"))));
+                n.infRespTec.xContato = s(cfg.text(QStringLiteral("CONTATO")));
+                n.infRespTec.email = s(cfg.text(QStringLiteral("EMAIL_SUPORTE")));
+                n.infRespTec.fone = s(digitos(cfg.text(QStringLiteral("FONE1"))));
+            }
+        }
+        n.InfAdic.infCpl = s(m.text(QStringLiteral("OBSERVACOES")) + QStringLiteral("\r\n") +
+                             e.text(QStringLiteral("OBSNFCE")));
+        n.InfAdic.infAdFisco = tot.infAdFisco;
+        nfe.NotasFiscais().GerarNFe();
+    } catch (const std::exception& ex) {
+        throw std::runtime_error(std::string("Erro:") + ex.what());
+    }
+}
+
+RetornoNFCe EmiteNFCe(pdv::core::TDados& d, TKitNFe& nfe, int venda, const OpcoesNFCe& op)
+{
+    auto& db = d.Conexao;
+    RetornoNFCe r;
+    const int mestre = GeraRegistroFiscal(d, venda, op.hoje);
+    if (!db.scalar(QStringLiteral("select count(*) from NFCE_DETALHE where FKVENDA = :m"), {{QStringLiteral("m"), mestre}}).toInt())
+        throw std::runtime_error("Não Existe Produto Cadastrado Para Venda!\rVá na tela cadastro de produtos\r e marque "
+                                 "a opção Permitir Venda");
+    QString tipo = QStringLiteral("ON");
+    GeraNFCe(d, nfe, venda, mestre, tipo, op);
+
+    const QString chaveGravada =
+        db.scalar(QStringLiteral("select CHAVE from NFCE_MASTER where CODIGO = :c"), {{QStringLiteral("c"), mestre}}).toString().trimmed();
+    if (!chaveGravada.isEmpty()) {
+        r.chave = chaveGravada;
+        return r;  // sent once: a later issue rebuilds but sends nothing
+    }
+    NotaFiscal& nota = nfe.NotasFiscais()[0];
+    const bool offline = tipo == QLatin1String("OFF");
+    if (offline) nfe.NotasFiscais().Assinar();
+    auto chaveDe = [&] { return QString::fromStdString(nota.NumID()); };
+    grava(db, mestre, QStringLiteral("CHAVE = :k, XML = :x"),
+          {{QStringLiteral("k"), chaveDe()}, {QStringLiteral("x"), QString::fromStdString(nota.XMLOriginal())}});
+    r.chave = chaveDe();
+
+    auto fechaComum = [&](const char* situacao) {
+        grava(db, mestre,
+              QStringLiteral("FLAG = 'N', ABERTO = 'N', SITUACAO = :s, DATA_EMISSAO = :d, DATA_SAIDA = :d, "
+                             "HORA_EMISSAO = :h, HORA_SAIDA = :h, FK_VENDA = :v, MOTIVO = :mot"),
+              {{QStringLiteral("s"), QString::fromLatin1(situacao)},
+               {QStringLiteral("d"), op.hoje},
+               {QStringLiteral("h"), QTime::currentTime()},
+               {QStringLiteral("v"), venda},
+               {QStringLiteral("mot"), r.motivo.left(255)}});
+    };
+    auto autorizada = [&] {
+        grava(db, mestre,
+              QStringLiteral("CHAVE = :k, PROTOCOLO = :p, XML = :x, FLAG = 'N', ABERTO = 'N', SITUACAO = 'T', "
+                             "DATA_EMISSAO = :d, DATA_SAIDA = :d, HORA_EMISSAO = :h, HORA_SAIDA = :h, FK_VENDA = :v"),
+              {{QStringLiteral("k"), chaveDe()},
+               {QStringLiteral("p"), QString::fromStdString(nota.NFe().procNFe.nProt)},
+               {QStringLiteral("x"), QString::fromStdString(nota.XMLOriginal())},
+               {QStringLiteral("d"), op.hoje},
+               {QStringLiteral("h"), QTime::currentTime()},
+               {QStringLiteral("v"), venda}});
+        const QString exibe = d.Conexao.scalar(QStringLiteral("select EXIBE_ESTOQUE_FISCAL from EMPRESA e join "
+                                                              "NFCE_MASTER m on m.FKEMPRESA = e.CODIGO where m.CODIGO = :c"),
+                                               {{QStringLiteral("c"), mestre}})
+                                  .toString()
+                                  .trimmed();
+        pdv::backoffice::TDMEstoque(db).AtualizaEstoqueFiscal(QStringLiteral("NFCE"), mestre, QStringLiteral("S"), exibe);
+        r.resultado = ResultadoNFCe::Autorizada;
+        r.cStat = 100;
+    };
+    auto consultaProtocolo = [&] {
+        nfe.Consultar("", false);
+        if (nfe.WebServices().Consulta().cStat == 100) {
+            autorizada();
+        } else {
+            r.resultado = ResultadoNFCe::Rejeitada;
+            r.cStat = nfe.WebServices().Consulta().cStat;
+            r.motivo = QStringLiteral("Retorno:%1 - %2").arg(r.cStat).arg(QString::fromStdString(nfe.WebServices().Consulta().XMotivo));
+            fechaComum("D");
+        }
+    };
+
+    if (offline) {
+        r.resultado = ResultadoNFCe::Contingencia;
+        r.motivo = QStringLiteral("Falha na conexão com o servidor SEFAZ!\r\nNFCe será emitido em contingência!");
+        return r;
+    }
+    try {
+        if (nfe.Enviar("1", false, true, false)) {
+            autorizada();
+            return r;
+        }
+        throw EKitNFeException("Falha no envio");
+    } catch (const std::exception& ex) {
+        int cStat = nfe.WebServices().Enviar().cStat;
+        const QString xMotivo = QString::fromStdString(nfe.WebServices().Enviar().xMotivo);
+        if (cStat == 0) cStat = nfe.WebServices().Retorno().cStat;
+        r.cStat = cStat;
+        r.motivo = QStringLiteral("Retorno:%1 - %2").arg(cStat).arg(xMotivo.isEmpty() ? QString::fromUtf8(ex.what()) : xMotivo);
+        if (cStat == 101) {
+            grava(db, mestre, QStringLiteral("PROTOCOLO = :p, XML = :x"),
+                  {{QStringLiteral("p"), QString::fromStdString(nota.NFe().procNFe.nProt)},
+                   {QStringLiteral("x"), QString::fromStdString(nota.XMLOriginal())}});
+            r.resultado = ResultadoNFCe::Cancelada;
+            fechaComum("C");
+        } else if (cStat == 110 || cStat == 301 || cStat == 302) {
+            r.resultado = ResultadoNFCe::Denegada;
+            fechaComum("X");
+        } else if (cStat == 204 || cStat == 539 ||
+                   QString::fromUtf8(ex.what()).toUpper().contains(QLatin1String("DUPLICIDADE"))) {
+            consultaProtocolo();
+        } else if (FalhaDeConexao(ex.what(), cStat)) {
+            // Rebuilt for offline emission: own key, numeric code,
+            // justification, time and signature; the normal-emission
+            // document is never the contingency receipt.
+            db.execute(QStringLiteral("update NFCE_MASTER set CNF = :n where CODIGO = :c"),
+                       {{QStringLiteral("n"), QString::number(pdv::dfe::GerarCodigoDFe(nota.NFe().Ide.nNF, 8)).rightJustified(8, QLatin1Char('0'))},
+                        {QStringLiteral("c"), mestre}});
+            QString off = QStringLiteral("OFF");
+            OpcoesNFCe semStatus = op;
+            semStatus.consultarStatus = false;
+            GeraNFCe(d, nfe, venda, mestre, off, semStatus);
+            nfe.NotasFiscais().Assinar();
+            NotaFiscal& contingencia = nfe.NotasFiscais()[0];
+            grava(db, mestre, QStringLiteral("CHAVE = :k, XML = :x"),
+                  {{QStringLiteral("k"), QString::fromStdString(contingencia.NumID())},
+                   {QStringLiteral("x"), QString::fromStdString(contingencia.XMLAssinado())}});
+            r.chave = QString::fromStdString(contingencia.NumID());
+            r.resultado = ResultadoNFCe::Contingencia;
+            r.motivo = QStringLiteral("Falha na conexão com o servidor SEFAZ!\r\nNFCe será emitido em contingência!");
+        } else {
+            // A rejection, a schema, signature or certificate error: recorded
+            // with its reason, never printed as a contingency receipt.
+            r.resultado = ResultadoNFCe::Rejeitada;
+            fechaComum("D");
+        }
+    }
+    return r;
+}
+
+}  // namespace pdv::closing

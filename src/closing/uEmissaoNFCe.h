@@ -1,0 +1,53 @@
+#pragma once
+// The NFC-e of a sale: the document built from its fiscal record, stored
+// (key and XML) before it is sent, sent synchronously and its answer
+// recorded in NFCE_MASTER: 'T' authorised (nfeProc, protocol, fiscal stock),
+// 'C' cancelled, 'X' denied, 'D' rejected with the reason. Only a failure to
+// reach the authority (connection, time-out, service unavailable) finishes
+// the sale in offline contingency: the document is rebuilt for emission
+// type 9 (own key, numeric code, justification, time and signature) and
+// stored as the record's XML, which stays in 'O'.
+#include "closing/uImpostosNFCe.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace pdv::core {
+class TDados;
+}
+namespace pdv::dfe {
+class TKitNFe;
+}
+
+namespace pdv::closing {
+
+enum class ResultadoNFCe { Autorizada, Cancelada, Denegada, Rejeitada, Contingencia, JaEmitida };
+
+struct OpcoesNFCe {
+    QDate hoje = QDate::currentDate();
+    // Asks the status service before the build (an error selects offline
+    // emission). Off: the document is built for normal emission.
+    bool consultarStatus = true;
+};
+
+// Fills the component's document list with the NFC-e of record `mestre`
+// (sale `venda`) and generates its XML. `tipoEmissao` "ON" or "OFF".
+// Errors are raised as "Erro:" + message.
+void GeraNFCe(pdv::core::TDados& dados, pdv::dfe::TKitNFe& nfe, int venda, int mestre, QString& tipoEmissao,
+              const OpcoesNFCe& op = {});
+
+struct RetornoNFCe {
+    ResultadoNFCe resultado = ResultadoNFCe::JaEmitida;
+    int cStat = 0;
+    QString motivo;     // "Retorno:" text or the connection message shown
+    QString chave;
+};
+
+// The NFC-e path of the fiscal issue of a sale: record, document, send and
+// outcome. The component must be configured for NFC-e.
+RetornoNFCe EmiteNFCe(pdv::core::TDados& dados, pdv::dfe::TKitNFe& nfe, int venda, const OpcoesNFCe& op = {});
+
+// True for the answers that mean the authority could not be reached.
+bool FalhaDeConexao(const std::string& mensagem, int cStat);
+
+}  // namespace pdv::closing
