@@ -1,4 +1,5 @@
 // The checkout program.
+#include "closing/uFechaVenda.h"
 #include "core/Udados.h"
 #include "core/uPrincipal.h"
 #include "platform/db/FirebirdEngine.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv)
          }},
         {QStringLiteral("TFrmPDV"), [&](QObject*) { return static_cast<QObject*>(new TFrmInicio(dados)); }},
     };
+    pdv::closing::registraFechamentoVenda();  // F7 of the sale screen opens the closing form
     QWidget* principal = pdv::core::TPrincipal::criar(app, QCoreApplication::applicationFilePath(), tabela);
     if (principal) principal->show();
     const int rc = app.exec();
