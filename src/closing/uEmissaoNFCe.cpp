@@ -67,6 +67,14 @@ TpcnFormaPagamento forma(QChar tipo, bool& usa, std::string& xPag, TtpIntegra& i
     }
 }
 
+void executa(const OpcoesNFCe& op, const std::function<void()>& f)
+{
+    if (op.executarEnvio)
+        op.executarEnvio(f);
+    else
+        f();
+}
+
 void grava(pdv::db::Connection& db, int mestre, const QString& sets, QVariantMap p)
 {
     p.insert(QStringLiteral("c"), mestre);
@@ -92,7 +100,9 @@ void GeraNFCe(pdv::core::TDados& d, TKitNFe& nfe, int venda, int mestre, QString
 {
     if (op.consultarStatus) {
         try {
-            if (nfe.WebServices().StatusServico().Executar()) tipoEmissao = QStringLiteral("ON");
+            bool ok = false;
+            executa(op, [&] { ok = nfe.WebServices().StatusServico().Executar(); });
+            if (ok) tipoEmissao = QStringLiteral("ON");
         } catch (const std::exception&) {
             tipoEmissao = QStringLiteral("OFF");
         }
@@ -391,7 +401,7 @@ RetornoNFCe EmiteNFCe(pdv::core::TDados& d, TKitNFe& nfe, int venda, const Opcoe
         r.cStat = 100;
     };
     auto consultaProtocolo = [&] {
-        nfe.Consultar("", false);
+        executa(op, [&] { nfe.Consultar("", false); });
         if (nfe.WebServices().Consulta().cStat == 100) {
             autorizada();
         } else {
@@ -408,7 +418,9 @@ RetornoNFCe EmiteNFCe(pdv::core::TDados& d, TKitNFe& nfe, int venda, const Opcoe
         return r;
     }
     try {
-        if (nfe.Enviar("1", false, true, false)) {
+        bool enviado = false;
+        executa(op, [&] { enviado = nfe.Enviar("1", false, true, false); });
+        if (enviado) {
             autorizada();
             return r;
         }

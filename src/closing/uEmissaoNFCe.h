@@ -10,6 +10,7 @@
 #include "closing/uImpostosNFCe.h"
 
 #include <QDateTime>
+#include <functional>
 #include <QString>
 
 namespace pdv::core {
@@ -28,6 +29,10 @@ struct OpcoesNFCe {
     // Asks the status service before the build (an error selects offline
     // emission). Off: the document is built for normal emission.
     bool consultarStatus = true;
+    // Runs one exchange with the authority (status, send, query) and
+    // returns when it is over, rethrowing its error. Empty: in place. The
+    // data module runs it on a worker thread while a status dialog shows.
+    std::function<void(const std::function<void()>&)> executarEnvio;
 };
 
 // Fills the component's document list with the NFC-e of record `mestre`

@@ -1,0 +1,144 @@
+// The NF-e data module: the component's configuration from the parameters
+// row, and the NFC-e issue installed as the closing's fiscal seam, sent on a
+// worker thread against the loopback stand-in.
+#include "closing/Fechamento.h"
+#include "closing/uDmNFe.h"
+#include "core/Udados.h"
+#include "dfe/KitNFeConfiguracoes.h"
+#include "dfe/KitNFeWebServices.h"
+#include "platform/db/Query.h"
+#include "platform/ui/ModalTesting.h"
+#include "support/SefazStandIn.h"
+#include "support/TestDb.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace pdv::closing;
+using namespace pdv::dfe;
+using pdv::test::SefazStandIn;
+
+namespace {
+
+class DmNFeTest : public pdv::test::DadosFixture {
+protected:
+    void SetUp() override
+    {
+        DadosFixture::SetUp();
+        dados->idEmpresa = 1;
+        dados->nometerminal = "CX01";
+    }
+    void parametros(const char* aguardar, const char* intervalo, int ambiente)
+    {
+        db.execute(QString("insert into VENDAS_PARAMETROS (EMPRESA, AMBIENTE, UF, VERSAONFE, VERSAOQRCODE, VERSAODF, "
+                           "IDTOKEN, TOKEN, SENHACERTIFICADO, AGUARDAR, TENTATIVAS, INTERVALO, TIPO_APLICATIVO) "
+                           "values (1, %1, 'SP', 3, 2, 4, '000001', 'CSC-SECRETO', 'senha-secreta', %2, 3, %3, 'N')")
+                       .arg(ambiente)
+                       .arg(aguardar)
+                       .arg(intervalo));
+    }
+};
+
+}  // namespace
+
+TEST_F(DmNFeTest, ConfiguraAPartirDosParametros)
+{
+    TdmNFe dm(*dados);
+    EXPECT_THROW(
+        {
+            try {
+                dm.ConfiguraNFe("NFCe");
+            } catch (const std::runtime_error& e) {
+                EXPECT_STREQ(e.what(), "Configure os parâmetros para emissão do NFe/NFCe!");
+                throw;
+            }
+        },
+        std::runtime_error);
+
+    struct Caso {
+        const char* aguardar;
+        const char* intervalo;
+        int ambiente;
+        unsigned esperaMs, intervaloMs;
+        TKitTipoAmbiente tpAmb;
+    };
+    const Caso casos[] = {{"5", "999", 0, 5000, 999000, taProducao}, {"1500", "1000", 1, 1500, 1000, taHomologacao}};
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.aguardar);
+        db.execute("delete from VENDAS_PARAMETROS");
+        parametros(k.aguardar, k.intervalo, k.ambiente);
+        TdmNFe m(*dados);
+        m.ConfiguraNFe("NFCe");
+        auto& c = m.KitNFe.Configuracoes();
+        EXPECT_EQ(c.WebServices().AguardarConsultaRet, k.esperaMs);
+        EXPECT_EQ(c.WebServices().IntervaloTentativas(), k.intervaloMs);
+        EXPECT_EQ(c.WebServices().Ambiente, k.tpAmb);
+        EXPECT_EQ(c.Geral().ModeloDF(), pdv::nfe::moNFCe);
+        EXPECT_EQ(c.Geral().IdCSC(), "000001");
+        EXPECT_EQ(c.Geral().CSC(), "CSC-SECRETO");
+        EXPECT_EQ(c.Certificados().Senha(), "senha-secreta");
+
+        // NF-e keeps the CSC settings as they were.
+        m.KitNFe.Configuracoes().Geral().SetIdCSC("9");
+        m.ConfiguraNFe("NFe");
+        EXPECT_EQ(c.Geral().ModeloDF(), pdv::nfe::moNFe);
+        EXPECT_EQ(c.Geral().IdCSC(), "000009");
+    }
+    EXPECT_EQ(TdmNFe::StrToPaginaCodigo("pc860"), 4);
+    EXPECT_EQ(TdmNFe::StrToPaginaCodigo("pc999"), -1);
+    EXPECT_EQ(TdmNFe::TextoStatus(pdv::nfe::stNFeRecepcao), "Enviando dados da NFe...");
+    EXPECT_TRUE(TdmNFe::TextoStatus(pdv::nfe::stIdle).isEmpty());
+}
+
+TEST_F(DmNFeTest, SeamDoFechamentoEmiteNaThreadDeEnvio)
+{
+    const auto certs = pdv::test::GerarCertificados(std::string(PDV_TEST_BINARY_DIR) + "/certs-dmnfe", "11222333000181");
+    SefazStandIn sefaz(certs);
+    sefaz.Responder("/status", SefazStandIn::Envelope("NFeStatusServico4", SefazStandIn::RetConsStatServ()));
+    sefaz.Responder("/autorizacao", [](const pdv::test::PedidoRecebido& p) {
+        return SefazStandIn::Envelope("NFeAutorizacao4", SefazStandIn::RetEnviNFeSincrono(p.corpo));
+    });
+    const std::string pasta = std::string(PDV_TEST_BINARY_DIR) + "/dmnfe";
+    std::filesystem::create_directories(pasta);
+    std::ofstream(pasta + "/servicos.ini") << "[NFCe_SP_P]\nNfeStatusServico_4.00=" << sefaz.Url("/status") << "\n"
+                                           << "NfeAutorizacao_4.00=" << sefaz.Url("/autorizacao") << "\n"
+                                           << "URL-QRCode=https://www.nfce.fazenda.sp.gov.br/qrcode\n"
+                                           << "URL-ConsultaNFCe=https://www.nfce.fazenda.sp.gov.br/NFCeConsultaPublica\n";
+
+    db.execute("insert into EMPRESA (CODIGO, RAZAO, CNPJ, IE, ENDERECO, NUMERO, BAIRRO, CIDADE, UF, CEP, ID_UF, "
+               "ID_CIDADE, CRT, EXIBE_ESTOQUE_FISCAL) values (1, 'LOJA TESTE LTDA', '11222333000181', '111222333444', "
+               "'RUA A', '10', 'CENTRO', 'SAO PAULO', 'SP', '01001000', 35, 3550308, 1, 'N')");
+    parametros("1", "1", 0);
+    db.execute(QString("update VENDAS_PARAMETROS set CAMINHO_CERTIFICADO = '%1', SENHACERTIFICADO = '%2', "
+                       "PATHSCHEMAS = '%3', CLIENTE_PADRAO = 1")
+                   .arg(QString::fromStdString(certs.clienteP12), QString::fromStdString(certs.senhaP12),
+                        QString(PDV_SHARED_DIR) + "/schemas/nfe/PL_010_V1.30"));
+    db.execute("insert into VENDAS_TERMINAIS (NOME, EMPRESA, SERIE, NUMERACAO_INICIAL) values ('CX01', 1, '1', '1')");
+    db.execute("insert into IBPT (CODIGO, NACIONALFEDERAL, IMPORTADOSFEDERAL, ESTADUAL, MUNICIPAL) "
+               "values ('19059090', '4.20', '6.10', '18.00', '0.00')");
+    db.execute("insert into PRODUTO (CODIGO, DESCRICAO, CODBARRA, UNIDADE, NCM, CFOP, CSTICMS, CSOSN, CSTS) values "
+               "(10, 'PAO', 'SEM GTIN', 'UN', '19059090', '5102', '000', '102', '49')");
+    db.execute("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, ID_CLIENTE, SUBTOTAL, DESCONTO, ACRESCIMO, TOTAL, "
+               "DINHEIRO, TROCO, SITUACAO) values (1, 1, 1, 5, 0, 0, 5, 5, 0, 'F')");
+    db.execute("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ITEM, ID_PRODUTO, QTD, PRECO, VALOR_ITEM, VDESCONTO, "
+               "ACRESCIMO, TOTAL) values (1, 1, 1, 10, 1, 5, 5, 0, 0, 5)");
+    db.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO) values (1, 'PIX', 'I')");
+    db.execute("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, VALOR) values (1, 1, 1, 5)");
+
+    TdmNFe dm(*dados);
+    dm.ajustes = [&](TKitNFe& k) {
+        k.Configuracoes().WebServices().SetArquivoCA(certs.caPem);
+        k.Configuracoes().Arquivos().SetIniServicos(pasta + "/servicos.ini");
+        k.Configuracoes().Arquivos().SetPathSalvar(pasta);
+        k.Configuracoes().Geral().Salvar = false;
+    };
+    ServicosFechamento servicos;
+    RegistraEmissaoNFCe(servicos, dm);
+    ASSERT_TRUE(servicos.emissaoFiscal);
+    EXPECT_TRUE(servicos.emissaoFiscal(*dados, 1));
+    EXPECT_EQ(db.scalar("select SITUACAO from NFCE_MASTER where FK_VENDA = 1").toString(), "T");
+    // The secrets of the row never reach what the operator or the log sees.
+    for (const auto& p : sefaz.Pedidos()) EXPECT_EQ(p.corpo.find("CSC-SECRETO"), std::string::npos);
+}
