@@ -97,7 +97,7 @@ int main(int argc, char** argv)
 
     const auto config = pdv::sale::ConfigVenda::ler(db, 1, dados.Getcomputer());
     pdv::sale::TVenda venda(dados, config);
-    std::vector<double> tempos;
+    std::vector<double> tempos, conclusao;
     for (int r = 0; r < rodadas; ++r) {
         const int v = dados.Numerador(QStringLiteral("VENDAS_MASTER"), QStringLiteral("CODIGO"));
         {
@@ -132,12 +132,14 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "a venda %d não foi concluída\n", v);
             return 1;
         }
+        conclusao.push_back(double(t.nsecsElapsed()) / 1e6);
         venda.IniciaNovaVenda();
         tempos.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     std::printf("conclusão de venda de 300 itens (rateio + 3 linhas), F10 até a próxima venda: n=%zu  mediana %.2f ms  "
                 "max %.2f ms\n",
                 tempos.size(), mediana(tempos), *std::max_element(tempos.begin(), tempos.end()));
+    std::printf("  dos quais a conclusão no formulário: mediana %.2f ms\n", mediana(conclusao));
     dados.Conexao.close();
     QDir(dir).removeRecursively();
     return 0;

@@ -464,3 +464,34 @@ TEST_F(FechamentoTest, ChecagensDoCliente)
 }
 
 }  // namespace pdv::test
+
+namespace pdv::test {
+
+// The terminal's post-closing action, and the pre-sale terminal that posts
+// nothing.
+TEST_F(FechamentoTest, AcaoPosFechamentoDoTerminal)
+{
+    struct Caso {
+        const char* flag;
+        bool caixa;
+        R esperado;
+        const char* situacao;
+    };
+    empresa("PRAZO_MAXIMO = 0");  // the account's earlier sales are not overdue debts here
+    for (const Caso& k : {Caso{"F", true, R::Finalizado, "F"}, Caso{"P", true, R::Finalizado, "F"},
+                          Caso{"", true, R::PaginaFinal, "X"}, Caso{"F", false, R::PaginaFinal, "X"}}) {
+        SCOPED_TRACE(std::string(k.flag) + (k.caixa ? " caixa" : " pré-venda"));
+        terminal(QString("FLAG = '%1'").arg(k.flag));
+        dados->TerminalCaixa = k.caixa;
+        const int v = venda({"10.00"}, 2);
+        auto f = fecha(v);
+        paga(*f, Ficha, "10.00");
+        EXPECT_EQ(f->Concluir(), k.esperado);
+        EXPECT_EQ(situacao(v), k.situacao);
+        EXPECT_EQ(db.scalar("select count(*) from PESSOA_CONTA where FKVENDA = :v", {{"v", v}}).toInt(), k.caixa ? 1 : 0);
+        if (k.esperado == R::Finalizado)
+            EXPECT_EQ(db.scalar("select FLAG_NFCE from VENDAS_MASTER where CODIGO = :v", {{"v", v}}).toString(), "N");
+    }
+}
+
+}  // namespace pdv::test
