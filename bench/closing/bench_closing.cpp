@@ -59,7 +59,10 @@ int main(int argc, char** argv)
     const QString dir = QDir::tempPath() + QStringLiteral("/pdv-bench-closing-%1").arg(getpid());
     QDir().mkpath(dir);
     const QString banco = dir + QStringLiteral("/bench.fdb");
-    pdv::db::createDatabase(banco, QStringLiteral("SYSDBA"), QString());
+    // Forced writes as a shop's database has them, unless asked otherwise
+    // (PDV_BENCH_SEM_FORCED_WRITES=1 shows how much of the time is the disk).
+    pdv::db::createDatabase(banco, QStringLiteral("SYSDBA"), QString(),
+                            qEnvironmentVariableIntValue("PDV_BENCH_SEM_FORCED_WRITES") != 1);
 
     pdv::core::TDados dados;
     pdv::core::Dados = &dados;
