@@ -56,26 +56,14 @@ TDadosQRCode DadosQRCode(const TNFe& n) {
 
 }  // namespace
 
-bool ValidarChaveAcesso(const std::string& chave) {
-    if (chave.size() != 44) return false;
-    for (char c : chave)
-        if (c < '0' || c > '9') return false;
-    int soma = 0, peso = 2;
-    for (int i = 42; i >= 0; --i) {
-        soma += (chave[static_cast<size_t>(i)] - '0') * peso;
-        peso = peso == 9 ? 2 : peso + 1;
-    }
-    int resto = soma % 11;
-    int dv = resto < 2 ? 0 : 11 - resto;
-    return chave[43] - '0' == dv;
-}
-
 TKitNFe::TKitNFe() : FConfiguracoes(std::make_unique<TConfiguracoesNFe>(this, &SSL())) {
     FNotasFiscais = std::make_unique<TNotasFiscais>(*this);
     FWebServices = std::make_unique<TWebServices>(*this);
 }
 
 TKitNFe::~TKitNFe() {
+    // A printout that outlives the component must not keep pointing at it.
+    SetDANFE(nullptr);
     FWebServices.reset();
     FNotasFiscais.reset();
 }

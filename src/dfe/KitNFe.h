@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dfe/KitDFe.h"
+#include "dfe/KitDFeUtil.h"  // ValidarChaveAcesso, used with the component
 #include "dfe/KitNFeConfiguracoes.h"
 #include "dfe/KitNFeQRCode.h"
 #include "nfe/pcnConversaoNFe.h"
@@ -166,8 +167,5 @@ private:
     std::unique_ptr<TNotasFiscais> FNotasFiscais;
     std::unique_ptr<TWebServices> FWebServices;
 };
-
-// The 44-digit key is valid (digits, check digit modulo 11).
-bool ValidarChaveAcesso(const std::string& chave);
 
 }  // namespace pdv::dfe

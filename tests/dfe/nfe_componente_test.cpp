@@ -188,3 +188,38 @@ TEST(NFeComponente, QrCodeVersionsThroughTheComponent) {
               "https://www.nfce.fazenda.sp.gov.br/NFCeConsultaPublica");
     EXPECT_EQ(TKitNFe::GerarChaveContingencia(n).size(), 36u);
 }
+
+namespace {
+struct DanfeDeTeste : TKitDFeDANFeReport {
+    TKitNFe* nfe = nullptr;
+    ~DanfeDeTeste() override {
+        if (nfe) nfe->SetDANFE(nullptr);  // as a real printout does on its way out
+    }
+    void SetKitNFe(TKitNFe* n) override {
+        if (n == nfe) return;
+        TKitNFe* antigo = nfe;
+        nfe = n;
+        if (antigo && antigo->DANFE() == this) antigo->SetDANFE(nullptr);
+        if (n && n->DANFE() != this) n->SetDANFE(this);
+    }
+    TKitNFe* KitNFe() const override { return nfe; }
+    void ImprimirDANFE(const TNFe*) override {}
+    void ImprimirDANFEPDF(const TNFe*) override {}
+    void ImprimirDANFECancelado(const TNFe*) override {}
+    void ImprimirDANFEResumido(const TNFe*) override {}
+    TKitTipoImpressao TipoDANFE() const override { return TKitTipoImpressao{}; }
+    int IndexImpressaoIndividual() const override { return 0; }
+    void SetIndexImpressaoIndividual(int) override {}
+    std::string NomeClasse() const override { return "DanfeDeTeste"; }
+};
+}  // namespace
+
+TEST(NFeComponente, PrintoutOutlivingTheComponentIsUnlinked) {
+    DanfeDeTeste danfe;
+    {
+        TKitNFe kit;
+        kit.SetDANFE(&danfe);
+        EXPECT_EQ(danfe.KitNFe(), &kit);
+    }
+    EXPECT_EQ(danfe.KitNFe(), nullptr);
+}
