@@ -5,6 +5,9 @@
 #include "core/uStatus.h"
 #include "platform/ui/Modal.h"
 #include "dfe/KitNFeConfiguracoes.h"
+#include "dfe/KitNFeNotasFiscais.h"
+#include "peripherals/fiscal_printouts/KitNFeDANFeESCPOS.h"
+#include "peripherals/posprinter/KitPosPrinter.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 
@@ -21,8 +24,74 @@ namespace pdv::closing {
 
 using namespace pdv::dfe;
 using namespace pdv::nfe;
+using namespace pdv::peripherals;
 
-TdmNFe::TdmNFe(pdv::core::TDados& dados) : dados_(dados) {}
+TdmNFe::TdmNFe(pdv::core::TDados& dados)
+    : KitPosPrinter1(std::make_unique<TKitPosPrinter>()),
+      KitNFeDANFeESCPOS1(std::make_unique<TKitNFeDANFeESCPOS>()),
+      dados_(dados)
+{
+    KitPosPrinter1->PaginaDeCodigo = TKitPosPaginaCodigo::pc860;
+    KitPosPrinter1->ColunasFonteNormal = 42;
+    KitPosPrinter1->LinhasEntreCupons = 5;
+    KitPosPrinter1->ControlePorta = true;
+    KitNFeDANFeESCPOS1->SetPosPrinter(KitPosPrinter1.get());
+    KitNFeDANFeESCPOS1->ImprimeNomeFantasia = true;
+}
+
+TdmNFe::~TdmNFe()
+{
+    if (KitNFe.DANFE() == KitNFeDANFeESCPOS1.get()) KitNFe.SetDANFE(nullptr);
+}
+
+void TdmNFe::ImpressoraBobina(const QString&)
+{
+    KitPosPrinter1->Desativar();
+    KitNFe.SetDANFE(KitNFeDANFeESCPOS1.get());
+    pdv::db::Query t(dados_.Conexao, QStringLiteral("select * from VENDAS_TERMINAIS where NOME = :n"));
+    t.setParam(QStringLiteral("n"), dados_.nometerminal);
+    t.open();
+    if (t.eof()) return;
+    const QString modelo = t.text(QStringLiteral("MODELO")).trimmed();
+    TKitPosPrinterModelo m = TKitPosPrinterModelo::ppTexto;
+    if (modelo == QLatin1String("DARUMA")) m = TKitPosPrinterModelo::ppEscDaruma;
+    else if (modelo == QLatin1String("BEMATECH")) m = TKitPosPrinterModelo::ppEscBematech;
+    else if (modelo == QLatin1String("ELGIN") || modelo == QLatin1String("EPSON")) m = TKitPosPrinterModelo::ppEscPosEpson;
+    else if (modelo == QLatin1String("DIEBOLD")) m = TKitPosPrinterModelo::ppEscDiebold;
+    else if (modelo == QLatin1String("VOX")) m = TKitPosPrinterModelo::ppEscVox;
+    else if (modelo == QLatin1String("POSSTAR")) m = TKitPosPrinterModelo::ppEscPosStar;
+    else if (modelo == QLatin1String("JIANG")) m = TKitPosPrinterModelo::ppEscZJiang;
+    else if (modelo == QLatin1String("GPRINTER")) m = TKitPosPrinterModelo::ppEscGPrinter;
+    else if (modelo == QLatin1String("EPSONP2")) m = TKitPosPrinterModelo::ppEscEpsonP2;
+    KitPosPrinter1->SetModelo(m);
+    // Device names are lower-cased as the terminal screen stores them; a
+    // file path keeps its case (the file system is case sensitive).
+    QString porta = t.text(QStringLiteral("PORTA")).trimmed();
+    if (!porta.contains(QLatin1Char('/'))) porta = porta.toLower();
+    KitPosPrinter1->Device.SetPorta(porta.toStdString());
+    if (t.asInt(QStringLiteral("VELOCIDADE")) > 0) KitPosPrinter1->Device.Serial.Baud = t.asInt(QStringLiteral("VELOCIDADE"));
+    const int pc = StrToPaginaCodigo(t.text(QStringLiteral("PAGINA_CODIGO")));
+    if (pc == 4) KitPosPrinter1->PaginaDeCodigo = TKitPosPaginaCodigo::pc860;
+    else if (pc == 2) KitPosPrinter1->PaginaDeCodigo = TKitPosPaginaCodigo::pc850;
+    bool ok = false;
+    const int colunas = t.text(QStringLiteral("COLUNAS")).toInt(&ok);
+    KitPosPrinter1->ColunasFonteNormal = ok && colunas > 0 ? colunas : 42;
+    const int linhas = t.text(QStringLiteral("LINHAS_ENTRE_CUPOM")).toInt(&ok);
+    if (ok) KitPosPrinter1->LinhasEntreCupons = linhas;
+    if (t.asInt(QStringLiteral("LARGURA_BOBINA")) > 0)
+        KitNFeDANFeESCPOS1->LarguraBobina = t.asInt(QStringLiteral("LARGURA_BOBINA"));
+    KitNFeDANFeESCPOS1->ViaConsumidor = true;
+    KitNFeDANFeESCPOS1->ImprimeQRCodeLateral = t.text(QStringLiteral("QRCODE_LATERAL")).trimmed() == QLatin1String("S");
+    pdv::db::Query cfg(dados_.Conexao, QStringLiteral("select first 1 * from CONFIG"));
+    cfg.open();
+    if (!cfg.eof()) {
+        KitNFeDANFeESCPOS1->Sistema = (cfg.text(QStringLiteral("EMPRESA")) + QStringLiteral(" | ") +
+                                       cfg.text(QStringLiteral("FONE1")) + QLatin1Char(' ') + cfg.text(QStringLiteral("FONE2")))
+                                          .toStdString();
+        KitNFeDANFeESCPOS1->Site = cfg.text(QStringLiteral("SITE")).toStdString();
+    }
+    KitPosPrinter1->Ativar();
+}
 
 unsigned TdmNFe::Milissegundos(int v) { return v < 1000 ? static_cast<unsigned>(v < 0 ? 0 : v) * 1000u : static_cast<unsigned>(v); }
 
@@ -166,6 +235,20 @@ RetornoNFCe TdmNFe::EmiteNFCeDaVenda(int venda, bool comStatus)
             if (erro) std::rethrow_exception(erro);
         };
     }
+    op.imprimir = [this](TKitNFe& nfe, ResultadoNFCe) {
+        pdv::db::Query t(dados_.Conexao, QStringLiteral("select TIPOIMPRESSORA, USAGAVETA, IMPRIME from VENDAS_TERMINAIS where NOME = :n"));
+        t.setParam(QStringLiteral("n"), dados_.nometerminal);
+        t.open();
+        if (t.eof()) return;
+        const int tipo = t.text(QStringLiteral("TIPOIMPRESSORA")).trimmed().toInt();
+        if (tipo == 1 || tipo == 3) return;  // page and graphic layouts are not on this terminal
+        ImpressoraBobina();
+        if (t.text(QStringLiteral("USAGAVETA")).trimmed() == QLatin1String("S")) KitPosPrinter1->AbrirGaveta();
+        if (t.text(QStringLiteral("IMPRIME")).trimmed() == QLatin1String("S") &&
+            !pdv::ui::confirm(QStringLiteral("Deseja Imprimir NFC-e?")))
+            return;
+        nfe.NotasFiscais().Imprimir();
+    };
     return EmiteNFCe(dados_, KitNFe, venda, op);
 }
 

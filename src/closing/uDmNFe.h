@@ -14,6 +14,11 @@ namespace pdv::core {
 class TDados;
 }
 
+namespace pdv::peripherals {
+class TKitPosPrinter;
+class TKitNFeDANFeESCPOS;
+}  // namespace pdv::peripherals
+
 namespace pdv::closing {
 
 struct ServicosFechamento;
@@ -21,8 +26,15 @@ struct ServicosFechamento;
 class TdmNFe {
 public:
     explicit TdmNFe(pdv::core::TDados& dados);
+    ~TdmNFe();
 
     pdv::dfe::TKitNFe KitNFe;
+    std::unique_ptr<pdv::peripherals::TKitPosPrinter> KitPosPrinter1;
+    std::unique_ptr<pdv::peripherals::TKitNFeDANFeESCPOS> KitNFeDANFeESCPOS1;
+
+    // The NFC-e receipt on the module's own ESC/POS printer, configured from
+    // the terminal row (model, port, speed, columns, spacing, margins).
+    void ImpressoraBobina(const QString& tipo = QStringLiteral("NFCe"));
 
     // Tipo "NFe" or "NFCe". Throws "Configure os parâmetros para emissão do
     // NFe/NFCe!" when the company has no parameters row.

@@ -412,9 +412,20 @@ RetornoNFCe EmiteNFCe(pdv::core::TDados& d, TKitNFe& nfe, int venda, const Opcoe
         }
     };
 
+    auto imprime = [&] {
+        if (!op.imprimir) return;
+        try {
+            op.imprimir(nfe, r.resultado);
+        } catch (const std::exception& ex) {
+            // The record is already stored; the receipt can be reprinted by its key.
+            r.motivo += (r.motivo.isEmpty() ? QString() : QStringLiteral("\r\n")) +
+                        QStringLiteral("Falha na impressão: ") + QString::fromUtf8(ex.what());
+        }
+    };
     if (offline) {
         r.resultado = ResultadoNFCe::Contingencia;
         r.motivo = QStringLiteral("Falha na conexão com o servidor SEFAZ!\r\nNFCe será emitido em contingência!");
+        imprime();
         return r;
     }
     try {
@@ -422,6 +433,7 @@ RetornoNFCe EmiteNFCe(pdv::core::TDados& d, TKitNFe& nfe, int venda, const Opcoe
         executa(op, [&] { enviado = nfe.Enviar("1", false, true, false); });
         if (enviado) {
             autorizada();
+            imprime();
             return r;
         }
         throw EKitNFeException("Falha no envio");
@@ -462,6 +474,7 @@ RetornoNFCe EmiteNFCe(pdv::core::TDados& d, TKitNFe& nfe, int venda, const Opcoe
             r.chave = QString::fromStdString(contingencia.NumID());
             r.resultado = ResultadoNFCe::Contingencia;
             r.motivo = QStringLiteral("Falha na conexão com o servidor SEFAZ!\r\nNFCe será emitido em contingência!");
+            imprime();
         } else {
             // A rejection, a schema, signature or certificate error: recorded
             // with its reason, never printed as a contingency receipt.

@@ -33,6 +33,9 @@ struct OpcoesNFCe {
     // returns when it is over, rethrowing its error. Empty: in place. The
     // data module runs it on a worker thread while a status dialog shows.
     std::function<void(const std::function<void()>&)> executarEnvio;
+    // Prints the receipt (and opens the drawer) of an authorised or a
+    // contingency document; empty: nothing printed.
+    std::function<void(pdv::dfe::TKitNFe&, ResultadoNFCe)> imprimir;
 };
 
 // Fills the component's document list with the NFC-e of record `mestre`

@@ -4,6 +4,7 @@
 #include "closing/Fechamento.h"
 #include "closing/uDmNFe.h"
 #include "core/Udados.h"
+#include "core/schema/TabelasImpressao.h"
 #include "dfe/KitNFeConfiguracoes.h"
 #include "dfe/KitNFeWebServices.h"
 #include "platform/db/Query.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <filesystem>
 #include <fstream>
 
@@ -95,7 +97,8 @@ TEST_F(DmNFeTest, ConfiguraAPartirDosParametros)
 TEST_F(DmNFeTest, SeamDoFechamentoEmiteNaThreadDeEnvio)
 {
     const auto certs = pdv::test::GerarCertificados(std::string(PDV_TEST_BINARY_DIR) + "/certs-dmnfe", "11222333000181");
-    SefazStandIn sefaz(certs);
+    auto sefazPtr = std::make_unique<SefazStandIn>(certs);
+    SefazStandIn& sefaz = *sefazPtr;
     sefaz.Responder("/status", SefazStandIn::Envelope("NFeStatusServico4", SefazStandIn::RetConsStatServ()));
     sefaz.Responder("/autorizacao", [](const pdv::test::PedidoRecebido& p) {
         return SefazStandIn::Envelope("NFeAutorizacao4", SefazStandIn::RetEnviNFeSincrono(p.corpo));
@@ -115,7 +118,12 @@ TEST_F(DmNFeTest, SeamDoFechamentoEmiteNaThreadDeEnvio)
                        "PATHSCHEMAS = '%3', CLIENTE_PADRAO = 1")
                    .arg(QString::fromStdString(certs.clienteP12), QString::fromStdString(certs.senhaP12),
                         QString(PDV_SHARED_DIR) + "/schemas/nfe/PL_010_V1.30"));
-    db.execute("insert into VENDAS_TERMINAIS (NOME, EMPRESA, SERIE, NUMERACAO_INICIAL) values ('CX01', 1, '1', '1')");
+    pdv::core::schema::ensureColunasImpressora(db);
+    const QString cupom = QString::fromStdString(pasta) + "/cupom.prn";
+    QFile::remove(cupom);
+    db.execute("insert into VENDAS_TERMINAIS (NOME, EMPRESA, SERIE, NUMERACAO_INICIAL, MODELO, PORTA, TIPOIMPRESSORA, "
+               "USAGAVETA, IMPRIME) values ('CX01', 1, '1', '1', 'EPSON', :p, '2', 'S', 'N')",
+               {{"p", "FILE:" + cupom}});
     db.execute("insert into IBPT (CODIGO, NACIONALFEDERAL, IMPORTADOSFEDERAL, ESTADUAL, MUNICIPAL) "
                "values ('19059090', '4.20', '6.10', '18.00', '0.00')");
     db.execute("insert into PRODUTO (CODIGO, DESCRICAO, CODBARRA, UNIDADE, NCM, CFOP, CSTICMS, CSOSN, CSTS) values "
@@ -139,6 +147,31 @@ TEST_F(DmNFeTest, SeamDoFechamentoEmiteNaThreadDeEnvio)
     ASSERT_TRUE(servicos.emissaoFiscal);
     EXPECT_TRUE(servicos.emissaoFiscal(*dados, 1));
     EXPECT_EQ(db.scalar("select SITUACAO from NFCE_MASTER where FK_VENDA = 1").toString(), "T");
-    // The secrets of the row never reach what the operator or the log sees.
+    auto lido = [&] {
+        QFile f(cupom);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    };
+    const QByteArray bytes = lido();
+    EXPECT_TRUE(bytes.contains("\x1bp")) << "drawer not opened";
+    EXPECT_TRUE(bytes.contains("Consulte pela Chave de Acesso") || bytes.contains("CHAVE") || bytes.contains("Chave"));
+    EXPECT_FALSE(bytes.contains("CONTING"));
+
+    // The CSC of the row travels only as the QR code's hash.
     for (const auto& p : sefaz.Pedidos()) EXPECT_EQ(p.corpo.find("CSC-SECRETO"), std::string::npos);
+
+    // The authority goes away: the next sale is finished in contingency and
+    // its receipt says so.
+    sefazPtr.reset();
+    db.execute("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, ID_CLIENTE, SUBTOTAL, DESCONTO, ACRESCIMO, TOTAL, "
+               "DINHEIRO, TROCO, SITUACAO) values (2, 1, 1, 5, 0, 0, 5, 5, 0, 'F')");
+    db.execute("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ITEM, ID_PRODUTO, QTD, PRECO, VALOR_ITEM, VDESCONTO, "
+               "ACRESCIMO, TOTAL) values (2, 2, 1, 10, 1, 5, 5, 0, 0, 5)");
+    db.execute("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, VALOR) values (2, 2, 1, 5)");
+    QFile::remove(cupom);
+    modal->expectMessage("contingência");
+    EXPECT_TRUE(servicos.emissaoFiscal(*dados, 2));
+    EXPECT_EQ(db.scalar("select SITUACAO from NFCE_MASTER where FK_VENDA = 2").toString(), "O");
+    EXPECT_EQ(db.scalar("select CHAVE from NFCE_MASTER where FK_VENDA = 2").toString().mid(34, 1), "9");
+    EXPECT_TRUE(lido().contains("CONTING")) << lido().left(400).toStdString();
 }
