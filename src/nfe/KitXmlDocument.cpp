@@ -246,6 +246,9 @@ void TKitXmlNode::release() {
 }
 
 void TKitXmlNode::setDocument(TKitXmlDocument* doc) {
+    // A subtree's wrappers all share its root's document: nothing to walk when
+    // the node already belongs to doc (the usual case, a node built by it).
+    if (FXmlDoc == doc) return;
     FXmlDoc = doc;
     for (auto& c : FNodeList.FItems) c->setDocument(doc);
 }
