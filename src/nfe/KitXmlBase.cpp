@@ -101,8 +101,25 @@ void LerAssinaturaDoNo(const TKitXmlNode* ANode, pdv::dfe::TSignature& Signature
         ConteudoDoNo(x509Data ? x509Data->Childrens().FindAnyNs("X509Certificate") : nullptr, tcStr).AsString();
 }
 
+namespace {
+// Printable ASCII with single inner blanks: every step below leaves such a
+// text as it is (most field values are codes and numbers).
+bool JaTratado(const std::string& t) {
+    if (t.empty()) return true;
+    if (t.front() == ' ' || t.back() == ' ') return false;
+    char anterior = 0;
+    for (char c : t) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < ' ' || u > '~' || (c == ' ' && anterior == ' ')) return false;
+        anterior = c;
+    }
+    return true;
+}
+}  // namespace
+
 std::string TratarTextoCampo(bool RetirarEspacos, const std::string& texto, bool RetirarAcentos,
                              bool TrocarQuebras, const std::string& QuebraLinha) {
+    if (JaTratado(texto)) return texto;
     std::string s = RetirarAcentos ? pdv::TiraAcentos(texto) : texto;
     if (RetirarEspacos)
         while (s.find("  ") != std::string::npos) s = pdv::ReplaceAll(s, "  ", " ");

@@ -18,6 +18,13 @@ std::string unquote(std::string s) {
     return pdv::Trim(s);
 }
 
+// Trim without the two copies when there is nothing to cut (the usual case).
+std::string aparado(const std::string& s) {
+    if (s.empty() || (static_cast<unsigned char>(s.front()) > ' ' && static_cast<unsigned char>(s.back()) > ' '))
+        return s;
+    return pdv::Trim(s);
+}
+
 std::string lettersAndDigits(const std::string& s) {
     std::string r;
     for (char c : s)
@@ -41,7 +48,7 @@ TKitXmlNodePtr TKitXmlWriter::CriarElementoPadrao(const std::string& TAG, const 
 
 void TKitXmlWriter::RegistrarAlerta(const std::string& ID, const std::string& TAG, const std::string& mensagem,
                                     const std::string& Descricao) {
-    if (pdv::Trim(mensagem).empty()) return;
+    if (aparado(mensagem).empty()) return;
     std::string s = Opcoes().FormatoAlerta;
     // This writer has no nesting path: the element's name stands for it.
     s = pdv::ReplaceAll(s, "%TAGNIVEL%", TAG);
@@ -57,7 +64,7 @@ TKitXmlNodePtr TKitXmlWriter::GerarCampo(TKitTipoCampo Tipo, const std::string& 
                                          const std::string& Descricao, bool ParseTextoXML,
                                          const std::string& Atributo0) {
     if (ocorrencias < 0) return nullptr;
-    const std::string ID = pdv::Trim(ID0), TAG = pdv::Trim(TAG0), Atributo = pdv::Trim(Atributo0);
+    const std::string ID = aparado(ID0), TAG = aparado(TAG0), Atributo = aparado(Atributo0);
     TKitXmlWriterOptions& op = Opcoes();
 
     bool vazio = false;

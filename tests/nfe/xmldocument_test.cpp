@@ -194,6 +194,18 @@ TEST(XmlWriter, GerarCampoTable) {
     EXPECT_EQ(v.ListaDeAlertas.size(), 1u);
 }
 
+TEST(XmlWriter, TratarTextoCampoTable) {
+    // Texts already clean come back as they are; any blank at an end, double
+    // blank, line break, control or accented character goes through the treatment.
+    const std::pair<const char*, const char*> rows[] = {
+        {"", ""}, {"ABC 123-/.,", "ABC 123-/.,"}, {" a", "a"}, {"a ", "a"}, {"a  b", "a b"},
+        {"a\r\nb", "a;b"}, {"a\rb", "a;b"}, {"a\tb", "a b"}, {"P\xC3\xA3o", "Pao"}, {"x\x7F", "x"},
+    };
+    for (const auto& [entrada, esperado] : rows)
+        EXPECT_EQ(TratarTextoCampo(true, entrada, true, true, ";"), esperado) << entrada;
+    EXPECT_EQ(TratarTextoCampo(false, "P\xC3\xA3o  x", false, true, ";"), "P\xC3\xA3o  x");
+}
+
 TEST(XmlWriter, CnpjCpfAndSignature) {
     Writer w;
     EXPECT_EQ(texto(w.GerarCampoCNPJCPF("C02", "C02a", "11144477735")), "<CPF>11144477735</CPF>");
