@@ -352,11 +352,15 @@ void TDados::EstornaFinanceiro(int Codigo)
         }
         qryExecute.close();
         qryUpdate.close();
+        // The files go only once the database no longer points at them: when
+        // this runs inside a caller's transaction, that is its commit, and a
+        // rollback keeps them.
+        Conexao.afterCommit([arquivos] {
+            for (const QString& f : arquivos)
+                if (QFile::exists(f)) QFile::remove(f);
+        });
         tx.commit();
     }
-    // The files go only once the database no longer points at them.
-    for (const QString& f : arquivos)
-        if (QFile::exists(f)) QFile::remove(f);
 }
 
 void TDados::EstornaEstoque(int Codigo, pdv::Currency QtdAtual, pdv::Currency QtdFiscal, short op)

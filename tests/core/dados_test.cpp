@@ -228,6 +228,24 @@ TEST_F(EstornoTest, RemovesEveryPostingAndCancelsEveryRemittance)
     EXPECT_EQ(state(), "1 1 1 1 SSN 00");
 }
 
+TEST_F(EstornoTest, FilesStayWhenTheCallersTransactionRollsBack)
+{
+    {
+        pdv::db::Transaction outer(dados->Conexao);
+        dados->EstornaFinanceiro(10);
+        // Not committed yet: the remittance files are still needed.
+        EXPECT_TRUE(QFile::exists(arquivo1));
+        outer.rollback();
+    }
+    EXPECT_EQ(state(), "3 4 2 2 NNN 11");
+    {
+        pdv::db::Transaction outer(dados->Conexao);
+        dados->EstornaFinanceiro(10);
+        outer.commit();
+    }
+    EXPECT_EQ(state(), "1 1 1 1 SSN 00");
+}
+
 TEST_F(EstornoTest, AllOrNothing)
 {
     db.execute("create exception E_TESTE 'falha no estorno'");

@@ -13,6 +13,7 @@
 #include <QVariantMap>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 namespace pdv::db {
 
@@ -85,6 +86,11 @@ public:
 
     bool inTransaction() const { return txDepth_ > 0; }
 
+    // Runs `action` once the outermost transaction commits (at once when
+    // none is open); a rollback discards it. For work outside the database
+    // that must follow the rows, such as deleting a file the rows pointed at.
+    void afterCommit(std::function<void()> action);
+
     // A server connection that broke (server restarted, attachment killed,
     // network gone) is opened again, with afterConnect, and the statement
     // is run once more, as long as no transaction was open: the work of an
@@ -111,6 +117,7 @@ private:
     ConnectionParams params_;
     int txDepth_ = 0;
     bool txFailed_ = false;
+    std::vector<std::function<void()>> afterCommit_;
 };
 
 }  // namespace pdv::db

@@ -5,6 +5,15 @@
 
 namespace pdv::db {
 
+void Connection::afterCommit(std::function<void()> action)
+{
+    if (txDepth_ == 0) {
+        action();
+        return;
+    }
+    afterCommit_.push_back(std::move(action));
+}
+
 Transaction::Transaction(Connection& db) : db_(db)
 {
     if (db_.txDepth_ == 0) {
@@ -37,12 +46,23 @@ void Transaction::commit()
     if (db_.txFailed_) {
         h.rollback();
         db_.txFailed_ = false;
+        db_.afterCommit_.clear();
         throw DbError(QStringLiteral("A transação foi desfeita porque uma das suas etapas falhou."));
     }
     if (!h.commit()) {
         const QSqlError e = h.lastError();
         h.rollback();
+        db_.afterCommit_.clear();
         throw DbError(e.text(), e.nativeErrorCode());
+    }
+    auto actions = std::move(db_.afterCommit_);
+    db_.afterCommit_.clear();
+    for (auto& a : actions) {
+        try {
+            a();
+        } catch (...) {
+            // The rows are committed; a follow-up that fails cannot undo them.
+        }
     }
 }
 
@@ -56,6 +76,7 @@ void Transaction::rollback()
         return;
     }
     db_.txFailed_ = false;
+    db_.afterCommit_.clear();
     db_.database().rollback();
 }
 
