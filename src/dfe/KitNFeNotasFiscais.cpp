@@ -1,10 +1,14 @@
 #include "dfe/KitNFeNotasFiscais.h"
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "dfe/KitNFe.ValidarRegrasdeNegocio.h"
 #include "dfe/KitNFe.h"
+#include "dfe/pcnConversao.h"
+#include "platform/kit/KitDateText.h"
 
 namespace fs = std::filesystem;
 
@@ -72,6 +76,31 @@ bool SoDigitos(const std::string& s) {
     for (char c : s)
         if (c < '0' || c > '9') return false;
     return true;
+}
+
+// "-03:00" as minutes east of UTC; false for any other shape.
+bool MinutosDoFuso(const std::string& fuso, int& minutos) {
+    const std::string f = Aparar(fuso);
+    if (f.size() != 6 || (f[0] != '-' && f[0] != '+') || f[3] != ':') return false;
+    for (size_t i : {1u, 2u, 4u, 5u})
+        if (f[i] < '0' || f[i] > '9') return false;
+    minutos = (f[0] == '-' ? -1 : 1) *
+              ((f[1] - '0') * 600 + (f[2] - '0') * 60 + (f[4] - '0') * 10 + (f[5] - '0'));
+    return true;
+}
+
+// The component clock's moment (the machine's zone) brought to the configured
+// zone: the state's legal offset, or the one typed in; the system mode keeps it.
+TDateTime NoFusoConfigurado(TDateTime agora, const TTimeZoneConf& tz, const std::string& uf) {
+    if (tz.ModoDeteccao == tzSistema) return agora;
+    const std::string fuso = tz.ModoDeteccao == tzPCN ? pdv::FusoHorarioUF(uf, agora) : tz.TimeZoneStr;
+    int destino = 0;
+    if (!MinutosDoFuso(fuso, destino)) return agora;
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    const int maquina = static_cast<int>(local.tm_gmtoff / 60);
+    return agora + (destino - maquina) / 1440.0;
 }
 
 }  // namespace
@@ -203,6 +232,21 @@ bool NotaFiscal::VerificarAssinatura() {
     return ok;
 }
 
+bool NotaFiscal::ValidarRegrasdeNegocios() {
+    const TAjustesNFe a = FOwner.Ajustes();
+    TNFeValidarRegras regras(*FNFe);
+    regras.VersaoDF = a.versao;
+    regras.Ambiente = a.ambiente;
+    regras.tpEmis = std::stoi(TpEmisToStr(a.tpEmis));
+    regras.CodigoUF = a.ufCodigo;
+    regras.UF = a.uf;
+    const TDateTime agora = NoFusoConfigurado(
+        FOwner.Relogio().Agora(), FOwner.Configuracoes().WebServices().TimeZoneConf, a.uf);
+    const bool ok = regras.Validar(agora);
+    FErroRegrasdeNegocios = regras.Erros;
+    return ok;
+}
+
 bool NotaFiscal::LerXML(const std::string& AXML) {
     SetXMLOriginal(AXML);
     FOwner.LerXMLDocumento(FXMLOriginal, *FNFe);
@@ -289,6 +333,18 @@ bool TNotasFiscais::VerificarAssinatura(std::string& Erros) {
         if (!n->VerificarAssinatura()) {
             ok = false;
             Erros += n->ErroValidacao() + "\r\n";
+        }
+    return ok;
+}
+
+bool TNotasFiscais::ValidarRegrasdeNegocios(std::string& Erros) {
+    Erros.clear();
+    bool ok = true;
+    for (auto& n : FItems)
+        if (!n->ValidarRegrasdeNegocios()) {
+            ok = false;
+            if (Erros.find(n->ErroRegrasdeNegocios()) == std::string::npos)
+                Erros += n->ErroRegrasdeNegocios() + "\r\n";
         }
     return ok;
 }

@@ -42,6 +42,9 @@ public:
     void Assinar();
     void Validar();
     bool VerificarAssinatura();
+    // Runs the authority's rejection rules locally; a failure is not raised:
+    // the text is left in ErroRegrasdeNegocios and the result is false.
+    bool ValidarRegrasdeNegocios();
     bool LerXML(const std::string& AXML);
     bool GravarXML(const std::string& NomeArquivo = "", const std::string& PathArquivo = "");
     std::string CalcularNomeArquivoCompleto(std::string NomeArquivo = "",
@@ -71,6 +74,8 @@ public:
     void Assinar();
     void Validar();
     bool VerificarAssinatura(std::string& Erros);
+    // Every entry; Erros gathers the distinct error texts of the failing ones.
+    bool ValidarRegrasdeNegocios(std::string& Erros);
     bool LoadFromFile(const std::string& CaminhoArquivo, bool AGerarNFe = true);
     bool LoadFromString(const std::string& AXMLString, bool AGerarNFe = true);
     bool GravarXML(const std::string& APathNomeArquivo = "");
