@@ -61,6 +61,28 @@ std::string Amb(TKitTipoAmbiente a) { return a == taProducao ? "1" : "2"; }
 
 std::string VersaoTexto(double v) { return VersaoComDuasCasas(v); }
 
+// Both receipt queries publish the same fields of the authority's answer.
+template <class Servico>
+void LimparRetornoConsRecibo(Servico& s) {
+    s.versao.clear();
+    s.verAplic.clear();
+    s.xMotivo.clear();
+    s.xMsg.clear();
+    s.cStat = s.cUF = s.cMsg = 0;
+}
+
+template <class Servico>
+void CopiarRetornoConsRecibo(Servico& s, const TRetConsReciDFe& r) {
+    s.versao = r.versao;
+    s.TpAmb = r.tpAmb;
+    s.verAplic = r.verAplic;
+    s.cStat = r.cStat;
+    s.cUF = r.cUF;
+    s.xMotivo = r.xMotivo;
+    s.cMsg = r.cMsg;
+    s.xMsg = r.xMsg;
+}
+
 // gzip stream (RFC 1952): deflate at the default level, time stamp 0,
 // operating-system byte 255 (unknown), as the compressed batch asks.
 std::string GzipRFC1952(const std::string& dados) {
@@ -283,6 +305,27 @@ void TNFeServicoLote::PrepararVersaoLote() {
         double v = FNotasFiscais[0].NFe().infNFe.Versao;
         FVersaoDF = v < 3 ? ve200 : v < 3.1 ? ve300 : v < 4 ? ve310 : ve400;
     }
+}
+
+void TNFeServicoLote::DefinirServicoRetAutorizacao() {
+    if (FPServico.empty()) FPServico = ObterUrlWsdl() + "NFeRetAutorizacao4";
+    if (FPSoapAction.empty()) FPSoapAction = FPServico + "/nfeRetAutorizacaoLote";
+}
+
+void TNFeServicoLote::DefinirDadosConsRecibo(const std::string& rec) {
+    if (rec.empty() || rec.size() > 15 || Digitos(rec) != rec)
+        LevantarErro("Recibo inválido: " + rec);
+    FPDadosMsg = NFe().MsgConsReciNFe(FPVersaoServico, NFe().Ajustes().ambiente, rec);
+}
+
+void TNFeServicoLote::LerRetornoConsRecibo(std::unique_ptr<TRetConsReciDFe>& retorno) {
+    FPRetWS = SeparaDadosLista(FPRetornoWS, {"nfeRetAutorizacaoResult",
+                                             "nfeRetAutorizacaoLoteResult", "nfeResultMsg",
+                                             "nfeRetRecepcao2Result"});
+    ExigirResposta();
+    retorno = std::make_unique<TRetConsReciDFe>("NFe");
+    retorno->Leitor.Arquivo = FPRetWS;
+    retorno->LerXML();
 }
 
 void TNFeServicoLote::DefinirURL() {
@@ -521,11 +564,7 @@ void TNFeRetRecepcao::Clear() {
     FPLayout = LayNfeRetRecepcao;
     FPArqEnv = "ped-rec";
     FPArqResp = "pro-rec";
-    versao.clear();
-    verAplic.clear();
-    xMotivo.clear();
-    xMsg.clear();
-    cStat = cUF = cMsg = 0;
+    LimparRetornoConsRecibo(*this);
     if (FPNFe) {
         TpAmb = NFe().Ajustes().ambiente;
         cUF = NFe().Ajustes().ufCodigo;
@@ -558,34 +597,13 @@ void TNFeRetRecepcao::EncerrarServico() {
     if (!FOldHeaderElement.empty()) FPHeaderElement = FOldHeaderElement;
 }
 
-void TNFeRetRecepcao::DefinirServicoEAction() {
-    if (FPServico.empty()) FPServico = ObterUrlWsdl() + "NFeRetAutorizacao4";
-    if (FPSoapAction.empty()) FPSoapAction = FPServico + "/nfeRetAutorizacaoLote";
-}
+void TNFeRetRecepcao::DefinirServicoEAction() { DefinirServicoRetAutorizacao(); }
 
-void TNFeRetRecepcao::DefinirDadosMsg() {
-    std::string rec = Recibo();
-    if (rec.empty() || rec.size() > 15 || Digitos(rec) != rec)
-        LevantarErro("Recibo inválido: " + rec);
-    FPDadosMsg = NFe().MsgConsReciNFe(FPVersaoServico, NFe().Ajustes().ambiente, rec);
-}
+void TNFeRetRecepcao::DefinirDadosMsg() { DefinirDadosConsRecibo(Recibo()); }
 
 bool TNFeRetRecepcao::TratarResposta() {
-    FPRetWS = SeparaDadosLista(FPRetornoWS, {"nfeRetAutorizacaoResult",
-                                             "nfeRetAutorizacaoLoteResult", "nfeResultMsg",
-                                             "nfeRetRecepcao2Result"});
-    ExigirResposta();
-    FNFeRetorno = std::make_unique<TRetConsReciDFe>("NFe");
-    FNFeRetorno->Leitor.Arquivo = FPRetWS;
-    FNFeRetorno->LerXML();
-    versao = FNFeRetorno->versao;
-    TpAmb = FNFeRetorno->tpAmb;
-    verAplic = FNFeRetorno->verAplic;
-    cStat = FNFeRetorno->cStat;
-    cUF = FNFeRetorno->cUF;
-    xMotivo = FNFeRetorno->xMotivo;
-    cMsg = FNFeRetorno->cMsg;
-    xMsg = FNFeRetorno->xMsg;
+    LerRetornoConsRecibo(FNFeRetorno);
+    CopiarRetornoConsRecibo(*this, *FNFeRetorno);
     FPMsg = xMotivo;
     return cStat == 105;
 }
@@ -661,11 +679,7 @@ void TNFeRecibo::Clear() {
     FPLayout = LayNfeRetRecepcao;
     FPArqEnv = "ped-rec";
     FPArqResp = "pro-rec";
-    versao.clear();
-    verAplic.clear();
-    xMotivo.clear();
-    xMsg.clear();
-    cStat = cUF = cMsg = 0;
+    LimparRetornoConsRecibo(*this);
     if (FPNFe) {
         TpAmb = NFe().Ajustes().ambiente;
         cUF = NFe().Ajustes().ufCodigo;
@@ -678,34 +692,13 @@ void TNFeRecibo::PrepararServico() {
     TNFeWebService::PrepararServico();
 }
 
-void TNFeRecibo::DefinirServicoEAction() {
-    if (FPServico.empty()) FPServico = ObterUrlWsdl() + "NFeRetAutorizacao4";
-    if (FPSoapAction.empty()) FPSoapAction = FPServico + "/nfeRetAutorizacaoLote";
-}
+void TNFeRecibo::DefinirServicoEAction() { DefinirServicoRetAutorizacao(); }
 
-void TNFeRecibo::DefinirDadosMsg() {
-    std::string rec = Aparar(Recibo);
-    if (rec.empty() || rec.size() > 15 || Digitos(rec) != rec)
-        LevantarErro("Recibo inválido: " + rec);
-    FPDadosMsg = NFe().MsgConsReciNFe(FPVersaoServico, NFe().Ajustes().ambiente, rec);
-}
+void TNFeRecibo::DefinirDadosMsg() { DefinirDadosConsRecibo(Aparar(Recibo)); }
 
 bool TNFeRecibo::TratarResposta() {
-    FPRetWS = SeparaDadosLista(FPRetornoWS, {"nfeRetAutorizacaoResult",
-                                             "nfeRetAutorizacaoLoteResult", "nfeResultMsg",
-                                             "nfeRetRecepcao2Result"});
-    ExigirResposta();
-    FNFeRetorno = std::make_unique<TRetConsReciDFe>("NFe");
-    FNFeRetorno->Leitor.Arquivo = FPRetWS;
-    FNFeRetorno->LerXML();
-    versao = FNFeRetorno->versao;
-    TpAmb = FNFeRetorno->tpAmb;
-    verAplic = FNFeRetorno->verAplic;
-    cStat = FNFeRetorno->cStat;
-    xMotivo = FNFeRetorno->xMotivo;
-    cUF = FNFeRetorno->cUF;
-    xMsg = FNFeRetorno->xMsg;
-    cMsg = FNFeRetorno->cMsg;
+    LerRetornoConsRecibo(FNFeRetorno);
+    CopiarRetornoConsRecibo(*this, *FNFeRetorno);
     FPMsg = xMotivo;
     return cStat == 104;
 }

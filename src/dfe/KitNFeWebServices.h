@@ -81,6 +81,10 @@ public:
 protected:
     void DefinirURL() override;
     void PrepararVersaoLote();
+    // Shared by the two receipt queries (result of an asynchronous batch).
+    void DefinirServicoRetAutorizacao();
+    void DefinirDadosConsRecibo(const std::string& recibo);
+    void LerRetornoConsRecibo(std::unique_ptr<pdv::nfe::TRetConsReciDFe>& retorno);
     TNotasFiscais& FNotasFiscais;
     TpcnVersaoDF FVersaoDF = pdv::nfe::ve400;
     TLayOut FLayoutAutorizacao = pdv::nfe::LayNfeAutorizacao;
