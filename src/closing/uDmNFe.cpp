@@ -1,6 +1,7 @@
 #include "closing/uDmNFe.h"
 
 #include "closing/Fechamento.h"
+#include "closing/uFechaVenda.h"
 #include "core/Udados.h"
 #include "core/uStatus.h"
 #include "platform/ui/Modal.h"
@@ -261,6 +262,21 @@ void RegistraEmissaoNFCe(ServicosFechamento& servicos, TdmNFe& dm)
             if (!r.motivo.isEmpty()) pdv::ui::showMessage(r.motivo);
         return true;
     };
+}
+
+}  // namespace pdv::closing
+
+namespace pdv::closing {
+
+TdmNFe* dmNFe = nullptr;
+
+TdmNFe& InstalaEmissaoNFCe(pdv::core::TDados& dados)
+{
+    static std::unique_ptr<TdmNFe> instancia;
+    instancia = std::make_unique<TdmNFe>(dados);
+    dmNFe = instancia.get();
+    RegistraEmissaoNFCe(servicosFechamento(), *dmNFe);
+    return *dmNFe;
 }
 
 }  // namespace pdv::closing

@@ -64,3 +64,11 @@ private:
 void RegistraEmissaoNFCe(ServicosFechamento& servicos, TdmNFe& dm);
 
 }  // namespace pdv::closing
+
+namespace pdv::closing {
+// Start-up: creates the program-wide NF-e data module on the main data
+// module and installs its NFC-e issue in every closing form.
+TdmNFe& InstalaEmissaoNFCe(pdv::core::TDados& dados);
+// The program-wide instance (null before InstalaEmissaoNFCe).
+extern TdmNFe* dmNFe;
+}  // namespace pdv::closing
