@@ -10,6 +10,7 @@
 #include "platform/db/FirebirdEngine.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Modal.h"
+#include "support/BenchStats.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,6 +22,8 @@
 #include <cstdio>
 #include <unistd.h>
 #include <vector>
+
+using pdv::bench::Mediana;
 
 namespace {
 
@@ -34,12 +37,6 @@ public:
     std::optional<QString> input(const QString&, const QString&, const QString&, bool, QWidget*) override { return {}; }
     int exec(QDialog&) override { return 0; }
 };
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // Where the start-up time goes, step by step (bench_core --detalhe F).
 int detalhe(int argc, char** argv, const QString& ini)
@@ -143,7 +140,7 @@ int main(int argc, char** argv)
         // whose commit waits for the disk (forced writes).
         std::printf("Numerador %s (%d linhas): mediana %.3f ms dentro de uma transação, %.3f ms avulso; "
                     "numerar+inserir+commit: mediana %.3f ms\n",
-                    tabela, kLinhas, median(naTransacao), median(numerar), median(inserir));
+                    tabela, kLinhas, Mediana(naTransacao), Mediana(numerar), Mediana(inserir));
     }
     dados.Conexao.close();
 
@@ -160,7 +157,7 @@ int main(int argc, char** argv)
         partida.push_back(t.nsecsElapsed() / 1e6);
         if (rc != 0) std::fprintf(stderr, "partida falhou (%d)\n", rc);
     }
-    std::printf("Partida a frio até a conexão aberta (processo novo, embarcado): mediana %.1f ms\n", median(partida));
+    std::printf("Partida a frio até a conexão aberta (processo novo, embarcado): mediana %.1f ms\n", Mediana(partida));
     std::fflush(stdout);
     QProcess::execute(QCoreApplication::applicationFilePath(), {QStringLiteral("--detalhe"), ini});
     QDir(dir).removeRecursively();

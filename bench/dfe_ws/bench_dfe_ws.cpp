@@ -19,12 +19,14 @@
 #include "dfe/KitNFe.h"
 #include "dfe/KitNFeNotasFiscais.h"
 #include "nfe/NFeTestes.h"
+#include "support/BenchStats.h"
 #include "support/SefazStandIn.h"
 
 using namespace pdv::dfe;
 using pdv::test::SefazStandIn;
 namespace fs = std::filesystem;
 using Relogio = std::chrono::steady_clock;
+using pdv::bench::Mediana;
 
 namespace {
 
@@ -52,11 +54,6 @@ void Configurar(TKitNFe& nfe, const pdv::test::CertificadosTeste& certs, const s
     c.WebServices().SetUF("SP");
     c.Arquivos().SetIniServicos(ini);
     c.Arquivos().SetPathSchemas(std::string(PDV_SHARED_DIR) + "/schemas/nfe/PL_010_V1.30");
-}
-
-double Mediana(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 double Medir(TKitNFe& nfe, int n) {
