@@ -8,9 +8,7 @@ namespace pdv::peripherals {
 
 using S = TKitPosTipoStatus;
 
-namespace {
-bool Bit(const std::string& r, size_t i, int bit) { return i < r.size() && ((static_cast<uint8_t>(r[i]) >> bit) & 1); }
-}  // namespace
+using escpos::Bit;
 
 TKitEscBematech::TKitEscBematech(TKitPosPrinter* owner) : TKitPosPrinterClass(owner) {
     ModeloStr = "EscBematech";

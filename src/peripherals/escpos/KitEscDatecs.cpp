@@ -5,14 +5,7 @@
 
 namespace pdv::peripherals {
 
-namespace {
-std::string Trim(const std::string& s) {
-    size_t a = 0, b = s.size();
-    while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
-    while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
-    return s.substr(a, b - a);
-}
-}  // namespace
+using escpos::Trim;
 
 TKitEscDatecs::TKitEscDatecs(TKitPosPrinter* owner) : TKitEscPosEpson(owner) {
     ModeloStr = "EscDatecs";

@@ -10,20 +10,8 @@ namespace pdv::peripherals {
 using F = TKitPosTipoFonte;
 using S = TKitPosTipoStatus;
 
-namespace {
-
-std::string Trim(const std::string& s) {
-    size_t a = 0, b = s.size();
-    while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
-    while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
-    return s.substr(a, b - a);
-}
-
-bool Bit(const std::string& r, size_t i, int bit) {
-    return i < r.size() && ((static_cast<uint8_t>(r[i]) >> bit) & 1);
-}
-
-}  // namespace
+using escpos::Bit;
+using escpos::Trim;
 
 TKitEscPosEpson::TKitEscPosEpson(TKitPosPrinter* owner) : TKitPosPrinterClass(owner) {
     ModeloStr = "EscPosEpson";

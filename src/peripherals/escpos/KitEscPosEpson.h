@@ -2,6 +2,10 @@
 // Epson ESC/POS, the command set most receipt printers follow (Epson
 // "ESC/POS Application Programming Guide" command names in the comments).
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
 #include "peripherals/posprinter/KitPosPrinterClass.h"
 
 namespace pdv::peripherals {
@@ -48,5 +52,20 @@ uint8_t ValorKeyCode(uint8_t kc);
 std::string ComandoEsperaCheque(uint8_t segundos);
 // GS ( L / GS 8 L framing of a graphics block by its length.
 std::string BlocoGraficoGS(const std::string& bloco);
+
+// Reading the printers' answers.
+namespace escpos {
+// Bit `bit` of byte `i` of a status answer; false past its end.
+inline bool Bit(const std::string& r, size_t i, int bit) {
+    return i < r.size() && ((static_cast<uint8_t>(r[i]) >> bit) & 1);
+}
+// The answer without leading and trailing blanks and control bytes.
+inline std::string Trim(const std::string& s) {
+    size_t a = 0, b = s.size();
+    while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
+    while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
+    return s.substr(a, b - a);
+}
+}  // namespace escpos
 
 }  // namespace pdv::peripherals
