@@ -213,6 +213,12 @@ void TNFeWebService::TransmitirEnvelope() {
     TDFeWebService::TransmitirEnvelope();
 }
 
+// Service at the address's WSDL and its SOAP action, unless given beforehand.
+void TNFeWebService::DefinirServicoEActionWsdl(const std::string& servico, const std::string& acao) {
+    if (FPServico.empty()) FPServico = ObterUrlWsdl() + servico;
+    if (FPSoapAction.empty()) FPSoapAction = FPServico + "/" + acao;
+}
+
 std::string TNFeWebService::GerarVersaoDadosSoap() {
     if (FPVersaoServico.empty()) FPVersaoServico = NFe().LerVersaoDeParams(FPLayout);
     return "<versaoDados>" + FPVersaoServico + "</versaoDados>";
@@ -243,8 +249,7 @@ void TNFeStatusServico::Clear() {
 }
 
 void TNFeStatusServico::DefinirServicoEAction() {
-    if (FPServico.empty()) FPServico = ObterUrlWsdl() + "NFeStatusServico4";
-    if (FPSoapAction.empty()) FPSoapAction = FPServico + "/nfeStatusServicoNF";
+    DefinirServicoEActionWsdl("NFeStatusServico4", "nfeStatusServicoNF");
 }
 
 void TNFeStatusServico::DefinirDadosMsg() {
@@ -308,8 +313,7 @@ void TNFeServicoLote::PrepararVersaoLote() {
 }
 
 void TNFeServicoLote::DefinirServicoRetAutorizacao() {
-    if (FPServico.empty()) FPServico = ObterUrlWsdl() + "NFeRetAutorizacao4";
-    if (FPSoapAction.empty()) FPSoapAction = FPServico + "/nfeRetAutorizacaoLote";
+    DefinirServicoEActionWsdl("NFeRetAutorizacao4", "nfeRetAutorizacaoLote");
 }
 
 void TNFeServicoLote::DefinirDadosConsRecibo(const std::string& rec) {
@@ -405,8 +409,7 @@ void TNFeRecepcao::PrepararServico() {
 }
 
 void TNFeRecepcao::DefinirServicoEAction() {
-    if (FPServico.empty()) FPServico = ObterUrlWsdl() + "NFeAutorizacao4";
-    if (FPSoapAction.empty()) FPSoapAction = FPServico + "/nfeAutorizacaoLote";
+    DefinirServicoEActionWsdl("NFeAutorizacao4", "nfeAutorizacaoLote");
     FPBodyElement = "nfeDadosMsg";
     if (Zipado) {
         FPSoapAction += FVersaoDF >= ve400 ? "ZIP" : "LoteZip";
@@ -770,8 +773,7 @@ void TNFeConsulta::DefinirURL() {
 }
 
 void TNFeConsulta::DefinirServicoEAction() {
-    if (FPServico.empty()) FPServico = ObterUrlWsdl() + "NFeConsultaProtocolo4";
-    if (FPSoapAction.empty()) FPSoapAction = FPServico + "/nfeConsultaNF";
+    DefinirServicoEActionWsdl("NFeConsultaProtocolo4", "nfeConsultaNF");
 }
 
 std::string TNFeConsulta::GerarCodigoUFSoap() {
@@ -1015,8 +1017,7 @@ void TNFeConsultaCadastro::DefinirURL() {
 }
 
 void TNFeConsultaCadastro::DefinirServicoEAction() {
-    if (FPServico.empty()) FPServico = ObterUrlWsdl() + "CadConsultaCadastro4";
-    if (FPSoapAction.empty()) FPSoapAction = FPServico + "/consultaCadastro";
+    DefinirServicoEActionWsdl("CadConsultaCadastro4", "consultaCadastro");
 }
 
 std::string TNFeConsultaCadastro::GerarCodigoUFSoap() {

@@ -40,6 +40,7 @@ protected:
     // Method name of this service at the MF-e integrator.
     virtual std::string MetodoIntegrador() const { return ""; }
     TKitNFe& NFe() { return *FPNFe; }
+    void DefinirServicoEActionWsdl(const std::string& servico, const std::string& acao);
 
     TKitNFe* FPNFe;
     std::string FOldHeaderElement;
