@@ -11,19 +11,13 @@
 #include "dfe/KitDFe.Tabela.h"
 #include "dfe/KitDFe.h"
 #include "dfe/pcnConversao.h"
+#include "platform/kit/KitStr.h"
 
 namespace pdv::dfe {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Aparar(const std::string& s) {
-    std::size_t i = 0, f = s.size();
-    while (i < f && static_cast<unsigned char>(s[i]) <= ' ') ++i;
-    while (f > i && static_cast<unsigned char>(s[f - 1]) <= ' ') --f;
-    return s.substr(i, f - i);
-}
 
 std::string Digitos(const std::string& s) {
     std::string r;
@@ -78,7 +72,7 @@ void TConfIniFile::SetText(const std::string& texto) {
     std::istringstream in(texto);
     std::string linha;
     while (std::getline(in, linha)) {
-        linha = Aparar(linha);
+        linha = pdv::Trim(linha);
         if (linha.empty() || linha[0] == ';') continue;
         if (linha.front() == '[' && linha.back() == ']') {
             secoes_.push_back({linha.substr(1, linha.size() - 2), {}});
@@ -86,7 +80,7 @@ void TConfIniFile::SetText(const std::string& texto) {
         }
         auto eq = linha.find('=');
         if (eq == std::string::npos || secoes_.empty()) continue;
-        secoes_.back().valores.emplace_back(Aparar(linha.substr(0, eq)), linha.substr(eq + 1));
+        secoes_.back().valores.emplace_back(pdv::Trim(linha.substr(0, eq)), linha.substr(eq + 1));
     }
 }
 
@@ -118,7 +112,7 @@ std::string TConfIniFile::ReadString(const std::string& secao, const std::string
 }
 
 int TConfIniFile::ReadInteger(const std::string& secao, const std::string& chave, int padrao) const {
-    std::string v = Aparar(ReadString(secao, chave, ""));
+    std::string v = pdv::Trim(ReadString(secao, chave, ""));
     try {
         std::size_t n = 0;
         int r = std::stoi(v, &n);
@@ -335,7 +329,7 @@ void TWebServicesConf::SetPastaCA(const std::string& v) {
 }
 
 std::string TWebServicesConf::LerParamsArquivo() const {
-    const std::string nome = Aparar(fpConfiguracoes->Arquivos().IniServicos());
+    const std::string nome = pdv::Trim(fpConfiguracoes->Arquivos().IniServicos());
     std::error_code ec;
     if (nome.empty() || !fs::is_regular_file(nome, ec)) return "";
     std::ifstream in(nome, std::ios::binary);
@@ -454,7 +448,7 @@ void TCertificadosConf::SetNumeroSerie(const std::string& v) {
     std::string s;
     for (char c : v)
         if (c != ' ') s += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    s = Aparar(s);
+    s = pdv::Trim(s);
     if (s == FNumeroSerie) return;
     FNumeroSerie = s;
     if (TDFeSSL* ssl = fpConfiguracoes->SSL()) ssl->SetNumeroSerie(s);
@@ -507,12 +501,12 @@ void TCertificadosConf::LerIni(const TConfIniFile& ini) {
 // ---- files ------------------------------------------------------------------------------------
 
 std::string TArquivosConf::PathSalvar() const {
-    std::string p = Aparar(FPathSalvar);
+    std::string p = pdv::Trim(FPathSalvar);
     return ComBarra(p.empty() ? PastaDoPrograma() + "Docs" : p);
 }
 
 std::string TArquivosConf::PathSchemas() const {
-    std::string p = Aparar(FPathSchemas);
+    std::string p = pdv::Trim(FPathSchemas);
     return ComBarra(p.empty() ? PastaDoPrograma() + "Schemas" : p);
 }
 
@@ -533,7 +527,7 @@ void TArquivosConf::SetSepararPorDia(bool v) {
 
 std::string TArquivosConf::GetPath(const std::string& APath, const std::string& ALiteral, const std::string& CNPJ,
                                    const std::string& IE, TDateTime Data, const std::string& ModeloDescr) {
-    std::string dir = Aparar(APath).empty() ? PathSalvar() : Aparar(APath);
+    std::string dir = pdv::Trim(APath).empty() ? PathSalvar() : pdv::Trim(APath);
     if (OrdenacaoPath.empty()) {
         if (SepararPorCNPJ) OrdenacaoPath.push_back(opCNPJ);
         if (SepararPorIE) OrdenacaoPath.push_back(opIE);

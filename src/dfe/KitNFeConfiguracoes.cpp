@@ -3,17 +3,11 @@
 #include <cstdio>
 
 #include "dfe/KitDFe.h"
+#include "platform/kit/KitStr.h"
 
 namespace pdv::dfe {
 
 namespace {
-
-std::string Aparar(const std::string& s) {
-    std::size_t i = 0, f = s.size();
-    while (i < f && static_cast<unsigned char>(s[i]) <= ' ') ++i;
-    while (f > i && static_cast<unsigned char>(s[f - 1]) <= ' ') --f;
-    return s.substr(i, f - i);
-}
 
 const char* const kNFe = "NFe";
 
@@ -28,7 +22,7 @@ void TGeralConfNFe::SetIdCSC(const std::string& v) {
     if (v == FIdCSC) return;
     // Six digits, zero-padded; anything not a number counts as 0.
     long n = 0;
-    const std::string t = Aparar(v);
+    const std::string t = pdv::Trim(v);
     bool numero = !t.empty() && t.size() <= 9 && t.find_first_not_of("0123456789") == std::string::npos;
     if (numero) n = std::stol(t);
     char b[16];
@@ -36,7 +30,7 @@ void TGeralConfNFe::SetIdCSC(const std::string& v) {
     FIdCSC = b;
 }
 
-void TGeralConfNFe::SetCSC(const std::string& v) { FCSC.Definir(Aparar(v)); }
+void TGeralConfNFe::SetCSC(const std::string& v) { FCSC.Definir(pdv::Trim(v)); }
 
 void TGeralConfNFe::Assign(const TGeralConf& Origem) {
     TGeralConf::Assign(Origem);
