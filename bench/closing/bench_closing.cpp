@@ -15,6 +15,7 @@
 #include "sale/ColunasVenda.h"
 #include "sale/ConfigVenda.h"
 #include "sale/Venda.h"
+#include "support/BenchStats.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,6 +26,8 @@
 #include <cstdio>
 #include <unistd.h>
 #include <vector>
+
+using pdv::bench::Mediana;
 
 namespace {
 
@@ -38,12 +41,6 @@ public:
     std::optional<QString> input(const QString&, const QString&, const QString&, bool, QWidget*) override { return {}; }
     int exec(QDialog&) override { return 0; }
 };
-
-double mediana(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 }  // namespace
 
@@ -141,8 +138,8 @@ int main(int argc, char** argv)
     }
     std::printf("conclusão de venda de 300 itens (rateio + 3 linhas), F10 até a próxima venda: n=%zu  mediana %.2f ms  "
                 "max %.2f ms\n",
-                tempos.size(), mediana(tempos), *std::max_element(tempos.begin(), tempos.end()));
-    std::printf("  dos quais a conclusão no formulário: mediana %.2f ms\n", mediana(conclusao));
+                tempos.size(), Mediana(tempos), *std::max_element(tempos.begin(), tempos.end()));
+    std::printf("  dos quais a conclusão no formulário: mediana %.2f ms\n", Mediana(conclusao));
     dados.Conexao.close();
     QDir(dir).removeRecursively();
     return 0;
