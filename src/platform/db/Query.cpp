@@ -50,6 +50,8 @@ Query::Query(Connection& db, const QString& sql) : db_(db), q_(db.database()), s
 void Query::close()
 {
     q_.clear();
+    rec_.clear();
+    index_.clear();
     open_ = false;
     eof_ = true;
 }
@@ -90,6 +92,8 @@ void Query::open()
         if (!q_.exec()) throw DbError(q_.lastError().text(), q_.lastError().nativeErrorCode(), finalSql());
     });
     open_ = true;
+    rec_ = q_.record();
+    index_.clear();
     eof_ = !q_.next();
 }
 
@@ -112,21 +116,28 @@ void Query::next()
     eof_ = !q_.next();
 }
 
+int Query::fieldIndex(const QString& field) const
+{
+    auto it = index_.constFind(field);
+    if (it != index_.constEnd()) return *it;
+    const int i = rec_.indexOf(field);
+    if (i < 0) throw DbError(QStringLiteral("Campo inexistente na consulta: ") + field);
+    index_.insert(field, i);
+    return i;
+}
+
 QVariant Query::value(const QString& field) const
 {
     if (!open_ || eof_) return {};
-    const QSqlRecord r = q_.record();
-    const int i = r.indexOf(field);
-    if (i < 0) throw DbError(QStringLiteral("Campo inexistente na consulta: ") + field);
-    return q_.value(i);
+    return q_.value(fieldIndex(field));
 }
 
 Currency Query::currency(const QString& field) const
 {
-    const QVariant v = value(field);
-    const QSqlRecord r = q_.record();
-    const QSqlField f = r.field(r.indexOf(field));
-    return toCurrency(v, f.precision() >= 0 ? f.precision() : 4);
+    if (!open_ || eof_) return {};
+    const int i = fieldIndex(field);
+    const int precision = rec_.field(i).precision();
+    return toCurrency(q_.value(i), precision >= 0 ? precision : 4);
 }
 
 }  // namespace pdv::db

@@ -8,6 +8,7 @@
 #include "platform/db/Database.h"
 #include "platform/money/currency.h"
 
+#include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
@@ -60,15 +61,20 @@ public:
     qint64 asInt64(const QString& field) const { return value(field).toLongLong(); }
     Currency currency(const QString& field) const;
     bool isNull(const QString& field) const { return value(field).isNull(); }
-    QSqlRecord record() const { return q_.record(); }
+    QSqlRecord record() const { return q_.record(); }  // with the current row's values
 
     // The text the database receives (markers applied).
     QString finalSql() const { return applyMarkers(sql_, where_, ordem_); }
 
 private:
     void prepare();
+    int fieldIndex(const QString& field) const;
     Connection& db_;
     QSqlQuery q_;
+    // The driver builds the record anew (asking the server for column
+    // metadata) on every record() call: take it once per open.
+    QSqlRecord rec_;
+    mutable QHash<QString, int> index_;
     QString sql_, where_, ordem_;
     QVariantMap params_;
     bool open_ = false, eof_ = true;
