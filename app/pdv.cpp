@@ -4,7 +4,10 @@
 #include "core/uPrincipal.h"
 #include "platform/db/FirebirdEngine.h"
 #include "platform/host/SingleInstance.h"
-#include "uFrmInicio.h"
+#include "backoffice/uDMEstoque.h"
+#include "core/Udados.Acesso.h"
+#include "core/uAcesso.h"
+#include "sale/uPDV.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,7 +20,8 @@ namespace {
 template <class T>
 class Dono : public QObject {
 public:
-    explicit Dono(QObject* owner) : QObject(owner), obj(std::make_unique<T>()) {}
+    template <class... A>
+    explicit Dono(QObject* owner, A&... a) : QObject(owner), obj(std::make_unique<T>(a...)) {}
     std::unique_ptr<T> obj;
 };
 
@@ -50,7 +54,25 @@ int main(int argc, char** argv)
              dados->DataModuleCreate();
              return static_cast<QObject*>(d);
          }},
-        {QStringLiteral("TFrmPDV"), [&](QObject*) { return static_cast<QObject*>(new TFrmInicio(dados)); }},
+        {QStringLiteral("TDMEstoque"),
+         [&](QObject* owner) {
+             if (!dados || !dados->conectado()) return static_cast<QObject*>(new QObject(owner));
+             auto* e = new Dono<pdv::backoffice::TDMEstoque>(owner, dados->Conexao);
+             pdv::backoffice::DMEstoque = e->obj.get();
+             return static_cast<QObject*>(e);
+         }},
+        // The sale screen is the main form; it shows the login when created.
+        {QStringLiteral("TFrmPDV"),
+         [&](QObject*) -> QObject* {
+             if (!dados || !dados->conectado() || !pdv::backoffice::DMEstoque) return new QWidget;
+             pdv::core::ligarAtivacaoDosForms(*dados);
+             dados->ChecaPDV();
+             if (!pdv::core::TfrmAcesso::ChamaLogin(*dados)) return new QWidget;
+             auto* pdv = new pdv::sale::TFrmPDV(*dados, *pdv::backoffice::DMEstoque);
+             pdv->setWindowFlag(Qt::FramelessWindowHint);
+             pdv->setWindowState(Qt::WindowMaximized);
+             return pdv;
+         }},
     };
     pdv::closing::registraFechamentoVenda();  // F7 of the sale screen opens the closing form
     QWidget* principal = pdv::core::TPrincipal::criar(app, QCoreApplication::applicationFilePath(), tabela);
