@@ -110,6 +110,9 @@ ResultadoItem TItensVenda::InsereItem(const Produto& p, const QString& texto, co
     }
     const Currency qtd = quantidade.rounded(3, Rounding::HalfAwayFromZero);
     const Currency valor = qtd.mul(preco).abnt();
+    // The item, the wholesale re-price, the header totals and the stock
+    // movements stand or fall together: one commit per item.
+    pdv::db::Transaction item(dados_.Conexao);
     {
         pdv::db::Transaction tx(dados_.Conexao);
         dados_.Conexao.execute(
@@ -142,6 +145,7 @@ ResultadoItem TItensVenda::InsereItem(const Produto& p, const QString& texto, co
         estoque_.AtualizaGrade(p.codigo, grade, qtd, s("S"), Currency(0));
         estoque_.AtualizaComposicao(p.codigo, qtd, Currency(0), s("S"), s("R"));
     }
+    item.commit();
     r.gravado = true;
     r.limpaEntrada = true;
     return r;
@@ -200,17 +204,15 @@ QString TItensVenda::ExcluiItem(int codigoItem)
                                                        "<> 'G' and SITUACAO <> 'O'"), {{s("v"), venda}}).toString();
         return QStringLiteral("Operação não permitida, Já existe NFC-e gerada para esta venda!\r\nNFC-e número") + numero;
     }
-    {
-        pdv::db::Transaction tx(dados_.Conexao);
-        dados_.Conexao.execute(s("delete from VENDAS_DETALHE where CODIGO = :c"), {{s("c"), codigoItem}});
-        tx.commit();
-    }
+    pdv::db::Transaction tx(dados_.Conexao);
+    dados_.Conexao.execute(s("delete from VENDAS_DETALHE where CODIGO = :c"), {{s("c"), codigoItem}});
     if (guarda) {
         estoque_.AtualizaEstoque(produto, qtd, Currency(0), s("E"), s("R"));
         estoque_.AtualizaGrade(produto, grade, qtd, s("E"), Currency(0));
         estoque_.AtualizaComposicao(produto, qtd, Currency(0), s("E"), s("R"));
     }
     venda_.RecalculaTotais(venda);
+    tx.commit();
     return {};
 }
 

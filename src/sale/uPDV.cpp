@@ -58,7 +58,7 @@ QTableWidget { font-size: 13pt; background: white; alternate-background-color: #
 QHeaderView::section { background: #dfe6ee; font-size: 10pt; font-weight: bold; padding: 4px; border: none; }
 #lb_subtt, #lb_dec, #lb_adc { font-size: 18pt; qproperty-alignment: 'AlignRight|AlignVCenter'; }
 #lblTotalGeralP { font-size: 30pt; font-weight: bold; color: #1a7f37; qproperty-alignment: 'AlignRight|AlignVCenter'; }
-#dxStatusBar1 QLabel { font-size: 10pt; padding: 0 10px; }
+#dxStatusBar1 QLabel { font-size: 10pt; }
 )";
 
 QLineEdit* campo(QWidget* pai, const char* nome, const QString& texto = {})
@@ -101,6 +101,12 @@ QTableWidget* grade(QWidget* pai, const char* nome, const QStringList& colunas)
 
 void celula(QTableWidget* t, int linha, int coluna, const QString& texto, bool direita = false, bool verde = false)
 {
+    // Rows are refreshed in place after every item: reuse the cells.
+    if (auto* antigo = t->item(linha, coluna)) {
+        if (antigo->text() != texto) antigo->setText(texto);
+        antigo->setForeground(verde ? QColor(0, 128, 0) : t->palette().text().color());
+        return;
+    }
     auto* it = new QTableWidgetItem(texto);
     if (direita) it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (verde) it->setForeground(QColor(0, 128, 0));
@@ -347,6 +353,7 @@ void TFrmPDV::montaTela()
     for (int i = 0; i < 5; ++i) {
         painelStatus[i] = new QLabel(dxStatusBar1);
         painelStatus[i]->setObjectName(QStringLiteral("dxStatusBar1Panel%1").arg(i));
+        painelStatus[i]->setMinimumWidth(i == 4 ? 110 : 220);
         dxStatusBar1->addWidget(painelStatus[i], i == 3 ? 1 : 0);
     }
     raiz->addWidget(dxStatusBar1);
@@ -490,7 +497,7 @@ void TFrmPDV::AtualizaGradeItens()
         DBGridP->scrollToBottom();
     }
     MostraTotais();
-    MostraCaixa();
+    lb_CodVenda->setText(s("Código Venda: ") + QString::number(venda_->codigo()).rightJustified(3, u'0'));
 }
 
 void TFrmPDV::PosicionaFoco(const QString&)

@@ -1,0 +1,158 @@
+// Item entry end to end on the embedded database with 50,000 products: the
+// scan typed into the sale screen's product field and Enter (lookup,
+// pricing, insertion, totals, stock, grid refresh), 200 items per sale; and
+// the description search from a keystroke to the filled search grid.
+//
+//   bench_sale
+#include "backoffice/uDMEstoque.h"
+#include "core/Instalacao.h"
+#include "core/Udados.h"
+#include "core/schema/Schema.h"
+#include "platform/db/FirebirdEngine.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Modal.h"
+#include "sale/ColunasVenda.h"
+#include "sale/Venda.h"
+#include "sale/uPDV.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class SemDialogos : public pdv::ui::ModalHandler {
+public:
+    int perguntas = 0;
+    pdv::ui::Answer message(pdv::ui::MsgKind, const QString&, const QString& t, pdv::ui::Buttons, QWidget*) override
+    {
+        ++perguntas;
+        std::fprintf(stderr, "mensagem: %s\n", qPrintable(t));
+        return pdv::ui::Answer::No;
+    }
+    std::optional<QString> input(const QString&, const QString&, const QString&, bool, QWidget*) override { return {}; }
+    int exec(QDialog&) override
+    {
+        ++perguntas;
+        return 0;
+    }
+};
+
+double percentil(std::vector<double> v, double p)
+{
+    std::sort(v.begin(), v.end());
+    if (v.empty()) return 0;
+    const size_t i = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
+    return v[i];
+}
+
+void relata(const char* nome, const std::vector<double>& ms)
+{
+    std::printf("%-44s n=%zu  mediana %.2f ms  p99 %.2f ms  max %.2f ms\n", nome, ms.size(), percentil(ms, 0.5),
+                percentil(ms, 0.99), percentil(ms, 1.0));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    SemDialogos semDialogos;
+    pdv::ui::setModalHandler(&semDialogos);
+    pdv::core::definirInstalacao(pdv::core::lerInstalacao(QStringLiteral(PDV_SOURCE_DIR "/app/Pdv.ini")));
+    pdv::db::prepareEmbeddedEngine();
+    const QString dir = QDir::tempPath() + QStringLiteral("/pdv-bench-sale-%1").arg(getpid());
+    QDir().mkpath(dir);
+    const QString banco = dir + QStringLiteral("/bench.fdb");
+    pdv::db::createDatabase(banco, QStringLiteral("SYSDBA"), QString());
+
+    pdv::core::TDados dados;
+    pdv::core::Dados = &dados;
+    pdv::db::ConnectionParams p;
+    p.database = banco;
+    dados.Conexao.setParams(p);
+    dados.Conexao.afterConnect = nullptr;
+    dados.Conexao.open();
+    pdv::core::schema::aplicar(dados.Conexao);
+    pdv::sale::garanteColunasVenda(dados.Conexao);
+    auto& db = dados.Conexao;
+    db.execute(QStringLiteral("insert into EMPRESA (CODIGO, RAZAO, CAIXA_RAPIDO, CHECA_ESTOQUE_FISCAL) values (1, 'LOJA', 'S', 'S')"));
+    db.execute(QStringLiteral("insert into VENDAS_PARAMETROS (EMPRESA, CLIENTE_PADRAO, MODELO_BALANCA, PREFIXO_BALANCA) "
+                              "values (1, 1, 1, '2')"));
+    db.execute(QStringLiteral("insert into VENDAS_TERMINAIS (NOME, EMPRESA, EH_CAIXA, PDV) values (:n, 1, 'S', 'S')"),
+               {{QStringLiteral("n"), dados.Getcomputer()}});
+    db.execute(QStringLiteral("insert into USUARIOS (CODIGO, LOGIN, ATIVO) values (1, 'CAIXA', 'S')"));
+    db.execute(QStringLiteral("insert into PESSOA (CODIGO, EMPRESA, RAZAO, CLI, ATIVO) values (1, 1, 'CONSUMIDOR FINAL', 'S', 'S')"));
+    db.execute(QStringLiteral("insert into CONTAS (CODIGO, EMPRESA, DESCRICAO, TIPO, SITUACAO, ATIVO, ID_USUARIO, LOTE) "
+                              "values (2, 1, 'CAIXA 01', 'S', 'A', 'S', 1, 1)"));
+    const int kProdutos = qEnvironmentVariableIsSet("PDV_BENCH_PRODUTOS") ? qEnvironmentVariableIntValue("PDV_BENCH_PRODUTOS") : 50000;
+    QElapsedTimer carga;
+    carga.start();
+    // Descriptions spread over a few hundred first words, as a shop's list is.
+    for (int de = 1; de <= kProdutos; de += 5000)
+    db.execute(QStringLiteral(
+        "execute block as declare i integer = %2; begin while (i <= %1) do begin "
+        "insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, CODBARRA, UNIDADE, PR_VENDA, PR_CUSTO, QTD_ATUAL, QTD_FISCAL, "
+        "ATIVO, QTD_ATACADO, PRECO_ATACADO) values (:i, 1, 'ITEM' || mod(:i, 500) || ' PRODUTO ' || :i, "
+        "'789' || lpad(:i, 10, '0'), 'UN', 1 + mod(:i, 97) + 0.99, 1, 1000000, 1000000, 'S', 12, 0.5 + mod(:i, 97)); "
+        "i = i + 1; end end").arg(std::min(kProdutos, de + 4999)).arg(de));
+    std::printf("%d produtos carregados em %.0f ms\n", kProdutos, carga.nsecsElapsed() / 1e6);
+
+    dados.idEmpresa = 1;
+    dados.idUsuario = 1;
+    dados.vUsuario = QStringLiteral("CAIXA");
+    pdv::backoffice::TDMEstoque estoque(db);
+    pdv::sale::TFrmPDV tela(dados, estoque);
+    tela.resize(1280, 800);
+    tela.show();
+    app.processEvents();
+    if (!tela.PanelPDV->isEnabled()) {
+        std::fprintf(stderr, "a tela não abriu o caixa\n");
+        return 1;
+    }
+
+    std::vector<double> entrada, busca;
+    for (int venda = 0; venda < 2; ++venda) {
+        for (int i = 0; i < 200; ++i) {
+            const int produto = 1 + int((quint64(i) * 7919 + quint64(venda) * 104729) % kProdutos);
+            const QString codigo = (i % 10 == 9 ? QStringLiteral("2*") : QString())
+                                 + QStringLiteral("789%1").arg(produto, 10, 10, QLatin1Char('0'));
+            QElapsedTimer t;
+            t.start();
+            tela.EdtProdutoP->setText(codigo);
+            tela.EdtProdutoPKeyPress();
+            entrada.push_back(t.nsecsElapsed() / 1e6);
+        }
+        if (tela.DBGridP->rowCount() != 200) std::fprintf(stderr, "grade com %d itens\n", tela.DBGridP->rowCount());
+        // The next sale: the leftover is swept as a concluded closing would.
+        tela.venda().IniciaNovaVenda();
+        tela.AtualizaGradeItens();
+    }
+    const char* prefixos[] = {"I", "IT", "ITE", "ITEM", "ITEM1", "ITEM12", "ITEM123", "ITEM123 ", "ITEM123 P", "ITEM4"};
+    for (int r = 0; r < 20; ++r)
+        for (const char* t : prefixos) {
+            QElapsedTimer e;
+            e.start();
+            tela.EdtProdutoPChange(QString::fromLatin1(t));
+            busca.push_back(e.nsecsElapsed() / 1e6);
+        }
+    std::printf("Venda de balcão, %d produtos no banco embutido:\n", kProdutos);
+    relata("item (bipe + Enter até a grade), 2 x 200", entrada);
+    relata("busca por descrição (tecla até a grade)", busca);
+    std::printf("metas: item mediana < 10 ms e p99 < 30 ms; busca < 50 ms\n");
+    if (semDialogos.perguntas) std::fprintf(stderr, "%d diálogos inesperados\n", semDialogos.perguntas);
+    tela.hide();
+    db.close();
+    QFile::remove(banco);
+    QDir().rmdir(dir);
+    return 0;
+}
