@@ -1,4 +1,5 @@
 // The checkout program.
+#include "closing/uDmNFe.h"
 #include "closing/uFechaVenda.h"
 #include "core/Udados.h"
 #include "core/uPrincipal.h"
@@ -60,6 +61,13 @@ int main(int argc, char** argv)
              auto* e = new Dono<pdv::backoffice::TDMEstoque>(owner, dados->Conexao);
              pdv::backoffice::DMEstoque = e->obj.get();
              return static_cast<QObject*>(e);
+         }},
+        // The NF-e data module configures the fiscal component from the
+        // terminal's rows and issues the NFC-e when a sale is concluded.
+        {QStringLiteral("TdmNFe"),
+         [&](QObject* owner) {
+             if (dados && dados->conectado()) pdv::closing::InstalaEmissaoNFCe(*dados);
+             return new QObject(owner);
          }},
         // The sale screen is the main form; it shows the login when created.
         {QStringLiteral("TFrmPDV"),
