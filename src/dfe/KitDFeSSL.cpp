@@ -1,4 +1,5 @@
 #include "dfe/KitDFeSSL.h"
+#include "platform/kit/KitStr.h"
 
 #include <algorithm>
 #include <atomic>
@@ -38,12 +39,7 @@ std::string SomenteDigitos(const std::string& s) {
     return r;
 }
 
-std::string Aparar(const std::string& s) {
-    std::size_t i = 0, f = s.size();
-    while (i < f && static_cast<unsigned char>(s[i]) <= ' ') ++i;
-    while (f > i && static_cast<unsigned char>(s[f - 1]) <= ' ') --f;
-    return s.substr(i, f - i);
-}
+std::string Aparar(const std::string& s) { return pdv::Trim(s); }
 
 // URLs in messages lose their query string (it may carry a token).
 std::string UrlSemConsulta(const std::string& url) {

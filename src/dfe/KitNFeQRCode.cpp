@@ -1,4 +1,5 @@
 #include "dfe/KitNFeQRCode.h"
+#include "platform/kit/KitStr.h"
 
 #include <openssl/sha.h>
 
@@ -20,12 +21,7 @@ constexpr std::array<UF, 27> kUFs{{
     {11, "RO"}, {14, "RR"}, {42, "SC"}, {35, "SP"}, {28, "SE"}, {17, "TO"},
 }};
 
-std::string Digitos(const std::string& s) {
-    std::string r;
-    for (char c : s)
-        if (c >= '0' && c <= '9') r += c;
-    return r;
-}
+std::string Digitos(const std::string& s) { return pdv::OnlyNumber(s); }
 
 std::string Aparar(const std::string& s) {
     size_t i = 0, j = s.size();

@@ -1,5 +1,7 @@
 #include "pix/PixUtils.h"
 
+#include "platform/kit/KitStr.h"
+
 #include <cstdio>
 
 namespace pdv::pix {
@@ -14,12 +16,7 @@ bool ContemSoDigitos(std::string_view s) {
     return true;
 }
 
-std::string ExtrairDigitos(std::string_view s) {
-    std::string out;
-    for (char c : s)
-        if (isDigit(c)) out += c;
-    return out;
-}
+std::string ExtrairDigitos(std::string_view s) { return pdv::OnlyNumber(s); }
 
 std::string RemoverPontuacao(std::string_view s) {
     std::string out;
@@ -184,12 +181,7 @@ std::string Utf8Left(std::string_view s, std::size_t n) {
     return std::string(s.substr(0, Utf8Bytes(s, 0, n)));
 }
 
-std::string Trim(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && (unsigned char)s[b] <= ' ') ++b;
-    while (e > b && (unsigned char)s[e - 1] <= ' ') --e;
-    return std::string(s.substr(b, e - b));
-}
+std::string Trim(std::string_view s) { return pdv::Trim(s); }
 
 std::string RemoverAcentos(std::string_view s) {
     // Latin-1 supplement letters U+00C0..U+00FF, in order.

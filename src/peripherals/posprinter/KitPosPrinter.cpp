@@ -1,4 +1,5 @@
 #include "peripherals/posprinter/KitPosPrinter.h"
+#include "platform/kit/KitStr.h"
 
 #include <algorithm>
 #include <cctype>
@@ -22,12 +23,7 @@ using S = TKitPosTipoStatus;
 
 namespace {
 
-std::string Trim(const std::string& s) {
-    size_t a = 0, b = s.size();
-    while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
-    while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
-    return s.substr(a, b - a);
-}
+std::string Trim(const std::string& s) { return pdv::Trim(s); }
 
 std::string Lower(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -1,4 +1,5 @@
 #include "peripherals/posprinter/udmImpressao.h"
+#include "platform/kit/KitStr.h"
 
 #include <cctype>
 #include <filesystem>
@@ -9,12 +10,7 @@ TDMImpressao* DMImpressao = nullptr;
 
 namespace {
 
-std::string Trim(const std::string& s) {
-    size_t a = 0, b = s.size();
-    while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
-    while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
-    return s.substr(a, b - a);
-}
+std::string Trim(const std::string& s) { return pdv::Trim(s); }
 
 int IntDef(const std::string& texto, int padrao) {
     std::string t = Trim(texto);
