@@ -56,7 +56,9 @@ QByteArray encodedWords(const QString& text)
 {
     const QByteArray prefix = QByteArrayLiteral("=?UTF-8?B?");
     const QByteArray suffix = QByteArrayLiteral("?=");
-    const int maxRaw = 45;  // 45 bytes -> 60 base64 chars; 60 + 12 <= 75
+    // 27 bytes -> 36 base64 chars: a word of 48 keeps even the longest
+    // header name ("Disposition-Notification-To: ") within 78 columns.
+    const int maxRaw = 27;
     QList<QByteArray> words;
     QByteArray chunk;
     for (qsizetype i = 0; i < text.size();) {
@@ -99,7 +101,7 @@ QByteArray mailbox(const QString& address, const QString& name)
 {
     const QByteArray n = displayName(name);
     const QByteArray a = '<' + address.toLatin1() + '>';
-    return n.isEmpty() ? a : n + ' ' + a;
+    return n.isEmpty() ? a : n + CRLF + ' ' + a;
 }
 
 // Addresses go into the SMTP envelope (MAIL FROM / RCPT TO) and into headers:
@@ -322,8 +324,8 @@ QByteArray TDAZaRevo::BuildMessage() const
     for (const MailAttachment& a : attachments_) {
         const QByteArray name = '"' + headerText(a.fileName).replace('"', "'") + '"';
         m += "--" + boundary + CRLF;
-        m += "Content-Type: " + contentType(a.contentType, a.fileName) + "; name=" + name + CRLF;
-        m += "Content-Disposition: attachment; filename=" + name + CRLF;
+        m += "Content-Type: " + contentType(a.contentType, a.fileName) + ";\r\n name=" + name + CRLF;
+        m += "Content-Disposition: attachment;\r\n filename=" + name + CRLF;
         m += "Content-Transfer-Encoding: base64\r\n\r\n";
         m += base64Lines(a.data);
     }
