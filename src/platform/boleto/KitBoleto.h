@@ -12,12 +12,16 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
 #include <deque>
 #include <functional>
 #include <stdexcept>
+#include <vector>
+
+class QPrinter;
 
 namespace pdv::net {
 class TDAZaRevo;
@@ -64,6 +68,8 @@ struct TKitCedente {
 
 struct TKitBanco {
     TKitTipoCobranca TipoCobranca = TKitTipoCobranca::cobNenhum;
+    // Kept with the settings; the width a "nosso número" may have is the
+    // bank layout's own (a longer one raises instead of being cut).
     int TamanhoMaximoNossoNum = 7;
     int Numero() const;    // 1, 237, 341, 104, 33, 756; 0 for cobNenhum
     QString Nome() const;  // printed in the slip header
@@ -123,8 +129,19 @@ public:
     TKitTitulo& CriarTituloNaLista();
     void Clear() { ListadeBoletos.clear(); }
 
-    // Reads the settings kept in an INI file (sections [Cedente], [Banco],
-    // [Boleto], [Report]); absent keys keep their values.
+    // Reads the settings kept in an INI file of our own (UTF-8, "chave=valor"
+    // lines, ";" or "#" start a comment, key names compared without case):
+    //   [Cedente]  the TKitCedente fields by name (NomeCedente, CNPJCPF,
+    //              CodigoCedente, Convenio, Agencia, ... Telefone)
+    //   [Banco]    TipoCobranca (a TKitTipoCobranca name, e.g. cobBradesco),
+    //              TamanhoMaximoNossoNum
+    //   [Boleto]   LayoutRemessa (c240 | c400), DirArqRetorno, DirArqRemessa,
+    //              DirLogos, DirLogRegistro
+    //   [Report]   LayOut (a NomesLayOut() name), NomeArquivo, SoftwareHouse,
+    //              PrinterName, MostrarPreview (S/N, 1/0, true/false)
+    // Absent keys keep their values; unknown sections and keys are ignored.
+    // A missing file or a bad value raises BoletoError naming the key and
+    // line, and then nothing of the file is applied.
     void LerConfiguracao(const QString& arquivoIni);
 
     // Bank layout: raises BoletoError with a Portuguese message when the bank
@@ -135,10 +152,22 @@ public:
     // Fills CodigoBarras, LinhaDigitavel and NossoNumeroFormatado of every title.
     void Preparar();
 
-    // One page per title (carnê layouts: three per page) into Report.NomeArquivo.
+    // One page per title (carnê layouts: three per page; a title with Verso
+    // adds its back page) into Report.NomeArquivo.
     void GerarPDF();
-    // Prints every title on Report.PrinterName (system print queue).
+    // Prints every title on Report.PrinterName (system print queue; empty =
+    // the default printer). Report.MostrarPreview is not acted on: there is
+    // no preview window, the pages go to the printer.
     void Imprimir();
+    // Called by Imprimir after the printer is chosen and before anything is
+    // drawn: a screen can adjust copies or trays; tests switch the printer
+    // to PDF output into a file so no real queue is touched.
+    std::function<void(QPrinter&)> OnConfigurarImpressora;
+
+    // The pages as Imprimir and GerarPDF draw them (same routine), for
+    // checking on screen or in tests. Fills the titles' codes first.
+    int QuantidadePaginas() const;
+    QImage RenderizarPagina(int pagina, int dpi = 300);
     // Sends the slips (as one PDF) through MAIL.
     void EnviarEmail(const QString& para, const QString& assunto, const QStringList& mensagem,
                      bool enviarAnexoPDF = true);
@@ -150,10 +179,16 @@ public:
 };
 
 // Due-date factor (FEBRABAN): days since 07/10/1997, restarted at 1000 on
-// 22/02/2025 (10000 days).
+// 22/02/2025 (10000 days) and every 9000 days after. 0 for a null date;
+// negative before the base date (MontarCodigoBarras refuses both).
 int FatorVencimento(const QDate& vencimento);
 // Check digits used by the layouts.
 int Modulo10(const QString& digitos);
 int Modulo11CodigoBarras(const QString& digitos);  // 2..9 weights, 0/10/11 -> 1
+
+// Interleaved 2 of 5 (the FEBRABAN bar code symbology): element widths in
+// narrow units (1 or 3), bar first, start "1111" and stop "311" included.
+// Raises BoletoError for an odd count or a non-digit.
+std::vector<int> ModulosI25(const QString& digitos);
 
 }  // namespace pdv::boleto
