@@ -19,6 +19,13 @@ constexpr const char* kVersionTable = "VERSAO_ESQUEMA";
 
 QString ident(const char* s);
 
+}  // namespace
+
+// Bank-slip collection tables (TabelasCobranca.cpp).
+std::vector<Table> tabelasCobranca();
+
+namespace {
+
 std::vector<Table> buildAll()
 {
     std::vector<Table> all;
@@ -29,6 +36,7 @@ std::vector<Table> buildAll()
         tabelasVenda(),
         tabelasNFCe(),
         tabelasFechamento(),
+        tabelasCobranca(),
     };
     // A subsystem may add columns and indexes to a table another one defines:
     // a later entry with the same name only extends the first.
