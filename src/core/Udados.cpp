@@ -1,6 +1,7 @@
 #include "core/Udados.h"
 
 #include "core/Crypt.h"
+#include "core/Udados.Email.h"
 #include "core/Instalacao.h"
 #include "core/TefSeam.h"
 #include "core/schema/Schema.h"
@@ -146,7 +147,7 @@ void TDados::DataModuleCreate(const QString& bancoIniIn)
         qryEmpresa.open();
         qryParametro.close();
         qryParametro.open();
-        if (carregarEmail) carregarEmail(*this);
+        if (carregarEmail) carregarEmail(*this); else Email.GetEmail(*this);
     } catch (...) {
     }
 }

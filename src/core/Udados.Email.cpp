@@ -1,0 +1,48 @@
+#include "core/Udados.Email.h"
+
+#include "core/Udados.h"
+
+#include "platform/db/Query.h"
+
+#include <functional>
+#include <stdexcept>
+
+namespace pdv::core {
+
+TEmail Email;
+
+void TEmail::GetEmail()
+{
+    if (!Dados) throw std::runtime_error("Módulo de dados não criado.");
+    GetEmail(*Dados);
+}
+
+void TEmail::GetEmail(TDados& dados)
+{
+    // The shared parameters dataset when a screen has it open; otherwise the
+    // session company's row is read on its own, so the start-up (before the
+    // login has chosen a company) does not leave the shared dataset open on
+    // the wrong company for the modules that open it later.
+    auto& cfg = dados.qryConfig;
+    pdv::db::Query proprio(dados.Conexao, QStringLiteral("select * from VENDAS_PARAMETROS where EMPRESA = :ID"));
+    std::function<QString(const char*)> col;
+    if (cfg.isOpen()) {
+        const bool temLinha = !cfg.isEmpty() && !cfg.eof();
+        col = [&cfg, temLinha](const char* nome) { return temLinha ? cfg.text(QLatin1String(nome)) : QString(); };
+    } else {
+        proprio.setParam(QStringLiteral("ID"), dados.idEmpresa);
+        proprio.open();
+        const bool temLinha = !proprio.eof();
+        col = [&proprio, temLinha](const char* nome) { return temLinha ? proprio.text(QLatin1String(nome)) : QString(); };
+    }
+
+    if (col("EMAILSSL") == QLatin1String("S")) SSL = true;
+    if (col("EMAILTLS") == QLatin1String("S")) TLS = true;
+    usuario = col("EMAILUSER");
+    const QString cifrada = col("EMAILSENHA");
+    Senha = cifrada.isEmpty() ? QString() : dados.Crypt(QStringLiteral("D"), cifrada);
+    servidor = col("EMAILHOST");
+    porta = col("EMAILPORTA");
+}
+
+}  // namespace pdv::core
