@@ -22,7 +22,6 @@
 #include <QPdfWriter>
 #include <QPen>
 #include <QPrinter>
-#include <QPrinterInfo>
 
 namespace pdv::boleto {
 
@@ -156,7 +155,16 @@ private:
         p_.drawLine(QPointF(kMargem, y), QPointF(kLarguraPagina - kMargem, y));
         p_.restore();
     }
-    void Cabecalho(const QRectF& r, const QString& direita, double alturaDireita);
+    // A text that must be printed whole (the digit line): the font shrinks
+    // until it fits instead of cutting it.
+    void TextoInteiro(const QRectF& r, const QString& s, double altura, int flags, bool negrito) {
+        QFont f = Fonte(altura, negrito);
+        while (f.pixelSize() > 8 && QFontMetricsF(f).horizontalAdvance(s) > r.width())
+            f.setPixelSize(f.pixelSize() - 1);
+        p_.setFont(f);
+        p_.drawText(r, flags | Qt::TextSingleLine, s);
+    }
+    void Cabecalho(const QRectF& r, const QString& direita, double alturaDireita, bool compacto = false);
     void CodigoBarras(double x, double y, const QString& codigo);
     void Cedente(const QRectF& r, const TKitTitulo& t);
     void Recibo(const QRectF& r, const TKitTitulo& t);
@@ -166,8 +174,8 @@ private:
     void Verso(const TKitTitulo& t);
 };
 
-void Desenho::Cabecalho(const QRectF& r, const QString& direita, double alturaDireita) {
-    const double wBanco = 420, wCodigo = 200;
+void Desenho::Cabecalho(const QRectF& r, const QString& direita, double alturaDireita, bool compacto) {
+    const double wBanco = compacto ? 300 : 420, wCodigo = compacto ? 170 : 200;
     const QString logo = b_.DirLogos.isEmpty()
                              ? QString()
                              : QDir(b_.DirLogos).filePath(QString::number(b_.Banco.Numero()).rightJustified(3, u'0'));
@@ -179,7 +187,7 @@ void Desenho::Cabecalho(const QRectF& r, const QString& direita, double alturaDi
         const QSizeF s = QSizeF(img.size()).scaled(areaBanco.size(), Qt::KeepAspectRatio);
         p_.drawImage(QRectF(areaBanco.topLeft(), s), img);
     } else {
-        Texto(areaBanco, b_.Banco.Nome(), 36, Qt::AlignLeft | Qt::AlignBottom, true);
+        Texto(areaBanco, b_.Banco.Nome(), compacto ? 30 : 36, Qt::AlignLeft | Qt::AlignBottom, true);
     }
     QPen grossa(Qt::black, 6);
     p_.save();
@@ -189,9 +197,10 @@ void Desenho::Cabecalho(const QRectF& r, const QString& direita, double alturaDi
     p_.drawLine(QPointF(r.x(), r.bottom()), QPointF(r.right(), r.bottom()));
     p_.restore();
     Texto(QRectF(r.x() + wBanco, r.y(), wCodigo, r.height() - 6),
-          interno::CodigoBancoComDigito(b_.Banco.Numero()), 44, Qt::AlignHCenter | Qt::AlignBottom, true);
-    Texto(QRectF(r.x() + wBanco + wCodigo + 10, r.y(), r.width() - wBanco - wCodigo - 10, r.height() - 6),
-          direita, alturaDireita, Qt::AlignRight | Qt::AlignBottom, true);
+          interno::CodigoBancoComDigito(b_.Banco.Numero()), compacto ? 38 : 44, Qt::AlignHCenter | Qt::AlignBottom,
+          true);
+    TextoInteiro(QRectF(r.x() + wBanco + wCodigo + 10, r.y(), r.width() - wBanco - wCodigo - 10, r.height() - 6),
+                 direita, alturaDireita, Qt::AlignRight | Qt::AlignBottom, true);
 }
 
 void Desenho::CodigoBarras(double x, double y, const QString& codigo) {
@@ -276,7 +285,7 @@ double Desenho::Ficha(const QRectF& r, const TKitTitulo& t, bool compacta) {
     const double wDir = compacta ? 380 : 450;
     const double wEsq = w - wDir;
     double y = r.y();
-    Cabecalho(QRectF(x, y, w, compacta ? 64 : 80), t.LinhaDigitavel, compacta ? 27 : 36);
+    Cabecalho(QRectF(x, y, w, compacta ? 64 : 80), t.LinhaDigitavel, compacta ? 30 : 36, compacta);
     y += compacta ? 70 : 90;
 
     Campo(QRectF(x, y, wEsq, h), QStringLiteral("Local de pagamento"),
@@ -432,7 +441,7 @@ void Desenho::Pagina(const std::vector<const TKitTitulo*>& titulos, bool verso) 
         return;
     }
     const TKitTitulo& t = *titulos.front();
-    // The compensation slip sits at the foot of the page: 
+    // The compensation slip sits at the foot of the page.
     const double hFicha = 90 + 4 * 80 + 5 * 80 + 120 + 34 + kAlturaBarras;
     const double yFicha = kAlturaPagina - kMargem - hFicha;
     Cedente(QRectF(kMargem, kMargem, w, 140), t);
@@ -547,17 +556,19 @@ void TKitBoleto::GerarPDF() {
 void TKitBoleto::Imprimir() {
     Preparar();
     QPrinter printer(QPrinter::HighResolution);
-    if (!Report.PrinterName.trimmed().isEmpty()) {
-        printer.setPrinterName(Report.PrinterName.trimmed());
-        if (printer.printerName() != Report.PrinterName.trimmed() && !OnConfigurarImpressora)
-            throw BoletoError(QStringLiteral("Impressora \"%1\" não encontrada.").arg(Report.PrinterName).toStdString());
-    }
+    const QString nome = Report.PrinterName.trimmed();
+    if (!nome.isEmpty()) printer.setPrinterName(nome);
     printer.setFullPage(true);
     printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     printer.setDocName(QStringLiteral("Boleto"));
     if (OnConfigurarImpressora) OnConfigurarImpressora(printer);
-    if (printer.outputFormat() == QPrinter::NativeFormat && printer.printerName().isEmpty())
-        throw BoletoError("Nenhuma impressora disponível para imprimir o boleto.");
+    if (printer.outputFormat() == QPrinter::NativeFormat) {
+        // Never fall back to another queue than the one named.
+        if (!nome.isEmpty() && printer.printerName() != nome)
+            throw BoletoError(QStringLiteral("Impressora \"%1\" não encontrada.").arg(nome).toStdString());
+        if (printer.printerName().isEmpty())
+            throw BoletoError("Nenhuma impressora disponível para imprimir o boleto.");
+    }
     QPainter p;
     if (!p.begin(&printer))
         throw BoletoError(QStringLiteral("Não foi possível iniciar a impressão do boleto em \"%1\".")
