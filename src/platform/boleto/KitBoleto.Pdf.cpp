@@ -22,6 +22,7 @@
 #include <QPdfWriter>
 #include <QPen>
 #include <QPrinter>
+#include <QSaveFile>
 
 namespace pdv::boleto {
 
@@ -502,6 +503,7 @@ void EscreverPdf(TKitBoleto& b, QIODevice* saida) {
 int TKitBoleto::QuantidadePaginas() const { return int(Plano(*this).size()); }
 
 QImage TKitBoleto::RenderizarPagina(int pagina, int dpi) {
+    if (dpi < 50 || dpi > 1200) throw BoletoError("Resolução de página inválida (use de 50 a 1200 dpi).");
     Preparar();
     const auto paginas = Plano(*this);
     if (pagina < 0 || pagina >= int(paginas.size()))
@@ -525,32 +527,24 @@ QImage TKitBoleto::RenderizarPagina(int pagina, int dpi) {
 void TKitBoleto::GerarPDF() {
     if (Report.NomeArquivo.trimmed().isEmpty()) throw BoletoError("Nome do arquivo PDF do boleto não informado.");
     Preparar();
-    // Written beside the target and renamed at the end, so a failure leaves
-    // no half-written file and keeps an earlier one.
+    // Written to a temporary file and renamed over the target at the end:
+    // a failure leaves no half-written file and keeps an earlier one.
     const QString destino = Report.NomeArquivo;
-    const QString temp = destino + QStringLiteral(".tmp");
-    QFile f(temp);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    QSaveFile f(destino);
+    if (!f.open(QIODevice::WriteOnly))
         throw BoletoError(QStringLiteral("Não foi possível gravar o PDF do boleto em \"%1\": %2")
                               .arg(destino, f.errorString())
                               .toStdString());
     try {
         EscreverPdf(*this, &f);
     } catch (...) {
-        f.close();
-        f.remove();
+        f.cancelWriting();
         throw;
     }
-    f.close();
-    if (f.error() != QFileDevice::NoError || QFileInfo(temp).size() == 0) {
-        f.remove();
-        throw BoletoError(QStringLiteral("Falha ao gravar o PDF do boleto em \"%1\".").arg(destino).toStdString());
-    }
-    QFile::remove(destino);
-    if (!QFile::rename(temp, destino)) {
-        QFile::remove(temp);
-        throw BoletoError(QStringLiteral("Não foi possível gravar o PDF do boleto em \"%1\".").arg(destino).toStdString());
-    }
+    if (!f.commit())
+        throw BoletoError(QStringLiteral("Não foi possível gravar o PDF do boleto em \"%1\": %2")
+                              .arg(destino, f.errorString())
+                              .toStdString());
 }
 
 void TKitBoleto::Imprimir() {
@@ -589,12 +583,13 @@ void TKitBoleto::EnviarEmail(const QString& para, const QString& assunto, const 
         buf.open(QIODevice::WriteOnly);
         EscreverPdf(*this, &buf);
     }
-    MAIL->Clear();
-    MAIL->AddAddress(para.trimmed());
-    MAIL->Subject = assunto;
-    MAIL->Body = mensagem;
-    if (enviarAnexoPDF) MAIL->AddAttachment({QStringLiteral("boleto.pdf"), pdf, QStringLiteral("application/pdf")});
     try {
+        MAIL->Clear();
+        MAIL->AddAddress(para.trimmed());
+        MAIL->Subject = assunto;
+        MAIL->Body = mensagem;
+        if (enviarAnexoPDF)
+            MAIL->AddAttachment({QStringLiteral("boleto.pdf"), pdf, QStringLiteral("application/pdf")});
         MAIL->Send();
     } catch (const pdv::net::MailError& e) {
         throw BoletoError(QStringLiteral("Falha ao enviar o boleto por e-mail: %1")

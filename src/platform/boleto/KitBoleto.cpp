@@ -11,7 +11,7 @@
 #include "platform/net/DAZaRevo.h"
 
 #include <QFile>
-#include <QHash>
+#include <QStringDecoder>
 
 #include <array>
 #include <map>
@@ -102,7 +102,6 @@ TKitTitulo& TKitBoleto::CriarTituloNaLista() {
     ListadeBoletos.emplace_back();
     auto& t = ListadeBoletos.back();
     t.DataProcessamento = QDateTime::currentDateTime();
-    t.DataDocumento = QDate::currentDate();
     return t;
 }
 
@@ -286,7 +285,15 @@ void TKitBoleto::LerConfiguracao(const QString& arquivoIni) {
         throw BoletoError(QStringLiteral("Arquivo de configuração de boleto não encontrado: %1")
                               .arg(arquivoIni)
                               .toStdString());
-    const QString texto = QString::fromUtf8(f.readAll());
+    // UTF-8 as written by us; a file saved by a Windows editor in its ANSI
+    // code page (not valid UTF-8) is read as Windows-1252.
+    const QByteArray bytes = f.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString texto = utf8(bytes);
+    if (utf8.hasError()) {
+        QStringDecoder cp1252("windows-1252");
+        texto = cp1252.isValid() ? QString(cp1252(bytes)) : QString::fromLatin1(bytes);
+    }
 
     // Applied to copies; the component takes them only when the whole file read well.
     TKitCedente ced = Cedente;

@@ -129,8 +129,9 @@ public:
     TKitTitulo& CriarTituloNaLista();
     void Clear() { ListadeBoletos.clear(); }
 
-    // Reads the settings kept in an INI file of our own (UTF-8, "chave=valor"
-    // lines, ";" or "#" start a comment, key names compared without case):
+    // Reads the settings kept in an INI file of our own (UTF-8, or
+    // Windows-1252 when the bytes are not valid UTF-8; "chave=valor" lines;
+    // ";" or "#" start a comment; key names compared without case):
     //   [Cedente]  the TKitCedente fields by name (NomeCedente, CNPJCPF,
     //              CodigoCedente, Convenio, Agencia, ... Telefone)
     //   [Banco]    TipoCobranca (a TKitTipoCobranca name, e.g. cobBradesco),

@@ -374,7 +374,7 @@ TEST(BoletoPagina, GerarPdfEImprimirEmArquivo) {
     QFile f(b.Report.NomeArquivo);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().startsWith("%PDF"));
-    EXPECT_FALSE(QFile::exists(b.Report.NomeArquivo + ".tmp"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"boleto.pdf"});  // no temporary left
 
     // A bad title raises before the file is touched: the earlier PDF stays.
     const qint64 antes = QFileInfo(b.Report.NomeArquivo).size();
@@ -449,6 +449,14 @@ TEST(BoletoConfiguracao, LerIni) {
         EXPECT_EQ(b.Report.LayOut, TKitBolLayOut::lCarne);
     }
     EXPECT_TRUE(Mensagem([&] { b.LerConfiguracao(dir.filePath("falta.ini")); }).contains("não encontrado"));
+
+    // A file saved in the Windows ANSI code page keeps its accents.
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[Cedente]\nBairro=Jardim Am\xe9rica\n");
+    f.close();
+    b.LerConfiguracao(ini);
+    EXPECT_EQ(b.Cedente.Bairro, QStringLiteral("Jardim América"));
 }
 
 TEST(BoletoConfiguracao, NomesDeTipoELayout) {
@@ -553,6 +561,7 @@ TEST(BoletoEmail, EnviaPdfAnexoPeloComponenteDeEmail) {
     EXPECT_FALSE(Mensagem([&] { b.EnviarEmail("cliente@example.com", "Boleto", {}); }).isEmpty());  // no MAIL
     b.MAIL = &mail;
     EXPECT_FALSE(Mensagem([&] { b.EnviarEmail("  ", "Boleto", {}); }).isEmpty());
+    EXPECT_FALSE(Mensagem([&] { b.EnviarEmail("a@b.com\r\nBcc: x@y.com", "Boleto", {}); }).isEmpty());
     ASSERT_NO_THROW(b.EnviarEmail("cliente@example.com", "Boleto -José", {"SEGUE EM ANEXO BOLETO DE COBRANÇA"}));
     EXPECT_NE(smtp.rcpt.find("cliente@example.com"), std::string::npos);
     const auto pos = smtp.dados.find("boleto.pdf");
