@@ -1,6 +1,9 @@
 #include "closing/uEmissaoNFCe.h"
 
 #include "backoffice/uDMEstoque.h"
+#include "closing/Fechamento.h"
+#include "closing/uEstoque_FI_Insuficiente.h"
+#include "closing/uFechaVenda.h"
 #include "closing/uRegistroFiscal.h"
 #include "core/Udados.Consultas.h"
 #include "core/Udados.h"
@@ -350,6 +353,24 @@ RetornoNFCe EmiteNFCe(pdv::core::TDados& d, TKitNFe& nfe, int venda, const Opcoe
 {
     auto& db = d.Conexao;
     RetornoNFCe r;
+
+    // vMudouEstoque lives in the main data module for the whole run: only
+    // substitutes given to this sale's items may release it.
+    d.vMudouEstoque = false;
+    const bool estoqueFiscal =
+        db.scalar(QStringLiteral("select e.EXIBE_ESTOQUE_FISCAL from EMPRESA e join VENDAS_MASTER v on v.FKEMPRESA = "
+                                 "e.CODIGO where v.CODIGO = :v"),
+                  {{QStringLiteral("v"), venda}})
+            .toString()
+            .trimmed() == QLatin1String("S");
+    if (estoqueFiscal) {
+        if (TemEstoqueFiscalInsuficiente(d, venda)) MostraEstoqueFiscalInsuficiente(d, venda);
+        // Refused before anything is written: the closing shows the text
+        // and the sale stays open.
+        if (!d.vMudouEstoque && TemEstoqueFiscalInsuficiente(d, venda))
+            throw ErroFechamento(QStringLiteral("Existem produtos sem estoque fiscal!"));
+    }
+
     const int mestre = GeraRegistroFiscal(d, venda, op.hoje);
     if (!db.scalar(QStringLiteral("select count(*) from NFCE_DETALHE where FKVENDA = :m"), {{QStringLiteral("m"), mestre}}).toInt())
         throw std::runtime_error("Não Existe Produto Cadastrado Para Venda!\rVá na tela cadastro de produtos\r e marque "
@@ -416,6 +437,9 @@ RetornoNFCe EmiteNFCe(pdv::core::TDados& d, TKitNFe& nfe, int venda, const Opcoe
         if (!op.imprimir) return;
         try {
             op.imprimir(nfe, r.resultado);
+            // The NFC-e names the substitutes; the customer also gets the
+            // non-fiscal receipt with the products really sold.
+            if (estoqueFiscal && d.vMudouEstoque) ImprimeDAV(d, venda);
         } catch (const std::exception& ex) {
             // The record is already stored; the receipt can be reprinted by its key.
             r.motivo += (r.motivo.isEmpty() ? QString() : QStringLiteral("\r\n")) +

@@ -34,7 +34,9 @@ struct OpcoesNFCe {
     // data module runs it on a worker thread while a status dialog shows.
     std::function<void(const std::function<void()>&)> executarEnvio;
     // Prints the receipt (and opens the drawer) of an authorised or a
-    // contingency document; empty: nothing printed.
+    // contingency document; empty: nothing printed. After it, when items
+    // were given substitutes for lack of fiscal stock, the DAV receipt of
+    // the sale is printed too.
     std::function<void(pdv::dfe::TKitNFe&, ResultadoNFCe)> imprimir;
 };
 
@@ -52,7 +54,11 @@ struct RetornoNFCe {
 };
 
 // The NFC-e path of the fiscal issue of a sale: record, document, send and
-// outcome. The component must be configured for NFC-e.
+// outcome. The component must be configured for NFC-e. With the company's
+// EXIBE_ESTOQUE_FISCAL 'S', items whose product lacks fiscal stock are shown
+// first in the dialog that gives them substitutes; when none were given the
+// issue is refused with ErroFechamento "Existem produtos sem estoque
+// fiscal!" before anything is written (the sale stays open).
 RetornoNFCe EmiteNFCe(pdv::core::TDados& dados, pdv::dfe::TKitNFe& nfe, int venda, const OpcoesNFCe& op = {});
 
 // True for the answers that mean the authority could not be reached.

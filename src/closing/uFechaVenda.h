@@ -7,6 +7,8 @@
 #include "closing/Fechamento.h"
 #include "platform/ui/Form.h"
 
+#include <QDateTime>
+#include <QStringList>
 #include <memory>
 
 class QCheckBox;
@@ -47,6 +49,10 @@ public:
     void cxTransmitirClick();
     void cxButton1Click();  // Esc / Cancelar
     void atualizaTela();
+    // The non-fiscal DAV receipt of the sale (see the free ImprimeDAV below);
+    // chkEntrega adds the customer's address.
+    void ImprimeDAV();
+    QStringList Memo1;  // the last printout built
 
     QStackedWidget* paginas;
     QWidget *TabPrecoNormal, *TabFinaliza;
@@ -80,6 +86,20 @@ private:
     pdv::core::TDados& dados_;
     bool carregando_ = false, mostrou_ = false;
 };
+
+// The DAV receipt (documento auxiliar de venda) of a sale in the receipt
+// printer's tag language.
+struct OpcoesDAV {
+    bool entrega = false;  // a delivery: the customer's document and address too
+    QDateTime agora = QDateTime::currentDateTime();
+    QChar decimal = QLatin1Char(',');  // the decimal separator of the amounts
+};
+QStringList LinhasDAV(pdv::core::TDados& dados, int venda, const OpcoesDAV& op = {});
+// Builds the DAV receipt, saves it to "caixa.txt" beside the executable
+// (replacing it) and prints it with the logo on the terminal's receipt
+// printer; "Erro ao imprimir!" when the printer cannot be used (the file
+// stays). Returns the lines.
+QStringList ImprimeDAV(pdv::core::TDados& dados, int venda, const OpcoesDAV& op = {}, QWidget* parent = nullptr);
 
 // The opening contract of the sale screen's F7: shows the form modally for
 // the sale and returns vFinalizou.
