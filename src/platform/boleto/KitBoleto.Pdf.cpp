@@ -165,6 +165,32 @@ private:
         p_.setFont(f);
         p_.drawText(r, flags | Qt::TextSingleLine, s);
     }
+    // Lines broken at blanks to fit `largura` (a word longer than the line
+    // is broken where it overflows), so long instructions are not cut off.
+    QStringList Quebrar(const QStringList& linhas, double largura, double altura) const {
+        const QFontMetricsF fm(Fonte(altura));
+        QStringList saida;
+        for (const QString& linha : linhas) {
+            QString atual;
+            for (const QString& palavra : linha.split(u' ', Qt::SkipEmptyParts)) {
+                const QString tentativa = atual.isEmpty() ? palavra : atual + u' ' + palavra;
+                if (fm.horizontalAdvance(tentativa) <= largura) {
+                    atual = tentativa;
+                    continue;
+                }
+                if (!atual.isEmpty()) saida << atual;
+                atual = palavra;
+                while (atual.size() > 1 && fm.horizontalAdvance(atual) > largura) {
+                    int n = atual.size() - 1;
+                    while (n > 1 && fm.horizontalAdvance(atual.left(n)) > largura) --n;
+                    saida << atual.left(n);
+                    atual = atual.mid(n);
+                }
+            }
+            saida << atual;  // an empty line stays a blank line
+        }
+        return saida;
+    }
     void Cabecalho(const QRectF& r, const QString& direita, double alturaDireita, bool compacto = false);
     void CodigoBarras(double x, double y, const QString& codigo);
     void Cedente(const QRectF& r, const TKitTitulo& t);
@@ -266,7 +292,7 @@ void Desenho::Recibo(const QRectF& r, const TKitTitulo& t) {
     p_.drawRect(QRectF(x, y, w, hDemo));
     Texto(QRectF(x + 8, y + 2, w - 16, 22), QStringLiteral("Demonstrativo / Instruções"), 17);
     double yl = y + 28;
-    for (const QString& l : Instrucoes(t)) {
+    for (const QString& l : Quebrar(Instrucoes(t), w - 16, 24)) {
         if (yl + 30 > y + hDemo) break;
         Texto(QRectF(x + 8, yl, w - 16, 30), l, 24);
         yl += 30;
@@ -334,7 +360,7 @@ double Desenho::Ficha(const QRectF& r, const TKitTitulo& t, bool compacta) {
           17);
     double yl = y + 28;
     const double hl = compacta ? 26 : 30;
-    for (const QString& l : Instrucoes(t)) {
+    for (const QString& l : Quebrar(Instrucoes(t), wEsq - 16, fonte - 4)) {
         if (yl + hl > y + hInstr) break;
         Texto(QRectF(x + 8, yl, wEsq - 16, hl), l, fonte - 4);
         yl += hl;
