@@ -3,7 +3,7 @@
 // image is what goes to the PDF and to the printer.
 //
 // Coordinates are tenths of a millimetre on an A4 page (2100 x 2970).
-// The bar code follows the FEBRABAN specification for Interleaved 2 of 5 on
+// The bar code follows FEBRABAN's rules for Interleaved 2 of 5 on
 // slips: narrow element 0.254 mm, wide = 3 x narrow, 13 mm high, at least
 // 6.35 mm of quiet zone on both sides, total length about 103 mm.
 #include "platform/boleto/KitBoleto.h"

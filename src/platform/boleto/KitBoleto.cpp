@@ -126,7 +126,7 @@ int Modulo11CodigoBarras(const QString& digitos) {
 int FatorVencimento(const QDate& vencimento) {
     if (!vencimento.isValid()) return 0;
     // Base date of the factor; factor 9999 falls on 21/02/2025 and the
-    // count restarts at 1000 the next day (FEBRABAN circular 2024).
+    // count restarts at 1000 the next day (FEBRABAN).
     static const QDate base(1997, 10, 7);
     const qint64 dias = base.daysTo(vencimento);
     if (dias < 1000) return int(dias);  // before 03/07/2000 (or negative)
