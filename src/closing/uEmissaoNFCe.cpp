@@ -421,18 +421,6 @@ RetornoNFCe EmiteNFCe(pdv::core::TDados& d, TKitNFe& nfe, int venda, const Opcoe
         r.resultado = ResultadoNFCe::Autorizada;
         r.cStat = 100;
     };
-    auto consultaProtocolo = [&] {
-        executa(op, [&] { nfe.Consultar("", false); });
-        if (nfe.WebServices().Consulta().cStat == 100) {
-            autorizada();
-        } else {
-            r.resultado = ResultadoNFCe::Rejeitada;
-            r.cStat = nfe.WebServices().Consulta().cStat;
-            r.motivo = QStringLiteral("Retorno:%1 - %2").arg(r.cStat).arg(QString::fromStdString(nfe.WebServices().Consulta().XMotivo));
-            fechaComum("D");
-        }
-    };
-
     auto imprime = [&] {
         if (!op.imprimir) return;
         try {
@@ -446,6 +434,22 @@ RetornoNFCe EmiteNFCe(pdv::core::TDados& d, TKitNFe& nfe, int venda, const Opcoe
                         QStringLiteral("Falha na impressão: ") + QString::fromUtf8(ex.what());
         }
     };
+
+    auto consultaProtocolo = [&] {
+        executa(op, [&] { nfe.Consultar("", false); });
+        if (nfe.WebServices().Consulta().cStat == 100) {
+            // Authorised all the same (a duplicate of a document the
+            // authority already holds): the receipt is owed as after a send.
+            autorizada();
+            imprime();
+        } else {
+            r.resultado = ResultadoNFCe::Rejeitada;
+            r.cStat = nfe.WebServices().Consulta().cStat;
+            r.motivo = QStringLiteral("Retorno:%1 - %2").arg(r.cStat).arg(QString::fromStdString(nfe.WebServices().Consulta().XMotivo));
+            fechaComum("D");
+        }
+    };
+
     if (offline) {
         r.resultado = ResultadoNFCe::Contingencia;
         r.motivo = QStringLiteral("Falha na conexão com o servidor SEFAZ!\r\nNFCe será emitido em contingência!");

@@ -415,3 +415,61 @@ TEST_F(EstoqueFiscalTest, DavSemImpressoraFicaNoArquivoEAvisa)
     EXPECT_EQ(QString::fromUtf8(lido(caixa)), l.join('\n') + '\n');
     EXPECT_TRUE(l.contains("<ce>DAV No. 8</ce>"));
 }
+
+TEST_F(EstoqueFiscalTest, DuplicidadeAutorizadaNaConsultaImprimeOsDoisRecibos)
+{
+    // The authority already holds the document: the send answers 539 and
+    // the protocol query authorises it.
+    std::string chave, digest;
+    sefaz->Responder("/autorizacao", [&](const pdv::test::PedidoRecebido& p) {
+        const auto docs = SefazStandIn::DocumentosDoPedido(p.corpo);
+        if (!docs.empty()) std::tie(chave, digest) = docs.front();
+        return SefazStandIn::Envelope("NFeAutorizacao4",
+                                      SefazStandIn::RetEnviNFeSincrono(p.corpo, 539, "Rejeicao: Duplicidade de NF-e"));
+    });
+    sefaz->Responder("/consulta", [&](const pdv::test::PedidoRecebido&) {
+        return SefazStandIn::Envelope("NFeConsultaProtocolo4",
+                                      SefazStandIn::RetConsSitNFe(chave, 100, "Autorizado o uso da NF-e",
+                                                                  SefazStandIn::ProtNFe(chave, digest, 100,
+                                                                                        "Autorizado o uso da NF-e",
+                                                                                        "135250000000777")));
+    });
+    venda(9, {10});
+    modal->expectForm([](QDialog& dlg) { tecla(dlg, Qt::Key_F5); }, kDialogo);
+    modal->expectMessage("Produtos alterados com sucesso!");
+    int recibos = 0;
+    OpcoesNFCe op;
+    op.imprimir = [&](TKitNFe&, ResultadoNFCe r) {
+        EXPECT_EQ(r, ResultadoNFCe::Autorizada);
+        EXPECT_FALSE(QFile::exists(captura));
+        ++recibos;
+    };
+    const RetornoNFCe r = EmiteNFCe(*dados, nfe, 9, op);
+    EXPECT_EQ(r.resultado, ResultadoNFCe::Autorizada) << r.motivo.toStdString();
+    EXPECT_EQ(db.scalar("select SITUACAO from NFCE_MASTER where FK_VENDA = 9").toString(), "T");
+    EXPECT_EQ(db.scalar("select PROTOCOLO from NFCE_MASTER where FK_VENDA = 9").toString(), "135250000000777");
+    EXPECT_EQ(recibos, 1);
+    EXPECT_TRUE(lido(captura).contains("PAO DE FORMA"));
+}
+
+TEST_F(EstoqueFiscalTest, ContingenciaTambemImprimeODav)
+{
+    sefaz.reset();  // the authority is gone
+    venda(11, {10});
+    modal->expectForm([](QDialog& dlg) { tecla(dlg, Qt::Key_F5); }, kDialogo);
+    modal->expectMessage("Produtos alterados com sucesso!");
+    ResultadoNFCe impresso = ResultadoNFCe::JaEmitida;
+    OpcoesNFCe op;
+    op.imprimir = [&](TKitNFe&, ResultadoNFCe r) {
+        EXPECT_FALSE(QFile::exists(captura));
+        impresso = r;
+    };
+    EXPECT_EQ(EmiteNFCe(*dados, nfe, 11, op).resultado, ResultadoNFCe::Contingencia);
+    EXPECT_EQ(impresso, ResultadoNFCe::Contingencia);
+    EXPECT_EQ(db.scalar("select d.ID_PRODUTO from NFCE_DETALHE d join NFCE_MASTER m on m.CODIGO = d.FKVENDA where "
+                        "m.FK_VENDA = 11")
+                  .toInt(),
+              30);
+    const QByteArray dav = lido(captura);
+    EXPECT_TRUE(dav.contains("PAO DE FORMA") && dav.contains("DAV No. 11")) << dav.left(300).toStdString();
+}
