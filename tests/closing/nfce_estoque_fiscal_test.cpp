@@ -473,3 +473,30 @@ TEST_F(EstoqueFiscalTest, ContingenciaTambemImprimeODav)
     const QByteArray dav = lido(captura);
     EXPECT_TRUE(dav.contains("PAO DE FORMA") && dav.contains("DAV No. 11")) << dav.left(300).toStdString();
 }
+
+TEST_F(EstoqueFiscalTest, FalhaNoMeioDaTrocaMantemOsItensJaTrocados)
+{
+    venda(12, {10, 20});
+    // The database refuses the second item's update.
+    db.execute("create exception E_TESTE_ITEM 'item bloqueado'");
+    db.execute("create trigger T_TESTE_ITEM for VENDAS_DETALHE before update as begin "
+               "if (new.CODIGO = 121) then exception E_TESTE_ITEM; end");
+    modal->expectForm(
+        [](QDialog& dlg) {
+            tecla(dlg, Qt::Key_F5);
+            EXPECT_TRUE(dlg.isVisible());
+            tecla(dlg, Qt::Key_Escape);
+        },
+        kDialogo);
+    modal->expectMessage("item bloqueado");
+    try {
+        EmiteNFCe(*dados, nfe, 12);
+        ADD_FAILURE() << "issue not refused";
+    } catch (const ErroFechamento& e) {
+        EXPECT_EQ(e.mensagem(), "Existem produtos sem estoque fiscal!");
+    }
+    EXPECT_EQ(similar(120).toInt(), 30);
+    EXPECT_TRUE(similar(121).isNull());
+    EXPECT_FALSE(dados->vMudouEstoque);
+    EXPECT_EQ(db.scalar("select count(*) from NFCE_MASTER").toInt(), 0);
+}
