@@ -9,7 +9,12 @@
 //   relay). The server certificate and host name are always verified, against
 //   the system roots plus `CaFile`.
 // - The envelope sender is `From`; the message's From header carries
-//   `FromName` and `From`. Recipients added with AddAddress only.
+//   `FromName` and `From`. Recipients added with AddAddress only; an
+//   address that is not a plain mailbox (line breaks, brackets, no "@") is
+//   refused, and line breaks in subjects and names become spaces, so texts
+//   from customers cannot add headers or SMTP commands.
+// - Failed attempts are retried up to `Attempts`, except the ones another try
+//   cannot mend (password refused, STARTTLS missing, untrusted certificate).
 // - Failures raise MailError with a Portuguese message that never carries
 //   the password.
 #include <QByteArray>
@@ -62,7 +67,8 @@ public:
     void AddAddress(const QString& email, const QString& name = {});
     void AddAttachment(MailAttachment a);
     void AddAttachmentFile(const QString& path, const QString& shownName = {});
-    // Clears recipients, subject, body and attachments; keeps server settings.
+    // Clears recipients, subject, body and attachments; keeps the server
+    // settings and the sender (From, FromName).
     void Clear();
 
     const QStringList& Recipients() const { return recipients_; }
