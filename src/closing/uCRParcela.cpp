@@ -1,11 +1,19 @@
 #include "closing/uCRParcela.h"
 
+#include "core/Udados.Consultas.h"
 #include "core/Udados.h"
+#include "peripherals/posprinter/udmImpressao.Dados.h"
 #include "platform/db/Query.h"
+#include "platform/host/Host.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Modal.h"
+#include "receivables/uCarne.h"
+#include "receivables/uPreviewCarne.h"
+#include "receivables/udtmCBR.h"
 
 #include <QDate>
+#include <QFile>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -15,6 +23,8 @@
 #include <QRegularExpressionValidator>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace pdv::closing {
 
@@ -28,6 +38,41 @@ QString tipoReceber(const QString& opcao)
     if (opcao == u"Q") return QStringLiteral("C");
     if (opcao == u"F") return QStringLiteral("T");
     return QStringLiteral("R");
+}
+
+// The receivables of (venda, opcao) with their debtor's register.
+std::vector<pdv::receivables::TReceberBoleto> receberBoleto(pdv::core::TDados& dados, int idVenda,
+                                                             const QString& opcao)
+{
+    std::vector<pdv::receivables::TReceberBoleto> out;
+    pdv::db::Query q(dados.Conexao,
+                     QStringLiteral("select c.CODIGO, c.NBOLETO, c.DATA, c.DTVENCIMENTO, c.VALOR, p.RAZAO, p.CNPJ, "
+                                    "p.ENDERECO, p.NUMERO, p.BAIRRO, p.UF, p.MUNICIPIO, p.CEP, p.COMPLEMENTO, p.EMAIL1 "
+                                    "from CRECEBER c left join PESSOA p on p.CODIGO = c.FKCLIENTE "
+                                    "where c.FK_VENDA = :v and c.CARTAO = :o order by c.CODIGO"));
+    q.setParam("v", idVenda);
+    q.setParam("o", opcao);
+    for (q.open(); !q.eof(); q.next()) {
+        pdv::receivables::TReceberBoleto r;
+        auto t = [&](const char* c) { return q.text(QString::fromLatin1(c)); };
+        r.CODIGO = q.asInt("CODIGO");
+        r.NBOLETO = t("NBOLETO").trimmed();
+        r.DATA = q.value("DATA").toDate();
+        r.DTVENCIMENTO = q.value("DTVENCIMENTO").toDate();
+        r.VALOR = toCurrency(q.value("VALOR"), 2);
+        r.RAZAO = t("RAZAO");
+        r.CNPJ = t("CNPJ");
+        r.ENDERECO = t("ENDERECO");
+        r.NUMERO = t("NUMERO");
+        r.BAIRRO = t("BAIRRO");
+        r.UF = t("UF");
+        r.MUNICIPIO = t("MUNICIPIO");
+        r.CEP = t("CEP");
+        r.COMPLEMENTO = t("COMPLEMENTO");
+        r.EMAIL1 = t("EMAIL1");
+        out.push_back(r);
+    }
+    return out;
 }
 }  // namespace
 
@@ -134,10 +179,27 @@ TfrmCRParcela::TfrmCRParcela(pdv::core::TDados& dados, const PedidoParcelas& ped
     cxBoleto = botao("cxBoleto", "F5 | Boleto");
     cxCarne = botao("cxCarne", "F6 | Carnê");
     cxAvancar = botao("cxAvancar", "F7 | Concluir");
-    // Bank slips and the carnê come with the receivables module.
-    cxBoleto->setEnabled(false);
-    cxCarne->setEnabled(false);
     lay->addLayout(botoes);
+    pnImpressao = new QGroupBox(s("Impressão | Orçamento"), this);
+    pnImpressao->setObjectName(QStringLiteral("pnImpressao"));
+    auto* impressao = new QHBoxLayout(pnImpressao);
+    auto botaoPainel = [&](const char* nome, const char* texto) {
+        auto* b = new QPushButton(s(texto), pnImpressao);
+        b->setObjectName(QString::fromLatin1(nome));
+        b->setAutoDefault(false);
+        impressao->addWidget(b);
+        return b;
+    };
+    Button1 = botaoPainel("Button1", "Visualizar");
+    Button2 = botaoPainel("Button2", "Bobina");
+    Button3 = botaoPainel("Button3", "Sair");
+    pnImpressao->setVisible(false);
+    lay->addWidget(pnImpressao);
+    connect(cxBoleto, &QPushButton::clicked, this, [this] { cxBoletoClick(); });
+    connect(cxCarne, &QPushButton::clicked, this, [this] { cxCarneClick(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
     connect(cxGerar, &QPushButton::clicked, this, [this] { cxGerarClick(); });
     connect(cxExcluir, &QPushButton::clicked, this, [this] { cxExcluirClick(); });
     connect(cxVoltar, &QPushButton::clicked, this, [this] { cxVoltarClick(); });
@@ -260,12 +322,98 @@ void TfrmCRParcela::cxAvancarClick()
     accept();
 }
 
+void TfrmCRParcela::cxBoletoClick()
+{
+    if (!ConfereTotal(dados_, p_.idVenda, p_.eOpcao, p_.vValor)) return;
+    cxBoleto->setEnabled(false);
+    struct Reabilita {
+        QPushButton* b;
+        ~Reabilita() { b->setEnabled(true); }
+    } reabilita{cxBoleto};
+    try {
+        auto contas = receberBoleto(dados_, p_.idVenda, p_.eOpcao);
+        if (contas.empty()) {
+            pdv::ui::showMessage(s("Não existem contas a serem baixadas"));
+            return;
+        }
+        for (const auto& r : contas) pdv::core::UpdateTipoBoleto(dados_, r.CODIGO);
+
+        std::unique_ptr<pdv::receivables::TdtmCBR> proprio;
+        pdv::receivables::TdtmCBR* cbr = pdv::receivables::dtmCBR;
+        if (!cbr) {
+            proprio = std::make_unique<pdv::receivables::TdtmCBR>(dados_);
+            cbr = proprio.get();
+        }
+        cbr->ConfigurarBoleta();
+        cbr->KitBoleto1.Clear();
+        contas = receberBoleto(dados_, p_.idVenda, p_.eOpcao);
+        for (const auto& r : contas) cbr->IncluiTitulo(r);
+        cbr->KitBoleto1.Imprimir();
+
+        if (pdv::ui::modal().message(pdv::ui::MsgKind::Confirmation, s("Confirmação"),
+                                     s("Deseja enviar boleto(s) para o email do cliente?"), pdv::ui::Buttons::YesNo,
+                                     this) != pdv::ui::Answer::Yes)
+            return;
+        // The debtor is the same on every instalment of the line.
+        const auto& devedor = contas.back();
+        const auto email = pdv::ui::inputText(s("Email do Cliente"), s("Email:"), devedor.EMAIL1, false, this);
+        if (!email || email->trimmed().isEmpty()) return;
+        cbr->EnviarEmal(email->trimmed(), devedor.RAZAO);
+    } catch (const std::exception& e) {
+        pdv::ui::showMessage(QString::fromUtf8(e.what()), pdv::ui::MsgKind::Warning, this);
+    }
+}
+
+void TfrmCRParcela::cxCarneClick()
+{
+    if (!ConfereTotal(dados_, p_.idVenda, p_.eOpcao, p_.vValor)) return;
+    if (DBGridEh1->rowCount() == 0) return;
+    pnImpressao->setVisible(true);
+}
+
+void TfrmCRParcela::Button1Click()
+{
+    try {
+        const auto carne = pdv::receivables::LerCarne(dados_, p_.idVenda, p_.eOpcao);
+        pdv::receivables::MostraCarne(
+            carne, pdv::host::besideExecutable(QStringLiteral("Carne_") + QString::number(p_.idVenda) + ".pdf"), this);
+    } catch (const std::exception& e) {
+        pdv::ui::showMessage(QString::fromUtf8(e.what()), pdv::ui::MsgKind::Warning, this);
+    }
+}
+
+void TfrmCRParcela::Button2Click()
+{
+    try {
+        std::unique_ptr<pdv::peripherals::TDMImpressao> proprio;
+        pdv::peripherals::TDMImpressao* dm = pdv::peripherals::DMImpressao;
+        if (!dm) {
+            proprio = std::make_unique<pdv::peripherals::TDMImpressao>();
+            pdv::peripherals::LigarAoBanco(*proprio, dados_);
+            dm = proprio.get();
+        }
+        const auto carne = pdv::receivables::LerCarne(dados_, p_.idVenda, p_.eOpcao);
+        dm->ConfiguraImpressora();
+        const std::string texto = pdv::receivables::CarneBobina(carne, dm->KitPosPrinter1.ColunasFonteNormal);
+        QFile f(pdv::host::besideExecutable(QStringLiteral("carne.txt")));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(QByteArray::fromStdString(texto));
+        f.close();
+        dm->ImprimeTexto(texto);
+    } catch (const std::exception& e) {
+        pdv::ui::showMessage(QString::fromUtf8(e.what()), pdv::ui::MsgKind::Warning, this);
+    }
+}
+
+void TfrmCRParcela::Button3Click() { pnImpressao->setVisible(false); }
+
 void TfrmCRParcela::keyPressEvent(QKeyEvent* e)
 {
     switch (e->key()) {
     case Qt::Key_F2: cxGerarClick(); return;
     case Qt::Key_F3: cxExcluirClick(); return;
     case Qt::Key_F4: cxVoltarClick(); return;
+    case Qt::Key_F5: cxBoletoClick(); return;
+    case Qt::Key_F6: cxCarneClick(); return;
     case Qt::Key_F7: cxAvancarClick(); return;
     case Qt::Key_Escape: cxVoltarClick(); return;
     default: pdv::ui::Form::keyPressEvent(e);

@@ -5,6 +5,7 @@
 #include "closing/Fechamento.h"
 #include "platform/ui/Form.h"
 
+class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -31,6 +32,14 @@ public:
     void cxExcluirClick();
     void cxVoltarClick();
     void cxAvancarClick();
+    // Bank slips of the shown instalments: numbered, printed and, when the
+    // operator wants, e-mailed to the customer.
+    void cxBoletoClick();
+    // Shows the carnê panel ("Visualizar" page preview, "Bobina" receipt roll).
+    void cxCarneClick();
+    void Button1Click();  // Visualizar
+    void Button2Click();  // Bobina
+    void Button3Click();  // Sair
     void carregaGrade();
 
     QLineEdit* edtTotal;
@@ -38,6 +47,8 @@ public:
     QLineEdit* edtIntervalo;
     QTableWidget* DBGridEh1;
     QPushButton *cxGerar, *cxExcluir, *cxVoltar, *cxBoleto, *cxCarne, *cxAvancar;
+    QGroupBox* pnImpressao;
+    QPushButton *Button1, *Button2, *Button3;
     bool PodeFechar = false;
 
 protected:

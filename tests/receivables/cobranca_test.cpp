@@ -1,0 +1,434 @@
+// The bank-slip data module and the main data module's slip helpers against
+// a real database; slips e-mailed to a loopback SMTP server.
+#include "core/Udados.h"
+#include "platform/host/Host.h"
+#include "platform/net/LoopbackHttps.h"
+#include "platform/ui/ModalTesting.h"
+#include "receivables/Udados.Boleto.h"
+#include "receivables/udtmCBR.h"
+#include "support/SmtpStandIn.h"
+#include "support/TestDb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace pdv::test {
+
+using pdv::Currency;
+using pdv::boleto::TKitLayoutRemessa;
+using pdv::boleto::TKitTipoCobranca;
+using namespace pdv::receivables;
+using pdvtest::TestPki;
+
+namespace {
+
+Currency c(const char* v) { return *Currency::parse(v); }
+
+QString u8(const char* t) { return QString::fromUtf8(t); }
+
+}  // namespace
+
+class CobrancaTest : public DadosFixture {
+protected:
+    void SetUp() override
+    {
+        DadosFixture::SetUp();
+        db.execute("insert into EMPRESA (CODIGO, RAZAO, FANTASIA, CNPJ, ENDERECO, NUMERO, COMPLEMENTO, BAIRRO, CIDADE, "
+                   "UF, CEP, FONE, EMAIL) values (1, 'LOJA TESTE LTDA', 'LOJA TESTE', '12.345.678/0001-95', 'RUA A', "
+                   "'10', 'SALA 2', 'CENTRO', 'CURITIBA', 'PR', '80000-000', '4133334444', 'LOJA@TESTE.COM.BR')");
+        db.execute("insert into VENDAS_PARAMETROS (EMPRESA) values (1)");
+        db.execute("insert into PESSOA (CODIGO, EMPRESA, RAZAO, CNPJ, ENDERECO, NUMERO, COMPLEMENTO, BAIRRO, "
+                   "MUNICIPIO, UF, CEP, EMAIL1, CLI, ATIVO) values (2, 1, 'MARIA CLIENTE', '123.456.789-09', "
+                   "'RUA B', '20', 'CASA', 'BATEL', 'CURITIBA', 'PR', '80420-090', 'maria@exemplo.com.br', 'S', 'S')");
+        dados->idEmpresa = 1;
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        pasta = scratchDir() + "/" + info->name();
+        QDir().mkpath(pasta + "/retorno");
+        QDir().mkpath(pasta + "/remessa");
+    }
+
+    // The company's collection settings (Banco do Brasil, 7-digit convênio).
+    void config(const QString& set = {})
+    {
+        db.execute("insert into CBR_CONFIG (CODIGO, ID_EMPRESA, NUMERO_BOLETO, CNAB, TIPOCOBRANCA, CODBANCO, AGENCIA, "
+                   "AGENCIAD, CONTA, CONTADIG, CODCEDENTE, CONVENIO, CARTEIRA, MODALIDADE, ESPECIEDOC, COBMOEDA, "
+                   "LOCALPAGTO, INSTRUCAO1, INSTRUCAO2, DIRRECEBE, DIRENVIA) values (1, 1, 100, 'CNAB 240', "
+                   "'cobBancoDoBrasil', 1, ' 1234 ', '5', '123456', '7', ' 998877 ', '1234567', '17', '19', 'DM', "
+                   "'R$', 'PAGAVEL EM QUALQUER BANCO', 'NAO RECEBER APOS O VENCIMENTO', 'PROTESTAR', :r, :e)",
+                   {{"r", pasta + "/retorno"}, {"e", pasta + "/remessa"}});
+        if (!set.isEmpty()) db.execute("update CBR_CONFIG set " + set + " where CODIGO = 1");
+    }
+
+    TReceberBoleto receber(const QString& nboleto = "123")
+    {
+        TReceberBoleto r;
+        r.CODIGO = 1;
+        r.NBOLETO = nboleto;
+        r.DATA = QDate::currentDate();
+        r.DTVENCIMENTO = QDate::currentDate().addDays(30);
+        r.VALOR = c("150.00");
+        r.RAZAO = "MARIA CLIENTE";
+        r.CNPJ = "123.456.789-09";
+        r.ENDERECO = "RUA B";
+        r.NUMERO = "20";
+        r.COMPLEMENTO = "CASA";
+        r.BAIRRO = "BATEL";
+        r.MUNICIPIO = "CURITIBA";
+        r.UF = "PR";
+        r.CEP = "80420-090";
+        return r;
+    }
+
+    // A settings file beside the executable gives the helpers the bank.
+    void iniBoleto()
+    {
+        iniPath = pdv::host::executableDir() + QFileInfo(pdv::host::executablePath()).completeBaseName() +
+                  "_Boleto.ini";
+        QFile f(iniPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[Banco]\nTipoCobranca=cobBancoDoBrasil\n[Cedente]\nConvenio=1234567\nAgencia=1234\nConta=123456\n");
+    }
+    void TearDown() override
+    {
+        if (!iniPath.isEmpty()) QFile::remove(iniPath);
+        DadosFixture::TearDown();
+    }
+
+    QString pasta, iniPath;
+};
+
+TEST_F(CobrancaTest, ConfigurarBoletaSemConfiguracaoDaEmpresa)
+{
+    TdtmCBR cbr(*dados);
+    try {
+        cbr.ConfigurarBoleta();
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(u8(e.what()), u8("Configuração da cobrança não foi efetuada, favor corrigir."));
+    }
+    // Another company's row is not this company's configuration.
+    config("ID_EMPRESA = 2");
+    EXPECT_THROW(cbr.ConfigurarBoleta(), std::runtime_error);
+}
+
+TEST_F(CobrancaTest, ConfigurarBoletaLayoutBancoECedente)
+{
+    config();
+    const struct {
+        const char* cnab;
+        TKitLayoutRemessa layout;
+    } casos[] = {{"CNAB 400", TKitLayoutRemessa::c400},
+                 {"CNAB400", TKitLayoutRemessa::c240},
+                 {"", TKitLayoutRemessa::c240},
+                 {"CNAB 240", TKitLayoutRemessa::c240}};
+    for (const auto& k : casos) {
+        db.execute("update CBR_CONFIG set CNAB = :c", {{"c", k.cnab}});
+        TdtmCBR cbr(*dados);
+        cbr.ConfigurarBoleta();
+        EXPECT_EQ(cbr.KitBoleto1.LayoutRemessa, k.layout) << k.cnab;
+    }
+    TdtmCBR cbr(*dados);
+    cbr.ConfigurarBoleta();
+    EXPECT_EQ(cbr.KitBoleto1.Banco.TipoCobranca, TKitTipoCobranca::cobBancoDoBrasil);
+    EXPECT_EQ(cbr.KitBoleto1.Banco.TamanhoMaximoNossoNum, 7);
+    const auto& ced = cbr.KitBoleto1.Cedente;
+    EXPECT_EQ(ced.NomeCedente, "LOJA TESTE LTDA");
+    EXPECT_EQ(ced.CNPJCPF, "12.345.678/0001-95");
+    EXPECT_EQ(ced.Logradouro, "RUA A, 10");
+    EXPECT_EQ(ced.Agencia, "1234");
+    EXPECT_EQ(ced.CodigoCedente, "998877");
+    EXPECT_EQ(ced.Cidade, "CURITIBA");
+    EXPECT_EQ(ced.Telefone, "4133334444");
+    EXPECT_EQ(cbr.KitBoleto1.DirArqRetorno, pasta + "/retorno");
+    EXPECT_TRUE(cbr.KitBoleto1.DirLogos.endsWith("Boleto/Logos"));
+
+    // A bank name the component does not know selects no bank.
+    db.execute("update CBR_CONFIG set TIPOCOBRANCA = 'Banco do Brasil'");
+    cbr.ConfigurarBoleta();
+    EXPECT_EQ(cbr.KitBoleto1.Banco.TipoCobranca, TKitTipoCobranca::cobNenhum);
+}
+
+TEST_F(CobrancaTest, ConfigurarBoletaPastaInexistenteNaTerceiraLinha)
+{
+    const QString sumida = pasta + "/nao-existe";
+    config("DIRRECEBE = '" + sumida + "'");
+    TdtmCBR cbr(*dados);
+    auto mensagem = [&] {
+        try {
+            cbr.ConfigurarBoleta();
+        } catch (const std::runtime_error& e) {
+            return u8(e.what()).split('\n');
+        }
+        return QStringList();
+    };
+    QStringList linhas = mensagem();
+    ASSERT_EQ(linhas.size(), 3);
+    EXPECT_EQ(linhas[0], u8("Diretório de Retorno não existe, favor verificar!"));
+    EXPECT_EQ(linhas[2], sumida);
+
+    db.execute("update CBR_CONFIG set DIRRECEBE = :r, DIRENVIA = ''", {{"r", pasta + "/retorno"}});
+    linhas = mensagem();
+    ASSERT_EQ(linhas.size(), 3);
+    EXPECT_EQ(linhas[0], u8("Diretório de Remessa não existe, favor verificar!"));
+}
+
+TEST_F(CobrancaTest, TituloDoReceberNossoNumeroPorBanco)
+{
+    config();
+    const struct {
+        const char* banco;
+        const char* nossoNumero;
+    } casos[] = {{"cobBancoDoBrasil", "17123"}, {"cobBradesco", "123"}, {"cobItau", "123"}};
+    for (const auto& k : casos) {
+        db.execute("update CBR_CONFIG set TIPOCOBRANCA = :b", {{"b", k.banco}});
+        TdtmCBR cbr(*dados);
+        cbr.ConfigurarBoleta();
+        const auto& t = cbr.IncluiTitulo(receber());
+        EXPECT_EQ(t.NossoNumero, k.nossoNumero) << k.banco;
+        EXPECT_EQ(t.NumeroDocumento, "123");
+        EXPECT_EQ(t.Carteira, "17");
+        EXPECT_EQ(t.EspecieDoc, "DM");
+        EXPECT_EQ(t.EspecieMod, "R$");
+        EXPECT_FALSE(t.Aceite);
+        EXPECT_EQ(t.ValorDocumento, c("150.00"));
+        EXPECT_EQ(t.Sacado.Complemento, "CASA");
+        EXPECT_EQ(t.LocalPagamento, "PAGAVEL EM QUALQUER BANCO");
+        EXPECT_EQ(t.Mensagem, QStringList{"NAO RECEBER APOS O VENCIMENTO"});
+        EXPECT_TRUE(t.ValorMoraJuros.isZero());
+        EXPECT_FALSE(t.DataProtesto.isValid());
+    }
+}
+
+TEST_F(CobrancaTest, EnviarEmalParaClienteOuEmpresa)
+{
+    SmtpStandIn::Options o;
+    o.mode = SmtpStandIn::Mode::StartTls;
+    o.certFile = TestPki::get().serverCert().string();
+    o.keyFile = TestPki::get().serverKey().string();
+    o.user = "loja@teste.com.br";
+    o.password = "S3nh@-do-Email";
+    SmtpStandIn smtp(o);
+    db.execute("update VENDAS_PARAMETROS set EMAILHOST = '127.0.0.1', EMAILPORTA = :p, EMAILUSER = 'LOJA@TESTE.COM.BR', "
+               "EMAILSENHA = :s, EMAILTLS = 'S', EMAILSSL = 'N' where EMPRESA = 1",
+               {{"p", smtp.port()}, {"s", dados->Crypt("C", "S3nh@-do-Email")}});
+    config();
+    TdtmCBR cbr(*dados);
+    cbr.DAZaRevo1.CaFile = QString::fromStdString(TestPki::get().ca().string());
+    cbr.DAZaRevo1.TimeoutMs = 10000;
+    cbr.ConfigurarBoleta();
+    cbr.IncluiTitulo(receber());
+
+    // No address given: the slips go to the company's own address.
+    cbr.EnviarEmal("", "MARIA CLIENTE");
+    // An address given: to it, in lower case.
+    cbr.EnviarEmal(" Maria@Exemplo.COM.br ", "MARIA CLIENTE");
+    const auto msgs = smtp.messages();
+    ASSERT_EQ(msgs.size(), 2u);
+    EXPECT_EQ(msgs[0].rcptTo, std::vector<std::string>{"loja@teste.com.br"});
+    EXPECT_EQ(msgs[1].rcptTo, std::vector<std::string>{"maria@exemplo.com.br"});
+    const std::string& d = msgs[0].data;
+    EXPECT_EQ(msgs[0].mailFrom, "loja@teste.com.br");
+    EXPECT_EQ(msgs[0].authUser, "loja@teste.com.br");
+    EXPECT_TRUE(msgs[0].tls);
+    // Sent in the shop's name; the customer is only named in the subject.
+    const QRegularExpression from(R"(\r\nFrom: "LOJA TESTE"\s*<loja@teste\.com\.br>)");
+    EXPECT_TRUE(from.match(QString::fromStdString(d)).hasMatch()) << d.substr(0, 600);
+    EXPECT_EQ(QString::fromStdString(d).indexOf(QRegularExpression(R"(\r\nFrom: [^<]*MARIA)")), -1);
+    EXPECT_NE(d.find("Subject: Boleto -MARIA CLIENTE"), std::string::npos);
+    EXPECT_NE(d.find("boleto.pdf"), std::string::npos);
+    EXPECT_NE(d.find(u8("SEGUE EM ANEXO BOLETO DE COBRANÇA").toUtf8().toBase64().left(40).toStdString()),
+              std::string::npos);
+    EXPECT_NE(d.find("Disposition-Notification-To"), std::string::npos);
+    EXPECT_EQ(smtp.transcript().find("S3nh@-do-Email"), std::string::npos);  // sent as AUTH payload only
+
+    // A company without an address sends nothing at all.
+    db.execute("update EMPRESA set EMAIL = '  ' where CODIGO = 1");
+    const int conexoes = smtp.connections();
+    cbr.EnviarEmal("maria@exemplo.com.br", "MARIA CLIENTE");
+    EXPECT_EQ(smtp.connections(), conexoes);
+    EXPECT_EQ(smtp.messages().size(), 2u);
+}
+
+TEST_F(CobrancaTest, IncluiBoletoInstrucoesEDetalhamento)
+{
+    iniBoleto();
+    db.execute("insert into BOLETO_PARAMETROS (CODIGO, FK_EMPRESA, LAYOUT, ESPECIE_DOCTO, ACEITE, CARTEIRA, "
+               "MS_LOCAL_PAGAMENTO, IMP_VERSO_FATURA) values (1, 1, 'lFaturaDetal', 'DM', 'SIM', '17', "
+               "'ATE O VENCIMENTO', 'S')");
+    TdmForte dm;
+    CarregarParametrosBoleto(*dados, dm);
+    EXPECT_EQ(dm.KitBoletoReport().LayOut, pdv::boleto::TKitBolLayOut::lFaturaDetal);
+    EXPECT_EQ(dm.KitBoletoReport().SoftwareHouse, "Pelmara");
+    EXPECT_EQ(dm.KitBoleto.Cedente.NomeCedente, "LOJA TESTE");
+    EXPECT_EQ(dm.KitBoleto.Banco.TipoCobranca, TKitTipoCobranca::cobBancoDoBrasil);
+    ZerarListaBoleto(*dados, dm);
+
+    const struct {
+        const char *i1, *i2, *esperado1, *esperado2;
+    } casos[] = {{"1", " 7 ", "10", "70"}, {"123", "", "12", "00"}, {"06", "4", "06", "40"}};
+    const QDate venc = QDate::currentDate().addDays(30);
+    for (const auto& k : casos) {
+        QString barras;
+        ASSERT_TRUE(IncluiBoleto(*dados, dm, 2, venc, "456", c("100.00"), c("1.50"), c("2.00"), c("0"), c("2"),
+                                 "10/01/2030", "xx/01/2030", "", "31/02/2030", k.i1, k.i2, QDate::currentDate(),
+                                 barras));
+        const auto& t = dm.KitBoleto.ListadeBoletos.back();
+        EXPECT_EQ(t.Instrucao1, k.esperado1);
+        EXPECT_EQ(t.Instrucao2, k.esperado2);
+        EXPECT_EQ(barras.size(), 44);
+        EXPECT_EQ(barras, t.CodigoBarras);
+    }
+    const auto& t = dm.KitBoleto.ListadeBoletos.front();
+    EXPECT_TRUE(t.Aceite);
+    EXPECT_TRUE(t.Verso);
+    EXPECT_EQ(t.Sacado.CNPJCPF, "12345678909");
+    EXPECT_EQ(t.Sacado.CEP, "80420090");
+    EXPECT_EQ(t.Sacado.Cidade, "CURITIBA");
+    EXPECT_EQ(t.DataMoraJuros, QDate(2030, 1, 10));
+    EXPECT_FALSE(t.DataDesconto.isValid());
+    EXPECT_FALSE(t.DataProtesto.isValid());  // 31/02 is no date
+    EXPECT_EQ(t.ValorMoraJuros, c("1.50"));
+    EXPECT_DOUBLE_EQ(t.PercentualMulta, 2.0);
+
+    ASSERT_EQ(t.Detalhamento.size(), 9);
+    const QString rotulo = u8("Descrição Produto/Serviço 2");
+    EXPECT_EQ(t.Detalhamento[2], rotulo + ' ' + QString(52, '.') + " Valor:   " + "R$ 25,00          ");
+    EXPECT_EQ(t.Detalhamento[2].size(), 108);
+    EXPECT_TRUE(t.Detalhamento[4].isEmpty());
+    EXPECT_EQ(t.Detalhamento[8], "Desconto ..........................................................................."
+                                 " Valor: R$ 0,00");
+
+    // No such customer: nothing added, still true.
+    QString barras;
+    EXPECT_TRUE(IncluiBoleto(*dados, dm, 99, venc, "457", c("10"), {}, {}, {}, {}, "", "", "", "", "", "",
+                             QDate::currentDate(), barras));
+    EXPECT_EQ(dm.KitBoleto.ListadeBoletos.size(), 3u);
+
+    // A bank the component cannot lay out: message, false, list as it was.
+    dm.KitBoleto.Banco.TipoCobranca = TKitTipoCobranca::cobNenhum;
+    modal->expectMessage(u8("Falha ao incluir Boleto.\r\nFalha: \r\n"));
+    EXPECT_FALSE(IncluiBoleto(*dados, dm, 2, venc, "458", c("10"), {}, {}, {}, {}, "", "", "", "", "", "",
+                              QDate::currentDate(), barras));
+    EXPECT_EQ(dm.KitBoleto.ListadeBoletos.size(), 3u);
+}
+
+TEST_F(CobrancaTest, GerarBoletoEGravarNoGerenciador)
+{
+    iniBoleto();
+    db.execute("insert into BOLETO_PARAMETROS (CODIGO, FK_EMPRESA, LAYOUT, CARTEIRA) values (1, 1, 'lPadrao', '17')");
+    TdmForte dm;
+    CarregarParametrosBoleto(*dados, dm);
+    QString path, erro, barras;
+
+    // Nothing in the list: the failure comes back in sErro.
+    GerarBoleto(*dados, dm, path, erro, false);
+    EXPECT_TRUE(erro.startsWith(u8("Falha ao Gerar Boleto.\r\nFalha: \r\n"))) << erro.toStdString();
+    EXPECT_TRUE(path.isEmpty());
+
+    const QDate venc(2031, 3, 15);
+    ASSERT_TRUE(IncluiBoleto(*dados, dm, 2, venc, "789", c("80.00"), {}, {}, c("5.00"), {}, "", "", "",
+                             "20/03/2031", "", "", QDate::currentDate(), barras));
+    erro.clear();
+    GerarBoleto(*dados, dm, path, erro, false);
+    EXPECT_TRUE(erro.isEmpty()) << erro.toStdString();
+    const QString pasta = pdv::host::executableDir() + "Boleto/" + QDate::currentDate().toString("MMyyyy");
+    EXPECT_EQ(path, pasta + "/Boleto_789_15032031_12345678909.pdf");
+    QFile pdf(path);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(4) == "%PDF");
+    pdf.close();
+
+    GravarNoGerenciadorBoleto(*dados, dm, "VENDA", path, 77, 0, barras);
+    pdv::db::Query q(db, "select * from BOLETO_GERENCIADOR");
+    q.open();
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q.asInt("CODIGO"), 1);
+    EXPECT_EQ(q.text("NUMERO_DOCUMENTO"), "789");
+    EXPECT_EQ(q.text("NOSSO_NUMERO"), "789");
+    EXPECT_EQ(q.value("VENCIMENTO").toDate(), venc);
+    EXPECT_EQ(q.value("DATA_PROTESTO").toDate(), QDate(2031, 3, 20));
+    EXPECT_TRUE(q.isNull("DATA_DESCONTO"));
+    EXPECT_EQ(pdv::db::toCurrency(q.value("VALOR_DOCUMENTO"), 2), c("80.00"));
+    EXPECT_EQ(pdv::db::toCurrency(q.value("VALOR_ABATIMENTO"), 2), c("5.00"));
+    EXPECT_EQ(q.text("SACADO_NOME_SACADO"), "MARIA CLIENTE");
+    EXPECT_EQ(q.text("SACADO_CNPJCPF"), "12345678909");
+    EXPECT_EQ(q.text("LINHA_DIGITAVEL"), barras);
+    EXPECT_EQ(q.text("PATH_PDF_BOLETO"), path);
+    EXPECT_EQ(q.asInt("FK_CRECEBER"), 77);
+    EXPECT_EQ(q.text("RETORNO_WEB_SERVICE"), "");
+    EXPECT_TRUE(q.isNull("STATUS"));
+    q.close();
+    QFile::remove(path);
+
+    // Document numbers from data never lead the file out of its folder.
+    dm.KitBoleto.ListadeBoletos.front().NumeroDocumento = "../../x/1";
+    GerarBoleto(*dados, dm, path, erro, false);
+    EXPECT_EQ(QFileInfo(path).absolutePath(), pasta);
+    EXPECT_EQ(QFileInfo(path).fileName(), "Boleto_------x-1_15032031_12345678909.pdf");
+    QFile::remove(path);
+}
+
+TEST_F(CobrancaTest, RegistraBoletoSemWebServiceFalhaComMensagem)
+{
+    iniBoleto();
+    db.execute("insert into BOLETO_PARAMETROS (CODIGO, FK_EMPRESA, LAYOUT, WEBSERVICE_CLIENT_ID, "
+               "WEBSERVICE_CLIENT_SECRET, WEBSERVICE_KEY_USER, WEBSERVICE_INDICADOR_PIX, CARTEIRA) values (1, 1, 'lPadrao', "
+               "'cliente-1', 'segredo-do-banco', 'chave-do-usuario', 'S', '17')");
+    TdmForte dm;
+    CarregarParametrosBoleto(*dados, dm);
+    EXPECT_TRUE(dm.WebService.IndicadorPix);
+    EXPECT_EQ(dm.WebService.ClientSecret, "segredo-do-banco");
+    QString barras;
+    ASSERT_TRUE(IncluiBoleto(*dados, dm, 2, QDate(2031, 1, 2), "1", c("10"), {}, {}, {}, {}, "", "", "", "", "", "",
+                             QDate::currentDate(), barras));
+    modal->expectMessage(u8("Falha ao registrar Boleto.\r\nFalha: \r\n"));
+    EXPECT_FALSE(RegistraBoleto(*dados, dm));
+    for (const QString& m : modal->messages()) {
+        EXPECT_FALSE(m.contains("segredo-do-banco"));
+        EXPECT_FALSE(m.contains("chave-do-usuario"));
+    }
+}
+
+TEST_F(CobrancaTest, ChavesDeRemessaTitulosERetornos)
+{
+    TdtmCBR cbr(*dados);
+    EXPECT_EQ(cbr.CbrTIT.GetNewID(), 1);
+    EXPECT_EQ(cbr.CbrREMESSA.GetNewID(), 1);
+    EXPECT_EQ(cbr.CbrRETORNO.GetNewIDCBR_RETORNO(), 1);
+    EXPECT_EQ(cbr.CbrRETORNO.GetNewIDCBR_RETORNO_TITULOS(5), 1);
+    db.execute("insert into CBR_TITULOS (ID_CBR_TITULOS) values (41)");
+    db.execute("insert into CBR_RETORNO (ID_CBR_RETORNO) values (5)");
+    db.execute("insert into CBR_RETORNO_TITULOS (ID_CBR_RETORNO, ID_CBR_RETORNO_TITULOS) values (5, 3)");
+    db.execute("insert into CBR_RETORNO_TITULOS (ID_CBR_RETORNO, ID_CBR_RETORNO_TITULOS) values (6, 9)");
+    EXPECT_EQ(cbr.CbrTIT.GetNewID(), 42);
+    EXPECT_EQ(cbr.CbrRETORNO.GetNewIDCBR_RETORNO(), 6);
+    EXPECT_EQ(cbr.CbrRETORNO.GetNewIDCBR_RETORNO_TITULOS(5), 4);
+    EXPECT_EQ(cbr.CbrRETORNO.GetNewIDCBR_RETORNO_TITULOS(7), 1);
+
+    // A remittance takes the settings' defaults and the next key.
+    try {
+        cbr.NovaRemessa();
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(u8(e.what()).startsWith(u8("Erro, não foi localizado registro de configuração")));
+    }
+    config();
+    const QString id = cbr.NovaRemessa();
+    EXPECT_TRUE(QRegularExpression(R"(^\{[0-9A-F-]{36}\}$)").match(id).hasMatch()) << id.toStdString();
+    pdv::db::Query q(db, "select * from CBR_REMESSA where ID_CBR_REMESSA_UUID = :id");
+    q.setParam("id", id);
+    q.open();
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q.asInt("ID_EMPRESA"), 1);
+    EXPECT_EQ(q.asInt64("ID_CBR_REMESSA"), 1);
+    EXPECT_EQ(q.asInt("IDBANCO"), 1);
+    EXPECT_EQ(q.text("AGENCIA"), "1234");
+    EXPECT_EQ(q.text("CODIGO_CEDENTE"), "998877");
+    EXPECT_EQ(q.text("CANCELADA"), "N");
+    q.close();
+    EXPECT_EQ(cbr.CbrREMESSA.GetNewID(), 2);
+}
+
+}  // namespace pdv::test
