@@ -9,10 +9,17 @@
 #include "dfe/KitNFeNotasFiscais.h"
 #include "peripherals/fiscal_printouts/KitNFeDANFeESCPOS.h"
 #include "peripherals/posprinter/KitPosPrinter.h"
+#include "core/schema/Schema.h"
+#include "dfe/KitDFe.Excecoes.h"
+#include "dfe/KitNFeWebServices.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "platform/kit/KitStr.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QSaveFile>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
@@ -27,9 +34,55 @@ using namespace pdv::dfe;
 using namespace pdv::nfe;
 using namespace pdv::peripherals;
 
+namespace {
+
+// The roll receipt of the module. A reprint of a cancelled NFC-e has no
+// cancellation event at hand (the record keeps only the authorised XML), so
+// the receipt itself is printed under a cancelled heading; with the event
+// loaded, the event printout of the layout is used as always.
+class DANFCeBobina : public TKitNFeDANFeESCPOS {
+public:
+    void ImprimirDANFE(const TNFe* nfe) override
+    {
+        if (!Cancelada || EventoNFe) {
+            TKitNFeDANFeESCPOS::ImprimirDANFE(nfe);
+            return;
+        }
+        TKitPosPrinter* pp = PosPrinter();
+        if (!pp) throw EKitNFeException("Componente PosPrinter não associado");
+        FpNFe = &DocumentoOuPrimeiro(nfe);
+        pp->Ativar();
+        const size_t antes = pp->Buffer.Count();
+        try {
+            pp->Buffer.Add("</zera></ce><e><n>NFC-e CANCELADA</n></e>");
+            pp->Buffer.Add("</ce><n>SEM VALOR FISCAL</n>");
+            MontarDANFE();
+        } catch (...) {
+            // A receipt composed half-way is not left for the next print.
+            std::vector<std::string> l(pp->Buffer.Linhas().begin(),
+                                       pp->Buffer.Linhas().begin() + static_cast<long>(std::min(antes, pp->Buffer.Count())));
+            pp->Buffer.SetLinhas(std::move(l));
+            throw;
+        }
+        pp->Imprimir("", false, true, true, NumCopias());
+    }
+};
+
+bool Cancelado(const QString& s) { return s == QLatin1String("3") || s == QLatin1String("C"); }
+bool Autorizado(const QString& s) { return s == QLatin1String("2") || s == QLatin1String("T"); }
+
+QString PrimeiraPalavra(const QString& nome)
+{
+    const QString t = nome.trimmed().toLower();
+    const qsizetype b = t.indexOf(QLatin1Char(' '));
+    return b < 0 ? t : t.left(b);
+}
+
+}  // namespace
+
 TdmNFe::TdmNFe(pdv::core::TDados& dados)
     : KitPosPrinter1(std::make_unique<TKitPosPrinter>()),
-      KitNFeDANFeESCPOS1(std::make_unique<TKitNFeDANFeESCPOS>()),
+      KitNFeDANFeESCPOS1(std::make_unique<DANFCeBobina>()),
       dados_(dados)
 {
     KitPosPrinter1->PaginaDeCodigo = TKitPosPaginaCodigo::pc860;
@@ -251,6 +304,253 @@ RetornoNFCe TdmNFe::EmiteNFCeDaVenda(int venda, bool comStatus)
         nfe.NotasFiscais().Imprimir();
     };
     return EmiteNFCe(dados_, KitNFe, venda, op);
+}
+
+int TdmNFe::TipoImpressoraTerminal()
+{
+    pdv::db::Query t(dados_.Conexao, QStringLiteral("select TIPOIMPRESSORA from VENDAS_TERMINAIS where NOME = :n"));
+    t.setParam(QStringLiteral("n"), dados_.nometerminal);
+    t.open();
+    if (t.eof()) throw std::runtime_error(("Terminal não cadastrado: " + dados_.nometerminal).toStdString());
+    return t.text(QStringLiteral("TIPOIMPRESSORA")).trimmed().toInt();
+}
+
+void TdmNFe::ImprimirNFe(const QString& xml, const QString& situacao, const QString& tipo, pdv::Currency vTribFed,
+                         pdv::Currency vTribMun, pdv::Currency vTribEst)
+{
+    ultimoPDF_.clear();
+    KitNFe.NotasFiscais().Clear();
+    // The stored text is printed as it was authorised: not generated again.
+    KitNFe.NotasFiscais().LoadFromString(xml.toStdString(), false);
+    if (KitNFe.NotasFiscais().Count() == 0) throw std::runtime_error("XML da NFC-e não informado ou inválido.");
+    const bool nfce = tipo != QLatin1String("NFe");
+    int tipoImpressora = 0;
+    if (!nfce)
+        throw std::runtime_error("A impressão do DANFE da NF-e em folha A4 não está disponível neste terminal.");
+    tipoImpressora = TipoImpressoraTerminal();
+    if (tipoImpressora == 1 || tipoImpressora == 3)
+        throw std::runtime_error("A impressão da NFC-e em impressora de página (A4 ou gráfica) não está disponível "
+                                 "neste terminal. Configure o terminal para a impressora de bobina.");
+    ImpressoraBobina();
+    ConfiguraNFe(QStringLiteral("NFCe"));
+
+    auto& danfe = *KitNFeDANFeESCPOS1;
+    // The module lives for the whole run: the next receipt of a sale must not
+    // inherit the mark or the amounts of this reprint.
+    struct Restaura {
+        TKitNFeDANFeESCPOS& d;
+        pdv::Currency fed, est, mun;
+        ~Restaura()
+        {
+            d.Cancelada = false;
+            d.vTribFed = fed;
+            d.vTribEst = est;
+            d.vTribMun = mun;
+        }
+    } restaura{danfe, danfe.vTribFed, danfe.vTribEst, danfe.vTribMun};
+    danfe.Cancelada = Cancelado(situacao.trimmed());
+    danfe.vTribFed = vTribFed;
+    danfe.vTribEst = vTribEst;
+    danfe.vTribMun = vTribMun;
+    KitNFe.NotasFiscais().Imprimir();
+
+    if (!Autorizado(situacao.trimmed()) || tipoImpressora == 2) return;
+    pdv::db::Query c(dados_.Conexao, QStringLiteral("select PATHPDF from VENDAS_PARAMETROS where EMPRESA = :e"));
+    c.setParam(QStringLiteral("e"), dados_.idEmpresa);
+    c.open();
+    QString pasta = c.eof() ? QString() : c.text(QStringLiteral("PATHPDF")).trimmed();
+    if (pasta.isEmpty()) pasta = QString::fromStdString(danfe.PathPDF());
+    const QByteArray pdf = PdfDANFCe(xml);
+    // The file is named after the access key (digits only, never a path).
+    const QString chave = QString::fromStdString(pdv::OnlyNumber(KitNFe.NotasFiscais().Items(0).NFe().infNFe.ID));
+    if (!QDir().mkpath(pasta))
+        throw std::runtime_error(("Não foi possível criar a pasta do PDF: " + pasta).toStdString());
+    QSaveFile f(QDir(pasta).filePath(chave + QStringLiteral("-nfe.pdf")));
+    if (!f.open(QIODevice::WriteOnly) || f.write(pdf) != pdf.size() || !f.commit())
+        throw std::runtime_error(("Não foi possível gravar o PDF da NFC-e em " + pasta).toStdString());
+    ultimoPDF_ = f.fileName();
+}
+
+void TdmNFe::ReimprimeNFCe(const QString& chave)
+{
+    const QString k = chave.trimmed();
+    if (k.isEmpty()) throw std::runtime_error("Informe o número da NFC-e");
+    // Only authorised or contingency documents are printed again.
+    pdv::db::Query q(dados_.Conexao,
+                     QStringLiteral("select XML, SITUACAO, TRIB_FED, TRIB_EST, TRIB_MUN from NFCE_MASTER "
+                                    "where CHAVE = :chave and SITUACAO in ('T', 'O')"));
+    q.setParam(QStringLiteral("chave"), k);
+    q.open();
+    if (q.eof()) throw std::runtime_error("NFC-e não encontrado!");
+    ImprimirNFe(q.text(QStringLiteral("XML")), q.text(QStringLiteral("SITUACAO")).trimmed(), QStringLiteral("NFCe"),
+                q.currency(QStringLiteral("TRIB_FED")), q.currency(QStringLiteral("TRIB_MUN")),
+                q.currency(QStringLiteral("TRIB_EST")));
+}
+
+namespace {
+
+void AtualizaRegistro(pdv::db::Connection& db, const QString& tabela, int codigo, const QString& chave,
+                      const QString& protocolo, const QString& xml, const QString& situacao, const QString& flag)
+{
+    // Table name from the two callers below only.
+    pdv::db::Transaction tx(db);
+    pdv::db::Query q(db, QStringLiteral("update %1 set CHAVE = :chave, PROTOCOLO = :protocolo, XML = :xml, "
+                                        "SITUACAO = :situacao, FLAG = :flag where CODIGO = :codigo")
+                             .arg(tabela));
+    q.setParam(QStringLiteral("chave"), chave);
+    q.setParam(QStringLiteral("protocolo"), protocolo);
+    q.setParam(QStringLiteral("xml"), xml);
+    q.setParam(QStringLiteral("situacao"), situacao);
+    q.setParam(QStringLiteral("flag"), flag);
+    q.setParam(QStringLiteral("codigo"), codigo);
+    if (q.execute() == 0)
+        throw std::runtime_error(
+            QStringLiteral("Registro fiscal %1 não encontrado em %2.").arg(codigo).arg(tabela).toStdString());
+    tx.commit();
+}
+
+}  // namespace
+
+void TdmNFe::AtualizaNFe(int codigo, const QString& chave, const QString& protocolo, const QString& xml,
+                         const QString& situacao, const QString& flag)
+{
+    // The NF-e record of the back office carries the authority's answer in
+    // these columns; an older database gets them added (nothing dropped).
+    static const std::vector<pdv::core::schema::Table> colunas = {
+        {.name = "NFE_MASTER",
+         .columns = {{.name = "CHAVE", .type = pdv::core::schema::Varchar(44)},
+                     {.name = "PROTOCOLO", .type = pdv::core::schema::Varchar(60)},
+                     {.name = "XML", .type = pdv::core::schema::BlobText},
+                     {.name = "SITUACAO", .type = pdv::core::schema::Varchar(1)},
+                     {.name = "FLAG", .type = pdv::core::schema::Flag()}},
+         .primaryKey = {},
+         .indexes = {},
+         .since = pdv::core::schema::programVersion()}};
+    if (!colunasNFe_) {
+        pdv::core::schema::apply(dados_.Conexao);
+        pdv::core::schema::apply(dados_.Conexao, std::span<const pdv::core::schema::Table>(colunas));
+        colunasNFe_ = true;
+    }
+    AtualizaRegistro(dados_.Conexao, QStringLiteral("NFE_MASTER"), codigo, chave, protocolo, xml, situacao, flag);
+}
+
+void TdmNFe::AtualizaNFCe(int codigo, const QString& chave, const QString& protocolo, const QString& xml,
+                          const QString& situacao, const QString& flag)
+{
+    AtualizaRegistro(dados_.Conexao, QStringLiteral("NFCE_MASTER"), codigo, chave, protocolo, xml, situacao, flag);
+}
+
+TpcnBandeiraCartao TdmNFe::DeduzirBandeiraNFCe(const QString& nome)
+{
+    static const struct {
+        const char* prefixo;
+        TpcnBandeiraCartao bandeira;
+    } tabela[] = {{"visa", bcVisa},         {"mastercard", bcMasterCard}, {"american", bcAmericanExpress},
+                  {"amex", bcAmericanExpress}, {"sorocred", bcSorocred}, {"diners", bcDinersClub},
+                  {"elo", bcElo},           {"hipercard", bcHipercard},   {"aura", bcAura},
+                  {"cabal", bcCabal}};
+    const QString p = PrimeiraPalavra(nome);
+    for (const auto& t : tabela)
+        if (!p.isEmpty() && p.startsWith(QLatin1String(t.prefixo))) return t.bandeira;
+    return bcOutros;
+}
+
+QString TdmNFe::DeduzirCNPJPorBandeiraNFCe(const QString& nome)
+{
+    // Acquirers (credenciadoras) as the networks name themselves in the TEF
+    // answers; first match wins.
+    static const struct {
+        const char* prefixo;
+        const char* cnpj;
+    } tabela[] = {{"bin", "02.038.232/0001-64"},        {"sipag", "02.038.232/0001-64"},
+                  {"tribanco", "17.351.180/0001-59"},   {"bigcard", "04.627.085/0001-93"},
+                  {"brasilcard", "03.817.702/0001-50"}, {"cabal", "03.766.873/0001-06"},
+                  {"credpar", "07.599.577/0001-00"},    {"ecx", "71.225.700/0001-22"},
+                  {"elavon", "12.592.831/0001-89"},     {"ecofrotas", "03.506.307/0001-57"},
+                  {"jetpar", "12.886.711/0001-94"},     {"usacard", "08.011.683/0001-94"},
+                  {nullptr, "01.425.787/0001-04"},  // "rede" anywhere in the word
+                  {"repon", "65.697.260/0001-03"},      {"senffnet", "03.877.288/0001-75"},
+                  {"siga", "04.966.359/0001-79"},       {"sodexo", "69.034.668/0001-56"},
+                  {"stone", "16.501.555/0001-57"},      {"tecban", "51.427.102/0001-29"},
+                  {"ticket", "47.866.934/0001-74"},     {"valeshop", "02.561.118/0001-14"},
+                  {"visa", "01.027.058/0001-91"}};
+    const QString p = PrimeiraPalavra(nome);
+    if (p.isEmpty()) return {};
+    for (const auto& t : tabela) {
+        const bool casa = t.prefixo ? p.startsWith(QLatin1String(t.prefixo)) : p.contains(QLatin1String("rede"));
+        if (casa) return QString::fromLatin1(t.cnpj);
+    }
+    return {};
+}
+
+void TdmNFe::DeduzirCredenciadoraNFCe(TpagCollectionItem& pag, const QString& cnpjCredenciadora, const QString& nomeRede)
+{
+    QString cnpj = cnpjCredenciadora.trimmed();
+    if (pdv::OnlyNumber(cnpj.toStdString()).empty()) cnpj = DeduzirCNPJPorBandeiraNFCe(nomeRede);
+    const std::string digitos = pdv::OnlyNumber(cnpj.toStdString());
+    if (digitos.empty()) {
+        pag.tpIntegra = tiPagNaoIntegrado;
+        return;
+    }
+    pag.tpIntegra = tiPagIntegrado;
+    pag.CNPJ = digitos;
+}
+
+int TdmNFe::DeduzirCredenciadoraSAT(const QString& codigoCredenciadora, const QString& nomeRede)
+{
+    bool ok = false;
+    const int codigo = codigoCredenciadora.trimmed().toInt(&ok);
+    if (ok) return codigo;
+    // Card administrator codes of the CF-e (cAdmC), by the network name.
+    static const struct {
+        const char* prefixo;
+        int codigo;
+    } tabela[] = {{"sicred", 1},     {"amex", 3},       {"safra", 5},          {"topazio", 6},    {"triangulo", 7},
+                  {"bigcard", 8},    {"bourbon", 9},    {"cabal", 10},         {"celetem", 11},   {"cielo", 12},
+                  {"credi", 13},     {"ecx", 14},       {"embtratec", 15},     {"freedom", 17},   {"funcional", 18},
+                  {"hipercard", 19}, {"mapa", 20},      {"novo", 21},          {"pernambucanas", 22},
+                  {"policard", 23},  {"provar", 24},    {"redecard", 25},      {"renner", 26},    {"rp", 27},
+                  {"santinvest", 28}, {"sodexho", 29},  {"sorocred", 30},      {"tecban", 31},    {"ticket", 32},
+                  {"trivale", 33},   {"tricard", 34}};
+    const QString n = nomeRede.trimmed().toLower();
+    if (n.isEmpty()) return 999;
+    for (const auto& t : tabela)
+        if (n.startsWith(QLatin1String(t.prefixo))) return t.codigo;
+    return 999;
+}
+
+QString TdmNFe::ConsultaIE(const QString& documento, const QString& uf)
+{
+    try {
+        // The registry takes the digits only: a CPF or CNPJ typed with its
+        // mask is the same document.
+        const QString doc = QString::fromStdString(pdv::OnlyNumber(documento.trimmed().toStdString()));
+        const QString estado = uf.trimmed().toUpper();
+        if (doc.isEmpty() || estado.isEmpty()) return {};
+        ConfiguraNFe(QStringLiteral("NFe"));
+        auto& cad = KitNFe.WebServices().ConsultaCadastro();
+        cad.Clear();
+        cad.UF = estado.toStdString();
+        if (doc.size() <= 11) cad.CPF(doc.toStdString());
+        else cad.CNPJ(doc.toStdString());
+        if (cad.Executar() && cad.RetConsCad().InfCad.Count() > 0) {
+            auto& p = dados_.qryPessoas;
+            if (p.editingOrInserting()) {
+                const auto& inf = cad.RetConsCad().InfCad[0];
+                if (p.hasField(QStringLiteral("REGIME_TRIBUTARIO")))
+                    p.setValue(QStringLiteral("REGIME_TRIBUTARIO"),
+                               QVariant(QString::fromStdString(inf.xRegApur).trimmed().toUpper() == QLatin1String("NORMAL")
+                                            ? QStringLiteral("NORMAL")
+                                            : QStringLiteral("SIMPLES")));
+                QString ie = QString::fromStdString(inf.IE);
+                for (const char c : {' ', '(', ')', ',', '-', '.', '/'}) ie.remove(QLatin1Char(c));
+                if (p.hasField(QStringLiteral("IE"))) p.setValue(QStringLiteral("IE"), QVariant(ie));
+            }
+        }
+        return QString::fromStdString(cad.xMotivo);
+    } catch (...) {
+        return {};
+    }
 }
 
 void RegistraEmissaoNFCe(ServicosFechamento& servicos, TdmNFe& dm)

@@ -6,8 +6,11 @@
 // are never written to a log, a message or the screen.
 #include "closing/uEmissaoNFCe.h"
 #include "dfe/KitNFe.h"
+#include "platform/net/DAZaRevo.h"
 
+#include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace pdv::core {
@@ -18,6 +21,10 @@ namespace pdv::peripherals {
 class TKitPosPrinter;
 class TKitNFeDANFeESCPOS;
 }  // namespace pdv::peripherals
+
+namespace pdv::nfe {
+struct TpagCollectionItem;
+}
 
 namespace pdv::closing {
 
@@ -52,12 +59,70 @@ public:
     // with the status dialog when `comStatus` is true.
     RetornoNFCe EmiteNFCeDaVenda(int venda, bool comStatus = true);
 
+    // The NFC-e receipt of a stored XML (NFe or nfeProc) as a one-page PDF:
+    // the lines the roll printer would print, in a monospace font, and the
+    // QR code as a picture. Throws with a Portuguese message when the XML
+    // holds no NFC-e.
+    QByteArray PdfDANFCe(const QString& xml);
+
+    // Prints a stored document. `situacao` is the record's letter: '3' or
+    // 'C' prints it marked as cancelled; '2' or 'T' also writes its PDF
+    // (PATHPDF), except on a terminal that prints on the roll
+    // (TIPOIMPRESSORA 2). Tipo "NFCe" or "NFe"; the three amounts are the
+    // approximate taxes of the receipt (Lei 12.741/12).
+    void ImprimirNFe(const QString& xml, const QString& situacao, const QString& tipo, pdv::Currency vTribFed,
+                     pdv::Currency vTribMun, pdv::Currency vTribEst);
+    // Reprint of an authorised or contingency NFC-e found by its access key.
+    void ReimprimeNFCe(const QString& chave);
+    // Path of the last PDF written by ImprimirNFe (empty when none).
+    QString UltimoPDF() const { return ultimoPDF_; }
+
+    // Stores the authority's answer in the fiscal record and commits.
+    void AtualizaNFe(int codigo, const QString& chave, const QString& protocolo, const QString& xml,
+                     const QString& situacao, const QString& flag);
+    void AtualizaNFCe(int codigo, const QString& chave, const QString& protocolo, const QString& xml,
+                      const QString& situacao, const QString& flag);
+
+    // Card brand (tBand, YA06) of a network or brand name.
+    static pdv::nfe::TpcnBandeiraCartao DeduzirBandeiraNFCe(const QString& nome);
+    // Acquirer CNPJ (YA05) of a network name; empty when unknown.
+    static QString DeduzirCNPJPorBandeiraNFCe(const QString& nome);
+    // Fills the card payment's integration (YA04a) and acquirer CNPJ from
+    // the TEF answer: the acquirer CNPJ of its fiscal data, else its network
+    // name.
+    static void DeduzirCredenciadoraNFCe(pdv::nfe::TpagCollectionItem& pag, const QString& cnpjCredenciadora,
+                                         const QString& nomeRede);
+    // Card administrator code of a CF-e payment (cAdmC): the TEF answer's
+    // acquirer code when numeric, else by the network name; 999 others.
+    static int DeduzirCredenciadoraSAT(const QString& codigoCredenciadora, const QString& nomeRede);
+
+    // Registry query (consCad) of a CPF (up to 11 characters) or CNPJ in a
+    // state. Returns the answer's reason; empty on any failure. When the
+    // main data module's person (qryPessoas) is being edited or inserted it
+    // gets the answer's tax regime and state registration.
+    QString ConsultaIE(const QString& documento, const QString& uf);
+
+    // The module's mail component (3 attempts, UTF-8 text).
+    pdv::net::TDAZaRevo DAZaRevo1;
+    // Lets the screen process its events while a message goes out.
+    void DAZaRevo1MailProcess();
+    // E-mails a stored document (its XML and, for an NFC-e, the receipt as
+    // PDF) to `email`, or to the company's own address when `email` is
+    // empty; nothing when the company has no e-mail address. The sender is
+    // the company (FANTASIA, else RAZAO) with the account of the e-mail
+    // settings; `cliente` only names the subject. Failures raise
+    // pdv::net::MailError or std::runtime_error with a Portuguese message.
+    void EnviarEmal(const QString& email, const QString& numero, const QString& cliente, const QString& xml);
+
     // Extra settings of the test or the installation applied after every
     // ConfiguraNFe (CA file of the authority, service table).
     std::function<void(pdv::dfe::TKitNFe&)> ajustes;
 
 private:
+    int TipoImpressoraTerminal();
     pdv::core::TDados& dados_;
+    QString ultimoPDF_;
+    bool colunasNFe_ = false;
 };
 
 // Installs the NFC-e issue as the closing's fiscal seam.
