@@ -8,6 +8,8 @@
 #include "backoffice/uDMEstoque.h"
 #include "core/Udados.Acesso.h"
 #include "core/uAcesso.h"
+#include "receivables/udmForte.h"
+#include "receivables/udtmCBR.h"
 #include "sale/uPDV.h"
 
 #include <QApplication>
@@ -55,6 +57,15 @@ int main(int argc, char** argv)
              dados->DataModuleCreate();
              return static_cast<QObject*>(d);
          }},
+        // Bank slips: the collection settings' module, then (after the sale
+        // screen) the slip component with its page report.
+        {QStringLiteral("TdtmCBR"),
+         [&](QObject* owner) {
+             if (!dados) return new QObject(owner);
+             auto* m = new Dono<pdv::receivables::TdtmCBR>(owner, *dados);
+             pdv::receivables::dtmCBR = m->obj.get();
+             return static_cast<QObject*>(m);
+         }},
         {QStringLiteral("TDMEstoque"),
          [&](QObject* owner) {
              if (!dados || !dados->conectado()) return static_cast<QObject*>(new QObject(owner));
@@ -80,6 +91,12 @@ int main(int argc, char** argv)
              pdv->setWindowFlag(Qt::FramelessWindowHint);
              pdv->setWindowState(Qt::WindowMaximized);
              return pdv;
+         }},
+        {QStringLiteral("TdmForte"),
+         [&](QObject* owner) {
+             auto* m = new Dono<pdv::receivables::TdmForte>(owner);
+             pdv::receivables::dmForte = m->obj.get();
+             return static_cast<QObject*>(m);
          }},
     };
     pdv::closing::registraFechamentoVenda();  // F7 of the sale screen opens the closing form
