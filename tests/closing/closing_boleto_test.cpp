@@ -165,6 +165,9 @@ TEST_F(ParcelaBoletoTest, F6CarneNaTelaENaBobina)
     f->Button1->click();
     EXPECT_EQ(paginas, 1);  // three stubs to a page
     EXPECT_TRUE(pdfEscrito(arquivo));
+    // The page as the preview shows it.
+    const auto carne = pdv::receivables::LerCarne(*dados, venda_, "F");
+    EXPECT_TRUE(pdv::receivables::CarneImagem(carne, 0, 96).save(QString(PDV_TEST_BINARY_DIR) + "/carne.png"));
 
     // "Bobina": the stubs as tag text on the receipt printer.
     pdv::peripherals::TDMImpressao impressora;
