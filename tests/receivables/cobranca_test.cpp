@@ -243,6 +243,22 @@ TEST_F(CobrancaTest, EnviarEmalParaClienteOuEmpresa)
     EXPECT_NE(d.find("Disposition-Notification-To"), std::string::npos);
     EXPECT_EQ(smtp.transcript().find("S3nh@-do-Email"), std::string::npos);  // sent as AUTH payload only
 
+    // A refused login reaches the caller without the password in its text.
+    {
+        auto recusa = o;
+        recusa.refuseAuth = true;
+        SmtpStandIn outro(recusa);
+        db.execute("update VENDAS_PARAMETROS set EMAILPORTA = :p where EMPRESA = 1", {{"p", outro.port()}});
+        cbr.DAZaRevo1.Attempts = 1;
+        try {
+            cbr.EnviarEmal("", "MARIA CLIENTE");
+            ADD_FAILURE() << "sent through a server that refuses the login";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()).find("S3nh@-do-Email"), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(outro.messages().empty());
+    }
+
     // A company without an address sends nothing at all.
     db.execute("update EMPRESA set EMAIL = '  ' where CODIGO = 1");
     const int conexoes = smtp.connections();
