@@ -1,0 +1,85 @@
+// E-mail of a stored NF-e/NFC-e to the customer: the XML (the document the
+// law obliges the issuer to make available to the buyer) and, for an NFC-e,
+// its receipt as a PDF, sent with the company's own e-mail account.
+#include "closing/uDmNFe.h"
+
+#include "core/Udados.Email.h"
+#include "core/Udados.h"
+#include "core/uStatus.h"
+#include "dfe/KitNFeNotasFiscais.h"
+#include "platform/db/Query.h"
+
+#include <QCoreApplication>
+#include <stdexcept>
+
+namespace pdv::closing {
+
+void TdmNFe::DAZaRevo1MailProcess()
+{
+    QCoreApplication::processEvents();
+}
+
+void TdmNFe::EnviarEmal(const QString& email, const QString& numero, const QString& cliente, const QString& xml)
+{
+    pdv::db::Query emp(dados_.Conexao, QStringLiteral("select EMAIL, FANTASIA, RAZAO from EMPRESA where CODIGO = :c"));
+    emp.setParam(QStringLiteral("c"), dados_.idEmpresa);
+    emp.open();
+    const QString emailEmpresa = emp.eof() ? QString() : emp.text(QStringLiteral("EMAIL")).trimmed();
+    if (emailEmpresa.isEmpty()) return;
+    // The message goes out in the shop's name: the customer is only the
+    // recipient (a From naming the customer would also be refused or marked
+    // as forged by the receiving servers' sender checks).
+    QString remetente = emp.text(QStringLiteral("FANTASIA")).trimmed();
+    if (remetente.isEmpty()) remetente = emp.text(QStringLiteral("RAZAO")).trimmed();
+    emp.close();
+
+    auto& notas = KitNFe.NotasFiscais();
+    notas.Clear();
+    notas.LoadFromString(xml.toStdString(), false);
+    if (notas.Count() == 0) throw std::runtime_error("XML da NF-e não informado ou inválido.");
+    const pdv::dfe::NotaFiscal& nota = notas.Items(0);
+    const QString id = QString::fromStdString(nota.NumID());
+    // The receipt layout exists for the NFC-e only (model 65); an NF-e goes
+    // with its XML alone.
+    const bool nfce = nota.NFe().Ide.modelo == 65;
+    QByteArray pdf;
+    if (nfce) pdf = PdfDANFCe(xml);
+
+    pdv::core::Email.GetEmail(dados_);
+    const auto& conta = pdv::core::Email;
+
+    DAZaRevo1.Clear();
+    DAZaRevo1.Host = conta.servidor;
+    DAZaRevo1.Port = conta.porta;
+    DAZaRevo1.Username = conta.usuario;
+    DAZaRevo1.Password = conta.Senha;
+    DAZaRevo1.SetSSL = conta.SSL;
+    DAZaRevo1.SetTLS = conta.TLS;
+    // The account is usually the mailbox itself; otherwise the company's
+    // address is the sender.
+    DAZaRevo1.From = conta.usuario.contains(u'@') ? conta.usuario.trimmed().toLower() : emailEmpresa;
+    DAZaRevo1.FromName = remetente;
+    DAZaRevo1.IsHTML = false;
+    DAZaRevo1.ReadingConfirmation = true;
+    if (!DAZaRevo1.OnMailProcess) DAZaRevo1.OnMailProcess = [this] { DAZaRevo1MailProcess(); };
+
+    const QString destino = email.trimmed().isEmpty() ? emailEmpresa : email.trimmed();
+    DAZaRevo1.AddAddress(destino);
+    DAZaRevo1.Subject = QStringLiteral("NFE-") + cliente;
+    DAZaRevo1.Body = {QStringLiteral("SEGUE EM ANEXO XML e DANFE NFE nº ") + numero};
+    DAZaRevo1.AddAttachment({id + QStringLiteral("-nfe.xml"), xml.toUtf8(), QStringLiteral("application/xml")});
+    if (nfce) DAZaRevo1.AddAttachment({id + QStringLiteral("-nfe.pdf"), pdf, QStringLiteral("application/pdf")});
+
+    pdv::core::TfrmStatus status;
+    status.ShowStatus(TextoStatus(pdv::nfe::stNFeEmail));
+    QCoreApplication::processEvents();
+    try {
+        DAZaRevo1.Send();
+    } catch (...) {
+        status.CloseStatus();
+        throw;
+    }
+    status.CloseStatus();
+}
+
+}  // namespace pdv::closing
