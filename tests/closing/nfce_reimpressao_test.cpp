@@ -5,8 +5,13 @@
 #include "core/Udados.h"
 #include "core/schema/TabelasImpressao.h"
 #include "dfe/KitNFeNotasFiscais.h"
+#include "peripherals/fiscal_printouts/KitNFeDANFeESCPOS.h"
 #include "platform/kit/KitDateTime.h"
+#include "platform/kit/KitStr.h"
+#include "dfe/KitNFeConfiguracoes.h"
+#include "dfe/KitNFeWebServices.h"
 #include "platform/ui/ModalTesting.h"
+#include "support/SefazStandIn.h"
 #include "support/TestDb.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +86,47 @@ protected:
         DadosFixture::SetUp();
         dados->idEmpresa = 1;
         dados->nometerminal = "CX01";
+        pdv::core::schema::ensureColunasImpressora(db);
+        pasta = QString(PDV_TEST_BINARY_DIR) + "/reimpressao";
+        QDir(pasta).removeRecursively();
+        QDir().mkpath(pasta);
+        cupom = pasta + "/cupom.prn";
+        db.execute("insert into VENDAS_PARAMETROS (EMPRESA, AMBIENTE, UF, VERSAONFE, VERSAOQRCODE, VERSAODF, "
+                   "TIPO_APLICATIVO, PATHPDF) values (1, 0, 'SP', 3, 2, 4, 'N', :pdf)",
+                   {{"pdf", pasta + "/pdf"}});
     }
+    void terminal(const char* tipoImpressora)
+    {
+        db.execute("delete from VENDAS_TERMINAIS");
+        db.execute("insert into VENDAS_TERMINAIS (NOME, EMPRESA, SERIE, MODELO, PORTA, TIPOIMPRESSORA) "
+                   "values ('CX01', 1, '1', 'EPSON', :p, :t)",
+                   {{"p", "FILE:" + cupom}, {"t", tipoImpressora}});
+    }
+    void registro(int codigo, const NFCeTeste& n, const char* situacao)
+    {
+        db.execute("insert into NFCE_MASTER (CODIGO, FKEMPRESA, NUMERO, MODELO, SERIE, SITUACAO, CHAVE, XML, "
+                   "TRIB_FED, TRIB_EST, TRIB_MUN) values (:c, 1, :c, '65', '1', :s, :k, :x, 0.75, 0.90, 0)",
+                   {{"c", codigo}, {"s", situacao}, {"k", n.chave}, {"x", n.xml}});
+    }
+    QByteArray impresso()
+    {
+        QFile f(cupom);
+        f.open(QIODevice::ReadOnly);
+        const QByteArray b = f.readAll();
+        f.close();
+        QFile::remove(cupom);
+        return b;
+    }
+    static void falha(const std::function<void()>& f, const char* mensagem)
+    {
+        try {
+            f();
+            ADD_FAILURE() << "no error, expected: " << mensagem;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), mensagem);
+        }
+    }
+    QString pasta, cupom;
 };
 
 }  // namespace
@@ -101,4 +146,186 @@ TEST_F(ReimpressaoTest, PdfDoCupomTemAChaveEOQRCode)
     EXPECT_TRUE(pdf.contains("/Subtype /Image")) << "QR code picture missing";
 
     EXPECT_THROW(dm.PdfDANFCe("<nada/>"), std::runtime_error);
+}
+
+TEST_F(ReimpressaoTest, ReimprimePelaChaveNaBobina)
+{
+    terminal("2");
+    const NFCeTeste autorizada = GerarNFCe(1), denegada = GerarNFCe(2);
+    registro(1, autorizada, "T");
+    registro(2, denegada, "D");
+    TdmNFe dm(*dados);
+
+    dm.ReimprimeNFCe(autorizada.chave);
+    const QByteArray b = impresso();
+    EXPECT_TRUE(b.contains("LOJA TESTE LTDA")) << b.left(300).toStdString();
+    EXPECT_TRUE(b.contains("3526 1211 2223 3300 0181"));
+    EXPECT_TRUE(b.contains("135260000012345"));
+    EXPECT_FALSE(b.contains("CANCELADA"));
+    // The roll terminal (TIPOIMPRESSORA 2) keeps no PDF.
+    EXPECT_TRUE(dm.UltimoPDF().isEmpty());
+    EXPECT_FALSE(QDir(pasta + "/pdf").exists());
+
+    falha([&] { dm.ReimprimeNFCe("  "); }, "Informe o número da NFC-e");
+    falha([&] { dm.ReimprimeNFCe("35261211222333000181650010000009991123456781"); }, "NFC-e não encontrado!");
+    // A denied document is never printed again, even by its key.
+    falha([&] { dm.ReimprimeNFCe(denegada.chave); }, "NFC-e não encontrado!");
+    // The key is a value, never part of the statement.
+    falha([&] { dm.ReimprimeNFCe("' or '1'='1"); }, "NFC-e não encontrado!");
+    EXPECT_TRUE(impresso().isEmpty());
+
+    terminal("1");
+    falha([&] { dm.ReimprimeNFCe(autorizada.chave); },
+          "A impressão da NFC-e em impressora de página (A4 ou gráfica) não está disponível neste terminal. "
+          "Configure o terminal para a impressora de bobina.");
+    falha([&] { dm.ImprimirNFe(autorizada.xml, "T", "NFe", {}, {}, {}); },
+          "A impressão do DANFE da NF-e em folha A4 não está disponível neste terminal.");
+    falha([&] { dm.ImprimirNFe("", "T", "NFCe", {}, {}, {}); }, "XML da NFC-e não informado ou inválido.");
+}
+
+TEST_F(ReimpressaoTest, CanceladaMarcadaSemPdfAutorizadaComPdf)
+{
+    terminal("0");
+    const NFCeTeste n = GerarNFCe(1);
+    TdmNFe dm(*dados);
+
+    dm.ImprimirNFe(n.xml, "C", "NFCe", V("0.75"), V("0"), V("0.90"));
+    const QByteArray c = impresso();
+    EXPECT_TRUE(c.contains("NFC-e CANCELADA")) << c.left(300).toStdString();
+    EXPECT_TRUE(c.contains("LOJA TESTE LTDA"));
+    EXPECT_TRUE(dm.UltimoPDF().isEmpty());
+    EXPECT_FALSE(QDir(pasta + "/pdf").exists());
+    EXPECT_FALSE(dm.KitNFeDANFeESCPOS1->Cancelada) << "the mark must not reach the next receipt";
+
+    dm.ImprimirNFe(n.xml, "T", "NFCe", V("0.75"), V("0"), V("0.90"));
+    EXPECT_FALSE(impresso().contains("CANCELADA"));
+    const QString arquivo = pasta + "/pdf/" + n.chave + "-nfe.pdf";
+    EXPECT_EQ(dm.UltimoPDF(), arquivo);
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().startsWith("%PDF"));
+}
+
+TEST_F(ReimpressaoTest, AtualizaRegistrosFiscais)
+{
+    db.execute("insert into NFCE_MASTER (CODIGO, FKEMPRESA, NUMERO, SITUACAO) values (7, 1, 7, 'O')");
+    db.execute("insert into NFE_MASTER (CODIGO, FKEMPRESA, NUMERO) values (8, 1, 8)");
+    TdmNFe dm(*dados);
+    dm.AtualizaNFCe(7, "3526", "1352", "<nfeProc/>", "T", "S");
+    dm.AtualizaNFe(8, "3527", "1353", "<nfeProc>NF-e</nfeProc>", "T", "N");
+    // Committed: another connection sees both.
+    auto outra = openAnother();
+    EXPECT_EQ(outra->scalar("select CHAVE || PROTOCOLO || SITUACAO || FLAG from NFCE_MASTER where CODIGO = 7").toString(),
+              "35261352TS");
+    EXPECT_EQ(outra->scalar("select CHAVE || PROTOCOLO || SITUACAO || FLAG from NFE_MASTER where CODIGO = 8").toString(),
+              "35271353TN");
+    EXPECT_EQ(outra->scalar("select XML from NFE_MASTER where CODIGO = 8").toString(), "<nfeProc>NF-e</nfeProc>");
+    // A record that is not there is an error, not a silent success.
+    falha([&] { dm.AtualizaNFCe(99, "1", "2", "", "T", "S"); }, "Registro fiscal 99 não encontrado em NFCE_MASTER.");
+}
+
+TEST(DeducoesCartao, BandeiraCnpjECredenciadora)
+{
+    struct Caso {
+        const char* nome;
+        pdv::nfe::TpcnBandeiraCartao bandeira;
+        const char* cnpj;
+        int sat;
+    };
+    const Caso casos[] = {
+        {"VISA CREDITO", pdv::nfe::bcVisa, "01.027.058/0001-91", 999},
+        {" Mastercard Debito", pdv::nfe::bcMasterCard, "", 999},
+        {"AMEX", pdv::nfe::bcAmericanExpress, "", 3},
+        {"American Express", pdv::nfe::bcAmericanExpress, "", 999},
+        {"ELO", pdv::nfe::bcElo, "", 999},
+        {"HIPERCARD", pdv::nfe::bcHipercard, "", 19},
+        {"CABAL", pdv::nfe::bcCabal, "03.766.873/0001-06", 10},
+        {"REDECARD", pdv::nfe::bcOutros, "01.425.787/0001-04", 25},
+        {"CREDIREDE", pdv::nfe::bcOutros, "01.425.787/0001-04", 13},  // "rede" anywhere in the word
+        {"SIPAG", pdv::nfe::bcOutros, "02.038.232/0001-64", 999},
+        {"BIN", pdv::nfe::bcOutros, "02.038.232/0001-64", 999},
+        {"STONE", pdv::nfe::bcOutros, "16.501.555/0001-57", 999},
+        {"TICKET", pdv::nfe::bcOutros, "47.866.934/0001-74", 32},
+        {"CIELO", pdv::nfe::bcOutros, "", 12},
+        {"", pdv::nfe::bcOutros, "", 999},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        EXPECT_EQ(TdmNFe::DeduzirBandeiraNFCe(k.nome), k.bandeira);
+        EXPECT_EQ(TdmNFe::DeduzirCNPJPorBandeiraNFCe(k.nome), QString(k.cnpj));
+        EXPECT_EQ(TdmNFe::DeduzirCredenciadoraSAT("", k.nome), k.sat);
+
+        pdv::nfe::TpagCollectionItem pag;
+        TdmNFe::DeduzirCredenciadoraNFCe(pag, "", k.nome);
+        EXPECT_EQ(pag.tpIntegra, *k.cnpj ? pdv::dfe::tiPagIntegrado : pdv::dfe::tiPagNaoIntegrado);
+        EXPECT_EQ(pag.CNPJ, pdv::OnlyNumber(k.cnpj));
+    }
+    // The acquirer of the TEF answer's fiscal data wins over the network name.
+    pdv::nfe::TpagCollectionItem pag;
+    TdmNFe::DeduzirCredenciadoraNFCe(pag, "60.419.645/0001-95", "STONE");
+    EXPECT_EQ(pag.tpIntegra, pdv::dfe::tiPagIntegrado);
+    EXPECT_EQ(pag.CNPJ, "60419645000195");
+    EXPECT_EQ(TdmNFe::DeduzirCredenciadoraSAT(" 125 ", "CIELO"), 125);
+}
+
+TEST_F(ReimpressaoTest, ConsultaIEPorCpfOuCnpj)
+{
+    const auto certs = pdv::test::GerarCertificados(std::string(PDV_TEST_BINARY_DIR) + "/certs-dmnfe", "11222333000181");
+    pdv::test::SefazStandIn sefaz(certs);
+    sefaz.Responder("/cadastro",
+                    pdv::test::SefazStandIn::Envelope(
+                        "CadConsultaCadastro4",
+                        pdv::test::SefazStandIn::RetConsCad(
+                            111, "<infCad><IE>111.222.333-444</IE><CNPJ>11222333000181</CNPJ><UF>SP</UF>"
+                                 "<cSit>1</cSit><indCredNFe>1</indCredNFe><indCredCTe>4</indCredCTe>"
+                                 "<xNome>LOJA TESTE LTDA</xNome><xRegApur>NORMAL - REGIME PERIODICO DE APURACAO"
+                                 "</xRegApur></infCad>")));
+    const std::string ini = pasta.toStdString() + "/servicos.ini";
+    {
+        QFile f(QString::fromStdString(ini));
+        f.open(QIODevice::WriteOnly);
+        f.write(("[NFe_SP_P]\nNfeConsultaCadastro_2.00=" + sefaz.Url("/cadastro") + "\n").c_str());
+    }
+    db.execute("update VENDAS_PARAMETROS set CAMINHO_CERTIFICADO = :c, SENHACERTIFICADO = :s, PATHSCHEMAS_NFE = :x",
+               {{"c", QString::fromStdString(certs.clienteP12)},
+                {"s", QString::fromStdString(certs.senhaP12)},
+                {"x", QString(PDV_SHARED_DIR) + "/schemas/nfe/PL_010_V1.30"}});
+    db.execute("insert into PESSOA (CODIGO, RAZAO) values (5, 'CLIENTE')");
+    TdmNFe dm(*dados);
+    dm.ajustes = [&](pdv::dfe::TKitNFe& k) {
+        k.Configuracoes().WebServices().SetArquivoCA(certs.caPem);
+        k.Configuracoes().Arquivos().SetIniServicos(ini);
+        k.Configuracoes().Geral().Salvar = false;
+    };
+
+    struct Caso {
+        const char* documento;
+        const char* tag;
+    };
+    const Caso casos[] = {{"12345678909", "<CPF>12345678909</CPF>"},
+                          {"123.456.789-09", "<CPF>12345678909</CPF>"},
+                          {"11222333000181", "<CNPJ>11222333000181</CNPJ>"}};
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.documento);
+        sefaz.LimparPedidos();
+        EXPECT_EQ(dm.ConsultaIE(k.documento, "sp"), "Consulta cadastro com uma ocorrencia");
+        ASSERT_EQ(sefaz.Pedidos().size(), 1u);
+        EXPECT_NE(sefaz.Pedidos()[0].corpo.find(k.tag), std::string::npos) << sefaz.Pedidos()[0].corpo;
+    }
+
+    // The person being edited gets the registration without its mask.
+    auto& p = dados->qryPessoas;
+    p.close();
+    p.setWhere("where CODIGO = 5");
+    p.open();
+    p.edit();
+    EXPECT_FALSE(dm.ConsultaIE("11222333000181", "SP").isEmpty());
+    EXPECT_EQ(p.value("IE").toString(), "111222333444");
+    p.cancel();
+
+    // Nothing to ask, or no authority: an empty answer, no error.
+    EXPECT_TRUE(dm.ConsultaIE("", "SP").isEmpty());
+    EXPECT_TRUE(dm.ConsultaIE("11222333000181", " ").isEmpty());
+    sefaz.DefinirModo(pdv::test::SefazStandIn::Modo::Erro500);
+    EXPECT_TRUE(dm.ConsultaIE("11222333000181", "SP").isEmpty());
 }
