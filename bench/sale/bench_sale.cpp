@@ -10,6 +10,7 @@
 #include "core/schema/Schema.h"
 #include "platform/db/FirebirdEngine.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "platform/ui/Modal.h"
 #include "sale/ColunasVenda.h"
 #include "sale/Venda.h"
@@ -107,6 +108,29 @@ int main(int argc, char** argv)
         "i = i + 1; end end").arg(std::min(kProdutos, de + 4999)).arg(de));
     std::printf("%d produtos carregados em %.0f ms\n", kProdutos, carga.nsecsElapsed() / 1e6);
 
+    // The floor a committed item stands on: with forced writes every commit
+    // waits for its pages to reach the disk.
+    std::vector<double> vazio, leitura, gravacao;
+    for (int i = 0; i < 200; ++i) {
+        QElapsedTimer t;
+        t.start();
+        {
+            pdv::db::Transaction tx(db);
+            tx.commit();
+        }
+        vazio.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        db.scalar(QStringLiteral("select CODIGO from PRODUTO where CODIGO = :c"), {{QStringLiteral("c"), 1 + i}});
+        leitura.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        {
+            pdv::db::Transaction tx(db);
+            db.execute(QStringLiteral("update PRODUTO set QTD_ATUAL = QTD_ATUAL - 1 where CODIGO = :c"), {{QStringLiteral("c"), 1 + i}});
+            tx.commit();
+        }
+        gravacao.push_back(t.nsecsElapsed() / 1e6);
+    }
+
     dados.idEmpresa = 1;
     dados.idUsuario = 1;
     dados.vUsuario = QStringLiteral("CAIXA");
@@ -146,6 +170,9 @@ int main(int argc, char** argv)
             busca.push_back(e.nsecsElapsed() / 1e6);
         }
     std::printf("Venda de balcão, %d produtos no banco embutido:\n", kProdutos);
+    relata("transação vazia (início + commit)", vazio);
+    relata("leitura de uma linha fora de transação", leitura);
+    relata("update de uma linha + commit", gravacao);
     relata("item (bipe + Enter até a grade), 2 x 200", entrada);
     relata("busca por descrição (tecla até a grade)", busca);
     std::printf("metas: item mediana < 10 ms e p99 < 30 ms; busca < 50 ms\n");

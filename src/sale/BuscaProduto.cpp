@@ -1,6 +1,9 @@
 #include "sale/BuscaProduto.h"
 
 #include "platform/db/Query.h"
+#include "sale/Leitura.h"
+
+#include <algorithm>
 
 namespace pdv::sale {
 
@@ -20,36 +23,36 @@ TBuscaProduto::TBuscaProduto(pdv::db::Connection& db, int empresa, bool checaEst
 
 std::vector<Produto> TBuscaProduto::abrir(const QString& where, const QVariantMap& params, int limite)
 {
-    pdv::db::Query q(db_, vSql_.arg(limite));
-    q.setWhere(where);
-    q.setParams(params);
-    q.setParam(QStringLiteral("EMP"), empresa_);
+    QVariantMap todos = params;
+    todos.insert(QStringLiteral("EMP"), empresa_);
+    // Columns by their place in vSql_.
+    Leitura q(db_, pdv::db::applyMarkers(vSql_.arg(limite), where, {}), todos);
     std::vector<Produto> r;
-    for (q.open(); !q.eof(); q.next()) {
+    while (q.next()) {
         Produto p;
-        p.codigo = q.asInt(QStringLiteral("CODIGO"));
-        p.descricao = q.text(QStringLiteral("DESCRICAO"));
-        p.codbarra = q.text(QStringLiteral("CODBARRA"));
-        p.unidade = q.text(QStringLiteral("UNIDADE"));
-        p.localizacao = q.text(QStringLiteral("LOCALIZACAO"));
-        p.prefixoBalanca = q.text(QStringLiteral("PREFIXO_BALANCA"));
-        p.prVenda = q.currency(QStringLiteral("PR_VENDA"));
-        p.prCusto = q.currency(QStringLiteral("PR_CUSTO"));
-        p.eMedio = q.currency(QStringLiteral("E_MEDIO"));
-        p.precoAtacado = q.currency(QStringLiteral("PRECO_ATACADO"));
-        p.qtdAtacado = q.currency(QStringLiteral("QTD_ATACADO"));
-        p.qtdAtual = q.currency(QStringLiteral("QTD_ATUAL"));
-        p.qtdFiscal = q.currency(QStringLiteral("QTD_FISCAL"));
-        p.promoVarejo = q.currency(QStringLiteral("PRECO_PROMO_VAREJO"));
-        p.promoAtacado = q.currency(QStringLiteral("PRECO_PROMO_ATACADO"));
-        p.desconto = q.currency(QStringLiteral("DESCONTO"));
-        p.inicioPromocao = q.value(QStringLiteral("INICIO_PROMOCAO")).toDate();
-        p.fimPromocao = q.value(QStringLiteral("FIM_PROMOCAO")).toDate();
-        p.precoVariavel = q.text(QStringLiteral("PRECO_VARIAVEL")) == QLatin1String("S");
-        p.servico = q.text(QStringLiteral("SERVICO")) == QLatin1String("S");
-        p.grade = q.text(QStringLiteral("GRADE")) == QLatin1String("S");
-        p.serial = q.text(QStringLiteral("SERIAL")) == QLatin1String("S");
-        p.composicao = q.text(QStringLiteral("COMPOSICAO")) == QLatin1String("S");
+        p.codigo = q.inteiro(0);
+        p.descricao = q.texto(1);
+        p.codbarra = q.texto(2);
+        p.prVenda = q.numero(3);
+        p.precoAtacado = q.numero(4);
+        p.qtdAtacado = q.numero(5);
+        p.qtdAtual = q.numero(6);
+        p.qtdFiscal = q.numero(7);
+        p.prCusto = q.numero(8);
+        p.unidade = q.texto(9);
+        p.eMedio = q.numero(10);
+        p.localizacao = q.texto(11);
+        p.promoVarejo = q.numero(12);
+        p.promoAtacado = q.numero(13);
+        p.precoVariavel = q.texto(14) == QLatin1String("S");
+        p.desconto = q.numero(15);
+        p.inicioPromocao = q.data(16);
+        p.fimPromocao = q.data(17);
+        p.servico = q.texto(18) == QLatin1String("S");
+        p.grade = q.texto(19) == QLatin1String("S");
+        p.serial = q.texto(20) == QLatin1String("S");
+        p.prefixoBalanca = q.texto(21);
+        p.composicao = q.texto(22) == QLatin1String("S");
         r.push_back(std::move(p));
     }
     return r;
@@ -58,7 +61,10 @@ std::vector<Produto> TBuscaProduto::abrir(const QString& where, const QVariantMa
 std::vector<Produto> TBuscaProduto::BuscaProdutoCodigoBarras(const QString& codigo)
 {
     const QString c = codigo.trimmed();
-    auto r = abrir(QStringLiteral("AND (PRO.CODBARRA = :BARRA) ORDER BY PRO.CODIGO"), {{QStringLiteral("BARRA"), c.left(20)}}, 1);
+    // "CODIGO + 0": ordered by the primary key itself, FIRST 1 makes the
+    // optimizer walk the whole key index (50,000 products: tens of ms); the
+    // expression sorts the few rows the barcode index finds instead.
+    auto r = abrir(QStringLiteral("AND (PRO.CODBARRA = :BARRA) ORDER BY PRO.CODIGO + 0"), {{QStringLiteral("BARRA"), c.left(20)}}, 1);
     if (!r.empty() || c.size() > 6 || c.isEmpty()) return r;
     return abrir(QStringLiteral("AND (PRO.CODIGO = :CODIGO)"), {{QStringLiteral("CODIGO"), c.toInt()}}, 1);
 }
@@ -72,9 +78,21 @@ std::vector<Produto> TBuscaProduto::BuscaProdutoBalanca(const QString& codigo)
 std::vector<Produto> TBuscaProduto::BuscaProdutoDescricao(const QString& texto, int limite)
 {
     const QString t = texto.trimmed().toUpper();
-    const QString padrao = pesquisaPorParte_ ? u'%' + t + u'%' : t + u'%';
-    return abrir(QStringLiteral("AND (PRO.DESCRICAO LIKE :DESCRICAO) ORDER BY PRO.DESCRICAO"),
-                 {{QStringLiteral("DESCRICAO"), padrao}}, limite);
+    if (pesquisaPorParte_)
+        return abrir(QStringLiteral("AND (PRO.DESCRICAO LIKE :DESCRICAO) ORDER BY PRO.DESCRICAO"),
+                     {{QStringLiteral("DESCRICAO"), u'%' + t + u'%'}}, limite);
+    // A LIKE with a parameter cannot use the description index: in order of
+    // DESCRICAO the engine would test every product before the first match.
+    // STARTING WITH the text up to its first wildcard selects a superset the
+    // index reaches directly; the LIKE still decides.
+    const qsizetype coringa = [&] {
+        const qsizetype a = t.indexOf(u'%'), b = t.indexOf(u'_');
+        return a < 0 ? b : b < 0 ? a : std::min(a, b);
+    }();
+    return abrir(QStringLiteral("AND (PRO.DESCRICAO STARTING WITH :INICIO) AND (PRO.DESCRICAO LIKE :DESCRICAO) "
+                                "ORDER BY PRO.DESCRICAO"),
+                 {{QStringLiteral("INICIO"), coringa < 0 ? t : t.left(coringa)}, {QStringLiteral("DESCRICAO"), t + u'%'}},
+                 limite);
 }
 
 }  // namespace pdv::sale

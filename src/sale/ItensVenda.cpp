@@ -6,6 +6,7 @@
 #include "platform/db/Transaction.h"
 #include "sale/ConfigVenda.h"
 #include "sale/ItemEntry.h"
+#include "sale/Leitura.h"
 #include "sale/Venda.h"
 
 #include <QDate>
@@ -19,20 +20,18 @@ QString s(const char* t) { return QString::fromLatin1(t); }
 // Item keys come from GEN_VENDAS_DETALHE_ID (the import of stored documents
 // draws from it too); a database that lacks it gets it, started above the
 // keys already used.
-int proximaChaveItem(pdv::db::Connection& db)
+void garanteSequenciaItem(pdv::db::Connection& db)
 {
     static QString conferida;
-    if (conferida != db.name()) {
-        const bool existe = db.scalar(s("select count(*) from RDB$GENERATORS where RDB$GENERATOR_NAME = 'GEN_VENDAS_DETALHE_ID'"))
-                                .toInt() > 0;
-        if (!existe) {
-            const int maior = db.scalar(s("select coalesce(max(CODIGO), 0) from VENDAS_DETALHE")).toInt();
-            db.execute(s("CREATE SEQUENCE GEN_VENDAS_DETALHE_ID"));
-            db.execute(s("ALTER SEQUENCE GEN_VENDAS_DETALHE_ID RESTART WITH %1").arg(maior));
-        }
-        conferida = db.name();
+    if (conferida == db.name()) return;
+    const bool existe = db.scalar(s("select count(*) from RDB$GENERATORS where RDB$GENERATOR_NAME = 'GEN_VENDAS_DETALHE_ID'"))
+                            .toInt() > 0;
+    if (!existe) {
+        const int maior = db.scalar(s("select coalesce(max(CODIGO), 0) from VENDAS_DETALHE")).toInt();
+        db.execute(s("CREATE SEQUENCE GEN_VENDAS_DETALHE_ID"));
+        db.execute(s("ALTER SEQUENCE GEN_VENDAS_DETALHE_ID RESTART WITH %1").arg(maior));
     }
-    return db.scalar(s("select next value for GEN_VENDAS_DETALHE_ID from RDB$DATABASE")).toInt();
+    conferida = db.name();
 }
 
 }  // namespace
@@ -80,66 +79,98 @@ int TItensVenda::ProximoItem(int venda) const
         .toInt();
 }
 
-ResultadoItem TItensVenda::InsereItem(const Produto& p, const QString& texto, const QString& observacao, Currency preco,
-                                      Currency quantidade, int grade, int mesa)
+bool TItensVenda::recusa(const Produto& p, const QString& texto, Currency preco, Currency quantidade, int grade,
+                         int venda, ResultadoItem& r) const
 {
-    ResultadoItem r;
-    const int venda = venda_.codigo();
-    if (texto.trimmed().isEmpty() || texto.startsWith(u'*') || p.codigo == 0 || venda <= 0) return r;
+    if (texto.trimmed().isEmpty() || texto.startsWith(u'*') || p.codigo == 0 || venda <= 0) return true;
     if (dados_.checanfce(venda)) {
         const QString numero = dados_.Conexao.scalar(s("select NUMERO from NFCE_MASTER where FK_VENDA = :v and SITUACAO "
                                                        "<> 'G' and SITUACAO <> 'O'"), {{s("v"), venda}}).toString();
         r.mensagem = QStringLiteral("Erro ao inserir item no PDV: Operação não permitida! Já existe uma NFC-e gerada para "
                                     "esta venda.\r\nVenda Nº: %1\r\nNFC-e Número: %2").arg(venda).arg(numero);
         r.limpaEntrada = true;
-        return r;
+        return true;
     }
     if (preco <= Currency(0)) {
         r.mensagem = QStringLiteral("Produto está com o preço inválido");
-        return r;
+        return true;
     }
     if (quantidade <= Currency(0) || quantidade > Currency(9999)) {
         r.mensagem = QStringLiteral("Produto está com a quantidade inválida");
         r.limpaEntrada = quantidade > Currency(9999);
-        return r;
+        return true;
     }
-    if (QString recusa = ValidaItem(p, preco, quantidade, grade); !recusa.isEmpty()) {
-        r.mensagem = recusa.trimmed();
-        r.limpaEntrada = recusa.startsWith(QLatin1String("Estoque"));
+    if (QString motivo = ValidaItem(p, preco, quantidade, grade); !motivo.isEmpty()) {
+        r.mensagem = motivo.trimmed();
+        r.limpaEntrada = motivo.startsWith(QLatin1String("Estoque"));
+        return true;
+    }
+    return false;
+}
+
+ResultadoItem TItensVenda::InsereItem(const Produto& p, const QString& texto, const QString& observacao, Currency preco,
+                                      Currency quantidade, int grade, int mesa)
+{
+    ResultadoItem r;
+    const int venda = venda_.codigo();
+    if (texto.trimmed().isEmpty() || texto.startsWith(u'*') || p.codigo == 0 || venda <= 0) return r;
+    garanteSequenciaItem(dados_.Conexao);
+    // The checks read inside the item's own transaction, and the item, the
+    // wholesale re-price, the header totals and the stock movements stand or
+    // fall together: one transaction, hence one commit (one wait for the
+    // disk) per item. A caller's open transaction is joined.
+    pdv::db::Transaction item(dados_.Conexao);
+    if (recusa(p, texto, preco, quantidade, grade, venda, r)) {
+        item.commit();  // nothing written
         return r;
     }
     const Currency qtd = quantidade.rounded(3, Rounding::HalfAwayFromZero);
     const Currency valor = qtd.mul(preco).abnt();
-    // The item, the wholesale re-price, the header totals and the stock
-    // movements stand or fall together: one commit per item.
-    pdv::db::Transaction item(dados_.Conexao);
+    const Currency precoGravado = preco.rounded(2, Rounding::HalfAwayFromZero);
+    const QString codBarra = p.codbarra.trimmed().left(14);
+    const bool promocao = emPromocao(p, QDate::currentDate());
     {
-        pdv::db::Transaction tx(dados_.Conexao);
-        dados_.Conexao.execute(
+        // Key and item number are taken by the INSERT itself (ITEM: the
+        // sale's highest plus one) and handed back by RETURNING.
+        Leitura ins(
+            dados_.Conexao,
             s("INSERT INTO VENDAS_DETALHE (CODIGO, FKVENDA, FK_MESA, ID_PRODUTO, ITEM, COD_BARRA, QTD, E_MEDIO, PRECO, "
               "PR_CUSTO, VALOR_ITEM, TOTAL, SITUACAO, UNIDADE, QTD_DEVOLVIDA, OBSERVACAO, FK_GRADE, ID_SERIAL, EMPROMO) "
-              "values (:CODIGO, :FKVENDA, :FK_MESA, :ID_PRODUTO, :ITEM, :COD_BARRA, :QTD, :E_MEDIO, :PRECO, :PR_CUSTO, "
-              ":VALOR_ITEM, :TOTAL, 'X', :UNIDADE, 0, :OBSERVACAO, :FK_GRADE, 0, :EMPROMO)"),
-            {{s("CODIGO"), proximaChaveItem(dados_.Conexao)},
-             {s("FKVENDA"), venda},
+              "values (NEXT VALUE FOR GEN_VENDAS_DETALHE_ID, :FKVENDA, :FK_MESA, :ID_PRODUTO, "
+              "(select coalesce(max(ITEM), 0) + 1 from VENDAS_DETALHE where FKVENDA = :FKVENDA), :COD_BARRA, :QTD, "
+              ":E_MEDIO, :PRECO, :PR_CUSTO, :VALOR_ITEM, :TOTAL, 'X', :UNIDADE, 0, :OBSERVACAO, :FK_GRADE, 0, :EMPROMO) "
+              "RETURNING CODIGO, ITEM"),
+            {{s("FKVENDA"), venda},
              {s("FK_MESA"), mesa > 0 ? QVariant(mesa) : QVariant(QMetaType(QMetaType::Int))},
              {s("ID_PRODUTO"), p.codigo},
-             {s("ITEM"), ProximoItem(venda)},
-             {s("COD_BARRA"), p.codbarra.trimmed().left(14)},
+             {s("COD_BARRA"), codBarra},
              {s("QTD"), pdv::db::fromCurrency(qtd)},
              {s("E_MEDIO"), pdv::db::fromCurrency(p.eMedio.rounded(2, Rounding::HalfAwayFromZero))},
-             {s("PRECO"), pdv::db::fromCurrency(preco.rounded(2, Rounding::HalfAwayFromZero))},
+             {s("PRECO"), pdv::db::fromCurrency(precoGravado)},
              {s("PR_CUSTO"), pdv::db::fromCurrency(p.prCusto.rounded(2, Rounding::HalfAwayFromZero))},
              {s("VALOR_ITEM"), pdv::db::fromCurrency(valor)},
              {s("TOTAL"), pdv::db::fromCurrency(valor)},
              {s("UNIDADE"), p.unidade.left(3)},
              {s("OBSERVACAO"), observacao.left(150)},
              {s("FK_GRADE"), grade},
-             {s("EMPROMO"), emPromocao(p, QDate::currentDate()) ? 1 : 0}});
-        tx.commit();
+             {s("EMPROMO"), promocao ? 1 : 0}});
+        if (!ins.next()) throw pdv::db::DbError(s("O item não foi gravado."));
+        ItemVenda& n = r.novo;
+        n.codigo = ins.inteiro(0);
+        n.item = ins.inteiro(1);
+        n.produto = p.codigo;
+        n.descricao = p.descricao + observacao.left(150);
+        n.unidade = p.unidade.left(3);
+        n.codBarra = codBarra;
+        n.observacao = observacao.left(150);
+        n.qtd = qtd;
+        n.preco = precoGravado;
+        n.valorItem = valor;
+        n.total = valor;
+        n.emPromocao = promocao;
     }
-    if (p.qtdAtacado > Currency(0) && p.precoAtacado > Currency(0)) AplicaPrecoAtacado(p.codigo, venda);
-    venda_.RecalculaTotais(venda);
+    if (p.qtdAtacado > Currency(0) && p.precoAtacado > Currency(0)) r.reprecificados = AplicaPrecoAtacado(p.codigo, venda);
+    r.totais = venda_.RecalculaTotais(venda);
     if (dados_.tela != QLatin1String("FPG")) {
         estoque_.AtualizaEstoque(p.codigo, qtd, Currency(0), s("S"), s("R"));
         estoque_.AtualizaGrade(p.codigo, grade, qtd, s("S"), Currency(0));
@@ -151,32 +182,35 @@ ResultadoItem TItensVenda::InsereItem(const Produto& p, const QString& texto, co
     return r;
 }
 
-void TItensVenda::AplicaPrecoAtacado(int produto, int venda)
+std::vector<ItemVenda> TItensVenda::AplicaPrecoAtacado(int produto, int venda)
 {
     // All items of the product count together: 4 + 6 reach a wholesale
-    // quantity of 10.
-    pdv::db::Query q(dados_.Conexao, s("select sum(vd.QTD) Q, max(pro.QTD_ATACADO) QA, max(pro.PRECO_ATACADO) PA "
-                                       "from VENDAS_DETALHE vd join PRODUTO pro on pro.CODIGO = vd.ID_PRODUTO "
-                                       "where vd.ID_PRODUTO = :p and vd.FKVENDA = :v"));
-    q.setParams({{s("p"), produto}, {s("v"), venda}});
-    q.open();
-    if (q.eof()) return;
-    const Currency soma = q.currency(s("Q")), qa = q.currency(s("QA")), pa = q.currency(s("PA")).rounded(2, Rounding::HalfAwayFromZero);
-    q.close();
-    if (qa <= Currency(0) || pa <= Currency(0) || soma < qa) return;
+    // quantity of 10. One read gives the sum, the product's wholesale terms
+    // and the rows to re-price.
     struct Linha {
         int codigo;
         Currency qtd, desconto, acrescimo;
     };
     std::vector<Linha> linhas;
-    pdv::db::Query l(dados_.Conexao, s("select CODIGO, QTD, VDESCONTO, ACRESCIMO from VENDAS_DETALHE where ID_PRODUTO = :p "
-                                       "and FKVENDA = :v"));
-    l.setParams({{s("p"), produto}, {s("v"), venda}});
-    for (l.open(); !l.eof(); l.next())
-        linhas.push_back({l.asInt(s("CODIGO")), l.currency(s("QTD")), l.currency(s("VDESCONTO")), l.currency(s("ACRESCIMO"))});
-    l.close();
+    Currency soma, qa, pa;
+    {
+        Leitura l(dados_.Conexao,
+                  s("select vd.CODIGO, vd.QTD, vd.VDESCONTO, vd.ACRESCIMO, pro.QTD_ATACADO, pro.PRECO_ATACADO "
+                    "from VENDAS_DETALHE vd join PRODUTO pro on pro.CODIGO = vd.ID_PRODUTO "
+                    "where vd.ID_PRODUTO = :p and vd.FKVENDA = :v"),
+                  {{s("p"), produto}, {s("v"), venda}});
+        while (l.next()) {
+            linhas.push_back({l.inteiro(0), l.numero(1), l.numero(2), l.numero(3)});
+            soma += l.numero(1);
+            qa = l.numero(4);
+            pa = l.numero(5).rounded(2, Rounding::HalfAwayFromZero);
+        }
+    }
+    std::vector<ItemVenda> alterados;
+    if (linhas.empty() || qa <= Currency(0) || pa <= Currency(0) || soma < qa) return alterados;
     pdv::db::Transaction tx(dados_.Conexao);
     for (const Linha& i : linhas) {
+        const Currency qtd = i.qtd.rounded(3, Rounding::HalfAwayFromZero);
         const Currency valor = i.qtd.mul(pa).abnt();
         const Currency total = (valor - i.desconto.rounded(2, Rounding::HalfAwayFromZero)
                                 + i.acrescimo.rounded(2, Rounding::HalfAwayFromZero)).abnt();
@@ -184,27 +218,47 @@ void TItensVenda::AplicaPrecoAtacado(int produto, int venda)
                                  "where CODIGO = :c"),
                                {{s("preco"), pdv::db::fromCurrency(pa)}, {s("valor"), pdv::db::fromCurrency(valor)},
                                 {s("total"), pdv::db::fromCurrency(total)}, {s("c"), i.codigo}});
+        ItemVenda a;
+        a.codigo = i.codigo;
+        a.produto = produto;
+        a.qtd = qtd;
+        a.preco = pa;
+        a.valorItem = valor;
+        a.desconto = i.desconto.rounded(2, Rounding::HalfAwayFromZero);
+        a.total = total;
+        alterados.push_back(std::move(a));
     }
     tx.commit();
+    return alterados;
 }
 
 QString TItensVenda::ExcluiItem(int codigoItem)
 {
-    pdv::db::Query q(dados_.Conexao, s("select FKVENDA, ID_PRODUTO, FK_GRADE, QTD, OS from VENDAS_DETALHE where CODIGO = :c"));
-    q.setParam(s("c"), codigoItem);
-    q.open();
-    if (q.eof()) return {};
-    const int venda = q.asInt(s("FKVENDA")), produto = q.asInt(s("ID_PRODUTO")), grade = q.asInt(s("FK_GRADE"));
-    const Currency qtd = q.currency(s("QTD")).rounded(3, Rounding::HalfAwayFromZero);
-    const bool os = q.text(s("OS")) == QLatin1String("S");
-    q.close();
+    // Read, guard, deletion, stock and totals in one transaction.
+    pdv::db::Transaction tx(dados_.Conexao);
+    int venda = 0, produto = 0, grade = 0;
+    Currency qtd;
+    bool os = false;
+    {
+        Leitura q(dados_.Conexao, s("select FKVENDA, ID_PRODUTO, FK_GRADE, QTD, OS from VENDAS_DETALHE where CODIGO = :c"),
+                  {{s("c"), codigoItem}});
+        if (!q.next()) {
+            tx.commit();
+            return {};
+        }
+        venda = q.inteiro(0);
+        produto = q.inteiro(1);
+        grade = q.inteiro(2);
+        qtd = q.numero(3).rounded(3, Rounding::HalfAwayFromZero);
+        os = q.texto(4) == QLatin1String("S");
+    }
     const bool guarda = !os && dados_.tela != QLatin1String("FPG");
     if (guarda && dados_.checanfce(venda)) {
         const QString numero = dados_.Conexao.scalar(s("select NUMERO from NFCE_MASTER where FK_VENDA = :v and SITUACAO "
                                                        "<> 'G' and SITUACAO <> 'O'"), {{s("v"), venda}}).toString();
+        tx.commit();  // nothing written
         return QStringLiteral("Operação não permitida, Já existe NFC-e gerada para esta venda!\r\nNFC-e número") + numero;
     }
-    pdv::db::Transaction tx(dados_.Conexao);
     dados_.Conexao.execute(s("delete from VENDAS_DETALHE where CODIGO = :c"), {{s("c"), codigoItem}});
     if (guarda) {
         estoque_.AtualizaEstoque(produto, qtd, Currency(0), s("E"), s("R"));
@@ -219,26 +273,26 @@ QString TItensVenda::ExcluiItem(int codigoItem)
 std::vector<ItemVenda> TItensVenda::itens() const
 {
     std::vector<ItemVenda> r;
-    pdv::db::Query q(dados_.Conexao, s("select vd.CODIGO, vd.ITEM, vd.ID_PRODUTO, p.DESCRICAO, vd.UNIDADE, vd.COD_BARRA, "
-                                       "vd.OBSERVACAO, vd.QTD, vd.PRECO, vd.VALOR_ITEM, vd.VDESCONTO, vd.TOTAL, vd.EMPROMO "
-                                       "from VENDAS_DETALHE vd left join PRODUTO p on p.CODIGO = vd.ID_PRODUTO "
-                                       "where vd.FKVENDA = :c order by vd.ITEM"));
-    q.setParam(s("c"), venda_.codigo());
-    for (q.open(); !q.eof(); q.next()) {
+    Leitura q(dados_.Conexao, s("select vd.CODIGO, vd.ITEM, vd.ID_PRODUTO, p.DESCRICAO, vd.UNIDADE, vd.COD_BARRA, "
+                                "vd.OBSERVACAO, vd.QTD, vd.PRECO, vd.VALOR_ITEM, vd.VDESCONTO, vd.TOTAL, vd.EMPROMO "
+                                "from VENDAS_DETALHE vd left join PRODUTO p on p.CODIGO = vd.ID_PRODUTO "
+                                "where vd.FKVENDA = :c order by vd.ITEM"),
+              {{s("c"), venda_.codigo()}});
+    while (q.next()) {
         ItemVenda i;
-        i.codigo = q.asInt(s("CODIGO"));
-        i.item = q.asInt(s("ITEM"));
-        i.produto = q.asInt(s("ID_PRODUTO"));
-        i.descricao = q.text(s("DESCRICAO")) + q.text(s("OBSERVACAO"));
-        i.unidade = q.text(s("UNIDADE"));
-        i.codBarra = q.text(s("COD_BARRA"));
-        i.observacao = q.text(s("OBSERVACAO"));
-        i.qtd = q.currency(s("QTD")).rounded(3, Rounding::HalfAwayFromZero);
-        i.preco = q.currency(s("PRECO")).rounded(2, Rounding::HalfAwayFromZero);
-        i.valorItem = q.currency(s("VALOR_ITEM")).rounded(2, Rounding::HalfAwayFromZero);
-        i.desconto = q.currency(s("VDESCONTO")).rounded(2, Rounding::HalfAwayFromZero);
-        i.total = q.currency(s("TOTAL")).rounded(2, Rounding::HalfAwayFromZero);
-        i.emPromocao = q.asInt(s("EMPROMO")) != 0;
+        i.codigo = q.inteiro(0);
+        i.item = q.inteiro(1);
+        i.produto = q.inteiro(2);
+        i.descricao = q.texto(3) + q.texto(6);
+        i.unidade = q.texto(4);
+        i.codBarra = q.texto(5);
+        i.observacao = q.texto(6);
+        i.qtd = q.numero(7).rounded(3, Rounding::HalfAwayFromZero);
+        i.preco = q.numero(8).rounded(2, Rounding::HalfAwayFromZero);
+        i.valorItem = q.numero(9).rounded(2, Rounding::HalfAwayFromZero);
+        i.desconto = q.numero(10).rounded(2, Rounding::HalfAwayFromZero);
+        i.total = q.numero(11).rounded(2, Rounding::HalfAwayFromZero);
+        i.emPromocao = q.inteiro(12) != 0;
         r.push_back(std::move(i));
     }
     return r;

@@ -4,6 +4,7 @@
 // the stock it moves, and its deletion with the stock coming back.
 #include "platform/money/currency.h"
 #include "sale/Produto.h"
+#include "sale/Venda.h"
 
 #include <QString>
 #include <vector>
@@ -29,10 +30,16 @@ struct ItemVenda {
 
 // Outcome of an insertion: written, or refused with the operator's message
 // (empty when nothing is to be shown) and whether the entry row is reset.
+// A written item carries what the screen needs to show it without reading
+// the sale again: the new row, the rows the wholesale re-price changed (key,
+// price, item value and total only) and the header totals.
 struct ResultadoItem {
     bool gravado = false;
     QString mensagem;
     bool limpaEntrada = false;
+    ItemVenda novo;
+    std::vector<ItemVenda> reprecificados;
+    TotaisVenda totais;
 };
 
 class TItensVenda {
@@ -49,14 +56,19 @@ public:
     int ProximoItem(int venda) const;
     // Every item of the product priced at the wholesale price when the
     // product's items of the sale together reach the wholesale quantity;
-    // TOTAL stays VALOR_ITEM - VDESCONTO + ACRESCIMO, ABNT-rounded.
-    void AplicaPrecoAtacado(int produto, int venda);
+    // TOTAL stays VALOR_ITEM - VDESCONTO + ACRESCIMO, ABNT-rounded. Returns
+    // the rows changed (none when the quantity is not reached).
+    std::vector<ItemVenda> AplicaPrecoAtacado(int produto, int venda);
     // Deletes one item: refused (message) when the sale has a fiscal record;
     // the item's whole quantity comes back to stock.
     QString ExcluiItem(int codigoItem);
     std::vector<ItemVenda> itens() const;
 
 private:
+    // The refusals before anything is written; true when refused (r holds
+    // the message).
+    bool recusa(const Produto& p, const QString& texto, Currency preco, Currency quantidade, int grade, int venda,
+                ResultadoItem& r) const;
     pdv::core::TDados& dados_;
     const ConfigVenda& config_;
     TVenda& venda_;

@@ -5,6 +5,7 @@
 #include "platform/db/Transaction.h"
 #include "sale/ConfigVenda.h"
 #include "sale/ItensVenda.h"
+#include "sale/Leitura.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -91,42 +92,44 @@ int TVenda::IniciaNovaVenda()
     return inserevenda();
 }
 
-void TVenda::RecalculaTotais(int codigo)
+TotaisVenda TVenda::RecalculaTotais(int codigo)
 {
-    pdv::db::Query q(dados_.Conexao, s("select coalesce(sum(VALOR_ITEM), 0) B, coalesce(sum(VDESCONTO), 0) D, "
-                                       "coalesce(sum(TOTAL), 0) L from VENDAS_DETALHE where FKVENDA = :c"));
-    q.setParam(s("c"), codigo);
-    q.open();
-    const Currency bruta = q.currency(s("B")).rounded(2, Rounding::HalfAwayFromZero);
-    const Currency desc = q.currency(s("D")).rounded(2, Rounding::HalfAwayFromZero);
-    const Currency liq = q.currency(s("L")).rounded(2, Rounding::HalfAwayFromZero);
-    q.close();
-    const Currency acrescimo = pdv::db::toCurrency(
-        dados_.Conexao.scalar(s("select ACRESCIMO from VENDAS_MASTER where CODIGO = :c"), {{s("c"), codigo}}), 2);
-    const Currency perc = bruta > Currency(0) ? desc.mul(Currency(100)).div(bruta) : Currency(0);
+    TotaisVenda t;
+    {
+        Leitura q(dados_.Conexao, s("select coalesce(sum(VALOR_ITEM), 0), coalesce(sum(VDESCONTO), 0), "
+                                    "coalesce(sum(TOTAL), 0), (select ACRESCIMO from VENDAS_MASTER where CODIGO = :c) "
+                                    "from VENDAS_DETALHE where FKVENDA = :c"),
+                    {{s("c"), codigo}});
+        q.next();
+        t.subtotal = q.numero(0).rounded(2, Rounding::HalfAwayFromZero);
+        t.desconto = q.numero(1).rounded(2, Rounding::HalfAwayFromZero);
+        t.acrescimo = q.numero(3).rounded(2, Rounding::HalfAwayFromZero);
+        t.total = q.numero(2).rounded(2, Rounding::HalfAwayFromZero) + t.acrescimo;
+    }
+    const Currency perc = t.subtotal > Currency(0) ? t.desconto.mul(Currency(100)).div(t.subtotal) : Currency(0);
     pdv::db::Transaction tx(dados_.Conexao);
     dados_.Conexao.execute(s("UPDATE VENDAS_MASTER SET SUBTOTAL = :SUBTOTAL, DESCONTO = :DESCONTO, TOTAL = :TOTAL, "
                              "PERCENTUAL = :PERCENTUAL WHERE CODIGO = :CODIGO"),
-                           {{s("SUBTOTAL"), pdv::db::fromCurrency(bruta)},
-                            {s("DESCONTO"), pdv::db::fromCurrency(desc)},
-                            {s("TOTAL"), pdv::db::fromCurrency(liq + acrescimo)},
+                           {{s("SUBTOTAL"), pdv::db::fromCurrency(t.subtotal)},
+                            {s("DESCONTO"), pdv::db::fromCurrency(t.desconto)},
+                            {s("TOTAL"), pdv::db::fromCurrency(t.total)},
                             {s("PERCENTUAL"), pdv::db::fromCurrency(perc.rounded(2, Rounding::HalfAwayFromZero))},
                             {s("CODIGO"), codigo}});
     tx.commit();
+    return t;
 }
 
 TotaisVenda TVenda::totais() const
 {
     TotaisVenda t;
     if (codigo_ <= 0) return t;
-    pdv::db::Query q(dados_.Conexao, s("select SUBTOTAL, DESCONTO, ACRESCIMO, TOTAL from VENDAS_MASTER where CODIGO = :c"));
-    q.setParam(s("c"), codigo_);
-    q.open();
-    if (q.eof()) return t;
-    t.subtotal = q.currency(s("SUBTOTAL")).rounded(2, Rounding::HalfAwayFromZero);
-    t.desconto = q.currency(s("DESCONTO")).rounded(2, Rounding::HalfAwayFromZero);
-    t.acrescimo = q.currency(s("ACRESCIMO")).rounded(2, Rounding::HalfAwayFromZero);
-    t.total = q.currency(s("TOTAL")).rounded(2, Rounding::HalfAwayFromZero);
+    Leitura q(dados_.Conexao, s("select SUBTOTAL, DESCONTO, ACRESCIMO, TOTAL from VENDAS_MASTER where CODIGO = :c"),
+              {{s("c"), codigo_}});
+    if (!q.next()) return t;
+    t.subtotal = q.numero(0).rounded(2, Rounding::HalfAwayFromZero);
+    t.desconto = q.numero(1).rounded(2, Rounding::HalfAwayFromZero);
+    t.acrescimo = q.numero(2).rounded(2, Rounding::HalfAwayFromZero);
+    t.total = q.numero(3).rounded(2, Rounding::HalfAwayFromZero);
     return t;
 }
 

@@ -36,8 +36,9 @@ public:
     // After a concluded closing: sweeps a leftover open sale to 'F' and
     // creates the next one.
     int IniciaNovaVenda();
-    // SUBTOTAL, DESCONTO, TOTAL and PERCENTUAL of the header from its items.
-    void RecalculaTotais(int codigo);
+    // SUBTOTAL, DESCONTO, TOTAL and PERCENTUAL of the header from its items;
+    // returns the totals as stored.
+    TotaisVenda RecalculaTotais(int codigo);
     TotaisVenda totais() const;
     int codigo() const { return codigo_; }
     void carrega(int codigo) { codigo_ = codigo; }

@@ -6,6 +6,7 @@
 #include "core/uMensagem.h"
 #include "core/uMsgConfirmacao.h"
 #include "core/uSupervisor.h"
+#include "platform/db/Transaction.h"
 #include "platform/ui/Modal.h"
 #include "sale/AberturaCaixa.h"
 #include "sale/BuscaProduto.h"
@@ -34,6 +35,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace pdv::sale {
 
@@ -468,36 +470,76 @@ void TFrmPDV::MostraCaixa()
 
 void TFrmPDV::MostraTotais()
 {
-    const TotaisVenda t = venda_->totais();
+    mostraTotais(venda_->totais());
+    lb_cliente->setText(s("Cliente: ") + (venda_->codigo() > 0 ? venda_->NomeCliente(venda_->clienteId()) : QString()));
+}
+
+void TFrmPDV::mostraTotais(const TotaisVenda& t)
+{
     lb_subtt->setText(formataValor(t.subtotal));
     lb_dec->setText(formataValor(t.desconto));
     lb_adc->setText(formataValor(t.acrescimo));
     lblTotalGeralP->setText(formataValor(t.total));
-    lb_cliente->setText(s("Cliente: ") + (venda_->codigo() > 0 ? venda_->NomeCliente(venda_->clienteId()) : QString()));
 }
 
 void TFrmPDV::AtualizaGradeItens()
 {
-    const auto lista = itens_->itens();
-    DBGridP->setRowCount(int(lista.size()));
-    for (int r = 0; r < int(lista.size()); ++r) {
-        const ItemVenda& i = lista[size_t(r)];
-        const bool v = i.emPromocao;
-        celula(DBGridP, r, 0, QString::number(i.item).rightJustified(3, u'0'), false, v);
-        celula(DBGridP, r, 1, i.codBarra.isEmpty() ? QString::number(i.produto) : i.codBarra, false, v);
-        celula(DBGridP, r, 2, i.descricao, false, v);
-        celula(DBGridP, r, 3, formataValor(i.qtd, 3), true, v);
-        celula(DBGridP, r, 4, i.unidade, false, v);
-        celula(DBGridP, r, 5, formataValor(i.preco), true, v);
-        celula(DBGridP, r, 6, formataValor(i.total), true, v);
-        DBGridP->item(r, 0)->setData(Qt::UserRole, i.codigo);
+    std::vector<ItemVenda> lista;
+    TotaisVenda totais;
+    QString cliente;
+    {
+        // The reads share one transaction (a commit without changes still
+        // waits for the disk with forced writes).
+        pdv::db::Transaction tx(dados_.Conexao);
+        lista = itens_->itens();
+        totais = venda_->totais();
+        if (venda_->codigo() > 0) cliente = venda_->NomeCliente(venda_->clienteId());
+        tx.commit();
     }
+    DBGridP->setRowCount(int(lista.size()));
+    for (int r = 0; r < int(lista.size()); ++r) preencheLinha(r, lista[size_t(r)]);
     if (!lista.empty()) {
         DBGridP->selectRow(int(lista.size()) - 1);
         DBGridP->scrollToBottom();
     }
-    MostraTotais();
+    mostraTotais(totais);
+    lb_cliente->setText(s("Cliente: ") + cliente);
     lb_CodVenda->setText(s("Código Venda: ") + QString::number(venda_->codigo()).rightJustified(3, u'0'));
+}
+
+void TFrmPDV::preencheLinha(int r, const ItemVenda& i)
+{
+    const bool v = i.emPromocao;
+    celula(DBGridP, r, 0, QString::number(i.item).rightJustified(3, u'0'), false, v);
+    celula(DBGridP, r, 1, i.codBarra.isEmpty() ? QString::number(i.produto) : i.codBarra, false, v);
+    celula(DBGridP, r, 2, i.descricao, false, v);
+    celula(DBGridP, r, 3, formataValor(i.qtd, 3), true, v);
+    celula(DBGridP, r, 4, i.unidade, false, v);
+    celula(DBGridP, r, 5, formataValor(i.preco), true, v);
+    celula(DBGridP, r, 6, formataValor(i.total), true, v);
+    DBGridP->item(r, 0)->setData(Qt::UserRole, i.codigo);
+}
+
+void TFrmPDV::acrescentaItem(const ResultadoItem& r)
+{
+    // The committed item is appended, the rows its wholesale re-price changed
+    // get their price and total, and the totals come from the recalculation:
+    // the sale is not read again.
+    const int linha = DBGridP->rowCount();
+    DBGridP->setRowCount(linha + 1);
+    preencheLinha(linha, r.novo);
+    for (const ItemVenda& a : r.reprecificados)
+        for (int l = 0; l <= linha; ++l) {
+            QTableWidgetItem* chave = DBGridP->item(l, 0);
+            if (!chave || chave->data(Qt::UserRole).toInt() != a.codigo) continue;
+            const bool v = chave->foreground().color() == QColor(0, 128, 0);
+            celula(DBGridP, l, 5, formataValor(a.preco), true, v);
+            celula(DBGridP, l, 6, formataValor(a.total), true, v);
+            break;
+        }
+    DBGridP->selectRow(linha);
+    DBGridP->scrollToBottom();
+    mostraTotais(r.totais);
 }
 
 void TFrmPDV::PosicionaFoco(const QString&)
@@ -580,65 +622,96 @@ void TFrmPDV::EdtProdutoPKeyPress()
             btnFinalizaClick();
             return;
         }
-        QString entrada = trim;
-        const Currency qtd = ExtraiQuantidade(entrada);
-        const QString pesquisa = codigoDaEntrada(trim);
-        if (!pesquisa.isEmpty() && pdv::core::EhNumero(pesquisa)) {
-            switch (tipoDeBusca(trim, config_.prefixoBalanca)) {
-            case Busca::Balanca: lista_ = busca_->BuscaProdutoBalanca(pesquisa); break;
-            default: lista_ = busca_->BuscaProdutoCodigoBarras(pesquisa); break;
+        // Lookup and fast-entry insertion share the item's transaction: one
+        // commit per Enter. The screen changes only after it committed.
+        std::optional<ResultadoItem> gravado;
+        {
+            pdv::db::Transaction tx(dados_.Conexao);
+            QString entrada = trim;
+            const Currency qtd = ExtraiQuantidade(entrada);
+            const QString pesquisa = codigoDaEntrada(trim);
+            if (!pesquisa.isEmpty() && pdv::core::EhNumero(pesquisa)) {
+                switch (tipoDeBusca(trim, config_.prefixoBalanca)) {
+                case Busca::Balanca: lista_ = busca_->BuscaProdutoBalanca(pesquisa); break;
+                default: lista_ = busca_->BuscaProdutoCodigoBarras(pesquisa); break;
+                }
+                atual_ = lista_.empty() ? -1 : 0;
             }
-            atual_ = lista_.empty() ? -1 : 0;
-        }
-        if (atual_ < 0 || lista_.empty()) {
-            lista_.clear();
-            atual_ = -1;
-            limpaEntrada();
-            pdv::core::TFormMensagem::MostrarMensagem(s("PRODUTO NÃO ENCONTRADO"));
-            EdtProdutoP->setFocus();
-            return;
-        }
-        if (qtd > Currency(0) && trim.indexOf(u'*') < 1) edtQtdP->setText(formataValor(qtd, 3));
-        mostraValores(trim);
-        const Produto& p = lista_[size_t(atual_)];
-        // A variable price always goes through confirmed entry.
-        ehCaixaRapido_ = config_.caixaRapido && !p.precoVariavel;
-        edtPrecoP->setReadOnly(!(p.precoVariavel || !config_.caixaRapido || !config_.bloquearPreco));
-        if (ehCaixaRapido_) {
-            insereDaEntrada();
-        } else {
-            if (!pdv::core::EhNumero(pesquisa)) {
-                const int estrela = trim.indexOf(u'*');
-                QSignalBlocker b(EdtProdutoP);
-                EdtProdutoP->setText((estrela >= 0 ? trim.left(estrela + 1) : QString()) + p.descricao);
+            if (atual_ < 0 || lista_.empty()) {
+                tx.commit();
+                lista_.clear();
+                atual_ = -1;
+                limpaEntrada();
+                pdv::core::TFormMensagem::MostrarMensagem(s("PRODUTO NÃO ENCONTRADO"));
+                EdtProdutoP->setFocus();
+                return;
             }
-            mostraBusca(false);
-            edtQtdP->setFocus();
-            edtQtdP->selectAll();
+            if (qtd > Currency(0) && trim.indexOf(u'*') < 1) edtQtdP->setText(formataValor(qtd, 3));
+            mostraValores(trim);
+            const Produto& p = lista_[size_t(atual_)];
+            // A variable price always goes through confirmed entry.
+            ehCaixaRapido_ = config_.caixaRapido && !p.precoVariavel;
+            edtPrecoP->setReadOnly(!(p.precoVariavel || !config_.caixaRapido || !config_.bloquearPreco));
+            if (ehCaixaRapido_) {
+                gravado = gravaEntrada();
+                if (gravado->gravado) {
+                    try {
+                        tx.commit();
+                    } catch (const std::exception& e) {
+                        *gravado = ResultadoItem{};
+                        gravado->mensagem = QString::fromUtf8(e.what()) + s("\r\nEntre em contato com o suporte!");
+                    }
+                } else {
+                    tx.rollback();  // refused or failed: nothing of it stays
+                }
+            } else {
+                tx.commit();
+                if (!pdv::core::EhNumero(pesquisa)) {
+                    const int estrela = trim.indexOf(u'*');
+                    QSignalBlocker b(EdtProdutoP);
+                    EdtProdutoP->setText((estrela >= 0 ? trim.left(estrela + 1) : QString()) + p.descricao);
+                }
+                mostraBusca(false);
+                edtQtdP->setFocus();
+                edtQtdP->selectAll();
+            }
         }
+        if (gravado) mostraResultado(*gravado);
     } catch (const std::exception& e) {
         pdv::ui::showError(QString::fromUtf8(e.what()), this);
         if (ehCaixaRapido_) limpaEntrada();
     }
 }
 
-void TFrmPDV::insereDaEntrada()
+ResultadoItem TFrmPDV::gravaEntrada()
 {
-    if (atual_ < 0 || inserindo_) return;
+    ResultadoItem r;
+    if (atual_ < 0 || inserindo_) return r;
     inserindo_ = true;
     const Produto p = lista_[size_t(atual_)];
-    ResultadoItem r;
     try {
         r = itens_->InsereItem(p, EdtProdutoP->text(), QString(), valorCampo(edtPrecoP->text(), Currency(0)),
                                valorCampo(edtQtdP->text(), Currency(1)));
     } catch (const std::exception& e) {
+        r = ResultadoItem{};
         r.mensagem = QString::fromUtf8(e.what()) + s("\r\nEntre em contato com o suporte!");
     }
     inserindo_ = false;
+    return r;
+}
+
+void TFrmPDV::mostraResultado(const ResultadoItem& r)
+{
     if (r.limpaEntrada) limpaEntrada();
-    if (r.gravado) AtualizaGradeItens();
+    if (r.gravado) acrescentaItem(r);
     if (!r.mensagem.isEmpty()) pdv::ui::showMessage(r.mensagem, pdv::ui::MsgKind::Warning, this);
     PosicionaFoco(s("I"));
+}
+
+void TFrmPDV::insereDaEntrada()
+{
+    if (atual_ < 0 || inserindo_) return;
+    mostraResultado(gravaEntrada());
 }
 
 void TFrmPDV::edtPrecoPExit()

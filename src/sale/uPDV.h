@@ -3,6 +3,7 @@
 // entry, the sale record and the till live in the plain classes beside it
 // (ItemEntry, TBuscaProduto, TVenda, TItensVenda, AberturaCaixa).
 #include "sale/ConfigVenda.h"
+#include "sale/ItensVenda.h"
 #include "sale/Produto.h"
 
 #include <QElapsedTimer>
@@ -99,6 +100,11 @@ private:
     void preencheBusca();
     void mostraValores(const QString& entrada);
     void insereDaEntrada();
+    ResultadoItem gravaEntrada();
+    void mostraResultado(const ResultadoItem& r);
+    void acrescentaItem(const ResultadoItem& r);
+    void preencheLinha(int linha, const ItemVenda& item);
+    void mostraTotais(const TotaisVenda& t);
     bool ehDescendente(QObject* o) const;
     QLabel* comando(const char* nome, const QString& legenda);
 
