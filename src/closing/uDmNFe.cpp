@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QEventLoop>
 #include <QThread>
@@ -89,8 +90,16 @@ TdmNFe::TdmNFe(pdv::core::TDados& dados)
     KitPosPrinter1->ColunasFonteNormal = 42;
     KitPosPrinter1->LinhasEntreCupons = 5;
     KitPosPrinter1->ControlePorta = true;
+    KitPosPrinter1->VerificarImpressora = true;
+    KitPosPrinter1->ConfigLogo.IgnorarLogo = true;
+    KitPosPrinter1->ConfigQRCode.SetTipo(2);
+    KitPosPrinter1->ConfigQRCode.SetLarguraModulo(6);
+    KitPosPrinter1->ConfigQRCode.SetErrorLevel(0);
     KitNFeDANFeESCPOS1->SetPosPrinter(KitPosPrinter1.get());
     KitNFeDANFeESCPOS1->ImprimeNomeFantasia = true;
+    KitNFeDANFeESCPOS1->ImprimeDescAcrescItem = false;
+    KitNFeDANFeESCPOS1->SetImprimeEmUmaLinha(true);
+    KitNFeDANFeESCPOS1->EspacoFinal = 5;
 }
 
 TdmNFe::~TdmNFe()
@@ -132,10 +141,45 @@ void TdmNFe::ImpressoraBobina(const QString&)
     KitPosPrinter1->ColunasFonteNormal = ok && colunas > 0 ? colunas : 42;
     const int linhas = t.text(QStringLiteral("LINHAS_ENTRE_CUPOM")).toInt(&ok);
     if (ok) KitPosPrinter1->LinhasEntreCupons = linhas;
+    const int espaco = t.text(QStringLiteral("ESPACO_ENTRE_LINHAS")).trimmed().toInt(&ok);
+    if (ok && espaco >= 0 && espaco <= 255) KitPosPrinter1->EspacoEntreLinhas = static_cast<uint8_t>(espaco);
+    // Stored logo: key codes 32 and factor 1 when the row has no number.
+    auto inteiro = [&](const char* col, int padrao) {
+        if (t.isNull(QLatin1String(col))) return padrao;
+        bool n = false;
+        const int v = t.text(QLatin1String(col)).trimmed().toInt(&n);
+        return n && v >= 0 && v <= 255 ? v : padrao;
+    };
+    KitPosPrinter1->ConfigLogo.IgnorarLogo = true;
+    KitPosPrinter1->ConfigLogo.KeyCode1 = static_cast<uint8_t>(inteiro("L1", 32));
+    KitPosPrinter1->ConfigLogo.KeyCode2 = static_cast<uint8_t>(inteiro("L2", 32));
+    KitPosPrinter1->ConfigLogo.FatorX = static_cast<uint8_t>(inteiro("L3", 1));
+    KitPosPrinter1->ConfigLogo.FatorY = static_cast<uint8_t>(inteiro("L4", 1));
     if (t.asInt(QStringLiteral("LARGURA_BOBINA")) > 0)
         KitNFeDANFeESCPOS1->LarguraBobina = t.asInt(QStringLiteral("LARGURA_BOBINA"));
+    auto margem = [&](const char* col, double& campo) {
+        if (!t.isNull(QLatin1String(col))) campo = t.value(QLatin1String(col)).toDouble();
+    };
+    margem("MARGEM_DIREITA", KitNFeDANFeESCPOS1->MargemDireita);
+    margem("MARGEM_ESQUERDA", KitNFeDANFeESCPOS1->MargemEsquerda);
+    margem("MARGEM_INFERIOR", KitNFeDANFeESCPOS1->MargemInferior);
+    margem("MARGEM_SUPERIOR", KitNFeDANFeESCPOS1->MargemSuperior);
     KitNFeDANFeESCPOS1->ViaConsumidor = true;
     KitNFeDANFeESCPOS1->ImprimeQRCodeLateral = t.text(QStringLiteral("QRCODE_LATERAL")).trimmed() == QLatin1String("S");
+    pdv::db::Query par(dados_.Conexao,
+                       QStringLiteral("select PATHPDF_NFE, LOGOMARCA from VENDAS_PARAMETROS where EMPRESA = :e"));
+    par.setParam(QStringLiteral("e"), dados_.idEmpresa);
+    par.open();
+    if (!par.eof()) {
+        const QString pdf = par.text(QStringLiteral("PATHPDF_NFE")).trimmed();
+        if (!pdf.isEmpty()) KitNFeDANFeESCPOS1->SetPathPDF(pdf.toStdString());
+        const QString logo = par.text(QStringLiteral("LOGOMARCA")).trimmed();
+        if (!logo.isEmpty()) {
+            KitNFeDANFeESCPOS1->Logo = logo.toStdString();
+            // A "<bmp>" picture is taken only from the logo's own folder.
+            KitPosPrinter1->PastaImagens = QFileInfo(logo).absolutePath().toStdString();
+        }
+    }
     pdv::db::Query cfg(dados_.Conexao, QStringLiteral("select first 1 * from CONFIG"));
     cfg.open();
     if (!cfg.eof()) {

@@ -6,6 +6,7 @@
 #include "core/schema/TabelasImpressao.h"
 #include "dfe/KitNFeNotasFiscais.h"
 #include "peripherals/fiscal_printouts/KitNFeDANFeESCPOS.h"
+#include "peripherals/posprinter/KitPosPrinter.h"
 #include "platform/kit/KitDateTime.h"
 #include "platform/kit/KitStr.h"
 #include "dfe/KitNFeConfiguracoes.h"
@@ -156,7 +157,12 @@ TEST_F(ReimpressaoTest, ReimprimePelaChaveNaBobina)
     registro(2, denegada, "D");
     TdmNFe dm(*dados);
 
+    db.execute("update VENDAS_TERMINAIS set L1 = 48, ESPACO_ENTRE_LINHAS = '3', MARGEM_ESQUERDA = 2.5");
     dm.ReimprimeNFCe(autorizada.chave);
+    EXPECT_EQ(dm.KitPosPrinter1->ConfigLogo.KeyCode1, 48);
+    EXPECT_EQ(dm.KitPosPrinter1->ConfigLogo.KeyCode2, 32);  // no number in the row
+    EXPECT_EQ(dm.KitPosPrinter1->EspacoEntreLinhas, 3);
+    EXPECT_DOUBLE_EQ(dm.KitNFeDANFeESCPOS1->MargemEsquerda, 2.5);
     const QByteArray b = impresso();
     EXPECT_TRUE(b.contains("LOJA TESTE LTDA")) << b.left(300).toStdString();
     EXPECT_TRUE(b.contains("3526 1211 2223 3300 0181"));
