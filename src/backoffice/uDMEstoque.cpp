@@ -23,9 +23,11 @@ QString composicaoDe(pdv::db::Connection& db, int produto)
 void TDMEstoque::AtualizaEstoque(int aProduto, Currency aQuantidade, Currency aQuantidade_Anterior,
                                  const QString& aMovimento, const QString& aTipo)
 {
-    if (composicaoDe(db_, aProduto) == QLatin1String("S")) return;
-    const QVariant existe = db_.scalar(QStringLiteral("select CODIGO from PRODUTO where CODIGO = :c"), {{QStringLiteral("c"), aProduto}});
-    if (!existe.isValid()) return;
+    // One read tells both: no row (no such product) or a composition product
+    // moves nothing here.
+    const QVariant composicao = db_.scalar(QStringLiteral("select COMPOSICAO from PRODUTO where CODIGO = :c"),
+                                           {{QStringLiteral("c"), aProduto}});
+    if (!composicao.isValid() || composicao.toString() == QLatin1String("S")) return;
     const Currency mudanca = aQuantidade - aQuantidade_Anterior;
     if (mudanca.isNegative()) throw std::runtime_error("Saldo do estoque não pode ser negativo !");
 
@@ -49,6 +51,7 @@ void TDMEstoque::AtualizaEstoque(int aProduto, Currency aQuantidade, Currency aQ
 
 void TDMEstoque::AtualizaGrade(int, int aGrade, Currency aQuantidade, const QString& aMovimento, Currency aPreco)
 {
+    if (aGrade == 0) return;  // no variant: no statement at all
     QString sinal;
     if (aMovimento == QLatin1String("E")) sinal = QStringLiteral("+");
     else if (aMovimento == QLatin1String("S")) sinal = QStringLiteral("-");

@@ -280,6 +280,9 @@ void TFrmPDV::montaTela()
         g->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
         g->horizontalHeader()->setSectionResizeMode(g == DBGridP ? 2 : 1, QHeaderView::Stretch);
     }
+    // Column widths from the rows on screen: measuring every item of a long
+    // sale after each new one costs milliseconds per item.
+    DBGridP->horizontalHeader()->setResizeContentsPrecision(0);
     DBGridBuscaP->hide();
     lp->addWidget(DBGridP, 1);
     lp->addWidget(DBGridBuscaP, 1);

@@ -184,3 +184,52 @@ TEST_F(TelaTest, InactivityLockAsksThePassword)
     t->TimerInatividadeTimer();
     EXPECT_TRUE(t->TimerInatividade->isActive());
 }
+
+// The grid is kept item by item (the sale is not read again after each
+// entry): after a wholesale re-price of earlier rows, a promotional row and
+// a failed entry it must show exactly what a full reading of the sale shows.
+TEST_F(TelaTest, GridKeptItemByItemMatchesTheStoredSale)
+{
+    produto(5, "CERVEJA LATA", "7890000000051", "10.00", "100", "QTD_ATACADO=10, PRECO_ATACADO=8");
+    produto(6, "BISCOITO", "7890000000068", "5.00", "100",
+            "PRECO_PROMO_VAREJO=4, INICIO_PROMOCAO=CURRENT_DATE, FIM_PROMOCAO=CURRENT_DATE");
+    produto(9, "PRODUTO COM DEFEITO", "7890000000099", "3.00");
+    // Stock movement of product 9 fails after its item row was written.
+    db.execute("CREATE TRIGGER T_FALHA_ESTOQUE FOR PRODUTO BEFORE UPDATE AS BEGIN "
+               "IF (NEW.CODIGO = 9) THEN NEW.QTD_ATUAL = 1 / 0; END");
+    abreCaixaDireto();
+    auto t = tela();
+    ASSERT_TRUE(t->PanelPDV->isEnabled());
+    digita(*t, "4*7890000000051");
+    digita(*t, "7890000000068");
+    digita(*t, "7891234567895");
+    modal->expectMessage("Entre em contato com o suporte!");
+    digita(*t, "7890000000099");
+    EXPECT_EQ(t->DBGridP->rowCount(), 3);  // nothing of the failed item is shown
+    t->EdtProdutoP->clear();
+    digita(*t, "6*7890000000051");  // 4 + 6 reach the wholesale quantity: both rows at 8,00
+    ASSERT_EQ(t->DBGridP->rowCount(), 4);
+    EXPECT_EQ(celula(t->DBGridP, 0, 5), "8,00");
+    EXPECT_EQ(celula(t->DBGridP, 0, 6), "32,00");
+    EXPECT_EQ(celula(t->DBGridP, 3, 0), "004");
+    EXPECT_EQ(t->lblTotalGeralP->text(), "86,50");  // 32 + 4 + 2,50 + 48
+    EXPECT_EQ(db.scalar("select count(*) from VENDAS_DETALHE where ID_PRODUTO = 9").toInt(), 0);
+    EXPECT_EQ(estoque(9), *Currency::parse("100"));
+
+    const auto foto = [&] {
+        QStringList l;
+        for (int r = 0; r < t->DBGridP->rowCount(); ++r)
+            for (int c = 0; c < t->DBGridP->columnCount(); ++c) {
+                const QTableWidgetItem* i = t->DBGridP->item(r, c);
+                l << (i ? i->text() + u'|' + i->foreground().color().name() + u'|' + i->data(Qt::UserRole).toString()
+                        : QString());
+            }
+        l << t->lb_subtt->text() << t->lb_dec->text() << t->lb_adc->text() << t->lblTotalGeralP->text()
+          << QString::number(t->DBGridP->currentRow());
+        return l;
+    };
+    const QStringList kept = foto();
+    EXPECT_EQ(t->DBGridP->item(1, 2)->foreground().color(), QColor(0, 128, 0));  // in promotion today
+    t->AtualizaGradeItens();
+    EXPECT_EQ(kept, foto());
+}

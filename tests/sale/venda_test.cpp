@@ -52,6 +52,8 @@ TEST_F(VendaTest, CodeOrBarcodeNeverMixesTheTwo)
     produto(7, "AGUA MINERAL 500ML", "7891234567895", "2.00");
     produto(8, "SUCO", "15", "3.00");
     produto(15, "PRODUTO QUINZE", "999", "4.00");
+    produto(41, "REPETIDO B", "555", "4.00");
+    produto(40, "REPETIDO A", "555", "4.00");
     TBuscaProduto b(dados->Conexao, 1, true, false);
     const struct {
         const char* codigo;
@@ -63,6 +65,7 @@ TEST_F(VendaTest, CodeOrBarcodeNeverMixesTheTwo)
         {"789123", 789123},    // short code without barcode match: by code
         {"7", 7},
         {"999999", 0},
+        {"555", 40},  // one barcode on two products: the lowest code
     };
     for (const auto& c : casos) {
         const auto r = b.BuscaProdutoCodigoBarras(c.codigo);
@@ -86,6 +89,13 @@ TEST_F(VendaTest, ScaleAndDescriptionLookups)
     EXPECT_EQ(TBuscaProduto(dados->Conexao, 1, true, true).BuscaProdutoDescricao("QUEIJO").size(), 1u);
     // Without the fiscal-stock check only products in stock are listed.
     EXPECT_EQ(TBuscaProduto(dados->Conexao, 1, false, false).BuscaProdutoDescricao("PAO").size(), 2u);
+    // Wildcards typed by the operator keep their LIKE meaning.
+    produto(24, "PAOZINHO DOCE", "", "1.00");
+    const struct {
+        const char* texto;
+        size_t achados;
+    } coringas[] = {{"PAO_D", 1}, {"PAO%QUEIJO", 1}, {"%QUEIJO", 1}, {"_AO", 4}, {"PAOZ", 1}};
+    for (const auto& c : coringas) EXPECT_EQ(b.BuscaProdutoDescricao(c.texto).size(), c.achados) << c.texto;
     // A quote in the text is a value, never part of the statement.
     EXPECT_TRUE(b.BuscaProdutoDescricao("' OR 1=1 --").empty());
 }
