@@ -414,6 +414,14 @@ TEST_F(CobrancaTest, ChavesDeRemessaTitulosERetornos)
     EXPECT_EQ(cbr.CbrREMESSA.GetNewID(), 1);
     EXPECT_EQ(cbr.CbrRETORNO.GetNewIDCBR_RETORNO(), 1);
     EXPECT_EQ(cbr.CbrRETORNO.GetNewIDCBR_RETORNO_TITULOS(5), 1);
+    // A key column holding only negative keys cannot give the next one.
+    db.execute("insert into CBR_TITULOS (ID_CBR_TITULOS) values (-7)");
+    try {
+        cbr.CbrTIT.GetNewID();
+        ADD_FAILURE() << "negative key accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(u8(e.what()), u8("Erro na geração do identificador dos Titulos!"));
+    }
     db.execute("insert into CBR_TITULOS (ID_CBR_TITULOS) values (41)");
     db.execute("insert into CBR_RETORNO (ID_CBR_RETORNO) values (5)");
     db.execute("insert into CBR_RETORNO_TITULOS (ID_CBR_RETORNO, ID_CBR_RETORNO_TITULOS) values (5, 3)");
