@@ -288,9 +288,15 @@ void TdmNFe::ConfiguraNFe(const QString& Tipo)
     if (nfce) {
         pasta("PATHSALVAR", [&](const std::string& v) { a.SetPathSalvar(v); });
         pasta("PATHSCHEMAS", [&](const std::string& v) { a.SetPathSchemas(v); });
+        pasta("PATHNFE", [&](const std::string& v) { a.PathNFe = v; });
+        pasta("PATHINUTI", [&](const std::string& v) { a.PathInu = v; });
+        pasta("PATHEVENTO", [&](const std::string& v) { a.PathEvento = v; });
     } else {
         pasta("PATHSALVARNFE", [&](const std::string& v) { a.SetPathSalvar(v); });
         pasta("PATHSCHEMAS_NFE", [&](const std::string& v) { a.SetPathSchemas(v); });
+        pasta("PATHENVIADA_NFE", [&](const std::string& v) { a.PathNFe = v; });
+        pasta("PATHINUTI_NFE", [&](const std::string& v) { a.PathInu = v; });
+        pasta("PATHEVENTO_NFE", [&](const std::string& v) { a.PathEvento = v; });
     }
     if (ajustes) ajustes(KitNFe);
 }

@@ -112,7 +112,7 @@ protected:
     QByteArray impresso()
     {
         QFile f(cupom);
-        f.open(QIODevice::ReadOnly);
+        if (!f.open(QIODevice::ReadOnly)) return {};
         const QByteArray b = f.readAll();
         f.close();
         QFile::remove(cupom);
@@ -334,4 +334,19 @@ TEST_F(ReimpressaoTest, ConsultaIEPorCpfOuCnpj)
     EXPECT_TRUE(dm.ConsultaIE("11222333000181", " ").isEmpty());
     sefaz.DefinirModo(pdv::test::SefazStandIn::Modo::Erro500);
     EXPECT_TRUE(dm.ConsultaIE("11222333000181", "SP").isEmpty());
+}
+
+TEST_F(ReimpressaoTest, PastasDoModeloConfigurado)
+{
+    db.execute("update VENDAS_PARAMETROS set PATHSALVAR = '/tmp/nfce', PATHSALVARNFE = '/tmp/nfe', "
+               "PATHEVENTO = '/tmp/ev-nfce', PATHEVENTO_NFE = '/tmp/ev-nfe', PATHINUTI_NFE = '/tmp/inu-nfe'");
+    TdmNFe dm(*dados);
+    auto& a = dm.KitNFe.Configuracoes().Arquivos();
+    dm.ConfiguraNFe("NFCe");
+    EXPECT_EQ(a.PathSalvar().rfind("/tmp/nfce", 0), 0u) << a.PathSalvar();
+    EXPECT_EQ(a.PathEvento, "/tmp/ev-nfce");
+    dm.ConfiguraNFe("NFe");
+    EXPECT_EQ(a.PathSalvar().rfind("/tmp/nfe", 0), 0u) << a.PathSalvar();
+    EXPECT_EQ(a.PathEvento, "/tmp/ev-nfe");
+    EXPECT_EQ(a.PathInu, "/tmp/inu-nfe");
 }
