@@ -373,11 +373,11 @@ void TdmNFe::ImprimirNFe(const QString& xml, const QString& situacao, const QStr
     // The stored text is printed as it was authorised: not generated again.
     KitNFe.NotasFiscais().LoadFromString(xml.toStdString(), false);
     if (KitNFe.NotasFiscais().Count() == 0) throw std::runtime_error("XML da NFC-e não informado ou inválido.");
-    const bool nfce = tipo != QLatin1String("NFe");
-    int tipoImpressora = 0;
-    if (!nfce)
+    // The page layouts (the A4 DANFE of an NF-e, the A4 and graphic NFC-e
+    // receipts) are not carried by this terminal: only the ESC/POS roll.
+    if (tipo.trimmed() == QLatin1String("NFe"))
         throw std::runtime_error("A impressão do DANFE da NF-e em folha A4 não está disponível neste terminal.");
-    tipoImpressora = TipoImpressoraTerminal();
+    const int tipoImpressora = TipoImpressoraTerminal();
     if (tipoImpressora == 1 || tipoImpressora == 3)
         throw std::runtime_error("A impressão da NFC-e em impressora de página (A4 ou gráfica) não está disponível "
                                  "neste terminal. Configure o terminal para a impressora de bobina.");
