@@ -83,9 +83,12 @@ bool TItensVenda::recusa(const Produto& p, const QString& texto, Currency preco,
                          int venda, ResultadoItem& r) const
 {
     if (texto.trimmed().isEmpty() || texto.startsWith(u'*') || p.codigo == 0 || venda <= 0) return true;
-    if (dados_.checanfce(venda)) {
-        const QString numero = dados_.Conexao.scalar(s("select NUMERO from NFCE_MASTER where FK_VENDA = :v and SITUACAO "
-                                                       "<> 'G' and SITUACAO <> 'O'"), {{s("v"), venda}}).toString();
+    // The fiscal-record guard (what TDados::checanfce tells) and the number
+    // for its message in one read.
+    const QVariant nfce = dados_.Conexao.scalar(s("select NUMERO from NFCE_MASTER where FK_VENDA = :v and SITUACAO "
+                                                  "<> 'G' and SITUACAO <> 'O'"), {{s("v"), venda}});
+    if (nfce.isValid() && nfce.toInt() > 0) {
+        const QString numero = nfce.toString();
         r.mensagem = QStringLiteral("Erro ao inserir item no PDV: Operação não permitida! Já existe uma NFC-e gerada para "
                                     "esta venda.\r\nVenda Nº: %1\r\nNFC-e Número: %2").arg(venda).arg(numero);
         r.limpaEntrada = true;
