@@ -91,7 +91,6 @@ TdmNFe::TdmNFe(pdv::core::TDados& dados)
     KitPosPrinter1->LinhasEntreCupons = 5;
     KitPosPrinter1->ControlePorta = true;
     KitPosPrinter1->VerificarImpressora = true;
-    KitPosPrinter1->ConfigLogo.IgnorarLogo = true;
     KitPosPrinter1->ConfigQRCode.SetTipo(2);
     KitPosPrinter1->ConfigQRCode.SetLarguraModulo(6);
     KitPosPrinter1->ConfigQRCode.SetErrorLevel(0);
@@ -143,14 +142,15 @@ void TdmNFe::ImpressoraBobina(const QString&)
     if (ok) KitPosPrinter1->LinhasEntreCupons = linhas;
     const int espaco = t.text(QStringLiteral("ESPACO_ENTRE_LINHAS")).trimmed().toInt(&ok);
     if (ok && espaco >= 0 && espaco <= 255) KitPosPrinter1->EspacoEntreLinhas = static_cast<uint8_t>(espaco);
-    // Stored logo: key codes 32 and factor 1 when the row has no number.
+    // Stored logo: key codes 32 and factor 1 when the row has no number. It
+    // prints through the receipt's own logo command, so a receipt the
+    // operator declines leaves no stray logo on the roll.
     auto inteiro = [&](const char* col, int padrao) {
         if (t.isNull(QLatin1String(col))) return padrao;
         bool n = false;
         const int v = t.text(QLatin1String(col)).trimmed().toInt(&n);
         return n && v >= 0 && v <= 255 ? v : padrao;
     };
-    KitPosPrinter1->ConfigLogo.IgnorarLogo = true;
     KitPosPrinter1->ConfigLogo.KeyCode1 = static_cast<uint8_t>(inteiro("L1", 32));
     KitPosPrinter1->ConfigLogo.KeyCode2 = static_cast<uint8_t>(inteiro("L2", 32));
     KitPosPrinter1->ConfigLogo.FatorX = static_cast<uint8_t>(inteiro("L3", 1));
