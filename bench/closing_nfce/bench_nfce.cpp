@@ -1,134 +1,288 @@
-// F10 to receipt bytes for a 100-item sale against the loopback stand-in
-// (record, document, signature, send, outcome, receipt to the capture file),
-// and the time to reach contingency when the authority does not answer.
+// NFC-e of a 100-item sale, timed from F10 on the closing form to the
+// receipt bytes in the printer's capture file: fiscal record, status query,
+// document, signature, authorisation against the loopback tax-authority
+// stand-in (HTTPS with the client certificate), outcome recorded, fiscal
+// stock, receipt. Then the time to reach the contingency receipt when the
+// authority accepts the connection and never answers, against the
+// configured time-out: once with every service silent and once with only
+// the authorisation silent (the status query answered).
+//
+//   bench_closing_nfce [sales] [time-out ms]   (default 15 and 3000)
 #include "closing/uDmNFe.h"
+#include "closing/uFechaVenda.h"
+#include "core/Instalacao.h"
 #include "core/Udados.h"
+#include "core/schema/Schema.h"
 #include "core/schema/TabelasImpressao.h"
 #include "dfe/KitNFeConfiguracoes.h"
+#include "platform/db/FirebirdEngine.h"
 #include "platform/db/Transaction.h"
-#include "platform/ui/ModalTesting.h"
+#include "platform/ui/Modal.h"
+#include "sale/ColunasVenda.h"
+#include "support/BenchStats.h"
 #include "support/SefazStandIn.h"
-#include "support/TestDb.h"
 
-#include <gtest/gtest.h>
-
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <algorithm>
 #include <chrono>
+#include <clocale>
+#include <condition_variable>
 #include <cstdio>
-#include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <unistd.h>
 #include <vector>
 
-using namespace pdv::closing;
+using pdv::bench::Mediana;
+using pdv::bench::Percentil;
 using pdv::test::SefazStandIn;
 
 namespace {
+
 constexpr int kItens = 100;
 
-class BenchNFCe : public pdv::test::DadosFixture {
-protected:
-    void SetUp() override
+class SemDialogos : public pdv::ui::ModalHandler {
+public:
+    pdv::ui::Answer message(pdv::ui::MsgKind, const QString&, const QString& t, pdv::ui::Buttons, QWidget*) override
     {
-        DadosFixture::SetUp();
-        dados->idEmpresa = 1;
-        dados->nometerminal = "CX01";
-        pdv::core::schema::ensureColunasImpressora(db);
-        certs = pdv::test::GerarCertificados(std::string(PDV_SOURCE_DIR) + "/../bench-certs-nfce", "11222333000181");
-        sefaz = std::make_unique<SefazStandIn>(certs);
+        ultima = t;
+        return pdv::ui::Answer::Yes;
+    }
+    std::optional<QString> input(const QString&, const QString&, const QString&, bool, QWidget*) override { return {}; }
+    int exec(QDialog&) override { return 0; }
+    QString ultima;
+};
+
+struct Loja {
+    pdv::core::TDados& dados;
+    QString cupom;
+
+    void ex(const char* sql, const QVariantMap& m = {}) { dados.Conexao.execute(QString::fromUtf8(sql), m); }
+
+    // A counter sale of 100 items of 2.50 paid in cash, as the sale screen
+    // leaves it when F10 opens the closing form.
+    int venda()
+    {
+        const int v = dados.Numerador(QStringLiteral("VENDAS_MASTER"), QStringLiteral("CODIGO"));
+        pdv::db::Transaction tx(dados.Conexao);
+        ex("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, DATAEMISSAO, ID_CLIENTE, FK_VENDEDOR, FK_USUARIO, FK_CAIXA, "
+           "SUBTOTAL, DESCONTO, PERCENTUAL, ACRESCIMO, TOTAL, SITUACAO, NOME, TELA) values (:c, 1, current_date, 1, 1, "
+           "1, 2, 250.00, 0, 0, 0, 250.00, 'X', 'CONSUMIDOR FINAL', 'PDV')",
+           {{"c", v}});
+        const int base = dados.Numerador(QStringLiteral("VENDAS_DETALHE"), QStringLiteral("CODIGO"));
+        for (int i = 0; i < kItens; ++i)
+            ex("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ITEM, ID_PRODUTO, QTD, PRECO, VALOR_ITEM, TOTAL, VDESCONTO, "
+               "ACRESCIMO) values (:c, :v, :i, :p, 1, 2.50, 2.50, 2.50, 0, 0)",
+               {{"c", base + i}, {"v", v}, {"i", i + 1}, {"p", i + 1}});
+        tx.commit();
+        return v;
+    }
+
+    // F10 on the closing form with the sale paid in cash; the time until the
+    // receipt is in the capture file, or -1 when the sale did not finish.
+    double f10(int v)
+    {
+        QFile::remove(cupom);
+        pdv::closing::TfrmFechaVenda f(dados, v);
+        f.show();
+        QApplication::processEvents();
+        auto& fe = f.fechamento();
+        for (std::size_t i = 0; i < fe.linhas.size(); ++i)
+            if (fe.linhas[i].idForma == 1) fe.setValor(int(i), *pdv::Currency::parse("250.00"));
+        f.atualizaTela();
+        QElapsedTimer t;
+        t.start();
+        QKeyEvent f10(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier);
+        QApplication::sendEvent(&f, &f10);
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        if (!f.vFinalizou || QFile(cupom).size() <= 0) return -1;
+        return ms;
+    }
+
+    QString situacao(int v)
+    {
+        return dados.Conexao
+            .scalar(QStringLiteral("select SITUACAO from NFCE_MASTER where FK_VENDA = :v"), {{"v", v}})
+            .toString();
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // The offscreen platform warns on every window it cannot raise.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        if (!m.startsWith(QLatin1String("This plugin does not support"))) std::fprintf(stderr, "%s\n", qPrintable(m));
+    });
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    const int rodadas = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
+    const int tempoLimite = argc > 2 ? std::max(500, atoi(argv[2])) : 3000;
+    SemDialogos semDialogos;
+    pdv::ui::setModalHandler(&semDialogos);
+    pdv::core::definirInstalacao(pdv::core::lerInstalacao(QStringLiteral(PDV_SOURCE_DIR "/app/Pdv.ini")));
+    pdv::db::prepareEmbeddedEngine();
+    const QString dir = QDir::tempPath() + QStringLiteral("/pdv-bench-nfce-%1").arg(getpid());
+    QDir().mkpath(dir);
+    const std::string pasta = dir.toStdString();
+    int rc = 0;
+    {
+        const auto certs = pdv::test::GerarCertificados(pasta + "/certs", "11222333000181");
+        auto sefaz = std::make_unique<SefazStandIn>(certs);
         sefaz->Responder("/status", SefazStandIn::Envelope("NFeStatusServico4", SefazStandIn::RetConsStatServ()));
-        sefaz->Responder("/autorizacao", [](const pdv::test::PedidoRecebido& p) {
+        // Authorisation answers normally; `segurar` keeps it silent until
+        // the client has given up (and is released before the stand-in stops).
+        std::mutex mx;
+        std::condition_variable cv;
+        bool segurar = false;
+        sefaz->Responder("/autorizacao", [&](const pdv::test::PedidoRecebido& p) {
+            std::unique_lock<std::mutex> l(mx);
+            if (segurar) cv.wait_for(l, std::chrono::milliseconds(tempoLimite + 5000), [&] { return !segurar; });
             return SefazStandIn::Envelope("NFeAutorizacao4", SefazStandIn::RetEnviNFeSincrono(p.corpo));
         });
-        pasta = pdv::test::scratchDir().toStdString() + "/bench";
-        std::filesystem::create_directories(pasta);
         std::ofstream(pasta + "/servicos.ini") << "[NFCe_SP_P]\nNfeStatusServico_4.00=" << sefaz->Url("/status") << "\n"
                                                << "NfeAutorizacao_4.00=" << sefaz->Url("/autorizacao") << "\n"
                                                << "URL-QRCode=https://www.nfce.fazenda.sp.gov.br/qrcode\n"
                                                << "URL-ConsultaNFCe=https://www.nfce.fazenda.sp.gov.br/NFCeConsultaPublica\n";
-        db.execute("insert into EMPRESA (CODIGO, RAZAO, CNPJ, IE, ENDERECO, NUMERO, BAIRRO, CIDADE, UF, CEP, ID_UF, "
-                   "ID_CIDADE, CRT, EXIBE_ESTOQUE_FISCAL) values (1, 'LOJA TESTE LTDA', '11222333000181', "
-                   "'111222333444', 'RUA A', '10', 'CENTRO', 'SAO PAULO', 'SP', '01001000', 35, 3550308, 1, 'S')");
-        db.execute(QString("insert into VENDAS_PARAMETROS (EMPRESA, AMBIENTE, UF, VERSAODF, IDTOKEN, TOKEN, "
-                           "TIPO_APLICATIVO, CLIENTE_PADRAO, CAMINHO_CERTIFICADO, SENHACERTIFICADO, PATHSCHEMAS) "
-                           "values (1, 0, 'SP', 4, '1', '0123456789ABCDEF0123456789ABCDEF', 'N', 1, '%1', '%2', '%3')")
-                       .arg(QString::fromStdString(certs.clienteP12), QString::fromStdString(certs.senhaP12),
-                            QString(PDV_SHARED_DIR) + "/schemas/nfe/PL_010_V1.30"));
-        cupom = QString::fromStdString(pasta) + "/cupom.prn";
-        db.execute("insert into VENDAS_TERMINAIS (NOME, EMPRESA, SERIE, NUMERACAO_INICIAL, MODELO, PORTA, "
-                   "TIPOIMPRESSORA, USAGAVETA, IMPRIME) values ('CX01', 1, '1', '1', 'EPSON', :p, '2', 'S', 'N')",
-                   {{"p", "FILE:" + cupom}});
-        db.execute("insert into IBPT (CODIGO, NACIONALFEDERAL, IMPORTADOSFEDERAL, ESTADUAL, MUNICIPAL) "
-                   "values ('19059090', '4.20', '6.10', '18.00', '0.00')");
-        db.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO) values (1, 'DINHEIRO', 'D')");
-        for (int p = 1; p <= 100; ++p)
-            db.execute("insert into PRODUTO (CODIGO, DESCRICAO, CODBARRA, UNIDADE, NCM, CFOP, CSTICMS, CSOSN, CSTS, "
-                       "QTD_FISCAL) values (:c, :d, 'SEM GTIN', 'UN', '19059090', '5102', '000', '102', '49', 1000)",
-                       {{"c", p}, {"d", QString("PRODUTO %1").arg(p)}});
-        dm = std::make_unique<TdmNFe>(*dados);
-        dm->ajustes = [this](pdv::dfe::TKitNFe& k) {
+
+        // Forced writes as a shop's database has them, unless asked otherwise
+        // (PDV_BENCH_SEM_FORCED_WRITES=1 shows how much of the time is the disk).
+        const QString banco = dir + QStringLiteral("/bench.fdb");
+        pdv::db::createDatabase(banco, QStringLiteral("SYSDBA"), QString(),
+                                qEnvironmentVariableIntValue("PDV_BENCH_SEM_FORCED_WRITES") != 1);
+        pdv::core::TDados dados;
+        pdv::core::Dados = &dados;
+        pdv::db::ConnectionParams p;
+        p.database = banco;
+        dados.Conexao.setParams(p);
+        dados.Conexao.afterConnect = nullptr;
+        dados.Conexao.open();
+        pdv::core::schema::aplicar(dados.Conexao);
+        pdv::sale::garanteColunasVenda(dados.Conexao);
+        pdv::core::schema::ensureColunasImpressora(dados.Conexao);
+
+        Loja loja{dados, dir + QStringLiteral("/cupom.prn")};
+        loja.ex("insert into EMPRESA (CODIGO, RAZAO, FANTASIA, CNPJ, IE, ENDERECO, NUMERO, BAIRRO, CIDADE, UF, CEP, "
+                "FONE, ID_UF, ID_CIDADE, CRT, EXIBE_ESTOQUE_FISCAL, ID_CAIXA_GERAL, ID_PLANO_VENDA, TIPO, PRAZO_MAXIMO, "
+                "CHECA_LIMITE) values (1, 'LOJA TESTE LTDA', 'LOJA TESTE', '11.222.333/0001-81', '111.222.333.444', "
+                "'RUA A', '10', 'CENTRO', 'SAO PAULO', 'SP', '01001-000', '(11) 3333-4444', 35, 3550308, 1, 'S', 1, "
+                "10, 'JURÍDICA', 0, 'N')");
+        loja.ex("insert into VENDAS_PARAMETROS (EMPRESA, AMBIENTE, UF, VERSAODF, VERSAONFE, IDTOKEN, TOKEN, "
+                "TIPO_APLICATIVO, CLIENTE_PADRAO, VENDEDOR_PADRAO, CAMINHO_CERTIFICADO, SENHACERTIFICADO, PATHSCHEMAS) "
+                "values (1, 0, 'SP', 3, 3, '1', '0123456789ABCDEF0123456789ABCDEF', 'N', 1, 1, :cert, :senha, :xsd)",
+                {{"cert", QString::fromStdString(certs.clienteP12)},
+                 {"senha", QString::fromStdString(certs.senhaP12)},
+                 {"xsd", QStringLiteral(PDV_SHARED_DIR "/schemas/nfe/PL_010_V1.30")}});
+        // FLAG 'N': the cash terminal issues the NFC-e on conclusion; the
+        // receipt goes to an EPSON-dialect printer captured in a file. No
+        // drawer: its pulse holds the printer for half a second before the
+        // receipt (the pause the device layer keeps after the pulse).
+        loja.ex("insert into VENDAS_TERMINAIS (NOME, EMPRESA, EH_CAIXA, PDV, FLAG, SERIE, NUMERACAO_INICIAL, MODELO, "
+                "PORTA, TIPOIMPRESSORA, USAGAVETA, IMPRIME) values (:n, 1, 'S', 'S', 'N', '1', '1', 'EPSON', :p, '2', "
+                "'N', 'N')",
+                {{"n", dados.Getcomputer()}, {"p", QStringLiteral("FILE:") + loja.cupom}});
+        loja.ex("insert into USUARIOS (CODIGO, LOGIN, ATIVO) values (1, 'CAIXA', 'S')");
+        loja.ex("insert into VENDEDORES (CODIGO, NOME) values (1, 'VENDEDOR')");
+        loja.ex("insert into PESSOA (CODIGO, EMPRESA, RAZAO, CLI, ATIVO) values (1, 1, 'CONSUMIDOR FINAL', 'S', 'S')");
+        loja.ex("insert into CONTAS (CODIGO, EMPRESA, DESCRICAO, TIPO, SITUACAO, ATIVO, ID_USUARIO, LOTE) values "
+                "(2, 1, 'CAIXA 01', 'S', 'A', 'S', 1, 1)");
+        loja.ex("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO, ATALHO) values (1, 'DINHEIRO', 'D', 'S', 'D')");
+        loja.ex("insert into IBPT (CODIGO, NACIONALFEDERAL, IMPORTADOSFEDERAL, ESTADUAL, MUNICIPAL) "
+                "values ('19059090', '4.20', '6.10', '18.00', '0.00')");
+        {
+            pdv::db::Transaction tx(dados.Conexao);
+            for (int i = 1; i <= kItens; ++i)
+                loja.ex("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, CODBARRA, UNIDADE, NCM, CFOP, CSTICMS, CSOSN, "
+                        "CSTS, ALIQ_ICM, ALIQ_PIS, ALIQ_COF, PR_VENDA, ATIVO, QTD_FISCAL, QTD_ATUAL) values (:c, 1, :d, "
+                        "'SEM GTIN', 'UN', '19059090', '5102', '000', '102', '49', 0, 0, 0, 2.50, 'S', 100000, 100000)",
+                        {{"c", i}, {"d", QStringLiteral("PRODUTO %1").arg(i)}});
+            tx.commit();
+        }
+        dados.idEmpresa = 1;
+        dados.idUsuario = 1;
+        dados.idCaixa = 2;
+        dados.Lote = 1;
+        dados.TerminalCaixa = true;
+        dados.FTIpoPDV = QStringLiteral("PDV");
+        dados.nometerminal = dados.Getcomputer();
+
+        // The NF-e data module installed as the closing's fiscal issue, as
+        // the program does at start-up.
+        pdv::closing::TdmNFe dm(dados);
+        pdv::closing::RegistraEmissaoNFCe(pdv::closing::servicosFechamento(), dm);
+        // The stand-in's CA, its service table and the time-out; documents
+        // and SOAP files are not written to disk.
+        int limite = 10000;
+        dm.ajustes = [&](pdv::dfe::TKitNFe& k) {
             k.Configuracoes().WebServices().SetArquivoCA(certs.caPem);
-            k.Configuracoes().WebServices().SetTimeOut(tempoLimite);
+            k.Configuracoes().WebServices().SetTimeOut(limite);
             k.Configuracoes().Arquivos().SetIniServicos(pasta + "/servicos.ini");
             k.Configuracoes().Arquivos().SetPathSalvar(pasta);
             k.Configuracoes().Geral().Salvar = false;
         };
+
+        std::vector<double> tempos;
+        for (int r = -2; r < rodadas && rc == 0; ++r) {  // two warm-up sales: TLS session, schemas, caches
+            const int v = loja.venda();
+            const double t = loja.f10(v);
+            if (t < 0 || loja.situacao(v) != QLatin1String("T")) {
+                std::fprintf(stderr, "a venda %d não foi autorizada (%s): %s\n", v, qPrintable(loja.situacao(v)),
+                             qPrintable(semDialogos.ultima));
+                rc = 1;
+            } else if (r >= 0) {
+                tempos.push_back(t);
+            }
+        }
+        if (rc == 0)
+            std::printf("NFC-e de %d itens, F10 até os bytes do cupom (autorizada): n=%zu  mediana %.1f ms  p90 %.1f ms  "
+                        "max %.1f ms  (alvo < 150 ms)\n",
+                        kItens, tempos.size(), Mediana(tempos), Percentil(tempos, 0.9),
+                        *std::max_element(tempos.begin(), tempos.end()));
+
+        // The authority accepts and never answers.
+        auto contingencia = [&](const char* caso) {
+            const int v = loja.venda();
+            semDialogos.ultima.clear();
+            const double t = loja.f10(v);
+            if (t < 0 || loja.situacao(v) != QLatin1String("O")) {
+                std::fprintf(stderr, "a venda %d não terminou em contingência (%s): %s\n", v, qPrintable(loja.situacao(v)),
+                             qPrintable(semDialogos.ultima));
+                rc = 1;
+                return;
+            }
+            std::printf("contingência, %s, time-out %d ms: cupom em %.1f ms  (excesso %.1f ms, limite 1000 ms)\n", caso,
+                        limite, t, t - limite);
+        };
+        if (rc == 0) {
+            limite = tempoLimite;
+            sefaz->DefinirModo(SefazStandIn::Modo::Silencio, tempoLimite + 5000);
+            contingencia("autoridade muda");
+            sefaz->DefinirModo(SefazStandIn::Modo::Normal);
+        }
+        if (rc == 0) {
+            {
+                std::lock_guard<std::mutex> l(mx);
+                segurar = true;
+            }
+            contingencia("só a autorização muda");
+            {
+                std::lock_guard<std::mutex> l(mx);
+                segurar = false;
+            }
+            cv.notify_all();
+        }
+        pdv::closing::servicosFechamento().emissaoFiscal = nullptr;
+        sefaz.reset();
+        dados.Conexao.close();
+        pdv::core::Dados = nullptr;
     }
-    void venda(int v)
-    {
-        db.execute("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, ID_CLIENTE, SUBTOTAL, DESCONTO, ACRESCIMO, TOTAL, "
-                   "DINHEIRO, TROCO, SITUACAO) values (:v, 1, 1, :t, 0, 0, :t, :t, 0, 'F')",
-                   {{"v", v}, {"t", QString::number(kItens * 2.5, 'f', 2)}});
-        for (int i = 1; i <= kItens; ++i)
-            db.execute("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ITEM, ID_PRODUTO, QTD, PRECO, VALOR_ITEM, "
-                       "VDESCONTO, ACRESCIMO, TOTAL) values (:k, :v, :i, :i, 1, 2.50, 2.50, 0, 0, 2.50)",
-                       {{"k", v * 1000 + i}, {"v", v}, {"i", i}});
-        db.execute("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, VALOR) values (:v, :v, 1, :t)",
-                   {{"v", v}, {"t", QString::number(kItens * 2.5, 'f', 2)}});
-    }
-
-    pdv::test::CertificadosTeste certs;
-    std::unique_ptr<SefazStandIn> sefaz;
-    std::unique_ptr<TdmNFe> dm;
-    std::string pasta;
-    QString cupom;
-    int tempoLimite = 3000;
-};
-
-double ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-}  // namespace
-
-TEST_F(BenchNFCe, F10AteOsBytesDoCupom)
-{
-    std::vector<double> tempos;
-    for (int v = 1; v <= 9; ++v) {
-        venda(v);
-        QFile::remove(cupom);
-        const auto t0 = std::chrono::steady_clock::now();
-        const RetornoNFCe r = dm->EmiteNFCeDaVenda(v, false);
-        const double t = ms(std::chrono::steady_clock::now() - t0);
-        ASSERT_EQ(r.resultado, ResultadoNFCe::Autorizada) << r.motivo.toStdString();
-        ASSERT_TRUE(QFile(cupom).size() > 0);
-        std::printf("run %d: %.1f ms\n", v, t);
-        std::fflush(stdout);
-        if (v > 1) tempos.push_back(t);  // the first run warms the TLS and schema caches
-    }
-    std::sort(tempos.begin(), tempos.end());
-    std::printf("F10 -> receipt bytes, 100 items: median %.1f ms (min %.1f, max %.1f, %zu runs)\n",
-                tempos[tempos.size() / 2], tempos.front(), tempos.back(), tempos.size());
-}
-
-TEST_F(BenchNFCe, TempoAteAContingencia)
-{
-    tempoLimite = 2000;
-    sefaz->DefinirModo(SefazStandIn::Modo::Silencio, 10000);
-    venda(50);
-    modal->expectMessage();
-    const auto t0 = std::chrono::steady_clock::now();
-    const RetornoNFCe r = dm->EmiteNFCeDaVenda(50, false);
-    const double t = ms(std::chrono::steady_clock::now() - t0);
-    EXPECT_EQ(r.resultado, ResultadoNFCe::Contingencia);
-    std::printf("time to contingency with a %d ms time-out: %.1f ms (over by %.1f ms)\n", tempoLimite, t,
-                t - tempoLimite);
+    QDir(dir).removeRecursively();
+    return rc;
 }

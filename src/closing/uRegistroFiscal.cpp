@@ -6,6 +6,8 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QVariant>
 #include <stdexcept>
 
@@ -154,12 +156,52 @@ int GeraRegistroFiscal(pdv::core::TDados& d, int codigoVenda, QDate hoje)
     pdv::db::Transaction tx(db);
     db.execute(QStringLiteral("delete from NFCE_DETALHE where FKVENDA = :fk"), {{QStringLiteral("fk"), mestre}});
 
-    Query itens(db, QStringLiteral("select * from VENDAS_DETALHE where FKVENDA = :v order by ITEM, CODIGO"));
+    // The items with their product (the substitute given for lack of fiscal
+    // stock when the company shows fiscal stock) and its IBPT row in one
+    // statement: a lookup per item costs a round trip and the column
+    // metadata of the whole product row each time.
+    const QString produtoDoItem =
+        exibeFiscal ? QStringLiteral("case when d.ID_PRODUTO_SIMILAR > 0 then d.ID_PRODUTO_SIMILAR else d.ID_PRODUTO end")
+                    : QStringLiteral("d.ID_PRODUTO");
+    Query itens(db, QStringLiteral("select d.ID_PRODUTO, d.ID_PRODUTO_SIMILAR, d.VALOR_ITEM, d.VDESCONTO, d.ACRESCIMO, "
+                                   "d.TOTAL, d.QTD, d.PRECO, p.CODIGO as PRODUTO_ACHADO, p.DESCRICAO, p.CODBARRA, "
+                                   "p.UNIDADE, p.NCM, p.CFOP, p.CSTICMS, p.CSTS, p.CSOSN, p.CEST, p.TIPO, p.ALIQ_ICM, "
+                                   "p.REDUCAO_BASE, p.ALIQ_PIS, p.ALIQ_COF, i.CODIGO as IBPT_NCM, i.NACIONALFEDERAL, "
+                                   "i.IMPORTADOSFEDERAL, i.ESTADUAL, i.MUNICIPAL from VENDAS_DETALHE d "
+                                   "left join PRODUTO p on p.CODIGO = ") +
+                        produtoDoItem +
+                        QStringLiteral(" left join IBPT i on i.CODIGO = p.NCM where d.FKVENDA = :v "
+                                       "order by d.ITEM, d.CODIGO"));
     itens.setParam(QStringLiteral("v"), codigoVenda);
     itens.open();
-    Query prod(db, QStringLiteral("select p.*, i.CODIGO as IBPT_NCM, i.NACIONALFEDERAL, i.IMPORTADOSFEDERAL, "
-                                  "i.ESTADUAL, i.MUNICIPAL from PRODUTO p left join IBPT i on i.CODIGO = p.NCM "
-                                  "where p.CODIGO = :p"));
+    const Query& prod = itens;
+    // One prepared insert for every item. The first key comes from the
+    // numbering; the next items take the following ones, and a key another
+    // terminal took meanwhile (the unique index refuses it, and Firebird
+    // undoes just that statement) sends that item through the numbering's
+    // retries.
+    const QString sqlItem = QStringLiteral(
+        "insert into NFCE_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, ITEM, COD_BARRA, NCM, CFOP, CST, "
+        "CST_PIS, CST_COFINS, CSOSN, CEST, TIPO, UNIDADE, QTD, PRECO, VALOR_ITEM, VDESCONTO, OUTROS, "
+        "TOTAL, BASE_ICMS, ALIQ_ICMS, VALOR_ICMS, P_REDUCAO_ICMS, BASE_PIS_ICMS, ALIQ_PIS_ICMS, "
+        "VALOR_PIS_ICMS, BASE_COFINS_ICMS, ALIQ_COFINS_ICMS, VALOR_COFINS_ICMS, BASE_ISS, ALIQ_ISS, "
+        "VALOR_ISS, TRIB_MUN, TRIB_EST, TRIB_FED, TRIB_IMP, BASE_IBS_CBS, CCLASS_TRIB, CST_IBS_CBS, "
+        "ALIQ_IBS_UF, VALOR_IBS_UF, ALIQ_IBS_MUN, VALOR_IBS_MUN, ALIQ_CBS, VALOR_CBS, VALOR_IS) "
+        "values (:c, :fk, :prod, :item, :barra, :ncm, :cfop, :cst, :csts, :csts, :csosn, :cest, :tipo, "
+        ":un, :qtd, :preco, :vitem, :vdesc, :outros, :total, :bicms, :aicms, :vicms, :red, :bpis, :apis, "
+        ":vpis, :bcof, :acof, :vcof, 0, 0, 0, :mun, :est, :fed, :imp, :bibs, :cclass, :rcst, :aibs, "
+        ":vibs, 0, 0, :acbs, :vcbs, 0)");
+    QSqlQuery insercao(db.database());
+    if (!insercao.prepare(sqlItem))
+        throw pdv::db::DbError(insercao.lastError().text(), insercao.lastError().nativeErrorCode(), sqlItem);
+    auto insereItem = [&](QVariantMap& p, int key) {
+        p.insert(QStringLiteral("c"), key);
+        for (auto it = p.cbegin(); it != p.cend(); ++it) insercao.bindValue(u':' + it.key(), it.value());
+        if (!insercao.exec())
+            throw pdv::db::DbError(insercao.lastError().text(), insercao.lastError().nativeErrorCode(), sqlItem);
+    };
+    int proximaChave = 0;  // 0: ask the numbering
+
     struct Somas {
         Currency item, baseIcms, icms, basePis, pis, baseCof, cof, mun, est, fed, imp, desc, out;
     } s;
@@ -169,10 +211,7 @@ int GeraRegistroFiscal(pdv::core::TDados& d, int codigoVenda, QDate hoje)
         const int similar = itens.asInt(QStringLiteral("ID_PRODUTO_SIMILAR"));
         const bool usaSimilar = exibeFiscal && similar > 0;
         const int produto = usaSimilar ? similar : itens.asInt(QStringLiteral("ID_PRODUTO"));
-        prod.close();
-        prod.setParam(QStringLiteral("p"), produto);
-        prod.open();
-        if (prod.eof())
+        if (prod.isNull(QStringLiteral("PRODUTO_ACHADO")))
             throw std::runtime_error(QStringLiteral("Produto %1 não encontrado!").arg(produto).toStdString());
 
         const Currency valorItem = itens.currency(QStringLiteral("VALOR_ITEM"));
@@ -287,21 +326,17 @@ int GeraRegistroFiscal(pdv::core::TDados& d, int codigoVenda, QDate hoje)
                   {QStringLiteral("est"), m2(tEst)},
                   {QStringLiteral("fed"), m2(tFed)},
                   {QStringLiteral("imp"), m2(tImp)}});
-        d.InsereNumerado(QStringLiteral("NFCE_DETALHE"), [&](int key) {
-            p.insert(QStringLiteral("c"), key);
-            db.execute(QStringLiteral(
-                       "insert into NFCE_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, ITEM, COD_BARRA, NCM, CFOP, CST, "
-                       "CST_PIS, CST_COFINS, CSOSN, CEST, TIPO, UNIDADE, QTD, PRECO, VALOR_ITEM, VDESCONTO, OUTROS, "
-                       "TOTAL, BASE_ICMS, ALIQ_ICMS, VALOR_ICMS, P_REDUCAO_ICMS, BASE_PIS_ICMS, ALIQ_PIS_ICMS, "
-                       "VALOR_PIS_ICMS, BASE_COFINS_ICMS, ALIQ_COFINS_ICMS, VALOR_COFINS_ICMS, BASE_ISS, ALIQ_ISS, "
-                       "VALOR_ISS, TRIB_MUN, TRIB_EST, TRIB_FED, TRIB_IMP, BASE_IBS_CBS, CCLASS_TRIB, CST_IBS_CBS, "
-                       "ALIQ_IBS_UF, VALOR_IBS_UF, ALIQ_IBS_MUN, VALOR_IBS_MUN, ALIQ_CBS, VALOR_CBS, VALOR_IS) "
-                       "values (:c, :fk, :prod, :item, :barra, :ncm, :cfop, :cst, :csts, :csts, :csosn, :cest, :tipo, "
-                       ":un, :qtd, :preco, :vitem, :vdesc, :outros, :total, :bicms, :aicms, :vicms, :red, :bpis, :apis, "
-                       ":vpis, :bcof, :acof, :vcof, 0, 0, 0, :mun, :est, :fed, :imp, :bibs, :cclass, :rcst, :aibs, "
-                       ":vibs, 0, 0, :acbs, :vcbs, 0)"),
-                   p);
-        });
+        int usada = 0;
+        if (proximaChave > 0) {
+            try {
+                insereItem(p, proximaChave);
+                usada = proximaChave;
+            } catch (const pdv::db::DbError& e) {
+                if (!e.isUniqueViolation()) throw;
+            }
+        }
+        if (usada == 0) usada = d.InsereNumerado(QStringLiteral("NFCE_DETALHE"), [&](int key) { insereItem(p, key); });
+        proximaChave = usada + 1;
 
         s.item += valorItem;
         s.baseIcms += arred(baseIcms);

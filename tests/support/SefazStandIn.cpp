@@ -88,6 +88,12 @@ SefazStandIn::SefazStandIn(const CertificadosTeste& certs) {
                                                      certs.caPem.c_str());
     if (!servidor_->is_valid()) throw std::runtime_error("servidor HTTPS de teste inválido");
     servidor_->set_keep_alive_max_count(1000);
+    // A server that asks for client certificates must name a session id
+    // context, or OpenSSL refuses every resumed session with a handshake
+    // failure: the client's first reconnection (after a time-out or the
+    // keep-alive limit) would fail where a real authority resumes.
+    static const unsigned char contexto[] = "pdv-sefaz-stand-in";
+    SSL_CTX_set_session_id_context(servidor_->ssl_context(), contexto, sizeof contexto - 1);
     // Answer headers and body go out in separate writes: without TCP_NODELAY
     // (inherited by the accepted sockets) each answer waits for the client's
     // delayed ACK, some 40 ms.
