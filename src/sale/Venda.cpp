@@ -97,7 +97,8 @@ TotaisVenda TVenda::RecalculaTotais(int codigo)
     TotaisVenda t;
     {
         Leitura q(dados_.Conexao, s("select coalesce(sum(VALOR_ITEM), 0), coalesce(sum(VDESCONTO), 0), "
-                                    "coalesce(sum(TOTAL), 0), (select ACRESCIMO from VENDAS_MASTER where CODIGO = :c) "
+                                    "coalesce(sum(TOTAL), 0), (select ACRESCIMO from VENDAS_MASTER where CODIGO = :c), "
+                                    "count(*) "
                                     "from VENDAS_DETALHE where FKVENDA = :c"),
                     {{s("c"), codigo}});
         q.next();
@@ -105,6 +106,7 @@ TotaisVenda TVenda::RecalculaTotais(int codigo)
         t.desconto = q.numero(1).rounded(2, Rounding::HalfAwayFromZero);
         t.acrescimo = q.numero(3).rounded(2, Rounding::HalfAwayFromZero);
         t.total = q.numero(2).rounded(2, Rounding::HalfAwayFromZero) + t.acrescimo;
+        t.itens = q.inteiro(4);
     }
     const Currency perc = t.subtotal > Currency(0) ? t.desconto.mul(Currency(100)).div(t.subtotal) : Currency(0);
     pdv::db::Transaction tx(dados_.Conexao);

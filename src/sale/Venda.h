@@ -19,6 +19,7 @@ class TItensVenda;
 
 struct TotaisVenda {
     Currency subtotal, desconto, acrescimo, total;
+    int itens = 0;  // items summed (set by RecalculaTotais)
 };
 
 class TVenda {

@@ -527,8 +527,14 @@ void TFrmPDV::acrescentaItem(const ResultadoItem& r)
 {
     // The committed item is appended, the rows its wholesale re-price changed
     // get their price and total, and the totals come from the recalculation:
-    // the sale is not read again.
+    // the sale is not read again. Unless the sale holds items the grid does
+    // not show (another terminal on the same till and mode shares the open
+    // sale): then it is read again whole.
     const int linha = DBGridP->rowCount();
+    if (r.totais.itens != linha + 1) {
+        AtualizaGradeItens();
+        return;
+    }
     DBGridP->setRowCount(linha + 1);
     preencheLinha(linha, r.novo);
     for (const ItemVenda& a : r.reprecificados)

@@ -232,4 +232,14 @@ TEST_F(TelaTest, GridKeptItemByItemMatchesTheStoredSale)
     EXPECT_EQ(t->DBGridP->item(1, 2)->foreground().color(), QColor(0, 128, 0));  // in promotion today
     t->AtualizaGradeItens();
     EXPECT_EQ(kept, foto());
+
+    // Another terminal sharing the open sale added an item: the next entry
+    // shows it too.
+    db.execute("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ITEM, ID_PRODUTO, QTD, PRECO, VALOR_ITEM, TOTAL, SITUACAO) "
+               "values (900, :v, 5, 3, 1, 18.75, 18.75, 18.75, 'X')", {{"v", t->venda().codigo()}});
+    digita(*t, "7891234567895");
+    ASSERT_EQ(t->DBGridP->rowCount(), 6);
+    EXPECT_EQ(celula(t->DBGridP, 4, 2), "CAFE TORRADO 500G");
+    EXPECT_EQ(celula(t->DBGridP, 5, 0), "006");
+    EXPECT_EQ(t->lblTotalGeralP->text(), "107,75");
 }
