@@ -71,7 +71,10 @@ std::vector<Produto> TBuscaProduto::BuscaProdutoCodigoBarras(const QString& codi
 
 std::vector<Produto> TBuscaProduto::BuscaProdutoBalanca(const QString& codigo)
 {
-    return abrir(QStringLiteral("AND (PRO.PREFIXO_BALANCA = :PREFIXO) ORDER BY PRO.DESCRICAO"),
+    // Ordered by the bare column, FIRST 1 walks the whole description index;
+    // the expression (same order: no collation of its own) sorts the rows the
+    // scale-code index finds.
+    return abrir(QStringLiteral("AND (PRO.PREFIXO_BALANCA = :PREFIXO) ORDER BY PRO.DESCRICAO || ''"),
                  {{QStringLiteral("PREFIXO"), codigo.trimmed().left(7)}}, 1);
 }
 

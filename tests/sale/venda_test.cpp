@@ -82,6 +82,11 @@ TEST_F(VendaTest, ScaleAndDescriptionLookups)
     TBuscaProduto b(dados->Conexao, 1, true, false);
     ASSERT_EQ(b.BuscaProdutoBalanca("2000123012345").size(), 1u);
     EXPECT_EQ(b.BuscaProdutoBalanca("2000123012345").front().codigo, 20);
+    // One scale code on two products: the first by description.
+    produto(26, "ZIMBRO", "", "9.00", "50", "PREFIXO_BALANCA='2000456'");
+    produto(25, "MORTADELA", "", "9.00", "50", "PREFIXO_BALANCA='2000456'");
+    ASSERT_EQ(b.BuscaProdutoBalanca("2000456012345").size(), 1u);
+    EXPECT_EQ(b.BuscaProdutoBalanca("2000456012345").front().codigo, 25);
     const auto pao = b.BuscaProdutoDescricao("PAO");
     ASSERT_EQ(pao.size(), 3u);
     EXPECT_EQ(pao.front().descricao, "PAO DE QUEIJO");
