@@ -52,26 +52,31 @@ bool ReformaAtiva(bool ativarReforma, int ambiente, QDate hoje)
 int GeraRegistroFiscal(pdv::core::TDados& d, int codigoVenda, QDate hoje)
 {
     auto& db = d.Conexao;
-
-    Query venda(db, QStringLiteral("select * from VENDAS_MASTER where CODIGO = :c"));
+    // Only the columns used: the driver asks the server for the metadata of
+    // every NUMERIC column a statement returns, and these rows are wide.
+    Query venda(db, QStringLiteral("select FKEMPRESA, SUBTOTAL, DESCONTO, ACRESCIMO, DINHEIRO, TROCO, OBSERVACOES, "
+                                   "ID_CLIENTE, FK_USUARIO, FK_CAIXA, FK_VENDEDOR, CPF_NOTA, TIPO_DESCONTO "
+                                   "from VENDAS_MASTER where CODIGO = :c"));
     venda.setParam(QStringLiteral("c"), codigoVenda);
     venda.open();
     if (venda.eof()) throw std::runtime_error(QStringLiteral("Venda %1 não encontrada!").arg(codigoVenda).toStdString());
     const int empresa = venda.asInt(QStringLiteral("FKEMPRESA"));
 
-    Query terminal(db, QStringLiteral("select * from VENDAS_TERMINAIS where NOME = :n"));
+    Query terminal(db, QStringLiteral("select SERIE, USAR_NUMERO_INICIAL, NUMERACAO_INICIAL from VENDAS_TERMINAIS "
+                                      "where NOME = :n"));
     terminal.setParam(QStringLiteral("n"), d.nometerminal);
     terminal.open();
     const QString serie = terminal.eof() ? QString() : terminal.text(QStringLiteral("SERIE")).trimmed();
 
-    Query emp(db, QStringLiteral("select * from EMPRESA where CODIGO = :e"));
+    Query emp(db, QStringLiteral("select CRT, EXIBE_ESTOQUE_FISCAL, ATIVAR_REFORMA, ALIQ_IBS, ALIQ_CBS from EMPRESA "
+                                 "where CODIGO = :e"));
     emp.setParam(QStringLiteral("e"), empresa);
     emp.open();
     const int crt = emp.eof() ? 1 : emp.asInt(QStringLiteral("CRT"));
     const bool regimeNormal = crt != 1 && crt != 4;
     const bool exibeFiscal = !emp.eof() && emp.text(QStringLiteral("EXIBE_ESTOQUE_FISCAL")).trimmed() == QLatin1String("S");
 
-    Query par(db, QStringLiteral("select * from VENDAS_PARAMETROS where EMPRESA = :e"));
+    Query par(db, QStringLiteral("select AMBIENTE, TIPO_APLICATIVO from VENDAS_PARAMETROS where EMPRESA = :e"));
     par.setParam(QStringLiteral("e"), empresa);
     par.open();
     const int ambiente = par.eof() ? 0 : par.asInt(QStringLiteral("AMBIENTE"));
