@@ -464,23 +464,6 @@ void AtualizaRegistro(pdv::db::Connection& db, const QString& tabela, int codigo
 void TdmNFe::AtualizaNFe(int codigo, const QString& chave, const QString& protocolo, const QString& xml,
                          const QString& situacao, const QString& flag)
 {
-    // The NF-e record of the back office carries the authority's answer in
-    // these columns; an older database gets them added (nothing dropped).
-    static const std::vector<pdv::core::schema::Table> colunas = {
-        {.name = "NFE_MASTER",
-         .columns = {{.name = "CHAVE", .type = pdv::core::schema::Varchar(44)},
-                     {.name = "PROTOCOLO", .type = pdv::core::schema::Varchar(60)},
-                     {.name = "XML", .type = pdv::core::schema::BlobText},
-                     {.name = "SITUACAO", .type = pdv::core::schema::Varchar(1)},
-                     {.name = "FLAG", .type = pdv::core::schema::Flag()}},
-         .primaryKey = {},
-         .indexes = {},
-         .since = pdv::core::schema::programVersion()}};
-    if (!colunasNFe_) {
-        pdv::core::schema::apply(dados_.Conexao);
-        pdv::core::schema::apply(dados_.Conexao, std::span<const pdv::core::schema::Table>(colunas));
-        colunasNFe_ = true;
-    }
     AtualizaRegistro(dados_.Conexao, QStringLiteral("NFE_MASTER"), codigo, chave, protocolo, xml, situacao, flag);
 }
 

@@ -122,7 +122,6 @@ private:
     int TipoImpressoraTerminal();
     pdv::core::TDados& dados_;
     QString ultimoPDF_;
-    bool colunasNFe_ = false;
 };
 
 // Installs the NFC-e issue as the closing's fiscal seam.

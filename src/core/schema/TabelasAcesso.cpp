@@ -81,7 +81,8 @@ std::vector<Table> tabelasAcesso()
 
         {.name = "NFE_MASTER",
          .columns = {key("CODIGO"), integer("FKEMPRESA"), integer("SERIE"), integer("NUMERO"), integer("ID_CLIENTE"),
-                     text("NOME", 100)},
+                     text("NOME", 100), text("CHAVE", 44), text("PROTOCOLO", 60),
+                     {.name = "XML", .type = BlobText}, text("SITUACAO", 1), flag("FLAG")},
          .primaryKey = {"CODIGO"}},
     };
 }
