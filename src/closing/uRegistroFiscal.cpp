@@ -52,8 +52,11 @@ bool ReformaAtiva(bool ativarReforma, int ambiente, QDate hoje)
 int GeraRegistroFiscal(pdv::core::TDados& d, int codigoVenda, QDate hoje)
 {
     auto& db = d.Conexao;
-    // Only the columns used: the driver asks the server for the metadata of
-    // every NUMERIC column a statement returns, and these rows are wide.
+    // The reads share one transaction: on their own each statement, and each
+    // column metadata lookup the driver makes for a NUMERIC column, would
+    // start and commit a transaction of its own (a header page write each on
+    // a database with forced writes). Only the columns used are read.
+    pdv::db::Transaction leitura(db);
     Query venda(db, QStringLiteral("select FKEMPRESA, SUBTOTAL, DESCONTO, ACRESCIMO, DINHEIRO, TROCO, OBSERVACOES, "
                                    "ID_CLIENTE, FK_USUARIO, FK_CAIXA, FK_VENDEDOR, CPF_NOTA, TIPO_DESCONTO "
                                    "from VENDAS_MASTER where CODIGO = :c"));
@@ -89,14 +92,39 @@ int GeraRegistroFiscal(pdv::core::TDados& d, int codigoVenda, QDate hoje)
         if (!emp.isNull(QStringLiteral("ALIQ_CBS"))) aliqCbs = emp.currency(QStringLiteral("ALIQ_CBS"));
     }
     aliqCbs = aliqCbs.rounded(4, Rounding::HalfEven);
+    const bool usarInicial = !terminal.eof() && terminal.text(QStringLiteral("USAR_NUMERO_INICIAL")).trimmed() == QLatin1String("S");
+    const QString inicialTxt = terminal.eof() ? QString() : terminal.text(QStringLiteral("NUMERACAO_INICIAL")).trimmed();
+
+    const Currency subtotal = venda.currency(QStringLiteral("SUBTOTAL"));
+    const Currency desconto = venda.currency(QStringLiteral("DESCONTO"));
+    const Currency acrescimo = venda.currency(QStringLiteral("ACRESCIMO"));
+    QVariantMap cabecalho{{QStringLiteral("e"), empresa},
+                          {QStringLiteral("d"), hoje},
+                          {QStringLiteral("din"), m2(venda.currency(QStringLiteral("DINHEIRO")))},
+                          {QStringLiteral("obs"), venda.value(QStringLiteral("OBSERVACOES"))},
+                          {QStringLiteral("cli"), venda.value(QStringLiteral("ID_CLIENTE"))},
+                          {QStringLiteral("usu"), venda.value(QStringLiteral("FK_USUARIO"))},
+                          {QStringLiteral("cx"), venda.value(QStringLiteral("FK_CAIXA"))},
+                          {QStringLiteral("s"), serie},
+                          {QStringLiteral("vend"), venda.value(QStringLiteral("FK_VENDEDOR"))},
+                          {QStringLiteral("cpf"), venda.value(QStringLiteral("CPF_NOTA"))},
+                          {QStringLiteral("sub"), m2(subtotal)},
+                          {QStringLiteral("out"), m2(acrescimo)},
+                          {QStringLiteral("desc"), m2(desconto)},
+                          {QStringLiteral("tot"), m2(subtotal - desconto + acrescimo)},
+                          {QStringLiteral("td"), venda.value(QStringLiteral("TIPO_DESCONTO"))},
+                          {QStringLiteral("troco"), m2(venda.currency(QStringLiteral("TROCO")))}};
 
     // --- master row ---------------------------------------------------
     const QVariant existente =
         db.scalar(QStringLiteral("select CODIGO from NFCE_MASTER where FK_VENDA = :v"), {{QStringLiteral("v"), codigoVenda}});
+    venda.close();
+    terminal.close();
+    emp.close();
+    par.close();
+    leitura.commit();
     int mestre = existente.isValid() ? existente.toInt() : 0;
     if (mestre == 0) {
-        const bool usarInicial = !terminal.eof() && terminal.text(QStringLiteral("USAR_NUMERO_INICIAL")).trimmed() == QLatin1String("S");
-        const QString inicialTxt = terminal.eof() ? QString() : terminal.text(QStringLiteral("NUMERACAO_INICIAL")).trimmed();
         bool okInicial = false;
         const int inicial = inicialTxt.toInt(&okInicial);
         int tentativa = 0;
@@ -131,31 +159,13 @@ int GeraRegistroFiscal(pdv::core::TDados& d, int codigoVenda, QDate hoje)
                        {{QStringLiteral("n"), d.nometerminal}});
     }
 
-    const Currency subtotal = venda.currency(QStringLiteral("SUBTOTAL"));
-    const Currency desconto = venda.currency(QStringLiteral("DESCONTO"));
-    const Currency acrescimo = venda.currency(QStringLiteral("ACRESCIMO"));
+    cabecalho.insert(QStringLiteral("c"), mestre);
     db.execute(QStringLiteral(
                    "update NFCE_MASTER set FKEMPRESA = :e, DATA_EMISSAO = :d, DATA_SAIDA = :d, DINHEIRO = :din, "
                    "OBSERVACOES = :obs, ID_CLIENTE = coalesce(ID_CLIENTE, :cli), FK_USUARIO = :usu, FK_CAIXA = :cx, "
                    "SERIE = :s, FK_VENDEDOR = :vend, CPF_NOTA = :cpf, SUBTOTAL = :sub, OUTROS = :out, "
                    "DESCONTO = :desc, TOTAL = :tot, TIPO_DESCONTO = :td, TROCO = :troco where CODIGO = :c"),
-               {{QStringLiteral("e"), empresa},
-                {QStringLiteral("d"), hoje},
-                {QStringLiteral("din"), m2(venda.currency(QStringLiteral("DINHEIRO")))},
-                {QStringLiteral("obs"), venda.value(QStringLiteral("OBSERVACOES"))},
-                {QStringLiteral("cli"), venda.value(QStringLiteral("ID_CLIENTE"))},
-                {QStringLiteral("usu"), venda.value(QStringLiteral("FK_USUARIO"))},
-                {QStringLiteral("cx"), venda.value(QStringLiteral("FK_CAIXA"))},
-                {QStringLiteral("s"), serie},
-                {QStringLiteral("vend"), venda.value(QStringLiteral("FK_VENDEDOR"))},
-                {QStringLiteral("cpf"), venda.value(QStringLiteral("CPF_NOTA"))},
-                {QStringLiteral("sub"), m2(subtotal)},
-                {QStringLiteral("out"), m2(acrescimo)},
-                {QStringLiteral("desc"), m2(desconto)},
-                {QStringLiteral("tot"), m2(subtotal - desconto + acrescimo)},
-                {QStringLiteral("td"), venda.value(QStringLiteral("TIPO_DESCONTO"))},
-                {QStringLiteral("troco"), m2(venda.currency(QStringLiteral("TROCO")))},
-                {QStringLiteral("c"), mestre}});
+               cabecalho);
 
     // --- items: one transaction, so a failure leaves the previous items ---
     pdv::db::Transaction tx(db);
