@@ -9,6 +9,7 @@
 #include "dfe/KitNFeWebServices.h"
 #include "platform/db/Query.h"
 #include "platform/ui/ModalTesting.h"
+#include "NfceStandIn.h"
 #include "support/SefazStandIn.h"
 #include "support/TestDb.h"
 
@@ -136,12 +137,7 @@ TEST_F(DmNFeTest, SeamDoFechamentoEmiteNaThreadDeEnvio)
     db.execute("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, VALOR) values (1, 1, 1, 5)");
 
     TdmNFe dm(*dados);
-    dm.ajustes = [&](TKitNFe& k) {
-        k.Configuracoes().WebServices().SetArquivoCA(certs.caPem);
-        k.Configuracoes().Arquivos().SetIniServicos(pasta + "/servicos.ini");
-        k.Configuracoes().Arquivos().SetPathSalvar(pasta);
-        k.Configuracoes().Geral().Salvar = false;
-    };
+    dm.ajustes = pdv::test::AjustesStandIn(certs, pasta + "/servicos.ini", pasta);
     ServicosFechamento servicos;
     RegistraEmissaoNFCe(servicos, dm);
     ASSERT_TRUE(servicos.emissaoFiscal);

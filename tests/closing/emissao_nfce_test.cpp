@@ -10,6 +10,7 @@
 #include "dfe/KitNFeWebServices.h"
 #include "platform/db/Query.h"
 #include "platform/ui/ModalTesting.h"
+#include "NfceStandIn.h"
 #include "support/SefazStandIn.h"
 #include "support/TestDb.h"
 
@@ -17,18 +18,16 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <thread>
 
 using namespace pdv::closing;
 using namespace pdv::dfe;
 using pdv::test::SefazStandIn;
-namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kSchemas = std::string(PDV_SHARED_DIR) + "/schemas/nfe/PL_010_V1.30";
+const std::string& kSchemas = pdv::test::kSchemasNFe;
 
 class EmissaoNFCeTest : public pdv::test::DadosFixture {
 protected:
@@ -56,34 +55,9 @@ protected:
         db.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO) values (1, 'DINHEIRO', 'D')");
 
         sefaz = std::make_unique<SefazStandIn>(certs);
-        pasta = std::string(PDV_TEST_BINARY_DIR) + "/emissao-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(pasta);
-        fs::create_directories(pasta);
-        std::ofstream(pasta + "/servicos.ini")
-            << "[NFCe_SP_P]\nNfeStatusServico_4.00=" << sefaz->Url("/status") << "\n"
-            << "NfeAutorizacao_4.00=" << sefaz->Url("/autorizacao") << "\n"
-            << "NfeConsultaProtocolo_4.00=" << sefaz->Url("/consulta") << "\n"
-            << "URL-QRCode=https://www.nfce.fazenda.sp.gov.br/qrcode\n"
-            << "URL-ConsultaNFCe=https://www.nfce.fazenda.sp.gov.br/NFCeConsultaPublica\n";
-        auto& c = nfe.Configuracoes();
-        c.Geral().SetSSLCryptLib(cryOpenSSL);
-        c.Geral().SetSSLHttpLib(httpOpenSSL);
-        c.Geral().SetSSLXmlSignLib(xsLibXml2);
-        c.Geral().SetModeloDF(pdv::nfe::moNFCe);
-        c.Geral().SetIdCSC("1");
-        c.Geral().SetCSC("0123456789ABCDEF0123456789ABCDEF");
-        c.Geral().Salvar = false;
-        c.Certificados().SetArquivoPFX(certs.clienteP12);
-        c.Certificados().SetSenha(certs.senhaP12);
-        c.WebServices().SetArquivoCA(certs.caPem);
-        c.WebServices().SetTimeOut(1500);
-        c.WebServices().Ambiente = taProducao;
-        c.WebServices().SetUF("SP");
-        c.Arquivos().SetIniServicos(pasta + "/servicos.ini");
-        c.Arquivos().SetPathSchemas(kSchemas);
-        c.Arquivos().SetPathSalvar(pasta);
-        sefaz->Responder("/status", SefazStandIn::Envelope("NFeStatusServico4", SefazStandIn::RetConsStatServ()));
+        pasta = pdv::test::PastaDoTeste("emissao-");
+        pdv::test::ConfigurarNFCe(nfe, certs, pdv::test::EscreverServicosNFCe(*sefaz, pasta), pasta);
+        pdv::test::ResponderEmOperacao(*sefaz);
     }
 
     void venda(int codigo)

@@ -5,23 +5,19 @@
 #include "core/Udados.Email.h"
 #include "core/Udados.h"
 #include "dfe/KitNFe.h"
-#include "dfe/KitNFeWebServices.h"
 #include "platform/ui/ModalTesting.h"
+#include "NfceStandIn.h"
 #include "support/SefazStandIn.h"
 #include "support/SmtpStandIn.h"
 #include "support/TestDb.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 using namespace pdv::closing;
 using namespace pdv::dfe;
 using pdv::test::ParsedMail;
 using pdv::test::SefazStandIn;
 using pdv::test::SmtpStandIn;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -65,38 +61,11 @@ protected:
         db.execute("insert into VENDAS_PARAMETROS (EMPRESA, AMBIENTE, TIPO_APLICATIVO, CLIENTE_PADRAO) "
                    "values (1, 0, 'N', 1)");
         SefazStandIn sefaz(certs);
-        const std::string pasta = std::string(PDV_TEST_BINARY_DIR) + "/email-" +
-                                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(pasta);
-        fs::create_directories(pasta);
-        std::ofstream(pasta + "/servicos.ini")
-            << "[NFCe_SP_P]\nNfeStatusServico_4.00=" << sefaz.Url("/status") << "\n"
-            << "NfeAutorizacao_4.00=" << sefaz.Url("/autorizacao") << "\n"
-            << "NfeConsultaProtocolo_4.00=" << sefaz.Url("/consulta") << "\n"
-            << "URL-QRCode=https://www.nfce.fazenda.sp.gov.br/qrcode\n"
-            << "URL-ConsultaNFCe=https://www.nfce.fazenda.sp.gov.br/NFCeConsultaPublica\n";
+        const std::string pasta = pdv::test::PastaDoTeste("email-");
         TKitNFe nfe;
-        auto& c = nfe.Configuracoes();
-        c.Geral().SetSSLCryptLib(cryOpenSSL);
-        c.Geral().SetSSLHttpLib(httpOpenSSL);
-        c.Geral().SetSSLXmlSignLib(xsLibXml2);
-        c.Geral().SetModeloDF(pdv::nfe::moNFCe);
-        c.Geral().SetIdCSC("1");
-        c.Geral().SetCSC("0123456789ABCDEF0123456789ABCDEF");
-        c.Geral().Salvar = false;
-        c.Certificados().SetArquivoPFX(certs.clienteP12);
-        c.Certificados().SetSenha(certs.senhaP12);
-        c.WebServices().SetArquivoCA(certs.caPem);
-        c.WebServices().SetTimeOut(1500);
-        c.WebServices().Ambiente = taProducao;
-        c.WebServices().SetUF("SP");
-        c.Arquivos().SetIniServicos(pasta + "/servicos.ini");
-        c.Arquivos().SetPathSchemas(std::string(PDV_SHARED_DIR) + "/schemas/nfe/PL_010_V1.30");
-        c.Arquivos().SetPathSalvar(pasta);
-        sefaz.Responder("/status", SefazStandIn::Envelope("NFeStatusServico4", SefazStandIn::RetConsStatServ()));
-        sefaz.Responder("/autorizacao", [](const pdv::test::PedidoRecebido& p) {
-            return SefazStandIn::Envelope("NFeAutorizacao4", SefazStandIn::RetEnviNFeSincrono(p.corpo));
-        });
+        pdv::test::ConfigurarNFCe(nfe, certs, pdv::test::EscreverServicosNFCe(sefaz, pasta), pasta);
+        pdv::test::ResponderEmOperacao(sefaz);
+        pdv::test::ResponderAutorizando(sefaz);
         db.execute("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, ID_CLIENTE, SUBTOTAL, DESCONTO, ACRESCIMO, TOTAL, "
                    "DINHEIRO, TROCO, SITUACAO) values (1, 1, 1, 8.50, 0, 0, 8.50, 10.00, 1.50, 'F')");
         db.execute("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ITEM, ID_PRODUTO, QTD, PRECO, VALOR_ITEM, VDESCONTO, "

@@ -15,6 +15,7 @@
 #include "platform/db/Query.h"
 #include "platform/host/Host.h"
 #include "platform/ui/ModalTesting.h"
+#include "NfceStandIn.h"
 #include "support/SefazStandIn.h"
 #include "support/TestDb.h"
 
@@ -25,17 +26,13 @@
 #include <QTableWidget>
 #include <QApplication>
 #include <QKeyEvent>
-#include <filesystem>
-#include <fstream>
 
 using namespace pdv::closing;
 using namespace pdv::dfe;
 using pdv::test::SefazStandIn;
-namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kSchemas = std::string(PDV_SHARED_DIR) + "/schemas/nfe/PL_010_V1.30";
 const char* kDialogo = "frmEstoque_FI_Insuficiente";
 
 // A key as the operator presses it on the dialog.
@@ -95,36 +92,10 @@ protected:
         db.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO) values (1, 'DINHEIRO', 'D')");
 
         sefaz = std::make_unique<SefazStandIn>(certs);
-        pasta = std::string(PDV_TEST_BINARY_DIR) + "/estoque-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(pasta);
-        fs::create_directories(pasta);
-        std::ofstream(pasta + "/servicos.ini")
-            << "[NFCe_SP_P]\nNfeStatusServico_4.00=" << sefaz->Url("/status") << "\n"
-            << "NfeAutorizacao_4.00=" << sefaz->Url("/autorizacao") << "\n"
-            << "NfeConsultaProtocolo_4.00=" << sefaz->Url("/consulta") << "\n"
-            << "URL-QRCode=https://www.nfce.fazenda.sp.gov.br/qrcode\n"
-            << "URL-ConsultaNFCe=https://www.nfce.fazenda.sp.gov.br/NFCeConsultaPublica\n";
-        auto& c = nfe.Configuracoes();
-        c.Geral().SetSSLCryptLib(cryOpenSSL);
-        c.Geral().SetSSLHttpLib(httpOpenSSL);
-        c.Geral().SetSSLXmlSignLib(xsLibXml2);
-        c.Geral().SetModeloDF(pdv::nfe::moNFCe);
-        c.Geral().SetIdCSC("1");
-        c.Geral().SetCSC("0123456789ABCDEF0123456789ABCDEF");
-        c.Geral().Salvar = false;
-        c.Certificados().SetArquivoPFX(certs.clienteP12);
-        c.Certificados().SetSenha(certs.senhaP12);
-        c.WebServices().SetArquivoCA(certs.caPem);
-        c.WebServices().SetTimeOut(1500);
-        c.WebServices().Ambiente = taProducao;
-        c.WebServices().SetUF("SP");
-        c.Arquivos().SetIniServicos(pasta + "/servicos.ini");
-        c.Arquivos().SetPathSchemas(kSchemas);
-        c.Arquivos().SetPathSalvar(pasta);
-        sefaz->Responder("/status", SefazStandIn::Envelope("NFeStatusServico4", SefazStandIn::RetConsStatServ()));
-        sefaz->Responder("/autorizacao", [](const pdv::test::PedidoRecebido& p) {
-            return SefazStandIn::Envelope("NFeAutorizacao4", SefazStandIn::RetEnviNFeSincrono(p.corpo));
-        });
+        pasta = pdv::test::PastaDoTeste("estoque-");
+        pdv::test::ConfigurarNFCe(nfe, certs, pdv::test::EscreverServicosNFCe(*sefaz, pasta), pasta);
+        pdv::test::ResponderEmOperacao(*sefaz);
+        pdv::test::ResponderAutorizando(*sefaz);
     }
 
     // A sale of two units of each product, 4.25 each, paid in cash.

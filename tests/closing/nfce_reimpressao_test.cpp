@@ -12,6 +12,7 @@
 #include "dfe/KitNFeConfiguracoes.h"
 #include "dfe/KitNFeWebServices.h"
 #include "platform/ui/ModalTesting.h"
+#include "NfceStandIn.h"
 #include "support/SefazStandIn.h"
 #include "support/TestDb.h"
 
@@ -298,11 +299,7 @@ TEST_F(ReimpressaoTest, ConsultaIEPorCpfOuCnpj)
                 {"x", QString(PDV_SHARED_DIR) + "/schemas/nfe/PL_010_V1.30"}});
     db.execute("insert into PESSOA (CODIGO, RAZAO) values (5, 'CLIENTE')");
     TdmNFe dm(*dados);
-    dm.ajustes = [&](pdv::dfe::TKitNFe& k) {
-        k.Configuracoes().WebServices().SetArquivoCA(certs.caPem);
-        k.Configuracoes().Arquivos().SetIniServicos(ini);
-        k.Configuracoes().Geral().Salvar = false;
-    };
+    dm.ajustes = pdv::test::AjustesStandIn(certs, ini);
 
     struct Caso {
         const char* documento;
