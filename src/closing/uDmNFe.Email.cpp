@@ -3,11 +3,10 @@
 // its receipt as a PDF, sent with the company's own e-mail account.
 #include "closing/uDmNFe.h"
 
-#include "core/Udados.Email.h"
+#include "core/Udados.Email.Envio.h"
 #include "core/Udados.h"
 #include "core/uStatus.h"
 #include "dfe/KitNFeNotasFiscais.h"
-#include "platform/db/Query.h"
 
 #include <QCoreApplication>
 #include <stdexcept>
@@ -21,17 +20,9 @@ void TdmNFe::DAZaRevo1MailProcess()
 
 void TdmNFe::EnviarEmal(const QString& email, const QString& numero, const QString& cliente, const QString& xml)
 {
-    pdv::db::Query emp(dados_.Conexao, QStringLiteral("select EMAIL, FANTASIA, RAZAO from EMPRESA where CODIGO = :c"));
-    emp.setParam(QStringLiteral("c"), dados_.idEmpresa);
-    emp.open();
-    const QString emailEmpresa = emp.eof() ? QString() : emp.text(QStringLiteral("EMAIL")).trimmed();
+    const pdv::core::TRemetenteEmpresa empresa = pdv::core::RemetenteEmpresa(dados_);
+    const QString& emailEmpresa = empresa.email;
     if (emailEmpresa.isEmpty()) return;
-    // The message goes out in the shop's name: the customer is only the
-    // recipient (a From naming the customer would also be refused or marked
-    // as forged by the receiving servers' sender checks).
-    QString remetente = emp.text(QStringLiteral("FANTASIA")).trimmed();
-    if (remetente.isEmpty()) remetente = emp.text(QStringLiteral("RAZAO")).trimmed();
-    emp.close();
 
     auto& notas = KitNFe.NotasFiscais();
     notas.Clear();
@@ -48,19 +39,11 @@ void TdmNFe::EnviarEmal(const QString& email, const QString& numero, const QStri
     pdv::core::Email.GetEmail(dados_);
     const auto& conta = pdv::core::Email;
 
-    DAZaRevo1.Clear();
-    DAZaRevo1.Host = conta.servidor;
-    DAZaRevo1.Port = conta.porta;
+    pdv::core::AplicarContaEmail(DAZaRevo1, conta, empresa.nome);
     DAZaRevo1.Username = conta.usuario;
-    DAZaRevo1.Password = conta.Senha;
-    DAZaRevo1.SetSSL = conta.SSL;
-    DAZaRevo1.SetTLS = conta.TLS;
     // The account is usually the mailbox itself; otherwise the company's
     // address is the sender.
     DAZaRevo1.From = conta.usuario.contains(u'@') ? conta.usuario.trimmed().toLower() : emailEmpresa;
-    DAZaRevo1.FromName = remetente;
-    DAZaRevo1.IsHTML = false;
-    DAZaRevo1.ReadingConfirmation = true;
     if (!DAZaRevo1.OnMailProcess) DAZaRevo1.OnMailProcess = [this] { DAZaRevo1MailProcess(); };
 
     const QString destino = email.trimmed().isEmpty() ? emailEmpresa : email.trimmed();

@@ -45,4 +45,17 @@ void TEmail::GetEmail(TDados& dados)
     porta = col("EMAILPORTA");
 }
 
+TRemetenteEmpresa RemetenteEmpresa(TDados& dados)
+{
+    pdv::db::Query emp(dados.Conexao, QStringLiteral("select EMAIL, FANTASIA, RAZAO from EMPRESA where CODIGO = :c"));
+    emp.setParam(QStringLiteral("c"), dados.idEmpresa);
+    emp.open();
+    if (emp.eof()) return {};
+    TRemetenteEmpresa r;
+    r.email = emp.text(QStringLiteral("EMAIL")).trimmed();
+    r.nome = emp.text(QStringLiteral("FANTASIA")).trimmed();
+    if (r.nome.isEmpty()) r.nome = emp.text(QStringLiteral("RAZAO")).trimmed();
+    return r;
+}
+
 }  // namespace pdv::core

@@ -30,4 +30,13 @@ struct TEmail {
 
 extern TEmail Email;
 
+// Who the company's messages come from: its address (EMPRESA.EMAIL) and the
+// name shown beside it (trade name, else legal name), both trimmed. An
+// empty address means the company has none and sends nothing.
+struct TRemetenteEmpresa {
+    QString email;
+    QString nome;
+};
+TRemetenteEmpresa RemetenteEmpresa(TDados& dados);
+
 }  // namespace pdv::core

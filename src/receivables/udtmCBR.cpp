@@ -1,6 +1,6 @@
 #include "receivables/udtmCBR.h"
 
-#include "core/Udados.Email.h"
+#include "core/Udados.Email.Envio.h"
 #include "core/Udados.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
@@ -182,33 +182,18 @@ pdv::boleto::TKitTitulo& TdtmCBR::IncluiTitulo(const TReceberBoleto& r)
 
 void TdtmCBR::EnviarEmal(const QString& email, const QString& Cliente)
 {
-    pdv::db::Query e(dados_.Conexao,
-                     QStringLiteral("select EMAIL, FANTASIA, RAZAO from EMPRESA where CODIGO = :c"));
-    e.setParam(QStringLiteral("c"), dados_.idEmpresa);
-    e.open();
-    const QString emailEmpresa = e.eof() ? QString() : e.text(QStringLiteral("EMAIL")).trimmed();
+    const pdv::core::TRemetenteEmpresa empresa = pdv::core::RemetenteEmpresa(dados_);
+    const QString& emailEmpresa = empresa.email;
     if (emailEmpresa.isEmpty()) return;
-    QString remetente = e.text(QStringLiteral("FANTASIA")).trimmed();
-    if (remetente.isEmpty()) remetente = e.text(QStringLiteral("RAZAO")).trimmed();
-    e.close();
 
     const QStringList corpo{s("SEGUE EM ANEXO BOLETO DE COBRANÇA")};
     const TContaEmail conta = LerContaEmail ? LerContaEmail() : TContaEmail{};
-    DAZaRevo1.Clear();
-    // The message goes out in the shop's name; the customer is only the
-    // recipient.
-    DAZaRevo1.FromName = remetente;
-    DAZaRevo1.Host = conta.servidor;
-    DAZaRevo1.Port = conta.porta;
+    pdv::core::AplicarContaEmail(DAZaRevo1, {conta.usuario, conta.Senha, conta.servidor, conta.porta, conta.SSL, conta.TLS},
+                                 empresa.nome);
     DAZaRevo1.Username = conta.usuario.toLower();
     DAZaRevo1.From = conta.usuario.toLower();
-    DAZaRevo1.Password = conta.Senha;
     DAZaRevo1.DefaultCharset = QStringLiteral("UTF-8");
     DAZaRevo1.IDECharset = QStringLiteral("CP1252");
-    DAZaRevo1.IsHTML = false;
-    DAZaRevo1.SetSSL = conta.SSL;
-    DAZaRevo1.SetTLS = conta.TLS;
-    DAZaRevo1.ReadingConfirmation = true;
     KitBoleto1.MAIL = &DAZaRevo1;
 
     const QString para = (email.trimmed().isEmpty() ? emailEmpresa : email.trimmed()).toLower();
