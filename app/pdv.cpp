@@ -4,6 +4,7 @@
 #include "core/Udados.h"
 #include "core/uPrincipal.h"
 #include "platform/db/FirebirdEngine.h"
+#include "platform/host/EncerramentoPorSinal.h"
 #include "platform/host/SingleInstance.h"
 #include "backoffice/uDMEstoque.h"
 #include "core/Udados.Acesso.h"
@@ -55,6 +56,9 @@ int main(int argc, char** argv)
              dados = d->obj.get();
              pdv::core::Dados = dados;
              dados->DataModuleCreate();
+             // After the engine's first attach, which installs its own
+             // SIGTERM/SIGINT handlers.
+             pdv::host::EncerrarAoReceberSinal(app);
              return static_cast<QObject*>(d);
          }},
         // Bank slips: the collection settings' module, then (after the sale
