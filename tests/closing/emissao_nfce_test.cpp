@@ -10,7 +10,7 @@
 #include "dfe/KitNFeWebServices.h"
 #include "platform/db/Query.h"
 #include "platform/ui/ModalTesting.h"
-#include "NfceStandIn.h"
+#include "support/SefazStandIn.NFCe.h"
 #include "support/SefazStandIn.h"
 #include "support/TestDb.h"
 

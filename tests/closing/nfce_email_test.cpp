@@ -6,7 +6,7 @@
 #include "core/Udados.h"
 #include "dfe/KitNFe.h"
 #include "platform/ui/ModalTesting.h"
-#include "NfceStandIn.h"
+#include "support/SefazStandIn.NFCe.h"
 #include "support/SefazStandIn.h"
 #include "support/SmtpStandIn.h"
 #include "support/TestDb.h"

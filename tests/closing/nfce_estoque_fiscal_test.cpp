@@ -15,7 +15,7 @@
 #include "platform/db/Query.h"
 #include "platform/host/Host.h"
 #include "platform/ui/ModalTesting.h"
-#include "NfceStandIn.h"
+#include "support/SefazStandIn.NFCe.h"
 #include "support/SefazStandIn.h"
 #include "support/TestDb.h"
 

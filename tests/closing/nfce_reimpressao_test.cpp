@@ -12,7 +12,7 @@
 #include "dfe/KitNFeConfiguracoes.h"
 #include "dfe/KitNFeWebServices.h"
 #include "platform/ui/ModalTesting.h"
-#include "NfceStandIn.h"
+#include "support/SefazStandIn.NFCe.h"
 #include "support/SefazStandIn.h"
 #include "support/TestDb.h"
 

@@ -12,6 +12,7 @@
 #include "dfe/KitNFeNotasFiscais.h"
 #include "dfe/KitNFeWebServices.h"
 #include "nfe/NFeTestes.h"
+#include "support/SefazStandIn.NFCe.h"
 #include "support/SefazStandIn.h"
 
 using namespace pdv;
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kSchemas = std::string(PDV_SHARED_DIR) + "/schemas/nfe/PL_010_V1.30";
+const std::string& kSchemas = pdv::test::kSchemasNFe;
 
 class NFCeAutorizada : public ::testing::Test {
 protected:
@@ -38,26 +39,9 @@ protected:
             << "[NFCe_SP_P]\nNfeAutorizacao_4.00=" << sefaz->Url("/autorizacao") << "\n"
             << "URL-QRCode=https://www.nfce.fazenda.sp.gov.br/qrcode\n"
             << "URL-ConsultaNFCe=https://www.nfce.fazenda.sp.gov.br/NFCeConsultaPublica\n";
-        auto& c = nfe.Configuracoes();
-        c.Geral().SetSSLCryptLib(cryOpenSSL);
-        c.Geral().SetSSLHttpLib(httpOpenSSL);
-        c.Geral().SetSSLXmlSignLib(xsLibXml2);
-        c.Geral().SetModeloDF(pdv::nfe::moNFCe);
-        c.Geral().SetIdCSC("1");
-        c.Geral().SetCSC("0123456789ABCDEF0123456789ABCDEF");
-        c.Geral().Salvar = false;
-        c.Certificados().SetArquivoPFX(certs.clienteP12);
-        c.Certificados().SetSenha(certs.senhaP12);
-        c.WebServices().SetArquivoCA(certs.caPem);
-        c.WebServices().SetTimeOut(3000);
-        c.WebServices().Ambiente = taProducao;
-        c.WebServices().SetUF("SP");
-        c.Arquivos().SetIniServicos(pasta + "/servicos.ini");
-        c.Arquivos().SetPathSchemas(kSchemas);
-        c.Arquivos().SetPathSalvar(pasta);
-        sefaz->Responder("/autorizacao", [](const pdv::test::PedidoRecebido& p) {
-            return SefazStandIn::Envelope("NFeAutorizacao4", SefazStandIn::RetEnviNFeSincrono(p.corpo));
-        });
+        pdv::test::ConfigurarNFCe(nfe, certs, pasta + "/servicos.ini", pasta);
+        nfe.Configuracoes().WebServices().SetTimeOut(3000);
+        pdv::test::ResponderAutorizando(*sefaz);
     }
     static pdv::test::CertificadosTeste certs;
     std::unique_ptr<SefazStandIn> sefaz;

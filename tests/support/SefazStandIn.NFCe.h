@@ -1,17 +1,26 @@
-#include "NfceStandIn.h"
-
+#pragma once
+// The NFC-e of SP in production against the loopback tax-authority stand-in:
+// a folder of the running test, the services table pointing at the stand-in
+// and the NFC-e component set to use it with the test PKI. Header-only, so
+// that only tests that link the NF-e component depend on it.
+#include "dfe/KitNFe.h"
 #include "dfe/KitNFeWebServices.h"
+#include "support/SefazStandIn.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
 
 namespace pdv::test {
 
-const std::string kSchemasNFe = std::string(PDV_SHARED_DIR) + "/schemas/nfe/PL_010_V1.30";
+// The national layout's schemas (package PL_010 v1.30).
+inline const std::string kSchemasNFe = std::string(PDV_SHARED_DIR) + "/schemas/nfe/PL_010_V1.30";
 
-std::string PastaDoTeste(const std::string& prefixo)
+// An empty folder for the running test: <test binary dir>/<prefixo><test name>.
+inline std::string PastaDoTeste(const std::string& prefixo)
 {
     const std::string pasta = std::string(PDV_TEST_BINARY_DIR) + "/" + prefixo +
                               ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -20,7 +29,10 @@ std::string PastaDoTeste(const std::string& prefixo)
     return pasta;
 }
 
-std::string EscreverServicosNFCe(const SefazStandIn& sefaz, const std::string& pasta)
+// Writes <pasta>/servicos.ini: status, authorisation and protocol query of
+// SP's NFC-e (production) at the stand-in, plus the QR code and public query
+// addresses of SP. Returns its path.
+inline std::string EscreverServicosNFCe(const SefazStandIn& sefaz, const std::string& pasta)
 {
     const std::string ini = pasta + "/servicos.ini";
     std::ofstream(ini) << "[NFCe_SP_P]\nNfeStatusServico_4.00=" << sefaz.Url("/status") << "\n"
@@ -31,8 +43,11 @@ std::string EscreverServicosNFCe(const SefazStandIn& sefaz, const std::string& p
     return ini;
 }
 
-void ConfigurarNFCe(pdv::dfe::TKitNFe& nfe, const CertificadosTeste& certs, const std::string& ini,
-                    const std::string& pasta)
+// NFC-e model, CSC id 1, the test client certificate and CA, SP in
+// production, 1.5 s time-out, services table `ini`, files in `pasta`
+// (Salvar off).
+inline void ConfigurarNFCe(pdv::dfe::TKitNFe& nfe, const CertificadosTeste& certs, const std::string& ini,
+                           const std::string& pasta)
 {
     using namespace pdv::dfe;
     auto& c = nfe.Configuracoes();
@@ -54,20 +69,25 @@ void ConfigurarNFCe(pdv::dfe::TKitNFe& nfe, const CertificadosTeste& certs, cons
     c.Arquivos().SetPathSalvar(pasta);
 }
 
-void ResponderEmOperacao(SefazStandIn& sefaz)
+// The stand-in answers the status query "in operation" (107).
+inline void ResponderEmOperacao(SefazStandIn& sefaz)
 {
     sefaz.Responder("/status", SefazStandIn::Envelope("NFeStatusServico4", SefazStandIn::RetConsStatServ()));
 }
 
-void ResponderAutorizando(SefazStandIn& sefaz)
+// The stand-in authorises (100) every NFC-e sent to it.
+inline void ResponderAutorizando(SefazStandIn& sefaz)
 {
     sefaz.Responder("/autorizacao", [](const PedidoRecebido& p) {
         return SefazStandIn::Envelope("NFeAutorizacao4", SefazStandIn::RetEnviNFeSincrono(p.corpo));
     });
 }
 
-std::function<void(pdv::dfe::TKitNFe&)> AjustesStandIn(const CertificadosTeste& certs, const std::string& ini,
-                                                        const std::string& pasta)
+// For TdmNFe::ajustes: the component built from the parameters row trusts
+// the test CA, reads the services table `ini`, saves no files and, when
+// `pasta` is given, keeps its paths there.
+inline std::function<void(pdv::dfe::TKitNFe&)> AjustesStandIn(const CertificadosTeste& certs, const std::string& ini,
+                                                               const std::string& pasta = {})
 {
     return [ca = certs.caPem, ini, pasta](pdv::dfe::TKitNFe& k) {
         k.Configuracoes().WebServices().SetArquivoCA(ca);
