@@ -318,6 +318,7 @@ RetornoNFCe TdmNFe::EmiteNFCeDaVenda(int venda, bool comStatus)
             pdv::core::TfrmStatus status;
             std::atomic<bool> fim{false};
             std::exception_ptr erro;
+            QEventLoop loop;
             std::thread t([&] {
                 try {
                     f();
@@ -325,14 +326,12 @@ RetornoNFCe TdmNFe::EmiteNFCeDaVenda(int venda, bool comStatus)
                     erro = std::current_exception();
                 }
                 fim = true;
+                // Wakes the waiting loop at once (queued to the UI thread).
+                // Set after `fim`: a quit delivered before exec() starts
+                // (ShowStatus may paint) is then seen through `fim`.
+                QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
             });
             status.ShowStatus(TextoStatus(stNFeRecepcao));
-            QEventLoop loop;
-            QTimer timer;
-            QObject::connect(&timer, &QTimer::timeout, [&] {
-                if (fim) loop.quit();
-            });
-            timer.start(50);
             if (!fim) loop.exec();  // the screen keeps painting while the exchange runs
             t.join();
             status.CloseStatus();
