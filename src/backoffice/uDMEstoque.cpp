@@ -96,6 +96,10 @@ void TDMEstoque::AtualizaEstoqueFiscal(const QString& aTabela, int aCodigo, cons
         sql = QStringLiteral("select ID_PRODUTO, QTD from NFE_DETALHE where FKNFE = :c");
     else
         throw std::runtime_error("Tabela de documento fiscal desconhecida: " + aTabela.toStdString());
+    // One transaction for the whole document: its moves land all or none
+    // (a failing item leaves no half-moved stock), and the disk is flushed
+    // once instead of once per item. Inside a caller's transaction it joins it.
+    pdv::db::Transaction tx(db_);
     std::vector<std::pair<int, Currency>> linhas;
     {
         pdv::db::Query q(db_, sql);
@@ -104,6 +108,7 @@ void TDMEstoque::AtualizaEstoqueFiscal(const QString& aTabela, int aCodigo, cons
             linhas.emplace_back(q.asInt(QStringLiteral("ID_PRODUTO")), q.currency(QStringLiteral("QTD")));
     }
     for (const auto& [produto, qtd] : linhas) AtualizaEstoque(produto, qtd, Currency(0), aMovimento, QStringLiteral("F"));
+    tx.commit();
 }
 
 void TDMEstoque::InsereProdutoFabricado(int aProduto, const QString& aSituacao, Currency aQtd_A, Currency aQtd_F,
