@@ -29,6 +29,15 @@ QVariant fromCurrency(Currency c);
 // with a space before it. Empty values leave the marker (a comment).
 QString applyMarkers(const QString& sql, const QString& where, const QString& ordem);
 
+// Columns of an executed SELECT: names (as the driver gives them), the
+// scale of each NUMERIC/DECIMAL as precision(), table and SQL type, without
+// values. Qt's Firebird driver answers QSqlQuery::record() by running, for
+// every column with a scale, a query on RDB$RELATION_FIELDS (in a
+// transaction of its own when none is open); the prepared statement already
+// carries all of this (isc_dsql_describe), so it is read from there, and
+// from record() only when the driver gives no statement handle.
+QSqlRecord columnsOf(const QSqlQuery& q);
+
 class Query {
 public:
     explicit Query(Connection& db, const QString& sql = {});
@@ -61,7 +70,7 @@ public:
     qint64 asInt64(const QString& field) const { return value(field).toLongLong(); }
     Currency currency(const QString& field) const;
     bool isNull(const QString& field) const { return value(field).isNull(); }
-    QSqlRecord record() const { return q_.record(); }  // with the current row's values
+    QSqlRecord record() const;  // with the current row's values
 
     // The text the database receives (markers applied).
     QString finalSql() const { return applyMarkers(sql_, where_, ordem_); }
@@ -71,8 +80,8 @@ private:
     int fieldIndex(const QString& field) const;
     Connection& db_;
     QSqlQuery q_;
-    // The driver builds the record anew (asking the server for column
-    // metadata) on every record() call: take it once per open.
+    // The columns of the open result (names and scales), described from the
+    // prepared statement itself: see columnsOf().
     QSqlRecord rec_;
     mutable QHash<QString, int> index_;
     QString sql_, where_, ordem_;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlField>
 #include <QSqlQuery>
 
 using namespace pdv;
@@ -194,4 +195,55 @@ TEST_F(DbTest, AccentsRoundTrip)
 {
     db.execute("insert into PLANO (CODIGO, DESCRICAO) values (1, :d)", {{"d", QString::fromUtf8("AÇÃO É ÓTIMA")}});
     EXPECT_EQ(db.scalar("select DESCRICAO from PLANO").toString(), QString::fromUtf8("AÇÃO É ÓTIMA"));
+}
+
+// The columns come from the prepared statement: the same names and scales the
+// driver's record() gives, with no catalogue query (each of which costs a
+// transaction of its own outside an explicit one: one more synchronous write
+// per NUMERIC column per open with forced writes on).
+TEST_F(DbTest, QueryColumnsWithoutCatalogueQueries)
+{
+    db.execute("insert into PRODUTO (CODIGO, DESCRICAO, PR_VENDA, DESCONTO) values (1, 'ARROZ', :p, :d)",
+               {{"p", fromCurrency(*Currency::parse("2.6789"))}, {"d", fromCurrency(*Currency::parse("1.15"))}});
+    const QString sql = "select p.CODIGO, p.DESCRICAO NOME, p.PR_VENDA, p.DESCONTO, p.DESCONTO * 2 DOBRO, "
+                        "sum(p.DESCONTO) over () TOTAL from PRODUTO p";
+    {
+        QSqlQuery raw(db.database());
+        ASSERT_TRUE(raw.exec(sql));
+        const QSqlRecord driver = raw.record();
+        Query q(db, sql);
+        q.open();
+        const QSqlRecord ours = q.record();
+        ASSERT_EQ(ours.count(), driver.count());
+        for (int i = 0; i < driver.count(); ++i) {
+            EXPECT_EQ(ours.fieldName(i), driver.fieldName(i));
+            EXPECT_EQ(ours.field(i).precision(), driver.field(i).precision()) << driver.fieldName(i).toStdString();
+        }
+        EXPECT_EQ(q.currency("PR_VENDA"), *Currency::parse("2.6789"));
+        EXPECT_EQ(q.currency("DOBRO"), *Currency::parse("2.30"));
+        EXPECT_EQ(q.currency("TOTAL"), *Currency::parse("1.15"));
+        EXPECT_EQ(ours.value("NOME").toString(), "ARROZ");  // record() carries the row
+        EXPECT_EQ(ours.value(0).toInt(), 1);
+        q.next();
+        EXPECT_TRUE(q.record().value(0).isNull());  // past the end: no values
+    }
+    auto tx = [&] { return db.scalar("select CURRENT_TRANSACTION from RDB$DATABASE").toLongLong(); };
+    const qint64 before = tx();
+    for (int i = 0; i < 5; ++i) {
+        Query q(db, sql);
+        q.open();
+        EXPECT_EQ(q.currency("DESCONTO"), *Currency::parse("1.15"));
+    }
+    // One transaction per read (five opens and the probe); the catalogue
+    // queries would add four per open.
+    EXPECT_LE(tx() - before, 6);
+
+    // Nothing is remembered between opens: a column added since shows up.
+    QSqlQuery ddl(db.database());
+    ASSERT_TRUE(ddl.exec("alter table PLANO add EXTRA_TESTE numeric(15,3)"));
+    db.execute("insert into PLANO (CODIGO, DESCRICAO, EXTRA_TESTE) values (1, 'A', 1.125)");
+    Query q(db, "select * from PLANO");
+    q.open();
+    EXPECT_EQ(q.currency("EXTRA_TESTE"), *Currency::parse("1.125"));
+    EXPECT_EQ(q.record().field("EXTRA_TESTE").precision(), 3);
 }
