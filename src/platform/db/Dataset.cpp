@@ -46,7 +46,7 @@ void Dataset::open()
     index_.clear();
     scale_.clear();
     rows_.clear();
-    const QSqlRecord rec = q.record();
+    const QSqlRecord rec = columnsOf(q);  // no catalogue query per NUMERIC column
     for (int i = 0; i < rec.count(); ++i) {
         const QString n = rec.fieldName(i).toUpper();
         fields_ << n;
