@@ -51,22 +51,24 @@ void forgetNs(xmlNode* n, xmlNs* ns) {
     }
 }
 
+// The serialiser writes straight into the result string: an xmlBuffer grows
+// by a few bytes per write and copies the whole text again and again. A
+// whole document gets room for a large NFC-e at once (untouched pages cost
+// nothing); a small result gives the spare room back.
+int appendToString(void* ctx, const char* data, int len) {
+    static_cast<std::string*>(ctx)->append(data, static_cast<std::size_t>(len));
+    return len;
+}
+
 std::string saveNode(const TKitXmlDocument* doc, xmlNode* node, int options) {
-    xmlBufferPtr buf = xmlBufferCreate();
-    if (!buf) throw EKitXmlException("Erro ao serializar o XML");
-    xmlSaveCtxtPtr ctx = xmlSaveToBuffer(buf, "UTF-8", options);
-    if (!ctx) {
-        xmlBufferFree(buf);
-        throw EKitXmlException("Erro ao serializar o XML");
-    }
+    std::string out;
+    out.reserve(node ? 256 : 1024 * 1024);
+    xmlSaveCtxtPtr ctx = xmlSaveToIO(appendToString, nullptr, &out, "UTF-8", options);
+    if (!ctx) throw EKitXmlException("Erro ao serializar o XML");
     const long r = node ? xmlSaveTree(ctx, node) : xmlSaveDoc(ctx, doc->libxmlDoc());
-    xmlSaveClose(ctx);
-    if (r == -1) {
-        xmlBufferFree(buf);
-        throw EKitXmlException(lastErrorMessage(xmlGetLastError(), "Erro ao serializar o XML"));
-    }
-    std::string out(reinterpret_cast<const char*>(xmlBufferContent(buf)), static_cast<std::size_t>(xmlBufferLength(buf)));
-    xmlBufferFree(buf);
+    const int c = xmlSaveClose(ctx);
+    if (r == -1 || c < 0) throw EKitXmlException(lastErrorMessage(xmlGetLastError(), "Erro ao serializar o XML"));
+    if (out.size() < out.capacity() / 4) out.shrink_to_fit();
     return out;
 }
 
