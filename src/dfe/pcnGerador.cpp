@@ -60,6 +60,34 @@ std::string padded(const std::string& s, int min) {
     return min > 0 && static_cast<int>(s.size()) < min ? PadLeft(s, static_cast<std::size_t>(min), '0') : s;
 }
 
+// Half away from zero to `dec` places of a 4-decimal fixed-point amount; the
+// same text FormatarDecimal gives for the amount's decimal text.
+std::string moedaComDecimais(std::int64_t raw, int dec, char decimalChar) {
+    static constexpr std::uint64_t kPot[] = {1, 10, 100, 1000, 10000};
+    const bool neg = raw < 0;
+    std::uint64_t a = neg ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
+    int casas = dec;
+    if (dec < 4) {
+        const std::uint64_t div = kPot[4 - dec];
+        const std::uint64_t resto = a % div;
+        a = a / div + (resto * 2 >= div ? 1 : 0);
+    } else {
+        casas = 4;  // the places past the fourth are zeros
+    }
+    const std::uint64_t escala = kPot[casas];
+    char buf[48];
+    char* fim = buf + sizeof buf;
+    char* q = fim;
+    for (int i = dec; i > casas; --i) *--q = '0';
+    std::uint64_t frac = a % escala;
+    for (int i = 0; i < casas; ++i) { *--q = static_cast<char>('0' + frac % 10); frac /= 10; }
+    if (dec > 0) *--q = decimalChar;
+    std::uint64_t inteiro = a / escala;
+    do { *--q = static_cast<char>('0' + inteiro % 10); inteiro /= 10; } while (inteiro);
+    if (neg && a != 0) *--q = '-';
+    return std::string(q, fim);
+}
+
 }  // namespace
 
 std::string FormatarCampo(TKitTipoCampo Tipo, const TKitValor& valor, int ocorrencias, char decimalChar,
@@ -69,18 +97,34 @@ std::string FormatarCampo(TKitTipoCampo Tipo, const TKitValor& valor, int ocorre
     const int dec = decimaisDe(Tipo);
     if (dec >= 0) {
         if (!suprimirDecimais) { ++min; ++max; }
-        std::string number = valor.DecimalText();
-        if (number.empty()) number = "0";
-        vazio = allZeroDigits(number) && ocorrencias == 0;
-        text = FormatarDecimal(number, dec, decimalChar);
+        if (valor.kind() == TKitValor::Kind::Moeda) {
+            // Most amounts arrive as fixed point: formatted from the integer, no texts in between.
+            const std::int64_t raw = valor.AsCurrency().raw();
+            vazio = raw == 0 && ocorrencias == 0;
+            text = moedaComDecimais(raw, dec, decimalChar);
+        } else {
+            std::string number = valor.DecimalText();
+            if (number.empty()) number = "0";
+            vazio = allZeroDigits(number) && ocorrencias == 0;
+            text = FormatarDecimal(number, dec, decimalChar);
+        }
         if (suprimirDecimais) {
             const auto mark = text.find(decimalChar);
             if (mark != std::string::npos && allZeroDigits(text.substr(mark + 1))) text.resize(mark);
         }
         return padded(text, min);
     }
-    const pdv::TDateTime dt = valor.AsDateTime();
-    const auto p = pdv::DecodeDateTime(dt);
+    // Only the date and time kinds read the value as a date-time.
+    pdv::TDateTime dt = 0;
+    pdv::DateTimeParts p{};
+    switch (Tipo) {
+        case tcDat: case tcDatCFe: case tcDatHor: case tcDatHorCFe: case tcDatVcto: case tcDatUSA: case tcDatBol:
+        case tcHor: case tcHorCFe:
+            dt = valor.AsDateTime();
+            p = pdv::DecodeDateTime(dt);
+            break;
+        default: break;
+    }
     switch (Tipo) {
         case tcStr: case tcEsp:
             text = Trim(valor.AsString());

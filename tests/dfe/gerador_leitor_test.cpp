@@ -225,3 +225,25 @@ TEST(Leitor, UnreadableKindsAndDates) {
     EXPECT_DOUBLE_EQ(l.rCampo(tcDatHor, "d").AsDateTime(), pdv::EncodeDateTime(2024, 5, 10, 10, 20, 0));
     EXPECT_DOUBLE_EQ(l.rCampo(tcDatVcto, "v").AsDateTime(), pdv::EncodeDateTime(2025, 6, 5));
 }
+
+// Fixed-point amounts are formatted straight from the integer: the text must be
+// the one the decimal-text path gives for the same amount, rounding included.
+TEST(FormatarCampoMoeda, MesmoTextoQueOTextoDecimal) {
+    const char* valores[] = {"0", "0.0001", "0.0049", "0.005", "0.0050", "-0.005", "-0.0049", "1.2449",
+                             "1.245", "9.995", "99.9999", "-99.9999", "123456.7891", "-0.0001",
+                             "922337203685477.5807", "-922337203685477.5807", "10", "0.5", "-0.5"};
+    const TKitTipoCampo tipos[] = {tcDe1, tcDe2, tcDe3, tcDe4, tcDe5, tcDe6, tcDe7, tcDe8, tcDe10};
+    for (const char* v : valores) {
+        const Currency c = *Currency::parse(v);
+        for (TKitTipoCampo t : tipos)
+            for (int occ : {0, 1})
+                for (char mark : {'.', ','}) {
+                    int min1 = 1, max1 = 15, min2 = 1, max2 = 15;
+                    bool vazio1 = false, vazio2 = false;
+                    const std::string a = FormatarCampo(t, TKitValor(c), occ, mark, false, min1, max1, vazio1);
+                    const std::string b = FormatarCampo(t, TKitValor::Decimal(v), occ, mark, false, min2, max2, vazio2);
+                    EXPECT_EQ(a, b) << v << " tipo " << int(t);
+                    EXPECT_EQ(vazio1, vazio2) << v;
+                }
+    }
+}
