@@ -294,8 +294,12 @@ void TKitXmlNode::SetContent(const std::string& value) {
         AppendChild(FXmlDoc->CreateCDATA(value.substr(from, end == std::string::npos ? std::string::npos : end - from)));
         return;
     }
-    const std::string v = pdv::DecodeToUtf8(value);
-    xmlNodeAddContentLen(FXmlNode, X(v), static_cast<int>(v.size()));
+    if (pdv::IsValidUtf8(value)) {  // the usual case: no copy
+        xmlNodeAddContentLen(FXmlNode, X(value), static_cast<int>(value.size()));
+    } else {
+        const std::string v = pdv::DecodeToUtf8(value);
+        xmlNodeAddContentLen(FXmlNode, X(v), static_cast<int>(v.size()));
+    }
     // libxml2 either merged the text into the last text child or added a new one.
     if (FXmlNode->type == XML_ELEMENT_NODE && FXmlNode->last &&
         (FNodeList.FItems.empty() || FNodeList.FItems.back()->FXmlNode != FXmlNode->last))

@@ -25,6 +25,13 @@ std::string aparado(const std::string& s) {
     return pdv::Trim(s);
 }
 
+std::string_view aparadoView(std::string_view s, std::string& guarda) {
+    if (s.empty() || (static_cast<unsigned char>(s.front()) > ' ' && static_cast<unsigned char>(s.back()) > ' '))
+        return s;
+    guarda = pdv::Trim(s);
+    return guarda;
+}
+
 std::string lettersAndDigits(const std::string& s) {
     std::string r;
     for (char c : s)
@@ -59,17 +66,24 @@ void TKitXmlWriter::RegistrarAlerta(const std::string& ID, const std::string& TA
     ListaDeAlertas.push_back(s);
 }
 
-TKitXmlNodePtr TKitXmlWriter::GerarCampo(TKitTipoCampo Tipo, const std::string& ID0, const std::string& TAG0, int min,
+TKitXmlNodePtr TKitXmlWriter::GerarCampo(TKitTipoCampo Tipo, std::string_view ID0, std::string_view TAG0, int min,
                                          int max, int ocorrencias, const TKitValor& valor,
-                                         const std::string& Descricao, bool ParseTextoXML,
-                                         const std::string& Atributo0) {
+                                         std::string_view Descricao0, bool ParseTextoXML,
+                                         std::string_view Atributo0) {
     if (ocorrencias < 0) return nullptr;
-    const std::string ID = aparado(ID0), TAG = aparado(TAG0), Atributo = aparado(Atributo0);
+    // Names and descriptions arrive as literals: no string is made for them
+    // unless an alert is written or there is something to trim.
+    std::string idAparado, tagAparada, atributoAparado;
+    const std::string_view ID = aparadoView(ID0, idAparado), TAG = aparadoView(TAG0, tagAparada),
+                           Atributo = aparadoView(Atributo0, atributoAparado);
+    auto alertar = [&](const std::string& mensagem) {
+        RegistrarAlerta(std::string(ID), std::string(TAG), mensagem, std::string(Descricao0));
+    };
     TKitXmlWriterOptions& op = Opcoes();
 
     bool vazio = false;
     const std::string text = FormatarCampo(Tipo, valor, ocorrencias, op.DecimalChar, op.SuprimirDecimais, min, max, vazio);
-    if (Tipo == tcEsp && !pdv::StrIsNumber(text)) RegistrarAlerta(ID, TAG, "Conteúdo inválido", Descricao);
+    if (Tipo == tcEsp && !pdv::StrIsNumber(text)) alertar("Conteúdo inválido");
 
     const int len = static_cast<int>(pdv::Utf8Length(text));
     std::string alerta;
@@ -78,20 +92,20 @@ TKitXmlNodePtr TKitXmlWriter::GerarCampo(TKitTipoCampo Tipo, const std::string& 
     if (len > max) alerta = "Tamanho maior que o máximo permitido";
     if (!alerta.empty() && alerta.find("Nenhum valor informado") == std::string::npos && !vazio)
         alerta += " [" + valor.AsString() + "]";
-    RegistrarAlerta(ID, TAG, alerta, Descricao);
+    if (!alerta.empty()) alertar(alerta);
 
     if (op.SomenteValidar) return nullptr;
-    if (ocorrencias == 1 && vazio) return CriarElementoPadrao(TAG);
+    if (ocorrencias == 1 && vazio) return CriarElementoPadrao(std::string(TAG));
     if (ocorrencias != 1 && vazio) return nullptr;
 
-    TKitXmlNodePtr node = CriarElementoPadrao(TAG);
+    TKitXmlNodePtr node = CriarElementoPadrao(std::string(TAG));
     node->SetContent(ParseTextoXML ? TratarTextoCampo(op.RetirarEspacos, text, op.RetirarAcentos, true, op.QuebraLinha)
                                    : text);
     if (!Atributo.empty()) {
         const auto eq = Atributo.find('=');
         if (eq != std::string::npos) {  // an attribute without "=" is not written
-            const std::string name = unquote(Atributo.substr(0, eq));
-            if (!name.empty()) node->SetAttribute(name, unquote(Atributo.substr(eq + 1)));
+            const std::string name = unquote(std::string(Atributo.substr(0, eq)));
+            if (!name.empty()) node->SetAttribute(name, unquote(std::string(Atributo.substr(eq + 1))));
         }
     }
     return node;

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dfe/KitDFe.Conversao.h"
@@ -52,10 +53,10 @@ public:
     virtual TKitXmlNodePtr CriarElementoPadrao(const std::string& TAG, const std::string& ns = "",
                                                const std::string& prefix = "");
     // ocorrencias: 1 required, 0 optional, < 0 never. Atributo: name=value (quotes optional).
-    virtual TKitXmlNodePtr GerarCampo(pdv::dfe::TKitTipoCampo Tipo, const std::string& ID, const std::string& TAG,
+    virtual TKitXmlNodePtr GerarCampo(pdv::dfe::TKitTipoCampo Tipo, std::string_view ID, std::string_view TAG,
                                       int min, int max, int ocorrencias, const pdv::dfe::TKitValor& valor,
-                                      const std::string& Descricao = "", bool ParseTextoXML = true,
-                                      const std::string& Atributo = "");
+                                      std::string_view Descricao = "", bool ParseTextoXML = true,
+                                      std::string_view Atributo = "");
     TKitXmlNodePtr GerarCampoCNPJCPF(const std::string& IDCNPJ, const std::string& IDCPF, const std::string& CNPJCPF,
                                      bool obrigatorio = true, bool PreencheZeros = true);
     TKitXmlNodePtr GerarCampoCNPJ(const std::string& ID, const std::string& CNPJ, int cPais, bool obrigatorio);
