@@ -15,6 +15,7 @@
 #include "sale/ColunasVenda.h"
 #include "sale/ConfigVenda.h"
 #include "sale/Venda.h"
+#include "support/BancoBench.h"
 #include "support/BenchStats.h"
 
 #include <QApplication>
@@ -55,21 +56,8 @@ int main(int argc, char** argv)
     pdv::db::prepareEmbeddedEngine();
     const QString dir = QDir::tempPath() + QStringLiteral("/pdv-bench-closing-%1").arg(getpid());
     QDir().mkpath(dir);
-    const QString banco = dir + QStringLiteral("/bench.fdb");
-    // Forced writes as a shop's database has them, unless asked otherwise
-    // (PDV_BENCH_SEM_FORCED_WRITES=1 shows how much of the time is the disk).
-    pdv::db::createDatabase(banco, QStringLiteral("SYSDBA"), QString(),
-                            qEnvironmentVariableIntValue("PDV_BENCH_SEM_FORCED_WRITES") != 1);
-
     pdv::core::TDados dados;
-    pdv::core::Dados = &dados;
-    pdv::db::ConnectionParams p;
-    p.database = banco;
-    dados.Conexao.setParams(p);
-    dados.Conexao.afterConnect = nullptr;
-    dados.Conexao.open();
-    pdv::core::schema::aplicar(dados.Conexao);
-    pdv::sale::garanteColunasVenda(dados.Conexao);
+    pdv::bench::AbreBancoDeBench(dados, dir);
     auto& db = dados.Conexao;
     auto ex = [&](const char* sql, const QVariantMap& m = {}) { db.execute(QString::fromUtf8(sql), m); };
     ex("insert into EMPRESA (CODIGO, RAZAO, ID_CAIXA_GERAL, ID_PLANO_VENDA, ID_PLANO_TAXA_CARTAO, TIPO, PRAZO_MAXIMO, "

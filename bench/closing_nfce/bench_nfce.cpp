@@ -19,6 +19,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/ui/Modal.h"
 #include "sale/ColunasVenda.h"
+#include "support/BancoBench.h"
 #include "support/BenchStats.h"
 #include "support/SefazStandIn.h"
 
@@ -152,20 +153,8 @@ int main(int argc, char** argv)
                                                << "URL-QRCode=https://www.nfce.fazenda.sp.gov.br/qrcode\n"
                                                << "URL-ConsultaNFCe=https://www.nfce.fazenda.sp.gov.br/NFCeConsultaPublica\n";
 
-        // Forced writes as a shop's database has them, unless asked otherwise
-        // (PDV_BENCH_SEM_FORCED_WRITES=1 shows how much of the time is the disk).
-        const QString banco = dir + QStringLiteral("/bench.fdb");
-        pdv::db::createDatabase(banco, QStringLiteral("SYSDBA"), QString(),
-                                qEnvironmentVariableIntValue("PDV_BENCH_SEM_FORCED_WRITES") != 1);
         pdv::core::TDados dados;
-        pdv::core::Dados = &dados;
-        pdv::db::ConnectionParams p;
-        p.database = banco;
-        dados.Conexao.setParams(p);
-        dados.Conexao.afterConnect = nullptr;
-        dados.Conexao.open();
-        pdv::core::schema::aplicar(dados.Conexao);
-        pdv::sale::garanteColunasVenda(dados.Conexao);
+        pdv::bench::AbreBancoDeBench(dados, dir);
         pdv::core::schema::ensureColunasImpressora(dados.Conexao);
 
         Loja loja{dados, dir + QStringLiteral("/cupom.prn")};

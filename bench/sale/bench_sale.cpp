@@ -15,6 +15,7 @@
 #include "sale/ColunasVenda.h"
 #include "sale/Venda.h"
 #include "sale/uPDV.h"
+#include "support/BancoBench.h"
 
 #include <QApplication>
 #include <QDir>
@@ -73,18 +74,8 @@ int main(int argc, char** argv)
     pdv::db::prepareEmbeddedEngine();
     const QString dir = QDir::tempPath() + QStringLiteral("/pdv-bench-sale-%1").arg(getpid());
     QDir().mkpath(dir);
-    const QString banco = dir + QStringLiteral("/bench.fdb");
-    pdv::db::createDatabase(banco, QStringLiteral("SYSDBA"), QString());
-
     pdv::core::TDados dados;
-    pdv::core::Dados = &dados;
-    pdv::db::ConnectionParams p;
-    p.database = banco;
-    dados.Conexao.setParams(p);
-    dados.Conexao.afterConnect = nullptr;
-    dados.Conexao.open();
-    pdv::core::schema::aplicar(dados.Conexao);
-    pdv::sale::garanteColunasVenda(dados.Conexao);
+    const QString banco = pdv::bench::AbreBancoDeBench(dados, dir);
     auto& db = dados.Conexao;
     db.execute(QStringLiteral("insert into EMPRESA (CODIGO, RAZAO, CAIXA_RAPIDO, CHECA_ESTOQUE_FISCAL) values (1, 'LOJA', 'S', 'S')"));
     db.execute(QStringLiteral("insert into VENDAS_PARAMETROS (EMPRESA, CLIENTE_PADRAO, MODELO_BALANCA, PREFIXO_BALANCA) "
