@@ -112,15 +112,7 @@ void TKitNFeDANFeESCPOS::ImprimirDANFE(const TNFe* nfe) {
         ImprimirDANFECancelado(nfe);
         return;
     }
-    Impressora();
-    FpNFe = &DocumentoOuPrimeiro(nfe);
-    AtivarImpressora();
-    {
-        GuardaBuffer g(Impressora().Buffer);
-        MontarDANFE();
-        g.ok = true;
-    }
-    Impressora().Imprimir("", false, true, true, NumCopias());
+    ImprimirMontado(nfe);
 }
 
 void TKitNFeDANFeESCPOS::ImprimirDANFEResumido(const TNFe* nfe) {
@@ -131,6 +123,12 @@ void TKitNFeDANFeESCPOS::ImprimirDANFEResumido(const TNFe* nfe) {
         ~Volta() { b = v; }
     } volta{ImprimeItens, antes};
     ImprimeItens = false;
+    ImprimirMontado(nfe);
+}
+
+// Builds the receipt of the document (the first one when none is given) in
+// the printer's buffer and prints it; a failure leaves the buffer as it was.
+void TKitNFeDANFeESCPOS::ImprimirMontado(const TNFe* nfe) {
     Impressora();
     FpNFe = &DocumentoOuPrimeiro(nfe);
     AtivarImpressora();

@@ -40,6 +40,8 @@ public:
 protected:
     // The receipt of the current document, added to the printer's buffer.
     void MontarDANFE();
+    // Builds the receipt of a document and prints it.
+    void ImprimirMontado(const TNFe* nfe);
     void MontarEvento();
     void MontarInutilizacao();
     const TNFe* FpNFe = nullptr;
