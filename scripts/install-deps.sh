@@ -10,6 +10,9 @@ PACKAGES=(
   nlohmann-json3-dev libqrencode-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev
   xmlsec1 zbar-tools fonts-dejavu-core
+  # run time: the roots that verify the tax authority's, the PSPs' and the
+  # mail servers' certificates
+  ca-certificates
 )
 if [[ "${PDV_WITH_SERVER:-0}" == 1 ]]; then
   PACKAGES+=(firebird3.0-server)

@@ -6,10 +6,13 @@ BUILD=${PDV_BUILD_DIR:-$ROOT/build}
 PDV_WITH_SERVER=1 "$ROOT/scripts/install-deps.sh"
 "$ROOT/scripts/build.sh"
 
-# One test talks to a real Firebird server: start it for the run, stop it after.
+# One test talks to a real Firebird server: a private instance of this run
+# (own configuration, security database and password, 127.0.0.1 and port
+# $PDV_TEST_FB_PORT or 3055), stopped by its pid afterwards.
 source "$ROOT/scripts/firebird-server.sh"
-start_firebird_server "$BUILD/fbserver" || echo "Aviso: servidor Firebird não iniciado; o teste de servidor vai falhar"
-trap stop_firebird_server EXIT
+FB_DIR=$(mktemp -d /tmp/pdv-fbserver.XXXXXX)
+trap 'stop_firebird_server; rm -rf "$FB_DIR"' EXIT
+start_firebird_server "$FB_DIR" || echo "Aviso: servidor Firebird não iniciado; o teste de servidor vai falhar"
 
 cd "$BUILD"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 900

@@ -16,6 +16,7 @@
 #include "sale/ConfigVenda.h"
 #include "sale/Venda.h"
 #include "support/BancoBench.h"
+#include "support/SemTela.h"
 #include "support/BenchStats.h"
 
 #include <QApplication>
@@ -47,7 +48,7 @@ public:
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    pdv::bench::PlataformaSemTela();
     QApplication app(argc, argv);
     const int rodadas = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
     SemDialogos semDialogos;

@@ -20,6 +20,7 @@
 #include "platform/ui/Modal.h"
 #include "sale/ColunasVenda.h"
 #include "support/BancoBench.h"
+#include "support/SemTela.h"
 #include "support/BenchStats.h"
 #include "support/SefazStandIn.h"
 
@@ -121,7 +122,7 @@ int main(int argc, char** argv)
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
         if (!m.startsWith(QLatin1String("This plugin does not support"))) std::fprintf(stderr, "%s\n", qPrintable(m));
     });
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    pdv::bench::PlataformaSemTela();
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     const int rodadas = argc > 1 ? std::max(1, atoi(argv[1])) : 15;

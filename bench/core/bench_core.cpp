@@ -11,6 +11,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/ui/Modal.h"
 #include "support/BenchStats.h"
+#include "support/SemTela.h"
 
 #include <QApplication>
 #include <QDir>
@@ -82,6 +83,7 @@ int filho(int argc, char** argv, const QString& ini)
 
 int main(int argc, char** argv)
 {
+    pdv::bench::PlataformaSemTela();
     if (argc == 3 && QByteArray(argv[1]) == "--filho") return filho(argc, argv, QString::fromLocal8Bit(argv[2]));
     if (argc == 3 && QByteArray(argv[1]) == "--detalhe") return detalhe(argc, argv, QString::fromLocal8Bit(argv[2]));
 

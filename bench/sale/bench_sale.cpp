@@ -16,6 +16,7 @@
 #include "sale/Venda.h"
 #include "sale/uPDV.h"
 #include "support/BancoBench.h"
+#include "support/SemTela.h"
 
 #include <QApplication>
 #include <QDir>
@@ -66,7 +67,7 @@ void relata(const char* nome, const std::vector<double>& ms)
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    pdv::bench::PlataformaSemTela();
     QApplication app(argc, argv);
     SemDialogos semDialogos;
     pdv::ui::setModalHandler(&semDialogos);

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The test run's Firebird server is a private instance: it must answer on
+# 127.0.0.1 with the run's own password, keep its files in a 0700 folder and
+# leave the machine's server (its configuration, its folder and its security
+# database) exactly as they were.
+set -uo pipefail
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+[[ -x /usr/sbin/firebird ]] || { echo "sem servidor Firebird instalado"; exit 77; }
+
+falhas=0
+falha() { echo "FALHOU: $*"; falhas=$((falhas + 1)); }
+
+SYS=/var/lib/firebird/3.0
+SEC=$SYS/system/security3.fdb
+retrato() {  # owner, mode and (when no running process holds it) content of the machine's files
+  local f
+  for f in "$SYS" "$SYS/system" "$SEC" /etc/firebird/3.0/firebird.conf /tmp/firebird; do
+    if [[ -e $f ]]; then stat -c '%n %U:%G %a' "$f"; else echo "$f ausente"; fi
+  done
+  if [[ -f $SEC ]]; then
+    local aberto=0 fd
+    for fd in /proc/[0-9]*/fd/*; do
+      [[ $(readlink "$fd" 2>/dev/null) == "$SEC" ]] && { aberto=1; break; }
+    done
+    # A server of the machine that is running rewrites the header at each
+    # login: then only owner and mode are compared.
+    ((aberto)) || sha256sum "$SEC"
+  fi
+}
+antes=$(retrato)
+
+porta=""
+for _ in $(seq 1 50); do
+  p=$((20000 + RANDOM % 20000))
+  if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then porta=$p; break; fi
+done
+[[ -n $porta ]] || { echo "nenhuma porta livre"; exit 1; }
+dir=$(mktemp -d /tmp/pdv-fbserver-teste.XXXXXX)
+
+source "$ROOT/scripts/firebird-server.sh"
+if ! start_firebird_server "$dir" "$porta"; then
+  falha "servidor privado não iniciou"
+else
+  [[ $PDV_TEST_FB_SERVER == "127.0.0.1/$porta" ]] || falha "PDV_TEST_FB_SERVER=$PDV_TEST_FB_SERVER"
+  [[ $(stat -c '%a' "$dir") == 700 ]] || falha "pasta do servidor com modo $(stat -c '%a' "$dir")"
+  if [[ $(id -u) -eq 0 ]] && id firebird >/dev/null 2>&1; then
+    [[ $(stat -c '%U' "$dir") == firebird ]] || falha "pasta do servidor de $(stat -c '%U' "$dir")"
+  fi
+  [[ $PDV_TEST_FB_PASSWORD != masterkey && ${#PDV_TEST_FB_PASSWORD} -ge 16 ]] || falha "senha fraca: $PDV_TEST_FB_PASSWORD"
+  fbsvcmgr "127.0.0.1/$porta:service_mgr" -user SYSDBA -password "$PDV_TEST_FB_PASSWORD" info_server_version >/dev/null 2>&1 \
+    || falha "login com a senha da execução recusado"
+  if fbsvcmgr "127.0.0.1/$porta:service_mgr" -user SYSDBA -password masterkey info_server_version >/dev/null 2>&1; then
+    falha "login com masterkey aceito"
+  fi
+  # Bound to 127.0.0.1 (0100007F in the kernel's table), not to ::1 or all addresses.
+  hex=$(printf '%04X' "$porta")
+  grep -q " 0100007F:$hex 00000000:0000 0A " /proc/net/tcp || falha "não escuta em 127.0.0.1:$porta"
+  grep -q ":$hex 00000000000000000000000000000000:0000 0A " /proc/net/tcp6 2>/dev/null && falha "escuta também em IPv6"
+  grep -q " 00000000:$hex 00000000:0000 0A " /proc/net/tcp && falha "escuta em todos os endereços"
+  pid=$FB_SERVER_PID
+  stop_firebird_server
+  kill -0 "$pid" 2>/dev/null && falha "servidor $pid não terminou"
+fi
+depois=$(retrato)
+[[ $antes == "$depois" ]] || falha "arquivos do servidor da máquina mudaram:"$'\n'"$antes"$'\n---\n'"$depois"
+rm -rf "$dir"
+((falhas == 0)) && echo "ok"
+exit $((falhas > 0))
