@@ -54,13 +54,14 @@ int main(int argc, char** argv)
             const QString letras = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
             for (int i = 0; i < 8; ++i) senha += letras.at(QRandomGenerator::system()->bounded(int(letras.size())));
         }
-        if (pdv::core::criarDadosDemo(dados, senha)) {
+        const QString impressora = pasta + QStringLiteral("/impressora.txt");
+        if (pdv::core::criarDadosDemo(dados, senha, impressora)) {
             // The demonstration users may work at the checkout.
             pdv::core::garantirTelaPDV(dados);
             pdv::core::AjustaPermissoes(dados);
             std::printf("Dados de demonstração gravados. Usuário ADMIN");
             if (sorteada) std::printf(", senha %s (anote: não será mostrada de novo)", qPrintable(senha));
-            std::printf(".\n");
+            std::printf(".\nA impressora de cupons deste terminal grava no arquivo %s.\n", qPrintable(impressora));
         } else {
             std::printf("O banco já tem dados; nada foi alterado.\n");
         }

@@ -1,17 +1,21 @@
 #include "core/DadosDemo.h"
 
 #include "core/Udados.h"
+#include "core/schema/TabelasImpressao.h"
 #include "platform/db/Transaction.h"
 
 #include <QDate>
 
 namespace pdv::core {
 
-bool criarDadosDemo(TDados& d, const QString& senhaAdministrador)
+bool criarDadosDemo(TDados& d, const QString& senhaAdministrador, const QString& arquivoImpressora)
 {
     auto& db = d.Conexao;
     if (db.scalar(QStringLiteral("select count(*) from EMPRESA")).toInt() > 0) return false;
 
+    // The printer columns of the terminal row belong to the printing module's
+    // part of the schema.
+    schema::ensureColunasImpressora(db);
     pdv::db::Transaction tx(db);
     db.execute(QStringLiteral("insert into CIDADE (CODIGO, NOME, UF, CODUF) values (1505502, 'PARAUAPEBAS', 'PA', 15)"));
 
@@ -28,6 +32,10 @@ bool criarDadosDemo(TDados& d, const QString& senhaAdministrador)
     d.qryEmpresa.setValue("CIDADE", "PARAUAPEBAS");
     d.qryEmpresa.setValue("UF", "PA");
     d.qryEmpresa.setValue("CEP", "68515-000");
+    // The till's opening is posted against the general till (1, the
+    // default) with this plan (written below).
+    d.qryEmpresa.setValue("ID_CAIXA_GERAL", 1);
+    d.qryEmpresa.setValue("ID_PLANO_ABERTURA", 5);
     d.qryEmpresa.post();
     d.idEmpresa = 1;
 
@@ -37,12 +45,20 @@ bool criarDadosDemo(TDados& d, const QString& senhaAdministrador)
     d.qryParametro.setValue("CODIGO", 1);
     d.qryParametro.setValue("EMPRESA", "LOJA DEMONSTRACAO LTDA");
     d.qryParametro.setValue("ESTILO", "Slate Classico");
+    d.qryParametro.setValue("CLIENTE_PADRAO", 1);
     d.qryParametro.post();
 
     d.qryConfig.close();
     d.qryConfig.setParam(QStringLiteral("ID"), 1);
     d.qryConfig.open();
+    // NFC-e in homologation (AMBIENTE 1, the default) without a certificate
+    // or CSC: the shop fills CAMINHO_CERTIFICADO, SENHACERTIFICADO, IDTOKEN
+    // and TOKEN (see the README).
     d.qryConfig.append();
+    d.qryConfig.setValue("AMBIENTE", 1);
+    d.qryConfig.setValue("TIPO_APLICATIVO", "N");
+    d.qryConfig.setValue("CLIENTE_PADRAO", 1);
+    d.qryConfig.setValue("VENDEDOR_PADRAO", 1);
     d.qryConfig.post();
 
     d.qryTerminal.close();
@@ -51,12 +67,29 @@ bool criarDadosDemo(TDados& d, const QString& senhaAdministrador)
     d.qryTerminal.append();
     d.qryTerminal.setValue("NOME", d.Getcomputer());
     d.qryTerminal.setValue("EH_CAIXA", "S");
+    d.qryTerminal.setValue("PDV", "S");
     d.qryTerminal.setValue("DELIVERY", "N");
     d.qryTerminal.setValue("RESTAURANTE", "N");
+    // The finishing page offers the NFC-e (F4), the order (F5) and finishing
+    // without a document (F6); no post-closing action is preset.
+    d.qryTerminal.setValue("EXIBE_F4", "S");
+    d.qryTerminal.setValue("EXIBE_F5", "S");
+    d.qryTerminal.setValue("EXIBE_F6", "S");
+    d.qryTerminal.setValue("USA_TEF", "N");
+    d.qryTerminal.setValue("IMPRIME", "N");
+    d.qryTerminal.setValue("USAGAVETA", "N");
+    d.qryTerminal.setValue("NVIAS", 1);
+    // A roll printer in plain text whose "port" is a file: every receipt is
+    // appended to it, readable without a printer.
+    d.qryTerminal.setValue("TIPOIMPRESSORA", "2");
+    d.qryTerminal.setValue("PORTA", arquivoImpressora);
     d.qryTerminal.post();
 
-    db.execute(QStringLiteral("insert into USUARIOS (CODIGO, LOGIN, SENHA, ECAIXA, SUPERVISOR, ATIVO) "
-                              "values (1, 'ADMIN', :s, 'C', 'S', 'S')"),
+    // The seller of the administrator's sales (the sale takes the user's own
+    // seller) and the default seller of the parameters.
+    db.execute(QStringLiteral("insert into VENDEDORES (CODIGO, NOME, ATIVO) values (1, 'ADMIN', 'S')"));
+    db.execute(QStringLiteral("insert into USUARIOS (CODIGO, LOGIN, SENHA, ECAIXA, SUPERVISOR, FK_VENDEDOR, ATIVO) "
+                              "values (1, 'ADMIN', :s, 'C', 'S', 1, 'S')"),
                {{QStringLiteral("s"), d.Crypt(QStringLiteral("C"), senhaAdministrador.toUpper())}});
 
     d.qryPessoas.close();
@@ -85,11 +118,19 @@ bool criarDadosDemo(TDados& d, const QString& senhaAdministrador)
                     {QStringLiteral("p"), pdv::db::fromCurrency(*pdv::Currency::parse(p.preco))}});
     }
 
+    // Type codes of the closing (D cash, C credit card, E debit card, I PIX,
+    // F store credit) with the letter that fills each line in the closing
+    // grid. The cards are taken on the shop's own machine (no TEF) and
+    // posted as card receivables.
     const struct {
-        const char *descricao, *tipo, *tef;
+        const char *descricao, *tipo, *atalho, *regra;
+        int parcelas, intervalo;
     } formas[] = {
-        {"DINHEIRO", "D", "N"}, {"CARTAO DE CREDITO", "C", "S"}, {"CARTAO DE DEBITO", "T", "S"},
-        {"PIX", "X", "N"}, {"CREDIARIO", "R", "N"},
+        {"DINHEIRO", "D", "D", "", 1, 0},
+        {"CARTAO DE CREDITO", "C", "C", "R", 1, 30},
+        {"CARTAO DE DEBITO", "E", "E", "R", 1, 1},
+        {"PIX", "I", "X", "", 1, 0},
+        {"CREDIARIO", "F", "R", "R", 1, 30},
     };
     d.qryFPG.close();
     d.qryFPG.open();
@@ -99,16 +140,39 @@ bool criarDadosDemo(TDados& d, const QString& senhaAdministrador)
         d.qryFPG.setValue("CODIGO", ++codigo);
         d.qryFPG.setValue("DESCRICAO", QString::fromUtf8(f.descricao));
         d.qryFPG.setValue("TIPO", QString::fromLatin1(f.tipo));
-        d.qryFPG.setValue("USA_TEF", QString::fromLatin1(f.tef));
+        d.qryFPG.setValue("ATALHO", QString::fromLatin1(f.atalho));
+        d.qryFPG.setValue("GERACR", QString::fromLatin1(f.regra));
+        d.qryFPG.setValue("USA_TEF", "N");
         d.qryFPG.setValue("ATIVO", "S");
-        d.qryFPG.setValue("GERACR", QString::fromLatin1(f.tipo) == QLatin1String("R") ? "S" : "N");
+        d.qryFPG.setValue("PARCELAS", f.parcelas);
+        d.qryFPG.setValue("INTERVALO", f.intervalo);
         d.qryFPG.post();
     }
 
-    db.execute(QStringLiteral("insert into CONTAS (CODIGO, EMPRESA, DESCRICAO, SITUACAO, LOTE) values (1, 1, 'CAIXA GERAL', 'F', 0)"));
-    db.execute(QStringLiteral("insert into PLANO (CODIGO, DESCRICAO, TIPO) values (2, 'VENDAS', 'C')"));
-    db.execute(QStringLiteral("insert into PLANO (CODIGO, DESCRICAO, TIPO) values (3, 'TRANSFERENCIA (ENTRADA)', 'C')"));
-    db.execute(QStringLiteral("insert into PLANO (CODIGO, DESCRICAO, TIPO) values (4, 'TRANSFERENCIA (SAIDA)', 'D')"));
+    // The general till (the company's ID_CAIXA_GERAL) and the checkout till
+    // an operator opens with F2 (type 'S', offered while active and closed).
+    db.execute(QStringLiteral("insert into CONTAS (CODIGO, EMPRESA, DESCRICAO, TIPO, SITUACAO, ATIVO, LOTE) "
+                              "values (1, 1, 'CAIXA GERAL', 'G', 'F', 'S', 0)"));
+    db.execute(QStringLiteral("insert into CONTAS (CODIGO, EMPRESA, DESCRICAO, TIPO, SITUACAO, ATIVO, LOTE) "
+                              "values (2, 1, 'CAIXA 01', 'S', 'F', 'S', 0)"));
+    // The plans the company row names (its defaults and the opening plan).
+    const struct {
+        int codigo;
+        const char *descricao, *tipo;
+    } planos[] = {
+        {2, "VENDAS", "C"},
+        {3, "TRANSFERENCIA (ENTRADA)", "C"},
+        {4, "TRANSFERENCIA (SAIDA)", "D"},
+        {5, "ABERTURA DE CAIXA", "D"},
+        {8, "TAXA DE CARTAO", "D"},
+        {9, "DEVOLUCAO", "D"},
+        {10, "FICHA DE CLIENTE", "C"},
+        {11, "RETIRADA DE CAIXA", "D"},
+    };
+    for (const auto& p : planos)
+        db.execute(QStringLiteral("insert into PLANO (CODIGO, DESCRICAO, TIPO) values (:c, :d, :t)"),
+                   {{QStringLiteral("c"), p.codigo}, {QStringLiteral("d"), QString::fromLatin1(p.descricao)},
+                    {QStringLiteral("t"), QString::fromLatin1(p.tipo)}});
     tx.commit();
     d.qryPessoas.setWhere({});
     d.qryPessoas.close();

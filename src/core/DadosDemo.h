@@ -1,7 +1,10 @@
 #pragma once
-// Demonstration data for a first run: one company, this machine's terminal
-// row, an administrator, a few products, the usual payment forms and the
-// configuration rows with their defaults. Rows are written through the main
+// Demonstration data for a first run: one company with its general till and
+// a checkout till to open, this machine's terminal row (its receipt printer
+// writing to a file), an administrator who is also the seller, a few
+// products, the usual payment forms with their shortcut letters and the
+// configuration rows with their defaults (NFC-e in homologation, without a
+// certificate or CSC). Rows are written through the main
 // data module's datasets, so they carry the same defaults as rows made by
 // the screens. Running it on a database that already has a company changes
 // nothing.
@@ -12,8 +15,9 @@ namespace pdv::core {
 
 class TDados;
 
-// The administrator's password is given by the caller (never built in).
+// The administrator's password is given by the caller (never built in);
+// `arquivoImpressora` is the file the terminal's receipt printer writes to.
 // Returns false when the database already had data.
-bool criarDadosDemo(TDados& dados, const QString& senhaAdministrador);
+bool criarDadosDemo(TDados& dados, const QString& senhaAdministrador, const QString& arquivoImpressora);
 
 }  // namespace pdv::core

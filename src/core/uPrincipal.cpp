@@ -8,6 +8,8 @@
 
 namespace pdv::core {
 
+QString TPrincipal::nomePrograma() { return QStringLiteral("PDV"); }
+
 bool TPrincipal::instanciaUnica(pdv::host::SingleInstance& lock)
 {
     if (lock.acquire()) return true;
@@ -15,18 +17,18 @@ bool TPrincipal::instanciaUnica(pdv::host::SingleInstance& lock)
     return false;
 }
 
-QWidget* TPrincipal::criar(QApplication& app, const QString& executablePath, const std::vector<ItemCriacao>& tabela)
+QWidget* TPrincipal::criar(QApplication& app, const QString&, const std::vector<ItemCriacao>& tabela)
 {
     pdv::ui::applyVisualStyle(QStringLiteral("Slate Classico"));
-    QApplication::setApplicationDisplayName(executablePath);
+    // Qt adds the display name to every window title (and shows it alone on
+    // a window without one): the program's name, never the executable's
+    // path, which would end every caption.
+    QApplication::setApplicationDisplayName(nomePrograma());
     QWidget* principal = nullptr;
     for (const ItemCriacao& item : tabela) {
         try {
             QObject* obj = item.criar(&app);
-            if (auto* w = qobject_cast<QWidget*>(obj); w && !principal) {
-                principal = w;
-                w->setWindowTitle(executablePath);
-            }
+            if (auto* w = qobject_cast<QWidget*>(obj); w && !principal) principal = w;
         } catch (const std::exception& e) {
             pdv::ui::showError(QString::fromUtf8(e.what()));
         } catch (...) {

@@ -31,8 +31,11 @@ public:
     // cannot be taken.
     static bool instanciaUnica(pdv::host::SingleInstance& lock);
 
-    // Steps 3 to 5: style "Slate Classico", title = full path of the
-    // executable, then the creation table in its order. An exception that
+    // The name the program's windows carry.
+    static QString nomePrograma();
+
+    // Steps 3 to 5: style "Slate Classico", the program's name as the
+    // application's display name, then the creation table in its order. An exception that
     // escapes a creation is shown in an error box and start-up goes on with
     // the next entry. Returns the main form (nullptr when no form was made).
     static QWidget* criar(QApplication& app, const QString& executablePath, const std::vector<ItemCriacao>& tabela);

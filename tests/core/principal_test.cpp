@@ -58,7 +58,9 @@ TEST(Principal, CreatesInOrderFirstFormIsMainAndFailuresDoNotStop)
     QWidget* main = TPrincipal::criar(*qApp, "/opt/loja/pdv", tabela);
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(main->objectName(), "FrmPDV");
-    EXPECT_EQ(main->windowTitle(), "/opt/loja/pdv");
+    // Windows carry the program's name, not the executable's path.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "PDV");
+    EXPECT_FALSE(main->windowTitle().contains("/opt/loja"));
     EXPECT_EQ(order, QStringList({"Dados", "DMRotinas", "dmPDV", "FrmPDV", "FrmTef"}));
     EXPECT_NE(qApp->findChild<QObject*>("dmPDV", Qt::FindDirectChildrenOnly), nullptr);
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -70,7 +72,7 @@ class DemoTest : public test::DadosFixture {};
 
 TEST_F(DemoTest, FillsAnEmptyDatabaseOnce)
 {
-    ASSERT_TRUE(core::criarDadosDemo(*dados, "segredo"));
+    ASSERT_TRUE(core::criarDadosDemo(*dados, "segredo", test::scratchDir() + "/impressora.txt"));
     EXPECT_EQ(db.scalar("select count(*) from EMPRESA").toInt(), 1);
     EXPECT_EQ(db.scalar("select count(*) from PRODUTO").toInt(), 5);
     EXPECT_EQ(db.scalar("select count(*) from FORMA_PAGAMENTO where ATIVO = 'S'").toInt(), 5);
@@ -83,6 +85,6 @@ TEST_F(DemoTest, FillsAnEmptyDatabaseOnce)
     dados->ChecaPDV();
     EXPECT_EQ(dados->FTIpoPDV, "PDV");
     EXPECT_EQ(dados->qryTerminal.text("EH_CAIXA"), "S");
-    EXPECT_FALSE(core::criarDadosDemo(*dados, "outra"));
+    EXPECT_FALSE(core::criarDadosDemo(*dados, "outra", test::scratchDir() + "/impressora.txt"));
     EXPECT_EQ(db.scalar("select count(*) from PRODUTO").toInt(), 5);
 }
