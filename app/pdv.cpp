@@ -1,35 +1,12 @@
 // The checkout program.
-#include "closing/uDmNFe.h"
-#include "closing/uFechaVenda.h"
-#include "core/Udados.h"
+#include "Inicio.h"
 #include "core/uPrincipal.h"
-#include "platform/db/FirebirdEngine.h"
-#include "platform/host/EncerramentoPorSinal.h"
 #include "platform/host/SingleInstance.h"
-#include "backoffice/uDMEstoque.h"
-#include "core/Udados.Acesso.h"
-#include "core/uAcesso.h"
-#include "receivables/udmForte.h"
-#include "receivables/udtmCBR.h"
-#include "sale/uPDV.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
+#include <QWidget>
 #include <clocale>
-
-namespace {
-
-// Keeps a module that is not a QObject alive as long as the application.
-template <class T>
-class Dono : public QObject {
-public:
-    template <class... A>
-    explicit Dono(QObject* owner, A&... a) : QObject(owner), obj(std::make_unique<T>(a...)) {}
-    std::unique_ptr<T> obj;
-};
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -41,70 +18,7 @@ int main(int argc, char** argv)
 
     // Step 1 needs the application object only to show its warning.
     if (!pdv::core::TPrincipal::instanciaUnica(lock)) return 0;
-    try {
-        pdv::db::prepareEmbeddedEngine();
-    } catch (const std::exception&) {
-        // The connection reports the failure with its own message.
-    }
-
-    // Forms of later parts of the program join this table as they arrive.
-    pdv::core::TDados* dados = nullptr;
-    const std::vector<pdv::core::ItemCriacao> tabela = {
-        {QStringLiteral("TDados"),
-         [&](QObject* owner) {
-             auto* d = new Dono<pdv::core::TDados>(owner);
-             dados = d->obj.get();
-             pdv::core::Dados = dados;
-             dados->DataModuleCreate();
-             // After the engine's first attach, which installs its own
-             // SIGTERM/SIGINT handlers.
-             pdv::host::EncerrarAoReceberSinal(app);
-             return static_cast<QObject*>(d);
-         }},
-        // Bank slips: the collection settings' module, then (after the sale
-        // screen) the slip component with its page report.
-        {QStringLiteral("TdtmCBR"),
-         [&](QObject* owner) {
-             if (!dados) return new QObject(owner);
-             auto* m = new Dono<pdv::receivables::TdtmCBR>(owner, *dados);
-             pdv::receivables::dtmCBR = m->obj.get();
-             return static_cast<QObject*>(m);
-         }},
-        {QStringLiteral("TDMEstoque"),
-         [&](QObject* owner) {
-             if (!dados || !dados->conectado()) return static_cast<QObject*>(new QObject(owner));
-             auto* e = new Dono<pdv::backoffice::TDMEstoque>(owner, dados->Conexao);
-             pdv::backoffice::DMEstoque = e->obj.get();
-             return static_cast<QObject*>(e);
-         }},
-        // The NF-e data module configures the fiscal component from the
-        // terminal's rows and issues the NFC-e when a sale is concluded.
-        {QStringLiteral("TdmNFe"),
-         [&](QObject* owner) {
-             if (dados && dados->conectado()) pdv::closing::InstalaEmissaoNFCe(*dados);
-             return new QObject(owner);
-         }},
-        // The sale screen is the main form; it shows the login when created.
-        {QStringLiteral("TFrmPDV"),
-         [&](QObject*) -> QObject* {
-             if (!dados || !dados->conectado() || !pdv::backoffice::DMEstoque) return new QWidget;
-             pdv::core::ligarAtivacaoDosForms(*dados);
-             dados->ChecaPDV();
-             if (!pdv::core::TfrmAcesso::ChamaLogin(*dados)) return new QWidget;
-             auto* pdv = new pdv::sale::TFrmPDV(*dados, *pdv::backoffice::DMEstoque);
-             pdv->setWindowFlag(Qt::FramelessWindowHint);
-             pdv->setWindowState(Qt::WindowMaximized);
-             return pdv;
-         }},
-        {QStringLiteral("TdmForte"),
-         [&](QObject* owner) {
-             auto* m = new Dono<pdv::receivables::TdmForte>(owner);
-             pdv::receivables::dmForte = m->obj.get();
-             return static_cast<QObject*>(m);
-         }},
-    };
-    pdv::closing::registraFechamentoVenda();  // F7 of the sale screen opens the closing form
-    QWidget* principal = pdv::core::TPrincipal::criar(app, QCoreApplication::applicationFilePath(), tabela);
+    QWidget* principal = pdv::app::iniciar(app);
     if (principal) principal->show();
     const int rc = app.exec();
     delete principal;

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringList>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
@@ -311,6 +312,21 @@ RetornoNFCe TdmNFe::EmiteNFCeDaVenda(int venda, bool comStatus)
     if (!app.isEmpty() && app != QLatin1String("N"))
         throw std::runtime_error("A emissão de CF-e (SAT/MF-e) não está disponível neste terminal.");
     ConfiguraNFe(QStringLiteral("NFCe"));
+    // Without a certificate the document cannot be signed and without the
+    // CSC its QR code cannot be made: say so before anything is recorded,
+    // instead of a signer's error half-way through the issue.
+    {
+        const auto& cert = KitNFe.Configuracoes().Certificados();
+        const auto& geral = KitNFe.Configuracoes().Geral();
+        QStringList faltam;
+        if (cert.ArquivoPFX().empty() && cert.DadosPFX().empty() && cert.NumeroSerie().empty() && cert.URLPFX().empty())
+            faltam << QStringLiteral("o certificado digital A1 (arquivo e senha)");
+        if (geral.IdCSC().empty() || geral.CSC().empty())
+            faltam << QStringLiteral("o CSC (identificador e código do contribuinte)");
+        if (!faltam.isEmpty())
+            throw ErroFechamento(QStringLiteral("Não é possível emitir a NFC-e: falta ") + faltam.join(QStringLiteral(" e ")) +
+                                 QStringLiteral(" nos parâmetros fiscais da empresa."));
+    }
 
     OpcoesNFCe op;
     if (comStatus) {

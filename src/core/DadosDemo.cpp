@@ -1,10 +1,16 @@
 #include "core/DadosDemo.h"
 
+#include "core/Udados.Acesso.h"
 #include "core/Udados.h"
+#include "core/schema/Schema.h"
+#include "platform/db/FirebirdEngine.h"
 #include "core/schema/TabelasImpressao.h"
 #include "platform/db/Transaction.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFile>
+#include <stdexcept>
 
 namespace pdv::core {
 
@@ -99,29 +105,32 @@ bool criarDadosDemo(TDados& d, const QString& senhaAdministrador, const QString&
     d.qryPessoas.setValue("RAZAO", "CONSUMIDOR FINAL");
     d.qryPessoas.post();
 
+    // Each product with its NCM, and the approximate tax burden of that NCM
+    // (the receipt's "Lei 12.741" line; a shop loads the published IBPT
+    // table over these sample rates).
     const struct {
-        const char *descricao, *barra, *unidade, *preco;
+        const char *descricao, *barra, *unidade, *preco, *ncm;
     } produtos[] = {
-        {"ARROZ BRANCO TIPO 1 5KG", "7891234567895", "UN", "24.90"},
-        {"FEIJAO CARIOCA 1KG", "7891234500014", "UN", "8.49"},
-        {"REFRIGERANTE COLA 2L", "7891234500021", "UN", "9.99"},
-        {"PAO FRANCES", "2000001000005", "KG", "16.90"},
-        {"CAFE TORRADO 500G", "7891234500038", "UN", "18.75"},
+        {"ARROZ BRANCO TIPO 1 5KG", "7891234567895", "UN", "24.90", "10063021"},
+        {"FEIJAO CARIOCA 1KG", "7891234500014", "UN", "8.49", "07133399"},
+        {"REFRIGERANTE COLA 2L", "7891234500021", "UN", "9.99", "22021000"},
+        {"PAO FRANCES", "2000001000005", "KG", "16.90", "19059090"},
+        {"CAFE TORRADO 500G", "7891234500038", "UN", "18.75", "09012100"},
     };
     int codigo = 0;
     for (const auto& p : produtos) {
         db.execute(QStringLiteral("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, CODBARRA, UNIDADE, PR_VENDA, "
-                                  "QTD_ATUAL, QTD_FISCAL, ATIVO, NCM, CFOP, CSOSN) values (:c, 1, :d, :b, :u, :p, 100, 100, "
-                                  "'S', '19059090', '5102', '102')"),
+                                  "QTD_ATUAL, QTD_FISCAL, ATIVO, NCM, CFOP, CSOSN, CSTICMS) values (:c, 1, :d, :b, :u, :p, "
+                                  "100, 100, 'S', :n, '5102', '102', '041')"),
                    {{QStringLiteral("c"), ++codigo}, {QStringLiteral("d"), QString::fromUtf8(p.descricao)},
                     {QStringLiteral("b"), QString::fromLatin1(p.barra)}, {QStringLiteral("u"), QString::fromLatin1(p.unidade)},
-                    {QStringLiteral("p"), pdv::db::fromCurrency(*pdv::Currency::parse(p.preco))}});
+                    {QStringLiteral("p"), pdv::db::fromCurrency(*pdv::Currency::parse(p.preco))},
+                    {QStringLiteral("n"), QString::fromLatin1(p.ncm)}});
+        db.execute(QStringLiteral("insert into IBPT (CODIGO, EX, TIPO, DESCRICAO, NACIONALFEDERAL, IMPORTADOSFEDERAL, "
+                                  "ESTADUAL, MUNICIPAL) values (:n, '', '0', 'DEMONSTRACAO', '4.20', '13.45', '12.00', '0.00')"),
+                   {{QStringLiteral("n"), QString::fromLatin1(p.ncm)}});
     }
 
-    // Type codes of the closing (D cash, C credit card, E debit card, I PIX,
-    // F store credit) with the letter that fills each line in the closing
-    // grid. The cards are taken on the shop's own machine (no TEF) and
-    // posted as card receivables.
     const struct {
         const char *descricao, *tipo, *atalho, *regra;
         int parcelas, intervalo;
@@ -177,6 +186,39 @@ bool criarDadosDemo(TDados& d, const QString& senhaAdministrador, const QString&
     d.qryPessoas.setWhere({});
     d.qryPessoas.close();
     return true;
+}
+
+BancoDemo prepararBancoDemo(const QString& pasta, const QString& senhaAdministrador)
+{
+    BancoDemo r;
+    r.banco = pasta + QStringLiteral("/Dados/PDV.FDB");
+    r.ini = pasta + QStringLiteral("/Banco.ini");
+    r.impressora = pasta + QStringLiteral("/impressora.txt");
+    pdv::db::prepareEmbeddedEngine();
+    QDir().mkpath(pasta + QStringLiteral("/Dados"));
+    if (!QFile::exists(r.banco)) pdv::db::createDatabase(r.banco, QStringLiteral("SYSDBA"), QString());
+    if (!QFile::exists(r.ini)) {
+        QFile f(r.ini);
+        if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error("Não foi possível gravar " + r.ini.toStdString());
+        f.write(("[BD]\nUSER=SYSDBA\nPORT=3050\nIP=\nPath=" + r.banco + "\n").toUtf8());
+    }
+    TDados dados;
+    pdv::db::ConnectionParams p;
+    p.database = r.banco;
+    dados.Conexao.setParams(p);
+    // The user table may not exist yet: migrate after the schema.
+    dados.Conexao.afterConnect = nullptr;
+    dados.Conexao.open();
+    schema::aplicar(dados.Conexao);
+    dados.ConexaoAfterConnect();
+    r.gravado = criarDadosDemo(dados, senhaAdministrador, r.impressora);
+    if (r.gravado) {
+        // The demonstration users may work at the checkout.
+        garantirTelaPDV(dados);
+        AjustaPermissoes(dados);
+    }
+    dados.Conexao.close();
+    return r;
 }
 
 }  // namespace pdv::core

@@ -20,4 +20,16 @@ class TDados;
 // Returns false when the database already had data.
 bool criarDadosDemo(TDados& dados, const QString& senhaAdministrador, const QString& arquivoImpressora);
 
+// What pdv-demo does for the folder of the checkout program: creates
+// "Dados/PDV.FDB" and "Banco.ini" there when they are missing, brings the
+// schema up to date and, on an empty database, writes the demonstration rows
+// (the receipt printer writing to "impressora.txt" in that folder) and lets
+// the demonstration users work at the checkout. Throws with a Portuguese
+// message when the database cannot be made.
+struct BancoDemo {
+    QString banco, ini, impressora;
+    bool gravado = false;  // false: the database already had data
+};
+BancoDemo prepararBancoDemo(const QString& pasta, const QString& senhaAdministrador);
+
 }  // namespace pdv::core

@@ -1,0 +1,19 @@
+#pragma once
+// Start-up of the checkout after the single-instance check: the embedded
+// engine, the creation table of the program's modules and forms in their
+// order (main data module, bank slips, stock, NF-e data module, the sale
+// screen behind the login, strong-box module) and the closing form handed to
+// the sale screen. Returns the main form (nullptr when none was made); the
+// modules are owned by `app`.
+
+#include <QString>
+
+class QApplication;
+class QWidget;
+
+namespace pdv::app {
+
+// `bancoIni`: the database's Banco.ini (empty: the one beside the executable).
+QWidget* iniciar(QApplication& app, const QString& bancoIni = {});
+
+}  // namespace pdv::app
