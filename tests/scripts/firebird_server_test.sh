@@ -18,13 +18,11 @@ retrato() {  # owner, mode and (when no running process holds it) content of the
     if [[ -e $f ]]; then stat -c '%n %U:%G %a' "$f"; else echo "$f ausente"; fi
   done
   if [[ -f $SEC ]]; then
-    local aberto=0 fd
-    for fd in /proc/[0-9]*/fd/*; do
-      [[ $(readlink "$fd" 2>/dev/null) == "$SEC" ]] && { aberto=1; break; }
-    done
     # A server of the machine that is running rewrites the header at each
     # login: then only owner and mode are compared.
-    ((aberto)) || sha256sum "$SEC"
+    if [[ -z $(find /proc/[0-9]*/fd -maxdepth 1 -lname "$SEC" -print -quit 2>/dev/null) ]]; then
+      sha256sum "$SEC"
+    fi
   fi
 }
 antes=$(retrato)
