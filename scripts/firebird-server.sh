@@ -26,7 +26,11 @@ start_firebird_server() {
     return 1
   fi
 
-  rm -rf "$dir"
+  # A new or empty folder only: nothing of anyone else's is overwritten.
+  if [[ -e $dir && -n $(ls -A "$dir" 2>/dev/null) ]]; then
+    echo "A pasta do servidor de teste $dir não está vazia" >&2
+    return 1
+  fi
   mkdir -p "$dir"
   chmod 700 "$dir"
   local root=$dir/root data=$dir/dados
