@@ -368,7 +368,9 @@ std::string TextoJson(const Json& v, const std::string& onde) {
 
 void DoJson(No& n, const Json& o, int profundidade) {
     if (profundidade > kProfundidadeMaxima) Falha("JSON com grupos aninhados demais");
-    for (const auto& [chave, v] : o.items()) {
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        const std::string& chave = it.key();
+        const Json& v = it.value();
         const std::string onde = " (em \"" + n.nome + "/" + chave + "\")";
         if (chave.size() > 1 && chave[0] == '@') {
             NovoAtributo(n, chave.substr(1), TextoJson(v, "\"" + chave + "\""), onde);
