@@ -33,6 +33,10 @@ struct No {
     bool simples = false;  // read as a key (INI) or a string (JSON)
     int indice = 0;
     std::vector<std::unique_ptr<No>> filhos;
+    // Children by name and index, and whether a name came with an index,
+    // so a text with many fields is checked without quadratic scans.
+    std::map<std::pair<std::string, int>, No*> porChave;
+    std::map<std::string, bool> indexado;
 
     // A field: text only, written as a key or a plain string.
     bool ehCampo() const { return filhos.empty() && atributos.empty(); }
@@ -128,15 +132,18 @@ void EscapaXml(const std::string& s, bool atributo, std::string& out) {
 // that name first appears.
 std::vector<const No*> EmOrdem(const No& n) {
     std::vector<std::string> nomes;
-    for (const auto& f : n.filhos)
-        if (std::find(nomes.begin(), nomes.end(), f->nome) == nomes.end()) nomes.push_back(f->nome);
+    std::map<std::string, std::vector<const No*>> grupos;
+    for (const auto& f : n.filhos) {
+        auto& g = grupos[f->nome];
+        if (g.empty()) nomes.push_back(f->nome);
+        g.push_back(f.get());
+    }
     std::vector<const No*> r;
+    r.reserve(n.filhos.size());
     for (const std::string& nome : nomes) {
-        const size_t inicio = r.size();
-        for (const auto& f : n.filhos)
-            if (f->nome == nome) r.push_back(f.get());
-        std::stable_sort(r.begin() + static_cast<std::ptrdiff_t>(inicio), r.end(),
-                         [](const No* a, const No* b) { return a->indice < b->indice; });
+        auto& g = grupos[nome];
+        std::stable_sort(g.begin(), g.end(), [](const No* a, const No* b) { return a->indice < b->indice; });
+        r.insert(r.end(), g.begin(), g.end());
     }
     return r;
 }
@@ -169,14 +176,14 @@ std::string XmlDaArvore(const No& raiz) {
 // or the reader could not tell apart.
 No& NovoFilho(No& pai, const std::string& nome, int indice, bool simples, const std::string& onde) {
     ExigeNome(nome, onde);
-    for (const auto& f : pai.filhos) {
-        if (f->nome != nome) continue;
-        if ((f->indice == 0) != (indice == 0))
-            Falha("\"" + nome + "\" aparece com e sem índice em \"" + pai.nome + "\"" + onde);
-        if (f->indice == indice) Falha("\"" + nome + "\" repetido em \"" + pai.nome + "\"" + onde);
-    }
+    const auto [visto, novo] = pai.indexado.emplace(nome, indice != 0);
+    if (!novo && visto->second != (indice != 0))
+        Falha("\"" + nome + "\" aparece com e sem índice em \"" + pai.nome + "\"" + onde);
+    if (pai.porChave.count({nome, indice})) Falha("\"" + nome + "\" repetido em \"" + pai.nome + "\"" + onde);
+    if (pai.filhos.size() >= 100000) Falha("Grupo \"" + pai.nome + "\" com campos demais" + onde);
     pai.filhos.push_back(std::make_unique<No>());
     No& f = *pai.filhos.back();
+    pai.porChave[{nome, indice}] = &f;
     f.nome = nome;
     f.indice = indice;
     f.simples = simples;
@@ -185,8 +192,8 @@ No& NovoFilho(No& pai, const std::string& nome, int indice, bool simples, const 
 
 void NovoAtributo(No& n, const std::string& nome, const std::string& valor, const std::string& onde) {
     const bool ns = nome == "xmlns" || nome.rfind("xmlns:", 0) == 0;
-    if (!ns) ExigeNome(nome, onde);
-    else if (nome.size() > 6 && !NomeValido(nome.substr(6))) ExigeNome(nome.substr(6), onde);
+    ExigeNome(ns && nome != "xmlns" ? nome.substr(6) : nome, onde);
+    if (n.atributos.size() >= 64) Falha("Atributos demais em \"" + n.nome + "\"" + onde);
     for (const auto& a : n.atributos)
         if (a.first == nome) Falha("Atributo \"" + nome + "\" repetido em \"" + n.nome + "\"" + onde);
     ExigeTexto(valor, onde);
@@ -311,9 +318,8 @@ std::unique_ptr<No> ArvoreDoIni(const std::string& ini) {
             No* n = raiz.get();
             for (size_t s = 1; s < segs.size(); ++s) {
                 const auto [nome, indice] = NomeEIndice(segs[s], onde);
-                No* achado = nullptr;
-                for (auto& f : n->filhos)
-                    if (f->nome == nome && f->indice == indice) achado = f.get();
+                const auto it = n->porChave.find({nome, indice});
+                No* achado = it == n->porChave.end() ? nullptr : it->second;
                 if (achado && achado->simples)
                     Falha("\"" + nome + "\" é um campo e não pode ser uma seção" + onde);
                 n = achado ? achado : &NovoFilho(*n, nome, indice, false, onde);
