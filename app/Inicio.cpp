@@ -9,11 +9,16 @@
 #include "backoffice/uDMEstoque.h"
 #include "core/Udados.Acesso.h"
 #include "core/uAcesso.h"
+#include "core/uAvisaCx.h"
+#include "core/uEsmaecerFundo.h"
+#include "core/uMsgConfirmacao.h"
+#include "peripherals/posprinter/udmImpressao.Dados.h"
 #include "receivables/udmForte.h"
 #include "receivables/udtmCBR.h"
 #include "sale/uPDV.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -29,9 +34,29 @@ public:
     std::unique_ptr<T> obj;
 };
 
+// Forms the creation table makes after the main form: hidden until used,
+// destroyed before the application object.
+std::vector<QPointer<QWidget>>& formsDaPartida()
+{
+    static std::vector<QPointer<QWidget>> forms;
+    return forms;
+}
+
+QObject* formDaPartida(QWidget* w)
+{
+    formsDaPartida().emplace_back(w);
+    return w;
+}
+
 }  // namespace
 
 namespace pdv::app {
+
+void encerrar()
+{
+    for (const QPointer<QWidget>& f : formsDaPartida()) delete f.data();
+    formsDaPartida().clear();
+}
 
 QWidget* iniciar(QApplication& app, const QString& bancoIni)
 {
@@ -41,7 +66,10 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
         // The connection reports the failure with its own message.
     }
 
-    // Forms of later parts of the program join this table as they arrive.
+    encerrar();  // forms of an earlier start in this process
+    // The creation table, in its binding order (later modules read what
+    // earlier ones prepared); modules and forms of parts not built yet are
+    // left out.
     pdv::core::TDados* dados = nullptr;
     const std::vector<pdv::core::ItemCriacao> tabela = {
         {QStringLiteral("TDados"),
@@ -64,12 +92,14 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
              pdv::receivables::dtmCBR = m->obj.get();
              return static_cast<QObject*>(m);
          }},
-        {QStringLiteral("TDMEstoque"),
+        // The receipt printer, configured from this terminal's row; every
+        // printout of the run goes through this one instance.
+        {QStringLiteral("TDMImpressao"),
          [&](QObject* owner) {
-             if (!dados || !dados->conectado()) return static_cast<QObject*>(new QObject(owner));
-             auto* e = new Dono<pdv::backoffice::TDMEstoque>(owner, dados->Conexao);
-             pdv::backoffice::DMEstoque = e->obj.get();
-             return static_cast<QObject*>(e);
+             auto* m = new Dono<pdv::peripherals::TDMImpressao>(owner);
+             if (dados && dados->conectado()) pdv::peripherals::LigarAoBanco(*m->obj, *dados);
+             pdv::peripherals::DMImpressao = m->obj.get();
+             return static_cast<QObject*>(m);
          }},
         // The NF-e data module configures the fiscal component from the
         // terminal's rows and issues the NFC-e when a sale is concluded.
@@ -77,6 +107,15 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
          [&](QObject* owner) {
              if (dados && dados->conectado()) pdv::closing::InstalaEmissaoNFCe(*dados);
              return new QObject(owner);
+         }},
+        {QStringLiteral("TDMEstoque"),
+         [&](QObject* owner) {
+             if (!dados || !dados->conectado()) return static_cast<QObject*>(new QObject(owner));
+             pdv::core::TDados* d = dados;
+             std::function<int()> empresa = [d] { return d->idEmpresa; };
+             auto* e = new Dono<pdv::backoffice::TDMEstoque>(owner, dados->Conexao, empresa);
+             pdv::backoffice::DMEstoque = e->obj.get();
+             return static_cast<QObject*>(e);
          }},
         // The sale screen is the main form; it shows the login when created.
         {QStringLiteral("TFrmPDV"),
@@ -90,11 +129,31 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
              pdv->setWindowState(Qt::WindowMaximized);
              return pdv;
          }},
+        {QStringLiteral("Tform_esmaecer_fundo"),
+         [&](QObject*) {
+             auto* f = new pdv::core::Tform_esmaecer_fundo;
+             pdv::core::form_esmaecer_fundo = f;
+             return formDaPartida(f);
+         }},
+        // Never shown: each question creates its own dialog.
+        {QStringLiteral("Tform_msg_confirmacao"),
+         [&](QObject*) {
+             auto* f = new pdv::core::Tform_msg_confirmacao;
+             pdv::core::form_msg_confirmacao = f;
+             return formDaPartida(f);
+         }},
         {QStringLiteral("TdmForte"),
          [&](QObject* owner) {
              auto* m = new Dono<pdv::receivables::TdmForte>(owner);
              pdv::receivables::dmForte = m->obj.get();
              return static_cast<QObject*>(m);
+         }},
+        // Never shown: each message creates its own box.
+        {QStringLiteral("Tfrmavisa_cx"),
+         [&](QObject*) {
+             auto* f = new pdv::core::Tfrmavisa_cx;
+             pdv::core::frmavisa_cx = f;
+             return formDaPartida(f);
          }},
     };
     pdv::closing::registraFechamentoVenda();  // F7 of the sale screen opens the closing form

@@ -16,4 +16,8 @@ namespace pdv::app {
 // `bancoIni`: the database's Banco.ini (empty: the one beside the executable).
 QWidget* iniciar(QApplication& app, const QString& bancoIni = {});
 
+// Destroys the hidden forms the creation table made; call after the main
+// form is gone and before the application object.
+void encerrar();
+
 }  // namespace pdv::app

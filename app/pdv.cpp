@@ -22,6 +22,7 @@ int main(int argc, char** argv)
     if (principal) principal->show();
     const int rc = app.exec();
     delete principal;
+    pdv::app::encerrar();
     lock.release();
     return rc;
 }

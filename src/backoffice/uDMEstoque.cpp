@@ -4,6 +4,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
+#include <QSqlRecord>
 #include <stdexcept>
 
 namespace pdv::backoffice {
@@ -85,30 +86,177 @@ void TDMEstoque::AtualizaComposicao(int aProduto, Currency aQuantidade, Currency
                         aTipo);
 }
 
+QString TDMEstoque::detalheFiscal(const QString& aTabela) const
+{
+    if (aTabela == QLatin1String("NFCE"))
+        return QStringLiteral("select ID_PRODUTO as PRODUTO, QTD, GERA_ES from NFCE_DETALHE where FKVENDA = :c");
+    if (aTabela == QLatin1String("NFE"))
+        return QStringLiteral("select ID_PRODUTO as PRODUTO, QTD, GERA_ES from NFE_DETALHE where FKNFE = :c");
+    throw std::runtime_error("Tabela de documento fiscal desconhecida: " + aTabela.toStdString());
+}
+
+std::vector<TDMEstoque::Linha> TDMEstoque::linhas(const QString& sql, int chave)
+{
+    // Every query here names its columns PRODUTO and QTD, and GRADE, PRECO
+    // and GERA_ES when it has them.
+    std::vector<Linha> r;
+    pdv::db::Query q(db_, sql);
+    q.setParam(QStringLiteral("c"), chave);
+    q.open();
+    const QSqlRecord rec = q.record();
+    const bool grade = rec.contains(QStringLiteral("GRADE")), preco = rec.contains(QStringLiteral("PRECO")),
+               geraEs = rec.contains(QStringLiteral("GERA_ES"));
+    for (; !q.eof(); q.next()) {
+        Linha l;
+        l.produto = q.asInt(QStringLiteral("PRODUTO"));
+        l.qtd = q.currency(QStringLiteral("QTD"));
+        if (grade) l.grade = q.asInt(QStringLiteral("GRADE"));
+        if (preco) l.preco = q.currency(QStringLiteral("PRECO"));
+        if (geraEs) l.geraEs = q.text(QStringLiteral("GERA_ES")).trimmed();
+        r.push_back(l);
+    }
+    return r;
+}
+
+template <class F>
+void TDMEstoque::emUmaTransacao(F&& corpo)
+{
+    // One transaction for the whole document: its moves land all or none (a
+    // failing row leaves no half-moved document), and the disk is flushed
+    // once instead of once per row.
+    pdv::db::Transaction tx(db_);
+    corpo();
+    tx.commit();
+}
+
 void TDMEstoque::AtualizaEstoqueFiscal(const QString& aTabela, int aCodigo, const QString& aMovimento,
                                        const QString& aFiscal)
 {
     if (aFiscal != QLatin1String("S")) return;
-    QString sql;
-    if (aTabela == QLatin1String("NFCE"))
-        sql = QStringLiteral("select ID_PRODUTO, QTD from NFCE_DETALHE where FKVENDA = :c");
-    else if (aTabela == QLatin1String("NFE"))
-        sql = QStringLiteral("select ID_PRODUTO, QTD from NFE_DETALHE where FKNFE = :c");
-    else
-        throw std::runtime_error("Tabela de documento fiscal desconhecida: " + aTabela.toStdString());
-    // One transaction for the whole document: its moves land all or none
-    // (a failing item leaves no half-moved stock), and the disk is flushed
-    // once instead of once per item. Inside a caller's transaction it joins it.
+    const QString sql = detalheFiscal(aTabela);
+    // Every item moves, whatever its GERA_ES: fiscal stock follows the
+    // document as issued.
+    emUmaTransacao([&] {
+        for (const Linha& l : linhas(sql, aCodigo))
+            AtualizaEstoque(l.produto, l.qtd, Currency(0), aMovimento, QStringLiteral("F"));
+    });
+}
+
+void TDMEstoque::AtualizaEstoqueReal(const QString& aTabela, int aCodigo, const QString& aMovimento, int Fk_venda)
+{
+    // A document issued from a sale moved real stock with the sale's items.
+    if (Fk_venda > 0) return;
+    const QString sql = detalheFiscal(aTabela);
+    emUmaTransacao([&] {
+        for (const Linha& l : linhas(sql, aCodigo))
+            if (l.geraEs == QLatin1String("S"))
+                AtualizaEstoque(l.produto, l.qtd, Currency(0), aMovimento, QStringLiteral("R"));
+    });
+}
+
+void TDMEstoque::moveCompra(int aCompra, const QString& aFiscal, const QString& aMovimento)
+{
+    emUmaTransacao([&] {
+        bool fiscal = false;
+        if (aFiscal == QLatin1String("S") && empresaAtual_)
+            fiscal = db_.scalar(QStringLiteral("select EXIBE_ESTOQUE_FISCAL from EMPRESA where CODIGO = :e"),
+                                {{QStringLiteral("e"), empresaAtual_()}})
+                         .toString()
+                         .trimmed()
+                     == QLatin1String("S");
+        for (const Linha& l : linhas(QStringLiteral("select FK_PRODUTO as PRODUTO, QTD from COMPRA_ITENS where FK_COMPRA = :c "
+                                                    "and QTD > 0 order by CODIGO"),
+                                     aCompra)) {
+            if (fiscal) AtualizaEstoque(l.produto, l.qtd, Currency(0), aMovimento, QStringLiteral("F"));
+            AtualizaEstoque(l.produto, l.qtd, Currency(0), aMovimento, QStringLiteral("R"));
+        }
+    });
+}
+
+void TDMEstoque::AddEstoqueCompra(int aCompra, const QString& aFiscal) { moveCompra(aCompra, aFiscal, QStringLiteral("E")); }
+
+void TDMEstoque::RemoveEstoqueCompra(int aCompra, const QString& aFiscal)
+{
+    moveCompra(aCompra, aFiscal, QStringLiteral("S"));
+}
+
+void TDMEstoque::AddEstoqueGRadeCompra(int aCompra)
+{
+    emUmaTransacao([&] {
+        for (const Linha& l : linhas(QStringLiteral("select FK_PRODUTO as PRODUTO, QTD, FK_GRADE as GRADE, PRECO from COMPRA_GRADE "
+                                                    "where FK_COMPRA = :c and QTD > 0 order by CODIGO"),
+                                     aCompra))
+            AtualizaGrade(l.produto, l.grade, l.qtd, QStringLiteral("E"), l.preco);
+    });
+}
+
+void TDMEstoque::RemoveEstoqueGRadeCompra(int aCompra)
+{
+    emUmaTransacao([&] {
+        for (const Linha& l : linhas(QStringLiteral("select FK_PRODUTO as PRODUTO, QTD, FK_GRADE as GRADE from COMPRA_GRADE "
+                                                    "where FK_COMPRA = :c and QTD > 0 order by CODIGO"),
+                                     aCompra))
+            AtualizaGrade(l.produto, l.grade, l.qtd, QStringLiteral("S"), Currency(0));
+    });
+}
+
+void TDMEstoque::ApagaCompra_GRade(int aCompra)
+{
     pdv::db::Transaction tx(db_);
-    std::vector<std::pair<int, Currency>> linhas;
-    {
-        pdv::db::Query q(db_, sql);
-        q.setParam(QStringLiteral("c"), aCodigo);
-        for (q.open(); !q.eof(); q.next())
-            linhas.emplace_back(q.asInt(QStringLiteral("ID_PRODUTO")), q.currency(QStringLiteral("QTD")));
-    }
-    for (const auto& [produto, qtd] : linhas) AtualizaEstoque(produto, qtd, Currency(0), aMovimento, QStringLiteral("F"));
+    db_.execute(QStringLiteral("delete from COMPRA_GRADE where FK_COMPRA = :c and QTD = 0"), {{QStringLiteral("c"), aCompra}});
     tx.commit();
+}
+
+void TDMEstoque::ApagaDevolucao_GRade(int aDevolucao)
+{
+    pdv::db::Transaction tx(db_);
+    db_.execute(QStringLiteral("delete from DEVOLUCAO_COMPRA_GRADE where FK_DEVOLUCAO = :c and QTD_DEVOLVIDA = 0"),
+                {{QStringLiteral("c"), aDevolucao}});
+    tx.commit();
+}
+
+void TDMEstoque::EstoqueDevCompra(int aCompra)
+{
+    emUmaTransacao([&] {
+        for (const Linha& l : linhas(QStringLiteral("select ID_PRODUTO as PRODUTO, QTD_DEVOLVIDA as QTD from DEVOLUCAO_COMPRA_D where "
+                                                    "FK_DEVOLUCAO_COMPRA_M = :c and QTD_DEVOLVIDA > 0 order by CODIGO"),
+                                     aCompra)) {
+            AtualizaEstoque(l.produto, l.qtd, Currency(0), QStringLiteral("S"), QStringLiteral("R"));
+            AtualizaComposicao(l.produto, l.qtd, Currency(0), QStringLiteral("S"), QStringLiteral("R"));
+        }
+    });
+}
+
+void TDMEstoque::EstoqueGRadeDevCompra(int aDevolucao)
+{
+    emUmaTransacao([&] {
+        for (const Linha& l : linhas(QStringLiteral("select FK_PRODUTO as PRODUTO, QTD_DEVOLVIDA as QTD, FK_GRADE as GRADE from DEVOLUCAO_COMPRA_GRADE "
+                                                    "where FK_DEVOLUCAO = :c and QTD_DEVOLVIDA > 0 order by CODIGO"),
+                                     aDevolucao))
+            AtualizaGrade(l.produto, l.grade, l.qtd, QStringLiteral("S"), Currency(0));
+    });
+}
+
+void TDMEstoque::EstoqueGradeOS(int aDevolucao, const QString& Operacao)
+{
+    emUmaTransacao([&] {
+        for (const Linha& l : linhas(QStringLiteral("select FK_PRODUTO as PRODUTO, QTD, FK_GRADE as GRADE from OS_DETALHE "
+                                                    "where FK_OS_MASTER = :c and FK_GRADE > 0 order by CODIGO"),
+                                     aDevolucao))
+            AtualizaGrade(l.produto, l.grade, l.qtd, Operacao, Currency(0));
+    });
+}
+
+void TDMEstoque::CancelaOS(int aDevolucao)
+{
+    emUmaTransacao([&] {
+        for (const Linha& l : linhas(QStringLiteral("select FK_PRODUTO as PRODUTO, QTD from OS_DETALHE where FK_OS_MASTER = :c "
+                                                    "order by CODIGO"),
+                                     aDevolucao)) {
+            AtualizaEstoque(l.produto, l.qtd, Currency(0), QStringLiteral("E"), QStringLiteral("R"));
+            AtualizaComposicao(l.produto, l.qtd, Currency(0), QStringLiteral("E"), QStringLiteral("R"));
+        }
+    });
 }
 
 void TDMEstoque::InsereProdutoFabricado(int aProduto, const QString& aSituacao, Currency aQtd_A, Currency aQtd_F,

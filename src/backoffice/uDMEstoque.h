@@ -7,9 +7,16 @@
 //
 // Letters are compared exactly: movement "E" (in) or "S" (out), kind "R"
 // (real) or "F" (fiscal); any other letter moves nothing.
+//
+// The bulk operations (a purchase, a return, a service order, a fiscal
+// document) move all their rows in one transaction: a row that fails leaves
+// none of the document's rows moved. Inside a caller's transaction they join
+// it and are undone with it.
 #include "platform/money/currency.h"
 
 #include <QString>
+#include <functional>
+#include <vector>
 
 namespace pdv::db {
 class Connection;
@@ -19,7 +26,14 @@ namespace pdv::backoffice {
 
 class TDMEstoque {
 public:
-    explicit TDMEstoque(pdv::db::Connection& db) : db_(db) {}
+    // empresaAtual: key of the company the terminal works for (the logged
+    // company of the main data module); its EXIBE_ESTOQUE_FISCAL decides
+    // whether a purchase also moves fiscal stock. Without it, purchases move
+    // real stock only.
+    explicit TDMEstoque(pdv::db::Connection& db, std::function<int()> empresaAtual = {})
+        : db_(db), empresaAtual_(std::move(empresaAtual))
+    {
+    }
 
     // Moves one product by aQuantidade - aQuantidade_Anterior. A composition
     // product or a service does not move; a negative change throws
@@ -36,12 +50,53 @@ public:
     // Fiscal movement of every item of a fiscal document ("NFCE" or "NFE"),
     // only when aFiscal is "S".
     void AtualizaEstoqueFiscal(const QString& aTabela, int aCodigo, const QString& aMovimento, const QString& aFiscal);
+    // Real movement of the items of a fiscal document that belongs to no
+    // sale (Fk_venda 0 or less); only items with GERA_ES "S" move.
+    void AtualizaEstoqueReal(const QString& aTabela, int aCodigo, const QString& aMovimento, int Fk_venda);
     // One stock adjustment record (moves no stock column itself).
     void InsereProdutoFabricado(int aProduto, const QString& aSituacao, Currency aQtd_A, Currency aQtd_F,
                                 const QString& aTransacao, int aFabrica);
 
+    // Purchases (COMPRA_ITENS rows with QTD above 0): enter or take out
+    // again. With aFiscal "S" and the company keeping fiscal stock, each item
+    // moves its fiscal stock first, then its real stock.
+    void AddEstoqueCompra(int aCompra, const QString& aFiscal);
+    void RemoveEstoqueCompra(int aCompra, const QString& aFiscal);
+    // Purchase variant rows (COMPRA_GRADE, QTD above 0): the entry also sets
+    // the variant's price to the purchase price when that is above 0.
+    void AddEstoqueGRadeCompra(int aCompra);
+    void RemoveEstoqueGRadeCompra(int aCompra);
+    // Deletes the purchase's / the return's variant rows left with quantity 0.
+    void ApagaCompra_GRade(int aCompra);
+    void ApagaDevolucao_GRade(int aDevolucao);
+    // Return to the supplier (aCompra: key of the return header): its items
+    // with QTD_DEVOLVIDA above 0 leave real stock, with their components.
+    void EstoqueDevCompra(int aCompra);
+    void EstoqueGRadeDevCompra(int aDevolucao);
+    // Service order aDevolucao: its variant items move by Operacao; a
+    // cancelled order puts every item back into real stock, with components.
+    void EstoqueGradeOS(int aDevolucao, const QString& Operacao);
+    void CancelaOS(int aDevolucao);
+
 private:
+    struct Linha {
+        int produto = 0;
+        int grade = 0;
+        Currency qtd;
+        Currency preco;
+        QString geraEs;
+    };
+    std::vector<Linha> linhas(const QString& sql, int chave);
+    // The one transaction of a bulk operation. An update conflict with
+    // another terminal surfaces as pdv::db::DbError (isLockConflict()); the
+    // whole body can then be run again from a fresh transaction.
+    template <class F>
+    void emUmaTransacao(F&& corpo);
+    void moveCompra(int aCompra, const QString& aFiscal, const QString& aMovimento);
+    QString detalheFiscal(const QString& aTabela) const;
+
     pdv::db::Connection& db_;
+    std::function<int()> empresaAtual_;
 };
 
 // The program-wide instance (created at start-up after the main data module).

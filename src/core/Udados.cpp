@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QFile>
+#include <QGuiApplication>
+#include <QThread>
 #include <QTimer>
 #include <stdexcept>
 
@@ -86,6 +88,19 @@ TDados::~TDados()
 {
     if (Dados == this) Dados = nullptr;
 }
+
+TWaitCursor::TWaitCursor(pdv::db::Connection& c)
+{
+    c.aoTrabalhar = [](bool ocupado) {
+        // Only the screens' thread of a GUI application has a cursor to show.
+        auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+        if (!app || QThread::currentThread() != app->thread()) return;
+        if (ocupado) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        else QGuiApplication::restoreOverrideCursor();
+    };
+}
+
+QString TIPWatch::LocalIP() const { return pdv::host::localIp(); }
 
 QString TDados::Getcomputer() const { return pdv::host::computerName(); }
 QString TDados::GetMacAddress() const { return pdv::host::macAddress(); }

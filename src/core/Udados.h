@@ -22,6 +22,19 @@ class QWidget;
 
 namespace pdv::core {
 
+// The window framework's busy cursor while the connection runs statements
+// (a user step that waits on the shared server shows it is working).
+class TWaitCursor {
+public:
+    explicit TWaitCursor(pdv::db::Connection& c);
+};
+
+// The machine's local address, written into this terminal's row.
+class TIPWatch {
+public:
+    QString LocalIP() const;
+};
+
 class TDados {
 public:
     TDados();
@@ -31,6 +44,8 @@ public:
 
     // --- connection and creation --------------------------------------
     pdv::db::Connection Conexao;
+    TWaitCursor WaitCursor{Conexao};
+    TIPWatch IdIPWatch1;
 
     // Reads "Banco.ini" (empty path: beside the executable), connects and
     // loads the company and configuration rows. A failed connection shows

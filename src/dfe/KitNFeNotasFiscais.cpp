@@ -3,8 +3,10 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
+#include "dfe/KitNFe.IniJson.h"
 #include "dfe/KitNFe.ValidarRegrasdeNegocio.h"
 #include "dfe/KitNFe.h"
 #include "dfe/pcnConversao.h"
@@ -101,6 +103,25 @@ TDateTime NoFusoConfigurado(TDateTime agora, const TTimeZoneConf& tz, const std:
     localtime_r(&t, &local);
     const int maquina = static_cast<int>(local.tm_gmtoff / 60);
     return agora + (destino - maquina) / 1440.0;
+}
+
+// An INI argument is INI text when it holds "[", "]" and "="; otherwise it
+// names a file.
+std::string TextoIni(const std::string& arg) {
+    if (arg.find('[') != std::string::npos && arg.find(']') != std::string::npos &&
+        arg.find('=') != std::string::npos)
+        return arg;
+    const std::string nome = Aparar(arg);
+    if (nome.empty() || nome.size() > 254 || nome[0] == '<' || nome[0] == '{' ||
+        nome.find_first_of("\r\n") != std::string::npos)
+        throw EKitNFeException("String INI informada não é válida.");
+    std::error_code ec;
+    if (!fs::is_regular_file(nome, ec)) throw EKitNFeException("Arquivo: " + nome + " não encontrado.");
+    std::ifstream f(nome, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    if (!f) throw EKitNFeException("Não foi possível ler o arquivo: " + nome);
+    return s.str();
 }
 
 }  // namespace
@@ -282,6 +303,43 @@ bool NotaFiscal::GravarXML(const std::string& NomeArquivo, const std::string& Pa
     return FOwner.Gravar(FNomeArq, FXMLOriginal);
 }
 
+bool NotaFiscal::GravarStream(std::stringstream& AStream) {
+    if (FXMLOriginal.empty()) GerarXML();
+    AStream.str(std::string());
+    AStream.clear();
+    AStream << FXMLOriginal;
+    return static_cast<bool>(AStream);
+}
+
+std::string NotaFiscal::GerarNFeIni() {
+    std::string alertas;
+    return XmlParaIni(FOwner.GerarXMLDocumento(*FNFe, alertas));
+}
+
+std::string NotaFiscal::GerarJSON() {
+    std::string alertas;
+    return XmlParaJson(FOwner.GerarXMLDocumento(*FNFe, alertas));
+}
+
+void NotaFiscal::LerDeFora(const std::string& xml) {
+    // A scratch entry reads first: a text the reader refuses changes
+    // nothing here.
+    NotaFiscal nova(FOwner);
+    nova.LerXML(xml);
+    std::swap(FNFe, nova.FNFe);
+    SetXMLOriginal(nova.FXMLOriginal);
+}
+
+bool NotaFiscal::LerArqIni(const std::string& AIniString) {
+    LerDeFora(IniParaXml(TextoIni(AIniString)));
+    return true;
+}
+
+bool NotaFiscal::LerJSON(const std::string& AJSONString) {
+    LerDeFora(JsonParaXml(AJSONString));
+    return true;
+}
+
 void NotaFiscal::Imprimir() {
     TKitDFeDANFeReport* d = FOwner.DANFE();
     if (!d)
@@ -395,6 +453,63 @@ bool TNotasFiscais::GravarXML(const std::string& APathNomeArquivo) {
     for (auto& n : FItems)
         if (!n->GravarXML(p.filename().string(), p.parent_path().string())) return false;
     return true;
+}
+
+bool TNotasFiscais::LoadFromIni(const std::string& AIniString) {
+    auto n = std::make_unique<NotaFiscal>(FKitNFe);
+    n->LerArqIni(AIniString);
+    n->GerarXML();
+    FItems.push_back(std::move(n));
+    return true;
+}
+
+bool TNotasFiscais::LoadFromJSON(const std::string& AJSONString) {
+    auto n = std::make_unique<NotaFiscal>(FKitNFe);
+    n->LerJSON(AJSONString);
+    n->GerarXML();
+    FItems.push_back(std::move(n));
+    return true;
+}
+
+std::string TNotasFiscais::GerarIni() { return FItems.empty() ? std::string() : FItems.front()->GerarNFeIni(); }
+
+std::string TNotasFiscais::GerarJSON() { return FItems.empty() ? std::string() : FItems.front()->GerarJSON(); }
+
+bool TNotasFiscais::GravarTXT(const std::string& APathNomeArquivo) {
+    std::string texto = "NOTA FISCAL|" + std::to_string(Count()) + "\r\n";
+    for (auto& n : FItems) {
+        const std::string t = n->GerarTXT();
+        if (t.empty()) continue;
+        texto += t;
+        if (t.size() < 2 || t.compare(t.size() - 2, 2, "\r\n") != 0) texto += "\r\n";
+    }
+    std::string nome = APathNomeArquivo;
+    if (nome.empty()) {
+        std::string pasta = FKitNFe.PathSalvar();
+        if (!pasta.empty() && pasta.back() != '/') pasta += '/';
+        nome = pasta + "NFe.TXT";
+    }
+    // Plain text: the component's writer is for XML and would declare it.
+    std::error_code ec;
+    const fs::path pasta = fs::path(nome).parent_path();
+    if (!pasta.empty()) fs::create_directories(pasta, ec);
+    std::ofstream f(nome, std::ios::binary | std::ios::trunc);
+    f.write(texto.data(), static_cast<std::streamsize>(texto.size()));
+    f.close();
+    if (!f) throw EKitNFeException("Não foi possível gravar o arquivo: " + nome);
+    return true;
+}
+
+void TNotasFiscais::ImprimirCancelado() {
+    TKitDFeDANFeReport* d = FKitNFe.DANFE();
+    if (!d) throw EKitNFeException("Componente DANFE não associado.");
+    d->ImprimirDANFECancelado(nullptr);
+}
+
+void TNotasFiscais::ImprimirResumido() {
+    TKitDFeDANFeReport* d = FKitNFe.DANFE();
+    if (!d) throw EKitNFeException("Componente DANFE não associado.");
+    d->ImprimirDANFEResumido(nullptr);
 }
 
 void TNotasFiscais::Imprimir() {

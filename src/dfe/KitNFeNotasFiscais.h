@@ -4,6 +4,7 @@
 // last validation.
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,12 +48,26 @@ public:
     bool ValidarRegrasdeNegocios();
     bool LerXML(const std::string& AXML);
     bool GravarXML(const std::string& NomeArquivo = "", const std::string& PathArquivo = "");
+    // The XML (generated first when empty) as the whole content of AStream.
+    bool GravarStream(std::stringstream& AStream);
+    // The document as INI or JSON text (see KitNFe.IniJson.h), from the model.
+    std::string GerarNFeIni();
+    std::string GerarJSON();
+    // Read a document from INI text (recognised by holding "[", "]" and
+    // "=") or from the INI file of that name / from JSON text. A text that
+    // fails leaves the entry as it was.
+    bool LerArqIni(const std::string& AIniString);
+    bool LerJSON(const std::string& AJSONString);
+    // The entry's text export is empty; the list's one carries the count.
+    std::string GerarTXT() const { return {}; }
     std::string CalcularNomeArquivoCompleto(std::string NomeArquivo = "",
                                             std::string PathArquivo = "");
     void Imprimir();
     void ImprimirPDF();
 
 private:
+    void LerDeFora(const std::string& xml);
+
     TKitNFe& FOwner;
     std::unique_ptr<pdv::nfe::TNFe> FNFe;
     std::string FXMLAssinado, FXMLOriginal, FAlertas, FErroValidacao, FErroValidacaoCompleto,
@@ -79,7 +94,19 @@ public:
     bool LoadFromFile(const std::string& CaminhoArquivo, bool AGerarNFe = true);
     bool LoadFromString(const std::string& AXMLString, bool AGerarNFe = true);
     bool GravarXML(const std::string& APathNomeArquivo = "");
+    // A new entry read from INI / JSON (see NotaFiscal::LerArqIni); on a
+    // failure the list is left as it was.
+    bool LoadFromIni(const std::string& AIniString);
+    bool LoadFromJSON(const std::string& AJSONString);
+    // The first entry's INI / JSON text; empty for an empty list.
+    std::string GerarIni();
+    std::string GerarJSON();
+    // "NOTA FISCAL|<count>" and the entries' text lines, into the given file
+    // or "NFe.TXT" of the configured save folder.
+    bool GravarTXT(const std::string& APathNomeArquivo = "");
     void Imprimir();
+    void ImprimirCancelado();
+    void ImprimirResumido();
 
 private:
     TKitNFe& FKitNFe;

@@ -14,6 +14,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QHostAddress>
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QSet>
 #include <thread>
@@ -586,4 +589,54 @@ TEST(DadosHelpers, LabelsAndChecks)
     EXPECT_EQ(TDados::RotuloMesa("balcao mesa", 3), "");
     EXPECT_THROW(TDados::qryConfigCODIGO_ATIVACAOValidate(" 1234567 "), std::runtime_error);
     EXPECT_NO_THROW(TDados::qryConfigCODIGO_ATIVACAOValidate("12345678"));
+}
+
+// The busy cursor shows while a statement runs, once for nested work, and is
+// gone afterwards, also when the statement fails.
+TEST_F(DadosTest, WaitCursorDuringDatabaseWork)
+{
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    auto mostrar = dados->Conexao.aoTrabalhar;
+    std::vector<int> vistos;
+    dados->Conexao.aoTrabalhar = [&](bool ocupado) {
+        mostrar(ocupado);
+        const QCursor* c = QGuiApplication::overrideCursor();
+        vistos.push_back(c ? int(c->shape()) : -1);
+    };
+    dados->Conexao.scalar("select count(*) from PRODUTO");
+    EXPECT_EQ(vistos, (std::vector<int>{Qt::WaitCursor, -1}));
+
+    vistos.clear();
+    {
+        db::Connection::Ocupado passo(dados->Conexao);
+        dados->qryEmpresa.close();
+        dados->qryEmpresa.open();
+        dados->Conexao.execute("update CONFIG set TELA_ABERTURA = 'X'");
+    }
+    EXPECT_EQ(vistos, (std::vector<int>{Qt::WaitCursor, -1}));
+
+    vistos.clear();
+    EXPECT_THROW(dados->Conexao.execute("update TABELA_QUE_NAO_EXISTE set X = 1"), db::DbError);
+    EXPECT_EQ(vistos, (std::vector<int>{Qt::WaitCursor, -1}));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    dados->Conexao.aoTrabalhar = mostrar;
+}
+
+// The terminal row's address: an IPv4 address of one of this machine's
+// adapters that other terminals can reach, never loopback.
+TEST(DadosHelpers, LocalIpIsAnAdapterAddress)
+{
+    const QString ip = TDados().IdIPWatch1.LocalIP();
+    QSet<QString> daMaquina;
+    for (const QNetworkInterface& nic : QNetworkInterface::allInterfaces())
+        if ((nic.flags() & QNetworkInterface::IsUp) && (nic.flags() & QNetworkInterface::IsRunning))
+            for (const QNetworkAddressEntry& e : nic.addressEntries())
+                if (e.ip().protocol() == QAbstractSocket::IPv4Protocol && !e.ip().isLoopback())
+                    daMaquina.insert(e.ip().toString());
+    if (daMaquina.isEmpty()) {
+        EXPECT_EQ(ip, "");
+    } else {
+        EXPECT_TRUE(daMaquina.contains(ip)) << ip.toStdString();
+        EXPECT_EQ(QHostAddress(ip).protocol(), QAbstractSocket::IPv4Protocol);
+    }
 }

@@ -37,6 +37,7 @@ std::vector<Table> buildAll()
         tabelasNFCe(),
         tabelasFechamento(),
         tabelasCobranca(),
+        tabelasEstoque(),
     };
     // A subsystem may add columns and indexes to a table another one defines:
     // a later entry with the same name only extends the first.

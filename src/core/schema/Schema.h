@@ -111,5 +111,6 @@ std::vector<Table> tabelasAcesso();  // permissions and the data module's helper
 std::vector<Table> tabelasVenda();   // sale screen, till and stock
 std::vector<Table> tabelasNFCe();    // fiscal record of a sale, IBPT, tax columns
 std::vector<Table> tabelasFechamento();  // closing of a sale
+std::vector<Table> tabelasEstoque();     // document details the stock module moves in bulk
 
 }  // namespace pdv::core::schema

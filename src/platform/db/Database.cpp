@@ -144,6 +144,16 @@ QSqlDatabase Connection::database() const
     return QSqlDatabase::database(name_, false);
 }
 
+Connection::Ocupado::Ocupado(Connection& c) : c_(c)
+{
+    if (c_.busyDepth_++ == 0 && c_.aoTrabalhar) c_.aoTrabalhar(true);
+}
+
+Connection::Ocupado::~Ocupado()
+{
+    if (--c_.busyDepth_ == 0 && c_.aoTrabalhar) c_.aoTrabalhar(false);
+}
+
 void Connection::execute(const QString& sql, const QVariantMap& params)
 {
     withReconnect([&] { executeOnce(sql, params); });

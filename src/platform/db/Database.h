@@ -78,6 +78,21 @@ public:
 
     std::function<void()> afterConnect;
 
+    // Told when the connection starts (true) and ends (false) database work,
+    // for the busy cursor of the screens; nested statements report once.
+    std::function<void(bool ocupado)> aoTrabalhar;
+    // Marks database work for aoTrabalhar for as long as it lives.
+    class Ocupado {
+    public:
+        explicit Ocupado(Connection& c);
+        ~Ocupado();
+        Ocupado(const Ocupado&) = delete;
+        Ocupado& operator=(const Ocupado&) = delete;
+
+    private:
+        Connection& c_;
+    };
+
     // Runs one statement with :name parameters inside the current
     // transaction, or in its own one committed at once.
     void execute(const QString& sql, const QVariantMap& params = {});
@@ -99,6 +114,7 @@ public:
     template <class F>
     auto withReconnect(F&& f) -> decltype(f())
     {
+        Ocupado ocupado(*this);
         try {
             return f();
         } catch (const DbError& e) {
@@ -116,6 +132,7 @@ private:
     QString name_;
     ConnectionParams params_;
     int txDepth_ = 0;
+    int busyDepth_ = 0;
     bool txFailed_ = false;
     std::vector<std::function<void()>> afterCommit_;
 };

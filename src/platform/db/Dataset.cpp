@@ -356,8 +356,11 @@ void Dataset::post()
         return;
     }
     const bool wasInsert = inserting();
-    if (wasInsert) writeInsert();
-    else writeUpdate();
+    {
+        Connection::Ocupado ocupado(db_);
+        if (wasInsert) writeInsert();
+        else writeUpdate();
+    }
     if (wasInsert) {
         rows_.push_back(buffer_);
         cur_ = int(rows_.size()) - 1;
@@ -390,6 +393,7 @@ void Dataset::remove()
     }
     const QString sql = QStringLiteral("delete from %1 where %2").arg(table_, conds.join(QStringLiteral(" and ")));
     {
+        Connection::Ocupado ocupado(db_);
         Transaction tx(db_);
         QSqlQuery q(db_.database());
         if (!q.prepare(sql)) throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);

@@ -32,6 +32,21 @@ QString macAddress()
     throw std::runtime_error("Nenhuma conexão ativa encontrada!");
 }
 
+QString localIp()
+{
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& nic : interfaces) {
+        const auto flags = nic.flags();
+        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning)) continue;
+        if (flags & QNetworkInterface::IsLoopBack) continue;
+        for (const QNetworkAddressEntry& e : nic.addressEntries()) {
+            const QHostAddress ip = e.ip();
+            if (ip.protocol() == QAbstractSocket::IPv4Protocol && !ip.isLoopback()) return ip.toString().trimmed();
+        }
+    }
+    return {};
+}
+
 bool isConnectedToInternet()
 {
     const auto interfaces = QNetworkInterface::allInterfaces();

@@ -17,6 +17,12 @@ QString computerName();
 // when there is none (a machine with only loopback).
 QString macAddress();
 
+// The machine's address on the shop's network, as dotted decimal text: the
+// first IPv4 address of an adapter that is up, running and not loopback
+// (the host name often resolves to 127.0.1.1 on Linux, which no other
+// terminal can reach). Empty when there is none.
+QString localIp();
+
 // True when any adapter other than loopback is up and running.
 bool isConnectedToInternet();
 
