@@ -828,7 +828,7 @@ void TFechamento::MarcaVendaFinalizada(const QString& flagNfce)
         QStringLiteral("select first 1 NUMERO from NFCE_MASTER where FK_VENDA = :v order by CODIGO desc"),
         {{"v", venda.codigo}});
     dados_.Conexao.execute(QStringLiteral("update VENDAS_MASTER set SITUACAO = 'F', TIPO = 'V', FLAG_NFCE = :f, "
-                                          "LOTE = :l, NECF = :n where CODIGO = :c"),
+                                          "LOTE = :l, NECF = :n, FECHAMENTO_TERMINAL = null where CODIGO = :c"),
                            {{"f", flagNfce}, {"l", dados_.Lote}, {"n", necf.isValid() ? necf : QVariant()},
                             {"c", venda.codigo}});
     LancaMovimentoConta();
@@ -911,7 +911,7 @@ void TFechamento::AcaoPosFechamento()
 void TFechamento::Estorna()
 {
     if (vFinalizou) return;
-    dados_.EstornaFinanceiro(venda.codigo);
+    DesfazTentativa(dados_, venda.codigo);
 }
 
 TFechamento::Resultado TFechamento::Concluir()
@@ -961,6 +961,13 @@ TFechamento::Resultado TFechamento::Concluir()
         exibePedido = exibeFinalizar = true;
         return Resultado::PaginaFinal;
     }
+    // Card, PIX and fiscal steps talk to peers and may wait for minutes: the
+    // postings cannot stay in an open transaction across them. They are
+    // committed with a mark of the attempt (the terminal's name) and undone
+    // at once when a later step refuses; a program stopped inside one leaves
+    // the mark, and the next start of this terminal undoes the attempt.
+    Resultado r = Resultado::Parado;
+    bool lancado = false;
     try {
         // Spreading, totals, checks, the reversal of an earlier attempt and
         // the new postings stand or fall together (and commit once).
@@ -987,27 +994,11 @@ TFechamento::Resultado TFechamento::Concluir()
         if (!dados_.vChamaImpressao) return Resultado::Parado;  // a secondary form was cancelled
         GravaTrocoDinheiro();
         VerificaFinanceiro();
+        dados_.Conexao.execute(QStringLiteral("update VENDAS_MASTER set FECHAMENTO_TERMINAL = :t where CODIGO = :c"),
+                               {{"t", dados_.Getcomputer()}, {"c", venda.codigo}});
         tx.commit();
-
-        const bool flagTef = terminalTef || empresa("SUPER_TEF_ATIVO").toInt() == 1;
-        const bool usaTef = vendaUsaTEF(flagTef);
-        const bool cartaoAuto = empresa("TRANSMITIR_CARTAO_AUTO").toString() == u"S";
-        // Every electronic payment is collected before the fiscal document
-        // is issued.
-        if (usaTef) {
-            if (!servicos_.pagamentosCartao)
-                throw ErroFechamento(s("O pagamento por cartão (TEF) não está disponível neste terminal."));
-            if (!servicos_.pagamentosCartao(dados_, venda.codigo)) return Resultado::Parado;
-        } else if (temPixSemTef() && !bPixJaFeito) {
-            if (!servicos_.pix) throw ErroFechamento(s("O recebimento por PIX não está disponível neste terminal."));
-            if (!servicos_.pix(dados_, venda.codigo)) return Resultado::Parado;
-            bPixJaFeito = true;
-        }
-        if ((usaTef && cartaoAuto) || (!usaTef && FTotalCartao > Currency{} && cartaoAuto)) cxTransmitir();
-        if (flagTerminal == u"N") cxTransmitir();
-        if (!vFinalizou) AcaoPosFechamento();
-        carregaLinhas();
-        return vFinalizou ? Resultado::Finalizado : Resultado::PaginaFinal;
+        lancado = true;
+        r = despacha(terminalTef);
     } catch (const ErroFechamento& e) {
         pdv::ui::showError(e.mensagem(), janela);
     } catch (const pdv::db::DbError& e) {
@@ -1015,8 +1006,77 @@ TFechamento::Resultado TFechamento::Concluir()
     } catch (const std::exception& e) {
         pdv::ui::showError(QString::fromUtf8(e.what()), janela);
     }
+    // Stopped after the postings: nothing of the attempt stays.
+    if (r == Resultado::Parado && lancado && !vFinalizou) {
+        try {
+            DesfazTentativa(dados_, venda.codigo);
+        } catch (const std::exception& e) {
+            // The mark stays: the next start undoes the attempt.
+            pdv::ui::showError(QString::fromUtf8(e.what()), janela);
+        }
+        carregaVenda();
+    }
     carregaLinhas();
-    return Resultado::Parado;
+    return r;
+}
+
+TFechamento::Resultado TFechamento::despacha(bool terminalTef)
+{
+    const bool flagTef = terminalTef || empresa("SUPER_TEF_ATIVO").toInt() == 1;
+    const bool usaTef = vendaUsaTEF(flagTef);
+    const bool cartaoAuto = empresa("TRANSMITIR_CARTAO_AUTO").toString() == u"S";
+    // Every electronic payment is collected before the fiscal document
+    // is issued.
+    if (usaTef) {
+        if (!servicos_.pagamentosCartao)
+            throw ErroFechamento(s("O pagamento por cartão (TEF) não está disponível neste terminal."));
+        if (!servicos_.pagamentosCartao(dados_, venda.codigo)) return Resultado::Parado;
+    } else if (temPixSemTef() && !bPixJaFeito) {
+        if (!servicos_.pix) throw ErroFechamento(s("O recebimento por PIX não está disponível neste terminal."));
+        if (!servicos_.pix(dados_, venda.codigo)) return Resultado::Parado;
+        bPixJaFeito = true;
+    }
+    if ((usaTef && cartaoAuto) || (!usaTef && FTotalCartao > Currency{} && cartaoAuto)) cxTransmitir();
+    if (flagTerminal == u"N") cxTransmitir();
+    if (!vFinalizou) AcaoPosFechamento();
+    return vFinalizou ? Resultado::Finalizado : Resultado::PaginaFinal;
+}
+
+bool TFechamento::DesfazTentativa(pdv::core::TDados& dados, int codigo)
+{
+    pdv::db::Transaction tx(dados.Conexao);
+    // Read inside the transaction: a sale another step finished meanwhile
+    // keeps its postings.
+    const QString situacao =
+        dados.Conexao.scalar(QStringLiteral("select SITUACAO from VENDAS_MASTER where CODIGO = :c"), {{"c", codigo}})
+            .toString();
+    if (situacao != u"X") {
+        tx.commit();
+        return false;
+    }
+    dados.EstornaFinanceiro(codigo);
+    dados.Conexao.execute(QStringLiteral("update VENDAS_MASTER set FECHAMENTO_TERMINAL = null, TOTAL_TROCA = 0 "
+                                         "where CODIGO = :c"),
+                          {{"c", codigo}});
+    tx.commit();
+    return true;
+}
+
+std::vector<int> TFechamento::EstornaTentativasPendentes(pdv::core::TDados& dados)
+{
+    std::vector<int> vendas;
+    {
+        Query q(dados.Conexao, QStringLiteral("select CODIGO from VENDAS_MASTER where FECHAMENTO_TERMINAL = :t and "
+                                              "SITUACAO = 'X' order by CODIGO"));
+        q.setParam("t", dados.Getcomputer());
+        q.open();
+        for (; !q.eof(); q.next()) vendas.push_back(q.asInt("CODIGO"));
+    }
+    std::vector<int> desfeitas;
+    // One short transaction per sale.
+    for (int v : vendas)
+        if (DesfazTentativa(dados, v)) desfeitas.push_back(v);
+    return desfeitas;
 }
 
 }  // namespace pdv::closing

@@ -162,6 +162,16 @@ public:
     void cxTransmitir();
     // Leaving the form or the finishing page unfinished: postings reversed.
     void Estorna();
+    // Reverses what a conclusion posted for a sale still open ('X'): its
+    // postings, its exchange credit and the mark of the attempt, in one
+    // transaction. A sale already finished (by the fiscal issue, say) is
+    // left alone. Returns whether anything was reversed.
+    static bool DesfazTentativa(pdv::core::TDados& dados, int venda);
+    // At start-up: the conclusions of this terminal that were interrupted
+    // after their postings (the program stopped inside a card, PIX or fiscal
+    // step) are reversed, so no posting of an open sale survives. Returns
+    // the sales reversed.
+    static std::vector<int> EstornaTentativasPendentes(pdv::core::TDados& dados);
 
     bool vFinalizou = false;
     QString vTelaPEDIDO = QStringLiteral("N");
@@ -177,6 +187,9 @@ public:
 
 private:
     bool liberacao();  // vAutorizar through the supervisor or a confirmation
+    // Card, PIX, fiscal issue and the post-closing action, after the
+    // postings were committed.
+    Resultado despacha(bool terminalTef);
     bool vendaUsaTEF(bool flagTef) const;
     bool temPixSemTef() const;
     Currency somaTipos(const QString& tipos) const;  // lines of these types with VALOR > 0
