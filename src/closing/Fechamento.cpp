@@ -159,6 +159,33 @@ void TFechamento::AbreVenda()
     }
     InserePagamentos();
     RecalculaPagamentos();
+    AplicaTabelaDoCliente();
+}
+
+int TFechamento::AplicaTabelaDoCliente()
+{
+    const int tabela = dados_.Conexao
+                           .scalar(QStringLiteral("select TABELA_PRECO_PESSOA from PESSOA where CODIGO = :c"),
+                                   {{"c", venda.idCliente}})
+                           .toInt();
+    tabelaDoCliente = tabela > 0 ? tabela : 0;
+    if (tabelaDoCliente) aplicaTabelaPreco(tabelaDoCliente);
+    return tabelaDoCliente;
+}
+
+void TFechamento::AbreOrdemServico()
+{
+    if (empresa("LOJA_ROUPA").toString() != u"S") return;
+    ordemServico = {};
+    Query q(dados_.Conexao,
+            QStringLiteral("select DATA_TERMINO, TOTAL_GERAL, TOTAL_PRODUTOS from OS_MASTER where CODIGO = :c"));
+    q.setParam("c", venda.fkOs);
+    q.open();
+    if (q.eof()) return;
+    ordemServico.encontrada = true;
+    ordemServico.dataTermino = q.value("DATA_TERMINO").toDate();
+    ordemServico.totalGeral = toCurrency(q.value("TOTAL_GERAL"), 2);
+    ordemServico.totalProdutos = toCurrency(q.value("TOTAL_PRODUTOS"), 2);
 }
 
 // --- payment lines ----------------------------------------------------------
@@ -227,7 +254,12 @@ void TFechamento::RecalculaPagamentos()
     ZeraPagamentos();
     if (linhas.empty()) return;
     if (TTOTAL().round2() == venda.total.round2()) return;
-    if (empresa("PAGAMENTO_DINHEIRO").toString() == u"S" && TTOTAL() <= Currency{}) setValor(0, venda.total);
+    AbreOrdemServico();
+    if (empresa("PAGAMENTO_DINHEIRO").toString() != u"S") return;
+    if (TTOTAL() <= Currency{}) setValor(0, venda.total);
+    // A clothing store's sale from a service order is paid for its
+    // products; a sale without one keeps the amount above.
+    if (empresa("LOJA_ROUPA").toString() == u"S" && ordemServico.encontrada) setValor(0, ordemServico.totalProdutos);
 }
 
 void TFechamento::ExcluiPagamentosZerados()

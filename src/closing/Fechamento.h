@@ -12,6 +12,7 @@
 // None configured: a sale that needs one stops with a clear message.
 #include "platform/money/currency.h"
 
+#include <QDate>
 #include <QString>
 #include <functional>
 #include <stdexcept>
@@ -98,8 +99,24 @@ public:
     // CalculaTotalVenda and writes the header's editable columns.
     void gravaVenda();
     void CalculaTotalVenda();
-    // Opening: item discounts become the sale's discount when it has none.
+    // Opening: item discounts become the sale's discount when it has none;
+    // the payment lines; the customer's own price table.
     void AbreVenda();
+    // The customer's price table (PESSOA.TABELA_PRECO_PESSOA) applied to the
+    // sale; returns the table, 0 when the customer has none.
+    int AplicaTabelaDoCliente();
+    int tabelaDoCliente = 0;  // the table the last AplicaTabelaDoCliente applied
+
+    // --- the service order the sale came from (clothing stores) ----------
+    struct OrdemServico {
+        bool encontrada = false;
+        QDate dataTermino;
+        Currency totalGeral, totalProdutos;
+    };
+    OrdemServico ordemServico;  // qryBuscaOS
+    // With EMPRESA.LOJA_ROUPA 'S', reads the sale's service order (FK_OS);
+    // otherwise nothing.
+    void AbreOrdemServico();
 
     // --- payment lines -----------------------------------------------
     std::vector<LinhaPagamento> linhas;

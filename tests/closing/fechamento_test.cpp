@@ -592,3 +592,47 @@ TEST_F(FechamentoTest, AcaoPosFechamentoDoTerminal)
 }
 
 }  // namespace pdv::test
+
+namespace pdv::test {
+
+// Opening: the customer's own price table; a clothing store's sale from a
+// service order is paid for the order's products.
+TEST_F(FechamentoTest, TabelaDoClienteEOrdemDeServicoNaAbertura)
+{
+    db.execute("insert into TABELA_PRECO (CODIGO, DESCRICAO, ACRESCIMO) values (3, 'PRAZO', 10)");
+    db.execute("update PESSOA set TABELA_PRECO_PESSOA = 3 where CODIGO = 2");
+    const int comTabela = venda({"100.00"}, 2), semTabela = venda({"100.00"}, 1);
+    auto f = fecha(comTabela);
+    EXPECT_EQ(f->tabelaDoCliente, 3);
+    EXPECT_EQ(db.scalar("select FK_TABELA from VENDAS_MASTER where CODIGO = :v", {{"v", comTabela}}).toInt(), 3);
+    EXPECT_EQ(money("select ACRESCIMO from VENDAS_MASTER where CODIGO = :v", {{"v", comTabela}}), c("10.00"));
+    EXPECT_EQ(money("select TOTAL from VENDAS_MASTER where CODIGO = :v", {{"v", comTabela}}), c("110.00"));
+    EXPECT_EQ(f->Restante(), c("110.00"));
+    auto g = fecha(semTabela);
+    EXPECT_EQ(g->tabelaDoCliente, 0);
+    EXPECT_EQ(money("select TOTAL from VENDAS_MASTER where CODIGO = :v", {{"v", semTabela}}), c("100.00"));
+
+    db.execute("insert into OS_MASTER (CODIGO, DATA_TERMINO, TOTAL_GERAL, TOTAL_PRODUTOS) values (5, current_date, 100, 80)");
+    empresa("PAGAMENTO_DINHEIRO = 'S'");
+    struct Caso {
+        const char* loja;
+        int os;
+        const char* primeiraLinha;
+        bool lida;
+    };
+    for (const Caso& k : {Caso{"S", 5, "80.00", true}, Caso{"S", 0, "100.00", false}, Caso{"N", 5, "100.00", false}}) {
+        SCOPED_TRACE(std::string(k.loja) + " OS " + std::to_string(k.os));
+        empresa(QString("LOJA_ROUPA = '%1'").arg(k.loja));
+        const int v = venda({"100.00"});
+        db.execute("update VENDAS_MASTER set FK_OS = :os where CODIGO = :v", {{"os", k.os ? QVariant(k.os) : QVariant()}, {"v", v}});
+        auto h = fecha(v);
+        EXPECT_EQ(h->linhas[0].valor, c(k.primeiraLinha));
+        EXPECT_EQ(h->ordemServico.encontrada, k.lida);
+        if (k.lida) {
+            EXPECT_EQ(h->ordemServico.totalGeral, c("100.00"));
+            EXPECT_EQ(h->ordemServico.dataTermino, QDate::currentDate());
+        }
+    }
+}
+
+}  // namespace pdv::test
