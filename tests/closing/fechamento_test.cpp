@@ -232,6 +232,16 @@ TEST_F(FechamentoTest, RecusasNaoDeixamNadaLancado)
         pdv::closing::ServicosFechamento servicos = {};         // card, PIX, fiscal stand-ins
     };
     auto msg = [](const char* t) { return [t](pdv::ui::ScriptedModal& m) { m.expectMessage(QString::fromUtf8(t)); }; };
+    using Servico = std::function<bool(pdv::core::TDados&, int)> pdv::closing::ServicosFechamento::*;
+    auto recusa = [](Servico servico) {
+        pdv::closing::ServicosFechamento sv;
+        sv.*servico = [](pdv::core::TDados&, int) { return false; };
+        return sv;
+    };
+    pdv::closing::ServicosFechamento emissaoComErro;
+    emissaoComErro.emissaoFiscal = [](pdv::core::TDados&, int) -> bool {
+        throw pdv::closing::ErroFechamento(QString::fromUtf8("Erro ao transmitir venda: sem conexão"));
+    };
     std::vector<Caso> casos = {
         {"sem cliente", [&] { return venda({"50.00"}, 99); }, [&](TFechamento& f) { paga(f, Dinheiro, "50.00"); },
          msg("Selecione um cliente!")},
@@ -317,6 +327,7 @@ TEST_F(FechamentoTest, RecusasNaoDeixamNadaLancado)
         {"cartão TEF recusado",
          [&] {
              terminal("USA_TEF = 'S'");
+             empresa("LANCAR_CARTAO_CR = 'S'");
              db.execute("update FORMA_PAGAMENTO set USA_TEF = 'S' where CODIGO = 2");
              return venda({"50.00"}, 2);
          },
@@ -324,7 +335,7 @@ TEST_F(FechamentoTest, RecusasNaoDeixamNadaLancado)
              paga(f, Ficha, "20.00");
              paga(f, Credito, "30.00");
          },
-         [](pdv::ui::ScriptedModal&) {}, {.pagamentosCartao = [](pdv::core::TDados&, int) { return false; }}},
+         [](pdv::ui::ScriptedModal&) {}, recusa(&pdv::closing::ServicosFechamento::pagamentosCartao)},
         {"PIX sem módulo", [&] { return venda({"50.00"}, 2); },
          [&](TFechamento& f) {
              paga(f, Ficha, "20.00");
@@ -336,7 +347,7 @@ TEST_F(FechamentoTest, RecusasNaoDeixamNadaLancado)
              paga(f, Ficha, "20.00");
              paga(f, Pix, "30.00");
          },
-         [](pdv::ui::ScriptedModal&) {}, {.pix = [](pdv::core::TDados&, int) { return false; }}},
+         [](pdv::ui::ScriptedModal&) {}, recusa(&pdv::closing::ServicosFechamento::pix)},
         {"terminal sem emissão fiscal",
          [&] {
              terminal("FLAG = 'N'");
@@ -356,10 +367,7 @@ TEST_F(FechamentoTest, RecusasNaoDeixamNadaLancado)
              paga(f, Dinheiro, "30.00");
              paga(f, Ficha, "20.00");
          },
-         msg("Erro ao transmitir"),
-         {.emissaoFiscal = [](pdv::core::TDados&, int) -> bool {
-             throw pdv::closing::ErroFechamento(QString::fromUtf8("Erro ao transmitir venda: sem conexão"));
-         }}},
+         msg("Erro ao transmitir"), emissaoComErro},
     };
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.nome);
@@ -430,9 +438,9 @@ TEST_F(FechamentoTest, FechamentoInterrompidoDesfeitoNaPartida)
     EXPECT_EQ(situacao(v), "X");
 
     // Another terminal's attempt in progress, and a finished sale still marked.
-    const int outra = venda({"10.00"}, 2), finalizada = venda({"10.00"}, 2);
+    const int outra = venda({"10.00"}), finalizada = venda({"10.00"});
     for (int w : {outra, finalizada}) {
-        db.execute("insert into PESSOA_CONTA (CODIGO, FKPESSOA, ENTRADA, SAIDA, FKVENDA) values (:c, 2, 0, 10, :v)",
+        db.execute("insert into PESSOA_CONTA (CODIGO, FKPESSOA, ENTRADA, SAIDA, FKVENDA) values (:c, 1, 0, 10, :v)",
                    {{"c", 90000 + w}, {"v", w}});
         db.execute("update VENDAS_MASTER set FECHAMENTO_TERMINAL = :t where CODIGO = :v",
                    {{"t", w == outra ? QString("OUTRO-CAIXA") : dados->Getcomputer()}, {"v", w}});
