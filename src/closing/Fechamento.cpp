@@ -168,7 +168,9 @@ int TFechamento::AplicaTabelaDoCliente()
                            .scalar(QStringLiteral("select TABELA_PRECO_PESSOA from PESSOA where CODIGO = :c"),
                                    {{"c", venda.idCliente}})
                            .toInt();
-    tabelaDoCliente = tabela > 0 ? tabela : 0;
+    // A sale whose NFC-e is already numbered keeps the total of its
+    // document.
+    tabelaDoCliente = tabela > 0 && !dados_.checanfce(venda.codigo) ? tabela : 0;
     if (tabelaDoCliente) aplicaTabelaPreco(tabelaDoCliente);
     return tabelaDoCliente;
 }

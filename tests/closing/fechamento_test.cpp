@@ -619,6 +619,11 @@ TEST_F(FechamentoTest, TabelaDoClienteEOrdemDeServicoNaAbertura)
     auto g = fecha(semTabela);
     EXPECT_EQ(g->tabelaDoCliente, 0);
     EXPECT_EQ(money("select TOTAL from VENDAS_MASTER where CODIGO = :v", {{"v", semTabela}}), c("100.00"));
+    // A sale with a numbered NFC-e keeps the total of its document.
+    const int comNota = venda({"100.00"}, 2);
+    db.execute("insert into NFCE_MASTER (CODIGO, FK_VENDA, NUMERO, SITUACAO) values (1, :v, 12, 'T')", {{"v", comNota}});
+    EXPECT_EQ(fecha(comNota)->tabelaDoCliente, 0);
+    EXPECT_EQ(money("select TOTAL from VENDAS_MASTER where CODIGO = :v", {{"v", comNota}}), c("100.00"));
 
     db.execute("insert into OS_MASTER (CODIGO, DATA_TERMINO, TOTAL_GERAL, TOTAL_PRODUTOS) values (5, current_date, 100, 80)");
     empresa("PAGAMENTO_DINHEIRO = 'S'");
