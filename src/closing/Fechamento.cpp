@@ -2,6 +2,7 @@
 
 #include "closing/uCRParcela.h"
 #include "closing/uContaDeposito.h"
+#include "closing/uFechaVenda.h"
 
 #include "core/Udados.Consultas.h"
 #include "core/Udados.h"
@@ -931,13 +932,17 @@ void TFechamento::AcaoPosFechamento()
     if (pulaAcao) return;
     if (flagTerminal == u"N")
         cxTransmitir();
-    else if (flagTerminal == u"P" || vTelaPEDIDO == u"S" || flagTerminal == u"F") {
-        // The order printout belongs to the printing module; both finish
-        // without a fiscal document.
-        if (vImprime && !pdv::ui::confirm(s(flagTerminal == u"F" ? "Deseja Finalizar Venda?" : "Deseja Imprimir Pedido?"),
-                                          janela)) {
-            if (flagTerminal == u"F") return;
+    else if (flagTerminal == u"P" || vTelaPEDIDO == u"S") {
+        // The order key: printed by the terminal's printer kind, then
+        // finished without a fiscal document.
+        if (!vImprime || pdv::ui::confirm(s("Deseja Imprimir Pedido?"), janela)) {
+            OpcoesDAV op;
+            op.entrega = dados_.FTIpoPDV == u"DELIVERY";
+            ImprimePedido(dados_, venda.codigo, op, janela);
         }
+        FinalizaSemNota();
+    } else if (flagTerminal == u"F") {
+        if (vImprime && !pdv::ui::confirm(s("Deseja Finalizar Venda?"), janela)) return;
         FinalizaSemNota();
     }
 }

@@ -140,6 +140,20 @@ TEST_F(PedidoTest, ViasDoPedidoPorTipoDeImpressora)
     }
 }
 
+// A terminal whose post-closing action is the order ('P') prints it as the
+// order key does and finishes.
+TEST_F(PedidoTest, AcaoDoTerminalPImprimeOPedido)
+{
+    terminal("FLAG = 'P', IMPRIME = 'S', TIPOIMPRESSORA = '2', NVIAS = 2");
+    const int v = venda({"10.00"});
+    auto f = fecha(v);
+    paga(*f, Dinheiro, "10.00");
+    modal->expectConfirm(true, "Deseja Imprimir Pedido?");
+    EXPECT_EQ(f->Concluir(), pdv::closing::TFechamento::Resultado::Finalizado);
+    EXPECT_EQ(situacao(v), "F");
+    EXPECT_EQ(copias(v), 2);
+}
+
 // The popup's "Imprimir Pedido": the order prints (with the second copy) and
 // finishes the sale, then the question to finish the order is asked.
 TEST_F(PedidoTest, PopupImprimePedidoEPerguntaSeFinaliza)
