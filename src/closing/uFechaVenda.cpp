@@ -510,9 +510,11 @@ void TfrmFechaVenda::cxPedidoClick()
         }
         if (dados_.TerminalCaixa) f_->FinalizaSemNota();
         else f_->vFinalizou = true;
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // Not finished: the operator sees why and stays on the page.
         cxPedido->setEnabled(true);
-        throw;
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+        return;
     }
     cxPedido->setEnabled(true);
     fim();
