@@ -6,6 +6,7 @@
 #include "core/uPrincipal.h"
 #include "platform/db/FirebirdEngine.h"
 #include "platform/host/EncerramentoPorSinal.h"
+#include "platform/ui/Modal.h"
 #include "backoffice/uDMEstoque.h"
 #include "core/Udados.Acesso.h"
 #include "core/uAcesso.h"
@@ -123,6 +124,14 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
              if (!dados || !dados->conectado() || !pdv::backoffice::DMEstoque) return new QWidget;
              pdv::core::ligarAtivacaoDosForms(*dados);
              dados->ChecaPDV();
+             // A conclusion this terminal left half done (the program stopped
+             // inside a card, PIX or fiscal step) loses its postings before
+             // the sale is resumed.
+             try {
+                 pdv::closing::TFechamento::EstornaTentativasPendentes(*dados);
+             } catch (const std::exception& e) {
+                 pdv::ui::showError(QStringLiteral("Erro ao desfazer fechamento interrompido: ") + QString::fromUtf8(e.what()));
+             }
              if (!pdv::core::TfrmAcesso::ChamaLogin(*dados)) return new QWidget;
              auto* pdv = new pdv::sale::TFrmPDV(*dados, *pdv::backoffice::DMEstoque);
              pdv->setWindowFlag(Qt::FramelessWindowHint);

@@ -2,6 +2,7 @@
 
 #include "closing/uCRParcela.h"
 #include "closing/uContaDeposito.h"
+#include "closing/uFechaVenda.h"
 
 #include "core/Udados.Consultas.h"
 #include "core/Udados.h"
@@ -159,6 +160,35 @@ void TFechamento::AbreVenda()
     }
     InserePagamentos();
     RecalculaPagamentos();
+    AplicaTabelaDoCliente();
+}
+
+int TFechamento::AplicaTabelaDoCliente()
+{
+    const int tabela = dados_.Conexao
+                           .scalar(QStringLiteral("select TABELA_PRECO_PESSOA from PESSOA where CODIGO = :c"),
+                                   {{"c", venda.idCliente}})
+                           .toInt();
+    // A sale whose NFC-e is already numbered keeps the total of its
+    // document.
+    tabelaDoCliente = tabela > 0 && !dados_.checanfce(venda.codigo) ? tabela : 0;
+    if (tabelaDoCliente) aplicaTabelaPreco(tabelaDoCliente);
+    return tabelaDoCliente;
+}
+
+void TFechamento::AbreOrdemServico()
+{
+    if (empresa("LOJA_ROUPA").toString() != u"S") return;
+    ordemServico = {};
+    Query q(dados_.Conexao,
+            QStringLiteral("select DATA_TERMINO, TOTAL_GERAL, TOTAL_PRODUTOS from OS_MASTER where CODIGO = :c"));
+    q.setParam("c", venda.fkOs);
+    q.open();
+    if (q.eof()) return;
+    ordemServico.encontrada = true;
+    ordemServico.dataTermino = q.value("DATA_TERMINO").toDate();
+    ordemServico.totalGeral = toCurrency(q.value("TOTAL_GERAL"), 2);
+    ordemServico.totalProdutos = toCurrency(q.value("TOTAL_PRODUTOS"), 2);
 }
 
 // --- payment lines ----------------------------------------------------------
@@ -227,7 +257,12 @@ void TFechamento::RecalculaPagamentos()
     ZeraPagamentos();
     if (linhas.empty()) return;
     if (TTOTAL().round2() == venda.total.round2()) return;
-    if (empresa("PAGAMENTO_DINHEIRO").toString() == u"S" && TTOTAL() <= Currency{}) setValor(0, venda.total);
+    AbreOrdemServico();
+    if (empresa("PAGAMENTO_DINHEIRO").toString() != u"S") return;
+    if (TTOTAL() <= Currency{}) setValor(0, venda.total);
+    // A clothing store's sale from a service order is paid for its
+    // products; a sale without one keeps the amount above.
+    if (empresa("LOJA_ROUPA").toString() == u"S" && ordemServico.encontrada) setValor(0, ordemServico.totalProdutos);
 }
 
 void TFechamento::ExcluiPagamentosZerados()
@@ -828,7 +863,7 @@ void TFechamento::MarcaVendaFinalizada(const QString& flagNfce)
         QStringLiteral("select first 1 NUMERO from NFCE_MASTER where FK_VENDA = :v order by CODIGO desc"),
         {{"v", venda.codigo}});
     dados_.Conexao.execute(QStringLiteral("update VENDAS_MASTER set SITUACAO = 'F', TIPO = 'V', FLAG_NFCE = :f, "
-                                          "LOTE = :l, NECF = :n where CODIGO = :c"),
+                                          "LOTE = :l, NECF = :n, FECHAMENTO_TERMINAL = null where CODIGO = :c"),
                            {{"f", flagNfce}, {"l", dados_.Lote}, {"n", necf.isValid() ? necf : QVariant()},
                             {"c", venda.codigo}});
     LancaMovimentoConta();
@@ -897,13 +932,17 @@ void TFechamento::AcaoPosFechamento()
     if (pulaAcao) return;
     if (flagTerminal == u"N")
         cxTransmitir();
-    else if (flagTerminal == u"P" || vTelaPEDIDO == u"S" || flagTerminal == u"F") {
-        // The order printout belongs to the printing module; both finish
-        // without a fiscal document.
-        if (vImprime && !pdv::ui::confirm(s(flagTerminal == u"F" ? "Deseja Finalizar Venda?" : "Deseja Imprimir Pedido?"),
-                                          janela)) {
-            if (flagTerminal == u"F") return;
+    else if (flagTerminal == u"P" || vTelaPEDIDO == u"S") {
+        // The order key: printed by the terminal's printer kind, then
+        // finished without a fiscal document.
+        if (!vImprime || pdv::ui::confirm(s("Deseja Imprimir Pedido?"), janela)) {
+            OpcoesDAV op;
+            op.entrega = dados_.FTIpoPDV == u"DELIVERY";
+            ImprimePedido(dados_, venda.codigo, op, janela);
         }
+        FinalizaSemNota();
+    } else if (flagTerminal == u"F") {
+        if (vImprime && !pdv::ui::confirm(s("Deseja Finalizar Venda?"), janela)) return;
         FinalizaSemNota();
     }
 }
@@ -911,7 +950,7 @@ void TFechamento::AcaoPosFechamento()
 void TFechamento::Estorna()
 {
     if (vFinalizou) return;
-    dados_.EstornaFinanceiro(venda.codigo);
+    DesfazTentativa(dados_, venda.codigo);
 }
 
 TFechamento::Resultado TFechamento::Concluir()
@@ -961,6 +1000,13 @@ TFechamento::Resultado TFechamento::Concluir()
         exibePedido = exibeFinalizar = true;
         return Resultado::PaginaFinal;
     }
+    // Card, PIX and fiscal steps talk to peers and may wait for minutes: the
+    // postings cannot stay in an open transaction across them. They are
+    // committed with a mark of the attempt (the terminal's name) and undone
+    // at once when a later step refuses; a program stopped inside one leaves
+    // the mark, and the next start of this terminal undoes the attempt.
+    Resultado r = Resultado::Parado;
+    bool lancado = false;
     try {
         // Spreading, totals, checks, the reversal of an earlier attempt and
         // the new postings stand or fall together (and commit once).
@@ -987,27 +1033,11 @@ TFechamento::Resultado TFechamento::Concluir()
         if (!dados_.vChamaImpressao) return Resultado::Parado;  // a secondary form was cancelled
         GravaTrocoDinheiro();
         VerificaFinanceiro();
+        dados_.Conexao.execute(QStringLiteral("update VENDAS_MASTER set FECHAMENTO_TERMINAL = :t where CODIGO = :c"),
+                               {{"t", dados_.Getcomputer()}, {"c", venda.codigo}});
         tx.commit();
-
-        const bool flagTef = terminalTef || empresa("SUPER_TEF_ATIVO").toInt() == 1;
-        const bool usaTef = vendaUsaTEF(flagTef);
-        const bool cartaoAuto = empresa("TRANSMITIR_CARTAO_AUTO").toString() == u"S";
-        // Every electronic payment is collected before the fiscal document
-        // is issued.
-        if (usaTef) {
-            if (!servicos_.pagamentosCartao)
-                throw ErroFechamento(s("O pagamento por cartão (TEF) não está disponível neste terminal."));
-            if (!servicos_.pagamentosCartao(dados_, venda.codigo)) return Resultado::Parado;
-        } else if (temPixSemTef() && !bPixJaFeito) {
-            if (!servicos_.pix) throw ErroFechamento(s("O recebimento por PIX não está disponível neste terminal."));
-            if (!servicos_.pix(dados_, venda.codigo)) return Resultado::Parado;
-            bPixJaFeito = true;
-        }
-        if ((usaTef && cartaoAuto) || (!usaTef && FTotalCartao > Currency{} && cartaoAuto)) cxTransmitir();
-        if (flagTerminal == u"N") cxTransmitir();
-        if (!vFinalizou) AcaoPosFechamento();
-        carregaLinhas();
-        return vFinalizou ? Resultado::Finalizado : Resultado::PaginaFinal;
+        lancado = true;
+        r = despacha(terminalTef);
     } catch (const ErroFechamento& e) {
         pdv::ui::showError(e.mensagem(), janela);
     } catch (const pdv::db::DbError& e) {
@@ -1015,8 +1045,77 @@ TFechamento::Resultado TFechamento::Concluir()
     } catch (const std::exception& e) {
         pdv::ui::showError(QString::fromUtf8(e.what()), janela);
     }
+    // Stopped after the postings: nothing of the attempt stays.
+    if (r == Resultado::Parado && lancado && !vFinalizou) {
+        try {
+            DesfazTentativa(dados_, venda.codigo);
+        } catch (const std::exception& e) {
+            // The mark stays: the next start undoes the attempt.
+            pdv::ui::showError(QString::fromUtf8(e.what()), janela);
+        }
+        carregaVenda();
+    }
     carregaLinhas();
-    return Resultado::Parado;
+    return r;
+}
+
+TFechamento::Resultado TFechamento::despacha(bool terminalTef)
+{
+    const bool flagTef = terminalTef || empresa("SUPER_TEF_ATIVO").toInt() == 1;
+    const bool usaTef = vendaUsaTEF(flagTef);
+    const bool cartaoAuto = empresa("TRANSMITIR_CARTAO_AUTO").toString() == u"S";
+    // Every electronic payment is collected before the fiscal document
+    // is issued.
+    if (usaTef) {
+        if (!servicos_.pagamentosCartao)
+            throw ErroFechamento(s("O pagamento por cartão (TEF) não está disponível neste terminal."));
+        if (!servicos_.pagamentosCartao(dados_, venda.codigo)) return Resultado::Parado;
+    } else if (temPixSemTef() && !bPixJaFeito) {
+        if (!servicos_.pix) throw ErroFechamento(s("O recebimento por PIX não está disponível neste terminal."));
+        if (!servicos_.pix(dados_, venda.codigo)) return Resultado::Parado;
+        bPixJaFeito = true;
+    }
+    if ((usaTef && cartaoAuto) || (!usaTef && FTotalCartao > Currency{} && cartaoAuto)) cxTransmitir();
+    if (flagTerminal == u"N") cxTransmitir();
+    if (!vFinalizou) AcaoPosFechamento();
+    return vFinalizou ? Resultado::Finalizado : Resultado::PaginaFinal;
+}
+
+bool TFechamento::DesfazTentativa(pdv::core::TDados& dados, int codigo)
+{
+    pdv::db::Transaction tx(dados.Conexao);
+    // Read inside the transaction: a sale another step finished meanwhile
+    // keeps its postings.
+    const QString situacao =
+        dados.Conexao.scalar(QStringLiteral("select SITUACAO from VENDAS_MASTER where CODIGO = :c"), {{"c", codigo}})
+            .toString();
+    if (situacao != u"X") {
+        tx.commit();
+        return false;
+    }
+    dados.EstornaFinanceiro(codigo);
+    dados.Conexao.execute(QStringLiteral("update VENDAS_MASTER set FECHAMENTO_TERMINAL = null, TOTAL_TROCA = 0 "
+                                         "where CODIGO = :c"),
+                          {{"c", codigo}});
+    tx.commit();
+    return true;
+}
+
+std::vector<int> TFechamento::EstornaTentativasPendentes(pdv::core::TDados& dados)
+{
+    std::vector<int> vendas;
+    {
+        Query q(dados.Conexao, QStringLiteral("select CODIGO from VENDAS_MASTER where FECHAMENTO_TERMINAL = :t and "
+                                              "SITUACAO = 'X' order by CODIGO"));
+        q.setParam("t", dados.Getcomputer());
+        q.open();
+        for (; !q.eof(); q.next()) vendas.push_back(q.asInt("CODIGO"));
+    }
+    std::vector<int> desfeitas;
+    // One short transaction per sale.
+    for (int v : vendas)
+        if (DesfazTentativa(dados, v)) desfeitas.push_back(v);
+    return desfeitas;
 }
 
 }  // namespace pdv::closing

@@ -12,6 +12,7 @@
 // None configured: a sale that needs one stops with a clear message.
 #include "platform/money/currency.h"
 
+#include <QDate>
 #include <QString>
 #include <functional>
 #include <stdexcept>
@@ -98,8 +99,24 @@ public:
     // CalculaTotalVenda and writes the header's editable columns.
     void gravaVenda();
     void CalculaTotalVenda();
-    // Opening: item discounts become the sale's discount when it has none.
+    // Opening: item discounts become the sale's discount when it has none;
+    // the payment lines; the customer's own price table.
     void AbreVenda();
+    // The customer's price table (PESSOA.TABELA_PRECO_PESSOA) applied to the
+    // sale; returns the table, 0 when the customer has none.
+    int AplicaTabelaDoCliente();
+    int tabelaDoCliente = 0;  // the table the last AplicaTabelaDoCliente applied
+
+    // --- the service order the sale came from (clothing stores) ----------
+    struct OrdemServico {
+        bool encontrada = false;
+        QDate dataTermino;
+        Currency totalGeral, totalProdutos;
+    };
+    OrdemServico ordemServico;  // qryBuscaOS
+    // With EMPRESA.LOJA_ROUPA 'S', reads the sale's service order (FK_OS);
+    // otherwise nothing.
+    void AbreOrdemServico();
 
     // --- payment lines -----------------------------------------------
     std::vector<LinhaPagamento> linhas;
@@ -162,6 +179,16 @@ public:
     void cxTransmitir();
     // Leaving the form or the finishing page unfinished: postings reversed.
     void Estorna();
+    // Reverses what a conclusion posted for a sale still open ('X'): its
+    // postings, its exchange credit and the mark of the attempt, in one
+    // transaction. A sale already finished (by the fiscal issue, say) is
+    // left alone. Returns whether anything was reversed.
+    static bool DesfazTentativa(pdv::core::TDados& dados, int venda);
+    // At start-up: the conclusions of this terminal that were interrupted
+    // after their postings (the program stopped inside a card, PIX or fiscal
+    // step) are reversed, so no posting of an open sale survives. Returns
+    // the sales reversed.
+    static std::vector<int> EstornaTentativasPendentes(pdv::core::TDados& dados);
 
     bool vFinalizou = false;
     QString vTelaPEDIDO = QStringLiteral("N");
@@ -177,6 +204,9 @@ public:
 
 private:
     bool liberacao();  // vAutorizar through the supervisor or a confirmation
+    // Card, PIX, fiscal issue and the post-closing action, after the
+    // postings were committed.
+    Resultado despacha(bool terminalTef);
     bool vendaUsaTEF(bool flagTef) const;
     bool temPixSemTef() const;
     Currency somaTipos(const QString& tipos) const;  // lines of these types with VALOR > 0

@@ -247,6 +247,33 @@ QStringList ImprimeDAV(pdv::core::TDados& d, int venda, const OpcoesDAV& op, QWi
     return linhas;
 }
 
+int ImprimePedido(pdv::core::TDados& d, int venda, const OpcoesDAV& op, QWidget* parent)
+{
+    Query t = abre(d.Conexao, QStringLiteral("select TIPOIMPRESSORA, NVIAS from VENDAS_TERMINAIS where NOME = :n"),
+                   {{QStringLiteral("n"), d.Getcomputer()}});
+    const QString tipo = t.text(QStringLiteral("TIPOIMPRESSORA")).trimmed();
+    const int vias = t.asInt(QStringLiteral("NVIAS"));
+    t.close();
+    if (tipo == u"1" || tipo == u"3") {
+        pdv::ui::showMessage(s("O relatório de pedido para impressora A4 ou gráfica ainda não está disponível neste "
+                               "terminal: o pedido não foi impresso."),
+                             pdv::ui::MsgKind::Warning, parent);
+        return 0;
+    }
+    if (tipo != u"2") return 0;
+    int impressas = 0;
+    for (int i = 0; i < vias; ++i, ++impressas) ImprimeDAV(d, venda, op, parent);
+    if (vias == 1 &&
+        d.Conexao.scalar(QStringLiteral("select SEGUNDA_VIA_NFCE from EMPRESA where CODIGO = :e"),
+                         {{QStringLiteral("e"), d.idEmpresa}})
+                .toString() == u"S" &&
+        pdv::ui::confirm(s("Deseja Imprimir Segunda Via NFC-e?"), parent)) {
+        ImprimeDAV(d, venda, op, parent);
+        ++impressas;
+    }
+    return impressas;
+}
+
 void TfrmFechaVenda::ImprimeDAV()
 {
     OpcoesDAV op;

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -173,6 +174,14 @@ TfrmFechaVenda::TfrmFechaVenda(pdv::core::TDados& dados, int codigoVenda, QWidge
     connect(cxFinalizar, &QPushButton::clicked, this, [this] { cxFinalizarClick(); });
     connect(cxPedido, &QPushButton::clicked, this, [this] { cxPedidoClick(); });
     connect(cxTransmitir, &QPushButton::clicked, this, [this] { cxTransmitirClick(); });
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->addAction(s("Imprimir Pedido"), this, [this] { Pedido1Click(); })->setObjectName(QStringLiteral("Pedido1"));
+    PopupMenu1->addAction(s("Finalizar Pedido"), this, [this] { FinalizarPedido1Click(); })
+        ->setObjectName(QStringLiteral("FinalizarPedido1"));
+    TabFinaliza->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(TabFinaliza, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { PopupMenu1->popup(TabFinaliza->mapToGlobal(p)); });
     connect(JVDBGrid1, &QTableWidget::cellChanged, this, [this](int l, int c) { gradeEditada(l, c); });
     connect(JvSpinEdit1, &QSpinBox::valueChanged, this,
             [this](int n) { cxMaskEditPorPessoa->setText(br(f_->ValorPorPessoa(n))); });
@@ -259,6 +268,15 @@ void TfrmFechaVenda::FormShow()
         else
             JVDBGrid1->setFocus();
     }
+    if (f_->tabelaDoCliente) mostraTabelaDoCliente();
+}
+
+void TfrmFechaVenda::mostraTabelaDoCliente()
+{
+    DBLookupComboBox4->setCurrentIndex(DBLookupComboBox4->findData(f_->tabelaDoCliente));
+    pnTabPreco->show();
+    atualizaTela();
+    if (pngeral->isEnabled()) DBLookupComboBox4->setFocus();
 }
 
 void TfrmFechaVenda::FormActivate() { dados_.vForm = this; }
@@ -354,6 +372,9 @@ void TfrmFechaVenda::pnPessoaExit()
         vPessoa = f_->venda.nome;
         f_->gravaVenda();
         DBEdit5->setText(f_->venda.cpfNota);
+        // DBEdit27Exit: the chosen customer's own price table.
+        if (f_->AplicaTabelaDoCliente()) mostraTabelaDoCliente();
+        else atualizaTela();
     }
     DBGridPes->hide();
 }
@@ -477,15 +498,37 @@ void TfrmFechaVenda::cxFinalizarClick()
 
 void TfrmFechaVenda::cxPedidoClick()
 {
-    // The order printout comes with the printing module; the order is
-    // finished without a fiscal document.
+    // The order is printed and finished without a fiscal document; on a
+    // pre-sale terminal the sale screen closes the pre-sale itself.
+    f_->TipoEmissao = QStringLiteral("OFF");
     cxPedido->setEnabled(false);
-    if (!f_->vImprime || pdv::ui::confirm(s("Deseja Imprimir Pedido?"), this)) {
+    try {
+        if (!f_->vImprime || pdv::ui::confirm(s("Deseja Imprimir Pedido?"), this)) {
+            OpcoesDAV op;
+            op.entrega = chkEntrega->isChecked();
+            ImprimePedido(dados_, f_->venda.codigo, op, this);
+        }
+        if (dados_.TerminalCaixa) f_->FinalizaSemNota();
+        else f_->vFinalizou = true;
+    } catch (const std::exception& e) {
+        // Not finished: the operator sees why and stays on the page.
+        cxPedido->setEnabled(true);
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+        return;
     }
-    if (dados_.TerminalCaixa) f_->FinalizaSemNota();
     cxPedido->setEnabled(true);
     fim();
 }
+
+void TfrmFechaVenda::Pedido1Click()
+{
+    if (cxPedido->isEnabled()) cxPedidoClick();
+    // The order key finishes the sale itself; the question is asked all the
+    // same, and a Yes finishes only what is still open.
+    if (pdv::ui::confirm(s("Deseja Finalizar Pedido?"), this) && !vFinalizou) cxFinalizarClick();
+}
+
+void TfrmFechaVenda::FinalizarPedido1Click() { cxFinalizarClick(); }
 
 void TfrmFechaVenda::cxTransmitirClick()
 {

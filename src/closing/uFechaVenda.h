@@ -16,6 +16,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
@@ -48,6 +49,10 @@ public:
     void cxPedidoClick();
     void cxTransmitirClick();
     void cxButton1Click();  // Esc / Cancelar
+    // PopupMenu1: "Imprimir Pedido" prints the order, then asks whether to
+    // finish it; "Finalizar Pedido" finishes.
+    void Pedido1Click();
+    void FinalizarPedido1Click();
     void atualizaTela();
     // The non-fiscal DAV receipt of the sale (see the free ImprimeDAV below);
     // chkEntrega adds the customer's address.
@@ -68,6 +73,7 @@ public:
     QPushButton *btnConcluir, *btnCancelar, *cxFinalizar, *cxPedido, *cxTransmitir;
     QLabel *lblTroco, *lblVenda;
     QCheckBox* chkEntrega;
+    QMenu* PopupMenu1;
 
 protected:
     void FormActivate() override;
@@ -81,6 +87,7 @@ private:
     void gradeEditada(int linha, int coluna);
     void buscaClientes(const QString& texto);
     void pnPessoaExit();
+    void mostraTabelaDoCliente();
     void fim();
     std::unique_ptr<TFechamento> f_;
     pdv::core::TDados& dados_;
@@ -100,6 +107,13 @@ QStringList LinhasDAV(pdv::core::TDados& dados, int venda, const OpcoesDAV& op =
 // printer; "Erro ao imprimir!" when the printer cannot be used (the file
 // stays). Returns the lines.
 QStringList ImprimeDAV(pdv::core::TDados& dados, int venda, const OpcoesDAV& op = {}, QWidget* parent = nullptr);
+// The order key's printout by the terminal's printer kind (TIPOIMPRESSORA):
+// '2' (ESC/POS roll) prints the DAV receipt NVIAS times and, when NVIAS is 1
+// and the company offers a second copy (SEGUNDA_VIA_NFCE), one more on the
+// operator's Yes; the page ('1') and graphic ('3') order reports are not
+// available yet: the operator is told that nothing was printed. Returns the
+// copies sent to the printer (each failure shows "Erro ao imprimir!").
+int ImprimePedido(pdv::core::TDados& dados, int venda, const OpcoesDAV& op = {}, QWidget* parent = nullptr);
 
 // The opening contract of the sale screen's F7: shows the form modally for
 // the sale and returns vFinalizou.

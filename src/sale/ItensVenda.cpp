@@ -129,6 +129,11 @@ ResultadoItem TItensVenda::InsereItem(const Produto& p, const QString& texto, co
     }
     const Currency qtd = quantidade.rounded(3, Rounding::HalfAwayFromZero);
     const Currency valor = qtd.mul(preco).abnt();
+    if (QString erro = ValidaValorItem(valor); !erro.isEmpty()) {
+        r.mensagem = erro;
+        item.commit();  // nothing written
+        return r;
+    }
     const Currency precoGravado = preco.rounded(2, Rounding::HalfAwayFromZero);
     const QString codBarra = p.codbarra.trimmed().left(14);
     const bool promocao = emPromocao(p, QDate::currentDate());

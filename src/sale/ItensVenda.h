@@ -42,6 +42,11 @@ struct ResultadoItem {
     TotaisVenda totais;
 };
 
+// The item view's field checks: a quantity below 0 or above 9999, an item
+// value below 0 or above 999999 is refused with the operator's message.
+QString ValidaQuantidadeItem(Currency quantidade);
+QString ValidaValorItem(Currency valor);
+
 class TItensVenda {
 public:
     TItensVenda(pdv::core::TDados& dados, const ConfigVenda& config, TVenda& venda, pdv::backoffice::TDMEstoque& estoque);
@@ -62,6 +67,13 @@ public:
     // Deletes one item: refused (message) when the sale has a fiscal record;
     // the item's whole quantity comes back to stock.
     QString ExcluiItem(int codigoItem);
+    // The item discount: the item gets the new unit price as a discount on
+    // its base price (wholesale above the wholesale quantity, else retail),
+    // within the product's and the company's maximum discount (a supervisor
+    // may pass the company's, never the product's). A price at or above the
+    // base replaces the price without a discount. Empty when applied, else
+    // the refusal's message; a refused item is left unchanged.
+    QString AplicaDescontoItem(int codigoItem, Currency novoPreco);
     std::vector<ItemVenda> itens() const;
 
 private:

@@ -92,6 +92,17 @@ int TVenda::IniciaNovaVenda()
     return inserevenda();
 }
 
+void TVenda::FecharPrevenda()
+{
+    if (codigo_ <= 0) return;
+    pdv::db::Transaction tx(dados_.Conexao);
+    dados_.Conexao.execute(s("update VENDAS_MASTER set SITUACAO = 'G', DATA_EMISSAO = :d, DATA_SAIDA = :d, "
+                             "FK_CAIXA = :caixa, LOTE = :lote where CODIGO = :c and SITUACAO = 'X'"),
+                           {{s("d"), QDate::currentDate()}, {s("caixa"), dados_.idCaixa}, {s("lote"), dados_.Lote},
+                            {s("c"), codigo_}});
+    tx.commit();
+}
+
 TotaisVenda TVenda::RecalculaTotais(int codigo)
 {
     TotaisVenda t;

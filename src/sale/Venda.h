@@ -37,6 +37,11 @@ public:
     // After a concluded closing: sweeps a leftover open sale to 'F' and
     // creates the next one.
     int IniciaNovaVenda();
+    // A pre-sale terminal's concluded closing: the open sale becomes a
+    // closed pre-sale ('G') that a till brings in and finishes; stamped with
+    // today, this till and its period. Runs before IniciaNovaVenda, whose
+    // sweep would otherwise finish it as a sale.
+    void FecharPrevenda();
     // SUBTOTAL, DESCONTO, TOTAL and PERCENTUAL of the header from its items;
     // returns the totals as stored.
     TotaisVenda RecalculaTotais(int codigo);

@@ -896,6 +896,7 @@ void TFrmPDV::btnFinalizaClick()
         }
         dados_.tela = s("PDV");
         if (finalizou) {
+            if (!dados_.TerminalCaixa) venda_->FecharPrevenda();
             venda_->IniciaNovaVenda();
             lista_.clear();
             atual_ = -1;

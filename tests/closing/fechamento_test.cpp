@@ -229,8 +229,19 @@ TEST_F(FechamentoTest, RecusasNaoDeixamNadaLancado)
         std::function<int()> prepara;                       // returns the sale
         std::function<void(TFechamento&)> paga;
         std::function<void(pdv::ui::ScriptedModal&)> espera;  // what is asked
+        pdv::closing::ServicosFechamento servicos = {};         // card, PIX, fiscal stand-ins
     };
     auto msg = [](const char* t) { return [t](pdv::ui::ScriptedModal& m) { m.expectMessage(QString::fromUtf8(t)); }; };
+    using Servico = std::function<bool(pdv::core::TDados&, int)> pdv::closing::ServicosFechamento::*;
+    auto recusa = [](Servico servico) {
+        pdv::closing::ServicosFechamento sv;
+        sv.*servico = [](pdv::core::TDados&, int) { return false; };
+        return sv;
+    };
+    pdv::closing::ServicosFechamento emissaoComErro;
+    emissaoComErro.emissaoFiscal = [](pdv::core::TDados&, int) -> bool {
+        throw pdv::closing::ErroFechamento(QString::fromUtf8("Erro ao transmitir venda: sem conexão"));
+    };
     std::vector<Caso> casos = {
         {"sem cliente", [&] { return venda({"50.00"}, 99); }, [&](TFechamento& f) { paga(f, Dinheiro, "50.00"); },
          msg("Selecione um cliente!")},
@@ -303,6 +314,8 @@ TEST_F(FechamentoTest, RecusasNaoDeixamNadaLancado)
              m.expectConfirm(true, "excluir parcelas");
              m.expectMessage(QString::fromUtf8("Não foi gerado CREDIARIO [CONTAS RECEBER]"));
          }},
+        // Refusals after the postings were committed: a customer-account
+        // line (or a card posted to the ledger) is posted before them.
         {"cartão TEF sem módulo",
          [&] {
              terminal("USA_TEF = 'S'");
@@ -311,29 +324,71 @@ TEST_F(FechamentoTest, RecusasNaoDeixamNadaLancado)
              return venda({"50.00"});
          },
          [&](TFechamento& f) { paga(f, Credito, "50.00"); }, msg("TEF")},
-        {"PIX sem módulo", [&] { return venda({"50.00"}); }, [&](TFechamento& f) { paga(f, Pix, "50.00"); }, msg("PIX")},
+        {"cartão TEF recusado",
+         [&] {
+             terminal("USA_TEF = 'S'");
+             empresa("LANCAR_CARTAO_CR = 'S'");
+             db.execute("update FORMA_PAGAMENTO set USA_TEF = 'S' where CODIGO = 2");
+             return venda({"50.00"}, 2);
+         },
+         [&](TFechamento& f) {
+             paga(f, Ficha, "20.00");
+             paga(f, Credito, "30.00");
+         },
+         [](pdv::ui::ScriptedModal&) {}, recusa(&pdv::closing::ServicosFechamento::pagamentosCartao)},
+        {"PIX sem módulo", [&] { return venda({"50.00"}, 2); },
+         [&](TFechamento& f) {
+             paga(f, Ficha, "20.00");
+             paga(f, Pix, "30.00");
+         },
+         msg("PIX")},
+        {"PIX não recebido", [&] { return venda({"50.00"}, 2); },
+         [&](TFechamento& f) {
+             paga(f, Ficha, "20.00");
+             paga(f, Pix, "30.00");
+         },
+         [](pdv::ui::ScriptedModal&) {}, recusa(&pdv::closing::ServicosFechamento::pix)},
         {"terminal sem emissão fiscal",
          [&] {
              terminal("FLAG = 'N'");
-             return venda({"50.00"});
+             return venda({"50.00"}, 2);
          },
-         [&](TFechamento& f) { paga(f, Dinheiro, "50.00"); }, msg("documento fiscal")},
+         [&](TFechamento& f) {
+             paga(f, Dinheiro, "30.00");
+             paga(f, Ficha, "20.00");
+         },
+         msg("documento fiscal")},
+        {"emissão fiscal recusada com erro",
+         [&] {
+             terminal("FLAG = 'N'");
+             return venda({"50.00"}, 2);
+         },
+         [&](TFechamento& f) {
+             paga(f, Dinheiro, "30.00");
+             paga(f, Ficha, "20.00");
+         },
+         msg("Erro ao transmitir"), emissaoComErro},
     };
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.nome);
         const int v = k.prepara();
-        auto f = fecha(v);
+        auto f = std::make_unique<TFechamento>(*dados, v, k.servicos);
+        f->AbreVenda();
         k.paga(*f);
         {
             pdv::ui::ScriptedModal m;
             k.espera(m);
-            EXPECT_NE(f->Concluir(), R::Finalizado);
+            EXPECT_EQ(f->Concluir(), R::Parado);
         }
         EXPECT_FALSE(f->vFinalizou);
         EXPECT_EQ(situacao(v), "X");
-        // After the postings, a failed dispatch leaves them until the form is left.
+        // Nothing of the attempt, before anything reverses it.
+        EXPECT_EQ(postagens(v), 0);
+        EXPECT_TRUE(db.scalar("select FECHAMENTO_TERMINAL from VENDAS_MASTER where CODIGO = :v", {{"v", v}}).isNull());
+        EXPECT_EQ(money("select TOTAL_TROCA from VENDAS_MASTER where CODIGO = :v", {{"v", v}}), Currency{});
         f->Estorna();
         EXPECT_EQ(postagens(v), 0);
+        db.execute("update FORMA_PAGAMENTO set USA_TEF = 'N'");
         terminal("USA_TEF = 'N', FLAG = 'F'");
         empresa("DESCONTO_MAXIMO = 0, LANCAR_CARTAO_CR = 'N'");
     }
@@ -359,6 +414,56 @@ TEST_F(FechamentoTest, TentativaFalhaNaoDeixaLinhasProprias)
     EXPECT_EQ(f->Concluir(), R::Finalizado);
     EXPECT_EQ(db.scalar("select count(*) from PESSOA_CONTA where FKVENDA = :v", {{"v", v}}).toInt(), 1);
     EXPECT_EQ(db.scalar("select count(*) from CAIXA where FKVENDA = :v", {{"v", v}}).toInt(), 1);
+}
+
+// The program stopped inside the fiscal step (cash plus a customer-account
+// line): the committed postings and the mark of the attempt are all that
+// survive, and the next start of this terminal undoes them; other terminals'
+// attempts and finished sales keep theirs.
+TEST_F(FechamentoTest, FechamentoInterrompidoDesfeitoNaPartida)
+{
+    struct ProcessoParado {};  // not a std::exception: nothing catches it, like a kill
+    terminal("FLAG = 'N'");
+    const int v = venda({"50.00"}, 2);
+    pdv::closing::ServicosFechamento sv;
+    sv.emissaoFiscal = [&](pdv::core::TDados&, int) -> bool { throw ProcessoParado{}; };
+    {
+        TFechamento f(*dados, v, sv);
+        f.AbreVenda();
+        paga(f, Dinheiro, "30.00");
+        paga(f, Ficha, "20.00");
+        EXPECT_THROW(f.Concluir(), ProcessoParado);
+    }
+    ASSERT_EQ(db.scalar("select count(*) from PESSOA_CONTA where FKVENDA = :v", {{"v", v}}).toInt(), 1);
+    EXPECT_EQ(situacao(v), "X");
+
+    // Another terminal's attempt in progress, and a finished sale still marked.
+    const int outra = venda({"10.00"}), finalizada = venda({"10.00"});
+    for (int w : {outra, finalizada}) {
+        db.execute("insert into PESSOA_CONTA (CODIGO, FKPESSOA, ENTRADA, SAIDA, FKVENDA) values (:c, 1, 0, 10, :v)",
+                   {{"c", 90000 + w}, {"v", w}});
+        db.execute("update VENDAS_MASTER set FECHAMENTO_TERMINAL = :t where CODIGO = :v",
+                   {{"t", w == outra ? QString("OUTRO-CAIXA") : dados->Getcomputer()}, {"v", w}});
+    }
+    db.execute("update VENDAS_MASTER set SITUACAO = 'F' where CODIGO = :v", {{"v", finalizada}});
+
+    EXPECT_EQ(TFechamento::EstornaTentativasPendentes(*dados), std::vector<int>{v});
+    EXPECT_EQ(postagens(v), 0);
+    EXPECT_EQ(postagens(outra), 1);
+    EXPECT_EQ(postagens(finalizada), 1);
+    EXPECT_TRUE(TFechamento::EstornaTentativasPendentes(*dados).empty());
+
+    // Concluded again: one posting of each kind.
+    sv.emissaoFiscal = [](pdv::core::TDados&, int) { return true; };
+    TFechamento g(*dados, v, sv);
+    g.AbreVenda();
+    paga(g, Dinheiro, "30.00");
+    paga(g, Ficha, "20.00");
+    ASSERT_EQ(g.Concluir(), R::Finalizado);
+    EXPECT_EQ(db.scalar("select count(*) from PESSOA_CONTA where FKVENDA = :v", {{"v", v}}).toInt(), 1);
+    EXPECT_TRUE(db.scalar("select FECHAMENTO_TERMINAL from VENDAS_MASTER where CODIGO = :v", {{"v", v}}).isNull());
+    EXPECT_TRUE(TFechamento::EstornaTentativasPendentes(*dados).empty());
+    EXPECT_EQ(db.scalar("select count(*) from PESSOA_CONTA where FKVENDA = :v", {{"v", v}}).toInt(), 1);
 }
 
 // Electronic payments come before the fiscal issue, which runs once even when
@@ -491,6 +596,55 @@ TEST_F(FechamentoTest, AcaoPosFechamentoDoTerminal)
         EXPECT_EQ(db.scalar("select count(*) from PESSOA_CONTA where FKVENDA = :v", {{"v", v}}).toInt(), k.caixa ? 1 : 0);
         if (k.esperado == R::Finalizado)
             EXPECT_EQ(db.scalar("select FLAG_NFCE from VENDAS_MASTER where CODIGO = :v", {{"v", v}}).toString(), "N");
+    }
+}
+
+}  // namespace pdv::test
+
+namespace pdv::test {
+
+// Opening: the customer's own price table; a clothing store's sale from a
+// service order is paid for the order's products.
+TEST_F(FechamentoTest, TabelaDoClienteEOrdemDeServicoNaAbertura)
+{
+    db.execute("insert into TABELA_PRECO (CODIGO, DESCRICAO, ACRESCIMO) values (3, 'PRAZO', 10)");
+    db.execute("update PESSOA set TABELA_PRECO_PESSOA = 3 where CODIGO = 2");
+    const int comTabela = venda({"100.00"}, 2), semTabela = venda({"100.00"}, 1);
+    auto f = fecha(comTabela);
+    EXPECT_EQ(f->tabelaDoCliente, 3);
+    EXPECT_EQ(db.scalar("select FK_TABELA from VENDAS_MASTER where CODIGO = :v", {{"v", comTabela}}).toInt(), 3);
+    EXPECT_EQ(money("select ACRESCIMO from VENDAS_MASTER where CODIGO = :v", {{"v", comTabela}}), c("10.00"));
+    EXPECT_EQ(money("select TOTAL from VENDAS_MASTER where CODIGO = :v", {{"v", comTabela}}), c("110.00"));
+    EXPECT_EQ(f->Restante(), c("110.00"));
+    auto g = fecha(semTabela);
+    EXPECT_EQ(g->tabelaDoCliente, 0);
+    EXPECT_EQ(money("select TOTAL from VENDAS_MASTER where CODIGO = :v", {{"v", semTabela}}), c("100.00"));
+    // A sale with a numbered NFC-e keeps the total of its document.
+    const int comNota = venda({"100.00"}, 2);
+    db.execute("insert into NFCE_MASTER (CODIGO, FK_VENDA, NUMERO, SITUACAO) values (1, :v, 12, 'T')", {{"v", comNota}});
+    EXPECT_EQ(fecha(comNota)->tabelaDoCliente, 0);
+    EXPECT_EQ(money("select TOTAL from VENDAS_MASTER where CODIGO = :v", {{"v", comNota}}), c("100.00"));
+
+    db.execute("insert into OS_MASTER (CODIGO, DATA_TERMINO, TOTAL_GERAL, TOTAL_PRODUTOS) values (5, current_date, 100, 80)");
+    empresa("PAGAMENTO_DINHEIRO = 'S'");
+    struct Caso {
+        const char* loja;
+        int os;
+        const char* primeiraLinha;
+        bool lida;
+    };
+    for (const Caso& k : {Caso{"S", 5, "80.00", true}, Caso{"S", 0, "100.00", false}, Caso{"N", 5, "100.00", false}}) {
+        SCOPED_TRACE(std::string(k.loja) + " OS " + std::to_string(k.os));
+        empresa(QString("LOJA_ROUPA = '%1'").arg(k.loja));
+        const int v = venda({"100.00"});
+        db.execute("update VENDAS_MASTER set FK_OS = :os where CODIGO = :v", {{"os", k.os ? QVariant(k.os) : QVariant()}, {"v", v}});
+        auto h = fecha(v);
+        EXPECT_EQ(h->linhas[0].valor, c(k.primeiraLinha));
+        EXPECT_EQ(h->ordemServico.encontrada, k.lida);
+        if (k.lida) {
+            EXPECT_EQ(h->ordemServico.totalGeral, c("100.00"));
+            EXPECT_EQ(h->ordemServico.dataTermino, QDate::currentDate());
+        }
     }
 }
 

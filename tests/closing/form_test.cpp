@@ -2,8 +2,13 @@
 #include "ClosingFixture.h"
 
 #include "closing/uFechaVenda.h"
+#include "core/schema/TabelasImpressao.h"
 
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
 #include <QFontMetrics>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -78,6 +83,118 @@ TEST_F(FormFechaVendaTest, PaginaFinalEEscVoltaEstornando)
     QTest::keyClick(&f, Qt::Key_F6);
     EXPECT_TRUE(f.vFinalizou);
     EXPECT_EQ(situacao(v), "F");
+}
+
+// The order key on an ESC/POS terminal: NVIAS copies of the DAV receipt, a
+// second one offered when NVIAS is 1; the page and graphic printers print
+// nothing yet and say so.
+class PedidoTest : public FormFechaVendaTest {
+protected:
+    void SetUp() override
+    {
+        FormFechaVendaTest::SetUp();
+        pdv::core::schema::ensureColunasImpressora(db);
+        ASSERT_TRUE(dir.isValid());
+        arquivo = dir.path() + "/pedido.prn";
+        dados->nometerminal = dados->Getcomputer();
+        terminal(QString("MODELO = 'EPSON', PORTA = 'FILE:%1'").arg(arquivo));
+    }
+    int copias(int v)
+    {
+        QFile f(arquivo);
+        if (!f.open(QIODevice::ReadOnly)) return 0;
+        return int(f.readAll().count(QString("DAV No. %1").arg(v).toUtf8()));
+    }
+    QTemporaryDir dir;
+    QString arquivo;
+};
+
+TEST_F(PedidoTest, ViasDoPedidoPorTipoDeImpressora)
+{
+    struct Caso {
+        const char *tipo, *segundaVia;
+        int vias;
+        std::function<void(pdv::ui::ScriptedModal&)> espera;
+        int copias;
+    };
+    const std::vector<Caso> casos = {
+        {"2", "N", 2, {}, 2},
+        {"2", "S", 2, {}, 2},
+        {"2", "S", 1, [](pdv::ui::ScriptedModal& m) { m.expectConfirm(true, "Deseja Imprimir Segunda Via NFC-e?"); }, 2},
+        {"2", "S", 1, [](pdv::ui::ScriptedModal& m) { m.expectConfirm(false, "Deseja Imprimir Segunda Via NFC-e?"); }, 1},
+        {"1", "S", 1, [](pdv::ui::ScriptedModal& m) { m.expectMessage("o pedido não foi impresso"); }, 0},
+        {"3", "S", 1, [](pdv::ui::ScriptedModal& m) { m.expectMessage("o pedido não foi impresso"); }, 0},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(std::string(k.tipo) + k.segundaVia + std::to_string(k.vias));
+        QFile::remove(arquivo);
+        terminal(QString("TIPOIMPRESSORA = '%1', NVIAS = %2").arg(k.tipo).arg(k.vias));
+        empresa(QString("SEGUNDA_VIA_NFCE = '%1'").arg(k.segundaVia));
+        const int v = venda({"10.00"});
+        {
+            pdv::ui::ScriptedModal m;
+            if (k.espera) k.espera(m);
+            EXPECT_EQ(pdv::closing::ImprimePedido(*dados, v), k.copias);
+        }
+        EXPECT_EQ(copias(v), k.copias);
+    }
+}
+
+// A terminal whose post-closing action is the order ('P') prints it as the
+// order key does and finishes.
+TEST_F(PedidoTest, AcaoDoTerminalPImprimeOPedido)
+{
+    terminal("FLAG = 'P', IMPRIME = 'S', TIPOIMPRESSORA = '2', NVIAS = 2");
+    const int v = venda({"10.00"});
+    auto f = fecha(v);
+    paga(*f, Dinheiro, "10.00");
+    modal->expectConfirm(true, "Deseja Imprimir Pedido?");
+    EXPECT_EQ(f->Concluir(), pdv::closing::TFechamento::Resultado::Finalizado);
+    EXPECT_EQ(situacao(v), "F");
+    EXPECT_EQ(copias(v), 2);
+}
+
+// The popup's "Imprimir Pedido": the order prints (with the second copy) and
+// finishes the sale, then the question to finish the order is asked.
+TEST_F(PedidoTest, PopupImprimePedidoEPerguntaSeFinaliza)
+{
+    terminal("FLAG = null, EXIBE_F5 = 'S', IMPRIME = 'S', TIPOIMPRESSORA = '2', NVIAS = 1");
+    empresa("SEGUNDA_VIA_NFCE = 'S'");
+    const int v = venda({"30.00"});
+    pdv::closing::TfrmFechaVenda f(*dados, v);
+    f.show();
+    QApplication::processEvents();
+    auto* grade = f.findChild<QTableWidget*>("JVDBGrid1");
+    grade->setFocus();
+    QTest::keyClick(grade, Qt::Key_D);
+    QTest::keyClick(&f, Qt::Key_F10);
+    ASSERT_EQ(f.windowTitle(), QString::fromUtf8("Tipo de Impressão"));
+    EXPECT_EQ(situacao(v), "X");
+    modal->expectConfirm(true, "Deseja Imprimir Pedido?")
+        .expectConfirm(true, "Deseja Imprimir Segunda Via NFC-e?")
+        .expectConfirm(true, "Deseja Finalizar Pedido?");
+    auto* pedido = f.findChild<QAction*>("Pedido1");
+    ASSERT_NE(pedido, nullptr);
+    pedido->trigger();
+    EXPECT_TRUE(f.vFinalizou);
+    EXPECT_EQ(situacao(v), "F");
+    EXPECT_EQ(db.scalar("select FLAG_NFCE from VENDAS_MASTER where CODIGO = :v", {{"v", v}}).toString(), "N");
+    EXPECT_EQ(db.scalar("select count(*) from CONTAS_MOVIMENTO where FKVENDA = :v", {{"v", v}}).toInt(), 1);
+    EXPECT_EQ(copias(v), 2);
+}
+
+// The customer's price table is chosen and shown when the form opens.
+TEST_F(FormFechaVendaTest, TabelaDoClienteMostradaNaAbertura)
+{
+    db.execute("insert into TABELA_PRECO (CODIGO, DESCRICAO, ACRESCIMO) values (3, 'PRAZO', 10)");
+    db.execute("update PESSOA set TABELA_PRECO_PESSOA = 3 where CODIGO = 2");
+    const int v = venda({"50.00"}, 2);
+    pdv::closing::TfrmFechaVenda f(*dados, v);
+    f.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(f.pnTabPreco->isVisible());
+    EXPECT_EQ(f.DBLookupComboBox4->currentData().toInt(), 3);
+    EXPECT_EQ(f.findChild<QLineEdit*>("TOTAL")->text(), "55,00");
 }
 
 }  // namespace pdv::test

@@ -1,6 +1,7 @@
 // The sale screen driven by key presses on its named components.
 #include "SaleFixture.h"
 
+#include "platform/db/Query.h"
 #include "sale/Fechamento.h"
 #include "sale/Venda.h"
 #include "sale/uPDV.h"
@@ -8,6 +9,7 @@
 #include <QTimer>
 
 #include <QComboBox>
+#include <QDate>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QLabel>
@@ -148,6 +150,42 @@ TEST_F(TelaTest, ResumesTheOpenSaleAndTakesAScreenshot)
     QTest::keyClick(t->EdtProdutoP, Qt::Key_F6);
     EXPECT_EQ(t->DBGridP->rowCount(), 0);
     EXPECT_EQ(estoque(1), *Currency::parse("100"));
+}
+
+// A pre-sale terminal: a concluded closing leaves the order as a closed
+// pre-sale ('G') for a till to finish, never as a finished sale.
+TEST_F(TelaTest, PreSaleConcludedStaysForTheTill)
+{
+    db.execute("update VENDAS_TERMINAIS set EH_CAIXA = 'N'");
+    dados->idCaixa = 2;
+    dados->Lote = 7;
+    auto t = tela();
+    ASSERT_FALSE(dados->TerminalCaixa);
+    digita(*t, "2*7891234567895");
+    ASSERT_EQ(t->DBGridP->rowCount(), 1);
+    const int pedido = t->venda().codigo();
+    db.execute("update VENDAS_MASTER set DATA_EMISSAO = current_date - 3 where CODIGO = :c", {{"c", pedido}});
+    pdv::sale::registraFechamento([](pdv::core::TDados&, int, QWidget*) { return true; });
+    QTest::keyClick(t->EdtProdutoP, Qt::Key_F7);
+    pdv::sale::registraFechamento({});
+    pdv::db::Query q(db, "select SITUACAO, TIPO, FK_CAIXA, LOTE, DATA_EMISSAO, DATA_SAIDA from VENDAS_MASTER where CODIGO = :c");
+    q.setParam("c", pedido);
+    q.open();
+    EXPECT_EQ(q.text("SITUACAO"), "G");
+    EXPECT_EQ(q.text("TIPO"), "P");
+    EXPECT_EQ(q.asInt("FK_CAIXA"), 2);
+    EXPECT_EQ(q.asInt("LOTE"), 7);
+    EXPECT_EQ(q.value("DATA_EMISSAO").toDate(), QDate::currentDate());
+    EXPECT_EQ(q.value("DATA_SAIDA").toDate(), QDate::currentDate());
+    q.close();
+    // The next order is open; a closing left unfinished keeps the order open.
+    EXPECT_GT(t->venda().codigo(), pedido);
+    digita(*t, "7891234500045");
+    const int outro = t->venda().codigo();
+    pdv::sale::registraFechamento([](pdv::core::TDados&, int, QWidget*) { return false; });
+    QTest::keyClick(t->EdtProdutoP, Qt::Key_F7);
+    pdv::sale::registraFechamento({});
+    EXPECT_EQ(db.scalar("select SITUACAO from VENDAS_MASTER where CODIGO = :c", {{"c", outro}}).toString(), "X");
 }
 
 TEST_F(TelaTest, TerminalFlagsChooseTheTabs)

@@ -289,3 +289,91 @@ TEST_F(VendaTest, StockModuleRules)
     dm->AtualizaEstoqueFiscal("NFCE", 77, "S", "S");
     EXPECT_EQ(pdv::db::toCurrency(db.scalar("select QTD_FISCAL from PRODUTO where CODIGO = 1"), 3), C("5"));
 }
+
+namespace {
+
+TEST(ItemFieldChecks, QuantityAndValueLimits)
+{
+    const struct {
+        const char* v;
+        const char *qtd, *valor;
+    } casos[] = {
+        {"-0.001", "Quantidade Inválida!", "Valor Inválido!"},
+        {"0", "", ""},
+        {"9999", "", ""},
+        {"9999.001", "Quantidade maior que o permitido!!", ""},
+        {"999999", "Quantidade maior que o permitido!!", ""},
+        {"999999.01", "Quantidade maior que o permitido!!", "Valor maior que o permitido!!"},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(ValidaQuantidadeItem(C(c.v)), QString::fromUtf8(c.qtd)) << c.v;
+        EXPECT_EQ(ValidaValorItem(C(c.v)), QString::fromUtf8(c.valor)) << c.v;
+    }
+}
+
+}  // namespace
+
+// An item whose value would pass 999999 is refused before anything moves.
+TEST_F(VendaTest, ItemValueAboveTheLimitIsRefused)
+{
+    produto(1, "GERADOR", "100", "200000.00", "10");
+    abre();
+    const ResultadoItem r = inserir("100", "200000.00", "5.001");
+    EXPECT_FALSE(r.gravado);
+    EXPECT_EQ(r.mensagem, QString::fromUtf8("Valor maior que o permitido!!"));
+    EXPECT_EQ(estoque(1), C("10"));
+    EXPECT_TRUE(inserir("100", "199999.80", "5").gravado);  // 999999.00
+}
+
+TEST_F(VendaTest, ItemDiscountWithinTheProductAndCompanyLimits)
+{
+    produto(1, "CAMISA", "100", "50.00", "100", "DESCONTO=10, QTD_ATACADO=10, PRECO_ATACADO=40");
+    produto(2, "MEIA", "200", "10.00", "100");
+    produto(3, "CALCA", "300", "50.00", "100", "QTD_ATACADO=10, PRECO_ATACADO=40");
+    empresa("DESCONTO_MAXIMO = 5");
+    abre();
+    ASSERT_TRUE(inserir("100", "50.00", "2").gravado);
+    ASSERT_TRUE(inserir("200", "10.00", "3").gravado);
+    ASSERT_TRUE(inserir("300", "50.00", "11").gravado);  // priced at wholesale
+    const auto l = itens->itens();
+    const int camisa = l[0].codigo, meia = l[1].codigo, calca = l[2].codigo;
+    auto item = [&](int codigo) {
+        pdv::db::Query q(db, "select PRECO, VDESCONTO, PDESCONTO, VALOR_ITEM, TOTAL from VENDAS_DETALHE where CODIGO = :c");
+        q.setParam("c", codigo);
+        q.open();
+        return std::vector<Currency>{q.currency("PRECO"), q.currency("VDESCONTO"), q.currency("PDESCONTO"),
+                                     q.currency("VALOR_ITEM"), q.currency("TOTAL")};
+    };
+    const struct {
+        const char* nome;
+        int item;
+        const char* preco;
+        bool supervisor;
+        const char* erro;
+        std::vector<const char*> esperado;  // price, discount, percent, item value, total
+    } casos[] = {
+        {"5% da empresa", camisa, "47.50", false, "", {"50.00", "5.00", "5.00", "100.00", "95.00"}},
+        {"acima da empresa", camisa, "47.49", false, "Desconto excede o máximo da empresa.", {}},
+        {"supervisor passa a empresa", camisa, "45.00", true, "", {"50.00", "10.00", "10.00", "100.00", "90.00"}},
+        {"nunca o do produto", camisa, "44.99", true, "Desconto maior que o permitido para este PRODUTO!", {}},
+        {"preço acima da base sem desconto", camisa, "55.00", false, "", {"55.00", "0", "0", "110.00", "110.00"}},
+        {"produto sem limite, dízima", meia, "9.70", false, "", {"10.00", "0.90", "3.00", "30.00", "29.10"}},
+        {"preço negativo", meia, "-1", true, "Valor Inválido!", {}},
+        {"base de atacado acima de 10", calca, "38.00", false, "", {"40.00", "22.00", "5.00", "440.00", "418.00"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        dados->eSupervisor = c.supervisor;
+        const auto antes = item(c.item);
+        EXPECT_EQ(itens->AplicaDescontoItem(c.item, C(c.preco)), QString::fromUtf8(c.erro));
+        const auto depois = item(c.item);
+        if (c.esperado.empty()) {
+            EXPECT_EQ(depois, antes);
+            continue;
+        }
+        for (std::size_t k = 0; k < c.esperado.size(); ++k) EXPECT_EQ(depois[k], C(c.esperado[k])) << k;
+    }
+    // The header follows the items: 110.00 + 29.10 + 418.00.
+    EXPECT_EQ(venda->totais().total, C("557.10"));
+    EXPECT_EQ(venda->totais().desconto, C("22.90"));
+}

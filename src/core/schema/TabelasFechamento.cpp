@@ -47,6 +47,17 @@ std::vector<Table> tabelasFechamento()
 
         {.name = "PESSOA_CONTA",
          .columns = {date("DATA_EMISSAO"), date("DATA_VENCIMENTO"), text("DOCUMENTO", 30), flag("BLOQUEADO")}},
+
+        // Version 2: the mark of a conclusion whose postings are committed
+        // while its card, PIX or fiscal step runs (the terminal's name; null
+        // once finished or undone), and the service order a sale comes from.
+        {.name = "VENDAS_MASTER",
+         .columns = {{.name = "FECHAMENTO_TERMINAL", .type = Varchar(60), .since = 2}},
+         .indexes = {{.name = "IX_VENDAS_MASTER_FECH_TERMINAL", .columns = {"FECHAMENTO_TERMINAL"}, .since = 2}}},
+        {.name = "OS_MASTER",
+         .columns = {key("CODIGO"), date("DATA_TERMINO"), money("TOTAL_GERAL"), money("TOTAL_PRODUTOS")},
+         .primaryKey = {"CODIGO"},
+         .since = 2},
     };
 }
 
