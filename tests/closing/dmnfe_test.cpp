@@ -112,7 +112,7 @@ TEST_F(DmNFeTest, SeamDoFechamentoEmiteNaThreadDeEnvio)
                                            << "URL-ConsultaNFCe=https://www.nfce.fazenda.sp.gov.br/NFCeConsultaPublica\n";
 
     db.execute("insert into EMPRESA (CODIGO, RAZAO, CNPJ, IE, ENDERECO, NUMERO, BAIRRO, CIDADE, UF, CEP, ID_UF, "
-               "ID_CIDADE, CRT, EXIBE_ESTOQUE_FISCAL) values (1, 'LOJA TESTE LTDA', '11222333000181', '111222333444', "
+               "ID_CIDADE, CRT, EXIBE_ESTOQUE_FISCAL) values (1, 'LOJA TESTE LTDA', '11222333000181', '111222330446', "
                "'RUA A', '10', 'CENTRO', 'SAO PAULO', 'SP', '01001000', 35, 3550308, 1, 'N')");
     parametros("1", "1", 0);
     db.execute(QString("update VENDAS_PARAMETROS set CAMINHO_CERTIFICADO = '%1', SENHACERTIFICADO = '%2', "
@@ -170,4 +170,50 @@ TEST_F(DmNFeTest, SeamDoFechamentoEmiteNaThreadDeEnvio)
     EXPECT_EQ(db.scalar("select SITUACAO from NFCE_MASTER where FK_VENDA = 2").toString(), "O");
     EXPECT_EQ(db.scalar("select CHAVE from NFCE_MASTER where FK_VENDA = 2").toString().mid(34, 1), "9");
     EXPECT_TRUE(lido().contains("CONTING")) << lido().left(400).toStdString();
+}
+
+TEST_F(DmNFeTest, ImpressoraDePaginaAvisaQueNadaFoiImpresso)
+{
+    const auto certs = pdv::test::GerarCertificados(std::string(PDV_TEST_BINARY_DIR) + "/certs-dmnfe", "11222333000181");
+    SefazStandIn sefaz(certs);
+    pdv::test::ResponderEmOperacao(sefaz);
+    pdv::test::ResponderAutorizando(sefaz);
+    const std::string pasta = pdv::test::PastaDoTeste("dmnfe-");
+    const std::string ini = pdv::test::EscreverServicosNFCe(sefaz, pasta);
+    db.execute("insert into EMPRESA (CODIGO, RAZAO, CNPJ, IE, ENDERECO, NUMERO, BAIRRO, CIDADE, UF, CEP, ID_UF, "
+               "ID_CIDADE, CRT, EXIBE_ESTOQUE_FISCAL) values (1, 'LOJA TESTE LTDA', '11222333000181', '111222330446', "
+               "'RUA A', '10', 'CENTRO', 'SAO PAULO', 'SP', '01001000', 35, 3550308, 1, 'N')");
+    parametros("1", "1", 0);
+    db.execute(QString("update VENDAS_PARAMETROS set CAMINHO_CERTIFICADO = '%1', SENHACERTIFICADO = '%2', "
+                       "PATHSCHEMAS = '%3', CLIENTE_PADRAO = 1")
+                   .arg(QString::fromStdString(certs.clienteP12), QString::fromStdString(certs.senhaP12),
+                        QString::fromStdString(pdv::test::kSchemasNFe)));
+    pdv::core::schema::ensureColunasImpressora(db);
+    const QString cupom = QString::fromStdString(pasta) + "/cupom.prn";
+    db.execute("insert into VENDAS_TERMINAIS (NOME, EMPRESA, SERIE, NUMERACAO_INICIAL, MODELO, PORTA, TIPOIMPRESSORA, "
+               "USAGAVETA, IMPRIME) values ('CX01', 1, '1', '1', 'EPSON', :p, '3', 'S', 'N')",
+               {{"p", "FILE:" + cupom}});
+    db.execute("insert into IBPT (CODIGO, NACIONALFEDERAL, IMPORTADOSFEDERAL, ESTADUAL, MUNICIPAL) "
+               "values ('19059090', '4.20', '6.10', '18.00', '0.00')");
+    db.execute("insert into PRODUTO (CODIGO, DESCRICAO, CODBARRA, UNIDADE, NCM, CFOP, CSTICMS, CSOSN, CSTS) values "
+               "(10, 'PAO', 'SEM GTIN', 'UN', '19059090', '5102', '000', '102', '49')");
+    db.execute("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, ID_CLIENTE, SUBTOTAL, DESCONTO, ACRESCIMO, TOTAL, "
+               "DINHEIRO, TROCO, SITUACAO) values (1, 1, 1, 5, 0, 0, 5, 5, 0, 'F')");
+    db.execute("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ITEM, ID_PRODUTO, QTD, PRECO, VALOR_ITEM, VDESCONTO, "
+               "ACRESCIMO, TOTAL) values (1, 1, 1, 10, 1, 5, 5, 0, 0, 5)");
+    db.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO) values (1, 'DINHEIRO', 'D')");
+    db.execute("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, VALOR) values (1, 1, 1, 5)");
+
+    TdmNFe dm(*dados);
+    dm.ajustes = pdv::test::AjustesStandIn(certs, ini, pasta);
+    ServicosFechamento servicos;
+    RegistraEmissaoNFCe(servicos, dm);
+    modal->expectMessage("a NFC-e não foi impressa");
+    EXPECT_TRUE(servicos.emissaoFiscal(*dados, 1));
+    EXPECT_EQ(db.scalar("select SITUACAO from NFCE_MASTER where FK_VENDA = 1").toString(), "T");
+    EXPECT_FALSE(QFile::exists(cupom)) << "nothing may reach the roll port (receipt or drawer)";
+    // Still stored for a reprint once the terminal prints on the roll.
+    db.execute("update VENDAS_TERMINAIS set TIPOIMPRESSORA = '2'");
+    dm.ReimprimeNFCe(db.scalar("select CHAVE from NFCE_MASTER where FK_VENDA = 1").toString());
+    EXPECT_TRUE(QFile::exists(cupom));
 }
