@@ -534,8 +534,10 @@ RetornoNFCe Emissao::emite()
             // the document, so it is asked; an answer it never gave is not a
             // rejection, and without one the sale goes on in contingency.
             const bool respondeu = !nfe_.WebServices().Enviar().RetornoWS().empty();
-            const char* mensagem = certificadoRecusado_ ? kMsgCertificado : respondeu ? kMsgRespostaIlegivel : kMsgConexao;
-            if (!aplicaSituacao(consulta())) reconstroiContingencia(QString::fromUtf8(mensagem));
+            if (!aplicaSituacao(consulta()))
+                reconstroiContingencia(QString::fromUtf8(certificadoRecusado_ ? kMsgCertificado
+                                                         : respondeu          ? kMsgRespostaIlegivel
+                                                                              : kMsgConexao));
         } else if (FalhaDeConexao(ex.what(), cStat)) {
             reconstroiContingencia(QString::fromUtf8(kMsgConexao));
         } else {
