@@ -161,7 +161,7 @@ int main(int argc, char** argv)
         Loja loja{dados, dir + QStringLiteral("/cupom.prn")};
         loja.ex("insert into EMPRESA (CODIGO, RAZAO, FANTASIA, CNPJ, IE, ENDERECO, NUMERO, BAIRRO, CIDADE, UF, CEP, "
                 "FONE, ID_UF, ID_CIDADE, CRT, EXIBE_ESTOQUE_FISCAL, ID_CAIXA_GERAL, ID_PLANO_VENDA, TIPO, PRAZO_MAXIMO, "
-                "CHECA_LIMITE) values (1, 'LOJA TESTE LTDA', 'LOJA TESTE', '11.222.333/0001-81', '111.222.333.444', "
+                "CHECA_LIMITE) values (1, 'LOJA TESTE LTDA', 'LOJA TESTE', '11.222.333/0001-81', '111.222.330.446', "
                 "'RUA A', '10', 'CENTRO', 'SAO PAULO', 'SP', '01001-000', '(11) 3333-4444', 35, 3550308, 1, 'S', 1, "
                 "10, 'JURÍDICA', 0, 'N')");
         loja.ex("insert into VENDAS_PARAMETROS (EMPRESA, AMBIENTE, UF, VERSAODF, VERSAONFE, IDTOKEN, TOKEN, "

@@ -307,10 +307,10 @@ RetornoNFCe TdmNFe::EmiteNFCeDaVenda(int venda, bool comStatus)
     pdv::db::Query c(dados_.Conexao, QStringLiteral("select VERSAODF, TIPO_APLICATIVO from VENDAS_PARAMETROS where EMPRESA = :e"));
     c.setParam(QStringLiteral("e"), dados_.idEmpresa);
     c.open();
-    if (c.eof() || c.asInt(QStringLiteral("VERSAODF")) < 3) throw std::runtime_error("Informe a Versão do NFCE ");
+    if (c.eof() || c.asInt(QStringLiteral("VERSAODF")) < 3) throw ErroFechamento(QStringLiteral("Informe a Versão do NFCE "));
     const QString app = c.text(QStringLiteral("TIPO_APLICATIVO")).trimmed();
     if (!app.isEmpty() && app != QLatin1String("N"))
-        throw std::runtime_error("A emissão de CF-e (SAT/MF-e) não está disponível neste terminal.");
+        throw ErroFechamento(QStringLiteral("A emissão de CF-e (SAT/MF-e) não está disponível neste terminal."));
     ConfiguraNFe(QStringLiteral("NFCe"));
     // Without a certificate the document cannot be signed and without the
     // CSC its QR code cannot be made: say so before anything is recorded,
@@ -354,18 +354,24 @@ RetornoNFCe TdmNFe::EmiteNFCeDaVenda(int venda, bool comStatus)
             if (erro) std::rethrow_exception(erro);
         };
     }
-    op.imprimir = [this](TKitNFe& nfe, ResultadoNFCe) {
+    op.imprimir = [this](TKitNFe& nfe, ResultadoNFCe resultado) {
         pdv::db::Query t(dados_.Conexao, QStringLiteral("select TIPOIMPRESSORA, USAGAVETA, IMPRIME from VENDAS_TERMINAIS where NOME = :n"));
         t.setParam(QStringLiteral("n"), dados_.nometerminal);
         t.open();
         if (t.eof()) return;
         const int tipo = t.text(QStringLiteral("TIPOIMPRESSORA")).trimmed().toInt();
-        if (tipo == 1 || tipo == 3) return;  // page and graphic layouts are not on this terminal
+        // The page and graphic layouts are not carried by this terminal: the
+        // operator is told, and the stored document can be reprinted by its
+        // key once the terminal prints on the roll.
+        if (tipo == 1 || tipo == 3)
+            throw std::runtime_error("a NFC-e não foi impressa: a impressão em impressora de página (A4 ou gráfica) "
+                                     "não está disponível neste terminal. Configure o terminal para a impressora de "
+                                     "bobina e reimprima a NFC-e pela chave de acesso.");
         ImpressoraBobina();
         if (t.text(QStringLiteral("USAGAVETA")).trimmed() == QLatin1String("S")) KitPosPrinter1->AbrirGaveta();
-        if (t.text(QStringLiteral("IMPRIME")).trimmed() == QLatin1String("S") &&
-            !pdv::ui::confirm(QStringLiteral("Deseja Imprimir NFC-e?")))
-            return;
+        const QString pergunta = resultado == ResultadoNFCe::Contingencia ? QStringLiteral("Deseja Imprimir Contingência?")
+                                                                          : QStringLiteral("Deseja Imprimir NFC-e?");
+        if (t.text(QStringLiteral("IMPRIME")).trimmed() == QLatin1String("S") && !pdv::ui::confirm(pergunta)) return;
         nfe.NotasFiscais().Imprimir();
     };
     return EmiteNFCe(dados_, KitNFe, venda, op);
@@ -604,11 +610,20 @@ QString TdmNFe::ConsultaIE(const QString& documento, const QString& uf)
 void RegistraEmissaoNFCe(ServicosFechamento& servicos, TdmNFe& dm)
 {
     servicos.emissaoFiscal = [&dm](pdv::core::TDados&, int venda) {
-        const RetornoNFCe r = dm.EmiteNFCeDaVenda(venda);
-        if (r.resultado == ResultadoNFCe::Contingencia || r.resultado == ResultadoNFCe::Rejeitada ||
-            r.resultado == ResultadoNFCe::Denegada || r.resultado == ResultadoNFCe::Cancelada)
-            if (!r.motivo.isEmpty()) pdv::ui::showMessage(r.motivo);
-        return true;
+        RetornoNFCe r;
+        try {
+            r = dm.EmiteNFCeDaVenda(venda);
+        } catch (const ErroFechamento&) {
+            throw;  // a stop with its own text (fiscal stock, version, no items)
+        } catch (const pdv::db::DbError&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw ErroFechamento(QStringLiteral("Erro ao transmitir venda: ") + QString::fromUtf8(e.what()));
+        }
+        // The outcome's text, and a receipt that did not print, are always told.
+        if (!r.motivo.isEmpty()) pdv::ui::showMessage(r.motivo);
+        // An offline document that breaks the rules finishes nothing.
+        return r.resultado != ResultadoNFCe::RegrasNaoAtendidas;
     };
 }
 

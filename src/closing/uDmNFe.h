@@ -124,7 +124,11 @@ private:
     QString ultimoPDF_;
 };
 
-// Installs the NFC-e issue as the closing's fiscal seam.
+// Installs the NFC-e issue as the closing's fiscal seam: the outcome's text
+// (and a receipt that did not print) is shown; an offline document that
+// breaks the authority's rules finishes nothing (the seam answers false);
+// an error of the issue reaches the closing as ErroFechamento prefixed
+// "Erro ao transmitir venda: " (stops with their own text pass unchanged).
 void RegistraEmissaoNFCe(ServicosFechamento& servicos, TdmNFe& dm);
 
 }  // namespace pdv::closing

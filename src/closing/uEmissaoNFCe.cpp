@@ -18,6 +18,7 @@
 #include "platform/kit/KitDateTime.h"
 #include "platform/validators/KitValidador.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTime>
 #include <stdexcept>
@@ -349,168 +350,393 @@ void GeraNFCe(pdv::core::TDados& d, TKitNFe& nfe, int venda, int mestre, QString
     }
 }
 
-RetornoNFCe EmiteNFCe(pdv::core::TDados& d, TKitNFe& nfe, int venda, const OpcoesNFCe& op)
+std::optional<QString> ValidaRegrasNFCe(TKitNFe& nfe)
 {
-    auto& db = d.Conexao;
-    RetornoNFCe r;
+    QElapsedTimer relogio;
+    relogio.start();
+    std::string erros;
+    if (nfe.NotasFiscais().ValidarRegrasdeNegocios(erros)) return std::nullopt;
+    const QString tempo = QTime(0, 0).addMSecs(static_cast<int>(relogio.elapsed())).toString(QStringLiteral("hh:mm:ss:zzz"));
+    return QStringLiteral("Erros encontrados\r") + QString::fromStdString(erros) + QStringLiteral("\r\r\n\rTempo: ") + tempo;
+}
 
+namespace {
+
+const char* const kMsgConexao = "Falha na conexão com o servidor SEFAZ!\r\nNFCe será emitido em contingência!";
+const char* const kMsgCertificado =
+    "Falha na conexão com o servidor SEFAZ: o certificado do servidor não é confiável (emissor desconhecido, "
+    "vencido ou emitido para outro nome).\r\nNFCe será emitido em contingência!";
+const char* const kMsgRespostaIlegivel =
+    "A resposta do servidor SEFAZ não pôde ser lida.\r\nNFCe será emitido em contingência!";
+
+// What the protocol query (consSitNFe) says of the loaded document.
+enum class Situacao { Autorizada, Cancelada, Denegada, Desconhecida, SemResposta };
+// A key stored without an outcome, after its query.
+enum class Pendente { Nenhum, Resolvido, SemResposta };
+
+// One fiscal issue of a sale: the record, the document, its send and the
+// outcome written back to NFCE_MASTER.
+class Emissao {
+public:
+    Emissao(pdv::core::TDados& d, TKitNFe& nfe, int venda, const OpcoesNFCe& op)
+        : d_(d), db_(d.Conexao), nfe_(nfe), venda_(venda), op_(op)
+    {
+    }
+
+    RetornoNFCe emite();
+
+private:
+    NotaFiscal& nota() { return nfe_.NotasFiscais()[0]; }
+    QString chave() { return QString::fromStdString(nota().NumID()); }
+    Pendente resolvePendente();
+    Situacao consulta();
+    bool aplicaSituacao(Situacao s);
+    void autorizada();
+    void cancelada();
+    void fechaComum(const char* situacao);
+    void imprime();
+    void reconstroiContingencia(const QString& mensagem);
+    void finalizaContingencia(const QString& mensagem);
+
+    pdv::core::TDados& d_;
+    pdv::db::Connection& db_;
+    TKitNFe& nfe_;
+    const int venda_;
+    const OpcoesNFCe& op_;
+    int mestre_ = 0;
+    bool estoqueFiscal_ = false;
+    bool certificadoRecusado_ = false;
+    QString erroConsulta_;
+    RetornoNFCe r_;
+};
+
+RetornoNFCe Emissao::emite()
+{
     // vMudouEstoque lives in the main data module for the whole run: only
     // substitutes given to this sale's items may release it.
-    d.vMudouEstoque = false;
-    const bool estoqueFiscal =
-        db.scalar(QStringLiteral("select e.EXIBE_ESTOQUE_FISCAL from EMPRESA e join VENDAS_MASTER v on v.FKEMPRESA = "
-                                 "e.CODIGO where v.CODIGO = :v"),
-                  {{QStringLiteral("v"), venda}})
+    d_.vMudouEstoque = false;
+    estoqueFiscal_ =
+        db_.scalar(QStringLiteral("select e.EXIBE_ESTOQUE_FISCAL from EMPRESA e join VENDAS_MASTER v on v.FKEMPRESA = "
+                                  "e.CODIGO where v.CODIGO = :v"),
+                   {{QStringLiteral("v"), venda_}})
             .toString()
             .trimmed() == QLatin1String("S");
-    if (estoqueFiscal) {
-        if (TemEstoqueFiscalInsuficiente(d, venda)) MostraEstoqueFiscalInsuficiente(d, venda);
+
+    // A key stored without an outcome is a document whose request may have
+    // reached the authority (the checkout stopped between the send and the
+    // recording of its answer): its fate is asked before anything else.
+    const Pendente pendente = resolvePendente();
+    if (pendente == Pendente::Resolvido) return r_;
+
+    if (estoqueFiscal_) {
+        if (TemEstoqueFiscalInsuficiente(d_, venda_)) MostraEstoqueFiscalInsuficiente(d_, venda_);
         // Refused before anything is written: the closing shows the text
         // and the sale stays open.
-        if (!d.vMudouEstoque && TemEstoqueFiscalInsuficiente(d, venda))
+        if (!d_.vMudouEstoque && TemEstoqueFiscalInsuficiente(d_, venda_))
             throw ErroFechamento(QStringLiteral("Existem produtos sem estoque fiscal!"));
     }
 
-    const int mestre = GeraRegistroFiscal(d, venda, op.hoje);
-    if (!db.scalar(QStringLiteral("select count(*) from NFCE_DETALHE where FKVENDA = :m"), {{QStringLiteral("m"), mestre}}).toInt())
-        throw std::runtime_error("Não Existe Produto Cadastrado Para Venda!\rVá na tela cadastro de produtos\r e marque "
-                                 "a opção Permitir Venda");
-    QString tipo = QStringLiteral("ON");
-    GeraNFCe(d, nfe, venda, mestre, tipo, op);
+    mestre_ = GeraRegistroFiscal(d_, venda_, op_.hoje);
+    if (!db_.scalar(QStringLiteral("select count(*) from NFCE_DETALHE where FKVENDA = :m"), {{QStringLiteral("m"), mestre_}})
+             .toInt())
+        throw ErroFechamento(QStringLiteral("Não Existe Produto Cadastrado Para Venda!\rVá na tela cadastro de produtos\r "
+                                            "e marque a opção Permitir Venda"));
 
-    const QString chaveGravada =
-        db.scalar(QStringLiteral("select CHAVE from NFCE_MASTER where CODIGO = :c"), {{QStringLiteral("c"), mestre}}).toString().trimmed();
-    if (!chaveGravada.isEmpty()) {
-        r.chave = chaveGravada;
-        return r;  // sent once: a later issue rebuilds but sends nothing
+    Query gravado = abre(db_, QStringLiteral("select CHAVE, SITUACAO, PROTOCOLO from NFCE_MASTER where CODIGO = :c"),
+                         {{QStringLiteral("c"), mestre_}});
+    const QString chaveGravada = gravado.text(QStringLiteral("CHAVE")).trimmed();
+    const bool semDesfecho = gravado.text(QStringLiteral("SITUACAO")).trimmed() == QLatin1String("O") &&
+                             gravado.text(QStringLiteral("PROTOCOLO")).trimmed().isEmpty();
+    gravado.close();
+    if (!chaveGravada.isEmpty() && !semDesfecho) {
+        // Sent once: a later issue rebuilds but sends nothing.
+        QString tipo = QStringLiteral("ON");
+        GeraNFCe(d_, nfe_, venda_, mestre_, tipo, op_);
+        r_.chave = chaveGravada;
+        return r_;
     }
-    NotaFiscal& nota = nfe.NotasFiscais()[0];
-    const bool offline = tipo == QLatin1String("OFF");
-    if (offline) nfe.NotasFiscais().Assinar();
-    auto chaveDe = [&] { return QString::fromStdString(nota.NumID()); };
-    grava(db, mestre, QStringLiteral("CHAVE = :k, XML = :x"),
-          {{QStringLiteral("k"), chaveDe()}, {QStringLiteral("x"), QString::fromStdString(nota.XMLOriginal())}});
-    r.chave = chaveDe();
+    if (pendente == Pendente::SemResposta) {
+        // Offline: the stored document may be at the authority, so the
+        // contingency one gets a key of its own.
+        reconstroiContingencia(QString::fromUtf8(certificadoRecusado_ ? kMsgCertificado : kMsgConexao));
+        return r_;
+    }
 
-    auto fechaComum = [&](const char* situacao) {
-        grava(db, mestre,
-              QStringLiteral("FLAG = 'N', ABERTO = 'N', SITUACAO = :s, DATA_EMISSAO = :d, DATA_SAIDA = :d, "
-                             "HORA_EMISSAO = :h, HORA_SAIDA = :h, FK_VENDA = :v, MOTIVO = :mot"),
-              {{QStringLiteral("s"), QString::fromLatin1(situacao)},
-               {QStringLiteral("d"), op.hoje},
-               {QStringLiteral("h"), QTime::currentTime()},
-               {QStringLiteral("v"), venda},
-               {QStringLiteral("mot"), r.motivo.left(255)}});
-    };
-    auto autorizada = [&] {
-        grava(db, mestre,
-              QStringLiteral("CHAVE = :k, PROTOCOLO = :p, XML = :x, FLAG = 'N', ABERTO = 'N', SITUACAO = 'T', "
-                             "DATA_EMISSAO = :d, DATA_SAIDA = :d, HORA_EMISSAO = :h, HORA_SAIDA = :h, FK_VENDA = :v"),
-              {{QStringLiteral("k"), chaveDe()},
-               {QStringLiteral("p"), QString::fromStdString(nota.NFe().procNFe.nProt)},
-               {QStringLiteral("x"), QString::fromStdString(nota.XMLOriginal())},
-               {QStringLiteral("d"), op.hoje},
-               {QStringLiteral("h"), QTime::currentTime()},
-               {QStringLiteral("v"), venda}});
-        const QString exibe = d.Conexao.scalar(QStringLiteral("select EXIBE_ESTOQUE_FISCAL from EMPRESA e join "
-                                                              "NFCE_MASTER m on m.FKEMPRESA = e.CODIGO where m.CODIGO = :c"),
-                                               {{QStringLiteral("c"), mestre}})
-                                  .toString()
-                                  .trimmed();
-        pdv::backoffice::TDMEstoque(db).AtualizaEstoqueFiscal(QStringLiteral("NFCE"), mestre, QStringLiteral("S"), exibe);
-        r.resultado = ResultadoNFCe::Autorizada;
-        r.cStat = 100;
-    };
-    auto imprime = [&] {
-        if (!op.imprimir) return;
+    QString tipo = QStringLiteral("ON");
+    if (op_.consultarStatus) {
         try {
-            op.imprimir(nfe, r.resultado);
-            // The NFC-e names the substitutes; the customer also gets the
-            // non-fiscal receipt with the products really sold.
-            if (estoqueFiscal && d.vMudouEstoque) ImprimeDAV(d, venda);
-        } catch (const std::exception& ex) {
-            // The record is already stored; the receipt can be reprinted by its key.
-            r.motivo += (r.motivo.isEmpty() ? QString() : QStringLiteral("\r\n")) +
-                        QStringLiteral("Falha na impressão: ") + QString::fromUtf8(ex.what());
+            executa(op_, [&] { nfe_.WebServices().StatusServico().Executar(); });
+        } catch (const EKitDFeExceptionCertificadoServidor&) {
+            certificadoRecusado_ = true;
+            tipo = QStringLiteral("OFF");
+        } catch (const std::exception&) {
+            tipo = QStringLiteral("OFF");
         }
-    };
+    }
+    OpcoesNFCe semStatus = op_;
+    semStatus.consultarStatus = false;
+    GeraNFCe(d_, nfe_, venda_, mestre_, tipo, semStatus);
 
-    auto consultaProtocolo = [&] {
-        executa(op, [&] { nfe.Consultar("", false); });
-        if (nfe.WebServices().Consulta().cStat == 100) {
-            // Authorised all the same (a duplicate of a document the
-            // authority already holds): the receipt is owed as after a send.
-            autorizada();
-            imprime();
-        } else {
-            r.resultado = ResultadoNFCe::Rejeitada;
-            r.cStat = nfe.WebServices().Consulta().cStat;
-            r.motivo = QStringLiteral("Retorno:%1 - %2").arg(r.cStat).arg(QString::fromStdString(nfe.WebServices().Consulta().XMotivo));
-            fechaComum("D");
-        }
-    };
+    // The stored XML is the signed document itself, byte for byte what goes
+    // out (the RSA signature is deterministic): after a crash its protocol
+    // can be joined to it, its digest checked against the authority's.
+    nfe_.NotasFiscais().Assinar();
+    grava(db_, mestre_, QStringLiteral("CHAVE = :k, XML = :x"),
+          {{QStringLiteral("k"), chave()}, {QStringLiteral("x"), QString::fromStdString(nota().XMLAssinado())}});
+    r_.chave = chave();
 
-    if (offline) {
-        r.resultado = ResultadoNFCe::Contingencia;
-        r.motivo = QStringLiteral("Falha na conexão com o servidor SEFAZ!\r\nNFCe será emitido em contingência!");
-        imprime();
-        return r;
+    if (tipo == QLatin1String("OFF")) {
+        finalizaContingencia(QString::fromUtf8(certificadoRecusado_ ? kMsgCertificado : kMsgConexao));
+        return r_;
     }
     try {
         bool enviado = false;
-        executa(op, [&] { enviado = nfe.Enviar("1", false, true, false); });
+        executa(op_, [&] { enviado = nfe_.Enviar("1", false, true, false); });
         if (enviado) {
             autorizada();
             imprime();
-            return r;
+            return r_;
         }
         throw EKitNFeException("Falha no envio");
+    } catch (const EKitDFeExceptionCertificadoServidor&) {
+        // Refused in the TLS handshake, before the request was sent.
+        certificadoRecusado_ = true;
+        reconstroiContingencia(QString::fromUtf8(kMsgCertificado));
     } catch (const std::exception& ex) {
-        int cStat = nfe.WebServices().Enviar().cStat;
-        const QString xMotivo = QString::fromStdString(nfe.WebServices().Enviar().xMotivo);
-        if (cStat == 0) cStat = nfe.WebServices().Retorno().cStat;
-        r.cStat = cStat;
-        r.motivo = QStringLiteral("Retorno:%1 - %2").arg(cStat).arg(xMotivo.isEmpty() ? QString::fromUtf8(ex.what()) : xMotivo);
+        int cStat = nfe_.WebServices().Enviar().cStat;
+        const QString xMotivo = QString::fromStdString(nfe_.WebServices().Enviar().xMotivo);
+        if (cStat == 0) cStat = nfe_.WebServices().Retorno().cStat;
+        r_.cStat = cStat;
+        r_.motivo = QStringLiteral("Retorno:%1 - %2").arg(cStat).arg(xMotivo.isEmpty() ? QString::fromUtf8(ex.what()) : xMotivo);
         if (cStat == 101) {
-            grava(db, mestre, QStringLiteral("PROTOCOLO = :p, XML = :x"),
-                  {{QStringLiteral("p"), QString::fromStdString(nota.NFe().procNFe.nProt)},
-                   {QStringLiteral("x"), QString::fromStdString(nota.XMLOriginal())}});
-            r.resultado = ResultadoNFCe::Cancelada;
-            fechaComum("C");
+            cancelada();
         } else if (cStat == 110 || cStat == 301 || cStat == 302) {
-            r.resultado = ResultadoNFCe::Denegada;
+            r_.resultado = ResultadoNFCe::Denegada;
             fechaComum("X");
         } else if (cStat == 204 || cStat == 539 ||
                    QString::fromUtf8(ex.what()).toUpper().contains(QLatin1String("DUPLICIDADE"))) {
-            consultaProtocolo();
+            // Authorised all the same (a duplicate of a document the
+            // authority already holds): the receipt is owed as after a send.
+            const Situacao s = consulta();
+            if (s == Situacao::SemResposta) throw std::runtime_error(erroConsulta_.toStdString());
+            if (!aplicaSituacao(s)) {
+                r_.resultado = ResultadoNFCe::Rejeitada;
+                r_.cStat = nfe_.WebServices().Consulta().cStat;
+                r_.motivo = QStringLiteral("Retorno:%1 - %2")
+                                .arg(r_.cStat)
+                                .arg(QString::fromStdString(nfe_.WebServices().Consulta().XMotivo));
+                fechaComum("D");
+            }
+        } else if (cStat == 0 && nfe_.WebServices().Enviar().Transmitido()) {
+            // No status was read although the request went out: the answer
+            // was lost (connection dropped, time-out) or unreadable (not a
+            // SOAP envelope, cut short). The authority may have authorised
+            // the document, so it is asked; an answer it never gave is not a
+            // rejection, and without one the sale goes on in contingency.
+            const bool respondeu = !nfe_.WebServices().Enviar().RetornoWS().empty();
+            if (!aplicaSituacao(consulta()))
+                reconstroiContingencia(QString::fromUtf8(certificadoRecusado_ ? kMsgCertificado
+                                                         : respondeu          ? kMsgRespostaIlegivel
+                                                                              : kMsgConexao));
         } else if (FalhaDeConexao(ex.what(), cStat)) {
-            // Rebuilt for offline emission: own key, numeric code,
-            // justification, time and signature; the normal-emission
-            // document is never the contingency receipt.
-            db.execute(QStringLiteral("update NFCE_MASTER set CNF = :n where CODIGO = :c"),
-                       {{QStringLiteral("n"), QString::number(pdv::dfe::GerarCodigoDFe(nota.NFe().Ide.nNF, 8)).rightJustified(8, QLatin1Char('0'))},
-                        {QStringLiteral("c"), mestre}});
-            QString off = QStringLiteral("OFF");
-            OpcoesNFCe semStatus = op;
-            semStatus.consultarStatus = false;
-            GeraNFCe(d, nfe, venda, mestre, off, semStatus);
-            nfe.NotasFiscais().Assinar();
-            NotaFiscal& contingencia = nfe.NotasFiscais()[0];
-            grava(db, mestre, QStringLiteral("CHAVE = :k, XML = :x"),
-                  {{QStringLiteral("k"), QString::fromStdString(contingencia.NumID())},
-                   {QStringLiteral("x"), QString::fromStdString(contingencia.XMLAssinado())}});
-            r.chave = QString::fromStdString(contingencia.NumID());
-            r.resultado = ResultadoNFCe::Contingencia;
-            r.motivo = QStringLiteral("Falha na conexão com o servidor SEFAZ!\r\nNFCe será emitido em contingência!");
-            imprime();
+            reconstroiContingencia(QString::fromUtf8(kMsgConexao));
         } else {
             // A rejection, a schema, signature or certificate error: recorded
             // with its reason, never printed as a contingency receipt.
-            r.resultado = ResultadoNFCe::Rejeitada;
+            r_.resultado = ResultadoNFCe::Rejeitada;
             fechaComum("D");
         }
     }
-    return r;
+    return r_;
+}
+
+// The record of the sale in 'O' with a key and no protocol: the stored
+// document is loaded and its protocol queried. An outcome is recorded (and
+// an authorised document printed) as after a send; a document the
+// authority does not hold (Nenhum) is issued as a first one.
+Pendente Emissao::resolvePendente()
+{
+    Query m = abre(db_, QStringLiteral("select CODIGO, CHAVE, SITUACAO, PROTOCOLO, XML from NFCE_MASTER where FK_VENDA = :v"),
+                   {{QStringLiteral("v"), venda_}});
+    if (m.eof()) return Pendente::Nenhum;
+    const QString chaveGravada = m.text(QStringLiteral("CHAVE")).trimmed();
+    const QString xml = m.text(QStringLiteral("XML"));
+    if (chaveGravada.isEmpty() || xml.trimmed().isEmpty() ||
+        m.text(QStringLiteral("SITUACAO")).trimmed() != QLatin1String("O") ||
+        !m.text(QStringLiteral("PROTOCOLO")).trimmed().isEmpty())
+        return Pendente::Nenhum;
+    mestre_ = m.asInt(QStringLiteral("CODIGO"));
+    m.close();
+    nfe_.NotasFiscais().Clear();
+    try {
+        nfe_.NotasFiscais().LoadFromString(xml.toStdString(), false);
+        // Records stored unsigned by earlier versions are signed as they
+        // were when sent, so the authority's digest can be compared.
+        if (nfe_.NotasFiscais().Count() == 1) nota().XMLAssinado();
+    } catch (const std::exception&) {
+        nfe_.NotasFiscais().Clear();
+    }
+    // A stored text that holds no document is treated as never sent.
+    if (nfe_.NotasFiscais().Count() != 1 || chave() != chaveGravada) return Pendente::Nenhum;
+    const Situacao s = consulta();
+    if (aplicaSituacao(s)) return Pendente::Resolvido;
+    r_ = RetornoNFCe{};
+    return s == Situacao::SemResposta ? Pendente::SemResposta : Pendente::Nenhum;
+}
+
+Situacao Emissao::consulta()
+{
+    erroConsulta_.clear();
+    try {
+        executa(op_, [&] { nfe_.Consultar("", false); });
+    } catch (const EKitDFeExceptionCertificadoServidor& e) {
+        certificadoRecusado_ = true;
+        erroConsulta_ = QString::fromUtf8(e.what());
+        return Situacao::SemResposta;
+    } catch (const std::exception& e) {
+        erroConsulta_ = QString::fromUtf8(e.what());
+        return Situacao::SemResposta;
+    }
+    const int c = nfe_.WebServices().Consulta().cStat;
+    if (TKitNFe::CstatProcessado(c)) return Situacao::Autorizada;
+    if (TKitNFe::CstatCancelada(c)) return Situacao::Cancelada;
+    if (c == 110 || c == 301 || c == 302 || c == 303) return Situacao::Denegada;
+    if (c == 0) {
+        erroConsulta_ = QStringLiteral("Consulta do protocolo sem resposta do servidor SEFAZ.");
+        return Situacao::SemResposta;
+    }
+    return Situacao::Desconhecida;
+}
+
+// Records an outcome the authority gave by the query; false when it gave none.
+bool Emissao::aplicaSituacao(Situacao s)
+{
+    auto motivo = [&] {
+        r_.cStat = nfe_.WebServices().Consulta().cStat;
+        r_.motivo = QStringLiteral("Retorno:%1 - %2").arg(r_.cStat).arg(QString::fromStdString(nfe_.WebServices().Consulta().XMotivo));
+    };
+    switch (s) {
+    case Situacao::Autorizada:
+        autorizada();
+        imprime();
+        return true;
+    case Situacao::Cancelada:
+        motivo();
+        cancelada();
+        return true;
+    case Situacao::Denegada:
+        motivo();
+        r_.resultado = ResultadoNFCe::Denegada;
+        fechaComum("X");
+        return true;
+    case Situacao::Desconhecida:
+    case Situacao::SemResposta:
+        break;
+    }
+    return false;
+}
+
+void Emissao::fechaComum(const char* situacao)
+{
+    grava(db_, mestre_,
+          QStringLiteral("FLAG = 'N', ABERTO = 'N', SITUACAO = :s, DATA_EMISSAO = :d, DATA_SAIDA = :d, "
+                         "HORA_EMISSAO = :h, HORA_SAIDA = :h, FK_VENDA = :v, MOTIVO = :mot"),
+          {{QStringLiteral("s"), QString::fromLatin1(situacao)},
+           {QStringLiteral("d"), op_.hoje},
+           {QStringLiteral("h"), QTime::currentTime()},
+           {QStringLiteral("v"), venda_},
+           {QStringLiteral("mot"), r_.motivo.left(255)}});
+}
+
+void Emissao::autorizada()
+{
+    grava(db_, mestre_,
+          QStringLiteral("CHAVE = :k, PROTOCOLO = :p, XML = :x, FLAG = 'N', ABERTO = 'N', SITUACAO = 'T', "
+                         "DATA_EMISSAO = :d, DATA_SAIDA = :d, HORA_EMISSAO = :h, HORA_SAIDA = :h, FK_VENDA = :v"),
+          {{QStringLiteral("k"), chave()},
+           {QStringLiteral("p"), QString::fromStdString(nota().NFe().procNFe.nProt)},
+           {QStringLiteral("x"), QString::fromStdString(nota().XMLOriginal())},
+           {QStringLiteral("d"), op_.hoje},
+           {QStringLiteral("h"), QTime::currentTime()},
+           {QStringLiteral("v"), venda_}});
+    const QString exibe = db_.scalar(QStringLiteral("select EXIBE_ESTOQUE_FISCAL from EMPRESA e join "
+                                                    "NFCE_MASTER m on m.FKEMPRESA = e.CODIGO where m.CODIGO = :c"),
+                                     {{QStringLiteral("c"), mestre_}})
+                              .toString()
+                              .trimmed();
+    pdv::backoffice::TDMEstoque(db_).AtualizaEstoqueFiscal(QStringLiteral("NFCE"), mestre_, QStringLiteral("S"), exibe);
+    r_.resultado = ResultadoNFCe::Autorizada;
+    r_.cStat = 100;
+    r_.motivo.clear();
+    r_.chave = chave();
+}
+
+void Emissao::cancelada()
+{
+    grava(db_, mestre_, QStringLiteral("PROTOCOLO = :p, XML = :x"),
+          {{QStringLiteral("p"), QString::fromStdString(nota().NFe().procNFe.nProt)},
+           {QStringLiteral("x"), QString::fromStdString(nota().XMLOriginal())}});
+    r_.resultado = ResultadoNFCe::Cancelada;
+    fechaComum("C");
+}
+
+void Emissao::imprime()
+{
+    if (!op_.imprimir) return;
+    try {
+        op_.imprimir(nfe_, r_.resultado);
+        // The NFC-e names the substitutes; the customer also gets the
+        // non-fiscal receipt with the products really sold.
+        if (estoqueFiscal_ && d_.vMudouEstoque) ImprimeDAV(d_, venda_);
+    } catch (const std::exception& ex) {
+        // The record is already stored; the receipt can be reprinted by its key.
+        r_.motivo += (r_.motivo.isEmpty() ? QString() : QStringLiteral("\r\n")) + QStringLiteral("Falha na impressão: ") +
+                     QString::fromUtf8(ex.what());
+    }
+}
+
+// Rebuilt for offline emission: own key, numeric code, justification, time
+// and signature; the normal-emission document is never the contingency
+// receipt.
+void Emissao::reconstroiContingencia(const QString& mensagem)
+{
+    const int nNF = db_.scalar(QStringLiteral("select NUMERO from NFCE_MASTER where CODIGO = :c"), {{QStringLiteral("c"), mestre_}})
+                        .toInt();
+    grava(db_, mestre_, QStringLiteral("CNF = :n"),
+          {{QStringLiteral("n"), QString::number(pdv::dfe::GerarCodigoDFe(nNF, 8)).rightJustified(8, QLatin1Char('0'))}});
+    QString off = QStringLiteral("OFF");
+    OpcoesNFCe semStatus = op_;
+    semStatus.consultarStatus = false;
+    GeraNFCe(d_, nfe_, venda_, mestre_, off, semStatus);
+    nfe_.NotasFiscais().Assinar();
+    grava(db_, mestre_, QStringLiteral("CHAVE = :k, XML = :x"),
+          {{QStringLiteral("k"), chave()}, {QStringLiteral("x"), QString::fromStdString(nota().XMLAssinado())}});
+    r_.chave = chave();
+    finalizaContingencia(mensagem);
+}
+
+// The document goes to the customer before the authority has it: it must
+// pass the authority's rules here first. A failure leaves the record in 'O'
+// with its key and XML, prints nothing and keeps the sale open.
+void Emissao::finalizaContingencia(const QString& mensagem)
+{
+    if (const auto erros = ValidaRegrasNFCe(nfe_)) {
+        r_.resultado = ResultadoNFCe::RegrasNaoAtendidas;
+        r_.cStat = 0;
+        r_.motivo = *erros;
+        return;
+    }
+    r_.resultado = ResultadoNFCe::Contingencia;
+    r_.cStat = 0;
+    r_.motivo = mensagem;
+    imprime();
+}
+
+}  // namespace
+
+RetornoNFCe EmiteNFCe(pdv::core::TDados& d, TKitNFe& nfe, int venda, const OpcoesNFCe& op)
+{
+    return Emissao(d, nfe, venda, op).emite();
 }
 
 }  // namespace pdv::closing

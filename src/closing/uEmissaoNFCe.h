@@ -2,15 +2,21 @@
 // The NFC-e of a sale: the document built from its fiscal record, stored
 // (key and XML) before it is sent, sent synchronously and its answer
 // recorded in NFCE_MASTER: 'T' authorised (nfeProc, protocol, fiscal stock),
-// 'C' cancelled, 'X' denied, 'D' rejected with the reason. Only a failure to
-// reach the authority (connection, time-out, service unavailable) finishes
-// the sale in offline contingency: the document is rebuilt for emission
-// type 9 (own key, numeric code, justification, time and signature) and
-// stored as the record's XML, which stays in 'O'.
+// 'C' cancelled, 'X' denied, 'D' rejected with the reason. A send whose
+// answer was lost or unreadable is resolved by the protocol query, and so is
+// a key stored without an outcome (a checkout stopped between the send and
+// the recording of its answer), before anything else at the next issue.
+// Only a failure to reach the authority (connection, time-out, service
+// unavailable, an answer that cannot be read and a query that gets none)
+// finishes the sale in offline contingency: the document is rebuilt for
+// emission type 9 (own key, numeric code, justification, time and
+// signature), stored as the record's XML, which stays in 'O', and checked
+// against the authority's rules before it is printed.
 #include "closing/uImpostosNFCe.h"
 
 #include <QDateTime>
 #include <functional>
+#include <optional>
 #include <QString>
 
 namespace pdv::core {
@@ -22,7 +28,9 @@ class TKitNFe;
 
 namespace pdv::closing {
 
-enum class ResultadoNFCe { Autorizada, Cancelada, Denegada, Rejeitada, Contingencia, JaEmitida };
+// RegrasNaoAtendidas: an offline document that breaks the authority's rules;
+// nothing printed, the record stays in 'O' and the sale must stay open.
+enum class ResultadoNFCe { Autorizada, Cancelada, Denegada, Rejeitada, Contingencia, JaEmitida, RegrasNaoAtendidas };
 
 struct OpcoesNFCe {
     QDate hoje = QDate::currentDate();
@@ -49,7 +57,7 @@ void GeraNFCe(pdv::core::TDados& dados, pdv::dfe::TKitNFe& nfe, int venda, int m
 struct RetornoNFCe {
     ResultadoNFCe resultado = ResultadoNFCe::JaEmitida;
     int cStat = 0;
-    QString motivo;     // "Retorno:" text or the connection message shown
+    QString motivo;  // "Retorno:" text, the connection message or the rule lines; print failures appended
     QString chave;
 };
 
@@ -60,6 +68,11 @@ struct RetornoNFCe {
 // issue is refused with ErroFechamento "Existem produtos sem estoque
 // fiscal!" before anything is written (the sale stays open).
 RetornoNFCe EmiteNFCe(pdv::core::TDados& dados, pdv::dfe::TKitNFe& nfe, int venda, const OpcoesNFCe& op = {});
+
+// The authority's rules (local validation) on the loaded document: nullopt
+// when they pass, else the text shown: "Erros encontrados", the rule lines
+// and "Tempo: " with the time the check took (hh:mm:ss:zzz).
+std::optional<QString> ValidaRegrasNFCe(pdv::dfe::TKitNFe& nfe);
 
 // True for the answers that mean the authority could not be reached.
 bool FalhaDeConexao(const std::string& mensagem, int cStat);

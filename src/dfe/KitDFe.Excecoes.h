@@ -25,6 +25,14 @@ public:
     using EKitDFeException::EKitDFeException;
 };
 
+// The authority's server certificate failed verification (unknown issuer,
+// expired, or issued for another name: libcurl's code 60). Kept apart from
+// other connection failures so the operator is told the cause.
+class EKitDFeExceptionCertificadoServidor : public EKitDFeException {
+public:
+    using EKitDFeException::EKitDFeException;
+};
+
 // The NF-e component's own kind (messages of the document list and services).
 class EKitNFeException : public EKitDFeException {
 public:

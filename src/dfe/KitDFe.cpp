@@ -371,6 +371,7 @@ std::string TDFeTransporteHttpClient::Enviar(const std::string& conteudo,
         http_ = static_cast<int>(e.status());
         // The SOAP template recognises a time-out by the Windows socket code.
         interno_ = e.curlCode() == 28 ? kErroTimeOut : e.curlCode();
+        if (e.curlCode() == kErroCertificadoServidor) throw EKitDFeExceptionCertificadoServidor(e.what());
         throw EKitDFeException(e.what());
     }
 }

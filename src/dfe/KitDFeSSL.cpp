@@ -639,10 +639,12 @@ std::string TDFeSSLHttpClass::Enviar(const std::string& ConteudoXML, const std::
         if (CheckResult && (FpHTTPResultCode < 200 || FpHTTPResultCode > 202))
             throw EKitDFeException("HTTP");
     } catch (const std::exception&) {
-        throw EKitDFeException("Erro Interno: " + std::to_string(FpInternalErrorCode) +
-                               "\r\nErro HTTP: " + std::to_string(FpHTTPResultCode) +
-                               "\r\nURL: " + UrlSemConsulta(AURL) + "\r\n" + GetLastErrorDesc() +
-                               "\r\n" + DataResp);
+        const std::string m = "Erro Interno: " + std::to_string(FpInternalErrorCode) +
+                              "\r\nErro HTTP: " + std::to_string(FpHTTPResultCode) +
+                              "\r\nURL: " + UrlSemConsulta(AURL) + "\r\n" + GetLastErrorDesc() +
+                              "\r\n" + DataResp;
+        if (FpInternalErrorCode == kErroCertificadoServidor) throw EKitDFeExceptionCertificadoServidor(m);
+        throw EKitDFeException(m);
     }
     return resposta;
 }
@@ -747,6 +749,7 @@ struct TDFeSendThread {
     std::mutex m;
     bool terminado = false;
     bool abortado = false;
+    bool certificadoServidor = false;
     std::string resposta, erro;
     std::unique_ptr<TDFeSSLHttpClass> http;
     std::shared_ptr<std::mutex> trava;
@@ -965,9 +968,13 @@ std::string TDFeSSL::Enviar(std::string& ConteudoXML, const std::string& AURL, c
     envio->trava = FHttpSendCriticalSection;
     std::thread t([envio, conteudo = ConteudoXML, AURL, ASoapAction, mime] {
         std::string resposta, erro;
+        bool certificado = false;
         try {
             std::lock_guard<std::mutex> g(*envio->trava);
             resposta = envio->http->Enviar(conteudo, AURL, ASoapAction, mime, "", true);
+        } catch (const EKitDFeExceptionCertificadoServidor& e) {
+            erro = e.what();
+            certificado = true;
         } catch (const std::exception& e) {
             erro = e.what();
             if (erro.empty()) erro = "erro desconhecido";
@@ -975,6 +982,7 @@ std::string TDFeSSL::Enviar(std::string& ConteudoXML, const std::string& AURL, c
         std::lock_guard<std::mutex> g(envio->m);
         envio->resposta = std::move(resposta);
         envio->erro = std::move(erro);
+        envio->certificadoServidor = certificado;
         envio->terminado = true;
     });
     // TimeOut counts milliseconds.
@@ -982,12 +990,13 @@ std::string TDFeSSL::Enviar(std::string& ConteudoXML, const std::string& AURL, c
     while (!envio->Pronto() && std::chrono::steady_clock::now() < limite)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::string resposta, erro;
-    bool terminou;
+    bool terminou, certificado;
     {
         std::lock_guard<std::mutex> g(envio->m);
         resposta = envio->resposta;
         erro = envio->erro;
         terminou = envio->terminado;
+        certificado = envio->certificadoServidor;
     }
     if (terminou) {
         t.join();
@@ -996,6 +1005,7 @@ std::string TDFeSSL::Enviar(std::string& ConteudoXML, const std::string& AURL, c
         envio->http->Abortar();
         t.detach();
     }
+    if (certificado) throw EKitDFeExceptionCertificadoServidor("Erro na thread de envio: " + erro);
     if (!erro.empty()) throw EKitDFeException("Erro na thread de envio: " + erro);
     if (resposta.empty()) throw EKitDFeExceptionTimeOut("Timeout - Não foi possível obter a resposta do servidor");
     return resposta;

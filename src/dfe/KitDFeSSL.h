@@ -21,6 +21,10 @@
 
 namespace pdv::dfe {
 
+// libcurl's code for a server certificate that failed verification
+// (CURLE_PEER_FAILED_VERIFICATION, which also covers the former CURLE_SSL_CACERT).
+inline constexpr int kErroCertificadoServidor = 60;
+
 enum TSSLLib : std::uint8_t { libNone, libOpenSSL, libCapicom, libCapicomDelphiSoap, libWinCrypt, libCustom };
 enum TSSLCryptLib : std::uint8_t { cryNone, cryOpenSSL, cryCapicom, cryWinCrypt };
 enum TSSLHttpLib : std::uint8_t { httpNone, httpWinINet, httpWinHttp, httpOpenSSL, httpIndy };

@@ -87,6 +87,7 @@ void TDFeWebService::Clear() {
     FPRetornoWS.clear();
     FPRetWS.clear();
     FPMsg.clear();
+    FPTransmitido = false;
     if (IntegradorAtivo()) FPDFeOwner->Integrador()->Clear();
 }
 
@@ -273,6 +274,7 @@ void TDFeWebService::TransmitirEnvelope() {
         Minusculas(envelope.substr(0, 60)).find("encoding=\"utf-8\"") == std::string::npos)
         envelope = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + envelope;
 
+    FPTransmitido = true;
     for (;;) {
         int http = 0, interno = 0;
         try {

@@ -79,6 +79,10 @@ public:
     const std::string& MimeType() const { return FPMimeType; }
     const std::string& AuthorizationHeader() const { return FPAuthorizationHeader; }
     bool ValidateReturnCode() const { return FPValidateReturnCode; }
+    // The last Executar handed its envelope to the transport: from then on a
+    // failure may come after the authority received the request, so the
+    // fate of what was sent is unknown until it is queried.
+    bool Transmitido() const { return FPTransmitido; }
 
     // Raises the component's exception (unless its log hook handles it).
     virtual void LevantarErro(const std::string& Msg, const std::exception* E = nullptr);
@@ -131,6 +135,7 @@ protected:
     std::string FPMimeType;
     std::string FPAuthorizationHeader;
     bool FPValidateReturnCode = true;
+    bool FPTransmitido = false;
 };
 
 }  // namespace pdv::dfe

@@ -112,7 +112,7 @@ TEST_F(DmNFeTest, SeamDoFechamentoEmiteNaThreadDeEnvio)
                                            << "URL-ConsultaNFCe=https://www.nfce.fazenda.sp.gov.br/NFCeConsultaPublica\n";
 
     db.execute("insert into EMPRESA (CODIGO, RAZAO, CNPJ, IE, ENDERECO, NUMERO, BAIRRO, CIDADE, UF, CEP, ID_UF, "
-               "ID_CIDADE, CRT, EXIBE_ESTOQUE_FISCAL) values (1, 'LOJA TESTE LTDA', '11222333000181', '111222333444', "
+               "ID_CIDADE, CRT, EXIBE_ESTOQUE_FISCAL) values (1, 'LOJA TESTE LTDA', '11222333000181', '111222330446', "
                "'RUA A', '10', 'CENTRO', 'SAO PAULO', 'SP', '01001000', 35, 3550308, 1, 'N')");
     parametros("1", "1", 0);
     db.execute(QString("update VENDAS_PARAMETROS set CAMINHO_CERTIFICADO = '%1', SENHACERTIFICADO = '%2', "
@@ -170,4 +170,115 @@ TEST_F(DmNFeTest, SeamDoFechamentoEmiteNaThreadDeEnvio)
     EXPECT_EQ(db.scalar("select SITUACAO from NFCE_MASTER where FK_VENDA = 2").toString(), "O");
     EXPECT_EQ(db.scalar("select CHAVE from NFCE_MASTER where FK_VENDA = 2").toString().mid(34, 1), "9");
     EXPECT_TRUE(lido().contains("CONTING")) << lido().left(400).toStdString();
+}
+
+namespace {
+
+// A shop in SP issuing against the loopback authority through the closing's
+// fiscal seam, one product and one cash sale per `venda` call.
+class EmissaoSeamTest : public DmNFeTest {
+protected:
+    void SetUp() override
+    {
+        DmNFeTest::SetUp();
+        certs = pdv::test::GerarCertificados(std::string(PDV_TEST_BINARY_DIR) + "/certs-dmnfe", "11222333000181");
+        sefaz = std::make_unique<SefazStandIn>(certs);
+        pdv::test::ResponderEmOperacao(*sefaz);
+        pdv::test::ResponderAutorizando(*sefaz);
+        pasta = pdv::test::PastaDoTeste("dmnfe-");
+        const std::string ini = pdv::test::EscreverServicosNFCe(*sefaz, pasta);
+        db.execute("insert into EMPRESA (CODIGO, RAZAO, CNPJ, IE, ENDERECO, NUMERO, BAIRRO, CIDADE, UF, CEP, ID_UF, "
+                   "ID_CIDADE, CRT, EXIBE_ESTOQUE_FISCAL) values (1, 'LOJA TESTE LTDA', '11222333000181', "
+                   "'111222330446', 'RUA A', '10', 'CENTRO', 'SAO PAULO', 'SP', '01001000', 35, 3550308, 1, 'N')");
+        parametros("1", "1", 0);
+        db.execute(QString("update VENDAS_PARAMETROS set CAMINHO_CERTIFICADO = '%1', SENHACERTIFICADO = '%2', "
+                           "PATHSCHEMAS = '%3', CLIENTE_PADRAO = 1")
+                       .arg(QString::fromStdString(certs.clienteP12), QString::fromStdString(certs.senhaP12),
+                            QString::fromStdString(pdv::test::kSchemasNFe)));
+        pdv::core::schema::ensureColunasImpressora(db);
+        cupom = QString::fromStdString(pasta) + "/cupom.prn";
+        db.execute("insert into VENDAS_TERMINAIS (NOME, EMPRESA, SERIE, NUMERACAO_INICIAL, MODELO, PORTA, "
+                   "TIPOIMPRESSORA, USAGAVETA, IMPRIME) values ('CX01', 1, '1', '1', 'EPSON', :p, '2', 'S', 'N')",
+                   {{"p", "FILE:" + cupom}});
+        db.execute("insert into IBPT (CODIGO, NACIONALFEDERAL, IMPORTADOSFEDERAL, ESTADUAL, MUNICIPAL) "
+                   "values ('19059090', '4.20', '6.10', '18.00', '0.00')");
+        db.execute("insert into PRODUTO (CODIGO, DESCRICAO, CODBARRA, UNIDADE, NCM, CFOP, CSTICMS, CSOSN, CSTS) values "
+                   "(10, 'PAO', 'SEM GTIN', 'UN', '19059090', '5102', '000', '102', '49')");
+        db.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO) values (1, 'DINHEIRO', 'D')");
+        dm = std::make_unique<TdmNFe>(*dados);
+        dm->ajustes = pdv::test::AjustesStandIn(certs, ini, pasta);
+        RegistraEmissaoNFCe(servicos, *dm);
+    }
+    void venda(int codigo)
+    {
+        db.execute("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, ID_CLIENTE, SUBTOTAL, DESCONTO, ACRESCIMO, TOTAL, "
+                   "DINHEIRO, TROCO, SITUACAO) values (:c, 1, 1, 5, 0, 0, 5, 5, 0, 'F')",
+                   {{"c", codigo}});
+        db.execute("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ITEM, ID_PRODUTO, QTD, PRECO, VALOR_ITEM, VDESCONTO, "
+                   "ACRESCIMO, TOTAL) values (:c, :c, 1, 10, 1, 5, 5, 0, 0, 5)",
+                   {{"c", codigo}});
+        db.execute("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, VALOR) values (:c, :c, 1, 5)", {{"c", codigo}});
+    }
+    QString situacao(int v)
+    {
+        return db.scalar("select SITUACAO from NFCE_MASTER where FK_VENDA = :v", {{"v", v}}).toString();
+    }
+    QByteArray impresso()
+    {
+        QFile f(cupom);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return f.readAll();
+    }
+
+    pdv::test::CertificadosTeste certs;
+    std::unique_ptr<SefazStandIn> sefaz;
+    std::string pasta;
+    QString cupom;
+    std::unique_ptr<TdmNFe> dm;
+    ServicosFechamento servicos;
+};
+
+}  // namespace
+
+TEST_F(EmissaoSeamTest, ImpressoraDePaginaAvisaQueNadaFoiImpresso)
+{
+    db.execute("update VENDAS_TERMINAIS set TIPOIMPRESSORA = '3'");
+    venda(1);
+    modal->expectMessage("a NFC-e não foi impressa");
+    EXPECT_TRUE(servicos.emissaoFiscal(*dados, 1));
+    EXPECT_EQ(situacao(1), "T");
+    EXPECT_FALSE(QFile::exists(cupom)) << "nothing may reach the roll port (receipt or drawer)";
+    // Still stored for a reprint once the terminal prints on the roll.
+    db.execute("update VENDAS_TERMINAIS set TIPOIMPRESSORA = '2'");
+    dm->ReimprimeNFCe(db.scalar("select CHAVE from NFCE_MASTER where FK_VENDA = 1").toString());
+    EXPECT_TRUE(impresso().contains("PAO"));
+}
+
+TEST_F(EmissaoSeamTest, ContingenciaPerguntaRegrasSeguramEErrosTemPrefixo)
+{
+    sefaz.reset();  // offline from here on
+    db.execute("update VENDAS_TERMINAIS set IMPRIME = 'S'");
+    venda(1);
+    modal->expectConfirm(false, "Deseja Imprimir Contingência?");
+    modal->expectMessage("NFCe será emitido em contingência!");
+    EXPECT_TRUE(servicos.emissaoFiscal(*dados, 1));
+    EXPECT_EQ(situacao(1), "O");
+    EXPECT_FALSE(impresso().contains("CONTING"));
+
+    // An offline document that breaks a rule finishes nothing.
+    db.execute("update EMPRESA set IE = '111222333445'");
+    venda(2);
+    modal->expectMessage("Erros encontrados");
+    EXPECT_FALSE(servicos.emissaoFiscal(*dados, 2));
+    EXPECT_EQ(situacao(2), "O");
+
+    // An error of the issue reaches the closing with the prefix.
+    db.execute("update PRODUTO set NCM = '22021000'");  // no IBPT row
+    venda(3);
+    try {
+        servicos.emissaoFiscal(*dados, 3);
+        ADD_FAILURE() << "no error";
+    } catch (const ErroFechamento& e) {
+        EXPECT_TRUE(e.mensagem().startsWith("Erro ao transmitir venda: ")) << e.mensagem().toStdString();
+    }
 }

@@ -20,6 +20,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <thread>
+#include <QRegularExpression>
+#include <vector>
 
 using namespace pdv::closing;
 using namespace pdv::dfe;
@@ -41,7 +43,7 @@ protected:
         dados->nometerminal = "CX01";
         db.execute("insert into EMPRESA (CODIGO, RAZAO, FANTASIA, CNPJ, IE, ENDERECO, NUMERO, BAIRRO, CIDADE, UF, CEP, "
                    "FONE, ID_UF, ID_CIDADE, CRT, EXIBE_ESTOQUE_FISCAL, INFORMAR_GTIN) values (1, 'LOJA TESTE LTDA', "
-                   "'LOJA TESTE', '11.222.333/0001-81', '111.222.333.444', 'RUA A', '10', 'CENTRO', 'SAO PAULO', "
+                   "'LOJA TESTE', '11.222.333/0001-81', '111.222.330.446', 'RUA A', '10', 'CENTRO', 'SAO PAULO', "
                    "'SP', '01001-000', '(11) 3333-4444', 35, 3550308, 1, 'S', 'S')");
         db.execute("insert into VENDAS_PARAMETROS (EMPRESA, AMBIENTE, TIPO_APLICATIVO, CLIENTE_PADRAO) "
                    "values (1, 0, 'N', 1)");
@@ -165,6 +167,185 @@ TEST_F(EmissaoNFCeTest, EnvioSemRespostaReconstroiParaEmissaoOffline)
     EXPECT_EQ(mestre(4, "SITUACAO").toString(), "O");
     EXPECT_EQ(mestre(4, "CHAVE").toString().mid(34, 1), "9");
     EXPECT_NE(mestre(4, "XML").toString().indexOf("<dhCont>"), -1);
+}
+
+namespace {
+
+// Simulates the checkout being killed: nothing after it runs, nothing
+// catches it on the way out.
+struct CaixaDesligado {};
+
+// The exchanges the component made, by path, in order.
+std::vector<std::string> Caminhos(const SefazStandIn& s)
+{
+    std::vector<std::string> r;
+    for (const auto& p : s.Pedidos()) r.push_back(p.caminho);
+    return r;
+}
+
+}  // namespace
+
+TEST_F(EmissaoNFCeTest, RespostaPerdidaOuIlegivelEConsultadaNuncaRejeitada)
+{
+    using F = SefazStandIn::Falha;
+    struct Caso {
+        const char* nome;
+        F falha;
+        bool autoridadeGuardou;  // the authority authorised before the answer was lost
+        ResultadoNFCe esperado;
+        const char* mensagem;  // part of the operator's text (contingency only)
+    };
+    const Caso casos[] = {
+        {"derrubada, autorizada", F::ProcessarEDerrubar, true, ResultadoNFCe::Autorizada, ""},
+        {"lixo, autorizada", F::CorpoInvalido, true, ResultadoNFCe::Autorizada, ""},
+        {"truncada, autorizada", F::EnvelopeTruncado, true, ResultadoNFCe::Autorizada, ""},
+        {"derrubada, desconhecida", F::ProcessarEDerrubar, false, ResultadoNFCe::Contingencia, "Falha na conexão"},
+        {"lixo, desconhecida", F::CorpoInvalido, false, ResultadoNFCe::Contingencia, "não pôde ser lida"},
+        {"truncada, desconhecida", F::EnvelopeTruncado, false, ResultadoNFCe::Contingencia, "não pôde ser lida"},
+    };
+    int codigo = 20;
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        auto guardadas = pdv::test::ResponderComMemoria(*sefaz);
+        if (!k.autoridadeGuardou) pdv::test::ResponderAutorizando(*sefaz);  // keeps nothing: the query says 217
+        sefaz->FalharEm("/autorizacao", k.falha);
+        sefaz->LimparPedidos();
+        venda(++codigo);
+        std::vector<ResultadoNFCe> impressos;
+        OpcoesNFCe op;
+        op.imprimir = [&](TKitNFe&, ResultadoNFCe r) { impressos.push_back(r); };
+        const RetornoNFCe r = EmiteNFCe(*dados, nfe, codigo, op);
+        EXPECT_EQ(r.resultado, k.esperado) << r.motivo.toStdString();
+        EXPECT_EQ(impressos, std::vector<ResultadoNFCe>{k.esperado});
+        EXPECT_EQ(Caminhos(*sefaz), (std::vector<std::string>{"/status", "/autorizacao", "/consulta"}));
+        const QString chave = mestre(codigo, "CHAVE").toString();
+        if (k.esperado == ResultadoNFCe::Autorizada) {
+            EXPECT_EQ(mestre(codigo, "SITUACAO").toString(), "T");
+            EXPECT_EQ(mestre(codigo, "PROTOCOLO").toString(), "135250000000001");
+            EXPECT_NE(mestre(codigo, "XML").toString().indexOf("<nfeProc"), -1);
+            EXPECT_EQ(chave.mid(34, 1), "1");
+        } else {
+            EXPECT_EQ(mestre(codigo, "SITUACAO").toString(), "O");
+            EXPECT_EQ(chave.mid(34, 1), "9");  // rebuilt offline with a key of its own
+            EXPECT_NE(r.motivo.indexOf(QString::fromUtf8(k.mensagem)), -1) << r.motivo.toStdString();
+        }
+        sefaz->FalharEm("/autorizacao", F::Nenhuma);
+    }
+}
+
+TEST_F(EmissaoNFCeTest, ChaveSemDesfechoEConsultadaAntesDeTudoAoReiniciar)
+{
+    struct Caso {
+        const char* nome;
+        bool pedidoSaiu;  // killed after the request left (else just before)
+        bool online;      // the authority answers at the restart
+        ResultadoNFCe esperado;
+        std::vector<std::string> caminhos;  // exchanges at the restart
+        const char* tpEmis;
+    };
+    // The authority goes away in the last row.
+    const Caso casos[] = {
+        {"autorizada e perdida", true, true, ResultadoNFCe::Autorizada, {"/consulta"}, "1"},
+        {"nunca recebida", false, true, ResultadoNFCe::Autorizada, {"/consulta", "/status", "/autorizacao"}, "1"},
+        {"sem autoridade", true, false, ResultadoNFCe::Contingencia, {}, "9"},
+    };
+    int codigo = 40;
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        auto guardadas = pdv::test::ResponderComMemoria(*sefaz);
+        // The authority authorises, then the connection drops before its
+        // answer is read, and the checkout is killed right there.
+        sefaz->FalharEm("/autorizacao", SefazStandIn::Falha::ProcessarEDerrubar);
+        venda(++codigo);
+        int trocas = 0;
+        OpcoesNFCe antes;
+        antes.executarEnvio = [&](const std::function<void()>& f) {
+            if (++trocas < 2) return f();
+            if (k.pedidoSaiu) {
+                try {
+                    f();
+                } catch (...) {
+                }
+            }
+            throw CaixaDesligado{};
+        };
+        EXPECT_THROW(EmiteNFCe(*dados, nfe, codigo, antes), CaixaDesligado);
+        EXPECT_EQ(mestre(codigo, "SITUACAO").toString(), "O");
+        EXPECT_EQ(mestre(codigo, "CHAVE").toString().size(), 44);
+        EXPECT_TRUE(mestre(codigo, "PROTOCOLO").toString().isEmpty());
+        EXPECT_EQ(guardadas->Quantas(), k.pedidoSaiu ? 1u : 0u);
+
+        // Restart: a new component, the authority behaving (or gone).
+        sefaz->FalharEm("/autorizacao", SefazStandIn::Falha::Nenhuma);
+        sefaz->LimparPedidos();
+        TKitNFe reiniciado;
+        pdv::test::ConfigurarNFCe(reiniciado, certs, pdv::test::EscreverServicosNFCe(*sefaz, pasta), pasta);
+        if (!k.online) sefaz.reset();
+        std::vector<ResultadoNFCe> impressos;
+        OpcoesNFCe op;
+        op.imprimir = [&](TKitNFe&, ResultadoNFCe r) { impressos.push_back(r); };
+        const RetornoNFCe r = EmiteNFCe(*dados, reiniciado, codigo, op);
+        EXPECT_EQ(r.resultado, k.esperado) << r.motivo.toStdString();
+        EXPECT_EQ(impressos, std::vector<ResultadoNFCe>{k.esperado});
+        if (sefaz) EXPECT_EQ(Caminhos(*sefaz), k.caminhos);
+        EXPECT_EQ(mestre(codigo, "SITUACAO").toString(), k.esperado == ResultadoNFCe::Autorizada ? "T" : "O");
+        EXPECT_EQ(mestre(codigo, "CHAVE").toString().mid(34, 1), k.tpEmis);
+        if (k.esperado == ResultadoNFCe::Autorizada) {
+            EXPECT_EQ(mestre(codigo, "PROTOCOLO").toString(), "135250000000001");
+            EXPECT_NE(mestre(codigo, "XML").toString().indexOf("<nfeProc"), -1);
+            EXPECT_EQ(guardadas->Quantas(), 1u);
+        }
+    }
+    // Fiscal stock moved once per authorised document.
+    EXPECT_EQ(pdv::db::toCurrency(db.scalar("select QTD_FISCAL from PRODUTO where CODIGO = 10"), 3), pdv::Currency(8));
+}
+
+TEST_F(EmissaoNFCeTest, ContingenciaQueQuebraRegraNaoImprimeNemFinaliza)
+{
+    // 209: the issuer's state registration fails its check digit.
+    db.execute("update EMPRESA set IE = '111222333445'");
+    struct Caso {
+        const char* nome;
+        bool semAutoridade;  // offline already at the status query, else the send's answer is unreadable
+    };
+    int codigo = 60;
+    // The authority goes away in the last row.
+    for (const Caso& k : {Caso{"resposta ilegível", false}, Caso{"offline desde o status", true}}) {
+        SCOPED_TRACE(k.nome);
+        if (k.semAutoridade) {
+            sefaz.reset();
+        } else {
+            pdv::test::ResponderComMemoria(*sefaz);
+            pdv::test::ResponderAutorizando(*sefaz);  // keeps nothing: the query says 217
+            sefaz->FalharEm("/autorizacao", SefazStandIn::Falha::CorpoInvalido);
+        }
+        venda(++codigo);
+        int impressos = 0;
+        OpcoesNFCe op;
+        op.imprimir = [&](TKitNFe&, ResultadoNFCe) { ++impressos; };
+        for (int vez = 0; vez < 2; ++vez) {  // a second F10 concludes nothing either
+            const RetornoNFCe r = EmiteNFCe(*dados, nfe, codigo, op);
+            EXPECT_EQ(r.resultado, ResultadoNFCe::RegrasNaoAtendidas) << r.motivo.toStdString();
+            EXPECT_TRUE(r.motivo.startsWith("Erros encontrados\r")) << r.motivo.toStdString();
+            EXPECT_NE(r.motivo.indexOf("209-Rejeição: IE do emitente inválida"), -1) << r.motivo.toStdString();
+            EXPECT_NE(r.motivo.indexOf(QRegularExpression("\r\r\n\rTempo: \\d\\d:\\d\\d:\\d\\d:\\d\\d\\d$")), -1)
+                << r.motivo.toStdString();
+        }
+        EXPECT_EQ(impressos, 0);
+        EXPECT_EQ(mestre(codigo, "SITUACAO").toString(), "O");
+        EXPECT_EQ(mestre(codigo, "CHAVE").toString().mid(34, 1), "9");
+    }
+}
+
+TEST_F(EmissaoNFCeTest, CertificadoDoServidorNaoConfiavelEDito)
+{
+    const auto outra = pdv::test::GerarCertificados(std::string(PDV_TEST_BINARY_DIR) + "/certs-outra-ac", "11222333000181");
+    nfe.Configuracoes().WebServices().SetArquivoCA(outra.caPem);
+    venda(70);
+    const RetornoNFCe r = EmiteNFCe(*dados, nfe, 70);
+    EXPECT_EQ(r.resultado, ResultadoNFCe::Contingencia);
+    EXPECT_NE(r.motivo.indexOf("certificado do servidor não é confiável"), -1) << r.motivo.toStdString();
+    EXPECT_TRUE(sefaz->Pedidos().empty());
 }
 
 TEST(FalhaDeConexao, SoFalhasDeRede)

@@ -63,7 +63,7 @@ protected:
         pdv::core::schema::ensureColunasImpressora(db);
         db.execute("insert into EMPRESA (CODIGO, RAZAO, FANTASIA, CNPJ, IE, ENDERECO, NUMERO, BAIRRO, CIDADE, UF, CEP, "
                    "FONE, ID_UF, ID_CIDADE, CRT, EXIBE_ESTOQUE_FISCAL, INFORMAR_GTIN) values (1, 'LOJA TESTE LTDA', "
-                   "'LOJA TESTE', '11.222.333/0001-81', '111.222.333.444', 'RUA A', '10', 'CENTRO', 'SAO PAULO', "
+                   "'LOJA TESTE', '11.222.333/0001-81', '111.222.330.446', 'RUA A', '10', 'CENTRO', 'SAO PAULO', "
                    "'SP', '01001-000', '(11) 3333-4444', 35, 3550308, 1, 'S', 'N')");
         db.execute("insert into VENDAS_PARAMETROS (EMPRESA, AMBIENTE, TIPO_APLICATIVO, CLIENTE_PADRAO) values (1, 0, 'N', 1)");
         db.execute("insert into PESSOA (CODIGO, RAZAO, FONE1) values (1, 'CONSUMIDOR', '1133334444')");

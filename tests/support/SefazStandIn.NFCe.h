@@ -12,6 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 
 namespace pdv::test {
@@ -81,6 +84,47 @@ inline void ResponderAutorizando(SefazStandIn& sefaz)
     sefaz.Responder("/autorizacao", [](const PedidoRecebido& p) {
         return SefazStandIn::Envelope("NFeAutorizacao4", SefazStandIn::RetEnviNFeSincrono(p.corpo));
     });
+}
+
+// What an authority keeps: the protocol of every NFC-e it authorised, by key.
+struct AutorizacoesGuardadas {
+    mutable std::mutex mutex;
+    std::map<std::string, std::string> protocolos;  // key -> protNFe
+    size_t Quantas() const
+    {
+        std::lock_guard<std::mutex> l(mutex);
+        return protocolos.size();
+    }
+};
+
+// The stand-in authorises (100) every NFC-e sent to it and remembers it; the
+// protocol query answers 100 with that protocol, or 217 for a key it never
+// authorised. Path faults (FalharEm) act after the authorisation is kept, as
+// at an authority whose answer is lost on the way.
+inline std::shared_ptr<AutorizacoesGuardadas> ResponderComMemoria(SefazStandIn& sefaz)
+{
+    auto guardadas = std::make_shared<AutorizacoesGuardadas>();
+    sefaz.Responder("/autorizacao", [guardadas](const PedidoRecebido& p) {
+        for (const auto& [chave, digest] : SefazStandIn::DocumentosDoPedido(p.corpo)) {
+            std::lock_guard<std::mutex> l(guardadas->mutex);
+            guardadas->protocolos[chave] = SefazStandIn::ProtNFe(chave, digest);
+        }
+        return SefazStandIn::Envelope("NFeAutorizacao4", SefazStandIn::RetEnviNFeSincrono(p.corpo));
+    });
+    sefaz.Responder("/consulta", [guardadas](const PedidoRecebido& p) {
+        const std::string abre = "<chNFe>", fecha = "</chNFe>";
+        const size_t i = p.corpo.find(abre), f = p.corpo.find(fecha);
+        const std::string chave =
+            i == std::string::npos || f == std::string::npos ? std::string() : p.corpo.substr(i + abre.size(), f - i - abre.size());
+        std::lock_guard<std::mutex> l(guardadas->mutex);
+        const auto it = guardadas->protocolos.find(chave);
+        const std::string sit =
+            it == guardadas->protocolos.end()
+                ? SefazStandIn::RetConsSitNFe(chave, 217, "Rejeicao: NF-e nao consta na base de dados da SEFAZ")
+                : SefazStandIn::RetConsSitNFe(chave, 100, "Autorizado o uso da NF-e", it->second);
+        return SefazStandIn::Envelope("NFeConsultaProtocolo4", sit);
+    });
+    return guardadas;
 }
 
 // For TdmNFe::ajustes: the component built from the parameters row trusts

@@ -124,6 +124,7 @@ SefazStandIn::SefazStandIn(const CertificadosTeste& certs) {
         Modo modo;
         int silencio;
         FuncaoResposta resp;
+        Falha falha = Falha::Nenhuma;
         {
             std::lock_guard<std::mutex> l(mutex_);
             pedidos_.push_back(p);
@@ -131,6 +132,26 @@ SefazStandIn::SefazStandIn(const CertificadosTeste& certs) {
             silencio = silencioMs_;
             auto it = respostas_.find(p.caminho);
             if (it != respostas_.end()) resp = it->second;
+            auto f = falhas_.find(p.caminho);
+            if (f != falhas_.end()) falha = f->second;
+        }
+        if (falha != Falha::Nenhuma && resp) {
+            const std::string envelope = resp(p);
+            switch (falha) {
+            case Falha::ProcessarEDerrubar:
+                res.set_content_provider(
+                    envelope.size() + 1, "application/soap+xml; charset=utf-8",
+                    [](size_t, size_t, httplib::DataSink&) { return false; });
+                return;
+            case Falha::CorpoInvalido:
+                res.set_content("\x1f\x8b lixo <html><body>Servico temporariamente", "application/soap+xml");
+                return;
+            case Falha::EnvelopeTruncado:
+                res.set_content(envelope.substr(0, envelope.size() / 2), "application/soap+xml; charset=utf-8");
+                return;
+            case Falha::Nenhuma:
+                break;
+            }
         }
         switch (modo) {
         case Modo::Erro500:
@@ -192,6 +213,14 @@ void SefazStandIn::DefinirModo(Modo m, int silencioMs) {
     std::lock_guard<std::mutex> l(mutex_);
     modo_ = m;
     silencioMs_ = silencioMs;
+}
+
+void SefazStandIn::FalharEm(const std::string& caminho, Falha f) {
+    std::lock_guard<std::mutex> l(mutex_);
+    if (f == Falha::Nenhuma)
+        falhas_.erase(caminho);
+    else
+        falhas_[caminho] = f;
 }
 
 std::vector<PedidoRecebido> SefazStandIn::Pedidos() const {

@@ -61,6 +61,16 @@ public:
     void Responder(const std::string& caminho, FuncaoResposta funcao);
     void DefinirModo(Modo m, int silencioMs = 3000);
 
+    // A scripted fault on one path only, the others answering as usual. The
+    // answer function of the path still runs first, so what it records (an
+    // authorisation the test's authority keeps) stands although the client
+    // never reads it: ProcessarEDerrubar closes the connection where the
+    // answer's body should come; CorpoInvalido answers HTTP 200 with a body
+    // that is no SOAP envelope; EnvelopeTruncado sends the first half of the
+    // envelope as a complete HTTP 200 answer. Nenhuma removes the fault.
+    enum class Falha { Nenhuma, ProcessarEDerrubar, CorpoInvalido, EnvelopeTruncado };
+    void FalharEm(const std::string& caminho, Falha f);
+
     std::vector<PedidoRecebido> Pedidos() const;
     void LimparPedidos();
 
@@ -105,6 +115,7 @@ private:
     Modo modo_ = Modo::Normal;
     int silencioMs_ = 3000;
     std::map<std::string, FuncaoResposta> respostas_;
+    std::map<std::string, Falha> falhas_;
     std::vector<PedidoRecebido> pedidos_;
 };
 
