@@ -1,5 +1,6 @@
 #include "core/DadosDemo.h"
 
+#include "core/Instalacao.h"
 #include "core/Udados.Acesso.h"
 #include "core/Udados.h"
 #include "core/schema/Schema.h"
@@ -196,7 +197,13 @@ BancoDemo prepararBancoDemo(const QString& pasta, const QString& senhaAdministra
     r.impressora = pasta + QStringLiteral("/impressora.txt");
     pdv::db::prepareEmbeddedEngine();
     QDir().mkpath(pasta + QStringLiteral("/Dados"));
-    if (!QFile::exists(r.banco)) pdv::db::createDatabase(r.banco, QStringLiteral("SYSDBA"), QString());
+    if (!QFile::exists(r.banco)) {
+        // A new database belongs to a new installation, which gets a cipher
+        // key of its own in the Pdv.ini beside the program; an existing
+        // database keeps the key it was made with.
+        definirInstalacao(garantirChaveCifra(pasta + QStringLiteral("/Pdv.ini")));
+        pdv::db::createDatabase(r.banco, QStringLiteral("SYSDBA"), QString());
+    }
     if (!QFile::exists(r.ini)) {
         QFile f(r.ini);
         if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error("Não foi possível gravar " + r.ini.toStdString());
