@@ -1,6 +1,7 @@
 #include "core/DadosDemo.h"
 
 #include "core/Instalacao.h"
+#include "core/SenhaUsuario.h"
 #include "core/Udados.Acesso.h"
 #include "core/Udados.h"
 #include "core/schema/Schema.h"
@@ -95,9 +96,9 @@ bool criarDadosDemo(TDados& d, const QString& senhaAdministrador, const QString&
     // The seller of the administrator's sales (the sale takes the user's own
     // seller) and the default seller of the parameters.
     db.execute(QStringLiteral("insert into VENDEDORES (CODIGO, NOME, ATIVO) values (1, 'ADMIN', 'S')"));
-    db.execute(QStringLiteral("insert into USUARIOS (CODIGO, LOGIN, SENHA, ECAIXA, SUPERVISOR, FK_VENDEDOR, ATIVO) "
-                              "values (1, 'ADMIN', :s, 'C', 'S', 1, 'S')"),
-               {{QStringLiteral("s"), d.Crypt(QStringLiteral("C"), senhaAdministrador.toUpper())}});
+    db.execute(QStringLiteral("insert into USUARIOS (CODIGO, LOGIN, SUPERVISOR, FK_VENDEDOR, ATIVO) "
+                              "values (1, 'ADMIN', 'S', 1, 'S')"));
+    definirSenhaUsuario(d, 1, senhaAdministrador.toUpper());
 
     d.qryPessoas.close();
     d.qryPessoas.setWhere(QStringLiteral("where CODIGO < 0"));

@@ -27,9 +27,12 @@ TEST_F(SchemaTest, TemplateHasEveryTableColumnAndKeyIndex)
 
 TEST_F(SchemaTest, UpgradeKeepsRowsAndRefusesNewerDatabase)
 {
+    // Our template is already at the program's version; these test tables
+    // live beside it, so stamp relative to it.
+    const int base = databaseVersion(db);
     const std::vector<Table> v1 = {
         {.name = "TESTE_LIVRO", .columns = {{.name = "CODIGO", .type = Integer, .notNull = true}, {.name = "TITULO", .type = Varchar(40)}},
-         .primaryKey = {"CODIGO"}}};
+         .primaryKey = {"CODIGO"}, .since = base}};
     pdv::core::schema::aplicar(db, v1);
     db.execute("insert into TESTE_LIVRO (CODIGO, TITULO) values (1, 'DOM CASMURRO')");
 
@@ -38,9 +41,6 @@ TEST_F(SchemaTest, UpgradeKeepsRowsAndRefusesNewerDatabase)
     v2[0].indexes.push_back({.name = "IX_TESTE_LIVRO_TITULO", .columns = {"TITULO"}, .since = 2});
     v2.push_back({.name = "TESTE_AUTOR", .columns = {{.name = "CODIGO", .type = Integer, .notNull = true}},
                   .primaryKey = {"CODIGO"}, .since = 2});
-    // Our template is already at the program's version; these test tables
-    // live beside it, so stamp relative to it.
-    const int base = databaseVersion(db);
     for (auto& c : v2[0].columns) if (c.since == 2) c.since = base + 1;
     v2[0].indexes[0].since = base + 1;
     v2[1].since = base + 1;
