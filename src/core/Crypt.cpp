@@ -59,6 +59,9 @@ QString Crypt(const QString& Action, const QString& Src, const ChaveCifra& key)
 
 QString Crypt(const QString& Action, const QString& Src)
 {
+    // Nothing to encipher needs no key (an empty e-mail password is posted
+    // on a terminal like any other).
+    if (Src.isEmpty() || (Action != QLatin1String("C") && Action != QLatin1String("D"))) return {};
     const Instalacao& s = instalacao();
     if (s.chaveCifra.isEmpty() || s.byteInicialCifra < 0)
         throw std::runtime_error("A chave de cifra das senhas não está configurada (Pdv.ini, seção Seguranca).");

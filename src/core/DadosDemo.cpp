@@ -1,5 +1,7 @@
 #include "core/DadosDemo.h"
 
+#include "core/Instalacao.h"
+#include "core/SenhaUsuario.h"
 #include "core/Udados.Acesso.h"
 #include "core/Udados.h"
 #include "core/schema/Schema.h"
@@ -94,9 +96,9 @@ bool criarDadosDemo(TDados& d, const QString& senhaAdministrador, const QString&
     // The seller of the administrator's sales (the sale takes the user's own
     // seller) and the default seller of the parameters.
     db.execute(QStringLiteral("insert into VENDEDORES (CODIGO, NOME, ATIVO) values (1, 'ADMIN', 'S')"));
-    db.execute(QStringLiteral("insert into USUARIOS (CODIGO, LOGIN, SENHA, ECAIXA, SUPERVISOR, FK_VENDEDOR, ATIVO) "
-                              "values (1, 'ADMIN', :s, 'C', 'S', 1, 'S')"),
-               {{QStringLiteral("s"), d.Crypt(QStringLiteral("C"), senhaAdministrador.toUpper())}});
+    db.execute(QStringLiteral("insert into USUARIOS (CODIGO, LOGIN, SUPERVISOR, FK_VENDEDOR, ATIVO) "
+                              "values (1, 'ADMIN', 'S', 1, 'S')"));
+    definirSenhaUsuario(d, 1, senhaAdministrador.toUpper());
 
     d.qryPessoas.close();
     d.qryPessoas.setWhere(QStringLiteral("where CODIGO < 0"));
@@ -196,7 +198,13 @@ BancoDemo prepararBancoDemo(const QString& pasta, const QString& senhaAdministra
     r.impressora = pasta + QStringLiteral("/impressora.txt");
     pdv::db::prepareEmbeddedEngine();
     QDir().mkpath(pasta + QStringLiteral("/Dados"));
-    if (!QFile::exists(r.banco)) pdv::db::createDatabase(r.banco, QStringLiteral("SYSDBA"), QString());
+    if (!QFile::exists(r.banco)) {
+        // A new database belongs to a new installation, which gets a cipher
+        // key of its own in the Pdv.ini beside the program; an existing
+        // database keeps the key it was made with.
+        definirInstalacao(garantirChaveCifra(pasta + QStringLiteral("/Pdv.ini")));
+        pdv::db::createDatabase(r.banco, QStringLiteral("SYSDBA"), QString());
+    }
     if (!QFile::exists(r.ini)) {
         QFile f(r.ini);
         if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error("Não foi possível gravar " + r.ini.toStdString());

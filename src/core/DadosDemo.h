@@ -21,7 +21,9 @@ class TDados;
 bool criarDadosDemo(TDados& dados, const QString& senhaAdministrador, const QString& arquivoImpressora);
 
 // What pdv-demo does for the folder of the checkout program: creates
-// "Dados/PDV.FDB" and "Banco.ini" there when they are missing, brings the
+// "Dados/PDV.FDB" and "Banco.ini" there when they are missing (a new
+// database also gets a new cipher key in "Pdv.ini", which then becomes the
+// installation's settings in force), brings the
 // schema up to date and, on an empty database, writes the demonstration rows
 // (the receipt printer writing to "impressora.txt" in that folder) and lets
 // the demonstration users work at the checkout. Throws with a Portuguese

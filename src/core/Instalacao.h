@@ -9,8 +9,10 @@
 //   SenhaPadraoBanco = ...
 //   ChaveCifra       = 48 upper-case letters and digits
 //   ByteInicialCifra = 0..255
-// The file is installed with the program; its values are never logged or
-// shown.
+// The file is installed with the program without a key: a new installation
+// writes its own (garantirChaveCifra), and a terminal that joins an existing
+// database carries the key that database was made with, copied from a
+// terminal that already uses it. Its values are never logged or shown.
 
 #include <QString>
 
@@ -29,5 +31,19 @@ Instalacao lerInstalacao(const QString& path = {});
 // or the start-up installed others.
 const Instalacao& instalacao();
 void definirInstalacao(const Instalacao& settings);
+
+// Key of 48 upper-case letters and digits and a start value 0..255.
+bool chaveCifraValida(const Instalacao& s);
+// A new key and start value from the system's random generator (OpenSSL);
+// throws std::runtime_error when it fails.
+void gerarChaveCifra(Instalacao& s);
+// Writes ChaveCifra and ByteInicialCifra of `s` into the [Seguranca]
+// section of the file (created when missing), keeping every other line; the
+// file is replaced at once and left readable by its owner only. Throws
+// std::runtime_error with a Portuguese message when it cannot be written.
+void gravarChaveCifra(const QString& path, const Instalacao& s);
+// For a new installation: reads the file and, when it has no valid key,
+// generates one and writes it. Returns the settings in the file.
+Instalacao garantirChaveCifra(const QString& path);
 
 }  // namespace pdv::core

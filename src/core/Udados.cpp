@@ -171,15 +171,18 @@ void TDados::ConexaoAfterConnect()
 {
     // Each row is updated only while it is still unmarked, so two terminals
     // connecting at once cannot encipher a password twice; a row another
-    // terminal is migrating right now is left to it.
-    pdv::db::Query q(Conexao, QStringLiteral("select CODIGO, SENHA from USUARIOS where ECAIXA is null or ECAIXA <> 'C' order by LOGIN"));
+    // terminal is migrating right now is left to it. A user without a
+    // password stays unmarked: an empty text enciphers to an empty text,
+    // which would then match an empty entry.
+    pdv::db::Query q(Conexao, QStringLiteral("select CODIGO, SENHA from USUARIOS where (ECAIXA is null or ECAIXA <> 'C') "
+                                             "and SENHA is not null and SENHA <> '' order by LOGIN"));
     q.open();
     QList<std::pair<int, QString>> pending;
     for (; !q.eof(); q.next()) pending.append({q.asInt(QStringLiteral("CODIGO")), q.text(QStringLiteral("SENHA"))});
     q.close();
     for (const auto& [codigo, senha] : pending) {
         qryUpdate.setSQL(QStringLiteral("update USUARIOS set SENHA = :senha, ECAIXA = 'C' "
-                                        "where CODIGO = :codigo and (ECAIXA is null or ECAIXA <> 'C')"));
+                                        "where CODIGO = :codigo and (ECAIXA is null or ECAIXA <> 'C') and SENHA <> ''"));
         qryUpdate.setParam(QStringLiteral("senha"), Crypt(QStringLiteral("C"), senha));
         qryUpdate.setParam(QStringLiteral("codigo"), codigo);
         try {

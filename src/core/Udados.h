@@ -52,7 +52,8 @@ public:
     // its message and asks the application to terminate (pedirTermino).
     void DataModuleCreate(const QString& bancoIni = {});
     // After every successful connect: enciphers the passwords of the user
-    // rows not yet marked ECAIXA = 'C'.
+    // rows not yet marked ECAIXA = 'C' (rows without a password stay
+    // unmarked).
     void ConexaoAfterConnect();
     bool conectado() const { return Conexao.isOpen(); }
     // What "ask the application to terminate" does; by default quits the

@@ -1,6 +1,7 @@
 #include "core/uAcesso.h"
 
 #include "core/SWHDBLookupComboBox.h"
+#include "core/SenhaUsuario.h"
 #include "core/Udados.Acesso.h"
 #include "core/Udados.h"
 #include "platform/db/Query.h"
@@ -221,22 +222,34 @@ void TfrmAcesso::cxButtonConfirmaClick()
         return;
     }
 
-    // The row is read by its key, never by the text shown in the box.
+    // The user is checked by its key, never by the text shown in the box,
+    // and must still be active: the list may be older than the row.
+    const QString digitada = edtsenha->text().toUpper();
+    ResultadoSenha r = ResultadoSenha::Invalida;
+    try {
+        r = conferirSenhaUsuario(dados_, chave.toInt(), digitada, {.ativo = true});
+    } catch (const std::exception& e) {
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+        return;
+    }
+    if (r == ResultadoSenha::UsuarioAusente) {
+        pdv::ui::showMessage(QStringLiteral("Informe o usuário"), pdv::ui::MsgKind::Warning, this);
+        return;
+    }
+    if (r != ResultadoSenha::Confere) {
+        QApplication::processEvents();
+        pdv::ui::showMessage(r == ResultadoSenha::SemSenha ? QString::fromUtf8(kMsgSemSenha) : QStringLiteral("Senha incorreta!"),
+                             pdv::ui::MsgKind::Warning, this);
+        edtsenha->setFocus();
+        edtsenha->clear();
+        return;
+    }
     pdv::db::Query usu(dados_.Conexao,
-                       QStringLiteral("select CODIGO, LOGIN, SENHA, SUPERVISOR from USUARIOS where CODIGO = :codigo"));
+                       QStringLiteral("select CODIGO, LOGIN, SUPERVISOR from USUARIOS where CODIGO = :codigo"));
     usu.setParam(QStringLiteral("codigo"), chave.toInt());
     usu.open();
     if (usu.eof()) {
         pdv::ui::showMessage(QStringLiteral("Informe o usuário"), pdv::ui::MsgKind::Warning, this);
-        return;
-    }
-
-    const QString digitada = edtsenha->text().toUpper();
-    if (dados_.Crypt(QStringLiteral("C"), digitada) != usu.text(QStringLiteral("SENHA")).trimmed()) {
-        QApplication::processEvents();
-        pdv::ui::showMessage(QStringLiteral("Senha incorreta!"), pdv::ui::MsgKind::Warning, this);
-        edtsenha->setFocus();
-        edtsenha->clear();
         return;
     }
 

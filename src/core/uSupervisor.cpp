@@ -1,9 +1,9 @@
 #include "core/uSupervisor.h"
 
 #include "core/SWHDBLookupComboBox.h"
+#include "core/SenhaUsuario.h"
 #include "core/Udados.Acesso.h"
 #include "core/Udados.h"
-#include "platform/db/Query.h"
 #include "platform/ui/Modal.h"
 
 #include <QGridLayout>
@@ -93,17 +93,20 @@ void TFrmSupervisor::BitBtn1Click()
     }
     // Only the chosen supervisor's own password releases, and only while he
     // is still an active supervisor.
-    pdv::db::Query q(dados_.Conexao, QStringLiteral(
-        "select SENHA from USUARIOS where CODIGO = :codigo and SUPERVISOR = 'S' and ATIVO = 'S'"));
-    q.setParam(QStringLiteral("codigo"), chave.toInt());
-    q.open();
-    if (!q.eof() &&
-        dados_.Crypt(QStringLiteral("C"), Edit2->text().toUpper()) == q.text(QStringLiteral("SENHA")).trimmed()) {
+    ResultadoSenha r = ResultadoSenha::Invalida;
+    try {
+        r = conferirSenhaUsuario(dados_, chave.toInt(), Edit2->text().toUpper(), {.ativo = true, .supervisor = true});
+    } catch (const std::exception& e) {
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+        return;
+    }
+    if (r == ResultadoSenha::Confere) {
         dados_.vAutorizar = true;
         accept();
         return;
     }
-    pdv::ui::showMessage(QStringLiteral("Senha inválida!"), pdv::ui::MsgKind::Warning, this);
+    pdv::ui::showMessage(r == ResultadoSenha::SemSenha ? QString::fromUtf8(kMsgSemSenha) : QStringLiteral("Senha inválida!"),
+                         pdv::ui::MsgKind::Warning, this);
 }
 
 void TFrmSupervisor::BitBtn2Click() { reject(); }

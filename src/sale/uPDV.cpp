@@ -5,6 +5,7 @@
 #include "core/Udados.h"
 #include "core/uMensagem.h"
 #include "core/uMsgConfirmacao.h"
+#include "core/SenhaUsuario.h"
 #include "core/uSupervisor.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Modal.h"
@@ -933,11 +934,21 @@ void TFrmPDV::btnCancVendaClick()
 
 void TFrmPDV::btnDelItemClick()
 {
+    // The Del key and the F1 menu entry both end here: the command's own
+    // state decides, whichever way it was asked.
+    if (!btnDelItem->isEnabled() || btnDelItem->isHidden()) return;
     const int linha = DBGridP->currentRow();
     if (linha < 0 || !DBGridP->item(linha, 0)) return;
     const int codigo = DBGridP->item(linha, 0)->data(Qt::UserRole).toInt();
     const QString descricao = DBGridP->item(linha, 2)->text();
     if (!pdv::ui::confirm(s("Deseja excluir o item %1 - %2?").arg(DBGridP->item(linha, 0)->text(), descricao), this)) return;
+    // Ringing an item up, taking the money and deleting the item is the
+    // till fraud the company's EXCLUI_PDV guards against: a cashier who is
+    // not a supervisor needs a supervisor's release, as for cancelling.
+    if (config_.excluiPdv && !dados_.eSupervisor && !pdv::core::TFrmSupervisor::Autorizar(dados_, this)) {
+        PosicionaFoco(s("I"));
+        return;
+    }
     try {
         const QString erro = itens_->ExcluiItem(codigo);
         if (!erro.isEmpty()) pdv::ui::showMessage(erro, pdv::ui::MsgKind::Warning, this);
@@ -974,13 +985,21 @@ void TFrmPDV::BloqueiaPorInatividade()
 {
     pdv::ui::showMessage(s("PDV bloqueado por inatividade. Informe login e senha do operador para liberar"),
                          pdv::ui::MsgKind::Warning, this);
-    const QString guardada = dados_.Conexao.scalar(s("select SENHA from USUARIOS where CODIGO = :u"),
-                                                   {{s("u"), dados_.idUsuario}}).toString();
     // The screen stays locked until the operator's password is given.
     for (;;) {
         const auto senha = pdv::ui::inputText(s("PDV bloqueado"), s("Senha do operador ") + dados_.vUsuario, {}, true, this);
-        if (senha && dados_.Crypt(s("C"), senha->toUpper()) == guardada) break;
-        if (senha) pdv::ui::showMessage(s("Senha inválida!"), pdv::ui::MsgKind::Warning, this);
+        if (!senha) continue;
+        pdv::core::ResultadoSenha r = pdv::core::ResultadoSenha::Invalida;
+        try {
+            r = pdv::core::conferirSenhaUsuario(dados_, dados_.idUsuario, senha->toUpper());
+        } catch (const std::exception& e) {
+            pdv::ui::showError(QString::fromUtf8(e.what()), this);
+            continue;
+        }
+        if (r == pdv::core::ResultadoSenha::Confere) break;
+        pdv::ui::showMessage(r == pdv::core::ResultadoSenha::SemSenha ? QString::fromUtf8(pdv::core::kMsgSemSenha)
+                                                                      : s("Senha inválida!"),
+                             pdv::ui::MsgKind::Warning, this);
     }
     ultimaEntrada_.restart();
 }

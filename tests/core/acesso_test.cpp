@@ -80,7 +80,10 @@ TEST_F(Acesso, LoginOutcomes)
         int idUsuario;
     } cases[] = {
         {"senha em minúsculas", 1, "admin", false, {}, true, 0, 1},
-        {"senha vazia", 2, "", false, {}, true, 0, 2},
+        {"senha vazia guardada e digitada", 2, "", false, {"Usuário sem senha cadastrada."}, false, 0, 0},
+        {"senha vazia guardada", 2, "X", false, {"Usuário sem senha cadastrada."}, false, 0, 0},
+        {"senha vazia digitada", 1, "", false, {"Usuário sem senha cadastrada."}, false, 0, 0},
+        {"desativado depois da lista", 3, "GERENTE1234567", false, {"Informe o usuário"}, false, 0, 0},
         {"senha errada", 1, "ADMlN", false, {"Senha incorreta!"}, false, 0, 0},
         {"sem usuário", 0, "ADMIN", false, {"Informe o usuário"}, false, 0, 0},
         {"não é caixa", 5, "estoque", false, {"Usuário não é caixa!"}, true, 1, 5},
@@ -98,6 +101,7 @@ TEST_F(Acesso, LoginOutcomes)
                 auto& frm = static_cast<TfrmAcesso&>(d);
                 EXPECT_EQ(frm.CbUsuario->keyValue().toInt(), 1);  // user 1 chosen on show
                 if (c.usuario) frm.CbUsuario->setKeyValue(c.usuario); else frm.CbUsuario->setCurrentIndex(-1);
+                if (QString(c.nome) == "desativado depois da lista") sql("update USUARIOS set ATIVO = 'N' where CODIGO = 3");
                 digitar(frm.edtsenha, c.senha);
                 frm.cxButtonConfirma->click();
                 aberto = frm.isVisible();
@@ -116,6 +120,7 @@ TEST_F(Acesso, LoginOutcomes)
         EXPECT_EQ(dados->idUsuario, c.idUsuario);
         if (QString(c.nome) == "senha errada") EXPECT_TRUE(senhaLimpa);
         if (c.semTerminal) sql("insert into VENDAS_TERMINAIS (NOME) values (:n)", {{"n", dados->Getcomputer()}});
+        sql("update USUARIOS set ATIVO = 'S' where CODIGO = 3");
     }
 }
 
@@ -202,6 +207,10 @@ TEST_F(Acesso, SupervisorRelease)
         {"senha de outro supervisor", 1, "GERENTE1234567", "BitBtn1", {"Senha inválida!"}, false},
         {"nenhum escolhido", 0, "ADMIN", "BitBtn1", {"Selecione Usuário"}, false},
         {"fechar", 1, "ADMIN", "BitBtn2", {}, false},
+        {"senha vazia digitada", 1, "", "BitBtn1", {"Usuário sem senha cadastrada."}, false},
+        {"supervisor sem senha", 3, "", "BitBtn1", {"Usuário sem senha cadastrada."}, false},
+        {"supervisor sem senha, algo digitado", 3, "X", "BitBtn1", {"Usuário sem senha cadastrada."}, false},
+        {"supervisor desativado depois da lista", 1, "ADMIN", "BitBtn1", {"Senha inválida!"}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nome);
@@ -214,6 +223,9 @@ TEST_F(Acesso, SupervisorRelease)
                 EXPECT_EQ(dados->vForm, &s);
                 for (int i = 0; i < s.cbUsuario->count(); ++i) lista << s.cbUsuario->itemText(i);
                 if (c.supervisor) s.cbUsuario->setKeyValue(c.supervisor);
+                const QString nome = c.nome;
+                if (nome.startsWith("supervisor sem senha")) sql("update USUARIOS set SENHA = '', SENHA_HASH = null where CODIGO = 3");
+                if (nome.startsWith("supervisor desativado")) sql("update USUARIOS set ATIVO = 'N' where CODIGO = 1");
                 digitar(s.Edit2, c.senha);
                 s.findChild<QPushButton*>(c.botao)->click();
                 if (!c.autoriza && QString(c.botao) == "BitBtn1") {
@@ -228,6 +240,7 @@ TEST_F(Acesso, SupervisorRelease)
         EXPECT_EQ(dados->vAutorizar, c.autoriza);
         EXPECT_EQ(m.messages(), c.mensagens);
         EXPECT_EQ(lista, QStringList({"ADMIN", "GERENTE"}));
+        sql("update USUARIOS set ATIVO = 'S' where CODIGO = 1");
     }
 }
 

@@ -1,5 +1,8 @@
 #include "core/Crypt.h"
+#include "core/Instalacao.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using pdv::core::ChaveCifra;
@@ -61,4 +64,52 @@ TEST(Crypt, BadCipherTextRaises)
     EXPECT_THROW(Crypt("D", "85ZZ", kChave), std::invalid_argument);
     EXPECT_THROW(Crypt("D", "XY", kChave), std::invalid_argument);
     EXPECT_THROW(Crypt("C", "A", ChaveCifra{"CURTA", 1}), std::invalid_argument);
+}
+
+TEST(InstalacaoChave, EachNewInstallationGetsItsOwnKey)
+{
+    pdv::core::Instalacao a, b;
+    pdv::core::gerarChaveCifra(a);
+    pdv::core::gerarChaveCifra(b);
+    EXPECT_TRUE(pdv::core::chaveCifraValida(a));
+    EXPECT_TRUE(pdv::core::chaveCifraValida(b));
+    EXPECT_NE(a.chaveCifra, b.chaveCifra);
+    const QString t = QString::fromUtf8("SEGREDO ÇÃO");
+    const ChaveCifra ka{a.chaveCifra, a.byteInicialCifra};
+    EXPECT_EQ(Crypt("D", Crypt("C", t, ka), ka), t);
+}
+
+TEST(InstalacaoChave, WrittenIntoPdvIniKeepingTheRestAndTheExistingKey)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString ini = dir.filePath("Pdv.ini");
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("; comentario\n[Outra]\nChaveCifra=NAO MEXER\n[Seguranca]\nSenhaPadraoBanco=xyz\nChaveCifra=CURTA\n"
+                "[Fim]\nX=1\n");
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    }
+    const pdv::core::Instalacao gerada = pdv::core::garantirChaveCifra(ini);
+    ASSERT_TRUE(pdv::core::chaveCifraValida(gerada));
+    const pdv::core::Instalacao lida = pdv::core::lerInstalacao(ini);
+    EXPECT_EQ(lida.chaveCifra, gerada.chaveCifra);
+    EXPECT_EQ(lida.byteInicialCifra, gerada.byteInicialCifra);
+    EXPECT_EQ(lida.senhaPadraoBanco, "xyz");
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromUtf8(f.readAll());
+    EXPECT_EQ(texto, "; comentario\n[Outra]\nChaveCifra=NAO MEXER\n[Seguranca]\nSenhaPadraoBanco=xyz\nChaveCifra="
+                         + gerada.chaveCifra + "\nByteInicialCifra=" + QString::number(gerada.byteInicialCifra)
+                         + "\n[Fim]\nX=1\n");
+    EXPECT_EQ(QFile::permissions(ini) & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                                         | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    // An installation that has its key keeps it.
+    EXPECT_EQ(pdv::core::garantirChaveCifra(ini).chaveCifra, gerada.chaveCifra);
+    // A file without the section gets one.
+    const QString novo = dir.filePath("novo.ini");
+    const auto n = pdv::core::garantirChaveCifra(novo);
+    EXPECT_EQ(pdv::core::lerInstalacao(novo).chaveCifra, n.chaveCifra);
 }

@@ -118,6 +118,7 @@ TEST_F(DadosTest, PasswordMigrationIsIdempotent)
     db.execute("insert into USUARIOS (CODIGO, LOGIN, SENHA, ECAIXA) values (2, 'CAIXA', '1234', 'N')");
     db.execute("insert into USUARIOS (CODIGO, LOGIN, SENHA, ECAIXA) values (3, 'JA', :s, 'C')", {{"s", already}});
     db.execute("insert into USUARIOS (CODIGO, LOGIN, SENHA, ECAIXA) values (4, 'VAZIO', null, null)");
+    db.execute("insert into USUARIOS (CODIGO, LOGIN, SENHA, ECAIXA) values (5, 'BRANCO', '', 'N')");
 
     auto read = [&] {
         QStringList rows;
@@ -128,7 +129,7 @@ TEST_F(DadosTest, PasswordMigrationIsIdempotent)
     dados->Conexao.open();  // a reconnect runs the migration again
     const QStringList after = read();
     EXPECT_EQ(after, QStringList({"1|" + core::Crypt("C", "ADMIN") + "|C", "2|" + core::Crypt("C", "1234") + "|C",
-                                  "3|" + already + "|C", "4||C"}));
+                                  "3|" + already + "|C", "4||", "5||N"}));  // no password: never marked
     auto second = connectTo(db.params());
     EXPECT_EQ(read(), after);
 }

@@ -1,5 +1,6 @@
 #include "core/DadosDemo.h"
 #include "core/Crypt.h"
+#include "core/SenhaUsuario.h"
 #include "core/Udados.h"
 #include "core/uPrincipal.h"
 #include "platform/host/Host.h"
@@ -79,7 +80,9 @@ TEST_F(DemoTest, FillsAnEmptyDatabaseOnce)
     EXPECT_EQ(db.scalar("select count(*) from VENDAS_PARAMETROS where EMPRESA = 1 and TIPO_EMISSAO = 4").toInt(), 1);
     EXPECT_EQ(db.scalar("select count(*) from CONFIG").toInt(), 1);
     EXPECT_EQ(db.scalar("select NOME from VENDAS_TERMINAIS").toString(), host::computerName());
-    EXPECT_EQ(db.scalar("select SENHA from USUARIOS where LOGIN = 'ADMIN'").toString(), core::Crypt("C", "SEGREDO"));
+    // The demo administrator logs in through the hash; nothing readable is kept.
+    EXPECT_EQ(core::conferirSenhaUsuario(*dados, 1, "SEGREDO", {.ativo = true, .supervisor = true}), core::ResultadoSenha::Confere);
+    EXPECT_EQ(db.scalar("select SENHA from USUARIOS where LOGIN = 'ADMIN'").toString(), core::kSenhaSomenteHash);
     EXPECT_EQ(db.scalar("select OBS_CARNE from EMPRESA").toString(), "OBRIGADO PELA PREFERÊNCIA!");
     // The start-up finds its terminal in the demo data.
     dados->ChecaPDV();

@@ -6,6 +6,14 @@
 #include "sale/Venda.h"
 #include "sale/uPDV.h"
 
+#include "core/SWHDBLookupComboBox.h"
+#include "core/SenhaUsuario.h"
+#include "core/uSupervisor.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+
 #include <QTimer>
 
 #include <QComboBox>
@@ -218,9 +226,85 @@ TEST_F(TelaTest, InactivityLockAsksThePassword)
     modal->expectMessage("PDV bloqueado por inatividade");
     modal->expectInput(QString("9999"), "Senha do operador");
     modal->expectMessage("Senha inválida!");
+    modal->expectInput(QString(""), "Senha do operador");
+    modal->expectMessage("Usuário sem senha cadastrada.");
     modal->expectInput(QString("1234"), "Senha do operador");
     t->TimerInatividadeTimer();
     EXPECT_TRUE(t->TimerInatividade->isActive());
+}
+
+// EXCLUI_PDV = 'S': a cashier who is not a supervisor deletes an item only
+// with a supervisor's release, by the Del key and by the F1 menu alike.
+TEST_F(TelaTest, DeletingAnItemAsksTheSupervisorOnBothPaths)
+{
+    db.execute("insert into USUARIOS (CODIGO, LOGIN, ATIVO, SUPERVISOR) values (2, 'GERENTE', 'S', 'S')");
+    pdv::core::definirSenhaUsuario(*dados, 2, "4321");
+    abreCaixaDireto();
+    {
+        auto t = tela();
+        for (int i = 0; i < 5; ++i) digita(*t, "7891234567895");
+        ASSERT_EQ(t->DBGridP->rowCount(), 5);
+    }
+    enum Liberacao { NaoPede, Fecha, ErraEFecha, Libera };
+    const struct {
+        const char* nome;
+        const char* excluiPdv;
+        bool supervisor;
+        bool tecla;  // Del key, else the F1 menu entry
+        Liberacao liberacao;
+        bool exclui;
+    } casos[] = {
+        {"tecla, liberação fechada", "S", false, true, Fecha, false},
+        {"menu, senha errada", "S", false, false, ErraEFecha, false},
+        {"tecla, liberado", "S", false, true, Libera, true},
+        {"menu, liberado", "S", false, false, Libera, true},
+        {"menu, o caixa é supervisor", "S", true, false, NaoPede, true},
+        {"tecla, empresa não exige", "N", false, true, NaoPede, true},
+    };
+    const auto itens = [&] { return db.scalar("select count(*) from VENDAS_DETALHE").toInt(); };
+    const auto pedeDel = [](pdv::sale::TFrmPDV& t, bool tecla) {
+        if (tecla) {
+            t.EdtProdutoP->setFocus();
+            QTest::keyClick(t.EdtProdutoP, Qt::Key_Delete);
+            return;
+        }
+        for (QAction* a : t.PopupMenu_opcoes->actions())
+            if (a->text() == "DEL - Deleta Item") a->trigger();
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        empresa(QString("EXCLUI_PDV = '%1'").arg(c.excluiPdv));
+        dados->eSupervisor = c.supervisor;
+        auto t = tela();
+        const int antes = itens();
+        ASSERT_EQ(t->DBGridP->rowCount(), antes);
+        t->DBGridP->setCurrentCell(0, 0);
+        modal->expectConfirm(true, "Deseja excluir o item");
+        if (c.liberacao != NaoPede) {
+            modal->expectForm(
+                [&](QDialog& d) {
+                    auto& sup = static_cast<pdv::core::TFrmSupervisor&>(d);
+                    sup.cbUsuario->setKeyValue(2);
+                    sup.Edit2->setText(c.liberacao == ErraEFecha ? "1234" : "4321");
+                    if (c.liberacao != Fecha) sup.BitBtn1->click();
+                    if (c.liberacao != Libera) sup.BitBtn2->click();
+                },
+                "FrmSupervisor");
+            if (c.liberacao == ErraEFecha) modal->expectMessage("Senha inválida!");
+        }
+        pedeDel(*t, c.tecla);
+        EXPECT_EQ(itens(), antes - (c.exclui ? 1 : 0));
+        EXPECT_EQ(t->DBGridP->rowCount(), itens());
+    }
+    // A command that is not enabled is not run from the menu nor by the key.
+    dados->eSupervisor = false;
+    auto t = tela();
+    t->DBGridP->setCurrentCell(0, 0);
+    t->btnDelItem->setEnabled(false);
+    const int antes = itens();
+    pedeDel(*t, false);
+    pedeDel(*t, true);
+    EXPECT_EQ(itens(), antes);
 }
 
 // The grid is kept item by item (the sale is not read again after each

@@ -30,7 +30,14 @@ QString scratchDir()
 
 void useTestInstallation()
 {
-    pdv::core::definirInstalacao(pdv::core::lerInstalacao(QStringLiteral(PDV_SOURCE_DIR "/app/Pdv.ini")));
+    pdv::core::Instalacao s = pdv::core::lerInstalacao(QStringLiteral(PDV_SOURCE_DIR "/app/Pdv.ini"));
+    // The shipped file carries no cipher key (each installation makes its
+    // own): the tests use one of their own.
+    if (!pdv::core::chaveCifraValida(s)) {
+        s.chaveCifra = QStringLiteral("TESTE0CHAVE1CIFRA2PDV3ABCDEFGHIJKLMNOPQRSTU45678");
+        s.byteInicialCifra = 133;
+    }
+    pdv::core::definirInstalacao(s);
 }
 
 QString templateDatabase()

@@ -16,8 +16,8 @@
 //   class MeuTest : public pdv::test::DadosFixture {};
 //   TEST_F(MeuTest, X) { dados->Numerador("PRODUTO", "CODIGO"); }
 //
-// Both fixtures install the test installation settings (the values of the
-// shipped Pdv.ini: server password, cipher key and start value) and answer
+// Both fixtures install the test installation settings (the shipped
+// Pdv.ini, with a cipher key and start value of the tests' own) and answer
 // dialogs through a pdv::ui::ScriptedModal named `modal` (DadosFixture).
 // Tables added to the schema appear in the template automatically.
 

@@ -49,7 +49,11 @@ std::vector<Table> tabelasCore()
                      text("SPLASH", 255), text("ICONE", 255), text("TELA_FUNDO", 255), text("TELA_FUNDO_ECF", 255),
                      text("CAMINHO_LOGO_FPG", 255), text("LINK_TREINAMENTO", 255), flag("BLOQUEAR_PERSONALIZACAO"),
                      integer("CLIENTE_PADRAO"), text("SERVIDOR_APP", 100), text("USUARIO_APP", 210),
-                     text("SENHA_APP", 210), text("DATABASE_APP", 510)},
+                     text("SENHA_APP", 210), text("DATABASE_APP", 510),
+                     // 'S' while programs that only know USUARIOS.SENHA still
+                     // share this database: the enciphered password is kept
+                     // beside its hash.
+                     {.name = "MANTER_SENHA_CIFRADA", .type = Flag(), .since = 2}},
          .primaryKey = {"CODIGO"}},
 
         // One row per company.
@@ -89,10 +93,12 @@ std::vector<Table> tabelasCore()
                      flag("TEF_SUPORTA_DESCONTO"), flag("TEF_SUPORTA_SAQUE")},
          .primaryKey = {"NOME"}},
 
-        // SENHA holds the enciphered password once ECAIXA is 'C'.
+        // SENHA holds the enciphered password once ECAIXA is 'C'; SENHA_HASH
+        // the salted PBKDF2 record the logins verify (SenhaUsuario.h).
         {.name = "USUARIOS",
          .columns = {key("CODIGO"), text("LOGIN", 30), text("SENHA", 30), {.name = "ECAIXA", .type = Varchar(1)},
-                     flag("SUPERVISOR"), integer("FK_VENDEDOR"), flag("ATIVO")},
+                     flag("SUPERVISOR"), integer("FK_VENDEDOR"), flag("ATIVO"),
+                     {.name = "SENHA_HASH", .type = Varchar(120), .since = 2}},
          .primaryKey = {"CODIGO"}},
 
         {.name = "PESSOA",

@@ -1,0 +1,149 @@
+#include "core/SenhaUsuario.h"
+
+#include "core/Udados.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+
+#include <QStringList>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <stdexcept>
+
+namespace pdv::core {
+
+namespace {
+
+constexpr char kEsquema[] = "pbkdf2-sha512";
+constexpr int kTamanhoSal = 16;     // 128 bits, NIST SP 800-132 asks for at least that
+constexpr int kTamanhoChave = 32;
+constexpr int kMinIteracoes = 1000;
+constexpr int kMaxIteracoes = 10000000;  // a record written by someone else cannot stall a login
+
+QByteArray derivar(const QString& senha, const QByteArray& sal, int iteracoes, int tamanho)
+{
+    const QByteArray s = senha.toUtf8();
+    QByteArray out(tamanho, '\0');
+    if (PKCS5_PBKDF2_HMAC(s.constData(), int(s.size()), reinterpret_cast<const unsigned char*>(sal.constData()),
+                          int(sal.size()), iteracoes, EVP_sha512(), tamanho,
+                          reinterpret_cast<unsigned char*>(out.data())) != 1)
+        throw std::runtime_error("Falha ao calcular o resumo da senha.");
+    return out;
+}
+
+bool manterSenhaCifrada(TDados& d)
+{
+    return d.Conexao.scalar(QStringLiteral("select first 1 MANTER_SENHA_CIFRADA from CONFIG order by CODIGO"))
+               .toString()
+               .trimmed()
+           == QLatin1String("S");
+}
+
+// Writes the hash (when given) and the SENHA the setting asks for, in a
+// short transaction of its own.
+void gravar(TDados& d, int codigo, const QString& senha, const QString& hash)
+{
+    const QString senhaGuardada = manterSenhaCifrada(d) ? d.Crypt(QStringLiteral("C"), senha)
+                                                        : QString::fromLatin1(kSenhaSomenteHash);
+    pdv::db::Transaction tx(d.Conexao);
+    d.Conexao.execute(QStringLiteral("update USUARIOS set SENHA = :senha, SENHA_HASH = :hash, ECAIXA = 'C' "
+                                     "where CODIGO = :codigo"),
+                      {{QStringLiteral("senha"), senhaGuardada},
+                       {QStringLiteral("hash"), hash},
+                       {QStringLiteral("codigo"), codigo}});
+    tx.commit();
+}
+
+}  // namespace
+
+std::optional<RegistroSenha> lerRegistroSenha(const QString& registro)
+{
+    const QStringList partes = registro.trimmed().split(u'$');
+    if (partes.size() != 4 || partes[0] != QLatin1String(kEsquema)) return std::nullopt;
+    bool ok = false;
+    const int iteracoes = partes[1].toInt(&ok);
+    if (!ok || iteracoes < kMinIteracoes || iteracoes > kMaxIteracoes) return std::nullopt;
+    const auto b64 = [](const QString& t) {
+        return QByteArray::fromBase64Encoding(t.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    };
+    const auto sal = b64(partes[2]);
+    const auto chave = b64(partes[3]);
+    if (!sal || !chave) return std::nullopt;
+    const QByteArray& s = *sal;
+    const QByteArray& k = *chave;
+    if (s.size() < kTamanhoSal || s.size() > 64 || k.size() < 16 || k.size() > 64) return std::nullopt;
+    return RegistroSenha{iteracoes, s, k};
+}
+
+QString gerarRegistroSenha(const QString& senha, int iteracoes)
+{
+    QByteArray sal(kTamanhoSal, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(sal.data()), kTamanhoSal) != 1)
+        throw std::runtime_error("Falha do gerador de números aleatórios do sistema.");
+    const QByteArray chave = derivar(senha, sal, iteracoes, kTamanhoChave);
+    return QStringLiteral("%1$%2$%3$%4")
+        .arg(QLatin1String(kEsquema))
+        .arg(iteracoes)
+        .arg(QString::fromLatin1(sal.toBase64()), QString::fromLatin1(chave.toBase64()));
+}
+
+bool conferirRegistroSenha(const QString& senha, const QString& registro)
+{
+    const auto r = lerRegistroSenha(registro);
+    if (!r) return false;
+    const QByteArray calculada = derivar(senha, r->sal, r->iteracoes, int(r->chave.size()));
+    return CRYPTO_memcmp(calculada.constData(), r->chave.constData(), size_t(calculada.size())) == 0;
+}
+
+ResultadoSenha conferirSenhaUsuario(TDados& d, int codigo, const QString& digitada, ExigenciasUsuario exige)
+{
+    QString sql = QStringLiteral("select SENHA, SENHA_HASH from USUARIOS where CODIGO = :codigo");
+    if (exige.ativo) sql += QStringLiteral(" and ATIVO = 'S'");
+    if (exige.supervisor) sql += QStringLiteral(" and SUPERVISOR = 'S'");
+    QString cifrada, hash;
+    {
+        pdv::db::Query q(d.Conexao, sql);
+        q.setParam(QStringLiteral("codigo"), codigo);
+        q.open();
+        if (q.eof()) return ResultadoSenha::UsuarioAusente;
+        cifrada = q.text(QStringLiteral("SENHA")).trimmed();
+        hash = q.text(QStringLiteral("SENHA_HASH")).trimmed();
+    }
+    // An empty password never authenticates, on either side.
+    if (digitada.isEmpty()) return ResultadoSenha::SemSenha;
+
+    if (!hash.isEmpty()) {
+        if (!conferirRegistroSenha(digitada, hash)) return ResultadoSenha::Invalida;
+        // The setting may have changed since the hash was written.
+        const bool manter = manterSenhaCifrada(d);
+        const bool emDia = manter ? cifrada == d.Crypt(QStringLiteral("C"), digitada)
+                                  : cifrada == QLatin1String(kSenhaSomenteHash);
+        if (!emDia) {
+            try {
+                gravar(d, codigo, digitada, hash);
+            } catch (const pdv::db::DbError& e) {
+                if (!e.isLockConflict()) throw;
+            }
+        }
+        return ResultadoSenha::Confere;
+    }
+
+    if (cifrada.isEmpty() || cifrada == QLatin1String(kSenhaSomenteHash)) return ResultadoSenha::SemSenha;
+    if (d.Crypt(QStringLiteral("C"), digitada) != cifrada) return ResultadoSenha::Invalida;
+    try {
+        gravar(d, codigo, digitada, gerarRegistroSenha(digitada));
+    } catch (const pdv::db::DbError& e) {
+        // Another terminal is writing this row (the same user logging in
+        // there): the hash is filled at the next check.
+        if (!e.isLockConflict()) throw;
+    }
+    return ResultadoSenha::Confere;
+}
+
+void definirSenhaUsuario(TDados& d, int codigo, const QString& senha)
+{
+    if (senha.isEmpty()) throw std::invalid_argument(kMsgSemSenha);
+    gravar(d, codigo, senha, gerarRegistroSenha(senha));
+}
+
+}  // namespace pdv::core

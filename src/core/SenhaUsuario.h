@@ -1,0 +1,69 @@
+#pragma once
+// Checking and storing the passwords of the program's users.
+//
+// USUARIOS.SENHA_HASH holds a salted, slow hash of the password (PBKDF2 with
+// HMAC-SHA-512, RFC 8018), so the table never gives a password back: equal
+// passwords get different records, and knowing one's own password tells
+// nothing about anyone else's. Rows written before the column existed keep
+// the reversible cipher text in SENHA (Crypt.h); the first successful check
+// of such a row fills SENHA_HASH.
+//
+// SENHA keeps the enciphered password only while CONFIG.MANTER_SENHA_CIFRADA
+// is 'S' (older programs that know only SENHA still share the database);
+// otherwise it holds kSenhaSomenteHash, which no enciphered text can equal.
+//
+// Record: "pbkdf2-sha512$<iterations>$<salt, Base64>$<derived key, Base64>".
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace pdv::core {
+
+class TDados;
+
+inline constexpr int kIteracoesSenha = 210000;  // OWASP's figure for PBKDF2-HMAC-SHA512
+inline constexpr char kSenhaSomenteHash[] = "PBKDF2";
+
+struct RegistroSenha {
+    int iteracoes = 0;
+    QByteArray sal;
+    QByteArray chave;
+};
+
+// Reads a stored record; nullopt for anything malformed, for iteration
+// counts outside 1000..10000000 and for salts or keys of odd sizes.
+std::optional<RegistroSenha> lerRegistroSenha(const QString& registro);
+// A new record with a fresh random salt. Throws std::runtime_error when the
+// system's random generator fails.
+QString gerarRegistroSenha(const QString& senha, int iteracoes = kIteracoesSenha);
+// True when the password matches the record (compared in constant time).
+bool conferirRegistroSenha(const QString& senha, const QString& registro);
+
+enum class ResultadoSenha {
+    Confere,
+    SemSenha,          // typed or stored password empty
+    Invalida,          // wrong password
+    UsuarioAusente,    // no such user (or not active / not a supervisor when asked)
+};
+
+inline constexpr char kMsgSemSenha[] = "Usuário sem senha cadastrada.";
+
+struct ExigenciasUsuario {
+    bool ativo = false;       // ATIVO = 'S'
+    bool supervisor = false;  // SUPERVISOR = 'S'
+};
+
+// Checks what the operator typed (already upper case) against user
+// `codigo`. On a match, brings the row to the current form: fills
+// SENHA_HASH when it is missing and keeps or clears the enciphered SENHA
+// as CONFIG says (a row another terminal is updating right now is left for
+// the next check).
+ResultadoSenha conferirSenhaUsuario(TDados& d, int codigo, const QString& digitada, ExigenciasUsuario exige = {});
+
+// Stores a new password for user `codigo` (hash, and SENHA as CONFIG says),
+// marking the row enciphered. Throws std::invalid_argument with
+// kMsgSemSenha for an empty password.
+void definirSenhaUsuario(TDados& d, int codigo, const QString& senha);
+
+}  // namespace pdv::core

@@ -1,0 +1,170 @@
+// Users' passwords: salted hashes, the move from the enciphered column, and
+// empty passwords.
+#include "support/TestDb.h"
+
+#include "core/Crypt.h"
+#include "core/SenhaUsuario.h"
+#include "core/Udados.h"
+#include "platform/ui/ModalTesting.h"
+
+using namespace pdv::core;
+
+namespace {
+
+TEST(RegistroSenha, EqualPasswordsGiveDifferentRecordsThatBothVerify)
+{
+    const QString a = gerarRegistroSenha("SENHA1", 1000), b = gerarRegistroSenha("SENHA1", 1000);
+    EXPECT_NE(a, b);
+    EXPECT_FALSE(a.contains("SENHA1"));
+    for (const QString& r : {a, b}) {
+        EXPECT_TRUE(conferirRegistroSenha("SENHA1", r));
+        EXPECT_FALSE(conferirRegistroSenha("SENHA2", r));
+        EXPECT_FALSE(conferirRegistroSenha("", r));
+    }
+    ASSERT_TRUE(lerRegistroSenha(gerarRegistroSenha("X")).has_value());
+    EXPECT_EQ(lerRegistroSenha(gerarRegistroSenha("X"))->iteracoes, kIteracoesSenha);
+}
+
+TEST(RegistroSenha, MalformedRecordsNeverVerify)
+{
+    const QString bom = gerarRegistroSenha("ABC", 1000);
+    const QStringList p = bom.split('$');
+    const QString sal = p[2], chave = p[3];
+    const QString casos[] = {
+        "",
+        "ABC",
+        kSenhaSomenteHash,
+        "pbkdf2-sha512$1000$" + sal,                                // missing key
+        "pbkdf2-sha256$1000$" + sal + "$" + chave,                  // other scheme
+        "pbkdf2-sha512$999$" + sal + "$" + chave,                   // too few iterations
+        "pbkdf2-sha512$2000000000$" + sal + "$" + chave,            // would stall the login
+        "pbkdf2-sha512$-5$" + sal + "$" + chave,
+        "pbkdf2-sha512$1000$!!!!$" + chave,                         // not Base64
+        "pbkdf2-sha512$1000$QUJD$" + chave,                         // 3-byte salt
+        "pbkdf2-sha512$1000$" + sal + "$QUJD",                      // 3-byte key
+        "pbkdf2-sha512$1000$" + sal + "$" + chave + "$x",
+    };
+    for (const QString& c : casos) {
+        SCOPED_TRACE(c.toStdString());
+        EXPECT_FALSE(lerRegistroSenha(c).has_value());
+        EXPECT_FALSE(conferirRegistroSenha("ABC", c));
+    }
+    EXPECT_TRUE(conferirRegistroSenha("ABC", bom));
+}
+
+class SenhaUsuarioTest : public pdv::test::DadosFixture {
+protected:
+    void SetUp() override
+    {
+        DadosFixture::SetUp();
+        db.execute("insert into CONFIG (CODIGO) values (1)");
+    }
+    void usuario(int codigo, const QString& login, const QVariant& senha, const QVariant& ecaixa = "C")
+    {
+        db.execute("insert into USUARIOS (CODIGO, LOGIN, SENHA, ECAIXA, ATIVO, SUPERVISOR) values (:c, :l, :s, :e, 'S', 'N')",
+                   {{"c", codigo}, {"l", login}, {"s", senha}, {"e", ecaixa}});
+    }
+    QString coluna(const char* col, int codigo)
+    {
+        return db.scalar(QString("select %1 from USUARIOS where CODIGO = :c").arg(col), {{"c", codigo}}).toString();
+    }
+};
+
+// The old cipher XORs every password with the same key stream: a cashier
+// who knows his own password and reads the table recovers the others.
+QString recuperarComOProprio(const QString& minhaSenha, const QString& minhaCifra, const QString& outraCifra)
+{
+    auto par = [](const QString& h, int i) { return h.mid(2 * i, 2).toInt(nullptr, 16); };
+    QString out;
+    for (int i = 1; i <= minhaSenha.size() && 2 * i < outraCifra.size(); ++i) {
+        const int k = par(minhaCifra, i) ^ ((par(minhaCifra, i - 1) + minhaSenha.at(i - 1).unicode()) % 255);
+        const int t = par(outraCifra, i) ^ k;
+        const int prev = par(outraCifra, i - 1);
+        out += QChar(char16_t(prev < t ? t - prev : t - prev + 255));
+    }
+    return out;
+}
+
+TEST_F(SenhaUsuarioTest, KnowingOnesOwnPasswordRevealsNoOtherStoredValue)
+{
+    // The attack works on the enciphered column...
+    ASSERT_EQ(recuperarComOProprio("CAIXA1", dados->Crypt("C", "CAIXA1"), dados->Crypt("C", "GERENTE")), "GERENT");
+
+    usuario(1, "CAIXA", QVariant());
+    usuario(2, "GERENTE", QVariant());
+    usuario(3, "OUTRO", QVariant());
+    definirSenhaUsuario(*dados, 1, "CAIXA1");
+    definirSenhaUsuario(*dados, 2, "GERENTE");
+    definirSenhaUsuario(*dados, 3, "GERENTE");
+    // ... and finds nothing in what is stored now.
+    for (const char* col : {"SENHA", "SENHA_HASH"}) {
+        SCOPED_TRACE(col);
+        const QString rec = recuperarComOProprio("CAIXA1", coluna(col, 1), coluna(col, 2));
+        EXPECT_FALSE(rec.startsWith("GER"));
+        EXPECT_FALSE(coluna(col, 2).contains("GERENTE"));
+    }
+    EXPECT_EQ(coluna("SENHA", 2), kSenhaSomenteHash);
+    EXPECT_NE(coluna("SENHA_HASH", 2), coluna("SENHA_HASH", 3));  // equal passwords, different records
+    EXPECT_EQ(coluna("ECAIXA", 2), "C");
+    EXPECT_EQ(conferirSenhaUsuario(*dados, 2, "GERENTE"), ResultadoSenha::Confere);
+    EXPECT_EQ(conferirSenhaUsuario(*dados, 3, "GERENTE"), ResultadoSenha::Confere);
+    EXPECT_EQ(conferirSenhaUsuario(*dados, 2, "CAIXA1"), ResultadoSenha::Invalida);
+}
+
+TEST_F(SenhaUsuarioTest, EncipheredRowGetsItsHashAtTheFirstGoodCheck)
+{
+    const struct {
+        const char* manter;
+        bool senhaCifradaFica;
+    } casos[] = {{nullptr, false}, {"N", false}, {"S", true}};
+    int codigo = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.manter ? c.manter : "null");
+        db.execute("update CONFIG set MANTER_SENHA_CIFRADA = :m", {{"m", c.manter ? QVariant(c.manter) : QVariant()}});
+        const QString cifrada = dados->Crypt("C", "1234");
+        ++codigo;
+        usuario(codigo, QString("U%1").arg(codigo), cifrada);
+        EXPECT_EQ(conferirSenhaUsuario(*dados, codigo, "9999"), ResultadoSenha::Invalida);
+        EXPECT_TRUE(coluna("SENHA_HASH", codigo).isEmpty()) << "a wrong password must not write";
+        EXPECT_EQ(conferirSenhaUsuario(*dados, codigo, "1234"), ResultadoSenha::Confere);
+        EXPECT_TRUE(conferirRegistroSenha("1234", coluna("SENHA_HASH", codigo)));
+        EXPECT_EQ(coluna("SENHA", codigo), c.senhaCifradaFica ? cifrada : QString(kSenhaSomenteHash));
+        // From now on the hash decides.
+        EXPECT_EQ(conferirSenhaUsuario(*dados, codigo, "1234"), ResultadoSenha::Confere);
+        EXPECT_EQ(conferirSenhaUsuario(*dados, codigo, "12345"), ResultadoSenha::Invalida);
+    }
+    // The setting switched off later: the next good check clears what was kept.
+    db.execute("update CONFIG set MANTER_SENHA_CIFRADA = 'N'");
+    EXPECT_EQ(conferirSenhaUsuario(*dados, codigo, "1234"), ResultadoSenha::Confere);
+    EXPECT_EQ(coluna("SENHA", codigo), kSenhaSomenteHash);
+}
+
+TEST_F(SenhaUsuarioTest, EmptyPasswordsNeverAuthenticate)
+{
+    usuario(1, "NULA", QVariant());                       // null, marked by an older migration
+    usuario(2, "VAZIA", "");                              // empty enciphered text
+    usuario(3, "CERTA", dados->Crypt("C", "1234"));
+    usuario(4, "INATIVO", dados->Crypt("C", "1234"));
+    db.execute("update USUARIOS set ATIVO = 'N' where CODIGO = 4");
+    const struct {
+        int codigo;
+        const char* digitada;
+        ExigenciasUsuario exige;
+        ResultadoSenha esperado;
+    } casos[] = {
+        {1, "", {}, ResultadoSenha::SemSenha},       {1, "X", {}, ResultadoSenha::SemSenha},
+        {2, "", {}, ResultadoSenha::SemSenha},       {2, "X", {}, ResultadoSenha::SemSenha},
+        {3, "", {}, ResultadoSenha::SemSenha},       {3, "1234", {.ativo = true, .supervisor = true}, ResultadoSenha::UsuarioAusente},
+        {4, "1234", {.ativo = true}, ResultadoSenha::UsuarioAusente},
+        {9, "1234", {}, ResultadoSenha::UsuarioAusente},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(testing::Message() << c.codigo << " '" << c.digitada << "'");
+        EXPECT_EQ(conferirSenhaUsuario(*dados, c.codigo, c.digitada, c.exige), c.esperado);
+    }
+    EXPECT_TRUE(coluna("SENHA_HASH", 1).isEmpty());
+    EXPECT_THROW(definirSenhaUsuario(*dados, 3, ""), std::invalid_argument);
+    EXPECT_EQ(conferirSenhaUsuario(*dados, 3, "1234"), ResultadoSenha::Confere);
+}
+
+}  // namespace
