@@ -1,5 +1,6 @@
 #include "platform/db/Dataset.h"
 #include "platform/db/Query.h"
+#include "platform/db/Retentativa.h"
 #include "platform/db/Transaction.h"
 #include "support/TestDb.h"
 
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <thread>
 
 using namespace pdv;
 using namespace pdv::db;
@@ -246,4 +248,73 @@ TEST_F(DbTest, QueryColumnsWithoutCatalogueQueries)
     q.open();
     EXPECT_EQ(q.currency("EXTRA_TESTE"), *Currency::parse("1.125"));
     EXPECT_EQ(q.record().field("EXTRA_TESTE").precision(), 3);
+}
+
+// Another terminal changes the row while this one's transaction is open: the
+// UPDATE waits for it and then fails on the stale snapshot; the transaction
+// started again applies both changes.
+TEST_F(DbTest, ConflictingUpdateRunsAgainAndKeepsBothChanges)
+{
+    db.execute("insert into PRODUTO (CODIGO, QTD_ATUAL) values (1, 100)");
+    auto outro = openAnother();
+    int tentativas = 0;
+    comRetentativas(db, [&] {
+        Transaction tx(db);
+        ++tentativas;
+        // Our snapshot starts before the other terminal's change commits.
+        db.scalar("select QTD_ATUAL from PRODUTO where CODIGO = 1");
+        if (tentativas == 1) {
+            std::thread t([&] {
+                Transaction o(*outro);
+                outro->execute("update PRODUTO set QTD_ATUAL = QTD_ATUAL - 3 where CODIGO = 1");
+                o.commit();
+            });
+            t.join();
+        }
+        db.execute("update PRODUTO set QTD_ATUAL = QTD_ATUAL - 1 where CODIGO = 1");
+        tx.commit();
+    });
+    EXPECT_EQ(tentativas, 2);
+    EXPECT_EQ(db.scalar("select QTD_ATUAL from PRODUTO where CODIGO = 1").toInt(), 96);
+}
+
+TEST_F(DbTest, RetriesAreBoundedAndOnlyForConflicts)
+{
+    struct Caso {
+        const char* nome;
+        DbError erro;
+        int tentativas;
+        bool mensagemPropria;
+    };
+    const Caso casos[] = {
+        {"conflito", DbError("deadlock update conflicts with concurrent update", "-913"), kTentativasConflito, true},
+        {"chave", DbError("violation of PRIMARY or UNIQUE KEY constraint", "-803"), 1, false},
+        {"outro", DbError("Dynamic SQL Error", "-104"), 1, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        int n = 0;
+        try {
+            comRetentativas(db, [&] {
+                ++n;
+                throw c.erro;
+            });
+            FAIL() << "no error";
+        } catch (const DbError& e) {
+            EXPECT_EQ(n, c.tentativas);
+            EXPECT_EQ(conflitoPersistente(e), c.mensagemPropria) << e.message().toStdString();
+            EXPECT_EQ(e.message() == mensagemConflito(), c.mensagemPropria);
+            // The message of the tries that ran out is not one more conflict.
+            if (c.mensagemPropria) EXPECT_FALSE(conflitoConcorrente(e));
+        }
+    }
+    // Inside a transaction the caller opened the conflict goes up at once.
+    Transaction tx(db);
+    int n = 0;
+    EXPECT_THROW(comRetentativas(db, [&] {
+                     ++n;
+                     throw casos[0].erro;
+                 }),
+                 DbError);
+    EXPECT_EQ(n, 1);
 }
