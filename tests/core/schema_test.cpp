@@ -18,6 +18,10 @@ TEST_F(SchemaTest, TemplateHasEveryTableColumnAndKeyIndex)
     for (const Table& t : tables())
         for (const Column& c : t.columns)
             EXPECT_TRUE(have.contains(QString(t.name) + "." + c.name)) << t.name << "." << c.name;
+    for (const Table& t : tables())
+        for (const Sequence& q : t.sequences)
+            EXPECT_EQ(db.scalar("select count(*) from rdb$generators where rdb$generator_name = :n", {{"n", q.name}}).toInt(), 1)
+                << q.name;
     // The descending index behind fast max+1 numbering.
     EXPECT_EQ(db.scalar("select rdb$index_type from rdb$indices where rdb$index_name = 'DX_VENDAS_MASTER'").toInt(), 1);
     EXPECT_EQ(databaseVersion(db), programVersion());
@@ -57,4 +61,36 @@ TEST_F(SchemaTest, UpgradeKeepsRowsAndRefusesNewerDatabase)
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("versão mais nova"), std::string::npos) << e.what();
     }
+}
+
+// A database made before the sequences and the wider columns: the upgrade
+// creates the sequence past the keys already written and widens the column,
+// keeping the rows; applying again moves nothing.
+TEST_F(SchemaTest, UpgradeStartsSequencesAboveExistingKeysAndWidensColumns)
+{
+    const std::vector<Table> v1 = {
+        {.name = "TESTE_ITEM", .columns = {{.name = "CODIGO", .type = Integer, .notNull = true}, {.name = "COD", .type = Varchar(5)}},
+         .primaryKey = {"CODIGO"}}};
+    pdv::core::schema::aplicar(db, v1);
+    for (int k : {3, 41, 7}) db.execute("insert into TESTE_ITEM (CODIGO, COD) values (:k, 'ABCDE')", {{"k", k}});
+
+    std::vector<Table> v2 = v1;
+    const int base = databaseVersion(db);
+    v2[0].columns[1].type = Varchar(8);
+    v2[0].sequences = {{.name = "GEN_TESTE_ITEM_ID", .since = base + 1}};
+    pdv::core::schema::aplicar(db, v2);
+    EXPECT_EQ(databaseVersion(db), base + 1);
+    const auto proximo = [&] { return db.scalar("select next value for GEN_TESTE_ITEM_ID from rdb$database").toInt(); };
+    EXPECT_EQ(proximo(), 42);
+    db.execute("insert into TESTE_ITEM (CODIGO, COD) values (next value for GEN_TESTE_ITEM_ID, '2123456')");
+    EXPECT_EQ(db.scalar("select COD from TESTE_ITEM where CODIGO = 43").toString(), "2123456");
+    EXPECT_EQ(db.scalar("select count(*) from TESTE_ITEM where COD = 'ABCDE'").toInt(), 3);
+
+    // Keys written without the sequence (an older terminal): the next start
+    // moves it past them; otherwise it stays where it is.
+    db.execute("insert into TESTE_ITEM (CODIGO, COD) values (90, 'X')");
+    pdv::core::schema::aplicar(db, v2);
+    EXPECT_EQ(proximo(), 91);
+    pdv::core::schema::aplicar(db, v2);
+    EXPECT_EQ(proximo(), 92);
 }

@@ -38,6 +38,7 @@ std::vector<Table> buildAll()
         tabelasFechamento(),
         tabelasCobranca(),
         tabelasEstoque(),
+        tabelasNumeracao(),  // extends tables defined above
     };
     // A subsystem may add columns and indexes to a table another one defines:
     // a later entry with the same name only extends the first.
@@ -53,6 +54,7 @@ std::vector<Table> buildAll()
                                  [&](const Column& x) { return ident(x.name) == ident(c.name); }))
                     same->columns.push_back(c);
             same->indexes.insert(same->indexes.end(), t.indexes.begin(), t.indexes.end());
+            same->sequences.insert(same->sequences.end(), t.sequences.begin(), t.sequences.end());
         }
     return all;
 }
@@ -133,6 +135,7 @@ int programVersion(std::span<const Table> ts)
         v = std::max(v, t.since);
         for (const Column& c : t.columns) v = std::max(v, c.since);
         for (const Index& i : t.indexes) v = std::max(v, i.since);
+        for (const Sequence& q : t.sequences) v = std::max(v, q.since);
     }
     return v;
 }
@@ -185,8 +188,21 @@ void aplicar(pdv::db::Connection& db, std::span<const Table> ts)
                                  + "). Atualize o sistema deste terminal.");
 
     const QSet<QString> rels = names(db, QStringLiteral("select rdb$relation_name from rdb$relations where coalesce(rdb$system_flag, 0) = 0"));
-    const QSet<QString> cols = names(db, QStringLiteral("select rdb$relation_name, rdb$field_name from rdb$relation_fields where coalesce(rdb$system_flag, 0) = 0"));
+    // Every user column with its character length (0 for a column that is
+    // not VARCHAR).
+    QHash<QString, int> cols;
+    {
+        QSqlQuery q(db.database());
+        q.setForwardOnly(true);
+        const QString sql = QStringLiteral(
+            "select trim(r.rdb$relation_name) || '.' || trim(r.rdb$field_name), "
+            "iif(f.rdb$field_type = 37, coalesce(f.rdb$character_length, 0), 0) from rdb$relation_fields r "
+            "join rdb$fields f on f.rdb$field_name = r.rdb$field_source where coalesce(r.rdb$system_flag, 0) = 0");
+        if (!q.exec(sql)) throw pdv::db::DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
+        while (q.next()) cols.insert(q.value(0).toString().toUpper(), q.value(1).toInt());
+    }
     const QSet<QString> idx = names(db, QStringLiteral("select rdb$index_name from rdb$indices"));
+    const QSet<QString> gens = names(db, QStringLiteral("select rdb$generator_name from rdb$generators where coalesce(rdb$system_flag, 0) = 0"));
 
     {
         if (!rels.contains(QLatin1String(kVersionTable)))
@@ -203,10 +219,17 @@ void aplicar(pdv::db::Connection& db, std::span<const Table> ts)
                 }
                 run(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(tn, defs.join(QStringLiteral(", "))));
             } else {
-                for (const Column& c : t.columns)
-                    if (!cols.contains(tn + u'.' + ident(c.name)))
+                for (const Column& c : t.columns) {
+                    const auto have = cols.constFind(tn + u'.' + ident(c.name));
+                    if (have == cols.constEnd())
                         run(db, QStringLiteral("ALTER TABLE %1 ADD %2").arg(tn, columnSql(c)));
+                    else if (c.type.kind == Kind::Varchar && *have > 0 && *have < c.type.length)
+                        run(db, QStringLiteral("ALTER TABLE %1 ALTER %2 TYPE %3")
+                                    .arg(tn, ident(c.name), QString::fromStdString(c.type.sql())));
+                }
             }
+            for (const Sequence& q : t.sequences)
+                if (!gens.contains(ident(q.name))) run(db, QStringLiteral("CREATE SEQUENCE %1").arg(ident(q.name)));
             if (descendingKey(t)) {
                 const QString name = shortName(QStringLiteral("DX_"), tn);
                 if (!idx.contains(name))
@@ -223,6 +246,23 @@ void aplicar(pdv::db::Connection& db, std::span<const Table> ts)
             }
         }
         tx.commit();
+    }
+    // A sequence never hands out a key the table already has: one created
+    // just now on a table with rows, or one left behind by keys written
+    // without it, is moved past the highest key. GEN_ID is outside every
+    // transaction; two terminals doing this at once only leave a gap.
+    for (const Table& t : ts) {
+        if (t.sequences.empty() || t.primaryKey.size() != 1) continue;
+        for (const Sequence& q : t.sequences) {
+            const QString sql = QStringLiteral("select gen_id(%1, 0), (select coalesce(max(%2), 0) from %3) from rdb$database")
+                                    .arg(ident(q.name), ident(t.primaryKey[0]), ident(t.name));
+            QSqlQuery r(db.database());
+            r.setForwardOnly(true);
+            if (!r.exec(sql) || !r.next()) throw pdv::db::DbError(r.lastError().text(), r.lastError().nativeErrorCode(), sql);
+            const qint64 atual = r.value(0).toLongLong(), maior = r.value(1).toLongLong();
+            r.finish();
+            if (atual < maior) run(db, QStringLiteral("select gen_id(%1, %2) from rdb$database").arg(ident(q.name)).arg(maior - atual));
+        }
     }
     if (current != target)
         db.execute(QStringLiteral("insert into %1 (VERSAO) values (:v)").arg(QLatin1String(kVersionTable)), {{QStringLiteral("v"), target}});

@@ -22,6 +22,16 @@
 // Every table whose primary key is one integer column gets a descending
 // index on it: Firebird reads MAX() of a column from a descending index in
 // one step, which keeps max+1 key numbering fast on large tables.
+//
+// A table whose rows several terminals insert at once may draw its key from
+// a sequence (NEXT VALUE FOR in the INSERT) instead: list it in
+// .sequences. The sequence is created with the schema, never by a screen at
+// run time (DDL from several connections at once races on the system
+// tables), and every aplicar() keeps it at or above the table's highest key,
+// so keys written before it existed are never handed out again.
+//
+// A Varchar column declared wider than the database's is widened; nothing
+// is ever narrowed.
 
 #include <span>
 #include <string>
@@ -75,12 +85,19 @@ struct Index {
     int since = 1;
 };
 
+// Sequence the table's one-column integer key is drawn from.
+struct Sequence {
+    const char* name = "";
+    int since = 1;
+};
+
 struct Table {
     const char* name = "";
     std::vector<Column> columns;
     std::vector<const char*> primaryKey;
     std::vector<Index> indexes;
     int since = 1;
+    std::vector<Sequence> sequences;
 };
 
 // Every table of the program.
@@ -112,5 +129,6 @@ std::vector<Table> tabelasVenda();   // sale screen, till and stock
 std::vector<Table> tabelasNFCe();    // fiscal record of a sale, IBPT, tax columns
 std::vector<Table> tabelasFechamento();  // closing of a sale
 std::vector<Table> tabelasEstoque();     // document details the stock module moves in bulk
+std::vector<Table> tabelasNumeracao();   // keys drawn from sequences
 
 }  // namespace pdv::core::schema

@@ -111,12 +111,13 @@ std::vector<Table> tabelasCore()
                      text("EMAIL1", 100), integer("TABELA_PRECO_PESSOA")},
          .primaryKey = {"CODIGO"}},
 
+        // PREFIXO_BALANCA holds the scale label prefix and the six-digit scale code.
         {.name = "PRODUTO",
          .columns = {key("CODIGO"), integer("EMPRESA"), text("DESCRICAO", 120), text("CODBARRA", 20),
                      text("COD_BARRA_ATACADO", 20), text("REFERENCIA", 30), text("UNIDADE", 6), integer("GRUPO"),
                      qty("PR_CUSTO"), qty("PR_VENDA"), qty("QTD_ATUAL"), qty("QTD_FISCAL"), qty("E_MEDIO"),
                      money("DESCONTO"), text("NCM", 10), text("CFOP", 5), text("CSOSN", 4), flag("ATIVO"),
-                     flag("EFISCAL"), flag("COMPOSICAO"), text("PREFIXO_BALANCA", 5)},
+                     flag("EFISCAL"), flag("COMPOSICAO"), text("PREFIXO_BALANCA", 8)},
          .primaryKey = {"CODIGO"},
          .indexes = {{.name = "IX_PRODUTO_CODBARRA", .columns = {"CODBARRA"}}}},
 
@@ -177,12 +178,13 @@ std::vector<Table> tabelasCore()
                      {.name = "DATA", .type = Timestamp}},
          .primaryKey = {"ID_CBR_REMESSA_UUID"}},
 
+        // TELA: the mode a sale was made in ("RESTAURANTE" and the like).
         {.name = "VENDAS_MASTER",
          .columns = {key("CODIGO"), integer("FKEMPRESA"), {.name = "DATAEMISSAO", .type = Date},
                      {.name = "HORA", .type = Time}, integer("ID_CLIENTE"), integer("FK_USUARIO"), integer("FK_CAIXA"),
                      integer("FK_VENDEDOR"), integer("LOTE"), money("SUBTOTAL"), money("DESCONTO"), money("ACRESCIMO"),
                      money("TOTAL"), money("DINHEIRO"), money("TROCO"), money("TOTAL_TROCA"),
-                     {.name = "SITUACAO", .type = Varchar(1)}, {.name = "TIPO", .type = Varchar(1)}, text("TELA", 10),
+                     {.name = "SITUACAO", .type = Varchar(1)}, {.name = "TIPO", .type = Varchar(1)}, text("TELA", 20),
                      integer("FORMA_PAGAMENTO")},
          .primaryKey = {"CODIGO"}},
 
