@@ -12,7 +12,6 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Modal.h"
-#include "sale/ColunasVenda.h"
 #include "sale/ConfigVenda.h"
 #include "sale/Venda.h"
 #include "support/BancoBench.h"

@@ -18,7 +18,6 @@
 #include "platform/db/FirebirdEngine.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Modal.h"
-#include "sale/ColunasVenda.h"
 #include "support/BancoBench.h"
 #include "support/SemTela.h"
 #include "support/BenchStats.h"

@@ -7,7 +7,6 @@
 #include "core/Udados.h"
 #include "core/schema/Schema.h"
 #include "platform/db/FirebirdEngine.h"
-#include "sale/ColunasVenda.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -27,7 +26,6 @@ inline QString AbreBancoDeBench(pdv::core::TDados& dados, const QString& pasta)
     dados.Conexao.afterConnect = nullptr;
     dados.Conexao.open();
     pdv::core::schema::aplicar(dados.Conexao);
-    pdv::sale::garanteColunasVenda(dados.Conexao);
     return banco;
 }
 

@@ -190,11 +190,10 @@ int GeraRegistroFiscal(pdv::core::TDados& d, int codigoVenda, QDate hoje)
     itens.setParam(QStringLiteral("v"), codigoVenda);
     itens.open();
     const Query& prod = itens;
-    // One prepared insert for every item. The first key comes from the
-    // numbering; the next items take the following ones, and a key another
-    // terminal took meanwhile (the unique index refuses it, and Firebird
-    // undoes just that statement) sends that item through the numbering's
-    // retries.
+    // One prepared insert for every item. Keys come from the schema's
+    // sequence: every terminal writes its fiscal record's items at once, and
+    // a max+1 read inside this transaction would see a snapshot that goes
+    // stale while they insert.
     const QString sqlItem = QStringLiteral(
         "insert into NFCE_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, ITEM, COD_BARRA, NCM, CFOP, CST, "
         "CST_PIS, CST_COFINS, CSOSN, CEST, TIPO, UNIDADE, QTD, PRECO, VALOR_ITEM, VDESCONTO, OUTROS, "
@@ -202,20 +201,18 @@ int GeraRegistroFiscal(pdv::core::TDados& d, int codigoVenda, QDate hoje)
         "VALOR_PIS_ICMS, BASE_COFINS_ICMS, ALIQ_COFINS_ICMS, VALOR_COFINS_ICMS, BASE_ISS, ALIQ_ISS, "
         "VALOR_ISS, TRIB_MUN, TRIB_EST, TRIB_FED, TRIB_IMP, BASE_IBS_CBS, CCLASS_TRIB, CST_IBS_CBS, "
         "ALIQ_IBS_UF, VALOR_IBS_UF, ALIQ_IBS_MUN, VALOR_IBS_MUN, ALIQ_CBS, VALOR_CBS, VALOR_IS) "
-        "values (:c, :fk, :prod, :item, :barra, :ncm, :cfop, :cst, :csts, :csts, :csosn, :cest, :tipo, "
+        "values (NEXT VALUE FOR GEN_NFCE_DETALHE_ID, :fk, :prod, :item, :barra, :ncm, :cfop, :cst, :csts, :csts, :csosn, :cest, :tipo, "
         ":un, :qtd, :preco, :vitem, :vdesc, :outros, :total, :bicms, :aicms, :vicms, :red, :bpis, :apis, "
         ":vpis, :bcof, :acof, :vcof, 0, 0, 0, :mun, :est, :fed, :imp, :bibs, :cclass, :rcst, :aibs, "
         ":vibs, 0, 0, :acbs, :vcbs, 0)");
     QSqlQuery insercao(db.database());
     if (!insercao.prepare(sqlItem))
         throw pdv::db::DbError(insercao.lastError().text(), insercao.lastError().nativeErrorCode(), sqlItem);
-    auto insereItem = [&](QVariantMap& p, int key) {
-        p.insert(QStringLiteral("c"), key);
+    auto insereItem = [&](const QVariantMap& p) {
         for (auto it = p.cbegin(); it != p.cend(); ++it) insercao.bindValue(u':' + it.key(), it.value());
         if (!insercao.exec())
             throw pdv::db::DbError(insercao.lastError().text(), insercao.lastError().nativeErrorCode(), sqlItem);
     };
-    int proximaChave = 0;  // 0: ask the numbering
 
     struct Somas {
         Currency item, baseIcms, icms, basePis, pis, baseCof, cof, mun, est, fed, imp, desc, out;
@@ -341,17 +338,7 @@ int GeraRegistroFiscal(pdv::core::TDados& d, int codigoVenda, QDate hoje)
                   {QStringLiteral("est"), m2(tEst)},
                   {QStringLiteral("fed"), m2(tFed)},
                   {QStringLiteral("imp"), m2(tImp)}});
-        int usada = 0;
-        if (proximaChave > 0) {
-            try {
-                insereItem(p, proximaChave);
-                usada = proximaChave;
-            } catch (const pdv::db::DbError& e) {
-                if (!e.isUniqueViolation()) throw;
-            }
-        }
-        if (usada == 0) usada = d.InsereNumerado(QStringLiteral("NFCE_DETALHE"), [&](int key) { insereItem(p, key); });
-        proximaChave = usada + 1;
+        insereItem(p);
 
         s.item += valorItem;
         s.baseIcms += arred(baseIcms);

@@ -320,7 +320,12 @@ int TDados::InsereNumerado(const QString& Tabela, const std::function<void(int)>
         try {
             insert(key);
         } catch (const DbError& e) {
-            if (!e.isUniqueViolation() || attempt + 1 >= kTentativas) throw;
+            if (!e.isUniqueViolation()) throw;
+            if (attempt + 1 >= kTentativas)
+                throw DbError(QStringLiteral("Não foi possível numerar o registro (%1): outros terminais gravavam os "
+                                             "mesmos números ao mesmo tempo. Tente novamente.")
+                                  .arg(Tabela),
+                              {}, e.sql());
             sp.rollback();
             if (!tx.outermost()) tx.commit();  // leaves the caller's transaction intact
             continue;

@@ -3,6 +3,7 @@
 #include "backoffice/uDMEstoque.h"
 #include "core/Udados.h"
 #include "platform/db/Query.h"
+#include "platform/db/Retentativa.h"
 #include "platform/db/Transaction.h"
 #include "sale/ConfigVenda.h"
 #include "sale/ItemEntry.h"
@@ -16,23 +17,6 @@ namespace pdv::sale {
 namespace {
 
 QString s(const char* t) { return QString::fromLatin1(t); }
-
-// Item keys come from GEN_VENDAS_DETALHE_ID (the import of stored documents
-// draws from it too); a database that lacks it gets it, started above the
-// keys already used.
-void garanteSequenciaItem(pdv::db::Connection& db)
-{
-    static QString conferida;
-    if (conferida == db.name()) return;
-    const bool existe = db.scalar(s("select count(*) from RDB$GENERATORS where RDB$GENERATOR_NAME = 'GEN_VENDAS_DETALHE_ID'"))
-                            .toInt() > 0;
-    if (!existe) {
-        const int maior = db.scalar(s("select coalesce(max(CODIGO), 0) from VENDAS_DETALHE")).toInt();
-        db.execute(s("CREATE SEQUENCE GEN_VENDAS_DETALHE_ID"));
-        db.execute(s("ALTER SEQUENCE GEN_VENDAS_DETALHE_ID RESTART WITH %1").arg(maior));
-    }
-    conferida = db.name();
-}
 
 }  // namespace
 
@@ -114,14 +98,23 @@ bool TItensVenda::recusa(const Produto& p, const QString& texto, Currency preco,
 ResultadoItem TItensVenda::InsereItem(const Produto& p, const QString& texto, const QString& observacao, Currency preco,
                                       Currency quantidade, int grade, int mesa)
 {
-    ResultadoItem r;
     const int venda = venda_.codigo();
-    if (texto.trimmed().isEmpty() || texto.startsWith(u'*') || p.codigo == 0 || venda <= 0) return r;
-    garanteSequenciaItem(dados_.Conexao);
+    if (texto.trimmed().isEmpty() || texto.startsWith(u'*') || p.codigo == 0 || venda <= 0) return {};
     // The checks read inside the item's own transaction, and the item, the
     // wholesale re-price, the header totals and the stock movements stand or
     // fall together: one transaction, hence one commit (one wait for the
-    // disk) per item. A caller's open transaction is joined.
+    // disk) per item. A caller's open transaction is joined. The stock of a
+    // product other terminals sell at the same moment is a shared row: the
+    // item starts again when it meets their change.
+    return pdv::db::comRetentativas(dados_.Conexao, [&] {
+        return gravaItem(p, texto, observacao, preco, quantidade, grade, mesa, venda);
+    });
+}
+
+ResultadoItem TItensVenda::gravaItem(const Produto& p, const QString& texto, const QString& observacao, Currency preco,
+                                     Currency quantidade, int grade, int mesa, int venda)
+{
+    ResultadoItem r;
     pdv::db::Transaction item(dados_.Conexao);
     if (recusa(p, texto, preco, quantidade, grade, venda, r)) {
         item.commit();  // nothing written
@@ -179,6 +172,8 @@ ResultadoItem TItensVenda::InsereItem(const Produto& p, const QString& texto, co
     }
     if (p.qtdAtacado > Currency(0) && p.precoAtacado > Currency(0)) r.reprecificados = AplicaPrecoAtacado(p.codigo, venda);
     r.totais = venda_.RecalculaTotais(venda);
+    // The stock last: the product's row is the one other terminals change
+    // too, and it stays locked from this UPDATE to the commit.
     if (dados_.tela != QLatin1String("FPG")) {
         estoque_.AtualizaEstoque(p.codigo, qtd, Currency(0), s("S"), s("R"));
         estoque_.AtualizaGrade(p.codigo, grade, qtd, s("S"), Currency(0));
@@ -242,40 +237,43 @@ std::vector<ItemVenda> TItensVenda::AplicaPrecoAtacado(int produto, int venda)
 
 QString TItensVenda::ExcluiItem(int codigoItem)
 {
-    // Read, guard, deletion, stock and totals in one transaction.
-    pdv::db::Transaction tx(dados_.Conexao);
-    int venda = 0, produto = 0, grade = 0;
-    Currency qtd;
-    bool os = false;
-    {
-        Leitura q(dados_.Conexao, s("select FKVENDA, ID_PRODUTO, FK_GRADE, QTD, OS from VENDAS_DETALHE where CODIGO = :c"),
-                  {{s("c"), codigoItem}});
-        if (!q.next()) {
-            tx.commit();
-            return {};
+    // The stock coming back is a row other terminals change too: see InsereItem.
+    return pdv::db::comRetentativas(dados_.Conexao, [&]() -> QString {
+        // Read, guard, deletion, stock and totals in one transaction.
+        pdv::db::Transaction tx(dados_.Conexao);
+        int venda = 0, produto = 0, grade = 0;
+        Currency qtd;
+        bool os = false;
+        {
+            Leitura q(dados_.Conexao, s("select FKVENDA, ID_PRODUTO, FK_GRADE, QTD, OS from VENDAS_DETALHE where CODIGO = :c"),
+                      {{s("c"), codigoItem}});
+            if (!q.next()) {
+                tx.commit();
+                return {};
+            }
+            venda = q.inteiro(0);
+            produto = q.inteiro(1);
+            grade = q.inteiro(2);
+            qtd = q.numero(3).rounded(3, Rounding::HalfAwayFromZero);
+            os = q.texto(4) == QLatin1String("S");
         }
-        venda = q.inteiro(0);
-        produto = q.inteiro(1);
-        grade = q.inteiro(2);
-        qtd = q.numero(3).rounded(3, Rounding::HalfAwayFromZero);
-        os = q.texto(4) == QLatin1String("S");
-    }
-    const bool guarda = !os && dados_.tela != QLatin1String("FPG");
-    if (guarda && dados_.checanfce(venda)) {
-        const QString numero = dados_.Conexao.scalar(s("select NUMERO from NFCE_MASTER where FK_VENDA = :v and SITUACAO "
-                                                       "<> 'G' and SITUACAO <> 'O'"), {{s("v"), venda}}).toString();
-        tx.commit();  // nothing written
-        return QStringLiteral("Operação não permitida, Já existe NFC-e gerada para esta venda!\r\nNFC-e número") + numero;
-    }
-    dados_.Conexao.execute(s("delete from VENDAS_DETALHE where CODIGO = :c"), {{s("c"), codigoItem}});
-    if (guarda) {
-        estoque_.AtualizaEstoque(produto, qtd, Currency(0), s("E"), s("R"));
-        estoque_.AtualizaGrade(produto, grade, qtd, s("E"), Currency(0));
-        estoque_.AtualizaComposicao(produto, qtd, Currency(0), s("E"), s("R"));
-    }
-    venda_.RecalculaTotais(venda);
-    tx.commit();
-    return {};
+        const bool guarda = !os && dados_.tela != QLatin1String("FPG");
+        if (guarda && dados_.checanfce(venda)) {
+            const QString numero = dados_.Conexao.scalar(s("select NUMERO from NFCE_MASTER where FK_VENDA = :v and SITUACAO "
+                                                           "<> 'G' and SITUACAO <> 'O'"), {{s("v"), venda}}).toString();
+            tx.commit();  // nothing written
+            return QStringLiteral("Operação não permitida, Já existe NFC-e gerada para esta venda!\r\nNFC-e número") + numero;
+        }
+        dados_.Conexao.execute(s("delete from VENDAS_DETALHE where CODIGO = :c"), {{s("c"), codigoItem}});
+        if (guarda) {
+            estoque_.AtualizaEstoque(produto, qtd, Currency(0), s("E"), s("R"));
+            estoque_.AtualizaGrade(produto, grade, qtd, s("E"), Currency(0));
+            estoque_.AtualizaComposicao(produto, qtd, Currency(0), s("E"), s("R"));
+        }
+        venda_.RecalculaTotais(venda);
+        tx.commit();
+        return {};
+    });
 }
 
 std::vector<ItemVenda> TItensVenda::itens() const

@@ -77,6 +77,9 @@ public:
     std::vector<ItemVenda> itens() const;
 
 private:
+    // One try of InsereItem: checks and writes in one transaction.
+    ResultadoItem gravaItem(const Produto& p, const QString& texto, const QString& observacao, Currency preco,
+                            Currency quantidade, int grade, int mesa, int venda);
     // The refusals before anything is written; true when refused (r holds
     // the message).
     bool recusa(const Produto& p, const QString& texto, Currency preco, Currency quantidade, int grade, int venda,

@@ -7,11 +7,11 @@
 #include "core/uMsgConfirmacao.h"
 #include "core/SenhaUsuario.h"
 #include "core/uSupervisor.h"
+#include "platform/db/Retentativa.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Modal.h"
 #include "sale/AberturaCaixa.h"
 #include "sale/BuscaProduto.h"
-#include "sale/ColunasVenda.h"
 #include "sale/Fechamento.h"
 #include "sale/ItemEntry.h"
 #include "sale/ItensVenda.h"
@@ -129,7 +129,6 @@ TFrmPDV::TFrmPDV(pdv::core::TDados& dados, pdv::backoffice::TDMEstoque& estoque,
     : QWidget(parent), dados_(dados), estoque_(estoque)
 {
     setObjectName(s("TFrmPDV"));
-    garanteColunasVenda(dados_.Conexao);
     montaTela();
     config_ = ConfigVenda::ler(dados_.Conexao, dados_.idEmpresa, dados_.Getcomputer());
     busca_ = std::make_unique<TBuscaProduto>(dados_.Conexao, dados_.idEmpresa, config_.checaEstoqueFiscal,
@@ -633,9 +632,13 @@ void TFrmPDV::EdtProdutoPKeyPress()
             return;
         }
         // Lookup and fast-entry insertion share the item's transaction: one
-        // commit per Enter. The screen changes only after it committed.
+        // commit per Enter. The screen changes only after it committed. When
+        // the item meets another terminal's change of the same stock row the
+        // whole Enter runs again (lookup included, on a fresh snapshot).
         std::optional<ResultadoItem> gravado;
-        {
+        bool achou = true;
+        pdv::db::comRetentativas(dados_.Conexao, [&] {
+            gravado.reset();
             pdv::db::Transaction tx(dados_.Conexao);
             QString entrada = trim;
             const Currency qtd = ExtraiQuantidade(entrada);
@@ -649,11 +652,7 @@ void TFrmPDV::EdtProdutoPKeyPress()
             }
             if (atual_ < 0 || lista_.empty()) {
                 tx.commit();
-                lista_.clear();
-                atual_ = -1;
-                limpaEntrada();
-                pdv::core::TFormMensagem::MostrarMensagem(s("PRODUTO NÃO ENCONTRADO"));
-                EdtProdutoP->setFocus();
+                achou = false;
                 return;
             }
             if (qtd > Currency(0) && trim.indexOf(u'*') < 1) edtQtdP->setText(formataValor(qtd, 3));
@@ -676,15 +675,26 @@ void TFrmPDV::EdtProdutoPKeyPress()
                 }
             } else {
                 tx.commit();
-                if (!pdv::core::EhNumero(pesquisa)) {
-                    const int estrela = trim.indexOf(u'*');
-                    QSignalBlocker b(EdtProdutoP);
-                    EdtProdutoP->setText((estrela >= 0 ? trim.left(estrela + 1) : QString()) + p.descricao);
-                }
-                mostraBusca(false);
-                edtQtdP->setFocus();
-                edtQtdP->selectAll();
             }
+        });
+        if (!achou) {
+            lista_.clear();
+            atual_ = -1;
+            limpaEntrada();
+            pdv::core::TFormMensagem::MostrarMensagem(s("PRODUTO NÃO ENCONTRADO"));
+            EdtProdutoP->setFocus();
+            return;
+        }
+        if (!ehCaixaRapido_) {
+            const Produto& p = lista_[size_t(atual_)];
+            if (!pdv::core::EhNumero(codigoDaEntrada(trim))) {
+                const int estrela = trim.indexOf(u'*');
+                QSignalBlocker b(EdtProdutoP);
+                EdtProdutoP->setText((estrela >= 0 ? trim.left(estrela + 1) : QString()) + p.descricao);
+            }
+            mostraBusca(false);
+            edtQtdP->setFocus();
+            edtQtdP->selectAll();
         }
         if (gravado) mostraResultado(*gravado);
     } catch (const std::exception& e) {
@@ -702,6 +712,15 @@ ResultadoItem TFrmPDV::gravaEntrada()
     try {
         r = itens_->InsereItem(p, EdtProdutoP->text(), QString(), valorCampo(edtPrecoP->text(), Currency(0)),
                                valorCampo(edtQtdP->text(), Currency(1)));
+    } catch (const pdv::db::DbError& e) {
+        inserindo_ = false;
+        // Inside the Enter's transaction a conflict with another terminal
+        // goes up to it, which starts again.
+        if (pdv::db::conflitoConcorrente(e) && dados_.Conexao.inTransaction()) throw;
+        r = ResultadoItem{};
+        r.mensagem = pdv::db::conflitoPersistente(e) || pdv::db::conflitoConcorrente(e)
+                         ? pdv::db::mensagemConflito()
+                         : e.message() + s("\r\nEntre em contato com o suporte!");
     } catch (const std::exception& e) {
         r = ResultadoItem{};
         r.mensagem = QString::fromUtf8(e.what()) + s("\r\nEntre em contato com o suporte!");

@@ -68,16 +68,17 @@ TEST_F(SchemaTest, UpgradeKeepsRowsAndRefusesNewerDatabase)
 // keeping the rows; applying again moves nothing.
 TEST_F(SchemaTest, UpgradeStartsSequencesAboveExistingKeysAndWidensColumns)
 {
-    const std::vector<Table> v1 = {
+    const int base = databaseVersion(db);
+    std::vector<Table> v1 = {
         {.name = "TESTE_ITEM", .columns = {{.name = "CODIGO", .type = Integer, .notNull = true}, {.name = "COD", .type = Varchar(5)}},
          .primaryKey = {"CODIGO"}}};
+    v1[0].since = base;
     pdv::core::schema::aplicar(db, v1);
     for (int k : {3, 41, 7}) db.execute("insert into TESTE_ITEM (CODIGO, COD) values (:k, 'ABCDE')", {{"k", k}});
 
     std::vector<Table> v2 = v1;
-    const int base = databaseVersion(db);
     v2[0].columns[1].type = Varchar(8);
-    v2[0].sequences = {{.name = "GEN_TESTE_ITEM_ID", .since = base + 1}};
+    v2[0].sequences = {Sequence{.name = "GEN_TESTE_ITEM_ID", .since = base + 1}};
     pdv::core::schema::aplicar(db, v2);
     EXPECT_EQ(databaseVersion(db), base + 1);
     const auto proximo = [&] { return db.scalar("select next value for GEN_TESTE_ITEM_ID from rdb$database").toInt(); };

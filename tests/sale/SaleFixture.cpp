@@ -1,14 +1,12 @@
 #include "SaleFixture.h"
 
 #include "platform/db/Query.h"
-#include "sale/ColunasVenda.h"
 
 namespace pdv::test {
 
 void SaleFixture::SetUp()
 {
     DadosFixture::SetUp();
-    pdv::sale::garanteColunasVenda(db);
     const QString pc = dados->Getcomputer();
     db.execute("insert into EMPRESA (CODIGO, RAZAO, FANTASIA, ID_CAIXA_GERAL, ID_PLANO_ABERTURA, CAIXA_RAPIDO, "
                "CHECA_ESTOQUE_FISCAL) values (1, 'LOJA TESTE LTDA', 'LOJA TESTE', 1, 7, 'S', 'S')");

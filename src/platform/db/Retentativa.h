@@ -33,9 +33,10 @@
 namespace pdv::db {
 
 // Most conflicts clear at the first repetition: the other terminal has just
-// committed. Ten tries with pauses of at most 40 ms bound the wait well
-// under a second of pauses even for a product every terminal sells.
-inline constexpr int kTentativasConflito = 10;
+// committed. A product every terminal sells at a busy hour can take a few
+// more; twenty tries with pauses of at most 20 ms keep the pauses of the
+// worst case near a third of a second.
+inline constexpr int kTentativasConflito = 20;
 
 // The operator's message once the tries ran out (the engine's own text
 // never reaches the screen).

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QSqlField>
 #include <QSqlQuery>
-#include <thread>
 
 using namespace pdv;
 using namespace pdv::db;
@@ -264,12 +263,9 @@ TEST_F(DbTest, ConflictingUpdateRunsAgainAndKeepsBothChanges)
         // Our snapshot starts before the other terminal's change commits.
         db.scalar("select QTD_ATUAL from PRODUTO where CODIGO = 1");
         if (tentativas == 1) {
-            std::thread t([&] {
-                Transaction o(*outro);
-                outro->execute("update PRODUTO set QTD_ATUAL = QTD_ATUAL - 3 where CODIGO = 1");
-                o.commit();
-            });
-            t.join();
+            // Committed at once: our UPDATE finds a version newer than
+            // our snapshot and fails without waiting.
+            outro->execute("update PRODUTO set QTD_ATUAL = QTD_ATUAL - 3 where CODIGO = 1");
         }
         db.execute("update PRODUTO set QTD_ATUAL = QTD_ATUAL - 1 where CODIGO = 1");
         tx.commit();
@@ -305,7 +301,9 @@ TEST_F(DbTest, RetriesAreBoundedAndOnlyForConflicts)
             EXPECT_EQ(conflitoPersistente(e), c.mensagemPropria) << e.message().toStdString();
             EXPECT_EQ(e.message() == mensagemConflito(), c.mensagemPropria);
             // The message of the tries that ran out is not one more conflict.
-            if (c.mensagemPropria) EXPECT_FALSE(conflitoConcorrente(e));
+            if (c.mensagemPropria) {
+                EXPECT_FALSE(conflitoConcorrente(e));
+            }
         }
     }
     // Inside a transaction the caller opened the conflict goes up at once.
