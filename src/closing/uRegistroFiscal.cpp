@@ -193,7 +193,10 @@ int GeraRegistroFiscal(pdv::core::TDados& d, int codigoVenda, QDate hoje)
     // One prepared insert for every item. Keys come from the schema's
     // sequence: every terminal writes its fiscal record's items at once, and
     // a max+1 read inside this transaction would see a snapshot that goes
-    // stale while they insert.
+    // stale while they insert. A key a writer that does not draw from the
+    // sequence already stored (a terminal of an older version) is refused by
+    // the unique index; Firebird undoes just that statement, and the item
+    // takes the next value.
     const QString sqlItem = QStringLiteral(
         "insert into NFCE_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, ITEM, COD_BARRA, NCM, CFOP, CST, "
         "CST_PIS, CST_COFINS, CSOSN, CEST, TIPO, UNIDADE, QTD, PRECO, VALOR_ITEM, VDESCONTO, OUTROS, "
@@ -210,8 +213,16 @@ int GeraRegistroFiscal(pdv::core::TDados& d, int codigoVenda, QDate hoje)
         throw pdv::db::DbError(insercao.lastError().text(), insercao.lastError().nativeErrorCode(), sqlItem);
     auto insereItem = [&](const QVariantMap& p) {
         for (auto it = p.cbegin(); it != p.cend(); ++it) insercao.bindValue(u':' + it.key(), it.value());
-        if (!insercao.exec())
-            throw pdv::db::DbError(insercao.lastError().text(), insercao.lastError().nativeErrorCode(), sqlItem);
+        constexpr int kTentativas = 10;
+        for (int tentativa = 1;; ++tentativa) {
+            if (insercao.exec()) return;
+            const pdv::db::DbError e(insercao.lastError().text(), insercao.lastError().nativeErrorCode(), sqlItem);
+            if (!e.isUniqueViolation()) throw e;
+            if (tentativa >= kTentativas)
+                throw pdv::db::DbError(QStringLiteral("Não foi possível numerar os itens do registro fiscal: as chaves "
+                                                      "seguintes já estão gravadas. Tente novamente."),
+                                       {}, sqlItem);
+        }
     };
 
     struct Somas {

@@ -3,6 +3,7 @@
 // product is gone.
 #include "closing/uRegistroFiscal.h"
 #include "core/Udados.h"
+#include "core/schema/Schema.h"
 #include "platform/db/Query.h"
 #include "platform/ui/ModalTesting.h"
 #include "support/TestDb.h"
@@ -34,8 +35,10 @@ protected:
             db.execute("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ITEM, ID_PRODUTO, QTD, PRECO, VALOR_ITEM, "
                        "VDESCONTO, ACRESCIMO, TOTAL) values (:k, 1, :i, :i, 1, :v, :v, 0, 0, :v)",
                        {{"k", 10 + i}, {"i", i}, {"v", i}});
-        // Rows of earlier sales: the numbering starts above them.
+        // Rows of earlier sales: the numbering starts above them (the
+        // program's start-up moves the key sequence past them).
         db.execute("insert into NFCE_DETALHE (CODIGO, FKVENDA, ITEM) values (40, 0, 1)");
+        pdv::core::schema::aplicar(db);
     }
 
     // (key, item, product, total) of the record's items by key.

@@ -261,7 +261,8 @@ void aplicar(pdv::db::Connection& db, std::span<const Table> ts)
             if (!r.exec(sql) || !r.next()) throw pdv::db::DbError(r.lastError().text(), r.lastError().nativeErrorCode(), sql);
             const qint64 atual = r.value(0).toLongLong(), maior = r.value(1).toLongLong();
             r.finish();
-            if (atual < maior) run(db, QStringLiteral("select gen_id(%1, %2) from rdb$database").arg(ident(q.name)).arg(maior - atual));
+            // The row must be fetched: the engine evaluates GEN_ID then.
+            if (atual < maior) db.scalar(QStringLiteral("select gen_id(%1, %2) from rdb$database").arg(ident(q.name)).arg(maior - atual));
         }
     }
     if (current != target)
