@@ -3,6 +3,7 @@
 #include "support/TestDb.h"
 
 #include <QSet>
+#include <tuple>
 
 using namespace pdv;
 using namespace pdv::core::schema;
@@ -22,6 +23,17 @@ TEST_F(SchemaTest, TemplateHasEveryTableColumnAndKeyIndex)
         for (const Sequence& q : t.sequences)
             EXPECT_EQ(db.scalar("select count(*) from rdb$generators where rdb$generator_name = :n", {{"n", q.name}}).toInt(), 1)
                 << q.name;
+    // The keys every terminal draws at once, and the widths the sale screen
+    // needs, come with the schema: nothing is created at a terminal's first item.
+    for (const char* g : {"GEN_VENDAS_DETALHE_ID", "GEN_NFCE_DETALHE_ID"})
+        EXPECT_EQ(db.scalar("select count(*) from rdb$generators where rdb$generator_name = :n", {{"n", g}}).toInt(), 1) << g;
+    for (auto [tabela, coluna, largura] : {std::tuple{"PRODUTO", "PREFIXO_BALANCA", 8}, {"VENDAS_MASTER", "TELA", 20}})
+        EXPECT_EQ(db.scalar("select f.rdb$character_length from rdb$relation_fields r join rdb$fields f on "
+                            "f.rdb$field_name = r.rdb$field_source where r.rdb$relation_name = :t and r.rdb$field_name = :c",
+                            {{"t", tabela}, {"c", coluna}})
+                      .toInt(),
+                  largura)
+            << tabela << "." << coluna;
     // The descending index behind fast max+1 numbering.
     EXPECT_EQ(db.scalar("select rdb$index_type from rdb$indices where rdb$index_name = 'DX_VENDAS_MASTER'").toInt(), 1);
     EXPECT_EQ(databaseVersion(db), programVersion());
