@@ -6,6 +6,7 @@
 #include "core/TefSeam.h"
 #include "core/schema/Schema.h"
 #include "core/uStatus.h"
+#include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/host/Host.h"
 #include "platform/ui/Modal.h"
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QThread>
 #include <QTimer>
@@ -46,6 +48,37 @@ QString caixaSql()
 bool isSchemaIdentifier(const QString& table, const QString& column)
 {
     return schema::hasColumn(table.toStdString(), column.toStdString());
+}
+
+// The remittance folders of the collection settings (CBR_CONFIG.DIRENVIA),
+// resolved.
+QStringList pastasRemessa(pdv::db::Connection& db)
+{
+    QStringList pastas;
+    pdv::db::Query q(db, QStringLiteral("select distinct DIRENVIA from CBR_CONFIG where DIRENVIA is not null"));
+    q.open();
+    for (; !q.eof(); q.next()) {
+        const QString real = QFileInfo(q.text(QStringLiteral("DIRENVIA")).trimmed()).canonicalFilePath();
+        if (!real.isEmpty() && QFileInfo(real).isDir() && !pastas.contains(real)) pastas << real;
+    }
+    q.close();
+    return pastas;
+}
+
+// A remittance path comes from a row that any terminal or tool may have
+// written: only a regular file inside a remittance folder is removed, never
+// a link, a folder or another file this user may delete.
+void removerRemessa(const QString& caminho, const QStringList& pastas)
+{
+    if (caminho.isEmpty()) return;
+    const QFileInfo fi(caminho);
+    if (fi.isSymLink() || !fi.isFile()) return;
+    const QString real = fi.canonicalFilePath();
+    for (const QString& pasta : pastas)
+        if (real.startsWith(pasta + u'/')) {
+            QFile::remove(real);
+            return;
+        }
 }
 
 }  // namespace
@@ -333,7 +366,7 @@ int TDados::InsereNumerado(const QString& Tabela, const std::function<void(int)>
 
 void TDados::DeletaRemessa(const QString& Caminho, const QString& Arquivo)
 {
-    if (!Caminho.isEmpty() && QFile::exists(Caminho)) QFile::remove(Caminho);
+    removerRemessa(Caminho, pastasRemessa(Conexao));
     qryUpdate.setSQL(QStringLiteral("update CBR_REMESSA set CANCELADA = 'S' where ID_CBR_REMESSA_UUID = :id"));
     qryUpdate.setParam(QStringLiteral("id"), Arquivo);
     qryUpdate.execute();
@@ -374,9 +407,8 @@ void TDados::EstornaFinanceiro(int Codigo)
         // The files go only once the database no longer points at them: when
         // this runs inside a caller's transaction, that is its commit, and a
         // rollback keeps them.
-        Conexao.afterCommit([arquivos] {
-            for (const QString& f : arquivos)
-                if (QFile::exists(f)) QFile::remove(f);
+        Conexao.afterCommit([arquivos, pastas = pastasRemessa(Conexao)] {
+            for (const QString& f : arquivos) removerRemessa(f, pastas);
         });
         tx.commit();
     }

@@ -184,9 +184,11 @@ protected:
     void SetUp() override
     {
         DadosFixture::SetUp();
-        const QString dir = test::scratchDir();
+        const QString dir = test::scratchDir() + "/remessas";
+        QDir().mkpath(dir);
         arquivo1 = dir + "/remessa1.rem";
         arquivo2 = dir + "/remessa2.rem";
+        db.execute("insert into CBR_CONFIG (CODIGO, ID_EMPRESA, DIRENVIA) values (1, 1, :d)", {{"d", dir}});
         for (const QString& f : {arquivo1, arquivo2}) {
             QFile file(f);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -248,6 +250,41 @@ TEST_F(EstornoTest, FilesStayWhenTheCallersTransactionRollsBack)
         outer.commit();
     }
     EXPECT_EQ(state(), "1 1 1 1 SSN 00");
+}
+
+TEST_F(EstornoTest, OnlyRegularFilesInsideTheRemittanceFolderAreDeleted)
+{
+    // Paths a row may carry that point outside the remittance folder.
+    const QString fora = test::scratchDir() + "/fora";
+    QDir().mkpath(fora);
+    const QString alheio = fora + "/importante.txt", ligacao = QFileInfo(arquivo1).absolutePath() + "/ligacao.rem",
+                  pasta = QFileInfo(arquivo1).absolutePath() + "/sub";
+    for (const QString& f : {alheio}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("dados");
+    }
+    ASSERT_TRUE(QFile::link(alheio, ligacao));
+    QDir().mkpath(pasta);
+    const QString subida = QFileInfo(arquivo1).absolutePath() + "/../fora/importante.txt";
+    int codigo = 20;
+    for (const QString& caminho : {alheio, subida, ligacao, pasta}) {
+        SCOPED_TRACE(caminho.toStdString());
+        ++codigo;
+        db.execute("insert into CRECEBER (CODIGO, FK_VENDA, VALOR, REMESSA_ARQUIVO, ID_CBR_REMESSA_UUID) "
+                   "values (:c, :c, 50, :a, 'R3')", {{"c", codigo}, {"a", caminho}});
+        dados->EstornaFinanceiro(codigo);
+        dados->DeletaRemessa(caminho, "R3");
+        EXPECT_TRUE(QFileInfo::exists(alheio));
+        EXPECT_TRUE(QFileInfo(ligacao).isSymLink());
+        EXPECT_TRUE(QFileInfo(pasta).isDir());
+    }
+    // The rows go and the remittance is cancelled all the same.
+    EXPECT_EQ(db.scalar("select count(*) from CRECEBER where CODIGO > 20").toInt(), 0);
+    EXPECT_EQ(db.scalar("select CANCELADA from CBR_REMESSA where ID_CBR_REMESSA_UUID = 'R3'").toString(), "S");
+    // The one inside the folder still goes, through either path.
+    dados->DeletaRemessa(arquivo2, "R2");
+    EXPECT_FALSE(QFile::exists(arquivo2));
 }
 
 TEST_F(EstornoTest, AllOrNothing)
