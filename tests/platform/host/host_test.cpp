@@ -1,4 +1,5 @@
 #include "platform/host/Host.h"
+#include "platform/host/PrivateFiles.h"
 #include "platform/host/SingleInstance.h"
 
 #include <QDir>
@@ -77,6 +78,40 @@ TEST(SingleInstance, LockFolderIsPrivateToTheUser)
     SingleInstance semPasta("/opt/loja/pdv", "/proc/pdv-trava");
     EXPECT_FALSE(semPasta.acquire());
     EXPECT_TRUE(semPasta.error().startsWith(QString::fromUtf8("Não foi possível criar a pasta da trava"))) << semPasta.error().toStdString();
+    QDir(base).removeRecursively();
+}
+
+TEST(PrivateFiles, OwnerOnlyWhateverTheUmask)
+{
+    const QString base = QDir::tempPath() + QStringLiteral("/pdv-host-privado-%1").arg(getpid());
+    QDir(base).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(base));
+    ::chmod(QFile::encodeName(base).constData(), 0755);
+    const mode_t antes = ::umask(0);  // the worst a session may have
+    auto modo = [](const QString& p) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(p).constData(), &st) == 0 ? st.st_mode & 0777 : 01000u;
+    };
+    // New folders 0700, an existing one keeps its mode.
+    EXPECT_TRUE(pdv::host::makePrivateDir(base + "/a/b"));
+    EXPECT_EQ(modo(base), 0755u);
+    EXPECT_EQ(modo(base + "/a"), 0700u);
+    EXPECT_EQ(modo(base + "/a/b"), 0700u);
+    EXPECT_TRUE(pdv::host::makePrivateDir(base + "/a/b"));
+    // A new file and one that replaces a file others could read: both 0600.
+    const QString arquivo = base + "/a/b/Banco.ini";
+    EXPECT_TRUE(pdv::host::writePrivateFile(arquivo, "[BD]\n"));
+    EXPECT_EQ(modo(arquivo), 0600u);
+    EXPECT_FALSE(pdv::host::readableByOthers(arquivo));
+    ::chmod(QFile::encodeName(arquivo).constData(), 0644);
+    EXPECT_TRUE(pdv::host::readableByOthers(arquivo));
+    EXPECT_TRUE(pdv::host::writePrivateFile(arquivo, "[BD]\nPath=x\n"));
+    EXPECT_EQ(modo(arquivo), 0600u);
+    EXPECT_FALSE(pdv::host::readableByOthers(base + "/nao-existe"));
+    QString erro;
+    EXPECT_FALSE(pdv::host::writePrivateFile(base + "/nao/existe/x", "x", &erro));
+    EXPECT_FALSE(erro.isEmpty());
+    ::umask(antes);
     QDir(base).removeRecursively();
 }
 
