@@ -3,12 +3,14 @@
 #include "core/Crypt.h"
 #include "core/Udados.Email.h"
 #include "core/Instalacao.h"
+#include "core/LoginBanco.h"
 #include "core/TefSeam.h"
 #include "core/schema/Schema.h"
 #include "core/uStatus.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/host/Host.h"
+#include "platform/host/PrivateFiles.h"
 #include "platform/ui/Modal.h"
 
 #include <QCoreApplication>
@@ -81,6 +83,8 @@ void removerRemessa(const QString& caminho, const QStringList& pastas)
         }
 }
 
+struct LoginRecusado {};
+
 }  // namespace
 
 TDados::TDados()
@@ -147,7 +151,20 @@ void TDados::DataModuleCreate(const QString& bancoIniIn)
     const QString bancoIni = bancoIniIn.isEmpty() ? pdv::host::besideExecutable(QStringLiteral("Banco.ini")) : bancoIniIn;
     // The client library is always the system's libfbclient (the driver
     // plugin links it), never a copy beside the executable.
-    Conexao.setParams(pdv::db::readBancoIni(bancoIni, instalacao().senhaPadraoBanco));
+    pdv::db::ConnectionParams params = pdv::db::readBancoIni(bancoIni, instalacao().senhaPadraoBanco);
+    // On a server the terminal's own login works through the role of the
+    // terminals (see LoginBanco.h).
+    if (!params.embedded()) params.role = QString::fromLatin1(schema::kPapelTerminal);
+    Conexao.setParams(params);
+    // Both files hold secrets (the database login, the cipher key of the
+    // stored passwords); the installation leaves them 0600.
+    for (const QString& arquivo : {pdv::host::besideExecutable(QStringLiteral("Pdv.ini")), bancoIni})
+        if (pdv::host::readableByOthers(arquivo))
+            pdv::ui::showMessage(QStringLiteral("O arquivo %1 pode ser lido por outros usuários deste computador e guarda "
+                                                "senhas do sistema. Deixe-o legível só pelo usuário do caixa "
+                                                "(chmod 600 \"%1\").")
+                                     .arg(arquivo),
+                                 pdv::ui::MsgKind::Warning);
 
     if (!IsConnectedToInternet()) pdv::ui::showMessage(QStringLiteral("Verifique sua conexão com a Internet !"), pdv::ui::MsgKind::Warning);
 
@@ -157,6 +174,12 @@ void TDados::DataModuleCreate(const QString& bancoIniIn)
     Conexao.afterConnect = nullptr;
     bool recusado = false;
     try {
+        // Refused before the password leaves this machine.
+        if (const auto recusa = RecusaLoginServidor(params)) {
+            pdv::ui::showMessage(*recusa, pdv::ui::MsgKind::Warning);
+            if (pedirTermino) pedirTermino();
+            throw LoginRecusado();
+        }
         Conexao.open();
         try {
             schema::aplicar(Conexao);
@@ -167,6 +190,8 @@ void TDados::DataModuleCreate(const QString& bancoIniIn)
             if (pedirTermino) pedirTermino();
         }
         if (!recusado) ConexaoAfterConnect();
+    } catch (const LoginRecusado&) {
+        // Already told why.
     } catch (const std::exception&) {
         Conexao.close();
         const auto& p = Conexao.params();
