@@ -8,6 +8,7 @@
 // random and shown once on this console.
 #include "core/DadosDemo.h"
 #include "core/Instalacao.h"
+#include "platform/host/Host.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +18,7 @@
 
 int main(int argc, char** argv)
 {
+    pdv::host::disableCoreDumps();  // the administrator's password passes through memory
     QCoreApplication app(argc, argv);
     const QString pasta = argc > 1 ? QDir(QString::fromLocal8Bit(argv[1])).absolutePath() : QCoreApplication::applicationDirPath();
     pdv::core::definirInstalacao(pdv::core::lerInstalacao(pasta + QStringLiteral("/Pdv.ini")));

@@ -1,6 +1,7 @@
 // The checkout program.
 #include "Inicio.h"
 #include "core/uPrincipal.h"
+#include "platform/host/Host.h"
 #include "platform/host/SingleInstance.h"
 
 #include <QApplication>
@@ -10,6 +11,8 @@
 
 int main(int argc, char** argv)
 {
+    // Before anything reads a password or a certificate into memory.
+    pdv::host::disableCoreDumps();
     const QString exe = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath();
     pdv::host::SingleInstance lock(exe);
     QApplication app(argc, argv);

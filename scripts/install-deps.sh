@@ -29,8 +29,29 @@ if ((${#missing[@]})); then
   SUDO=""
   [[ $(id -u) -ne 0 ]] && SUDO=sudo
   if [[ " ${missing[*]} " == *" firebird3.0-server "* ]]; then
-    echo "firebird3.0-server shared/firebird/sysdba_password/first_install password ${PDV_FB_SYSDBA_PASSWORD:-masterkey}" \
+    # The server's administrator password is this installation's own: taken
+    # from PDV_FB_SYSDBA_PASSWORD or made up here, kept root-only in
+    # /etc/pdv/sysdba-senha and shown once. Firebird's well-known default
+    # would open every database to anyone who reaches port 3050.
+    senha=${PDV_FB_SYSDBA_PASSWORD:-}
+    if [[ -z "$senha" ]]; then
+      senha=$(LC_ALL=C tr -dc 'A-Za-z0-9' </dev/urandom | head -c 24 || true)
+      gerada=1
+    fi
+    case "${senha,,}" in
+      masterkey|masterke|sysdba|firebird|"")
+        echo "PDV_FB_SYSDBA_PASSWORD é uma senha conhecida; escolha outra." >&2
+        exit 1 ;;
+    esac
+    $SUDO install -d -m 0700 /etc/pdv
+    (umask 077; printf '%s\n' "$senha" | $SUDO tee /etc/pdv/sysdba-senha >/dev/null)
+    $SUDO chmod 0600 /etc/pdv/sysdba-senha
+    echo "firebird3.0-server shared/firebird/sysdba_password/first_install password $senha" \
       | $SUDO debconf-set-selections
+    if [[ -n "${gerada:-}" ]]; then
+      echo "Senha do administrador (SYSDBA) do servidor Firebird: $senha"
+      echo "Anote-a: não será mostrada de novo (guardada só para o root em /etc/pdv/sysdba-senha)."
+    fi
   fi
   $SUDO apt-get update -q
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

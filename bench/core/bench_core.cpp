@@ -149,6 +149,7 @@ int main(int argc, char** argv)
     const QString ini = dir + QStringLiteral("/Banco.ini");
     QFile f(ini);
     f.open(QIODevice::WriteOnly);
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);  // the program warns about one others can read
     f.write(("[BD]\nPath=" + banco + "\n").toUtf8());
     f.close();
     std::vector<double> partida;

@@ -15,6 +15,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/host/PrivateFiles.h"
 #include "platform/kit/KitStr.h"
 
 #include <QApplication>
@@ -434,10 +435,11 @@ void TdmNFe::ImprimirNFe(const QString& xml, const QString& situacao, const QStr
     const QByteArray pdf = PdfDANFCe(xml);
     // The file is named after the access key (digits only, never a path).
     const QString chave = QString::fromStdString(pdv::OnlyNumber(KitNFe.NotasFiscais().Items(0).NFe().infNFe.ID));
-    if (!QDir().mkpath(pasta))
+    // The customer's document and the amounts: a new folder 0700, the file 0600.
+    if (!pdv::host::makePrivateDir(pasta))
         throw std::runtime_error(("Não foi possível criar a pasta do PDF: " + pasta).toStdString());
     QSaveFile f(QDir(pasta).filePath(chave + QStringLiteral("-nfe.pdf")));
-    if (!f.open(QIODevice::WriteOnly) || f.write(pdf) != pdf.size() || !f.commit())
+    if (!pdv::host::openPrivate(f) || f.write(pdf) != pdf.size() || !f.commit())
         throw std::runtime_error(("Não foi possível gravar o PDF da NFC-e em " + pasta).toStdString());
     ultimoPDF_ = f.fileName();
 }

@@ -8,6 +8,7 @@
 #include "platform/db/FirebirdEngine.h"
 #include "core/schema/TabelasImpressao.h"
 #include "platform/db/Transaction.h"
+#include "platform/host/PrivateFiles.h"
 
 #include <QDate>
 #include <QDir>
@@ -197,7 +198,9 @@ BancoDemo prepararBancoDemo(const QString& pasta, const QString& senhaAdministra
     r.ini = pasta + QStringLiteral("/Banco.ini");
     r.impressora = pasta + QStringLiteral("/impressora.txt");
     pdv::db::prepareEmbeddedEngine();
-    QDir().mkpath(pasta + QStringLiteral("/Dados"));
+    // The database file and its location are this user's alone.
+    if (!pdv::host::makePrivateDir(pasta + QStringLiteral("/Dados")))
+        throw std::runtime_error("Não foi possível criar a pasta " + (pasta + QStringLiteral("/Dados")).toStdString());
     if (!QFile::exists(r.banco)) {
         // A new database belongs to a new installation, which gets a cipher
         // key of its own in the Pdv.ini beside the program; an existing
@@ -206,9 +209,11 @@ BancoDemo prepararBancoDemo(const QString& pasta, const QString& senhaAdministra
         pdv::db::createDatabase(r.banco, QStringLiteral("SYSDBA"), QString());
     }
     if (!QFile::exists(r.ini)) {
-        QFile f(r.ini);
-        if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error("Não foi possível gravar " + r.ini.toStdString());
-        f.write(("[BD]\nUSER=SYSDBA\nPORT=3050\nIP=\nPath=" + r.banco + "\n").toUtf8());
+        // Embedded: the engine inside the program checks no password; a
+        // server login as SYSDBA is refused by the terminal.
+        QString erro;
+        if (!pdv::host::writePrivateFile(r.ini, ("[BD]\nUSER=SYSDBA\nPORT=3050\nIP=\nPath=" + r.banco + "\n").toUtf8(), &erro))
+            throw std::runtime_error("Não foi possível gravar " + r.ini.toStdString() + ": " + erro.toStdString());
     }
     TDados dados;
     pdv::db::ConnectionParams p;

@@ -1,7 +1,8 @@
 #pragma once
 // Settings of the installation that must be the same on every terminal of a
-// shop and are not stored in the database: the Firebird server's
-// administrator password used when "Banco.ini" gives none, and the key and
+// shop and are not stored in the database: the password of the terminals'
+// own login on the Firebird server used when "Banco.ini" gives none (never
+// the administrator's, see LoginBanco.h), and the key and
 // start value of the password cipher (values already stored by other
 // terminals only decipher with the key that enciphered them).
 //

@@ -3,16 +3,20 @@
 #include "core/Crypt.h"
 #include "core/Udados.Email.h"
 #include "core/Instalacao.h"
+#include "core/LoginBanco.h"
 #include "core/TefSeam.h"
 #include "core/schema/Schema.h"
 #include "core/uStatus.h"
+#include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/host/Host.h"
+#include "platform/host/PrivateFiles.h"
 #include "platform/ui/Modal.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QThread>
 #include <QTimer>
@@ -47,6 +51,39 @@ bool isSchemaIdentifier(const QString& table, const QString& column)
 {
     return schema::hasColumn(table.toStdString(), column.toStdString());
 }
+
+// The remittance folders of the collection settings (CBR_CONFIG.DIRENVIA),
+// resolved.
+QStringList pastasRemessa(pdv::db::Connection& db)
+{
+    QStringList pastas;
+    pdv::db::Query q(db, QStringLiteral("select distinct DIRENVIA from CBR_CONFIG where DIRENVIA is not null"));
+    q.open();
+    for (; !q.eof(); q.next()) {
+        const QString real = QFileInfo(q.text(QStringLiteral("DIRENVIA")).trimmed()).canonicalFilePath();
+        if (!real.isEmpty() && QFileInfo(real).isDir() && !pastas.contains(real)) pastas << real;
+    }
+    q.close();
+    return pastas;
+}
+
+// A remittance path comes from a row that any terminal or tool may have
+// written: only a regular file inside a remittance folder is removed, never
+// a link, a folder or another file this user may delete.
+void removerRemessa(const QString& caminho, const QStringList& pastas)
+{
+    if (caminho.isEmpty()) return;
+    const QFileInfo fi(caminho);
+    if (fi.isSymLink() || !fi.isFile()) return;
+    const QString real = fi.canonicalFilePath();
+    for (const QString& pasta : pastas)
+        if (real.startsWith(pasta + u'/')) {
+            QFile::remove(real);
+            return;
+        }
+}
+
+struct LoginRecusado {};
 
 }  // namespace
 
@@ -114,7 +151,20 @@ void TDados::DataModuleCreate(const QString& bancoIniIn)
     const QString bancoIni = bancoIniIn.isEmpty() ? pdv::host::besideExecutable(QStringLiteral("Banco.ini")) : bancoIniIn;
     // The client library is always the system's libfbclient (the driver
     // plugin links it), never a copy beside the executable.
-    Conexao.setParams(pdv::db::readBancoIni(bancoIni, instalacao().senhaPadraoBanco));
+    pdv::db::ConnectionParams params = pdv::db::readBancoIni(bancoIni, instalacao().senhaPadraoBanco);
+    // On a server the terminal's own login works through the role of the
+    // terminals (see LoginBanco.h).
+    if (!params.embedded()) params.role = QString::fromLatin1(schema::kPapelTerminal);
+    Conexao.setParams(params);
+    // Both files hold secrets (the database login, the cipher key of the
+    // stored passwords); the installation leaves them 0600.
+    for (const QString& arquivo : {pdv::host::besideExecutable(QStringLiteral("Pdv.ini")), bancoIni})
+        if (pdv::host::readableByOthers(arquivo))
+            pdv::ui::showMessage(QStringLiteral("O arquivo %1 pode ser lido por outros usuários deste computador e guarda "
+                                                "senhas do sistema. Deixe-o legível só pelo usuário do caixa "
+                                                "(chmod 600 \"%1\").")
+                                     .arg(arquivo),
+                                 pdv::ui::MsgKind::Warning);
 
     if (!IsConnectedToInternet()) pdv::ui::showMessage(QStringLiteral("Verifique sua conexão com a Internet !"), pdv::ui::MsgKind::Warning);
 
@@ -124,6 +174,12 @@ void TDados::DataModuleCreate(const QString& bancoIniIn)
     Conexao.afterConnect = nullptr;
     bool recusado = false;
     try {
+        // Refused before the password leaves this machine.
+        if (const auto recusa = RecusaLoginServidor(params)) {
+            pdv::ui::showMessage(*recusa, pdv::ui::MsgKind::Warning);
+            if (pedirTermino) pedirTermino();
+            throw LoginRecusado();
+        }
         Conexao.open();
         try {
             schema::aplicar(Conexao);
@@ -134,6 +190,8 @@ void TDados::DataModuleCreate(const QString& bancoIniIn)
             if (pedirTermino) pedirTermino();
         }
         if (!recusado) ConexaoAfterConnect();
+    } catch (const LoginRecusado&) {
+        // Already told why.
     } catch (const std::exception&) {
         Conexao.close();
         const auto& p = Conexao.params();
@@ -338,7 +396,7 @@ int TDados::InsereNumerado(const QString& Tabela, const std::function<void(int)>
 
 void TDados::DeletaRemessa(const QString& Caminho, const QString& Arquivo)
 {
-    if (!Caminho.isEmpty() && QFile::exists(Caminho)) QFile::remove(Caminho);
+    removerRemessa(Caminho, pastasRemessa(Conexao));
     qryUpdate.setSQL(QStringLiteral("update CBR_REMESSA set CANCELADA = 'S' where ID_CBR_REMESSA_UUID = :id"));
     qryUpdate.setParam(QStringLiteral("id"), Arquivo);
     qryUpdate.execute();
@@ -379,9 +437,8 @@ void TDados::EstornaFinanceiro(int Codigo)
         // The files go only once the database no longer points at them: when
         // this runs inside a caller's transaction, that is its commit, and a
         // rollback keeps them.
-        Conexao.afterCommit([arquivos] {
-            for (const QString& f : arquivos)
-                if (QFile::exists(f)) QFile::remove(f);
+        Conexao.afterCommit([arquivos, pastas = pastasRemessa(Conexao)] {
+            for (const QString& f : arquivos) removerRemessa(f, pastas);
         });
         tx.commit();
     }

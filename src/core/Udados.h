@@ -141,6 +141,8 @@ public:
     // Removes a sale's ledger, receivable, customer-account and till rows and
     // cancels every bank-slip remittance of its receivables, all in one
     // transaction; the remittance files are deleted after the commit.
+    // A remittance file is deleted only when it is a regular file inside a
+    // remittance folder of the collection settings (CBR_CONFIG.DIRENVIA).
     void EstornaFinanceiro(int Codigo);
     void DeletaRemessa(const QString& Caminho, const QString& Arquivo);
     // op 0: adds the quantities back to the product's stock (QTD_ATUAL and

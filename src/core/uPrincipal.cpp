@@ -13,7 +13,8 @@ QString TPrincipal::nomePrograma() { return QStringLiteral("PDV"); }
 bool TPrincipal::instanciaUnica(pdv::host::SingleInstance& lock)
 {
     if (lock.acquire()) return true;
-    pdv::ui::showMessage(QStringLiteral("O sistema já está em execução."), pdv::ui::MsgKind::Warning);
+    pdv::ui::showMessage(lock.error().isEmpty() ? QStringLiteral("O sistema já está em execução.") : lock.error(),
+                         pdv::ui::MsgKind::Warning);
     return false;
 }
 

@@ -27,8 +27,8 @@ struct ItemCriacao {
 class TPrincipal {
 public:
     // Step 1: false after the warning "O sistema já está em execução." when
-    // another copy of this executable (same file name) runs or the lock
-    // cannot be taken.
+    // another copy of this executable (same file name) runs, or after a
+    // warning saying why when the lock cannot be taken.
     static bool instanciaUnica(pdv::host::SingleInstance& lock);
 
     // The name the program's windows carry.

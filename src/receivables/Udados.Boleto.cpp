@@ -3,6 +3,7 @@
 #include "core/Udados.h"
 #include "platform/db/Query.h"
 #include "platform/host/Host.h"
+#include "platform/host/PrivateFiles.h"
 #include "platform/kit/KitStr.h"
 #include "platform/ui/Modal.h"
 
@@ -229,7 +230,7 @@ void GerarBoleto(pdv::core::TDados&, TdmForte& dm, QString& sPath, QString& sErr
             throw std::runtime_error(s("Nenhum boleto na lista para gerar.").toStdString());
         const QString pasta = pdv::host::besideExecutable(QStringLiteral("Boleto/")) +
                               QDate::currentDate().toString(QStringLiteral("MMyyyy"));
-        if (!QDir().mkpath(pasta))
+        if (!pdv::host::makePrivateDir(pasta))
             throw std::runtime_error((s("Não foi possível criar a pasta ") + pasta).toStdString());
         const pdv::boleto::TKitTitulo& t = dm.KitBoleto.ListadeBoletos.front();
         // Document number and payer document come from data: only safe

@@ -3,6 +3,7 @@
 #include "core/Udados.h"
 #include "peripherals/posprinter/KitTagProcessor.h"
 #include "platform/db/Query.h"
+#include "platform/host/PrivateFiles.h"
 
 #include <QFile>
 #include <QFont>
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPen>
+#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -201,9 +203,12 @@ void DesenhaCarne(QPainter& p, const QRectF& area, const TCarne& carne, int pagi
 
 void CarnePdf(const TCarne& carne, const QString& arquivo)
 {
-    QFile::remove(arquivo);
+    // Names, documents and amounts of a customer: readable by this user only.
+    QSaveFile saida(arquivo);
+    if (!pdv::host::openPrivate(saida))
+        throw std::runtime_error((s("Não foi possível gravar o carnê em ") + arquivo).toStdString());
     {
-        QPdfWriter w(arquivo);
+        QPdfWriter w(&saida);
         w.setPageSize(QPageSize(QPageSize::A4));
         w.setResolution(300);
         w.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -218,7 +223,7 @@ void CarnePdf(const TCarne& carne, const QString& arquivo)
         }
         p.end();
     }
-    if (QFile(arquivo).size() == 0)
+    if (saida.size() == 0 || !saida.commit())
         throw std::runtime_error((s("Não foi possível gravar o carnê em ") + arquivo).toStdString());
 }
 

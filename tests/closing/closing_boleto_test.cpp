@@ -9,6 +9,7 @@
 #include "receivables/uPreviewCarne.h"
 #include "receivables/udtmCBR.h"
 
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -165,6 +166,9 @@ TEST_F(ParcelaBoletoTest, F6CarneNaTelaENaBobina)
     f->Button1->click();
     EXPECT_EQ(paginas, 1);  // three stubs to a page
     EXPECT_TRUE(pdfEscrito(arquivo));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(arquivo).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);  // the customer's name, document and amounts
     // The page as the preview shows it.
     const auto carne = pdv::receivables::LerCarne(*dados, venda_, "F");
     EXPECT_TRUE(pdv::receivables::CarneImagem(carne, 0, 96).save(QString(PDV_TEST_BINARY_DIR) + "/carne.png"));

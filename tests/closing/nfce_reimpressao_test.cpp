@@ -16,6 +16,7 @@
 #include "support/SefazStandIn.h"
 #include "support/TestDb.h"
 
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -208,6 +209,12 @@ TEST_F(ReimpressaoTest, CanceladaMarcadaSemPdfAutorizadaComPdf)
     EXPECT_FALSE(impresso().contains("CANCELADA"));
     const QString arquivo = pasta + "/pdf/" + n.chave + "-nfe.pdf";
     EXPECT_EQ(dm.UltimoPDF(), arquivo);
+    // The customer's document and the amounts: a folder and a file of this user only.
+    for (const auto& [caminho, modo] : {std::pair{pasta + "/pdf", 0700u}, {arquivo, 0600u}}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(caminho).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, modo) << caminho.toStdString();
+    }
     QFile f(arquivo);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().startsWith("%PDF"));

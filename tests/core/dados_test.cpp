@@ -1,5 +1,6 @@
 #include "core/Crypt.h"
 #include "core/Instalacao.h"
+#include "core/LoginBanco.h"
 #include "core/TefSeam.h"
 #include "core/Udados.h"
 #include "core/schema/Schema.h"
@@ -19,6 +20,8 @@
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QSet>
+#include <optional>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace pdv;
@@ -41,13 +44,14 @@ TEST(DadosCreate, FailedConnectionShowsMessageAndAsksToTerminate)
     test::useTestInstallation();
     const QString dir = test::scratchDir() + "/falha";
     struct Case {
-        QString ip, path, expectBanco, expectServidor;
+        QString ip, path, user, pass, expectBanco, expectServidor;
     } cases[] = {
-        {"", dir + "/naoexiste.fdb", "Banco    : " + dir + "/naoexiste.fdb", "Servidor : \n"},
-        {"127.0.0.1", "/naoexiste/loja.fdb", "Banco    : /naoexiste/loja.fdb", "Servidor : 127.0.0.1\n"},
+        {"", dir + "/naoexiste.fdb", "", "", "Banco    : " + dir + "/naoexiste.fdb", "Servidor : \n"},
+        {"127.0.0.1", "/naoexiste/loja.fdb", "PDV_CAIXA", "Uma-Senha-Longa-2024", "Banco    : /naoexiste/loja.fdb",
+         "Servidor : 127.0.0.1\n"},
     };
     for (const auto& c : cases) {
-        const QString ini = test::writeBancoIni(dir, c.path, c.ip, c.ip.isEmpty() ? QString() : "3050");
+        const QString ini = test::writeBancoIni(dir, c.path, c.ip, c.ip.isEmpty() ? QString() : "3050", c.user, c.pass);
         ui::ScriptedModal modal;
         if (!host::isConnectedToInternet()) modal.expectMessage("Verifique sua conexão com a Internet !");
         modal.expectMessage("Não foi possivel conectar na base de dados!");
@@ -61,13 +65,42 @@ TEST(DadosCreate, FailedConnectionShowsMessageAndAsksToTerminate)
         EXPECT_TRUE(text.contains(c.expectBanco)) << text.toStdString();
         EXPECT_TRUE(text.contains(c.expectServidor)) << text.toStdString();
         EXPECT_TRUE(text.endsWith(" Se não encontrar esse arquivo restaure um backup. \nOu contate o suporte do sistema !"));
-        // Only IP and Path given: the installation's password, SYSDBA, 3050.
-        if (!c.ip.isEmpty()) {
-            EXPECT_EQ(d.Conexao.params().user, "SYSDBA");
-            EXPECT_EQ(d.Conexao.params().port, "3050");
-            EXPECT_EQ(d.Conexao.params().password, core::instalacao().senhaPadraoBanco);
-            EXPECT_FALSE(text.contains(core::instalacao().senhaPadraoBanco));
-        }
+        EXPECT_FALSE(text.contains(c.pass.isEmpty() ? QStringLiteral("\x01") : c.pass));
+    }
+    // Only IP and Path given: the installation's password, SYSDBA, 3050;
+    // as SYSDBA the terminal does not even try the server.
+    const QString ini = test::writeBancoIni(dir, "/naoexiste/loja.fdb", "127.0.0.1");
+    ui::ScriptedModal modal;
+    if (!host::isConnectedToInternet()) modal.expectMessage("Verifique sua conexão com a Internet !");
+    modal.expectMessage("como administrador (SYSDBA)");
+    TDados d;
+    int terminate = 0;
+    d.pedirTermino = [&] { ++terminate; };
+    d.DataModuleCreate(ini);
+    EXPECT_FALSE(d.conectado());
+    EXPECT_EQ(terminate, 1);
+    EXPECT_EQ(d.Conexao.params().user, "SYSDBA");
+    EXPECT_EQ(d.Conexao.params().port, "3050");
+    EXPECT_EQ(d.Conexao.params().password, core::instalacao().senhaPadraoBanco);
+    EXPECT_FALSE(modal.messages().last().contains(core::instalacao().senhaPadraoBanco));
+}
+
+TEST(DadosCreate, WarnsWhenBancoIniIsReadableByOthers)
+{
+    test::useTestInstallation();
+    const QString dir = test::scratchDir() + "/legivel";
+    const QString ini = test::writeBancoIni(dir, dir + "/naoexiste.fdb");
+    for (const mode_t modo : {0644u, 0640u, 0600u}) {
+        SCOPED_TRACE(modo);
+        ::chmod(QFile::encodeName(ini).constData(), modo);
+        ui::ScriptedModal modal;
+        if (!host::isConnectedToInternet()) modal.expectMessage("Verifique sua conexão com a Internet !");
+        if (modo != 0600u) modal.expectMessage("O arquivo " + ini + " pode ser lido por outros usuários");
+        modal.expectMessage("Não foi possivel conectar na base de dados!");
+        TDados d;
+        d.pedirTermino = [] {};
+        d.DataModuleCreate(ini);
+        if (modo != 0600u) EXPECT_EQ(modal.asked()[modal.asked().size() - 2].kind, ui::MsgKind::Warning);
     }
 }
 
@@ -184,9 +217,11 @@ protected:
     void SetUp() override
     {
         DadosFixture::SetUp();
-        const QString dir = test::scratchDir();
+        const QString dir = test::scratchDir() + "/remessas";
+        QDir().mkpath(dir);
         arquivo1 = dir + "/remessa1.rem";
         arquivo2 = dir + "/remessa2.rem";
+        db.execute("insert into CBR_CONFIG (CODIGO, ID_EMPRESA, DIRENVIA) values (1, 1, :d)", {{"d", dir}});
         for (const QString& f : {arquivo1, arquivo2}) {
             QFile file(f);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -248,6 +283,41 @@ TEST_F(EstornoTest, FilesStayWhenTheCallersTransactionRollsBack)
         outer.commit();
     }
     EXPECT_EQ(state(), "1 1 1 1 SSN 00");
+}
+
+TEST_F(EstornoTest, OnlyRegularFilesInsideTheRemittanceFolderAreDeleted)
+{
+    // Paths a row may carry that point outside the remittance folder.
+    const QString fora = test::scratchDir() + "/fora";
+    QDir().mkpath(fora);
+    const QString alheio = fora + "/importante.txt", ligacao = QFileInfo(arquivo1).absolutePath() + "/ligacao.rem",
+                  pasta = QFileInfo(arquivo1).absolutePath() + "/sub";
+    for (const QString& f : {alheio}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("dados");
+    }
+    ASSERT_TRUE(QFile::link(alheio, ligacao));
+    QDir().mkpath(pasta);
+    const QString subida = QFileInfo(arquivo1).absolutePath() + "/../fora/importante.txt";
+    int codigo = 20;
+    for (const QString& caminho : {alheio, subida, ligacao, pasta}) {
+        SCOPED_TRACE(caminho.toStdString());
+        ++codigo;
+        db.execute("insert into CRECEBER (CODIGO, FK_VENDA, VALOR, REMESSA_ARQUIVO, ID_CBR_REMESSA_UUID) "
+                   "values (:c, :c, 50, :a, 'R3')", {{"c", codigo}, {"a", caminho}});
+        dados->EstornaFinanceiro(codigo);
+        dados->DeletaRemessa(caminho, "R3");
+        EXPECT_TRUE(QFileInfo::exists(alheio));
+        EXPECT_TRUE(QFileInfo(ligacao).isSymLink());
+        EXPECT_TRUE(QFileInfo(pasta).isDir());
+    }
+    // The rows go and the remittance is cancelled all the same.
+    EXPECT_EQ(db.scalar("select count(*) from CRECEBER where CODIGO > 20").toInt(), 0);
+    EXPECT_EQ(db.scalar("select CANCELADA from CBR_REMESSA where ID_CBR_REMESSA_UUID = 'R3'").toString(), "S");
+    // The one inside the folder still goes, through either path.
+    dados->DeletaRemessa(arquivo2, "R2");
+    EXPECT_FALSE(QFile::exists(arquivo2));
 }
 
 TEST_F(EstornoTest, AllOrNothing)
@@ -523,57 +593,155 @@ TEST(ChildProcess, DISABLED_WritesToSharedDatabase)
     c.execute("insert into PLANO (CODIGO, DESCRICAO) values (2, 'DO OUTRO PROCESSO')");
 }
 
+// The terminals' own login on the test server, dropped at the end (users
+// live in the server's security database, shared by every test run).
+struct UsuarioTerminal {
+    pdv::db::Connection& admin;
+    QString nome = QStringLiteral("PDV_TESTE_%1").arg(QCoreApplication::applicationPid());
+    QString senha = QStringLiteral("Senha-Do-Terminal-%1'x").arg(QCoreApplication::applicationPid());
+    ~UsuarioTerminal()
+    {
+        try {
+            admin.execute("DROP USER " + nome + " USING PLUGIN Srp");
+        } catch (const std::exception&) {
+        }
+    }
+};
+
+struct Servidor {
+    QString host, port, password, file;
+    static std::optional<Servidor> doAmbiente(const char* nome)
+    {
+        const QString server = qEnvironmentVariable("PDV_TEST_FB_SERVER");
+        if (server.isEmpty()) return std::nullopt;
+        Servidor s{server.section('/', 0, 0), server.section('/', 1, 1), qEnvironmentVariable("PDV_TEST_FB_PASSWORD"),
+                   qEnvironmentVariable("PDV_TEST_FB_SERVER_DIR")
+                       + QStringLiteral("/%1-%2.fdb").arg(QLatin1String(nome)).arg(QCoreApplication::applicationPid())};
+        QFile::remove(s.file);
+        pdv::db::createDatabase(s.host + "/" + s.port + ":" + s.file, "SYSDBA", s.password);
+        return s;
+    }
+    pdv::db::ConnectionParams admin() const { return {"SYSDBA", password, port, host, file}; }
+};
+
 // One test against a real Firebird server (started by scripts/test.sh).
 TEST(FirebirdServer, ConnectsNumbersAndMigrates)
 {
-    const QString server = qEnvironmentVariable("PDV_TEST_FB_SERVER");
-    if (server.isEmpty()) GTEST_SKIP() << "PDV_TEST_FB_SERVER not set: run through scripts/test.sh to start the server";
+    const auto srv = Servidor::doAmbiente("servidor");
+    if (!srv) GTEST_SKIP() << "PDV_TEST_FB_SERVER not set: run through scripts/test.sh to start the server";
     test::useTestInstallation();
-    const QString dir = qEnvironmentVariable("PDV_TEST_FB_SERVER_DIR");
-    const QString password = qEnvironmentVariable("PDV_TEST_FB_PASSWORD");
-    ASSERT_FALSE(dir.isEmpty());
-    const QString file = dir + QStringLiteral("/servidor-%1.fdb").arg(QCoreApplication::applicationPid());
-    QFile::remove(file);
-    const QString host = server.section('/', 0, 0), port = server.section('/', 1, 1);
-    pdv::db::createDatabase(host + "/" + port + ":" + file, "SYSDBA", password);
-    {
-        pdv::db::Connection c;
-        c.setParams({"SYSDBA", password, port, host, file});
-        c.open();
-        core::schema::aplicar(c);
-        c.execute("insert into USUARIOS (CODIGO, LOGIN, SENHA) values (1, 'ADMIN', 'ADMIN')");
-    }
-    const QString ini = test::writeBancoIni(test::scratchDir() + "/servidor", file, host, port, "SYSDBA", password);
-    ui::ScriptedModal modal;
-    if (!host::isConnectedToInternet()) modal.expectMessage("Internet");
-    TDados d;
-    d.pedirTermino = [] { ADD_FAILURE() << "asked to terminate"; };
-    d.DataModuleCreate(ini);
-    ASSERT_TRUE(d.conectado());
-    EXPECT_FALSE(d.Conexao.params().embedded());
-    EXPECT_EQ(d.Conexao.scalar("select SENHA from USUARIOS").toString(), core::Crypt("C", "ADMIN"));
-    const int key = d.InsereNumerado("VENDAS_MASTER", [&](int k) {
-        d.Conexao.execute("insert into VENDAS_MASTER (CODIGO, TOTAL) values (:k, :t)", {{"k", k}, {"t", pdv::db::fromCurrency(*Currency::parse("12.34"))}});
-    });
-    EXPECT_EQ(key, 1);
-    pdv::db::Query q(d.Conexao, "select TOTAL from VENDAS_MASTER");
-    q.open();
-    EXPECT_EQ(q.currency("TOTAL"), *Currency::parse("12.34"));
-    q.close();
+    pdv::db::Connection admin;
+    admin.setParams(srv->admin());
+    admin.open();
+    UsuarioTerminal terminal{admin};
+    core::schema::prepararUsuarioTerminal(admin, terminal.nome, terminal.senha);
+    admin.execute("insert into USUARIOS (CODIGO, LOGIN, SENHA) values (1, 'ADMIN', 'ADMIN')");
 
-    // The server drops our attachment: the next read connects again and the
-    // after-connect work runs again (a user typed in by another tool gets
-    // enciphered).
+    const QString ini = test::writeBancoIni(test::scratchDir() + "/servidor", srv->file, srv->host, srv->port,
+                                            terminal.nome, terminal.senha);
     {
-        pdv::db::Connection admin;
-        admin.setParams(d.Conexao.params());
-        admin.open();
+        ui::ScriptedModal modal;
+        if (!host::isConnectedToInternet()) modal.expectMessage("Internet");
+        TDados d;
+        d.pedirTermino = [] { ADD_FAILURE() << "asked to terminate"; };
+        d.DataModuleCreate(ini);
+        ASSERT_TRUE(d.conectado());
+        EXPECT_FALSE(d.Conexao.params().embedded());
+        EXPECT_EQ(d.Conexao.scalar("select current_user from rdb$database").toString().trimmed(), terminal.nome);
+        EXPECT_EQ(d.Conexao.scalar("select SENHA from USUARIOS").toString(), core::Crypt("C", "ADMIN"));
+        const int key = d.InsereNumerado("VENDAS_MASTER", [&](int k) {
+            d.Conexao.execute("insert into VENDAS_MASTER (CODIGO, TOTAL) values (:k, :t)", {{"k", k}, {"t", pdv::db::fromCurrency(*Currency::parse("12.34"))}});
+        });
+        EXPECT_EQ(key, 1);
+        pdv::db::Query q(d.Conexao, "select TOTAL from VENDAS_MASTER");
+        q.open();
+        EXPECT_EQ(q.currency("TOTAL"), *Currency::parse("12.34"));
+        q.close();
+        EXPECT_EQ(d.Conexao.scalar("select next value for GEN_VENDAS_DETALHE_ID from rdb$database").toInt(), 1);
+
+        // The rows and nothing more: no structure, no users.
+        for (const char* sql : {"create table INVASOR (X integer)", "alter table USUARIOS add INVASOR integer",
+                                "drop table VENDAS_MASTER", "create or alter user INVASOR password 'Xyz-12345678'",
+                                "grant select on USUARIOS to PUBLIC"})
+            EXPECT_THROW(d.Conexao.execute(sql), pdv::db::DbError) << sql;
+        // A newer program on an older database: the terminal's login says
+        // who must bring it up to date.
+        std::vector<core::schema::Table> mais(core::schema::tables());
+        mais.push_back({.name = "TABELA_NOVA", .columns = {{.name = "X", .type = core::schema::Integer}},
+                        .since = core::schema::programVersion() + 1});
+        try {
+            core::schema::aplicar(d.Conexao, mais);
+            ADD_FAILURE() << "a terminal changed the structure";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("não tem permissão"), std::string::npos) << e.what();
+        }
+
+        // The server drops our attachment: the next read connects again and the
+        // after-connect work runs again (a user typed in by another tool gets
+        // enciphered).
         admin.execute("insert into USUARIOS (CODIGO, LOGIN, SENHA) values (2, 'NOVO', 'XYZ')");
         admin.execute("delete from mon$attachments where mon$attachment_id <> current_connection");
+        EXPECT_EQ(d.Conexao.scalar("select count(*) from VENDAS_MASTER").toInt(), 1);
+        EXPECT_EQ(d.Conexao.scalar("select SENHA from USUARIOS where CODIGO = 2").toString(), core::Crypt("C", "XYZ"));
+        d.Conexao.close();
     }
-    EXPECT_EQ(d.Conexao.scalar("select count(*) from VENDAS_MASTER").toInt(), 1);
-    EXPECT_EQ(d.Conexao.scalar("select SENHA from USUARIOS where CODIGO = 2").toString(), core::Crypt("C", "XYZ"));
-    d.Conexao.close();
+}
+
+TEST(FirebirdServer, AdministratorOrWellKnownPasswordRefused)
+{
+    const auto srv = Servidor::doAmbiente("recusa");
+    if (!srv) GTEST_SKIP() << "PDV_TEST_FB_SERVER not set: run through scripts/test.sh to start the server";
+    test::useTestInstallation();
+    pdv::db::Connection admin;
+    admin.setParams(srv->admin());
+    admin.open();
+    UsuarioTerminal terminal{admin};
+    core::schema::prepararUsuarioTerminal(admin, terminal.nome, terminal.senha);
+    // Logins that the server itself would accept are refused all the same.
+    admin.execute("create or alter user " + terminal.nome + " password 'masterkey' using plugin Srp");
+    struct Caso {
+        QString usuario, senha;
+        const char* mensagem;
+    } casos[] = {
+        {"SYSDBA", srv->password, "como administrador (SYSDBA)"},
+        {"sysdba", srv->password, "como administrador (SYSDBA)"},
+        {terminal.nome, "masterkey", "vazia ou conhecida por todos"},
+        {terminal.nome, "masterke", "vazia ou conhecida por todos"},
+        {terminal.nome, terminal.nome.toLower(), "vazia ou conhecida por todos"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE((c.usuario + " / " + c.senha).toStdString());
+        const QString ini = test::writeBancoIni(test::scratchDir() + "/recusa", srv->file, srv->host, srv->port, c.usuario, c.senha);
+        ui::ScriptedModal modal;
+        if (!host::isConnectedToInternet()) modal.expectMessage("Internet");
+        modal.expectMessage(QString::fromUtf8(c.mensagem));
+        TDados d;
+        int termina = 0;
+        d.pedirTermino = [&] { ++termina; };
+        d.DataModuleCreate(ini);
+        EXPECT_FALSE(d.conectado());
+        EXPECT_EQ(termina, 1);
+        if (!c.senha.isEmpty()) EXPECT_FALSE(modal.messages().last().contains(c.senha));
+    }
+    // The installation refuses to make such a login in the first place.
+    for (const QString& senha : {QStringLiteral("masterkey"), QStringLiteral("curta-1")})
+        EXPECT_THROW(core::schema::prepararUsuarioTerminal(admin, terminal.nome, senha), std::invalid_argument);
+    for (const QString& nome : {QStringLiteral("SYSDBA"), QStringLiteral("X; DROP DATABASE"), QStringLiteral("")})
+        EXPECT_THROW(core::schema::prepararUsuarioTerminal(admin, nome, terminal.senha), std::invalid_argument);
+}
+
+TEST(DadosLogin, EmbeddedLoginsAreNotConcerned)
+{
+    pdv::db::ConnectionParams p;
+    p.database = "/dados/PDV.FDB";
+    EXPECT_FALSE(core::RecusaLoginServidor(p));  // SYSDBA, no password: the engine checks none
+    p.server = "192.168.0.10";
+    EXPECT_TRUE(core::RecusaLoginServidor(p));
+    p.user = "PDV_CAIXA";
+    for (const char* senha : {"", "masterkey", "MASTERKEY", "masterke", " masterkey ", "pdv_caixa", "123456"})
+        EXPECT_TRUE(core::senhaConhecida(p.user, senha)) << senha;
+    p.password = "Uma-Senha-Longa-2024";
+    EXPECT_FALSE(core::RecusaLoginServidor(p));
 }
 
 TEST(DadosHelpers, LabelsAndChecks)

@@ -9,6 +9,7 @@
 #include "support/SmtpStandIn.h"
 #include "support/TestDb.h"
 
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -347,9 +348,16 @@ TEST_F(CobrancaTest, GerarBoletoEGravarNoGerenciador)
     ASSERT_TRUE(IncluiBoleto(*dados, dm, 2, venc, "789", c("80.00"), {}, {}, c("5.00"), {}, "", "", "",
                              "20/03/2031", "", "", QDate::currentDate(), barras));
     erro.clear();
+    const QString pasta = pdv::host::executableDir() + "Boleto/" + QDate::currentDate().toString("MMyyyy");
+    QDir(pasta).removeRecursively();
     GerarBoleto(*dados, dm, path, erro, false);
     EXPECT_TRUE(erro.isEmpty()) << erro.toStdString();
-    const QString pasta = pdv::host::executableDir() + "Boleto/" + QDate::currentDate().toString("MMyyyy");
+    // The month's folder is made for this user only, and so is the file.
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(pasta).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(path, pasta + "/Boleto_789_15032031_12345678909.pdf");
     QFile pdf(path);
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));

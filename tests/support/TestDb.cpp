@@ -37,6 +37,9 @@ void useTestInstallation()
         s.chaveCifra = QStringLiteral("TESTE0CHAVE1CIFRA2PDV3ABCDEFGHIJKLMNOPQRSTU45678");
         s.byteInicialCifra = 133;
     }
+    // Nor a database password (each installation sets its own); tests that
+    // check it is used and never shown need one.
+    if (s.senhaPadraoBanco.isEmpty()) s.senhaPadraoBanco = QStringLiteral("senha-padrao-dos-testes");
     pdv::core::definirInstalacao(s);
 }
 
@@ -76,6 +79,8 @@ QString writeBancoIni(const QString& dir, const QString& path, const QString& ip
     const QString file = dir + QStringLiteral("/Banco.ini");
     QFile f(file);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write Banco.ini");
+    // As the installation leaves it: the program warns about a file others can read.
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     QString text = QStringLiteral("[BD]\n");
     auto put = [&](const char* k, const QString& v) {
         if (!v.isEmpty()) text += QLatin1String(k) + u'=' + v + u'\n';

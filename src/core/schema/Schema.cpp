@@ -1,10 +1,12 @@
 #include "core/schema/Schema.h"
 
+#include "core/LoginBanco.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -99,6 +101,27 @@ QSet<QString> names(pdv::db::Connection& db, const QString& sql)
     if (!q.exec(sql)) throw pdv::db::DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
     while (q.next()) out.insert(q.value(0).toString().trimmed().toUpper() + (q.record().count() > 1 ? u'.' + q.value(1).toString().trimmed().toUpper() : QString()));
     return out;
+}
+
+// The role of the terminals' logins: the rows of every table of the program
+// and its sequences, the version stamp to read, nothing else. Granting again
+// what it has already changes nothing.
+template <class Define>
+void concederPapel(pdv::db::Connection& db, std::span<const Table> ts, const Define& define)
+{
+    const QString papel = QLatin1String(kPapelTerminal);
+    if (names(db, QStringLiteral("select rdb$role_name from rdb$roles where rdb$role_name = '%1'").arg(papel)).isEmpty()) {
+        pdv::db::Transaction tx(db);
+        define(QStringLiteral("CREATE ROLE %1").arg(papel));
+        tx.commit();
+    }
+    pdv::db::Transaction tx(db);
+    define(QStringLiteral("GRANT SELECT ON %1 TO ROLE %2").arg(QLatin1String(kVersionTable), papel));
+    for (const Table& t : ts)
+        define(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO ROLE %2").arg(ident(t.name), papel));
+    for (const QString& g : names(db, QStringLiteral("select rdb$generator_name from rdb$generators where coalesce(rdb$system_flag, 0) = 0")))
+        define(QStringLiteral("GRANT USAGE ON SEQUENCE %1 TO ROLE %2").arg(g, papel));
+    tx.commit();
 }
 
 }  // namespace
@@ -203,10 +226,30 @@ void aplicar(pdv::db::Connection& db, std::span<const Table> ts)
     }
     const QSet<QString> idx = names(db, QStringLiteral("select rdb$index_name from rdb$indices"));
     const QSet<QString> gens = names(db, QStringLiteral("select rdb$generator_name from rdb$generators where coalesce(rdb$system_flag, 0) = 0"));
+    const bool papel = !names(db, QStringLiteral("select rdb$role_name from rdb$roles where rdb$role_name = '%1'")
+                                      .arg(QLatin1String(kPapelTerminal)))
+                            .isEmpty();
+    bool mudou = false;
+    const auto define = [&](const QString& sql) {
+        mudou = true;
+        try {
+            run(db, sql);
+        } catch (const pdv::db::DbError& e) {
+            // SQLCODE -551 / "no privilege": a terminal's own login may not
+            // change the structure.
+            if (e.nativeCode() != QLatin1String("-551") && !e.message().contains(QLatin1String("no permission"))
+                && !e.message().contains(QLatin1String("no privilege")))
+                throw;
+            throw std::runtime_error("A estrutura do banco de dados (versão " + std::to_string(current)
+                                     + ") precisa ser atualizada para a versão " + std::to_string(target)
+                                     + " deste programa, e o usuário do banco deste terminal não tem permissão para "
+                                       "isso. Atualize o banco com o usuário administrador do servidor.");
+        }
+    };
 
     {
         if (!rels.contains(QLatin1String(kVersionTable)))
-            run(db, QStringLiteral("CREATE TABLE %1 (VERSAO INTEGER NOT NULL, DATA TIMESTAMP DEFAULT CURRENT_TIMESTAMP)").arg(QLatin1String(kVersionTable)));
+            define(QStringLiteral("CREATE TABLE %1 (VERSAO INTEGER NOT NULL, DATA TIMESTAMP DEFAULT CURRENT_TIMESTAMP)").arg(QLatin1String(kVersionTable)));
         for (const Table& t : ts) {
             const QString tn = ident(t.name);
             if (!rels.contains(tn)) {
@@ -217,30 +260,30 @@ void aplicar(pdv::db::Connection& db, std::span<const Table> ts)
                     for (const char* k : t.primaryKey) pk << ident(k);
                     defs << QStringLiteral("CONSTRAINT %1 PRIMARY KEY (%2)").arg(shortName(QStringLiteral("PK_"), tn), pk.join(u','));
                 }
-                run(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(tn, defs.join(QStringLiteral(", "))));
+                define(QStringLiteral("CREATE TABLE %1 (%2)").arg(tn, defs.join(QStringLiteral(", "))));
             } else {
                 for (const Column& c : t.columns) {
                     const auto have = cols.constFind(tn + u'.' + ident(c.name));
                     if (have == cols.constEnd())
-                        run(db, QStringLiteral("ALTER TABLE %1 ADD %2").arg(tn, columnSql(c)));
+                        define(QStringLiteral("ALTER TABLE %1 ADD %2").arg(tn, columnSql(c)));
                     else if (c.type.kind == Kind::Varchar && *have > 0 && *have < c.type.length)
-                        run(db, QStringLiteral("ALTER TABLE %1 ALTER %2 TYPE %3")
+                        define(QStringLiteral("ALTER TABLE %1 ALTER %2 TYPE %3")
                                     .arg(tn, ident(c.name), QString::fromStdString(c.type.sql())));
                 }
             }
             for (const Sequence& q : t.sequences)
-                if (!gens.contains(ident(q.name))) run(db, QStringLiteral("CREATE SEQUENCE %1").arg(ident(q.name)));
+                if (!gens.contains(ident(q.name))) define(QStringLiteral("CREATE SEQUENCE %1").arg(ident(q.name)));
             if (descendingKey(t)) {
                 const QString name = shortName(QStringLiteral("DX_"), tn);
                 if (!idx.contains(name))
-                    run(db, QStringLiteral("CREATE DESCENDING INDEX %1 ON %2 (%3)").arg(name, tn, ident(t.primaryKey[0])));
+                    define(QStringLiteral("CREATE DESCENDING INDEX %1 ON %2 (%3)").arg(name, tn, ident(t.primaryKey[0])));
             }
             for (const Index& i : t.indexes) {
                 const QString name = ident(i.name);
                 if (idx.contains(name)) continue;
                 QStringList c;
                 for (const char* col : i.columns) c << ident(col);
-                run(db, QStringLiteral("CREATE %1%2INDEX %3 ON %4 (%5)")
+                define(QStringLiteral("CREATE %1%2INDEX %3 ON %4 (%5)")
                             .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(),
                                  i.descending ? QStringLiteral("DESCENDING ") : QString(), name, tn, c.join(u',')));
             }
@@ -265,8 +308,35 @@ void aplicar(pdv::db::Connection& db, std::span<const Table> ts)
             if (atual < maior) db.scalar(QStringLiteral("select gen_id(%1, %2) from rdb$database").arg(ident(q.name)).arg(maior - atual));
         }
     }
+    if (!papel || mudou || current != target) concederPapel(db, ts, define);
     if (current != target)
         db.execute(QStringLiteral("insert into %1 (VERSAO) values (:v)").arg(QLatin1String(kVersionTable)), {{QStringLiteral("v"), target}});
+}
+
+void prepararUsuarioTerminal(pdv::db::Connection& admin, const QString& usuarioIn, const QString& senha)
+{
+    const QString usuario = usuarioIn.trimmed().toUpper();
+    // Both go into statements that take no parameters.
+    static const QRegularExpression nome(QStringLiteral("^[A-Z][A-Z0-9_]{0,30}$"));
+    if (!nome.match(usuario).hasMatch())
+        throw std::invalid_argument("Nome inválido para o usuário do banco dos terminais: use letras, dígitos e _, "
+                                    "começando por uma letra (até 31).");
+    if (pdv::core::usuarioAdministrador(usuario))
+        throw std::invalid_argument("O usuário do banco dos terminais não pode ser o administrador (SYSDBA).");
+    if (pdv::core::senhaConhecida(usuario, senha) || senha.size() < 12)
+        throw std::invalid_argument("A senha do usuário do banco dos terminais deve ter ao menos 12 caracteres e não "
+                                    "ser uma senha conhecida.");
+    QString literal = senha;
+    literal.replace(u'\'', QStringLiteral("''"));
+    aplicar(admin);
+    {
+        pdv::db::Transaction tx(admin);
+        run(admin, QStringLiteral("CREATE OR ALTER USER %1 PASSWORD '%2' USING PLUGIN Srp").arg(usuario, literal));
+        tx.commit();
+    }
+    pdv::db::Transaction tx(admin);
+    run(admin, QStringLiteral("GRANT %1 TO %2").arg(QLatin1String(kPapelTerminal), usuario));
+    tx.commit();
 }
 
 }  // namespace pdv::core::schema

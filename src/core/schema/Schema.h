@@ -33,6 +33,7 @@
 // A Varchar column declared wider than the database's is widened; nothing
 // is ever narrowed.
 
+#include <QString>
 #include <span>
 #include <string>
 #include <string_view>
@@ -113,7 +114,14 @@ int databaseVersion(pdv::db::Connection& db);
 // Brings the database to the given tables (the definitions in one
 // transaction, then the version stamp). Throws
 // std::runtime_error with a Portuguese message when the database belongs to
-// a newer version of the program.
+// a newer version of the program, or when it is older and this login may
+// not change its structure (a terminal's own login: the administrator
+// brings it up to date).
+//
+// The role kPapelTerminal is part of the schema: it may read and write the
+// rows of every table of the program and use its sequences, read the
+// version stamp, and nothing else (no structure, no users). Every change of
+// the structure grants it again.
 void aplicar(pdv::db::Connection& db);
 void aplicar(pdv::db::Connection& db, std::span<const Table> tables);
 // Same as aplicar(). An unqualified call with a std::vector argument also
@@ -121,6 +129,15 @@ void aplicar(pdv::db::Connection& db, std::span<const Table> tables);
 // the Portuguese name.
 inline void apply(pdv::db::Connection& db) { aplicar(db); }
 inline void apply(pdv::db::Connection& db, std::span<const Table> tables) { aplicar(db, tables); }
+
+inline constexpr const char* kPapelTerminal = "PDV_TERMINAL";
+
+// On a server, as its administrator: creates the terminals' login `usuario`
+// (or sets its password) in the server's users and gives it the role
+// kPapelTerminal of this database. Refuses, with a Portuguese
+// std::invalid_argument, the administrator's name, a name that is not a
+// plain identifier and a well-known password.
+void prepararUsuarioTerminal(pdv::db::Connection& admin, const QString& usuario, const QString& senha);
 
 // Tables of each subsystem (one file each in this folder).
 std::vector<Table> tabelasCore();

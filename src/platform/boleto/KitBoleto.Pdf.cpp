@@ -24,6 +24,8 @@
 #include <QPrinter>
 #include <QSaveFile>
 
+#include "platform/host/PrivateFiles.h"
+
 namespace pdv::boleto {
 
 using interno::Valor;
@@ -557,7 +559,8 @@ void TKitBoleto::GerarPDF() {
     // a failure leaves no half-written file and keeps an earlier one.
     const QString destino = Report.NomeArquivo;
     QSaveFile f(destino);
-    if (!f.open(QIODevice::WriteOnly))
+    // The payer's name, document and amount: readable by this user only.
+    if (!pdv::host::openPrivate(f))
         throw BoletoError(QStringLiteral("Não foi possível gravar o PDF do boleto em \"%1\": %2")
                               .arg(destino, f.errorString())
                               .toStdString());

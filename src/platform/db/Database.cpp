@@ -114,7 +114,9 @@ void Connection::open()
     db.setDatabaseName(params_.connectionString());
     db.setUserName(params_.user);
     db.setPassword(params_.password);
-    db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    QString options = QStringLiteral("ISC_DPB_LC_CTYPE=UTF8");
+    if (!params_.role.isEmpty()) options += QStringLiteral(";ISC_DPB_SQL_ROLE_NAME=") + params_.role;
+    db.setConnectOptions(options);
     if (!db.open()) {
         const QSqlError e = db.lastError();
         throw DbError(e.text(), e.nativeErrorCode());

@@ -23,6 +23,7 @@ struct ConnectionParams {
     QString port = QStringLiteral("3050");
     QString server;    // empty: embedded
     QString database;  // path of the .fdb (on the server's disk for a server)
+    QString role;      // SQL role taken at connect (empty: none)
 
     bool embedded() const { return server.trimmed().isEmpty(); }
     // What the driver is given as database name.

@@ -6,6 +6,8 @@
 #include <QNetworkInterface>
 #include <QSysInfo>
 #include <stdexcept>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 
 namespace pdv::host {
 
@@ -75,6 +77,16 @@ QString executableDir()
 QString besideExecutable(const QString& fileName)
 {
     return executableDir() + fileName;
+}
+
+bool disableCoreDumps()
+{
+    const rlimit none{0, 0};
+    const bool noCore = ::setrlimit(RLIMIT_CORE, &none) == 0;
+    // Not dumpable also covers a core handler that ignores RLIMIT_CORE
+    // (a pipe in /proc/sys/kernel/core_pattern) and ptrace by the same user.
+    const bool notDumpable = ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
+    return noCore && notDumpable;
 }
 
 }  // namespace pdv::host

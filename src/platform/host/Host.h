@@ -33,4 +33,10 @@ QString executableDir();
 // A file beside the executable.
 QString besideExecutable(const QString& fileName);
 
+// Keeps this process from writing a core dump and from being traced by
+// other processes of the same user: its memory holds the certificate
+// password, the CSC and the database password. Call first thing in main().
+// False when the system refused either setting.
+bool disableCoreDumps();
+
 }  // namespace pdv::host

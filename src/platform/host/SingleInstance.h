@@ -5,7 +5,9 @@
 // to another file name may run beside it.
 //
 // Realised as an exclusive flock() on a file in a per-user lock folder: the
-// system drops it when the process ends, also on a crash.
+// system drops it when the process ends, also on a crash. The folder is
+// $XDG_RUNTIME_DIR/pdv, or ~/.cache/pdv/locks without it, never a shared
+// temporary folder where another local user could create it first.
 
 #include <QString>
 
@@ -13,24 +15,28 @@ namespace pdv::host {
 
 class SingleInstance {
 public:
-    // lockDir empty: a folder under the system's temporary directory that
-    // only this user owns.
+    // lockDir empty: defaultLockDir().
     explicit SingleInstance(const QString& executableFileName, const QString& lockDir = {});
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // False when another copy holds the lock or it cannot be created.
+    // False when another copy holds the lock (error() empty) or the lock
+    // cannot be taken (error() says why, in Portuguese).
     bool acquire();
+    const QString& error() const { return error_; }
     bool held() const { return fd_ >= 0; }
     void release();
 
     const QString& name() const { return name_; }  // "Mutex_pdv"
     static QString mutexName(const QString& executablePath);
+    static QString defaultLockDir();
+    const QString& lockDir() const { return dir_; }
 
 private:
     QString name_;
     QString dir_;
+    QString error_;
     int fd_ = -1;
 };
 

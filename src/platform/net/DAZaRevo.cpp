@@ -216,6 +216,22 @@ CURLcode onSslContext(CURL*, void* sslctx, void* user)
     return CURLE_OK;
 }
 
+// This machine only: "localhost", 127.0.0.0/8, ::1 (as written, never
+// looked up, so a name in the hosts file cannot make a far host local).
+bool enderecoLocal(const QString& host)
+{
+    const QString h = host.toLower();
+    if (h == QLatin1String("localhost") || h == QLatin1String("::1") || h == QLatin1String("0:0:0:0:0:0:0:1")) return true;
+    const QStringList partes = h.split(u'.');
+    if (partes.size() != 4 || partes[0] != QLatin1String("127")) return false;
+    for (const QString& p : partes) {
+        bool ok = false;
+        const int v = p.toInt(&ok);
+        if (!ok || v < 0 || v > 255 || p.size() > 3) return false;
+    }
+    return true;
+}
+
 struct CurlHandle {
     CURL* c = curl_easy_init();
     curl_slist* rcpt = nullptr;
@@ -351,6 +367,12 @@ void TDAZaRevo::Send()
             throw MailError("Porta do servidor de e-mail inválida: \"" + umaLinha(Port).toStdString() + "\".");
     }
     if (recipients_.isEmpty()) throw MailError("Nenhum destinatário informado para o e-mail.");
+    // Without TLS, AUTH PLAIN/LOGIN carry the password readable by anyone on
+    // the way (RFC 4954, section 4); only a relay on this machine may get it.
+    if (!Username.isEmpty() && !SetSSL && !SetTLS && !enderecoLocal(host))
+        throw MailError("O servidor de e-mail " + umaLinha(host).toStdString()
+                        + " está configurado sem conexão segura (SSL ou TLS): o usuário e a senha não são enviados "
+                          "em texto aberto pela rede. Ative SSL ou TLS na configuração do e-mail.");
     const QByteArray message = BuildMessage();
     const QString from = From.trimmed();
 
@@ -385,6 +407,7 @@ void TDAZaRevo::Send()
         curl_easy_setopt(c, CURLOPT_XFERINFODATA, &prog);
         curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, std::max(1L, TimeoutMs));
         curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, std::min(std::max(1L, TimeoutMs), 30000L));
+        curl_easy_setopt(c, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
         curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &onSslContext);

@@ -5,8 +5,10 @@
 // - `Port` is kept as the text the shop stored (for example "587").
 // - `SetSSL`: implicit TLS from the first byte (smtps, usually port 465).
 //   `SetTLS`: plain connection upgraded with STARTTLS, required (no silent
-//   fallback to clear text). Neither: clear text (only sensible on a LAN
-//   relay). The server certificate and host name are always verified, against
+//   fallback to clear text). Neither: clear text, and then without a user
+//   and password unless the server is on this machine (localhost, 127.x,
+//   ::1): a relay on the LAN that wants a login must offer TLS. TLS 1.2 or
+//   newer. The server certificate and host name are always verified, against
 //   the system roots plus `CaFile`.
 // - The envelope sender is `From`; the message's From header carries
 //   `FromName` and `From`. Recipients added with AddAddress only; an

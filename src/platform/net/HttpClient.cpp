@@ -100,7 +100,7 @@ std::string failureMessage(CURLcode code, const std::string& detail, const std::
     const bool certAlert = tlsAlert && (contains(detail, "certificate") || contains(detail, "handshake"));
     switch (code) {
     case CURLE_UNSUPPORTED_PROTOCOL:
-        return "Protocolo não suportado no endereço (use http ou https).";
+        return "Protocolo não suportado no endereço (use https).";
     case CURLE_URL_MALFORMAT:
         return "Endereço (URL) inválido.";
     case CURLE_COULDNT_RESOLVE_PROXY:
@@ -159,13 +159,37 @@ std::string failureMessage(CURLcode code, const std::string& detail, const std::
     }
 }
 
+struct BodySink {
+    std::string* body;
+    std::size_t limit;
+    bool exceeded = false;
+};
+
+struct HeaderSink {
+    HttpHeaders* headers;
+    std::size_t limit;
+    std::size_t seen = 0;
+    bool exceeded = false;
+};
+
 size_t onBody(char* data, size_t size, size_t n, void* user) {
-    static_cast<std::string*>(user)->append(data, size * n);
+    auto* sink = static_cast<BodySink*>(user);
+    if (size * n > sink->limit - std::min(sink->limit, sink->body->size())) {
+        sink->exceeded = true;
+        return 0;  // curl ends the transfer with CURLE_WRITE_ERROR
+    }
+    sink->body->append(data, size * n);
     return size * n;
 }
 
 size_t onHeader(char* data, size_t size, size_t n, void* user) {
-    auto* headers = static_cast<HttpHeaders*>(user);
+    auto* sink = static_cast<HeaderSink*>(user);
+    sink->seen += size * n;
+    if (sink->seen > sink->limit) {
+        sink->exceeded = true;
+        return 0;
+    }
+    auto* headers = sink->headers;
     std::string_view line(data, size * n);
     if (line.starts_with("HTTP/")) {
         headers->clear();  // a new answer (after "100 Continue" or a proxy CONNECT)
@@ -241,7 +265,7 @@ HttpResponse HttpClient::performOnce(const HttpRequest& request, std::string* lo
 
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, s.plainHttpForTests ? "http,https" : "https");
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     // Many government and bank servers still misbehave on HTTP/2.
@@ -263,7 +287,9 @@ HttpResponse HttpClient::performOnce(const HttpRequest& request, std::string* lo
         curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, s.proxyUser.c_str());
         curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, s.proxyPassword.c_str());
     }
-    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");  // every encoding curl decodes
+    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+    // Refused at once when the announced length is already too big.
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(s.maxBodyBytes));
     if (s.cookies) curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
     if (!s.userAgent.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, s.userAgent.c_str());
 
@@ -318,10 +344,12 @@ HttpResponse HttpClient::performOnce(const HttpRequest& request, std::string* lo
     list = curl_slist_append(list, "Expect:");
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, list);
 
+    BodySink bodySink{&response.body, s.maxBodyBytes};
+    HeaderSink headerSink{&response.headers, s.maxHeaderBytes};
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &onBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &response.body);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &bodySink);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &onHeader);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &response.headers);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &headerSink);
 
     CURLcode rc = curl_easy_perform(c);
     curl_slist_free_all(list);
@@ -330,6 +358,15 @@ HttpResponse HttpClient::performOnce(const HttpRequest& request, std::string* lo
     curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, nullptr);
     curl_easy_setopt(c, CURLOPT_SSLCERT_BLOB, nullptr);
     curl_easy_setopt(c, CURLOPT_SSLKEY_BLOB, nullptr);
+    if (rc == CURLE_FILESIZE_EXCEEDED || bodySink.exceeded || headerSink.exceeded) {
+        const bool headers = headerSink.exceeded;
+        const std::size_t limit = headers ? s.maxHeaderBytes : s.maxBodyBytes;
+        const std::string size = limit % (1u << 20) == 0 ? std::to_string(limit >> 20) + " MiB"
+                                                        : std::to_string((limit + 1023) / 1024) + " KiB";
+        throw HttpError("A resposta do servidor " + hostOf(request.url) + " passa do limite de " + size +
+                            (headers ? " nos cabeçalhos" : "") + " e foi descartada.",
+                        static_cast<int>(rc));
+    }
     if (rc != CURLE_OK) {
         long connects = 0, status = 0;
         curl_easy_getinfo(c, CURLINFO_NUM_CONNECTS, &connects);

@@ -2,8 +2,11 @@
 // The program's one HTTP client: every web service (tax authority SOAP, PIX
 // banks, TEF services, look-ups) goes through it.
 //
-// - TLS 1.2 or newer; the server certificate and host name are always
-//   verified, against the system roots plus an optional CA file or folder.
+// - https only, TLS 1.2 or newer; the server certificate and host name are
+//   always verified, against the system roots plus an optional CA file or
+//   folder.
+// - Answers are capped in size (maxBodyBytes, maxHeaderBytes); only gzip and
+//   deflate are asked for and decoded.
 // - Client certificate as PEM files, DER bytes or PKCS#12 (file or bytes).
 // - One libcurl handle per client, reused between calls so an open
 //   connection is kept alive (the fiscal web services answer much faster on
@@ -15,6 +18,7 @@
 // - HTTP error statuses (4xx, 5xx) are answers, not failures: the caller reads
 //   `status` or calls `requireSuccess()`.
 
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -56,6 +60,13 @@ struct HttpSettings {
     int maxRedirects = 5;
     bool cookies = false;           // keep cookies between calls of this client
     std::string userAgent;
+    // Answers are held in memory: a body (after gzip/deflate decoding) or
+    // headers past these limits end the transfer with an HttpError.
+    std::size_t maxBodyBytes = 8u << 20;
+    std::size_t maxHeaderBytes = 256u << 10;
+    // Only https is spoken; the tests' loopback stand-ins (a plain proxy
+    // target) turn plain http on.
+    bool plainHttpForTests = false;
 };
 
 struct HttpRequest {

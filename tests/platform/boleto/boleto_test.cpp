@@ -5,6 +5,7 @@
 #include "platform/boleto/KitBoleto.h"
 #include "platform/net/DAZaRevo.h"
 
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -375,6 +376,9 @@ TEST(BoletoPagina, GerarPdfEImprimirEmArquivo) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().startsWith("%PDF"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"boleto.pdf"});  // no temporary left
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(b.Report.NomeArquivo).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);  // the payer's name, document and amount
 
     // A bad title raises before the file is touched: the earlier PDF stays.
     const qint64 antes = QFileInfo(b.Report.NomeArquivo).size();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <zlib.h>
 
 using namespace pdv;
 using pdvtest::LoopbackHttps;
@@ -42,7 +43,43 @@ protected:
         s.Get("/http", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("http://127.0.0.1:" + std::to_string(server_->port()) + "/ola");
         });
+        // 3 MiB of answer: announced, chunked without a length, and as a
+        // deflate stream of a few KiB that decodes to 3 MiB.
+        s.Get("/grande", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(3u << 20, 'x'), "text/plain");
+        });
+        s.Get("/grande-em-partes", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
+                const std::string part(64u << 10, 'y');
+                for (int i = 0; i < 48; ++i)
+                    if (!sink.write(part.data(), part.size())) return false;
+                sink.done();
+                return true;
+            });
+        });
+        s.Get("/bomba", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Content-Encoding", "deflate");
+            res.set_content(deflate(std::string(3u << 20, 'z')), "text/plain");
+        });
+        s.Get("/cabecalhos", [](const httplib::Request&, httplib::Response& res) {
+            for (int i = 0; i < 64; ++i) res.set_header("X-Enchimento-" + std::to_string(i), std::string(1024, 'h'));
+            res.set_content("ok", "text/plain");
+        });
         server_->start();
+    }
+    // HTTP "deflate" is the zlib format (RFC 9110, 8.4.1.2).
+    static std::string deflate(const std::string& data) {
+        z_stream z{};
+        deflateInit(&z, 9);
+        std::string out(deflateBound(&z, data.size()), '\0');
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        z.avail_in = static_cast<uInt>(data.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        ::deflate(&z, Z_FINISH);
+        out.resize(z.total_out);
+        deflateEnd(&z);
+        return out;
     }
     static void TearDownTestSuite() {
         delete server_;
@@ -119,6 +156,7 @@ TEST(HttpProxy, OnlyTheConfiguredProxyIsUsed) {
     const std::string proxyUrl = "http://127.0.0.1:" + std::to_string(pp);
     {
         HttpSettings s;
+        s.plainHttpForTests = true;
         s.proxy = proxyUrl;
         s.proxyUser = "loja";
         s.proxyPassword = "segredo";
@@ -129,7 +167,9 @@ TEST(HttpProxy, OnlyTheConfiguredProxyIsUsed) {
     }
     {
         ::setenv("http_proxy", proxyUrl.c_str(), 1);  // the environment does not count
-        HttpClient http;
+        HttpSettings s;
+        s.plainHttpForTests = true;
+        HttpClient http(s);
         EXPECT_EQ(http.get(target).body, "direto");
         ::unsetenv("http_proxy");
     }
@@ -277,6 +317,64 @@ TEST_F(HttpClientTest, RedirectsStayOnTheSameServer) {
             EXPECT_EQ(e.status(), 302);
         }
     }
+}
+
+TEST_F(HttpClientTest, OversizedAnswersAreCut) {
+    HttpSettings s = trusted(p12());
+    s.maxBodyBytes = 2u << 20;
+    s.maxHeaderBytes = 32u << 10;
+    HttpClient http(s);
+    struct Case {
+        const char* path;
+        const char* message;
+    } cases[] = {
+        {"/grande", "passa do limite de 2 MiB"},
+        {"/grande-em-partes", "passa do limite de 2 MiB"},
+        {"/bomba", "passa do limite de 2 MiB"},
+        {"/cabecalhos", "passa do limite de 32 KiB nos cabeçalhos"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            http.get(server_->url(c.path));
+            ADD_FAILURE() << "whole answer taken";
+        } catch (const HttpError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+    // Within the limits the same answers arrive whole, decoded.
+    s.maxBodyBytes = 4u << 20;
+    s.maxHeaderBytes = 256u << 10;
+    HttpClient roomy(s);
+    EXPECT_EQ(roomy.get(server_->url("/bomba")).body, std::string(3u << 20, 'z'));
+    EXPECT_EQ(roomy.get(server_->url("/grande-em-partes")).body.size(), 3u << 20);
+    EXPECT_EQ(roomy.get(server_->url("/cabecalhos")).body, "ok");
+}
+
+TEST(HttpSchemes, PlainHttpOnlyForTestStandIns) {
+    httplib::Server plain;
+    plain.Get("/ola", [](const httplib::Request&, httplib::Response& r) { r.set_content("claro", "text/plain"); });
+    const int port = plain.bind_to_any_port("127.0.0.1");
+    std::thread t([&] { plain.listen_after_bind(); });
+    while (!plain.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/ola";
+    {
+        HttpClient http;
+        try {
+            http.get(url);
+            ADD_FAILURE() << "plain http spoken";
+        } catch (const HttpError& e) {
+            EXPECT_NE(std::string(e.what()).find("use https"), std::string::npos) << e.what();
+        }
+    }
+    {
+        HttpSettings s;
+        s.plainHttpForTests = true;
+        HttpClient http(s);
+        EXPECT_EQ(http.get(url).body, "claro");
+    }
+    plain.stop();
+    t.join();
 }
 
 TEST(HttpEncoding, PathSegmentsQueriesAndForms) {

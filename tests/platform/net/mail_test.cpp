@@ -194,6 +194,36 @@ TEST(MailSend, SecureConnectionIsNeverSilentlyDropped)
     }
 }
 
+TEST(MailSend, PasswordGoesInClearTextOnlyToThisMachine)
+{
+    // A server elsewhere without SSL/TLS: refused before any connection,
+    // whatever the address looks like.
+    for (const char* host : {"smtp.exemplo.com.br", "192.168.0.10", "127.0.0.1.exemplo.com", "1270.0.0.1", "::2"}) {
+        SCOPED_TRACE(host);
+        TDAZaRevo m;
+        m.Host = QString::fromUtf8(host);
+        m.Port = QStringLiteral("25");
+        m.Username = QStringLiteral("loja@teste.com.br");
+        m.Password = QString::fromUtf8(kSenha);
+        m.From = QStringLiteral("loja@teste.com.br");
+        m.AddAddress(QStringLiteral("cliente@exemplo.com.br"));
+        const std::string e = erroDe(m);
+        EXPECT_NE(e.find("sem conexão segura (SSL ou TLS)"), std::string::npos) << e;
+        EXPECT_EQ(e.find(kSenha), std::string::npos) << e;
+    }
+    // A relay on this machine still gets the login in clear text; without a
+    // user nothing secret travels and the message goes.
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+        SCOPED_TRACE(host);
+        SmtpStandIn s(servidor(SmtpStandIn::Mode::Plain));
+        TDAZaRevo m;
+        conta(m, s, QString::fromUtf8(host));
+        ASSERT_NO_THROW(m.Send());
+        ASSERT_EQ(s.messages().size(), 1u);
+        EXPECT_EQ(s.messages()[0].authUser, "loja@teste.com.br");
+    }
+}
+
 TEST(MailSend, RefusedLoginIsReportedWithoutThePassword)
 {
     for (bool recusaTudo : {false, true}) {

@@ -1,0 +1,31 @@
+#pragma once
+// Files the program writes that carry a customer's or the shop's data
+// (receipts and slips in PDF, the database location with its password) are
+// readable only by the user who runs the checkout: files 0600, and the
+// folders the program creates for them 0700. A folder that already exists
+// (a shared folder the shop configured, the executable's folder) keeps its
+// mode.
+
+#include <QByteArray>
+#include <QString>
+
+class QSaveFile;
+
+namespace pdv::host {
+
+// Creates `path` and its missing parents, each new one 0700. True when the
+// folder exists afterwards.
+bool makePrivateDir(const QString& path);
+
+// Opens `file` for writing with the mode 0600 on the file it will replace
+// the target with. False (with file.errorString()) when it cannot be opened.
+bool openPrivate(QSaveFile& file);
+
+// Writes `data` to `path` (0600, through a temporary file renamed over the
+// target, so a failure keeps an earlier file). False with `error` set.
+bool writePrivateFile(const QString& path, const QByteArray& data, QString* error = nullptr);
+
+// The file exists and its mode lets the group or other users read it.
+bool readableByOthers(const QString& path);
+
+}  // namespace pdv::host
