@@ -20,9 +20,11 @@ retrato() {  # owner, mode and (when no running process holds it) content of the
   if [[ -f $SEC ]]; then
     # A server of the machine that is running rewrites the header at each
     # login: then only owner and mode are compared.
-    if [[ -z $(find /proc/[0-9]*/fd -maxdepth 1 -lname "$SEC" -print -quit 2>/dev/null) ]]; then
-      sha256sum "$SEC"
-    fi
+    local pid aberto=0
+    for pid in $(pgrep -x firebird); do
+      ls -l "/proc/$pid/fd" 2>/dev/null | grep -qF -- "-> $SEC" && aberto=1
+    done
+    ((aberto)) || sha256sum "$SEC"
   fi
 }
 antes=$(retrato)
@@ -36,6 +38,7 @@ done
 dir=$(mktemp -d /tmp/pdv-fbserver-teste.XXXXXX)
 
 source "$ROOT/scripts/firebird-server.sh"
+echo "servidor privado em 127.0.0.1:$porta, pasta $dir"
 if ! start_firebird_server "$dir" "$porta"; then
   falha "servidor privado não iniciou"
 else
