@@ -190,3 +190,20 @@ TEST_F(DemoVenda, NFCeSemCertificadoDizOQueFalta)
     // Leaving the form took the attempt's postings back.
     EXPECT_EQ(um("select count(*) from CONTAS_MOVIMENTO where FKVENDA = :v", {{"v", venda}}).toInt(), 0);
 }
+
+// The order key prints the sale's receipt on the terminal's printer, which in
+// the demonstration shop is a file that can be read.
+TEST_F(DemoVenda, PedidoImprimeOCupomNoArquivoDaImpressora)
+{
+    inicia();
+    abreCaixaERegistraItens();
+    const int venda = tela->venda().codigo();
+    QFile::remove(demo.impressora);
+    fecha([](QDialog& d) { QTest::keyClick(&d, Qt::Key_F5); });
+    EXPECT_EQ(um("select SITUACAO from VENDAS_MASTER where CODIGO = :v", {{"v", venda}}).toString(), "F");
+    QFile f(demo.impressora);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "nothing printed to " << demo.impressora.toStdString();
+    const QByteArray cupom = f.readAll();
+    for (const char* texto : {"ARROZ BRANCO TIPO 1 5KG", "CAFE TORRADO 500G", "82,11", "17,89", "DINHEIRO"})
+        EXPECT_TRUE(cupom.contains(texto)) << texto << "\n" << cupom.toStdString();
+}

@@ -12,20 +12,22 @@ falha() { echo "FALHOU: $*"; falhas=$((falhas + 1)); }
 
 SYS=/var/lib/firebird/3.0
 SEC=$SYS/system/security3.fdb
-retrato() {  # owner, mode and (when no running process holds it) content of the machine's files
+retrato() {  # owner and mode of the machine's files
   local f
   for f in "$SYS" "$SYS/system" "$SEC" /etc/firebird/3.0/firebird.conf /tmp/firebird; do
     if [[ -e $f ]]; then stat -c '%n %U:%G %a' "$f"; else echo "$f ausente"; fi
   done
-  if [[ -f $SEC ]]; then
-    # A server of the machine that is running rewrites the header at each
-    # login: then only owner and mode are compared.
-    if [[ -z $(find /proc/[0-9]*/fd -maxdepth 1 -lname "$SEC" -print -quit 2>/dev/null) ]]; then
-      sha256sum "$SEC"
-    fi
-  fi
+}
+conteudo() {  # the security database's digest, or "aberto" while a server holds it
+  [[ -f $SEC ]] || { echo ausente; return; }
+  local pid
+  for pid in $(pgrep -x firebird); do
+    ls -l "/proc/$pid/fd" 2>/dev/null | grep -qF -- "-> $SEC" && { echo aberto; return; }
+  done
+  sha256sum "$SEC" | cut -d' ' -f1
 }
 antes=$(retrato)
+conteudo_antes=$(conteudo)
 
 porta=""
 for _ in $(seq 1 50); do
@@ -36,6 +38,7 @@ done
 dir=$(mktemp -d /tmp/pdv-fbserver-teste.XXXXXX)
 
 source "$ROOT/scripts/firebird-server.sh"
+echo "servidor privado em 127.0.0.1:$porta, pasta $dir"
 if ! start_firebird_server "$dir" "$porta"; then
   falha "servidor privado não iniciou"
 else
@@ -60,7 +63,13 @@ else
   kill -0 "$pid" 2>/dev/null && falha "servidor $pid não terminou"
 fi
 depois=$(retrato)
-[[ $antes == "$depois" ]] || falha "arquivos do servidor da máquina mudaram:"$'\n'"$antes"$'\n---\n'"$depois"
+conteudo_depois=$(conteudo)
+[[ $antes == "$depois" ]] || falha "dono ou modo dos arquivos do servidor da máquina mudaram:"$'\n'"$antes"$'\n---\n'"$depois"
+# A server of the machine that runs rewrites its security database's header
+# at each login: the content is compared only when none held it.
+if [[ $conteudo_antes != aberto && $conteudo_depois != aberto && $conteudo_antes != "$conteudo_depois" ]]; then
+  falha "a base de segurança do servidor da máquina mudou"
+fi
 rm -rf "$dir"
 ((falhas == 0)) && echo "ok"
 exit $((falhas > 0))
