@@ -81,6 +81,7 @@ void TProcNFe::Assign(const TProcNFe& o) {
     verAplic = o.verAplic;
     chNFe = o.chNFe;
     dhRecbto = o.dhRecbto;
+    dhRecbtoFuso = o.dhRecbtoFuso;
     nProt = o.nProt;
     digVal = o.digVal;
     cStat = o.cStat;
@@ -152,7 +153,9 @@ bool TProcNFe::GerarXML() {
 
         if (protocoloInformado) {
             const std::string id = nProt.find("ID") != std::string::npos ? nProt : "ID" + nProt;
-            const std::string fuso = Versao >= "3.10" ? sufixo(FusoHorario, verAplic, chNFe, dhRecbto) : "";
+            const std::string fuso = Versao < "3.10" ? ""
+                                     : dhRecbtoFuso ? pdv::FormatUtcOffset(*dhRecbtoFuso)
+                                                    : sufixo(FusoHorario, verAplic, chNFe, dhRecbto);
             protocolo = "<protNFe versao=" + Q + Versao + Q + ">" + "<infProt Id=" + Q + id + Q + ">" + "<tpAmb>" +
                         TpAmbToStr(tpAmb) + "</tpAmb>" + "<verAplic>" + verAplic + "</verAplic>" + "<chNFe>" + chNFe +
                         "</chNFe>" + "<dhRecbto>" + dataHora(dhRecbto) + fuso + "</dhRecbto>" + "<nProt>" + nProt +
