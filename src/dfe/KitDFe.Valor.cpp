@@ -191,6 +191,18 @@ std::string NormalizarNumero(std::string_view text) {
     return r;
 }
 
+std::int64_t DigitosComoInteiro(std::string_view text, int bits) {
+    std::string d;
+    for (char c : text)
+        if (c >= '0' && c <= '9') d += c;
+    if (d.empty()) return 0;
+    std::int64_t v = 0;
+    auto r = std::from_chars(d.data(), d.data() + d.size(), v);
+    if (r.ec != std::errc()) return 0;
+    if (bits == 32 && v > 2147483647LL) return 0;
+    return v;
+}
+
 std::int64_t InteiroDoTexto(std::string_view text, int bits) {
     if (text.empty()) return 0;
     const std::int64_t maximo = bits == 32 ? std::int64_t(INT32_MAX) : INT64_MAX;

@@ -68,10 +68,14 @@ namespace pdv::dfe {
 // appear, all but the last are thousands marks): "1.234,56" -> "1234.56".
 // Returns "" when the text is not a number.
 std::string NormalizarNumero(std::string_view text);
-// An integer field of the layouts (cStat, cUF, nNF, tMed...): the text must be
-// digits only and the value must fit a signed integer of `bits` (32 or 64);
-// an empty text is 0. Anything else ("1a0b0", "-100", a 20-digit number)
-// raises EKitException: it is an error of the document or answer, never a
+// The digits of the text as an integer (signs and other characters dropped);
+// 0 when empty or too large for `bits` (32 or 64). The generic field readers
+// of documents (tcInt, tcInt64) read this way.
+std::int64_t DigitosComoInteiro(std::string_view text, int bits = 64);
+// An integer field of the authority's answers (cStat, cUF, cMsg, tMed...):
+// the text must be digits only and the value must fit a signed integer of
+// `bits` (32 or 64); an empty text is 0. Anything else ("1a0b0", "-100", a
+// 20-digit number) raises EKitException: an error of the answer, never a
 // value, so a damaged status can never read as another status.
 std::int64_t InteiroDoTexto(std::string_view text, int bits = 64);
 }  // namespace pdv::dfe

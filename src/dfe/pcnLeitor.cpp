@@ -146,8 +146,8 @@ TKitValor TLeitor::rCampo(TKitTipoCampo Tipo, const std::string& TAG0, const std
     switch (Tipo) {
         case tcStr: return pdv::XmlDecode(texto);
         case tcEsp: return texto;
-        case tcInt: return InteiroDoTexto(texto, 32);
-        case tcInt64: return InteiroDoTexto(texto, 64);
+        case tcInt: return DigitosComoInteiro(texto, 32);
+        case tcInt64: return DigitosComoInteiro(texto, 64);
         case tcDe1: case tcDe2: case tcDe3: case tcDe4: case tcDe5: case tcDe6: case tcDe7: case tcDe8:
         case tcDe10: {
             const std::string n = NormalizarNumero(texto);

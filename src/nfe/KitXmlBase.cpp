@@ -43,8 +43,8 @@ TKitValor ConteudoDoNo(const TKitXmlNode* ANode, TKitTipoCampo Tipo) {
     const std::string t = ANode ? pdv::Trim(ANode->Content()) : std::string();
     switch (Tipo) {
         case tcStr: case tcEsp: case tcStrOrig: case tcNumStr: return t;
-        case tcInt: return InteiroDoTexto(t, 32);
-        case tcInt64: return InteiroDoTexto(t, 64);
+        case tcInt: return DigitosComoInteiro(t, 32);
+        case tcInt64: return DigitosComoInteiro(t, 64);
         case tcDe1: case tcDe2: case tcDe3: case tcDe4: case tcDe5: case tcDe6: case tcDe7: case tcDe8:
         case tcDe10: {
             const std::string n = NormalizarNumero(t);
