@@ -40,6 +40,13 @@ TDateTime DataHora(TKitXmlNode* pai, const char* nome) {
     return v ? *v : 0;
 }
 
+pdv::TDateTimeOffset DataHoraFuso(TKitXmlNode* pai, const char* nome) {
+    const std::string t = Texto(pai, nome);
+    if (t.empty()) return {};
+    auto v = pdv::ParseDateTimeOffset(t);
+    return v ? *v : pdv::TDateTimeOffset{};
+}
+
 double Decimal(TKitXmlNode* pai, const char* nome) {
     std::string t = Texto(pai, nome);
     return t.empty() ? 0 : std::strtod(t.c_str(), nullptr);

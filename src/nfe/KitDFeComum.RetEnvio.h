@@ -26,6 +26,9 @@ std::int64_t Inteiro64(TKitXmlNode* pai, const char* nome);
 int Inteiro(TKitXmlNode* pai, const char* nome);
 // Layout date or date-time (the UTC offset is dropped); 0 when empty.
 TDateTime DataHora(TKitXmlNode* pai, const char* nome);
+// The same with the UTC offset the answer wrote (authorisation and event
+// times are kept as the authority wrote them).
+pdv::TDateTimeOffset DataHoraFuso(TKitXmlNode* pai, const char* nome);
 // Decimal text with a point; 0 when empty.
 double Decimal(TKitXmlNode* pai, const char* nome);
 }  // namespace leitura

@@ -197,6 +197,7 @@ void TProcDFe::Assign(const TProcDFe& o) {
     verAplic = o.verAplic;
     chDFe = o.chDFe;
     dhRecbto = o.dhRecbto;
+    dhRecbtoFuso = o.dhRecbtoFuso;
     nProt = o.nProt;
     digVal = o.digVal;
     cStat = o.cStat;
@@ -267,7 +268,9 @@ std::string TProcDFe::GerarXML() {
             protocolo = "<prot" + D + " versao=" + Q + V + Q + ">" + "<infProt Id=" + Q + "ID" + nProt + Q + ">" +
                         "<tpAmb>" + TpAmbToStr(tpAmb) + "</tpAmb>" + "<verAplic>" + verAplic + "</verAplic>" + "<ch" +
                         D + ">" + chDFe + "</ch" + D + ">" + "<dhRecbto>" + dataHora(dhRecbto) +
-                        sufixo(FusoHorario, verAplic, chDFe, dhRecbto) + "</dhRecbto>" + "<nProt>" + nProt +
+                        (dhRecbtoFuso ? pdv::FormatUtcOffset(*dhRecbtoFuso)
+                                      : sufixo(FusoHorario, verAplic, chDFe, dhRecbto)) +
+                        "</dhRecbto>" + "<nProt>" + nProt +
                         "</nProt>" + "<digVal>" + digVal + "</digVal>" + "<cStat>" + std::to_string(cStat) +
                         "</cStat>" + "<xMotivo>" + xMotivo + "</xMotivo>" + "<cMsg>" + std::to_string(cMsg) +
                         "</cMsg>" + "<xMsg>" + xMsg + "</xMsg>" + "</infProt></prot" + D + ">";

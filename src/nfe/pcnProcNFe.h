@@ -63,6 +63,7 @@ public:
     pdv::dfe::TKitTipoAmbiente tpAmb = pdv::dfe::taProducao;
     std::string verAplic, chDFe;
     pdv::TDateTime dhRecbto = 0;
+    std::optional<int> dhRecbtoFuso;
     std::string nProt, digVal;
     int cStat = 0;
     std::string xMotivo;

@@ -181,3 +181,25 @@ TEST(Respostas, MalformedStatusIsAnUnreadableAnswer) {
         if (c.lido) EXPECT_EQ(situacao.cStat, c.valor) << c.cStat;
     }
 }
+
+// The authority's times are kept with the offset it wrote (an SVRS answer at
+// -03:00 for a document of a -04:00 state): nothing shifts them by the
+// issuer's table.
+TEST(Respostas, ProtocolTimesKeepTheirOffset) {
+    std::string prot = kProt;
+    prot.replace(prot.find("-03:00"), 6, "-04:00");
+    TRetConsReciDFe lote("NFe");
+    lote.Leitor.Arquivo = "<retConsReciNFe versao=\"4.00\"><tpAmb>2</tpAmb><cStat>104</cStat>" + prot + kProt +
+                          "</retConsReciNFe>";
+    ASSERT_TRUE(lote.LerXML());
+    ASSERT_EQ(lote.ProtDFe.Count(), 2);
+    EXPECT_EQ(lote.ProtDFe[0].dhRecbtoFuso, -240);
+    EXPECT_EQ(lote.ProtDFe[1].dhRecbtoFuso, -180);
+    EXPECT_EQ(lote.ProtDFe[0].dhRecbto, pdv::EncodeDateTime(2025, 3, 10, 14, 30, 6));
+
+    TRetConsSitNFe sit("4.00");
+    sit.XmlRetorno = "<retConsSitNFe versao=\"4.00\"><tpAmb>2</tpAmb><cStat>100</cStat><chNFe>3525</chNFe>" + prot +
+                     "</retConsSitNFe>";
+    ASSERT_TRUE(sit.LerXml());
+    EXPECT_EQ(sit.protNFe.dhRecbtoFuso, -240);
+}

@@ -6,6 +6,10 @@
 
 #include "pix/Pix.h"
 
+// libcurl's OpenSSL keeps its global tables until the process ends; they are
+// no leak of an answer read.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libcrypto.so"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string body(reinterpret_cast<const char*>(data), size);
     for (bool consulta : {false, true}) {
