@@ -71,3 +71,19 @@ function(pdv_bench name)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
   endif()
 endfunction()
+
+# pdv_fuzz(name SOURCES files... DEPS targets...)
+# A libFuzzer target, built only with -DPDV_FUZZ=ON in a clang build of its own
+# (CMAKE_CXX_COMPILER=clang++, CMAKE_CXX_FLAGS=-fsanitize=address,undefined,fuzzer-no-link).
+# Run: ./name -max_total_time=300 <corpus folder>
+function(pdv_fuzz name)
+  if(NOT PDV_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)
+endfunction()

@@ -1,8 +1,12 @@
 #include "dfe/KitDFe.Valor.h"
 
+#include <cstdint>
+
 #include <charconv>
 #include <cmath>
 #include <system_error>
+
+#include "dfe/KitDFe.Conversao.h"
 
 namespace pdv::dfe {
 
@@ -196,6 +200,27 @@ std::int64_t DigitosComoInteiro(std::string_view text, int bits) {
     auto r = std::from_chars(d.data(), d.data() + d.size(), v);
     if (r.ec != std::errc()) return 0;
     if (bits == 32 && v > 2147483647LL) return 0;
+    return v;
+}
+
+std::int64_t InteiroDoTexto(std::string_view text, int bits) {
+    if (text.empty()) return 0;
+    const std::int64_t maximo = bits == 32 ? std::int64_t(INT32_MAX) : INT64_MAX;
+    std::int64_t v = 0;
+    bool ok = true;
+    for (char c : text) {
+        if (c < '0' || c > '9' || v > (maximo - (c - '0')) / 10) {
+            ok = false;
+            break;
+        }
+        v = v * 10 + (c - '0');
+    }
+    if (!ok) {
+        // Quote only the start: the text comes from outside and may be huge.
+        const std::string_view inicio = text.substr(0, 40);
+        throw EKitException("Número inteiro inválido: \"" + std::string(inicio) +
+                            (text.size() > inicio.size() ? "...\"" : "\""));
+    }
     return v;
 }
 

@@ -69,6 +69,13 @@ namespace pdv::dfe {
 // Returns "" when the text is not a number.
 std::string NormalizarNumero(std::string_view text);
 // The digits of the text as an integer (signs and other characters dropped);
-// 0 when empty or too large for `bits` (32 or 64).
+// 0 when empty or too large for `bits` (32 or 64). The generic field readers
+// of documents (tcInt, tcInt64) read this way.
 std::int64_t DigitosComoInteiro(std::string_view text, int bits = 64);
+// An integer field of the authority's answers (cStat, cUF, cMsg, tMed...):
+// the text must be digits only and the value must fit a signed integer of
+// `bits` (32 or 64); an empty text is 0. Anything else ("1a0b0", "-100", a
+// 20-digit number) raises EKitException: an error of the answer, never a
+// value, so a damaged status can never read as another status.
+std::int64_t InteiroDoTexto(std::string_view text, int bits = 64);
 }  // namespace pdv::dfe

@@ -1,15 +1,30 @@
 #include "dfe/KitNFe.ValidarRegrasdeNegocio.h"
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "dfe/KitDFeUtil.h"
+#include "dfe/KitNFeQRCode.h"
 #include "dfe/KitNFe.ValidarRegrasdeNegocio.Util.h"
 
 namespace pdv::dfe {
 
 using namespace pdv::nfe;
 using namespace pdv::dfe::regras;
+
+namespace {
+
+// Time windows are measured between instants: a document keeps the UTC
+// offset it was issued with (a shop in another zone than its state's
+// table, or a document read back), while the terminal's clock runs on the
+// issuing state's time.
+pdv::TDateTime Instante(pdv::TDateTime local, std::optional<int> fuso, int cUF) {
+    if (local == 0) return 0;
+    return pdv::TDateTimeOffset{local, fuso}.Utc(FusoDaUF(local, cUF));
+}
+
+}  // namespace
 
 void TNFeValidarRegras::Falha(const std::string& mensagem) { FFalhas += mensagem + "\r\n"; }
 
@@ -33,11 +48,13 @@ bool TNFeValidarRegras::Validar(pdv::TDateTime Agora) {
 
 void TNFeValidarRegras::RegrasComuns() {
     const auto& ide = FNFe.Ide;
+    const pdv::TDateTime agora = Instante(FpAgora, std::nullopt, ide.cUF);
+    const pdv::TDateTime emissao = Instante(ide.dEmi, ide.dEmiFuso, ide.cUF);
     if (UFDoMunicipio(FNFe.Emit.EnderEmit.cMun) != std::to_string(CodigoUF))
         Falha("226-Rejeição: Código da UF do Emitente diverge da UF autorizadora");
-    if (MaisDeDias(FpAgora, ide.dEmi, 30)) Falha("228-Rejeição: Data de Emissão muito atrasada");
+    if (MaisDeDias(agora, emissao, 30)) Falha("228-Rejeição: Data de Emissão muito atrasada");
     if (FNFe.infNFe.Versao < 3.10 - 1e-9) Falha("701-Rejeição: Versão inválida");
-    if (FpAgora + 5.0 / (24 * 60) < ide.dEmi - 1e-9)
+    if (agora + 5.0 / (24 * 60) < emissao - 1e-9)
         Falha("703-Rejeição: Data-Hora de Emissão posterior ao horário de recebimento");
     static constexpr std::array<std::string_view, 20> proibidos = {
         "00000000", "11111111", "22222222", "33333333", "44444444", "55555555", "66666666",
@@ -72,9 +89,11 @@ void TNFeValidarRegras::RegrasCabecalho() {
         Falha("556-Justificativa de entrada em contingência não deve ser informada para tipo de emissão normal");
     if ((ide.tpEmis == teContingencia || ide.tpEmis == teFSDA || ide.tpEmis == teOffLine) && ide.xJust.empty())
         Falha("557-A Justificativa de entrada em contingência deve ser informada");
-    if (Milissegundos(ide.dhCont) > Milissegundos(FpAgora))
+    const pdv::TDateTime agora = Instante(FpAgora, std::nullopt, ide.cUF);
+    const pdv::TDateTime contingencia = Instante(ide.dhCont, ide.dhContFuso, ide.cUF);
+    if (ide.dhCont != 0 && Milissegundos(contingencia) > Milissegundos(agora))
         Falha("558-Rejeição: Data de entrada em contingência posterior a data de recebimento");
-    if (ide.dhCont != 0 && MaisDeDias(FpAgora, ide.dhCont, 30))
+    if (ide.dhCont != 0 && MaisDeDias(agora, contingencia, 30))
         Falha("569-Rejeição: Data de entrada em contingência muito atrasada");
 
     if (!ValidarCNPJouCPF(emit.CNPJCPF)) Falha("207-Rejeição: CNPJ do emitente inválido");
@@ -134,7 +153,9 @@ void TNFeValidarRegras::RegrasNFe() {
     if (MaisDeDias(ide.dSaiEnt, FpAgora, 30)) Falha("504-Rejeição: Data de Entrada/Saída posterior ao permitido");
     if (ide.dSaiEnt != 0 && MaisDeDias(FpAgora, ide.dSaiEnt, 30))
         Falha("505-Rejeição: Data de Entrada/Saída anterior ao permitido");
-    if (ide.dSaiEnt != 0 && ide.dSaiEnt < ide.dEmi - 1e-9) Falha("506-Rejeição: Data de Saída menor que a Data de Emissão");
+    if (ide.dSaiEnt != 0 &&
+        Instante(ide.dSaiEnt, ide.dSaiEntFuso, ide.cUF) < Instante(ide.dEmi, ide.dEmiFuso, ide.cUF) - 1e-9)
+        Falha("506-Rejeição: Data de Saída menor que a Data de Emissão");
     if (ide.tpImp == tiNFCe || ide.tpImp == tiMsgEletronica) Falha("710-Rejeição: NF-e com formato de DANFE inválido");
     if (ide.tpEmis == teOffLine) Falha("711-Rejeição: NF-e com contingência off-line");
     if (ide.finNFe == fnComplementar) {
@@ -211,7 +232,7 @@ void TNFeValidarRegras::RegrasNFCe() {
     const bool domicilio = ide.indPres == pcEntregaDomicilio;
 
     if (dest.indIEDest != inNaoContribuinte) Falha("789-Rejeição: NFC-e para destinatário contribuinte de ICMS");
-    if (ide.dEmi < FpAgora - 10.0 / (24 * 60) - 1e-9 &&
+    if (Instante(ide.dEmi, ide.dEmiFuso, ide.cUF) < Instante(FpAgora, std::nullopt, ide.cUF) - 10.0 / (24 * 60) - 1e-9 &&
         (ide.tpEmis == teNormal || ide.tpEmis == teSCAN || ide.tpEmis == teSVCAN || ide.tpEmis == teSVCRS))
         Falha("704-Rejeição: NFC-e com Data-Hora de emissão atrasada");
     if (ide.dSaiEnt != 0) Falha("705-Rejeição: NFC-e com data de entrada/saída");

@@ -34,6 +34,7 @@ TDadosQRCode DadosQRCode(const TNFe& n) {
     d.cUF = n.Ide.cUF;
     d.tpAmb = n.Ide.tpAmb == taProducao ? 1 : 2;
     d.dEmi = n.Ide.dEmi;
+    d.dEmiFuso = n.Ide.dEmiFuso;
     d.tpNF = n.Ide.tpNF == tnSaida ? 1 : 0;
     bool ok = false;
     d.tpEmis = std::atoi(TpEmisToStr(n.Ide.tpEmis).c_str());

@@ -95,16 +95,16 @@ bool EmHorarioDeVerao(TDateTime momento, int cUF) {
     return false;
 }
 
-std::string DataHoraComFuso(TDateTime dEmi, int cUF) {
+int FusoDaUF(TDateTime momento, int cUF) {
     std::string uf = UFparaSigla(cUF);
     int horas = -3;
     if (uf == "AM" || uf == "RR" || uf == "RO" || uf == "MT" || uf == "MS") horas = -4;
     else if (uf == "AC") horas = -5;
-    if (EmHorarioDeVerao(dEmi, cUF)) horas += 1;
-    char b[16];
-    std::snprintf(b, sizeof b, "%c%02d:00", horas < 0 ? '-' : '+', horas < 0 ? -horas : horas);
-    return FormatIsoDateTime(dEmi) + b;
+    if (EmHorarioDeVerao(momento, cUF)) horas += 1;
+    return horas * 60;
 }
+
+std::string DataHoraComFuso(TDateTime dEmi, int cUF) { return FormatIsoDateTimeOffset(dEmi, FusoDaUF(dEmi, cUF)); }
 
 std::string TextoParaHex(const std::string& texto) {
     static const char* dig = "0123456789ABCDEF";
@@ -138,7 +138,9 @@ std::string MontarQRCodeV1(const std::string& base, const TDadosQRCode& d,
     std::snprintf(token, sizeof token, "%06d", IdCSCNumero(idCSC));
     std::string p = "chNFe=" + d.chave + "&nVersao=100&tpAmb=" + std::to_string(d.tpAmb);
     if (!cDest.empty()) p += "&cDest=" + cDest;
-    p += "&dhEmi=" + Hex(DataHoraComFuso(d.dEmi, d.cUF), d.cUF) + "&vNF=" + Valor(d.vNF) +
+    // The hexadecimal of dhEmi exactly as the document carries it.
+    const std::string dhEmi = d.dEmiFuso ? FormatIsoDateTimeOffset(d.dEmi, *d.dEmiFuso) : DataHoraComFuso(d.dEmi, d.cUF);
+    p += "&dhEmi=" + Hex(dhEmi, d.cUF) + "&vNF=" + Valor(d.vNF) +
          "&vICMS=" + Valor(d.vICMS) + "&digVal=" + Hex(d.digestValue, d.cUF) + "&cIdToken=";
     std::string hash = Sha1Hex(p + token + Aparar(csc));
     std::string sep = base.find('?') == std::string::npos ? "?" : "&";

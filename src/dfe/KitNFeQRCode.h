@@ -6,6 +6,7 @@
 // These functions work on the values they need, so the document model is
 // only read by the component (KitNFe) that gathers them.
 
+#include <optional>
 #include <functional>
 #include <string>
 
@@ -20,6 +21,7 @@ struct TDadosQRCode {
     int cUF = 0;                // IBGE state code of ide.cUF
     int tpAmb = 2;              // 1 production, 2 homologation
     TDateTime dEmi = 0;         // ide.dEmi, local time of the issuer
+    std::optional<int> dEmiFuso;  // its UTC offset as read (minutes); empty: the state's
     int tpNF = 1;               // 0 entry, 1 exit
     int tpEmis = 1;             // ide.tpEmis code
     std::string destCNPJCPF;    // dest CNPJ or CPF (as written)
@@ -39,6 +41,9 @@ std::string UFparaSigla(int cUF);
 
 // "yyyy-mm-ddThh:nn:ss-03:00" with the state's UTC offset at that moment.
 std::string DataHoraComFuso(TDateTime dEmi, int cUF);
+// The state's standard UTC offset at that local moment, in minutes (summer
+// time included where it applied).
+int FusoDaUF(TDateTime momento, int cUF);
 // True when the state observed Brazilian summer time at that local moment
 // (the last period ended in February 2019).
 bool EmHorarioDeVerao(TDateTime momento, int cUF);

@@ -129,7 +129,8 @@ void AplicarProtocolo(TKitNFe& nfe, NotaFiscal& nota, TKitTipoAmbiente tpAmb,
                       const std::string& verAplic, const std::string& chave,
                       TDateTime dhRecbto, const std::string& nProt, const std::string& digVal,
                       int cStat, const std::string& xMotivo, int cMsg, const std::string& xMsg,
-                      const std::string& xmlProt, const std::string& versao, bool montarProc) {
+                      const std::string& xmlProt, const std::string& versao, bool montarProc,
+                      std::optional<int> dhRecbtoFuso) {
     const TAjustesNFe a = nfe.Ajustes();
     // Base64 is case-sensitive: the digests must be equal byte for byte.
     if (a.validarDigest && !digVal.empty() && digVal != nota.NFe().signature.DigestValue)
@@ -139,6 +140,7 @@ void AplicarProtocolo(TKitNFe& nfe, NotaFiscal& nota, TKitTipoAmbiente tpAmb,
     p.verAplic = verAplic;
     p.chNFe = chave;
     p.dhRecbto = dhRecbto;
+    p.dhRecbtoFuso = dhRecbtoFuso;
     p.nProt = nProt;
     p.digVal = digVal;
     p.cStat = cStat;
@@ -511,7 +513,7 @@ bool TNFeRecepcao::TratarResposta() {
     AplicarProtocolo(NFe(), *nota, r.protNFe.tpAmb, r.protNFe.verAplic, r.protNFe.chDFe,
                      r.protNFe.dhRecbto, r.protNFe.nProt, r.protNFe.digVal, r.protNFe.cStat,
                      r.protNFe.xMotivo, r.protNFe.cMsg, r.protNFe.xMsg, r.XMLprotNFe,
-                     FPVersaoServico, true);
+                     FPVersaoServico, true, r.protNFe.dhRecbtoFuso);
     return true;
 }
 
@@ -640,7 +642,7 @@ bool TNFeRetRecepcao::TratarRespostaFinal() {
         if (!nota) continue;
         AplicarProtocolo(NFe(), *nota, p.tpAmb, p.verAplic, p.chDFe, p.dhRecbto, p.nProt,
                          p.digVal, p.cStat, p.xMotivo, p.cMSg, p.xMsg, p.XMLprotDFe,
-                         FPVersaoServico, TKitNFe::CstatConfirmada(p.cStat));
+                         FPVersaoServico, TKitNFe::CstatConfirmada(p.cStat), p.dhRecbtoFuso);
     }
     bool algumaConfirmada = false;
     std::string pendentes;
@@ -879,7 +881,7 @@ bool TNFeConsulta::TratarResposta() {
             // The protocol element is re-serialised by the reader, never edited as text.
             AplicarProtocolo(NFe(), *nota, p.tpAmb, p.verAplic, p.chDFe, p.dhRecbto, p.nProt,
                              p.digVal, p.cStat, p.xMotivo, p.cMsg, p.xMsg, r.XMLprotNFe,
-                             versao.empty() ? FPVersaoServico : versao, !r.XMLprotNFe.empty());
+                             versao.empty() ? FPVersaoServico : versao, !r.XMLprotNFe.empty(), p.dhRecbtoFuso);
         }
         RetNFeDFe.clear();
         size_t ini = FPRetWS.find("<procEventoNFe");

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "dfe/KitDFe.Valor.h"
 #include "nfe/KitXmlDocument.h"
 
 namespace pdv::nfe {
@@ -26,20 +27,24 @@ std::string Atributo(TKitXmlNode* no, const char* nome) {
     return a ? a->Content() : "";
 }
 
-std::int64_t Inteiro64(TKitXmlNode* pai, const char* nome) {
-    std::int64_t v = 0;
-    for (char c : Texto(pai, nome))
-        if (c >= '0' && c <= '9') v = v * 10 + (c - '0');
-    return v;
-}
+std::int64_t Inteiro64(TKitXmlNode* pai, const char* nome) { return pdv::dfe::InteiroDoTexto(Texto(pai, nome), 64); }
 
-int Inteiro(TKitXmlNode* pai, const char* nome) { return static_cast<int>(Inteiro64(pai, nome)); }
+int Inteiro(TKitXmlNode* pai, const char* nome) {
+    return static_cast<int>(pdv::dfe::InteiroDoTexto(Texto(pai, nome), 32));
+}
 
 TDateTime DataHora(TKitXmlNode* pai, const char* nome) {
     std::string t = Texto(pai, nome);
     if (t.empty()) return 0;
     auto v = ParseDateTime(t);
     return v ? *v : 0;
+}
+
+pdv::TDateTimeOffset DataHoraFuso(TKitXmlNode* pai, const char* nome) {
+    const std::string t = Texto(pai, nome);
+    if (t.empty()) return {};
+    auto v = pdv::ParseDateTimeOffset(t);
+    return v ? *v : pdv::TDateTimeOffset{};
 }
 
 double Decimal(TKitXmlNode* pai, const char* nome) {

@@ -19,11 +19,16 @@ namespace leitura {
 TKitXmlNode* Filho(TKitXmlNode* pai, const char* nome);
 std::string Texto(TKitXmlNode* pai, const char* nome);
 std::string Atributo(TKitXmlNode* no, const char* nome);
-// Digits of the text as a number, 0 when there are none.
+// A layout integer (pdv::dfe::InteiroDoTexto): 0 when absent or empty; any
+// other text that is not a number of the type's size raises, so the answer
+// reads as unreadable instead of as some status.
 std::int64_t Inteiro64(TKitXmlNode* pai, const char* nome);
 int Inteiro(TKitXmlNode* pai, const char* nome);
 // Layout date or date-time (the UTC offset is dropped); 0 when empty.
 TDateTime DataHora(TKitXmlNode* pai, const char* nome);
+// The same with the UTC offset the answer wrote (authorisation and event
+// times are kept as the authority wrote them).
+pdv::TDateTimeOffset DataHoraFuso(TKitXmlNode* pai, const char* nome);
 // Decimal text with a point; 0 when empty.
 double Decimal(TKitXmlNode* pai, const char* nome);
 }  // namespace leitura

@@ -7,6 +7,7 @@
 // group, or calling its Assign, is a deep copy. Collections are owning lists
 // (New/Add/Items/Count/Clear/Assign).
 
+#include <optional>
 #include <string>
 
 #include "dfe/KitDFe.Conversao.h"
@@ -92,6 +93,10 @@ struct TIde : TKitGroup<TIde> {
     TDateTime dhCont = 0;
     std::string xJust;
     TDateTime dPrevEntrega = 0;
+    // UTC offsets (minutes) that dhEmi, dhSaiEnt and dhCont were read with: a
+    // stored document is written back and computed on with its own offsets.
+    // Empty for a document made here, which carries the state's offset.
+    std::optional<int> dEmiFuso, dSaiEntFuso, dhContFuso;
     int cMunFGIBS = 0;
     TtpNFDebito tpNFDebito = tdNenhum;
     TtpNFCredito tpNFCredito = tcNenhum;

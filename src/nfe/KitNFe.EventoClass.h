@@ -7,6 +7,7 @@
 // The classes live in their own namespace: the event layout has an autXML
 // list of its own, distinct from the document's.
 
+#include <optional>
 #include <string>
 
 #include "dfe/KitDFe.Conversao.h"
@@ -185,6 +186,7 @@ public:
     std::string CNPJ;
     std::string chNFe;
     TDateTime dhEvento = 0;
+    std::optional<int> dhEventoFuso;  // as the answer wrote it
     TKitTipoEvento tpEvento = pdv::dfe::teNaoMapeado;
     int nSeqEvento = 0;
     std::string versaoEvento;
@@ -221,6 +223,7 @@ struct TRetInfEvento {
     std::string emailDest;
     int cOrgaoAutor = 0;
     TDateTime dhRegEvento = 0;
+    std::optional<int> dhRegEventoFuso;  // as the authority wrote it
     std::string nProt;
     TRetchNFePendCollection chNFePend;
     std::string XML;

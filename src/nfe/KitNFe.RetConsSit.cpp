@@ -37,7 +37,9 @@ bool TRetConsSitNFe::LerXml() {
                 protNFe.tpAmb = pdv::dfe::StrToTpAmb(ok, Texto(inf, "tpAmb"));
                 protNFe.verAplic = Texto(inf, "verAplic");
                 protNFe.chDFe = Texto(inf, "chNFe");
-                protNFe.dhRecbto = DataHora(inf, "dhRecbto");
+                const auto recebido = DataHoraFuso(inf, "dhRecbto");
+                protNFe.dhRecbto = recebido.local;
+                protNFe.dhRecbtoFuso = recebido.offsetMinutes;
                 protNFe.nProt = Texto(inf, "nProt");
                 protNFe.digVal = Texto(inf, "digVal");
                 protNFe.cStat = Inteiro(inf, "cStat");

@@ -251,7 +251,9 @@ void LerEvento(TKitXmlNode* inf, TInfEvento& e) {
     e.tpAmb = pdv::dfe::StrToTpAmb(ok, Texto(inf, "tpAmb"));
     e.CNPJ = CNPJouCPF(inf);
     e.chNFe = Texto(inf, "chNFe");
-    e.dhEvento = DataHora(inf, "dhEvento");
+    const auto evento = DataHoraFuso(inf, "dhEvento");
+    e.dhEvento = evento.local;
+    e.dhEventoFuso = evento.offsetMinutes;
     e.tpEvento = TipoEvento(Texto(inf, "tpEvento"));
     e.nSeqEvento = Inteiro(inf, "nSeqEvento");
     e.versaoEvento = Texto(inf, "verEvento");
@@ -289,7 +291,9 @@ void LerResposta(TKitXmlNode* r, TRetEventoNFe& o) {
         if (i.CNPJDest.empty()) i.CNPJDest = Texto(inf, "CPFDest");
         i.emailDest = Texto(inf, "emailDest");
         i.cOrgaoAutor = Inteiro(inf, "cOrgaoAutor");
-        i.dhRegEvento = DataHora(inf, "dhRegEvento");
+        const auto registro = DataHoraFuso(inf, "dhRegEvento");
+        i.dhRegEvento = registro.local;
+        i.dhRegEventoFuso = registro.offsetMinutes;
         i.nProt = Texto(inf, "nProt");
         for (TKitXmlNode* p : inf->Childrens().FindAllAnyNs("chNFePend")) {
             std::string t = p->Content();

@@ -41,6 +41,16 @@ inline pdv::Currency DecNs(No n, std::string_view nome, TKitTipoCampo t = pdv::d
 inline pdv::TDateTime Data(No n, std::string_view nome, TKitTipoCampo t = pdv::dfe::tcDat) {
     return ConteudoDoNo(Filho(n, nome), t).AsDateTime();
 }
+// A layout date-time (TDateTimeOffset) with the UTC offset it was written
+// with; an absent or empty element is {0, none}. A text that is not a
+// date-time raises, naming the element.
+inline pdv::TDateTimeOffset DataFuso(No n, std::string_view nome) {
+    const std::string t = Txt(n, nome);
+    if (t.empty()) return {};
+    if (auto v = pdv::ParseDateTimeOffset(t)) return *v;
+    throw pdv::dfe::EKitException("Data/hora inválida em <" + std::string(nome) + ">: " + t.substr(0, 40));
+}
+
 // Attribute's trimmed text; "" when absent.
 inline std::string Atributo(No n, std::string_view nome) {
     return n ? ConteudoDoAtributo(n->Attributes().Items(nome)) : std::string();

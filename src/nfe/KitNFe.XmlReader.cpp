@@ -85,7 +85,9 @@ void TNFeXmlReader::LerProtNFe(No n) {
     p.tpAmb = PDV_CONV(StrToTpAmb, Txt(inf, "tpAmb"));
     p.verAplic = Txt(inf, "verAplic");
     p.chNFe = Txt(inf, "chNFe");
-    p.dhRecbto = Data(inf, "dhRecbto", tcDatHor);
+    const auto recebido = DataFuso(inf, "dhRecbto");
+    p.dhRecbto = recebido.local;
+    p.dhRecbtoFuso = recebido.offsetMinutes;
     p.nProt = Txt(inf, "nProt");
     p.digVal = Txt(inf, "digVal");
     p.cStat = Int(inf, "cStat");
@@ -119,8 +121,11 @@ void TNFeXmlReader::LerIde(No n) {
     ide.serie = Int(n, "serie");
     ide.nNF = Int(n, "nNF");
     if (Desde3()) {
-        ide.dEmi = Data(n, "dhEmi", tcDatHor);
-        ide.dSaiEnt = Data(n, "dhSaiEnt", tcDatHor);
+        const auto emissao = DataFuso(n, "dhEmi"), saida = DataFuso(n, "dhSaiEnt");
+        ide.dEmi = emissao.local;
+        ide.dEmiFuso = emissao.offsetMinutes;
+        ide.dSaiEnt = saida.local;
+        ide.dSaiEntFuso = saida.offsetMinutes;
     } else {
         ide.dEmi = Data(n, "dEmi");
         ide.dSaiEnt = Data(n, "dSaiEnt");
@@ -147,7 +152,9 @@ void TNFeXmlReader::LerIde(No n) {
     if (Desde4()) ide.indIntermed = PDV_CONV(StrToIndIntermed, Txt(n, "indIntermed"));
     ide.procEmi = PDV_CONV(StrToProcEmi, Txt(n, "procEmi"));
     ide.verProc = Txt(n, "verProc");
-    ide.dhCont = Data(n, "dhCont", tcDatHor);
+    const auto contingencia = DataFuso(n, "dhCont");
+    ide.dhCont = contingencia.local;
+    ide.dhContFuso = contingencia.offsetMinutes;
     ide.xJust = Txt(n, "xJust");
 
     for (No r : Filhos(n, "NFref")) {

@@ -922,7 +922,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarProtNFe() {
     filho("tpAmb", TpAmbToStr(p.tpAmb));
     filho("verAplic", p.verAplic);
     filho("chNFe", p.chNFe);
-    filho("dhRecbto", Versao(3.10) ? DataHoraFuso(p.dhRecbto) : util::DataHoraSemFuso(p.dhRecbto));
+    filho("dhRecbto", Versao(3.10) ? DataHoraFuso(p.dhRecbto, p.dhRecbtoFuso) : util::DataHoraSemFuso(p.dhRecbto));
     filho("nProt", p.nProt);
     filho("digVal", p.digVal);
     filho("cStat", std::to_string(p.cStat));

@@ -34,7 +34,8 @@ std::string TNFeXmlWriter::ObterNomeArquivo() { return util::SoNumeros(FNFe.infN
 
 bool TNFeXmlWriter::Versao(double minimo) const { return FNFe.infNFe.Versao >= minimo - 1e-9; }
 
-std::string TNFeXmlWriter::DataHoraFuso(TDateTime dt) const {
+std::string TNFeXmlWriter::DataHoraFuso(TDateTime dt, std::optional<int> fuso) const {
+    if (fuso) return pdv::FormatIsoDateTimeOffset(dt, *fuso);
     return util::DataHoraComFuso(dt, FNFe.Ide.cUF);
 }
 
@@ -202,9 +203,9 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarIde() {
     Anexar(e, Campo(tcInt, "B07", "serie", 1, 3, 1, ide.serie, "Série do Documento Fiscal"));
     Anexar(e, Campo(tcInt, "B08", "nNF", 1, 9, 1, ide.nNF, "Numero do Documento Fiscal"));
     if (Versao(3.00)) {
-        Anexar(e, Campo(tcStr, "B09", "dhEmi", 25, 25, 1, DataHoraFuso(ide.dEmi), "Data de emissão"));
+        Anexar(e, Campo(tcStr, "B09", "dhEmi", 25, 25, 1, DataHoraFuso(ide.dEmi, ide.dEmiFuso), "Data de emissão"));
         if (ide.modelo == 55 && ide.dSaiEnt != 0)
-            Anexar(e, Campo(tcStr, "B10", "dhSaiEnt", 25, 25, 0, DataHoraFuso(ide.dSaiEnt),
+            Anexar(e, Campo(tcStr, "B10", "dhSaiEnt", 25, 25, 0, DataHoraFuso(ide.dSaiEnt, ide.dSaiEntFuso),
                             "Data de saída ou entrada da mercadoria/produto"));
     } else {
         Anexar(e, CampoData(tcDat, "B09", "dEmi", 10, 10, 1, ide.dEmi, "Data de emissão"));
@@ -257,7 +258,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarIde() {
     Anexar(e, Campo(tcStr, "B27", "verProc", 1, 20, 1, ide.verProc, "Versão do processo de emissão"));
     if (ide.dhCont > 0 || !ide.xJust.empty()) {
         if (Versao(3.00))
-            Anexar(e, Campo(tcStr, "B28", "dhCont", 25, 25, 1, DataHoraFuso(ide.dhCont),
+            Anexar(e, Campo(tcStr, "B28", "dhCont", 25, 25, 1, DataHoraFuso(ide.dhCont, ide.dhContFuso),
                             "Data e Hora da entrada em contingência"));
         else
             Anexar(e, Campo(tcStr, "B28", "dhCont", 19, 19, 1, util::DataHoraSemFuso(ide.dhCont),

@@ -4,6 +4,7 @@
 // document model. Content problems never stop the generation: each becomes a
 // line of ListaDeAlertas, and the element is written as far as it can be.
 
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,7 +80,8 @@ private:
     void AlertaOcorrencias(const char* id, const char* tag, int max, const char* desc);
 
     bool Versao(double minimo) const;  // infNFe.Versao >= minimo
-    std::string DataHoraFuso(TDateTime dt) const;
+    // With the offset the value was read with, else the state's offset at that moment.
+    std::string DataHoraFuso(TDateTime dt, std::optional<int> fuso = std::nullopt) const;
 
     // ---- frame and identification ----
     No GerarInfNFe();

@@ -81,6 +81,7 @@ void TProcNFe::Assign(const TProcNFe& o) {
     verAplic = o.verAplic;
     chNFe = o.chNFe;
     dhRecbto = o.dhRecbto;
+    dhRecbtoFuso = o.dhRecbtoFuso;
     nProt = o.nProt;
     digVal = o.digVal;
     cStat = o.cStat;
@@ -152,7 +153,9 @@ bool TProcNFe::GerarXML() {
 
         if (protocoloInformado) {
             const std::string id = nProt.find("ID") != std::string::npos ? nProt : "ID" + nProt;
-            const std::string fuso = Versao >= "3.10" ? sufixo(FusoHorario, verAplic, chNFe, dhRecbto) : "";
+            const std::string fuso = Versao < "3.10" ? ""
+                                     : dhRecbtoFuso ? pdv::FormatUtcOffset(*dhRecbtoFuso)
+                                                    : sufixo(FusoHorario, verAplic, chNFe, dhRecbto);
             protocolo = "<protNFe versao=" + Q + Versao + Q + ">" + "<infProt Id=" + Q + id + Q + ">" + "<tpAmb>" +
                         TpAmbToStr(tpAmb) + "</tpAmb>" + "<verAplic>" + verAplic + "</verAplic>" + "<chNFe>" + chNFe +
                         "</chNFe>" + "<dhRecbto>" + dataHora(dhRecbto) + fuso + "</dhRecbto>" + "<nProt>" + nProt +
@@ -194,6 +197,7 @@ void TProcDFe::Assign(const TProcDFe& o) {
     verAplic = o.verAplic;
     chDFe = o.chDFe;
     dhRecbto = o.dhRecbto;
+    dhRecbtoFuso = o.dhRecbtoFuso;
     nProt = o.nProt;
     digVal = o.digVal;
     cStat = o.cStat;
@@ -264,7 +268,9 @@ std::string TProcDFe::GerarXML() {
             protocolo = "<prot" + D + " versao=" + Q + V + Q + ">" + "<infProt Id=" + Q + "ID" + nProt + Q + ">" +
                         "<tpAmb>" + TpAmbToStr(tpAmb) + "</tpAmb>" + "<verAplic>" + verAplic + "</verAplic>" + "<ch" +
                         D + ">" + chDFe + "</ch" + D + ">" + "<dhRecbto>" + dataHora(dhRecbto) +
-                        sufixo(FusoHorario, verAplic, chDFe, dhRecbto) + "</dhRecbto>" + "<nProt>" + nProt +
+                        (dhRecbtoFuso ? pdv::FormatUtcOffset(*dhRecbtoFuso)
+                                      : sufixo(FusoHorario, verAplic, chDFe, dhRecbto)) +
+                        "</dhRecbto>" + "<nProt>" + nProt +
                         "</nProt>" + "<digVal>" + digVal + "</digVal>" + "<cStat>" + std::to_string(cStat) +
                         "</cStat>" + "<xMotivo>" + xMotivo + "</xMotivo>" + "<cMsg>" + std::to_string(cMsg) +
                         "</cMsg>" + "<xMsg>" + xMsg + "</xMsg>" + "</infProt></prot" + D + ">";

@@ -5,6 +5,7 @@
 // wrapper for any document kind (element names and namespace given at
 // construction) and raises instead.
 
+#include <optional>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,6 +37,7 @@ public:
     pdv::dfe::TKitTipoAmbiente tpAmb = pdv::dfe::taProducao;
     std::string verAplic, chNFe;
     pdv::TDateTime dhRecbto = 0;
+    std::optional<int> dhRecbtoFuso;  // offset the authority wrote, when read from a protocol
     std::string nProt, digVal;
     int cStat = 0;
     std::string xMotivo;
@@ -61,6 +63,7 @@ public:
     pdv::dfe::TKitTipoAmbiente tpAmb = pdv::dfe::taProducao;
     std::string verAplic, chDFe;
     pdv::TDateTime dhRecbto = 0;
+    std::optional<int> dhRecbtoFuso;
     std::string nProt, digVal;
     int cStat = 0;
     std::string xMotivo;

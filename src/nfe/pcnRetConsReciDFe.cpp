@@ -38,7 +38,9 @@ bool TRetConsReciDFe::LerXML() {
             item.tpAmb = pdv::dfe::StrToTpAmb(ok, Texto(inf, "tpAmb"));
             item.verAplic = Texto(inf, "verAplic");
             item.chDFe = Texto(inf, nomeChave.c_str());
-            item.dhRecbto = DataHora(inf, "dhRecbto");
+            const auto recebido = DataHoraFuso(inf, "dhRecbto");
+            item.dhRecbto = recebido.local;
+            item.dhRecbtoFuso = recebido.offsetMinutes;
             item.nProt = Texto(inf, "nProt");
             item.digVal = Texto(inf, "digVal");
             item.cStat = Inteiro(inf, "cStat");

@@ -2,6 +2,7 @@
 // Answer to a receipt query (retConsReciNFe): the batch status and, once the
 // batch is processed (104), one protocol per document.
 
+#include <optional>
 #include <string>
 
 #include "dfe/KitDFe.Conversao.h"
@@ -16,6 +17,7 @@ struct TProtDFeCollectionItem {
     std::string verAplic;
     std::string chDFe;
     TDateTime dhRecbto = 0;
+    std::optional<int> dhRecbtoFuso;
     std::string nProt;
     std::string digVal;
     int cStat = 0;

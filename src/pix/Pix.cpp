@@ -1,6 +1,7 @@
 #include "pix/Pix.h"
 
 #include <chrono>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -46,11 +47,14 @@ const BankHosts& hostsOf(TPSP psp) {
 }
 
 // Text of a member that may come as a string or a number; empty when absent.
+// An object, an array or a boolean where text is expected is a bad answer:
+// turning it into text would copy whatever the PSP nested there.
 std::string text(const json& j, const char* key) {
     if (!j.is_object() || !j.contains(key) || j[key].is_null()) return {};
     const json& v = j[key];
     if (v.is_string()) return v.get<std::string>();
-    return v.dump();
+    if (v.is_number()) return v.dump();
+    throw EPixException(std::string("Resposta do PSP com o campo \"") + key + "\" inválido.");
 }
 
 bool has(const json& j, const char* key) { return j.is_object() && j.contains(key) && !j[key].is_null(); }
@@ -73,7 +77,32 @@ Currency money(const json& j, const char* key) {
     return *v;
 }
 
+// The bank APIs' answers nest a few levels (cob -> valor -> retirada ->
+// saque); far deeper nesting is refused before parsing, since copying,
+// comparing or printing such a value recurses once per level.
+constexpr int kProfundidadeMaxima = 64;
+
+bool aninhadoDemais(std::string_view body) {
+    int nivel = 0;
+    bool emTexto = false, escape = false;
+    for (char c : body) {
+        if (emTexto) {
+            if (escape) escape = false;
+            else if (c == '\\') escape = true;
+            else if (c == '"') emTexto = false;
+        } else if (c == '"') {
+            emTexto = true;
+        } else if (c == '{' || c == '[') {
+            if (++nivel > kProfundidadeMaxima) return true;
+        } else if (c == '}' || c == ']') {
+            --nivel;
+        }
+    }
+    return false;
+}
+
 json parse(const std::string& body) {
+    if (aninhadoDemais(body)) throw EPixException("Resposta do PSP não é um JSON válido.");
     try {
         json j = json::parse(body);
         if (!j.is_object()) throw EPixException("Resposta do PSP não é um objeto JSON.");
@@ -309,7 +338,7 @@ void TPix::atualizarQrDinamico() {
     QrCode.SetUniquePayment(true);
 }
 
-void TPix::lerCobranca(const std::string& body, bool consulta) {
+void TPix::LerCobranca(const std::string& body, bool consulta) {
     retorno_ = body;
     json j = parse(body);
     if (consulta) {
@@ -377,7 +406,7 @@ void TPix::CriarCobranca() {
     } catch (const nlohmann::json::exception&) {
         throw EPixException("Texto inválido (não é UTF-8) nos dados da cobrança PIX.");
     }
-    lerCobranca(enviar("PUT", url, text, false).body, false);
+    LerCobranca(enviar("PUT", url, text, false).body, false);
     if (QrCode.QrCodeFromAPI)
         GerarQRCodeLocation(std::to_string(Loc.Id));
     else
@@ -397,7 +426,7 @@ void TPix::ConsultarCobranca() {
         if (OnErro) OnErro(msg);
         throw EAbort();
     }
-    lerCobranca(r.body, true);
+    LerCobranca(r.body, true);
     if (Trim(status_) == "CONCLUIDA" && OnStatusCobConcluida) OnStatusCobConcluida(id_, status_);
     if (status_ == "ATIVA") atualizarQrDinamico();
 }

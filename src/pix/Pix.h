@@ -156,6 +156,11 @@ public:
     void ConfigurarWebHook(const std::string& AChavePix, const std::string& AWebHookURL);
     void ConsultarWebHook(const std::string& AChavePix);
 
+    // Reads a charge as the PSP answers its creation (consulta false) or its
+    // query (true, with the payer, the payments and their refunds) into this
+    // object. A body that is not such an answer raises EPixException.
+    void LerCobranca(const std::string& body, bool consulta);
+
     // Amount text of the requests: point, exactly two decimals, further digits cut.
     static std::string ValorTexto(Currency v);
 
@@ -167,7 +172,6 @@ private:
     std::string urlCob() const;
     pdv::HttpResponse enviar(const std::string& method, const std::string& url, const std::string& body,
                              bool comCharset);
-    void lerCobranca(const std::string& body, bool consulta);
     void atualizarQrDinamico();
 
     std::string id_, chavePix_, cnpjRecebedor_;

@@ -78,24 +78,37 @@ std::vector<Produto> TBuscaProduto::BuscaProdutoBalanca(const QString& codigo)
                  {{QStringLiteral("PREFIXO"), codigo.trimmed().left(7)}}, 1);
 }
 
+namespace {
+
+// What the operator types is text to find: "%" and "_" typed in the product
+// field are characters of a description, not LIKE wildcards.
+QString textoLiteralLike(const QString& t)
+{
+    QString r;
+    r.reserve(t.size() + 4);
+    for (QChar c : t) {
+        if (c == u'\\' || c == u'%' || c == u'_') r += u'\\';
+        r += c;
+    }
+    return r;
+}
+
+}  // namespace
+
 std::vector<Produto> TBuscaProduto::BuscaProdutoDescricao(const QString& texto, int limite)
 {
     const QString t = texto.trimmed().toUpper();
+    const QString literal = textoLiteralLike(t);
     if (pesquisaPorParte_)
-        return abrir(QStringLiteral("AND (PRO.DESCRICAO LIKE :DESCRICAO) ORDER BY PRO.DESCRICAO"),
-                     {{QStringLiteral("DESCRICAO"), u'%' + t + u'%'}}, limite);
+        return abrir(QStringLiteral("AND (PRO.DESCRICAO LIKE :DESCRICAO ESCAPE '\\') ORDER BY PRO.DESCRICAO"),
+                     {{QStringLiteral("DESCRICAO"), u'%' + literal + u'%'}}, limite);
     // A LIKE with a parameter cannot use the description index: in order of
     // DESCRICAO the engine would test every product before the first match.
-    // STARTING WITH the text up to its first wildcard selects a superset the
-    // index reaches directly; the LIKE still decides.
-    const qsizetype coringa = [&] {
-        const qsizetype a = t.indexOf(u'%'), b = t.indexOf(u'_');
-        return a < 0 ? b : b < 0 ? a : std::min(a, b);
-    }();
-    return abrir(QStringLiteral("AND (PRO.DESCRICAO STARTING WITH :INICIO) AND (PRO.DESCRICAO LIKE :DESCRICAO) "
+    // STARTING WITH the text selects the same rows through the index; the
+    // LIKE, with the wildcards escaped, still decides.
+    return abrir(QStringLiteral("AND (PRO.DESCRICAO STARTING WITH :INICIO) AND (PRO.DESCRICAO LIKE :DESCRICAO ESCAPE '\\') "
                                 "ORDER BY PRO.DESCRICAO"),
-                 {{QStringLiteral("INICIO"), coringa < 0 ? t : t.left(coringa)}, {QStringLiteral("DESCRICAO"), t + u'%'}},
-                 limite);
+                 {{QStringLiteral("INICIO"), t}, {QStringLiteral("DESCRICAO"), literal + u'%'}}, limite);
 }
 
 }  // namespace pdv::sale

@@ -31,6 +31,34 @@ Currency ExtraiQuantidade(QString& entrada)
     return *n;
 }
 
+namespace {
+
+// Decimal places written in a number text read by lerNumero: after the
+// comma, or after a lone point that parseBr takes as the decimal point.
+int casasEscritas(const QString& t)
+{
+    const int virgula = t.lastIndexOf(u',');
+    if (virgula >= 0) return int(t.size()) - virgula - 1;
+    const int ponto = t.lastIndexOf(u'.');
+    if (ponto < 0 || t.count(u'.') > 1 || t.size() - ponto - 1 == 3) return 0;
+    return int(t.size()) - ponto - 1;
+}
+
+}  // namespace
+
+PrefixoQuantidade prefixoQuantidade(const QString& entrada)
+{
+    const QString t = entrada.trimmed();
+    const int p = t.indexOf(u'*');
+    if (p < 1) return PrefixoQuantidade::Nenhum;
+    const QString esquerda = t.left(p).trimmed();
+    const QString direita = t.mid(p + 1).trimmed();
+    if (!lerNumero(esquerda) || casasEscritas(esquerda) > Currency::kDecimals) return PrefixoQuantidade::Invalida;
+    if (direita.startsWith(u'*')) return PrefixoQuantidade::SemCodigo;
+    if (direita.contains(u'*')) return PrefixoQuantidade::Invalida;
+    return PrefixoQuantidade::Valida;
+}
+
 QString codigoDaEntrada(const QString& entrada)
 {
     const QString t = entrada.trimmed();

@@ -22,6 +22,16 @@ Currency valorCampo(const QString& texto, Currency padrao);
 // code part. -1 (and the entry unchanged) when there is none.
 Currency ExtraiQuantidade(QString& entrada);
 
+// What stands before the first "*" (at position 2 or later) of the trimmed
+// entry. Valida: a number with at most four decimals, the quantity's scale
+// (zero and negatives included: the insertion refuses those with its own
+// message); Invalida: anything else ("1e30*", "nan*", a number too large or
+// with more decimals than the item keeps), and a second quantity prefix
+// ("3*3*code"); SemCodigo: the code part itself starts with "*" ("3**code"),
+// an entry the till empties. Nenhum: no prefix at all.
+enum class PrefixoQuantidade { Nenhum, Valida, Invalida, SemCodigo };
+PrefixoQuantidade prefixoQuantidade(const QString& entrada);
+
 // Code part of the trimmed entry: the text after its first "*" (the whole
 // text without one), at most 1000 characters.
 QString codigoDaEntrada(const QString& entrada);

@@ -631,6 +631,21 @@ void TFrmPDV::EdtProdutoPKeyPress()
             btnFinalizaClick();
             return;
         }
+        // A quantity prefix the till cannot sell is refused before any lookup,
+        // never read as 1; "3**code" is emptied as an entry starting with "*".
+        switch (prefixoQuantidade(trim)) {
+        case PrefixoQuantidade::Invalida:
+            limpaEntrada();
+            pdv::ui::showMessage(s("Produto está com a quantidade inválida"), pdv::ui::MsgKind::Warning, this);
+            EdtProdutoP->setFocus();
+            return;
+        case PrefixoQuantidade::SemCodigo:
+            limpaEntrada();
+            EdtProdutoP->setFocus();
+            return;
+        default:
+            break;
+        }
         // Lookup and fast-entry insertion share the item's transaction: one
         // commit per Enter. The screen changes only after it committed. When
         // the item meets another terminal's change of the same stock row the

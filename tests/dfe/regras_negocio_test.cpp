@@ -519,3 +519,26 @@ TEST(RegrasNegocio, StoredNfeProcLoadedByTheComponentPasses) {
     const auto r = Validar(lido);
     EXPECT_TRUE(r.ok) << r.erros;
 }
+
+// A document issued where the clock runs an hour behind the state's table
+// (07:28:14-04:00 is 08:28:14 on a -03:00 clock): the windows count from the
+// instant it was issued, not from its clock time.
+TEST(RegrasNegocio, WindowsCountFromTheInstantOfTheDocumentsOwnOffset) {
+    const char* atrasada = "704-Rejeição: NFC-e com Data-Hora de emissão atrasada";
+    const char* futura = "703-Rejeição: Data-Hora de Emissão posterior ao horário de recebimento";
+    struct Caso { std::optional<int> fuso; double agora; bool atrasa, adianta; };
+    const Caso casos[] = {
+        {-240, 60 * kMinuto + 2 * kMinuto, false, false},   // two minutes after issue
+        {-240, 60 * kMinuto + 11 * kMinuto, true, false},   // eleven minutes after
+        {-240, 1 * kMinuto, false, true},                   // the clock of -03:00 reads an hour before
+        {-180, 2 * kMinuto, false, false},
+        {std::nullopt, 11 * kMinuto, true, false},          // made here: the state's offset
+    };
+    for (const Caso& c : casos) {
+        TNFe n = Base(65);
+        n.Ide.dEmiFuso = c.fuso;
+        const Resultado r = Validar(n, c.agora);
+        EXPECT_EQ(Ocorrencias(r.erros, atrasada), c.atrasa ? 1 : 0) << c.agora / kMinuto << "\n" << r.erros;
+        EXPECT_EQ(Ocorrencias(r.erros, futura), c.adianta ? 1 : 0) << c.agora / kMinuto << "\n" << r.erros;
+    }
+}

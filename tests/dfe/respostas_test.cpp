@@ -3,6 +3,7 @@
 
 #include "nfe/KitDFeComum.RetConsCad.h"
 #include "nfe/KitDFeComum.RetEnvio.h"
+#include "nfe/KitNFe.RetConsSit.h"
 #include "nfe/pcnRetConsReciDFe.h"
 
 using namespace pdv;
@@ -123,4 +124,82 @@ TEST(Respostas, BatchAnswerEnvironmentAndReceipt) {
     EXPECT_TRUE(sem.LerXml());
     EXPECT_EQ(sem.infRec.nRec, "fica");
     EXPECT_EQ(sem.tpAmb, pdv::dfe::taProducao);
+}
+
+// A status that is not a plain number of its size is an unreadable answer:
+// neither the batch answer, the receipt query nor the protocol inside it may
+// come out as 100 (authorised) or any other status.
+TEST(Respostas, MalformedStatusIsAnUnreadableAnswer) {
+    struct Caso { std::string cStat; bool lido; int valor; };
+    const Caso casos[] = {
+        {"100", true, 100},
+        {" 100 ", true, 100},          // blanks around the element text are layout whitespace
+        {"0100", true, 100},
+        {"2147483647", true, 2147483647},
+        {"", true, 0},
+        {"1a0b0", false, 0},
+        {"-100", false, 0},
+        {"+100", false, 0},
+        {"10 0", false, 0},
+        {"100.0", false, 0},
+        {"4294967396", false, 0},      // 2^32 + 100
+        {"2147483648", false, 0},
+        {"9223372036854775908", false, 0},   // 19 digits past the signed 64-bit range
+        {"18446744073709551716", false, 0},  // 2^64 + 100
+        {"00000000000000000000100", true, 100},
+        {"\xd9\xa1\xd9\xa0\xd9\xa0", false, 0},  // Arabic-Indic digits
+    };
+    for (const Caso& c : casos) {
+        TretEnvDFe envio;
+        envio.XmlRetorno = "<retEnviNFe versao=\"4.00\"><tpAmb>2</tpAmb><cStat>" + c.cStat +
+                           "</cStat><xMotivo>m</xMotivo></retEnviNFe>";
+        EXPECT_EQ(envio.LerXml(), c.lido) << c.cStat;
+        if (c.lido) EXPECT_EQ(envio.cStat, c.valor) << c.cStat;
+
+        TRetConsReciDFe recibo("NFe");
+        recibo.Leitor.Arquivo = "<retConsReciNFe versao=\"4.00\"><tpAmb>2</tpAmb><cStat>" + c.cStat +
+                                "</cStat><xMotivo>m</xMotivo></retConsReciNFe>";
+        EXPECT_EQ(recibo.LerXML(), c.lido) << c.cStat;
+        if (c.lido) EXPECT_EQ(recibo.cStat, c.valor) << c.cStat;
+
+        // The protocol's own status inside a processed batch.
+        std::string prot = kProt;
+        prot.replace(prot.find("<cStat>100</cStat>"), 18, "<cStat>" + c.cStat + "</cStat>");
+        TRetConsReciDFe lote("NFe");
+        lote.Leitor.Arquivo = "<retConsReciNFe versao=\"4.00\"><tpAmb>2</tpAmb><cStat>104</cStat>"
+                              "<xMotivo>m</xMotivo>" + prot + "</retConsReciNFe>";
+        EXPECT_EQ(lote.LerXML(), c.lido) << c.cStat;
+        if (c.lido) {
+            ASSERT_EQ(lote.ProtDFe.Count(), 1);
+            EXPECT_EQ(lote.ProtDFe[0].cStat, c.valor) << c.cStat;
+        }
+
+        TRetConsSitNFe situacao("4.00");
+        situacao.XmlRetorno = "<retConsSitNFe versao=\"4.00\"><tpAmb>2</tpAmb><cStat>" + c.cStat +
+                              "</cStat><xMotivo>m</xMotivo><chNFe>3525</chNFe></retConsSitNFe>";
+        EXPECT_EQ(situacao.LerXml(), c.lido) << c.cStat;
+        if (c.lido) EXPECT_EQ(situacao.cStat, c.valor) << c.cStat;
+    }
+}
+
+// The authority's times are kept with the offset it wrote (an SVRS answer at
+// -03:00 for a document of a -04:00 state): nothing shifts them by the
+// issuer's table.
+TEST(Respostas, ProtocolTimesKeepTheirOffset) {
+    std::string prot = kProt;
+    prot.replace(prot.find("-03:00"), 6, "-04:00");
+    TRetConsReciDFe lote("NFe");
+    lote.Leitor.Arquivo = "<retConsReciNFe versao=\"4.00\"><tpAmb>2</tpAmb><cStat>104</cStat>" + prot + kProt +
+                          "</retConsReciNFe>";
+    ASSERT_TRUE(lote.LerXML());
+    ASSERT_EQ(lote.ProtDFe.Count(), 2);
+    EXPECT_EQ(lote.ProtDFe[0].dhRecbtoFuso, -240);
+    EXPECT_EQ(lote.ProtDFe[1].dhRecbtoFuso, -180);
+    EXPECT_EQ(lote.ProtDFe[0].dhRecbto, pdv::EncodeDateTime(2025, 3, 10, 14, 30, 6));
+
+    TRetConsSitNFe sit("4.00");
+    sit.XmlRetorno = "<retConsSitNFe versao=\"4.00\"><tpAmb>2</tpAmb><cStat>100</cStat><chNFe>3525</chNFe>" + prot +
+                     "</retConsSitNFe>";
+    ASSERT_TRUE(sit.LerXml());
+    EXPECT_EQ(sit.protNFe.dhRecbtoFuso, -240);
 }

@@ -235,6 +235,53 @@ TEST(XmlReaderNFe, NfeProcReadsTheProtocolThenTheDocument) {
     EXPECT_EQ(soProt.Det.Count(), 0);
 }
 
+// A document of a shop whose clock is not its state's table offset (western
+// Amazonas at -05:00, say), authorised by a service that answers at -03:00:
+// every time is read with its offset and written back unchanged.
+TEST(XmlReaderNFe, TimesKeepTheOffsetTheyWereWrittenWith) {
+    TNFe nfe;
+    NFeCompleta(nfe);
+    nfe.Ide.cUF = 13;
+    nfe.Ide.dSaiEnt = pdv::EncodeDateTime(2026, 5, 10, 16, 0, 0);
+    std::string xml = Escrever(nfe);
+    auto trocar = [&](const std::string& tag, const std::string& fuso) {
+        const auto a = xml.find("<" + tag + ">");
+        ASSERT_NE(a, std::string::npos) << tag;
+        const auto f = xml.find("</" + tag + ">", a);
+        xml.replace(f - 6, 6, fuso);
+    };
+    trocar("dhEmi", "-05:00");
+    trocar("dhSaiEnt", "-04:00");
+    trocar("dhCont", "-02:00");
+    TNFe lido;
+    Ler(xml, lido);
+    EXPECT_EQ(lido.Ide.dEmiFuso, -300);
+    EXPECT_EQ(lido.Ide.dSaiEntFuso, -240);
+    EXPECT_EQ(lido.Ide.dhContFuso, -120);
+    EXPECT_EQ(Escrever(lido), xml);
+
+    // The protocol keeps the authority's own offset.
+    TNFe comProt;
+    Ler(xml, comProt);
+    Ler("<procNFe><protNFe versao=\"4.00\"><infProt><chNFe>1</chNFe><dhRecbto>2026-05-10T11:30:20-03:00</dhRecbto>"
+        "<nProt>1</nProt><cStat>100</cStat></infProt></protNFe></procNFe>", comProt);
+    EXPECT_EQ(comProt.procNFe.dhRecbtoFuso, -180);
+    EXPECT_NE(Escrever(comProt).find("<dhRecbto>2026-05-10T11:30:20-03:00</dhRecbto>"), std::string::npos);
+
+    // A time that is not one is an error of the document, not "no date".
+    std::string ruim = xml;
+    ruim.replace(ruim.find("<dhEmi>") + 7, 4, "20x6");
+    TNFe r;
+    TNFeXmlReader leitor(r);
+    leitor.Arquivo = ruim;
+    try {
+        leitor.LerXml();
+        ADD_FAILURE() << "read";
+    } catch (const pdv::dfe::EKitException& e) {
+        EXPECT_NE(std::string(e.what()).find("Data/hora inválida em <dhEmi>"), std::string::npos) << e.what();
+    }
+}
+
 // ---- fields and older layouts ----------------------------------------------------------
 
 namespace {

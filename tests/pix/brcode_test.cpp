@@ -154,6 +154,70 @@ TEST(KitBRCode, PublishedStaticExampleParsesAndRebuildsIdentically) {
     EXPECT_EQ(q.AsString(), kPublishedStatic);
 }
 
+std::string emv(const std::string& id, const std::string& v) {
+    return id + (v.size() < 10 ? "0" : "") + std::to_string(v.size()) + v;
+}
+
+std::string comCrc(const std::string& corpo) { return corpo + "6304" + ChecksumBRCode(corpo + "6304"); }
+
+// A code printed by another system: the central bank's GUI (upper case in
+// 26, and in the unreserved template 80) and a GUI of another arrangement in
+// 27 are part of the payment code and come back byte for byte.
+TEST(KitBRCode, ReadCodeKeepsTheGuisOfItsTemplates) {
+    const std::string corpo = "000201" + emv("26", emv("00", "BR.GOV.BCB.PIX") + emv("01", "+5511999998888")) +
+                              emv("27", emv("00", "br.com.outro.arranjo") + emv("01", "X1")) + "52040000" +
+                              "5303986" + "5802BR" + "5904LOJA" + "6009SAO PAULO" + emv("62", "0503***") +
+                              emv("80", emv("00", "br.gov.bcb.pix") + emv("01", "INFO"));
+    const std::string codigo = comCrc(corpo);
+    TKitPIXQRCodeEstatico q;
+    q.SetAsString(codigo);
+    EXPECT_EQ(q.AsString(), codigo);
+    TKitPIXQRCodeEstatico copia;
+    copia.Assign(q);
+    copia.SetTransactionAmount(money("2"));  // a changed code keeps them as well
+    const std::string outro = copia.AsString();
+    EXPECT_NE(outro.find(emv("80", emv("00", "br.gov.bcb.pix") + emv("01", "INFO"))), std::string::npos) << outro;
+    EXPECT_NE(outro.find(emv("00", "br.com.outro.arranjo")), std::string::npos) << outro;
+    EXPECT_EQ(outro.substr(6, 2), "26");
+    EXPECT_EQ(outro.substr(10, 18), emv("00", "BR.GOV.BCB.PIX"));
+}
+
+TEST(KitBRCode, CodeWithWrongOrMissingCrcIsToldApart) {
+    const std::string corpo = "000201" + emv("26", emv("00", "br.gov.bcb.pix") + emv("01", "+5511999998888")) +
+                              "52040000" "5303986" "5802BR" "5904LOJA" "6009SAO PAULO" + emv("62", "0503***");
+    const std::string bom = comCrc(corpo);
+    std::string minusculo = bom;
+    for (std::size_t i = minusculo.size() - 4; i < minusculo.size(); ++i)
+        minusculo[i] = char(std::tolower(static_cast<unsigned char>(minusculo[i])));
+    std::string trocado = bom;
+    trocado.back() = trocado.back() == '0' ? '1' : '0';
+    std::string alterado = bom;
+    alterado.replace(alterado.find("LOJA"), 4, "LOJB");
+    struct Caso { const char* nome; std::string texto; bool aceito; };
+    const Caso casos[] = {
+        {"correct", bom, true},
+        {"lower-case hex", minusculo, true},
+        {"wrong CRC", trocado, false},
+        {"changed after the CRC", alterado, false},
+        {"no CRC", corpo, false},
+        {"CRC not last", corpo.substr(0, 6) + "6304" + ChecksumBRCode(corpo.substr(0, 6) + "6304") + corpo.substr(6), false},
+    };
+    for (const Caso& c : casos) {
+        TKitPIXQRCodeEstatico q;
+        try {
+            q.SetAsString(c.texto);
+            EXPECT_TRUE(c.aceito) << c.nome;
+        } catch (const EKitPixException& e) {
+            EXPECT_FALSE(c.aceito) << c.nome;
+            EXPECT_STREQ(e.what(), "CRC do BR Code inválido") << c.nome;
+        }
+    }
+    TKitPIXQRCodeEstatico ignorando;  // a caller that asked to ignore soft errors still gets the fields
+    ignorando.IgnoreErrors = true;
+    ignorando.SetAsString(trocado);
+    EXPECT_EQ(ignorando.PixKey(), "+5511999998888");
+}
+
 TEST(KitBRCode, StaticBuildAndParseBack) {
     TKitPIXQRCodeEstatico q;
     q.SetPixKey("+5511999998888");

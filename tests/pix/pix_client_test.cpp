@@ -49,6 +49,15 @@ public:
         });
         s.Get(R"(/pix/v1/cob/([A-Za-z0-9]+))", [this](const httplib::Request& q, httplib::Response& r) {
             record(q);
+            if (q.matches[1].str().ends_with("88888888")) {  // a PSP answer nested 200,000 levels deep
+                r.set_content("{\"status\":" + std::string(200000, '[') + std::string(200000, ']') + "}",
+                              "application/json");
+                return;
+            }
+            if (q.matches[1].str().ends_with("77777777")) {  // an object where the status text goes
+                r.set_content(R"({"txid":"T1","status":{"a":[1,{"b":2}]}})", "application/json");
+                return;
+            }
             if (q.matches[1].str().ends_with("99999999")) {
                 r.status = 400;
                 r.set_content(R"({"title":"Cobrança não encontrada"})", "application/json");
@@ -293,6 +302,29 @@ TEST_F(PixClientTest, FailuresCarryTheirMessages) {
                   "inválida para configuração de WebHook.");
     expectMessage([](TPix& p) { p.TipoQrCode = TTipoQrCode::tqEstatico; p.Valor = Currency(); p.CriarCobranca(); },
                   "Valor inválido para PIX.");
+}
+
+// A PSP answer is outside input: a value nested far too deep, or a structure
+// where text is expected, is a bad answer with a message, never a crash, and
+// leaves the charge as it was.
+TEST_F(PixClientTest, NestedOrStructuredAnswersAreRefused) {
+    struct Caso { const char* id; const char* mensagem; };
+    for (const Caso& c : {Caso{"88888888", "Resposta do PSP não é um JSON válido."},
+                          Caso{"77777777", "Resposta do PSP com o campo \"status\" inválido."}}) {
+        TPix pix;
+        configure(pix);
+        pix.SetId(c.id);
+        try {
+            pix.ConsultarCobranca();
+            ADD_FAILURE() << c.id << " read";
+        } catch (const EPixException& e) {
+            EXPECT_EQ(std::string(e.what()), c.mensagem) << c.id;
+        }
+        EXPECT_EQ(pix.Status(), "") << c.id;
+    }
+    TPix pix;  // nesting within the limit is read as usual
+    pix.LerCobranca(R"({"status":"ATIVA","x":)" + std::string(60, '[') + std::string(60, ']') + "}", false);
+    EXPECT_EQ(pix.Status(), "ATIVA");
 }
 
 TEST(PixSetters, IdKeyAndReceiver) {

@@ -71,3 +71,41 @@ TEST(Currency, BrazilianText)
     EXPECT_EQ(Currency::parseBr("1.234")->toString(), "1234.00");
     EXPECT_FALSE(Currency::parseBr("1,2,3"));
 }
+
+// Texts at and past the range of four decimals in 64 bits: what does not fit
+// is refused, never wrapped; a long fraction rounds, never overflows.
+TEST(Currency, ParseAtAndPastTheLimits)
+{
+    struct Row { const char* in; Rounding r; const char* out4; };  // out4 nullptr: refused
+    const Row rows[] = {
+        {"922337203685477.5807", Rounding::HalfAwayFromZero, "922337203685477.5807"},
+        {"-922337203685477.5807", Rounding::HalfAwayFromZero, "-922337203685477.5807"},
+        {"922337203685477.5808", Rounding::HalfAwayFromZero, nullptr},
+        {"922337203685477.9999", Rounding::HalfAwayFromZero, nullptr},
+        {"922337203685478", Rounding::HalfAwayFromZero, nullptr},
+        {"922337203685477.58069", Rounding::Truncate, "922337203685477.5806"},
+        {"922337203685477.58075", Rounding::HalfAwayFromZero, nullptr},  // rounds past the top
+        {"999999999999999999999", Rounding::HalfAwayFromZero, nullptr},
+        {"99999,9999999999999999999999999999999999999", Rounding::HalfAwayFromZero, "100000.0000"},
+        {"99999,9999999999999999999999999999999999999", Rounding::Truncate, "99999.9999"},
+        {"20000,00000000000000000000000000000000001", Rounding::HalfAwayFromZero, "20000.0000"},
+        {"20000,00000000000000000000000000000000001", Rounding::Ceiling, "20000.0001"},
+        {"-20000,00000000000000000000000000000000001", Rounding::Floor, "-20000.0001"},
+        {"0,000050000000000000000000000000000000000", Rounding::HalfEven, "0.0000"},
+        {"0,000050000000000000000000000000000000001", Rounding::HalfEven, "0.0001"},
+        {"0,000150000000000000000000000000000000000", Rounding::HalfEven, "0.0002"},
+        {"0,000049999999999999999999999999999999999", Rounding::HalfAwayFromZero, "0.0000"},
+        {"-0,00005", Rounding::HalfAwayFromZero, "-0.0001"},
+        {"000000000000000000000000000000000000001,5", Rounding::HalfAwayFromZero, "1.5000"},
+    };
+    for (const auto& r : rows) {
+        const auto v = Currency::parse(r.in, r.r);
+        if (!r.out4) {
+            EXPECT_FALSE(v) << r.in << " read as " << v->toString(4);
+            continue;
+        }
+        ASSERT_TRUE(v) << r.in;
+        EXPECT_EQ(v->toString(4), r.out4) << r.in << " rule " << int(r.r);
+    }
+    EXPECT_FALSE(Currency::parseBr("1.000.000.000.000.000,00"));
+}

@@ -33,6 +33,37 @@ TEST(ExtraiQuantidade, PrefixesAndCodes)
     }
 }
 
+TEST(PrefixoQuantidade, WhatStandsBeforeTheStar)
+{
+    using P = PrefixoQuantidade;
+    const struct {
+        const char* entrada;
+        P esperado;
+    } casos[] = {
+        {"7891234567895", P::Nenhum},
+        {"*123", P::Nenhum},           // a "*" in the first place is no prefix
+        {"3*7891234567895", P::Valida},
+        {"3*", P::Valida},             // three more of the product on the screen
+        {" 3,5 * 123", P::Valida},
+        {"2.5*123", P::Valida},
+        {"0,1234*123", P::Valida},
+        {"1.234*123", P::Valida},      // thousands point: 1234
+        {"0*123", P::Valida},          // a number: the insertion refuses it with its message
+        {"-1*123", P::Valida},
+        {"1e30*", P::Invalida},
+        {"nan*", P::Invalida},
+        {"inf*123", P::Invalida},
+        {"999999999999999999999*", P::Invalida},
+        {"2,00000000000000000001*", P::Invalida},
+        {"1,00001*123", P::Invalida},  // more decimals than the item keeps
+        {"2.50000*123", P::Invalida},
+        {"3*3*7891234567895", P::Invalida},
+        {"3**7891234567895", P::SemCodigo},
+        {"3* *7891234567895", P::SemCodigo},
+    };
+    for (const auto& c : casos) EXPECT_EQ(prefixoQuantidade(QString::fromUtf8(c.entrada)), c.esperado) << c.entrada;
+}
+
 TEST(TipoDeBusca, NumericScaleAndDescription)
 {
     const struct {

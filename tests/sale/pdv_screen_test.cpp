@@ -16,6 +16,9 @@
 
 #include <QTimer>
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include <QComboBox>
 #include <QDate>
 #include <QDialog>
@@ -194,6 +197,49 @@ TEST_F(TelaTest, PreSaleConcludedStaysForTheTill)
     QTest::keyClick(t->EdtProdutoP, Qt::Key_F7);
     pdv::sale::registraFechamento({});
     EXPECT_EQ(db.scalar("select SITUACAO from VENDAS_MASTER where CODIGO = :c", {{"c", outro}}).toString(), "X");
+}
+
+// What the operator pastes or a scanner delivers at once that is not a
+// quantity the till can sell, or an entry the till empties: each row is
+// what it writes (items, stock). The product on the screen stays the one
+// scanned first, so a quantity dropped to 1 would sell it.
+TEST_F(TelaTest, TillInputsThatAreNoQuantityWriteNothing)
+{
+    abreCaixaDireto();
+    auto t = tela();
+    digita(*t, "7891234567895");
+    ASSERT_EQ(t->DBGridP->rowCount(), 1);
+    const char* invalida = "Produto está com a quantidade inválida";
+    const struct {
+        const char* entrada;
+        const char* mensagem;  // nullptr: no message at all
+        bool naoEncontrado;
+        int itens;
+        const char* estoque;
+    } casos[] = {
+        {"1e30*", invalida, false, 1, "99"},
+        {"nan*", invalida, false, 1, "99"},
+        {"999999999999999999999*", invalida, false, 1, "99"},
+        {"2,00000000000000000001*", invalida, false, 1, "99"},
+        {"1,00001*7891234567895", invalida, false, 1, "99"},
+        {"3*", nullptr, false, 2, "96"},  // three more of the product on the screen
+        {"3**7891234567895", nullptr, false, 2, "96"},
+        {"3*3*7891234567895", invalida, false, 2, "96"},
+        {"%_%", nullptr, true, 2, "96"},  // typed wildcards are no pattern that finds every product
+    };
+    for (const auto& c : casos) {
+        if (c.mensagem) modal->expectMessage(QString::fromUtf8(c.mensagem));
+        if (c.naoEncontrado) modal->expectForm({}, "FormMensagem");
+        t->EdtProdutoP->setFocus();
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(c.entrada));
+        QTest::keyClick(t->EdtProdutoP, Qt::Key_V, Qt::ControlModifier);  // one edit with the whole text
+        ASSERT_EQ(t->EdtProdutoP->text(), QString::fromUtf8(c.entrada));
+        QTest::keyClick(t->EdtProdutoP, Qt::Key_Return);
+        EXPECT_EQ(t->DBGridP->rowCount(), c.itens) << c.entrada;
+        EXPECT_EQ(estoque(1), *Currency::parse(c.estoque)) << c.entrada;
+        EXPECT_EQ(db.scalar("select count(*) from VENDAS_DETALHE").toInt(), c.itens) << c.entrada;
+        EXPECT_TRUE(t->EdtProdutoP->text().isEmpty()) << c.entrada;
+    }
 }
 
 TEST_F(TelaTest, TerminalFlagsChooseTheTabs)

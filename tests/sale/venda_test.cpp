@@ -94,13 +94,21 @@ TEST_F(VendaTest, ScaleAndDescriptionLookups)
     EXPECT_EQ(TBuscaProduto(dados->Conexao, 1, true, true).BuscaProdutoDescricao("QUEIJO").size(), 1u);
     // Without the fiscal-stock check only products in stock are listed.
     EXPECT_EQ(TBuscaProduto(dados->Conexao, 1, false, false).BuscaProdutoDescricao("PAO").size(), 2u);
-    // Wildcards typed by the operator keep their LIKE meaning.
+    // "%" and "_" typed by the operator are characters of the description,
+    // not LIKE wildcards ("%_%" would otherwise list, and sell, anything).
     produto(24, "PAOZINHO DOCE", "", "1.00");
+    produto(27, "BOLO 50% CACAU", "", "12.00");
+    produto(28, "PAO_DE_ALHO", "", "8.00");
+    TBuscaProduto parte(dados->Conexao, 1, true, true);
     const struct {
         const char* texto;
-        size_t achados;
-    } coringas[] = {{"PAO_D", 1}, {"PAO%QUEIJO", 1}, {"%QUEIJO", 1}, {"_AO", 4}, {"PAOZ", 1}};
-    for (const auto& c : coringas) EXPECT_EQ(b.BuscaProdutoDescricao(c.texto).size(), c.achados) << c.texto;
+        size_t achados, achadosPorParte;
+    } coringas[] = {{"PAO_D", 1, 1}, {"PAO%QUEIJO", 0, 0}, {"%QUEIJO", 0, 0}, {"_AO", 0, 0}, {"%_%", 0, 0},
+                    {"PAOZ", 1, 1}, {"BOLO 50%", 1, 1}, {"50%", 0, 1}, {"_", 0, 1}, {"\\", 0, 0}};
+    for (const auto& c : coringas) {
+        EXPECT_EQ(b.BuscaProdutoDescricao(c.texto).size(), c.achados) << c.texto;
+        EXPECT_EQ(parte.BuscaProdutoDescricao(c.texto).size(), c.achadosPorParte) << c.texto;
+    }
     // A quote in the text is a value, never part of the statement.
     EXPECT_TRUE(b.BuscaProdutoDescricao("' OR 1=1 --").empty());
 }

@@ -191,7 +191,11 @@ std::string TKitBRCode::buildText() {
             SetValueID(id, {});
             return;
         }
-        if (gui) list.SetValueID(0, gui);
+        // Element 00 of a template is its GUI: the one read from a code or set
+        // by the caller stays (a template of another arrangement, or the
+        // central bank's own GUI in 80, is part of the payment code); the
+        // default only fills an empty one.
+        if (gui && list.GetValueID(0).empty()) list.SetValueID(0, gui);
         SetValueID(id, list.AsString());
     };
     nest(26, merchantAccount_, "br.gov.bcb.pix");
@@ -214,6 +218,18 @@ void TKitBRCode::SetAsString(const std::string& text) {
     additionalData_.ClearItems();
     unreserved_.ClearItems();
     TKitEMVList::SetAsString(text);
+    // EMV QRCPS: the code closes with element 63, the CRC of everything before
+    // its value. A code read with a wrong or missing CRC is a damaged code.
+    const std::string t = Trim(text);
+    const std::string crc = GetValueID(63);
+    auto maiusculas = [](std::string v) {
+        for (char& c : v)
+            if (c >= 'a' && c <= 'f') c = char(c - 'a' + 'A');
+        return v;
+    };
+    if (crc.size() != 4 || !t.ends_with("6304" + crc) ||
+        maiusculas(crc) != ChecksumBRCode(std::string_view(t).substr(0, t.size() - 4)))
+        TratarErroBRCode("CRC do BR Code inválido");
     merchantAccount_.SetAsString(GetValueID(26));
     merchantAccountOther_.SetAsString(GetValueID(27));
     additionalData_.SetAsString(GetValueID(62));

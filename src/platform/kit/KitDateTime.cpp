@@ -118,34 +118,105 @@ std::string FormatBrDate(TDateTime v)
 
 std::string FormatBrDateTime(TDateTime v) { return FormatBrDate(v) + " " + FormatTime(v); }
 
-std::optional<TDateTime> ParseDateTime(const std::string& s)
+namespace {
+
+// Exactly n ASCII digits at s[pos..]; advances pos.
+bool digits(std::string_view s, std::size_t& pos, int n, int& out)
+{
+    if (pos + std::size_t(n) > s.size()) return false;
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        const char c = s[pos + std::size_t(i)];
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    pos += std::size_t(n);
+    out = v;
+    return true;
+}
+
+bool literal(std::string_view s, std::size_t& pos, char c)
+{
+    if (pos >= s.size() || s[pos] != c) return false;
+    ++pos;
+    return true;
+}
+
+}  // namespace
+
+TDateTime TDateTimeOffset::Utc(int fallbackOffsetMinutes) const
+{
+    return local - double(offsetMinutes.value_or(fallbackOffsetMinutes)) / (24.0 * 60.0);
+}
+
+std::optional<TDateTimeOffset> ParseDateTimeOffset(std::string_view s)
 {
     int y = 0, m = 0, d = 0, hh = 0, nn = 0, ss = 0, ms = 0;
-    int n = 0;
-    if (std::sscanf(s.c_str(), "%4d-%2d-%2d%n", &y, &m, &d, &n) == 3 && n == 10) {
-        if (s.size() > 10 && (s[10] == 'T' || s[10] == ' ')) {
-            int n2 = 0;
-            if (std::sscanf(s.c_str() + 11, "%2d:%2d:%2d%n", &hh, &nn, &ss, &n2) < 2) return std::nullopt;
-            std::size_t pos = 11 + std::size_t(n2);
-            if (pos < s.size() && s[pos] == '.') {
-                int frac = 0, digits = 0;
-                ++pos;
-                while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') {
-                    if (digits < 3) { frac = frac * 10 + (s[pos] - '0'); ++digits; }
-                    ++pos;
+    std::size_t pos = 0;
+    TDateTimeOffset r;
+    if (digits(s, pos, 4, y) && literal(s, pos, '-')) {
+        if (!digits(s, pos, 2, m) || !literal(s, pos, '-') || !digits(s, pos, 2, d)) return std::nullopt;
+        if (pos < s.size()) {
+            if (s[pos] != 'T' && s[pos] != ' ') return std::nullopt;
+            ++pos;
+            if (!digits(s, pos, 2, hh) || !literal(s, pos, ':') || !digits(s, pos, 2, nn)) return std::nullopt;
+            if (literal(s, pos, ':')) {
+                if (!digits(s, pos, 2, ss)) return std::nullopt;
+                if (literal(s, pos, '.')) {
+                    int n = 0, frac = 0;
+                    for (; pos < s.size() && s[pos] >= '0' && s[pos] <= '9'; ++pos, ++n)
+                        if (n < 3) frac = frac * 10 + (s[pos] - '0');
+                    if (n == 0) return std::nullopt;
+                    for (int k = n; k < 3; ++k) frac *= 10;
+                    ms = frac;
                 }
-                while (digits < 3) { frac *= 10; ++digits; }
-                ms = frac;
+            }
+            if (literal(s, pos, 'Z')) {
+                r.offsetMinutes = 0;
+            } else if (pos < s.size() && (s[pos] == '-' || s[pos] == '+')) {
+                const int sinal = s[pos] == '-' ? -1 : 1;
+                ++pos;
+                int oh = 0, om = 0;
+                if (!digits(s, pos, 2, oh) || !literal(s, pos, ':') || !digits(s, pos, 2, om)) return std::nullopt;
+                if (oh > 14 || om > 59 || (oh == 14 && om != 0)) return std::nullopt;
+                r.offsetMinutes = sinal * (oh * 60 + om);
             }
         }
-    } else if (std::sscanf(s.c_str(), "%2d/%2d/%4d%n", &d, &m, &y, &n) == 3 && n == 10) {
-        if (s.size() > 11) std::sscanf(s.c_str() + 11, "%2d:%2d:%2d", &hh, &nn, &ss);
     } else {
-        return std::nullopt;
+        pos = 0;
+        if (!digits(s, pos, 2, d) || !literal(s, pos, '/') || !digits(s, pos, 2, m) || !literal(s, pos, '/') ||
+            !digits(s, pos, 4, y))
+            return std::nullopt;
+        if (pos < s.size()) {
+            if (!literal(s, pos, ' ') || !digits(s, pos, 2, hh) || !literal(s, pos, ':') || !digits(s, pos, 2, nn))
+                return std::nullopt;
+            if (literal(s, pos, ':') && !digits(s, pos, 2, ss)) return std::nullopt;
+        }
     }
-    if (!validDate(y, m, d) || hh < 0 || hh > 23 || nn < 0 || nn > 59 || ss < 0 || ss > 59)
-        return std::nullopt;
-    return EncodeDateTime(y, m, d, hh, nn, ss, ms);
+    if (pos != s.size()) return std::nullopt;
+    if (!validDate(y, m, d) || hh > 23 || nn > 59 || ss > 59) return std::nullopt;
+    r.local = EncodeDateTime(y, m, d, hh, nn, ss, ms);
+    return r;
+}
+
+std::optional<TDateTime> ParseDateTime(const std::string& s)
+{
+    const auto v = ParseDateTimeOffset(s);
+    if (!v) return std::nullopt;
+    return v->local;
+}
+
+std::string FormatUtcOffset(int minutes)
+{
+    const int a = minutes < 0 ? -minutes : minutes;
+    char b[16];
+    std::snprintf(b, sizeof b, "%c%02d:%02d", minutes < 0 ? '-' : '+', (a / 60) % 100, a % 60);
+    return b;
+}
+
+std::string FormatIsoDateTimeOffset(TDateTime local, int offsetMinutes)
+{
+    return FormatIsoDateTime(local) + FormatUtcOffset(offsetMinutes);
 }
 
 }  // namespace pdv

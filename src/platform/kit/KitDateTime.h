@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace pdv {
 
@@ -32,8 +33,26 @@ std::string FormatIsoDateTime(TDateTime v);    // yyyy-mm-ddThh:nn:ss
 std::string FormatTime(TDateTime v);           // hh:nn:ss
 std::string FormatBrDate(TDateTime v);         // dd/mm/yyyy
 std::string FormatBrDateTime(TDateTime v);     // dd/mm/yyyy hh:nn:ss
-// yyyy-mm-dd, yyyy-mm-ddThh:nn:ss[.zzz][±hh:mm|Z] (the offset is dropped),
-// dd/mm/yyyy[ hh:nn[:ss]]. nullopt when the text is not a valid date.
+// A date-time as the fiscal layouts write it (W3C "yyyy-mm-ddThh:mm:ssTZD"):
+// the clock time as read and the UTC offset that followed it, in minutes
+// (-240 for "-04:00", 0 for "Z"), when there was one. The clock time is
+// what the document shows; the instant is the clock time minus the offset.
+struct TDateTimeOffset {
+    TDateTime local = 0;
+    std::optional<int> offsetMinutes;
+    // The instant in UTC; a text without an offset is taken at `fallback`.
+    TDateTime Utc(int fallbackOffsetMinutes) const;
+};
+
+// yyyy-mm-dd, yyyy-mm-ddThh:nn[:ss[.fraction]][Z|±hh:mm], dd/mm/yyyy[ hh:nn[:ss]].
+// The whole text must be one of these, with real calendar values and an
+// offset of at most 14 hours; nullopt otherwise.
+std::optional<TDateTimeOffset> ParseDateTimeOffset(std::string_view text);
+// As ParseDateTimeOffset, the clock time only.
 std::optional<TDateTime> ParseDateTime(const std::string& text);
+// "-03:00", "+00:00", "+05:30".
+std::string FormatUtcOffset(int minutes);
+// yyyy-mm-ddThh:nn:ss followed by the offset.
+std::string FormatIsoDateTimeOffset(TDateTime local, int offsetMinutes);
 
 }  // namespace pdv

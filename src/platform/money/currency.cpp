@@ -9,15 +9,14 @@ namespace pdv {
 namespace {
 constexpr std::int64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000,
                                    10000000, 100000000, 1000000000, 10000000000LL};
-}
 
-std::int64_t divRound(__int128 num, __int128 den, Rounding r)
+__int128 divRound128(__int128 num, __int128 den, Rounding r)
 {
     if (den == 0) throw std::domain_error("Divisão por zero");
     if (den < 0) { num = -num; den = -den; }
     __int128 q = num / den;       // truncated towards zero
     __int128 rem = num % den;     // same sign as num
-    if (rem == 0) return std::int64_t(q);
+    if (rem == 0) return q;
     const bool neg = num < 0;
     const __int128 twice = (rem < 0 ? -rem : rem) * 2;
     switch (r) {
@@ -39,8 +38,12 @@ std::int64_t divRound(__int128 num, __int128 den, Rounding r)
         if (twice > den || (twice == den && (q % 2 != 0))) q += neg ? -1 : 1;
         break;
     }
-    return std::int64_t(q);
+    return q;
 }
+
+}  // namespace
+
+std::int64_t divRound(__int128 num, __int128 den, Rounding r) { return std::int64_t(divRound128(num, den, r)); }
 
 Currency Currency::fromDouble(double v)
 {
@@ -69,12 +72,13 @@ std::optional<Currency> Currency::parse(std::string_view s, Rounding extra)
         neg = s.front() == '-';
         s.remove_prefix(1);
     }
-    __int128 intPart = 0;
-    __int128 frac = 0;
+    // The kept part is read exactly; of the digits past the fourth decimal
+    // only the first one and whether any other is non-zero matter for every
+    // rounding rule, so a fraction of any length cannot overflow.
+    __int128 raw = 0;
     int fracDigits = 0;
-    bool seenPoint = false, anyDigit = false;
-    __int128 tail = 0;  // digits beyond the fourth decimal, for rounding
-    __int128 tailScale = 1;
+    int firstDropped = 0;
+    bool sticky = false, seenPoint = false, anyDigit = false, anyDropped = false;
     for (char c : s) {
         if (c == '.' || c == ',') {
             if (seenPoint) return std::nullopt;
@@ -83,24 +87,29 @@ std::optional<Currency> Currency::parse(std::string_view s, Rounding extra)
         }
         if (c < '0' || c > '9') return std::nullopt;
         anyDigit = true;
-        if (!seenPoint) {
-            intPart = intPart * 10 + (c - '0');
-            if (intPart > (__int128)INT64_MAX / kScale) return std::nullopt;
-        } else if (fracDigits < kDecimals) {
-            frac = frac * 10 + (c - '0');
-            ++fracDigits;
-        } else if (tailScale < (__int128)1e30) {
-            tail = tail * 10 + (c - '0');
-            tailScale *= 10;
+        if (!seenPoint || fracDigits < kDecimals) {
+            raw = raw * 10 + (c - '0');
+            if (seenPoint) ++fracDigits;
+            // Whole units beyond what four decimals in 64 bits hold.
+            if (!seenPoint && raw > (__int128)INT64_MAX / kScale) return std::nullopt;
+        } else if (!anyDropped) {
+            firstDropped = c - '0';
+            anyDropped = true;
+        } else if (c != '0') {
+            sticky = true;
         }
     }
     if (!anyDigit) return std::nullopt;
-    while (fracDigits < kDecimals) { frac *= 10; ++fracDigits; }
-    __int128 raw = intPart * kScale + frac;
-    if (tail != 0) {
-        __int128 num = (raw * tailScale + tail) * (neg ? -1 : 1);
-        return fromRaw(divRound(num, tailScale, extra));
+    while (fracDigits < kDecimals) { raw *= 10; ++fracDigits; }
+    if (anyDropped) {
+        // raw + (firstDropped + sticky/2) / 10, in twentieths so that an exact
+        // half (a 5 followed by zeros) is told apart from more than half.
+        const __int128 num = (raw * 20 + firstDropped * 2 + (sticky ? 1 : 0)) * (neg ? -1 : 1);
+        const __int128 r = divRound128(num, 20, extra);
+        if (r > INT64_MAX || r < -INT64_MAX) return std::nullopt;
+        return fromRaw(std::int64_t(r));
     }
+    if (raw > INT64_MAX) return std::nullopt;
     return fromRaw(std::int64_t(neg ? -raw : raw));
 }
 

@@ -41,8 +41,9 @@ public:
     static Currency fromDouble(double v);
     static Currency fromDouble(double v, int scale);
     // Exact parse of "-1234.5678", "1.234,56" is NOT accepted here (see
-    // parseBr). Returns nullopt on malformed text or more than 4 decimals
-    // unless rounding is allowed.
+    // parseBr). Digits past the fourth decimal, however many, round with
+    // `extra`. Returns nullopt on malformed text and on a value that does not
+    // fit (magnitude above 922,337,203,685,477.5807).
     static std::optional<Currency> parse(std::string_view text,
                                          Rounding extra = Rounding::HalfAwayFromZero);
     // Brazilian operator text: "1.234,56", "1234,56", "12" and "12.5" (a lone
