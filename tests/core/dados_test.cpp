@@ -624,17 +624,28 @@ struct Servidor {
     pdv::db::ConnectionParams admin() const { return {"SYSDBA", password, port, host, file}; }
 };
 
+// The server's administrator connection and the terminals' own login made
+// on it; the login is dropped before the connection closes.
+struct AdminComTerminal {
+    explicit AdminComTerminal(const Servidor& s)
+    {
+        test::useTestInstallation();
+        admin.setParams(s.admin());
+        admin.open();
+        core::schema::prepararUsuarioTerminal(admin, terminal.nome, terminal.senha);
+    }
+    pdv::db::Connection admin;
+    UsuarioTerminal terminal{admin};
+};
+
 // One test against a real Firebird server (started by scripts/test.sh).
 TEST(FirebirdServer, ConnectsNumbersAndMigrates)
 {
     const auto srv = Servidor::doAmbiente("servidor");
     if (!srv) GTEST_SKIP() << "PDV_TEST_FB_SERVER not set: run through scripts/test.sh to start the server";
-    test::useTestInstallation();
-    pdv::db::Connection admin;
-    admin.setParams(srv->admin());
-    admin.open();
-    UsuarioTerminal terminal{admin};
-    core::schema::prepararUsuarioTerminal(admin, terminal.nome, terminal.senha);
+    AdminComTerminal servidor{*srv};
+    pdv::db::Connection& admin = servidor.admin;
+    const UsuarioTerminal& terminal = servidor.terminal;
     admin.execute("insert into USUARIOS (CODIGO, LOGIN, SENHA) values (1, 'ADMIN', 'ADMIN')");
 
     const QString ini = test::writeBancoIni(test::scratchDir() + "/servidor", srv->file, srv->host, srv->port,
@@ -691,12 +702,9 @@ TEST(FirebirdServer, AdministratorOrWellKnownPasswordRefused)
 {
     const auto srv = Servidor::doAmbiente("recusa");
     if (!srv) GTEST_SKIP() << "PDV_TEST_FB_SERVER not set: run through scripts/test.sh to start the server";
-    test::useTestInstallation();
-    pdv::db::Connection admin;
-    admin.setParams(srv->admin());
-    admin.open();
-    UsuarioTerminal terminal{admin};
-    core::schema::prepararUsuarioTerminal(admin, terminal.nome, terminal.senha);
+    AdminComTerminal servidor{*srv};
+    pdv::db::Connection& admin = servidor.admin;
+    const UsuarioTerminal& terminal = servidor.terminal;
     // Logins that the server itself would accept are refused all the same.
     admin.execute("create or alter user " + terminal.nome + " password 'masterkey' using plugin Srp");
     struct Caso {

@@ -15,14 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Erro(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(sem erro)";
-}
+using nfe_testes::Erro;
 
 // Reads back only the key, which is what splitting a text into documents needs.
 class ComLeitorDeChave : public TKitNFe {

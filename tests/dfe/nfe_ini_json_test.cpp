@@ -18,14 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Erro(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(sem erro)";
-}
+using nfe_testes::Erro;
 
 struct Documento {
     const char* nome;

@@ -6,6 +6,7 @@
 #include <libxml/parser.h>
 #include <libxml/xmlschemas.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,16 @@ using namespace pdv::nfe;
 using pdv::Currency;
 
 inline Currency C(const char* s) { return *Currency::parse(s); }
+
+// The message of what `f` throws, or "(sem erro)" when it throws nothing.
+inline std::string Erro(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(sem erro)";
+}
 
 // Base64 values that make the Signature element well formed for the schema;
 // the cryptographic checks belong to the signature tests.
