@@ -1,9 +1,9 @@
 #include "core/Instalacao.h"
 
 #include "platform/host/Host.h"
+#include "platform/host/PrivateFiles.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 #include <mutex>
 #include <openssl/rand.h>
@@ -136,11 +136,9 @@ void gravarChaveCifra(const QString& path, const Instalacao& s)
     fechaSecao();
     if (!achouSecao) saida << QStringLiteral("[Seguranca]") << chave << byte;
 
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)
-        || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || f.write((saida.join(u'\n') + u'\n').toUtf8()) < 0 || !f.commit())
-        throw std::runtime_error(("Não foi possível gravar " + path + ": " + f.errorString()).toStdString());
+    QString erro;
+    if (!pdv::host::writePrivateFile(path, (saida.join(u'\n') + u'\n').toUtf8(), &erro))
+        throw std::runtime_error(("Não foi possível gravar " + path + ": " + erro).toStdString());
 }
 
 Instalacao garantirChaveCifra(const QString& path)
