@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -266,6 +267,15 @@ void TFrmPDV::montaTela()
     edtQtdP = campo(pn_prod, "edtQtdP", s("1"));
     edtPrecoP = campo(pn_prod, "edtPrecoP", s("0,00"));
     edtPrecoP->setReadOnly(true);
+    {
+        // The style sheet draws these at 20 pt; on a narrow screen the stretch
+        // factors alone would clip the leading digits of a price.
+        QFont grande = edtPrecoP->font();
+        grande.setPointSize(20);
+        const int largura = QFontMetrics(grande).horizontalAdvance(s("99.999,99")) + 16;
+        edtPrecoP->setMinimumWidth(largura);
+        edtQtdP->setMinimumWidth(QFontMetrics(grande).horizontalAdvance(s("999,999")) + 16);
+    }
     lblTotalP = rotulo(pn_prod, "lblTotalP", s("0,00"));
     grpSelecaoP = caixa(pn_prod, "grpSelecaoP", s("F12  Código | Código de Barras | Descrição"), EdtProdutoP);
     le->addWidget(grpSelecaoP, 66);
