@@ -9,6 +9,7 @@
 #include "core/uSupervisor.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/kit/KitQtTexto.h"
 #include "platform/ui/Modal.h"
 #include "platform/validators/KitValidador.h"
 
@@ -25,8 +26,6 @@ using pdv::db::Query;
 using pdv::db::toCurrency;
 
 namespace {
-
-QString s(const char* t) { return QString::fromUtf8(t); }
 
 // Two-decimal amount as stored in a NUMERIC(18,2) column.
 QVariant m2(Currency c) { return fromCurrency(c.round2()); }
@@ -97,7 +96,7 @@ void TFechamento::carregaVenda()
                            "left join VENDEDORES ve on ve.CODIGO = v.FK_VENDEDOR where v.CODIGO = :c"));
     q.setParam("c", venda.codigo);
     q.open();
-    if (q.eof()) throw ErroFechamento(s("Venda não encontrada!"));
+    if (q.eof()) throw ErroFechamento(FromUtf8("Venda não encontrada!"));
     auto c2 = [&](const char* f) { return toCurrency(q.value(f), 2); };
     venda.idCliente = q.asInt("ID_CLIENTE");
     venda.fkVendedor = q.asInt("FK_VENDEDOR");
@@ -529,7 +528,7 @@ bool TFechamento::liberacao()
     if (!dados_.eSupervisor)
         pdv::core::TFrmSupervisor::Autorizar(dados_, janela);
     else
-        dados_.vAutorizar = pdv::ui::confirm(s("Deseja continuar a venda?"), janela);
+        dados_.vAutorizar = pdv::ui::confirm(FromUtf8("Deseja continuar a venda?"), janela);
     return dados_.vAutorizar;
 }
 
@@ -537,7 +536,7 @@ void TFechamento::ValidaCPFCNPJ()
 {
     const QString doc = semPontuacao(venda.cpfNota);
     if (doc.trimmed().isEmpty() || doc == u"00000000000") return;
-    if (doc.size() != 11 && doc.size() != 14) throw ErroFechamento(s("Tamanho do CPF/CNPJ Inválido!"));
+    if (doc.size() != 11 && doc.size() != 14) throw ErroFechamento(FromUtf8("Tamanho do CPF/CNPJ Inválido!"));
     // The length says which document it is, whatever the shop's own kind.
     const std::string erro = doc.size() == 11 ? pdv::ValidarCPFDoc(doc.toStdString())
                                               : pdv::ValidarCNPJDoc(doc.toStdString());
@@ -547,14 +546,14 @@ void TFechamento::ValidaCPFCNPJ()
 bool TFechamento::VerificaParcelasAtraso()
 {
     if (!(somaTipos(QStringLiteral("QF")) > Currency{})) return true;
-    if (venda.idCliente == clientePadrao()) throw ErroFechamento(s("Selecione o CLIENTE!"));
+    if (venda.idCliente == clientePadrao()) throw ErroFechamento(FromUtf8("Selecione o CLIENTE!"));
     const Currency atraso = toCurrency(
         dados_.Conexao.scalar(QStringLiteral("select coalesce(sum(VL_RESTANTE), 0) from CRECEBER where FKCLIENTE = :c "
                                              "and DTVENCIMENTO < :hoje and coalesce(SITUACAO, '') <> 'T'"),
                               {{"c", venda.idCliente}, {"hoje", QDate::currentDate()}}),
         2);
     if (atraso > Currency{}) {
-        aviso(s("ATENÇÃO! Existem parcelas em atraso!"), janela);
+        aviso(FromUtf8("ATENÇÃO! Existem parcelas em atraso!"), janela);
         return liberacao();
     }
     return true;
@@ -563,10 +562,10 @@ bool TFechamento::VerificaParcelasAtraso()
 bool TFechamento::VerificaDebitosConta()
 {
     if (!(somaTipos(QStringLiteral("N")) > Currency{})) return true;
-    if (venda.idCliente == clientePadrao()) throw ErroFechamento(s("Selecione o CLIENTE!"));
+    if (venda.idCliente == clientePadrao()) throw ErroFechamento(FromUtf8("Selecione o CLIENTE!"));
     const QVariant prazo = empresa("PRAZO_MAXIMO");
     if (prazo.isNull()) {
-        aviso(s("Atenção! Vá em cadastro de empresa, configurações e informe o Prazo Máximo da Nota!"), janela);
+        aviso(FromUtf8("Atenção! Vá em cadastro de empresa, configurações e informe o Prazo Máximo da Nota!"), janela);
         return false;
     }
     const Currency saldo = toCurrency(
@@ -583,8 +582,8 @@ bool TFechamento::VerificaDebitosConta()
                                       {{"c", venda.idCliente}, {"limite", QDate::currentDate().addDays(-dias)}})
                               .toInt();
         if (pagou == 0) {
-            aviso(s("ATENÇÃO! EXISTEM DÉBITOS A MAIS DE ") + QString::number(dias) + s(" DIAS") + u'\r' +
-                      s("EM NOME DESTE CLIENTE.") + u'\r' + s("TOTAL DO DÉBITO ....:") + br(debito),
+            aviso(FromUtf8("ATENÇÃO! EXISTEM DÉBITOS A MAIS DE ") + QString::number(dias) + FromUtf8(" DIAS") + u'\r' +
+                      FromUtf8("EM NOME DESTE CLIENTE.") + u'\r' + FromUtf8("TOTAL DO DÉBITO ....:") + br(debito),
                   janela);
             return liberacao();
         }
@@ -613,9 +612,9 @@ bool TFechamento::VerificaLimiteCredito()
     if (!(debitos > Currency{})) debitos = {};
     const Currency total = aPrazo + debitos;
     if (total > limite) {
-        aviso(s("ATENÇÃO! VENDA À PRAZO ACIMA DO LIMITE PERMITIDO P/ O CLIENTE") + u'\r' + s("LIMITE DO CLIENTE....:") +
-                  br(limite) + u'\r' + s("TOTAL DE DÉBITOS ....:") + br(debitos) + u'\r' + s("TOTAL DA VENDA ......:") +
-                  br(aPrazo) + u'\r' + s("TOTAL................:") + br(total),
+        aviso(FromUtf8("ATENÇÃO! VENDA À PRAZO ACIMA DO LIMITE PERMITIDO P/ O CLIENTE") + u'\r' + FromUtf8("LIMITE DO CLIENTE....:") +
+                  br(limite) + u'\r' + FromUtf8("TOTAL DE DÉBITOS ....:") + br(debitos) + u'\r' + FromUtf8("TOTAL DA VENDA ......:") +
+                  br(aPrazo) + u'\r' + FromUtf8("TOTAL................:") + br(total),
               janela);
         return liberacao();
     }
@@ -641,7 +640,7 @@ bool TFechamento::parcelas(int idForma, Currency valor, const QString& opcao)
     if ((opcao == u"C" || opcao == u"E") && !f.eof() && f.asInt("FK_PESSOA") > 0) p.idCliente = f.asInt("FK_PESSOA");
     f.close();
     dados_.vChamaImpressao = false;
-    if (!servicos_.parcelas) throw ErroFechamento(s("Formulário de parcelas não configurado."));
+    if (!servicos_.parcelas) throw ErroFechamento(FromUtf8("Formulário de parcelas não configurado."));
     const bool ok = servicos_.parcelas(dados_, p);
     dados_.vChamaImpressao = ok;
     return ok;
@@ -650,7 +649,7 @@ bool TFechamento::parcelas(int idForma, Currency valor, const QString& opcao)
 bool TFechamento::deposito(int idForma, Currency valor)
 {
     dados_.vChamaImpressao = false;
-    if (!servicos_.deposito) throw ErroFechamento(s("Formulário de depósito não configurado."));
+    if (!servicos_.deposito) throw ErroFechamento(FromUtf8("Formulário de depósito não configurado."));
     // The deposit records its own line's amount.
     const bool ok = servicos_.deposito(dados_, {venda.codigo, idForma, valor});
     dados_.vChamaImpressao = ok;
@@ -679,7 +678,7 @@ void TFechamento::lancaContaCliente(Currency valor)
                            "ENTRADA, SAIDA, FKVENDA, FKPESSOA, FKEMPRESA, BLOQUEADO) values (:c, :h, :h, :h, :doc, :hist, "
                            "0, :s, :v, :p, :e, 'S')"),
             {{"c", key}, {"h", hoje}, {"doc", QString::number(venda.codigo)},
-             {"hist", s("REF.A VENDA Nº") + QString::number(venda.codigo)}, {"s", m2(valor)}, {"v", venda.codigo},
+             {"hist", FromUtf8("REF.A VENDA Nº") + QString::number(venda.codigo)}, {"s", m2(valor)}, {"v", venda.codigo},
              {"p", venda.idCliente}, {"e", dados_.idEmpresa}});
     });
 }
@@ -705,8 +704,8 @@ void TFechamento::lancaCartao(int idForma, Currency valor, bool credito)
     const int planoVenda = empresa("ID_PLANO_VENDA").toInt();
     const int planoTaxa = empresa("ID_PLANO_TAXA_CARTAO").toInt();
     const QString chave = QString::number(venda.codigo);
-    const QString hist = s("VENDA Nº") + chave + (credito ? s(" - ") + descricao : s(" - CARTÃO DE DÉBITO"));
-    const QString histTaxa = s("VENDA Nº") + chave + s(" - TAXA CARTÃO");
+    const QString hist = FromUtf8("VENDA Nº") + chave + (credito ? FromUtf8(" - ") + descricao : FromUtf8(" - CARTÃO DE DÉBITO"));
+    const QString histTaxa = FromUtf8("VENDA Nº") + chave + FromUtf8(" - TAXA CARTÃO");
     const QDate hoje = QDate::currentDate();
     Currency soma, somaTaxa;
     auto insere = [&](const QDate& emissao, const char* tipo, Currency entrada, Currency saida, const QString& h,
@@ -807,14 +806,14 @@ bool TFechamento::VerificaFinanceiro()
             if (n == 0) {
                 // Card lines posted to the ledger have no receivable.
                 if ((tipo == u"C" || tipo == u"E") && cartaoNoCaixa) continue;
-                throw ErroFechamento(s("Não foi gerado ") + descricao + s(" [CONTAS RECEBER]"));
+                throw ErroFechamento(FromUtf8("Não foi gerado ") + descricao + FromUtf8(" [CONTAS RECEBER]"));
             }
         } else if (regra == u"C") {
             const int n = dados_.Conexao
                               .scalar(QStringLiteral("select count(*) from PESSOA_CONTA where FKVENDA = :v"),
                                       {{"v", venda.codigo}})
                               .toInt();
-            if (n == 0) throw ErroFechamento(s("Não foi gerado ") + descricao + s(" [FICHA CLIENTE]"));
+            if (n == 0) throw ErroFechamento(FromUtf8("Não foi gerado ") + descricao + FromUtf8(" [FICHA CLIENTE]"));
         }
     }
     return true;
@@ -832,7 +831,7 @@ void TFechamento::LancaMovimentoConta()
         {{"v", venda.codigo}});
     QVariantMap p{{"cx", dados_.idCaixa},
                   {"u", dados_.idUsuario},
-                  {"h", s("REF.VENDA Nº") + QString::number(venda.codigo)},
+                  {"h", FromUtf8("REF.VENDA Nº") + QString::number(venda.codigo)},
                   {"d", QDateTime(QDate::currentDate(), QTime(0, 0))},
                   {"hora", QTime::currentTime()},
                   {"en", m2(venda.total)},
@@ -900,8 +899,8 @@ void TFechamento::cxTransmitir()
     if (fiscalPedido_ || vFinalizou) return;
     fiscalPedido_ = true;
     if (!servicos_.emissaoFiscal)
-        throw ErroFechamento(s("A emissão do documento fiscal não está disponível neste terminal. "
-                               "Finalize a venda sem nota ou configure a emissão."));
+        throw ErroFechamento(FromUtf8("A emissão do documento fiscal não está disponível neste terminal. "
+                                      "Finalize a venda sem nota ou configure a emissão."));
     if (servicos_.emissaoFiscal(dados_, venda.codigo)) {
         carregaVenda();
         if (venda.situacao != u"F") MarcaVendaFinalizada(QStringLiteral("S"));
@@ -935,14 +934,14 @@ void TFechamento::AcaoPosFechamento()
     else if (flagTerminal == u"P" || vTelaPEDIDO == u"S") {
         // The order key: printed by the terminal's printer kind, then
         // finished without a fiscal document.
-        if (!vImprime || pdv::ui::confirm(s("Deseja Imprimir Pedido?"), janela)) {
+        if (!vImprime || pdv::ui::confirm(FromUtf8("Deseja Imprimir Pedido?"), janela)) {
             OpcoesDAV op;
             op.entrega = dados_.FTIpoPDV == u"DELIVERY";
             ImprimePedido(dados_, venda.codigo, op, janela);
         }
         FinalizaSemNota();
     } else if (flagTerminal == u"F") {
-        if (vImprime && !pdv::ui::confirm(s("Deseja Finalizar Venda?"), janela)) return;
+        if (vImprime && !pdv::ui::confirm(FromUtf8("Deseja Finalizar Venda?"), janela)) return;
         FinalizaSemNota();
     }
 }
@@ -973,26 +972,26 @@ TFechamento::Resultado TFechamento::Concluir()
     term.close();
 
     if (venda.cliente.trimmed().isEmpty()) {
-        aviso(s("Selecione um cliente!"), janela);
+        aviso(FromUtf8("Selecione um cliente!"), janela);
         return Resultado::Parado;
     }
     if (venda.vendedor.trimmed().isEmpty()) {
-        aviso(s("Selecione um vendedor!"), janela);
+        aviso(FromUtf8("Selecione um vendedor!"), janela);
         return Resultado::Parado;
     }
     const Currency descMax = toCurrency(empresa("DESCONTO_MAXIMO"), 2);
     if (descMax > Currency{} && venda.percentual > descMax) {
-        aviso(s("ATENÇÃO! Desconto maior que o máximo permitido!"), janela);
+        aviso(FromUtf8("ATENÇÃO! Desconto maior que o máximo permitido!"), janela);
         if (!pdv::core::TFrmSupervisor::Autorizar(dados_, janela)) return Resultado::Parado;
     }
     const Currency acrMax = toCurrency(empresa("ACRESCIMO_MAXIMO"), 2);
     if (acrMax > Currency{} && venda.percentualAcrescimo > acrMax) {
-        aviso(s("ATENÇÃO! Acrescimo maior que o máximo permitido!"), janela);
+        aviso(FromUtf8("ATENÇÃO! Acrescimo maior que o máximo permitido!"), janela);
         if (!pdv::core::TFrmSupervisor::Autorizar(dados_, janela)) return Resultado::Parado;
     }
     dados_.vChamaImpressao = true;
     if (!temTerminal) {
-        aviso(s("Terminal não cadastrado!"), janela);
+        aviso(FromUtf8("Terminal não cadastrado!"), janela);
         return Resultado::Parado;
     }
     if (!dados_.TerminalCaixa) {
@@ -1017,11 +1016,11 @@ TFechamento::Resultado TFechamento::Concluir()
         gravaVenda();
         const Currency pago = somaTipos({});
         if (pago < venda.total) {
-            aviso(s("Total do pagamento menor que Total da Venda!"), janela);
+            aviso(FromUtf8("Total do pagamento menor que Total da Venda!"), janela);
             return Resultado::Parado;
         }
         if (pago - somaTipos(QStringLiteral("D")) > venda.total) {
-            aviso(s("Não exite troco para outras Especies!!!"), janela);
+            aviso(FromUtf8("Não exite troco para outras Especies!!!"), janela);
             return Resultado::Parado;
         }
         ValidaCPFCNPJ();
@@ -1068,10 +1067,10 @@ TFechamento::Resultado TFechamento::despacha(bool terminalTef)
     // is issued.
     if (usaTef) {
         if (!servicos_.pagamentosCartao)
-            throw ErroFechamento(s("O pagamento por cartão (TEF) não está disponível neste terminal."));
+            throw ErroFechamento(FromUtf8("O pagamento por cartão (TEF) não está disponível neste terminal."));
         if (!servicos_.pagamentosCartao(dados_, venda.codigo)) return Resultado::Parado;
     } else if (temPixSemTef() && !bPixJaFeito) {
-        if (!servicos_.pix) throw ErroFechamento(s("O recebimento por PIX não está disponível neste terminal."));
+        if (!servicos_.pix) throw ErroFechamento(FromUtf8("O recebimento por PIX não está disponível neste terminal."));
         if (!servicos_.pix(dados_, venda.codigo)) return Resultado::Parado;
         bPixJaFeito = true;
     }

@@ -6,6 +6,7 @@
 #include "platform/db/Query.h"
 #include "platform/host/Host.h"
 #include "platform/db/Transaction.h"
+#include "platform/kit/KitQtTexto.h"
 #include "platform/ui/Modal.h"
 #include "receivables/uCarne.h"
 #include "receivables/uPreviewCarne.h"
@@ -32,7 +33,6 @@ using pdv::db::fromCurrency;
 using pdv::db::toCurrency;
 
 namespace {
-QString s(const char* t) { return QString::fromUtf8(t); }
 QString tipoReceber(const QString& opcao)
 {
     if (opcao == u"Q") return QStringLiteral("C");
@@ -110,7 +110,7 @@ void GeraParcelas(pdv::core::TDados& dados, const PedidoParcelas& p, int quantid
                                ":venc, :hist, 0, 0, 0, :val, :fpg, :vend, 'A', 'N', 'S', :tipo, :op, :emp, :v)"),
                 {{"c", k}, {"d", hoje}, {"cli", p.idCliente},
                  {"doc", QString::number(p.idVenda) + u'/' + QString::number(i)}, {"val", fromCurrency(valor)},
-                 {"venc", hoje.addDays(qint64(i) * intervalo)}, {"hist", s("REF.VENDA Nº") + QString::number(p.idVenda)},
+                 {"venc", hoje.addDays(qint64(i) * intervalo)}, {"hist", FromUtf8("REF.VENDA Nº") + QString::number(p.idVenda)},
                  {"fpg", p.idForma}, {"vend", p.idVendedor}, {"tipo", tipoReceber(p.eOpcao)}, {"op", p.eOpcao},
                  {"emp", dados.idEmpresa}, {"v", p.idVenda}});
         });
@@ -134,7 +134,7 @@ bool ConfereTotal(pdv::core::TDados& dados, int idVenda, const QString& opcao, C
     q.open();
     if (q.asInt("N") == 0) return true;
     if (toCurrency(q.value("T"), 2).round2() == valor.round2()) return true;
-    pdv::ui::showMessage(s("Atenção!Não é possivel avançar. Total das parcelas difere do Valor total da venda!"),
+    pdv::ui::showMessage(FromUtf8("Atenção!Não é possivel avançar. Total das parcelas difere do Valor total da venda!"),
                          pdv::ui::MsgKind::Warning);
     return false;
 }
@@ -142,11 +142,11 @@ bool ConfereTotal(pdv::core::TDados& dados, int idVenda, const QString& opcao, C
 TfrmCRParcela::TfrmCRParcela(pdv::core::TDados& dados, const PedidoParcelas& pedido, QWidget* owner)
     : pdv::ui::Form(owner, QStringLiteral("frmCRParcela")), dados_(dados), p_(pedido)
 {
-    setWindowTitle(s("Contas Receber | Parcelas"));
+    setWindowTitle(FromUtf8("Contas Receber | Parcelas"));
     auto* lay = new QVBoxLayout(this);
     auto* topo = new QHBoxLayout;
     auto edit = [&](const char* nome, const char* rotulo, const QString& texto) {
-        topo->addWidget(new QLabel(s(rotulo), this));
+        topo->addWidget(new QLabel(FromUtf8(rotulo), this));
         auto* e = new QLineEdit(texto, this);
         e->setObjectName(QString::fromLatin1(nome));
         topo->addWidget(e);
@@ -162,12 +162,12 @@ TfrmCRParcela::TfrmCRParcela(pdv::core::TDados& dados, const PedidoParcelas& ped
     lay->addLayout(topo);
     DBGridEh1 = new QTableWidget(0, 3, this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->setHorizontalHeaderLabels({s("Documento"), s("Vencimento"), s("Valor")});
+    DBGridEh1->setHorizontalHeaderLabels({FromUtf8("Documento"), FromUtf8("Vencimento"), FromUtf8("Valor")});
     DBGridEh1->horizontalHeader()->setStretchLastSection(true);
     lay->addWidget(DBGridEh1);
     auto* botoes = new QHBoxLayout;
     auto botao = [&](const char* nome, const char* texto) {
-        auto* b = new QPushButton(s(texto), this);
+        auto* b = new QPushButton(FromUtf8(texto), this);
         b->setObjectName(QString::fromLatin1(nome));
         b->setAutoDefault(false);
         botoes->addWidget(b);
@@ -180,11 +180,11 @@ TfrmCRParcela::TfrmCRParcela(pdv::core::TDados& dados, const PedidoParcelas& ped
     cxCarne = botao("cxCarne", "F6 | Carnê");
     cxAvancar = botao("cxAvancar", "F7 | Concluir");
     lay->addLayout(botoes);
-    pnImpressao = new QGroupBox(s("Impressão | Orçamento"), this);
+    pnImpressao = new QGroupBox(FromUtf8("Impressão | Orçamento"), this);
     pnImpressao->setObjectName(QStringLiteral("pnImpressao"));
     auto* impressao = new QHBoxLayout(pnImpressao);
     auto botaoPainel = [&](const char* nome, const char* texto) {
-        auto* b = new QPushButton(s(texto), pnImpressao);
+        auto* b = new QPushButton(FromUtf8(texto), pnImpressao);
         b->setObjectName(QString::fromLatin1(nome));
         b->setAutoDefault(false);
         impressao->addWidget(b);
@@ -275,15 +275,15 @@ void TfrmCRParcela::gradeEditada(int linha, int coluna)
 
 void TfrmCRParcela::cxGerarClick()
 {
-    if (!pdv::ui::confirm(s("Deseja Gerar Parcelas?"), this)) return;
+    if (!pdv::ui::confirm(FromUtf8("Deseja Gerar Parcelas?"), this)) return;
     const int n = edtParcela->text().toInt();
     if (n == 0) {
-        pdv::ui::showMessage(s("Digite o numero de parcelas "));
+        pdv::ui::showMessage(FromUtf8("Digite o numero de parcelas "));
         return;
     }
     const int d = edtIntervalo->text().toInt();
     if (d == 0) {
-        pdv::ui::showMessage(s("Digite o Intervalo entre parcelas "));
+        pdv::ui::showMessage(FromUtf8("Digite o Intervalo entre parcelas "));
         return;
     }
     cxGerar->setEnabled(false);
@@ -300,7 +300,7 @@ void TfrmCRParcela::cxGerarClick()
 
 void TfrmCRParcela::cxExcluirClick()
 {
-    if (!pdv::ui::confirm(s("Tem certeza de que deseja excluir parcelas?"), this)) return;
+    if (!pdv::ui::confirm(FromUtf8("Tem certeza de que deseja excluir parcelas?"), this)) return;
     cxExcluir->setEnabled(false);
     ExcluiParcelas(dados_, p_.idVenda, p_.eOpcao);
     cxExcluir->setEnabled(true);
@@ -333,7 +333,7 @@ void TfrmCRParcela::cxBoletoClick()
     try {
         auto contas = receberBoleto(dados_, p_.idVenda, p_.eOpcao);
         if (contas.empty()) {
-            pdv::ui::showMessage(s("Não existem contas a serem baixadas"));
+            pdv::ui::showMessage(FromUtf8("Não existem contas a serem baixadas"));
             return;
         }
         for (const auto& r : contas) pdv::core::UpdateTipoBoleto(dados_, r.CODIGO);
@@ -350,13 +350,13 @@ void TfrmCRParcela::cxBoletoClick()
         for (const auto& r : contas) cbr->IncluiTitulo(r);
         cbr->KitBoleto1.Imprimir();
 
-        if (pdv::ui::modal().message(pdv::ui::MsgKind::Confirmation, s("Confirmação"),
-                                     s("Deseja enviar boleto(s) para o email do cliente?"), pdv::ui::Buttons::YesNo,
+        if (pdv::ui::modal().message(pdv::ui::MsgKind::Confirmation, FromUtf8("Confirmação"),
+                                     FromUtf8("Deseja enviar boleto(s) para o email do cliente?"), pdv::ui::Buttons::YesNo,
                                      this) != pdv::ui::Answer::Yes)
             return;
         // The debtor is the same on every instalment of the line.
         const auto& devedor = contas.back();
-        const auto email = pdv::ui::inputText(s("Email do Cliente"), s("Email:"), devedor.EMAIL1, false, this);
+        const auto email = pdv::ui::inputText(FromUtf8("Email do Cliente"), FromUtf8("Email:"), devedor.EMAIL1, false, this);
         if (!email || email->trimmed().isEmpty()) return;
         cbr->EnviarEmal(email->trimmed(), devedor.RAZAO);
     } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 
 #include "core/Udados.h"
 #include "platform/db/Query.h"
+#include "platform/kit/KitQtTexto.h"
 #include "platform/ui/Modal.h"
 
 #include <QComboBox>
@@ -15,10 +16,6 @@
 
 namespace pdv::closing {
 
-namespace {
-QString s(const char* t) { return QString::fromUtf8(t); }
-}  // namespace
-
 void LancaDepositoConta(pdv::core::TDados& dados, const PedidoDeposito& p, int conta)
 {
     const QVariant plano =
@@ -29,7 +26,7 @@ void LancaDepositoConta(pdv::core::TDados& dados, const PedidoDeposito& p, int c
                            "TIPO_MOVIMENTO, HORA_EMISSAO, ID_USUARIO, FKPLANO, FKCONTA, FKVENDA, TRANSFERENCIA, FPG) "
                            "values (:c, :d, :d, :e, :doc, :h, :v, 0, 'DP', :hora, :u, :pl, :conta, :venda, 0, :fpg)"),
             {{"c", key}, {"d", QDate::currentDate()}, {"e", dados.idEmpresa}, {"doc", QString::number(p.idCodigo)},
-             {"h", s("VENDA Nº") + QString::number(p.idCodigo) + s(" DINHEIRO")},
+             {"h", FromUtf8("VENDA Nº") + QString::number(p.idCodigo) + FromUtf8(" DINHEIRO")},
              {"v", pdv::db::fromCurrency(p.vValor.round2())}, {"hora", QTime::currentTime()}, {"u", dados.idUsuario},
              {"pl", plano}, {"conta", conta}, {"venda", p.idCodigo}, {"fpg", p.idForma}});
     });
@@ -38,17 +35,17 @@ void LancaDepositoConta(pdv::core::TDados& dados, const PedidoDeposito& p, int c
 TFrmContaDeposito::TFrmContaDeposito(pdv::core::TDados& dados, const PedidoDeposito& pedido, QWidget* owner)
     : pdv::ui::Form(owner, QStringLiteral("FrmContaDeposito")), dados_(dados), p_(pedido)
 {
-    setWindowTitle(s("Conta do Depósito"));
+    setWindowTitle(FromUtf8("Conta do Depósito"));
     auto* lay = new QVBoxLayout(this);
-    lay->addWidget(new QLabel(s("Conta de Destino:"), this));
+    lay->addWidget(new QLabel(FromUtf8("Conta de Destino:"), this));
     DBLookupComboboxEh1 = new QComboBox(this);
     DBLookupComboboxEh1->setObjectName(QStringLiteral("DBLookupComboboxEh1"));
     DBLookupComboboxEh1->setEditable(true);
     lay->addWidget(DBLookupComboboxEh1);
     auto* b = new QHBoxLayout;
-    btnAvancar = new QPushButton(s("F4|Concluir"), this);
+    btnAvancar = new QPushButton(FromUtf8("F4|Concluir"), this);
     btnAvancar->setObjectName(QStringLiteral("btnAvancar"));
-    btnVoltar = new QPushButton(s("F5|Cancelar"), this);
+    btnVoltar = new QPushButton(FromUtf8("F5|Cancelar"), this);
     btnVoltar->setObjectName(QStringLiteral("btnVoltar"));
     btnAvancar->setAutoDefault(false);
     btnVoltar->setAutoDefault(false);
@@ -84,7 +81,7 @@ void TFrmContaDeposito::btnAvancarClick()
 {
     const int i = DBLookupComboboxEh1->findText(DBLookupComboboxEh1->currentText().trimmed());
     if (DBLookupComboboxEh1->currentText().trimmed().isEmpty() || i < 0) {
-        pdv::ui::showMessage(s("Informe a conta de destino!"), pdv::ui::MsgKind::Warning, this);
+        pdv::ui::showMessage(FromUtf8("Informe a conta de destino!"), pdv::ui::MsgKind::Warning, this);
         return;
     }
     LancaDepositoConta(dados_, p_, DBLookupComboboxEh1->itemData(i).toInt());

@@ -16,6 +16,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/kit/KitDateTime.h"
+#include "platform/kit/KitQtTexto.h"
 #include "platform/validators/KitValidador.h"
 
 #include <QElapsedTimer>
@@ -31,7 +32,6 @@ using pdv::db::Query;
 
 namespace {
 
-std::string s(const QString& q) { return q.toStdString(); }
 QString digitos(const QString& t) { return QString(t).remove(QRegularExpression(QStringLiteral("[^0-9]"))); }
 
 Query abre(pdv::db::Connection& db, const QString& sql, const QVariantMap& p)
@@ -47,8 +47,8 @@ std::string gtin(bool informar, const QString& barra)
 {
     const QString b = barra.trimmed();
     if (!informar || b.isEmpty() || b == QLatin1String("SEM GTIN") || b == QLatin1String("777")) return "SEM GTIN";
-    if (!pdv::ValidarGTINDoc(s(b)).empty()) return "SEM GTIN";
-    return s(b.size() < 13 ? b.rightJustified(13, QLatin1Char('0')) : b);
+    if (!pdv::ValidarGTINDoc(ToUtf8(b)).empty()) return "SEM GTIN";
+    return ToUtf8(b.size() < 13 ? b.rightJustified(13, QLatin1Char('0')) : b);
 }
 
 TpcnFormaPagamento forma(QChar tipo, bool& usa, std::string& xPag, TtpIntegra& integra)
@@ -150,23 +150,23 @@ void GeraNFCe(pdv::core::TDados& d, TKitNFe& nfe, int venda, int mestre, QString
         ide.indFinal = cfConsumidorFinal;
         ide.indPres = pcPresencial;
 
-        n.Emit.CNPJCPF = s(digitos(e.text(QStringLiteral("CNPJ"))));
-        n.Emit.IE = s(digitos(e.text(QStringLiteral("IE"))));
-        n.Emit.xNome = s(e.text(QStringLiteral("RAZAO")));
-        n.Emit.xFant = s(e.text(QStringLiteral("FANTASIA")));
+        n.Emit.CNPJCPF = ToUtf8(digitos(e.text(QStringLiteral("CNPJ"))));
+        n.Emit.IE = ToUtf8(digitos(e.text(QStringLiteral("IE"))));
+        n.Emit.xNome = ToUtf8(e.text(QStringLiteral("RAZAO")));
+        n.Emit.xFant = ToUtf8(e.text(QStringLiteral("FANTASIA")));
         auto& ee = n.Emit.EnderEmit;
-        ee.xLgr = s(e.text(QStringLiteral("ENDERECO")));
-        ee.nro = s(e.text(QStringLiteral("NUMERO")));
-        ee.xCpl = s(e.text(QStringLiteral("COMPLEMENTO")));
-        ee.xBairro = s(e.text(QStringLiteral("BAIRRO")));
+        ee.xLgr = ToUtf8(e.text(QStringLiteral("ENDERECO")));
+        ee.nro = ToUtf8(e.text(QStringLiteral("NUMERO")));
+        ee.xCpl = ToUtf8(e.text(QStringLiteral("COMPLEMENTO")));
+        ee.xBairro = ToUtf8(e.text(QStringLiteral("BAIRRO")));
         ee.cMun = e.asInt(QStringLiteral("ID_CIDADE"));
-        ee.xMun = s(e.text(QStringLiteral("CIDADE")));
-        ee.UF = s(e.text(QStringLiteral("UF")));
+        ee.xMun = ToUtf8(e.text(QStringLiteral("CIDADE")));
+        ee.UF = ToUtf8(e.text(QStringLiteral("UF")));
         ee.CEP = digitos(e.text(QStringLiteral("CEP"))).toInt();
         ee.cPais = 1058;
         ee.xPais = "BRASIL";
-        ee.fone = s(digitos(e.text(QStringLiteral("FONE"))));
-        n.Emit.IM = s(e.text(QStringLiteral("IM")));
+        ee.fone = ToUtf8(digitos(e.text(QStringLiteral("FONE"))));
+        n.Emit.IM = ToUtf8(e.text(QStringLiteral("IM")));
         if (crt >= 1 && crt <= 4) n.Emit.CRT = static_cast<TpcnCRT>(crt - 1);
 
         // Recipient.
@@ -176,28 +176,28 @@ void GeraNFCe(pdv::core::TDados& d, TKitNFe& nfe, int venda, int mestre, QString
         const QString cpf = digitos(m.text(QStringLiteral("CPF_NOTA")));
         auto& ed = n.Dest.EnderDest;
         if (cliente == padrao || cli.eof()) {
-            n.Dest.CNPJCPF = s(cpf);
+            n.Dest.CNPJCPF = ToUtf8(cpf);
             n.Dest.xNome = "CONSUMIDOR FINAL";
             if (!cli.eof() && !cli.text(QStringLiteral("RAZAO")).trimmed().isEmpty())
-                n.Dest.xNome = s(cli.text(QStringLiteral("RAZAO")));
+                n.Dest.xNome = ToUtf8(cli.text(QStringLiteral("RAZAO")));
             ed.cPais = 1058;
             ed.xPais = "BRASIL";
             ed.cMun = e.asInt(QStringLiteral("ID_CIDADE"));
-            ed.xMun = s(e.text(QStringLiteral("CIDADE")));
-            ed.UF = s(e.text(QStringLiteral("UF")));
+            ed.xMun = ToUtf8(e.text(QStringLiteral("CIDADE")));
+            ed.UF = ToUtf8(e.text(QStringLiteral("UF")));
         } else {
-            n.Dest.CNPJCPF = s(cpf);
-            n.Dest.xNome = s(cli.text(QStringLiteral("RAZAO")));
+            n.Dest.CNPJCPF = ToUtf8(cpf);
+            n.Dest.xNome = ToUtf8(cli.text(QStringLiteral("RAZAO")));
             ed.cPais = 1058;
             ed.xPais = "BRASIL";
-            ed.fone = s(digitos(cli.text(QStringLiteral("FONE1"))));
+            ed.fone = ToUtf8(digitos(cli.text(QStringLiteral("FONE1"))));
             ed.CEP = digitos(cli.text(QStringLiteral("CEP"))).toInt();
-            ed.xLgr = s(cli.text(QStringLiteral("ENDERECO")));
-            ed.nro = s(cli.text(QStringLiteral("NUMERO")));
-            ed.xBairro = s(cli.text(QStringLiteral("BAIRRO")));
+            ed.xLgr = ToUtf8(cli.text(QStringLiteral("ENDERECO")));
+            ed.nro = ToUtf8(cli.text(QStringLiteral("NUMERO")));
+            ed.xBairro = ToUtf8(cli.text(QStringLiteral("BAIRRO")));
             ed.cMun = cli.asInt(QStringLiteral("CODMUN"));
-            ed.xMun = s(cli.text(QStringLiteral("MUNICIPIO")));
-            ed.UF = s(cli.text(QStringLiteral("UF")));
+            ed.xMun = ToUtf8(cli.text(QStringLiteral("MUNICIPIO")));
+            ed.UF = ToUtf8(cli.text(QStringLiteral("UF")));
         }
         n.Dest.indIEDest = inNaoContribuinte;
 
@@ -221,12 +221,12 @@ void GeraNFCe(pdv::core::TDados& d, TKitNFe& nfe, int venda, int mestre, QString
             auto& det = n.Det.New();
             TProd& p = det.Prod;
             p.nItem = it.asInt(QStringLiteral("ITEM"));
-            p.cProd = s(it.text(QStringLiteral("ID_PRODUTO")));
+            p.cProd = ToUtf8(it.text(QStringLiteral("ID_PRODUTO")));
             p.cEAN = p.cEANTrib = gtin(informarGtin, it.text(QStringLiteral("COD_BARRA")));
-            p.xProd = s(it.text(QStringLiteral("DESCRICAO_PRODUTO")));
-            p.NCM = s(it.text(QStringLiteral("NCM")));
-            p.CFOP = s(it.text(QStringLiteral("CFOP")));
-            p.uCom = p.uTrib = s(it.text(QStringLiteral("UNIDADE")));
+            p.xProd = ToUtf8(it.text(QStringLiteral("DESCRICAO_PRODUTO")));
+            p.NCM = ToUtf8(it.text(QStringLiteral("NCM")));
+            p.CFOP = ToUtf8(it.text(QStringLiteral("CFOP")));
+            p.uCom = p.uTrib = ToUtf8(it.text(QStringLiteral("UNIDADE")));
             p.qCom = p.qTrib = it.currency(QStringLiteral("QTD"));
             const Currency preco = it.currency(QStringLiteral("PRECO"));
             p.vUnCom = preco < Currency() ? Currency() : preco;
@@ -235,17 +235,17 @@ void GeraNFCe(pdv::core::TDados& d, TKitNFe& nfe, int venda, int mestre, QString
             p.vUnTrib = preco;
             p.vOutro = it.currency(QStringLiteral("OUTROS"));
             p.vDesc = it.currency(QStringLiteral("VDESCONTO"));
-            p.CEST = s(it.text(QStringLiteral("CEST")));
-            p.cBenef = s(it.text(QStringLiteral("COD_BENEFICIO")).trimmed());
+            p.CEST = ToUtf8(it.text(QStringLiteral("CEST")));
+            p.cBenef = ToUtf8(it.text(QStringLiteral("COD_BENEFICIO")).trimmed());
             det.Imposto.vTotTrib = it.currency(QStringLiteral("TRIB_MUN")) + it.currency(QStringLiteral("TRIB_IMP")) +
                                    it.currency(QStringLiteral("TRIB_EST")) + it.currency(QStringLiteral("TRIB_FED"));
 
             TLinhaNFCe l;
             l.ID_PRODUTO = it.asInt(QStringLiteral("ID_PRODUTO"));
-            l.CST = s(it.text(QStringLiteral("CST")));
-            l.CSOSN = s(it.text(QStringLiteral("CSOSN")));
-            l.CST_PIS = s(it.text(QStringLiteral("CST_PIS")));
-            l.CST_COFINS = s(it.text(QStringLiteral("CST_COFINS")));
+            l.CST = ToUtf8(it.text(QStringLiteral("CST")));
+            l.CSOSN = ToUtf8(it.text(QStringLiteral("CSOSN")));
+            l.CST_PIS = ToUtf8(it.text(QStringLiteral("CST_PIS")));
+            l.CST_COFINS = ToUtf8(it.text(QStringLiteral("CST_COFINS")));
             l.BASE_ICMS = it.currency(QStringLiteral("BASE_ICMS"));
             l.ALIQ_ICMS = it.currency(QStringLiteral("ALIQ_ICMS"));
             l.VALOR_ICMS = it.currency(QStringLiteral("VALOR_ICMS"));
@@ -277,8 +277,8 @@ void GeraNFCe(pdv::core::TDados& d, TKitNFe& nfe, int venda, int mestre, QString
                 aliqLida = true;
             }
             TReformaItem rf;
-            rf.R_CST = s(it.text(QStringLiteral("CST_IBS_CBS")));
-            if (!it.isNull(QStringLiteral("CCLASS_TRIB"))) rf.R_CCLASSTRIB = s(it.text(QStringLiteral("CCLASS_TRIB")));
+            rf.R_CST = ToUtf8(it.text(QStringLiteral("CST_IBS_CBS")));
+            if (!it.isNull(QStringLiteral("CCLASS_TRIB"))) rf.R_CCLASSTRIB = ToUtf8(it.text(QStringLiteral("CCLASS_TRIB")));
             PreencheImpostosItem(det, l, pr, rf, ctx, tot);
         }
 
@@ -335,13 +335,13 @@ void GeraNFCe(pdv::core::TDados& d, TKitNFe& nfe, int venda, int mestre, QString
         if (e.text(QStringLiteral("RESPONSAVEL_TECNICO")).trimmed() == QLatin1String("S")) {
             Query cfg = abre(db, QStringLiteral("select first 1 * from CONFIG"), {});
             if (!cfg.eof()) {
-                n.infRespTec.CNPJ = s(digitos(cfg.text(QStringLiteral("CNPJ"))));
-                n.infRespTec.xContato = s(cfg.text(QStringLiteral("CONTATO")));
-                n.infRespTec.email = s(cfg.text(QStringLiteral("EMAIL_SUPORTE")));
-                n.infRespTec.fone = s(digitos(cfg.text(QStringLiteral("FONE1"))));
+                n.infRespTec.CNPJ = ToUtf8(digitos(cfg.text(QStringLiteral("CNPJ"))));
+                n.infRespTec.xContato = ToUtf8(cfg.text(QStringLiteral("CONTATO")));
+                n.infRespTec.email = ToUtf8(cfg.text(QStringLiteral("EMAIL_SUPORTE")));
+                n.infRespTec.fone = ToUtf8(digitos(cfg.text(QStringLiteral("FONE1"))));
             }
         }
-        n.InfAdic.infCpl = s(m.text(QStringLiteral("OBSERVACOES")) + QStringLiteral("\r\n") +
+        n.InfAdic.infCpl = ToUtf8(m.text(QStringLiteral("OBSERVACOES")) + QStringLiteral("\r\n") +
                              e.text(QStringLiteral("OBSNFCE")));
         n.InfAdic.infAdFisco = tot.infAdFisco;
         nfe.NotasFiscais().GerarNFe();

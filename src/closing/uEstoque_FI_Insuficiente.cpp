@@ -3,6 +3,7 @@
 #include "core/Udados.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/kit/KitQtTexto.h"
 #include "platform/ui/Modal.h"
 
 #include <QHeaderView>
@@ -17,8 +18,6 @@ namespace pdv::closing {
 using pdv::db::Query;
 
 namespace {
-
-QString s(const char* t) { return QString::fromUtf8(t); }
 
 // The condition of both the list and the count: fiscal stock below the
 // item's quantity, a product without fiscal stock set counting as none.
@@ -101,18 +100,18 @@ void CorrigeProdutosFiscais(pdv::core::TDados& d, const std::vector<ItemSemEstoq
 TfrmEstoque_FI_Insuficiente::TfrmEstoque_FI_Insuficiente(pdv::core::TDados& dados, QWidget* owner)
     : pdv::ui::Form(owner, QStringLiteral("frmEstoque_FI_Insuficiente")), dados_(dados)
 {
-    setWindowTitle(s("Lista de Produtos com Estoque Fiscal Insuficiente"));
+    setWindowTitle(FromUtf8("Lista de Produtos com Estoque Fiscal Insuficiente"));
     auto* lay = new QVBoxLayout(this);
     DBGrid1 = new QTableWidget(0, 7, this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setHorizontalHeaderLabels(
-        {s("Item"), s("Código"), s("Descrição"), s("Qtd"), s("Qtd.Fiscal"), s("Preço"), s("Total")});
+        {FromUtf8("Item"), FromUtf8("Código"), FromUtf8("Descrição"), FromUtf8("Qtd"), FromUtf8("Qtd.Fiscal"), FromUtf8("Preço"), FromUtf8("Total")});
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->verticalHeader()->hide();
     DBGrid1->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     lay->addWidget(DBGrid1);
-    btnCorrigir = new QPushButton(s("F5  Corrigir Produtos"), this);
+    btnCorrigir = new QPushButton(FromUtf8("F5  Corrigir Produtos"), this);
     btnCorrigir->setObjectName(QStringLiteral("btnCorrigir"));
     btnCorrigir->setAutoDefault(false);
     lay->addWidget(btnCorrigir);
@@ -156,7 +155,7 @@ void TfrmEstoque_FI_Insuficiente::btnCorrigirClick()
         return;
     }
     btnCorrigir->setEnabled(true);
-    pdv::ui::showMessage(s("Produtos alterados com sucesso!"), pdv::ui::MsgKind::Information, this);
+    pdv::ui::showMessage(FromUtf8("Produtos alterados com sucesso!"), pdv::ui::MsgKind::Information, this);
     accept();
 }
 

@@ -10,6 +10,7 @@
 #include "peripherals/posprinter/udmImpressao.h"
 #include "platform/db/Query.h"
 #include "platform/host/Host.h"
+#include "platform/kit/KitQtTexto.h"
 #include "platform/ui/Modal.h"
 
 #include <QCheckBox>
@@ -22,8 +23,6 @@ namespace pdv::closing {
 using pdv::db::Query;
 
 namespace {
-
-QString s(const char* t) { return QString::fromUtf8(t); }
 
 // Text from the registers (names, addresses, descriptions, notes) prints as
 // written: no printer tag can start inside it.
@@ -172,7 +171,7 @@ QStringList LinhasDAV(pdv::core::TDados& d, int venda, const OpcoesDAV& op)
     l << QStringLiteral("<mp_espaco>");
 
     if (d.TerminalCaixa) {
-        l << QStringLiteral("<n>") + centro(s("Forma de pagamento"), colunas, u'*') + QStringLiteral("</n>");
+        l << QStringLiteral("<n>") + centro(FromUtf8("Forma de pagamento"), colunas, u'*') + QStringLiteral("</n>");
         Query f = abre(db,
                        QStringLiteral("select l.VALOR, f.DESCRICAO as VIRTUAL_FORMA from VENDAS_FPG l left join "
                                       "FORMA_PAGAMENTO f on f.CODIGO = l.ID_FORMA where l.VENDAS_MASTER = :v order by "
@@ -192,7 +191,7 @@ QStringList LinhasDAV(pdv::core::TDados& d, int venda, const OpcoesDAV& op)
         parcelas << data(p.value(QStringLiteral("DTVENCIMENTO"))) + QStringLiteral(" ") +
                         valor(p.currency(QStringLiteral("VALOR")), dec);
     if (!parcelas.isEmpty()) {
-        l << QStringLiteral("<n>") + centro(s("Parcelas"), colunas, u'*') + QStringLiteral("</n>");
+        l << QStringLiteral("<n>") + centro(FromUtf8("Parcelas"), colunas, u'*') + QStringLiteral("</n>");
         for (int i = 0; i < parcelas.size(); i += 2)
             l << parcelas[i] + (i + 1 < parcelas.size() ? QStringLiteral(" ") + parcelas[i + 1] : QString());
     }
@@ -202,7 +201,7 @@ QStringList LinhasDAV(pdv::core::TDados& d, int venda, const OpcoesDAV& op)
 
     l << QStringLiteral("</linha_simples>") << QStringLiteral("</linha_simples>")
       << QStringLiteral("<ce><n>DOCUMENTO NAO FISCAL</n></ce>") << QStringLiteral("<ce>!!DAV DEVE SER FINALIZADO!!</ce>")
-      << s("<ce>**Obrigado Pela Preferência**</ce>") << QStringLiteral("</linha_dupla>") << QStringLiteral("</corte>");
+      << FromUtf8("<ce>**Obrigado Pela Preferência**</ce>") << QStringLiteral("</linha_dupla>") << QStringLiteral("</corte>");
     return l;
 }
 
@@ -242,7 +241,7 @@ QStringList ImprimeDAV(pdv::core::TDados& d, int venda, const OpcoesDAV& op, QWi
         } catch (const std::exception&) {
         }
     }
-    if (!impresso) pdv::ui::showError(s("Erro ao imprimir!"), parent);
+    if (!impresso) pdv::ui::showError(FromUtf8("Erro ao imprimir!"), parent);
     if (proprio) pp.Desativar();
     return linhas;
 }
@@ -255,8 +254,8 @@ int ImprimePedido(pdv::core::TDados& d, int venda, const OpcoesDAV& op, QWidget*
     const int vias = t.asInt(QStringLiteral("NVIAS"));
     t.close();
     if (tipo == u"1" || tipo == u"3") {
-        pdv::ui::showMessage(s("O relatório de pedido para impressora A4 ou gráfica ainda não está disponível neste "
-                               "terminal: o pedido não foi impresso."),
+        pdv::ui::showMessage(FromUtf8("O relatório de pedido para impressora A4 ou gráfica ainda não está disponível neste "
+                                      "terminal: o pedido não foi impresso."),
                              pdv::ui::MsgKind::Warning, parent);
         return 0;
     }
@@ -267,7 +266,7 @@ int ImprimePedido(pdv::core::TDados& d, int venda, const OpcoesDAV& op, QWidget*
         d.Conexao.scalar(QStringLiteral("select SEGUNDA_VIA_NFCE from EMPRESA where CODIGO = :e"),
                          {{QStringLiteral("e"), d.idEmpresa}})
                 .toString() == u"S" &&
-        pdv::ui::confirm(s("Deseja Imprimir Segunda Via NFC-e?"), parent)) {
+        pdv::ui::confirm(FromUtf8("Deseja Imprimir Segunda Via NFC-e?"), parent)) {
         ImprimeDAV(d, venda, op, parent);
         ++impressas;
     }

@@ -2,6 +2,7 @@
 
 #include "core/Udados.h"
 #include "platform/db/Query.h"
+#include "platform/kit/KitQtTexto.h"
 #include "platform/ui/Modal.h"
 #include "sale/Fechamento.h"
 
@@ -25,7 +26,6 @@
 namespace pdv::closing {
 
 namespace {
-QString s(const char* t) { return QString::fromUtf8(t); }
 QString br(Currency c) { return QString::fromStdString(c.round2().toString(2, ',')); }
 Currency lido(const QLineEdit* e)
 {
@@ -51,7 +51,7 @@ TfrmFechaVenda::TfrmFechaVenda(pdv::core::TDados& dados, int codigoVenda, QWidge
 {
     f_ = std::make_unique<TFechamento>(dados, codigoVenda, std::move(servicos));
     f_->janela = this;
-    setWindowTitle(s("Forma de Pagamento"));
+    setWindowTitle(FromUtf8("Forma de Pagamento"));
     setEnterAsTab(true);
     auto* raiz = new QVBoxLayout(this);
     paginas = nomeado(new QStackedWidget(this), "PageControl1");
@@ -63,7 +63,7 @@ TfrmFechaVenda::TfrmFechaVenda(pdv::core::TDados& dados, int codigoVenda, QWidge
         auto* p = nomeado(new QWidget(TabPrecoNormal), nome);
         auto* h = new QHBoxLayout(p);
         h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(new QLabel(s(rotulo), p));
+        h->addWidget(new QLabel(FromUtf8(rotulo), p));
         lay->addWidget(p);
         return h;
     };
@@ -102,7 +102,7 @@ TfrmFechaVenda::TfrmFechaVenda(pdv::core::TDados& dados, int codigoVenda, QWidge
     auto* lg = new QVBoxLayout(pngeral);
     lg->setContentsMargins(0, 0, 0, 0);
     JVDBGrid1 = nomeado(new QTableWidget(0, 4, pngeral), "JVDBGrid1");
-    JVDBGrid1->setHorizontalHeaderLabels({s("Tecla"), s("F8 Forma de Pagamento"), s("Valor"), s("Atalho")});
+    JVDBGrid1->setHorizontalHeaderLabels({FromUtf8("Tecla"), FromUtf8("F8 Forma de Pagamento"), FromUtf8("Valor"), FromUtf8("Atalho")});
     JVDBGrid1->setColumnHidden(0, true);
     JVDBGrid1->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     JVDBGrid1->verticalHeader()->hide();
@@ -115,7 +115,7 @@ TfrmFechaVenda::TfrmFechaVenda(pdv::core::TDados& dados, int codigoVenda, QWidge
     JvSpinEdit1 = nomeado(new QSpinBox, "JvSpinEdit1");
     JvSpinEdit1->setRange(1, 20);
     hv->addWidget(JvSpinEdit1);
-    hv->addWidget(new QLabel(s("Valor por Pessoa:")));
+    hv->addWidget(new QLabel(FromUtf8("Valor por Pessoa:")));
     cxMaskEditPorPessoa = edit(hv, "cxMaskEditPorPessoa", true);
 
     auto* totais = new QFormLayout;
@@ -126,16 +126,16 @@ TfrmFechaVenda::TfrmFechaVenda(pdv::core::TDados& dados, int codigoVenda, QWidge
     DBEdit5 = nomeado(new QLineEdit, "DBEdit5");
     DBEdit5->setMaxLength(14);
     DBEdit5->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), DBEdit5));
-    totais->addRow(s("Valor Restante:"), edtVlRestante);
-    totais->addRow(s("Troco:"), edtTroco);
-    totais->addRow(s("F6 - CPF na Nota:"), DBEdit5);
+    totais->addRow(FromUtf8("Valor Restante:"), edtVlRestante);
+    totais->addRow(FromUtf8("Troco:"), edtTroco);
+    totais->addRow(FromUtf8("F6 - CPF na Nota:"), DBEdit5);
     DBMemo1 = nomeado(new QPlainTextEdit, "DBMemo1");
     DBMemo1->setMaximumHeight(50);
-    totais->addRow(s("Informações Adicionais"), DBMemo1);
+    totais->addRow(FromUtf8("Informações Adicionais"), DBMemo1);
     auto* baixo = new QHBoxLayout;
     baixo->addLayout(totais, 1);
-    btnConcluir = nomeado(new QPushButton(s("F10\nConcluir")), "btnConcluir");
-    btnCancelar = nomeado(new QPushButton(s("ESC\nCancelar")), "btnCancelar");
+    btnConcluir = nomeado(new QPushButton(FromUtf8("F10\nConcluir")), "btnConcluir");
+    btnCancelar = nomeado(new QPushButton(FromUtf8("ESC\nCancelar")), "btnCancelar");
     for (auto* b : {btnConcluir, btnCancelar}) {
         b->setAutoDefault(false);
         b->setMinimumHeight(56);
@@ -152,16 +152,16 @@ TfrmFechaVenda::TfrmFechaVenda(pdv::core::TDados& dados, int codigoVenda, QWidge
     lf->addWidget(lblVenda);
     pnEndereco = nomeado(new QWidget(TabFinaliza), "pnEndereco");
     auto* le = new QHBoxLayout(pnEndereco);
-    chkEntrega = nomeado(new QCheckBox(s("Imprimir Endereço do Cliente")), "chkEntrega");
+    chkEntrega = nomeado(new QCheckBox(FromUtf8("Imprimir Endereço do Cliente")), "chkEntrega");
     le->addWidget(chkEntrega);
     lf->addWidget(pnEndereco);
-    auto* obrigado = new QLabel(s("Obrigado pela Preferência!  Volte Sempre!"));
+    auto* obrigado = new QLabel(FromUtf8("Obrigado pela Preferência!  Volte Sempre!"));
     obrigado->setEnabled(false);
     lf->addWidget(obrigado);
     auto* bf = new QHBoxLayout;
-    cxFinalizar = nomeado(new QPushButton(s("F6 | Finalizar")), "cxFinalizar");
-    cxPedido = nomeado(new QPushButton(s("F5 | Pedido")), "cxPedido");
-    cxTransmitir = nomeado(new QPushButton(s("F4 | NFCe Online Transmitir")), "cxTransmitir");
+    cxFinalizar = nomeado(new QPushButton(FromUtf8("F6 | Finalizar")), "cxFinalizar");
+    cxPedido = nomeado(new QPushButton(FromUtf8("F5 | Pedido")), "cxPedido");
+    cxTransmitir = nomeado(new QPushButton(FromUtf8("F4 | NFCe Online Transmitir")), "cxTransmitir");
     for (auto* b : {cxFinalizar, cxPedido, cxTransmitir}) {
         b->setAutoDefault(false);
         bf->addWidget(b);
@@ -176,8 +176,8 @@ TfrmFechaVenda::TfrmFechaVenda(pdv::core::TDados& dados, int codigoVenda, QWidge
     connect(cxTransmitir, &QPushButton::clicked, this, [this] { cxTransmitirClick(); });
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    PopupMenu1->addAction(s("Imprimir Pedido"), this, [this] { Pedido1Click(); })->setObjectName(QStringLiteral("Pedido1"));
-    PopupMenu1->addAction(s("Finalizar Pedido"), this, [this] { FinalizarPedido1Click(); })
+    PopupMenu1->addAction(FromUtf8("Imprimir Pedido"), this, [this] { Pedido1Click(); })->setObjectName(QStringLiteral("Pedido1"));
+    PopupMenu1->addAction(FromUtf8("Finalizar Pedido"), this, [this] { FinalizarPedido1Click(); })
         ->setObjectName(QStringLiteral("FinalizarPedido1"));
     TabFinaliza->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(TabFinaliza, &QWidget::customContextMenuRequested, this,
@@ -363,7 +363,7 @@ void TfrmFechaVenda::pnPessoaExit()
         auto* it = DBGridPes->currentItem();
         if (!it) {
             DBGridPes->hide();
-            pdv::ui::showError(s("Pessoa não foi encontrada!"), this);
+            pdv::ui::showError(FromUtf8("Pessoa não foi encontrada!"), this);
             return;
         }
         f_->venda.idCliente = it->data(Qt::UserRole).toInt();
@@ -466,10 +466,10 @@ void TfrmFechaVenda::btnConcluirClick()
     cxPedido->setVisible(f_->exibePedido || !dados_.TerminalCaixa);
     cxFinalizar->setVisible(f_->exibeFinalizar || !dados_.TerminalCaixa);
     f_->carregaVenda();
-    lblTroco->setText(s("Troco: ") + br(f_->venda.troco));
-    lblVenda->setText(s("Nº da Venda: ") + QString::number(f_->venda.codigo));
+    lblTroco->setText(FromUtf8("Troco: ") + br(f_->venda.troco));
+    lblVenda->setText(FromUtf8("Nº da Venda: ") + QString::number(f_->venda.codigo));
     paginas->setCurrentWidget(TabFinaliza);
-    if (dados_.TerminalCaixa) setWindowTitle(s("Tipo de Impressão"));
+    if (dados_.TerminalCaixa) setWindowTitle(FromUtf8("Tipo de Impressão"));
 }
 
 void TfrmFechaVenda::fim()
@@ -480,7 +480,7 @@ void TfrmFechaVenda::fim()
 
 void TfrmFechaVenda::cxFinalizarClick()
 {
-    if (f_->vImprime && !pdv::ui::confirm(s("Deseja Finalizar Venda?"), this)) {
+    if (f_->vImprime && !pdv::ui::confirm(FromUtf8("Deseja Finalizar Venda?"), this)) {
         vFinalizou = false;
         return;
     }
@@ -503,7 +503,7 @@ void TfrmFechaVenda::cxPedidoClick()
     f_->TipoEmissao = QStringLiteral("OFF");
     cxPedido->setEnabled(false);
     try {
-        if (!f_->vImprime || pdv::ui::confirm(s("Deseja Imprimir Pedido?"), this)) {
+        if (!f_->vImprime || pdv::ui::confirm(FromUtf8("Deseja Imprimir Pedido?"), this)) {
             OpcoesDAV op;
             op.entrega = chkEntrega->isChecked();
             ImprimePedido(dados_, f_->venda.codigo, op, this);
@@ -525,7 +525,7 @@ void TfrmFechaVenda::Pedido1Click()
     if (cxPedido->isEnabled()) cxPedidoClick();
     // The order key finishes the sale itself; the question is asked all the
     // same, and a Yes finishes only what is still open.
-    if (pdv::ui::confirm(s("Deseja Finalizar Pedido?"), this) && !vFinalizou) cxFinalizarClick();
+    if (pdv::ui::confirm(FromUtf8("Deseja Finalizar Pedido?"), this) && !vFinalizou) cxFinalizarClick();
 }
 
 void TfrmFechaVenda::FinalizarPedido1Click() { cxFinalizarClick(); }
@@ -551,10 +551,10 @@ void TfrmFechaVenda::reject()
     f_->Estorna();
     if (paginas->currentWidget() != TabPrecoNormal) {
         paginas->setCurrentWidget(TabPrecoNormal);
-        setWindowTitle(s("Forma de Pagamento"));
+        setWindowTitle(FromUtf8("Forma de Pagamento"));
         return;
     }
-    if (pdv::ui::confirm(s("Tem certeza de que deseja sair da tela de forma de pagamento?"), this))
+    if (pdv::ui::confirm(FromUtf8("Tem certeza de que deseja sair da tela de forma de pagamento?"), this))
         pdv::ui::Form::reject();
 }
 

@@ -1,6 +1,7 @@
 #include "closing/uImpostosNFCe.h"
 
 #include "dfe/KitDFe.Conversao.h"
+#include "platform/kit/KitStr.h"
 
 #include <algorithm>
 #include <array>
@@ -16,14 +17,6 @@ namespace {
 
 Currency par(Currency v) { return v.rounded(2, Rounding::HalfEven); }
 Currency arred(Currency v) { return v.rounded(2, Rounding::HalfAwayFromZero); }
-
-std::string trim(std::string s)
-{
-    auto sp = [](unsigned char c) { return std::isspace(c) != 0; };
-    s.erase(s.begin(), std::find_if_not(s.begin(), s.end(), sp));
-    s.erase(std::find_if_not(s.rbegin(), s.rend(), sp).base(), s.end());
-    return s;
-}
 
 template <class E, std::size_t N>
 bool procura(const std::array<std::pair<const char*, E>, N>& tabela, const std::string& texto, E& saida)
@@ -128,7 +121,7 @@ void PreencheImpostosItem(TDetCollectionItem& det, const TLinhaNFCe& linha, cons
 
     // Exempted ICMS (vICMSDeson): the tax the benefit waives, grossed up from
     // the item's net value.
-    if (!trim(produto.COD_BENEFICIO).empty()) {
+    if (!TrimWhitespace(produto.COD_BENEFICIO).empty()) {
         const Currency aliq = ctx.aliqIcmsInterna.div(Currency(100), Rounding::HalfEven);
         if (produto.MOTIVO_DESONERACAO >= 0 && produto.MOTIVO_DESONERACAO <= mdiSolicitadoFisco)
             icms.motDesICMS = static_cast<TpcnMotivoDesoneracaoICMS>(produto.MOTIVO_DESONERACAO);
@@ -166,20 +159,20 @@ void PreencheImpostosItem(TDetCollectionItem& det, const TLinhaNFCe& linha, cons
 
     if (ctx.CRT == 1 || ctx.CRT == 4) {
         TCSOSNIcms novo{};
-        if (procura(kCsosn, trim(linha.CSOSN), novo)) icms.CSOSN = novo;
+        if (procura(kCsosn, TrimWhitespace(linha.CSOSN), novo)) icms.CSOSN = novo;
         icms.modBC = dbiValorOperacao;
         icms.vBC = icms.pICMS = icms.vICMS = Currency();
         zeraST(icms);
     }
 
     TCSTPis pis{};
-    if (procura(kPis, trim(linha.CST_PIS), pis)) imp.PIS.CST = pis;
+    if (procura(kPis, TrimWhitespace(linha.CST_PIS), pis)) imp.PIS.CST = pis;
     imp.PIS.vBC = linha.BASE_PIS_ICMS;
     imp.PIS.pPIS = linha.ALIQ_PIS_ICMS;
     imp.PIS.vPIS = linha.VALOR_PIS_ICMS;
 
     TCSTCofins cof{};
-    if (procura(kCofins, trim(linha.CST_COFINS), cof)) imp.COFINS.CST = cof;
+    if (procura(kCofins, TrimWhitespace(linha.CST_COFINS), cof)) imp.COFINS.CST = cof;
     imp.COFINS.vBC = linha.BASE_COFINS_ICMS;
     imp.COFINS.pCOFINS = linha.ALIQ_COFINS_ICMS;
     imp.COFINS.vCOFINS = linha.VALOR_COFINS_ICMS;
@@ -188,7 +181,7 @@ void PreencheImpostosItem(TDetCollectionItem& det, const TLinhaNFCe& linha, cons
         Currency base = arred(linha.VALOR_ITEM - linha.VDESCONTO + linha.OUTROS);
         if (base < Currency()) base = Currency();
         TCSTIBSCBS cst = cst000;
-        if (!procura(kCstReforma, trim(reforma.R_CST), cst)) cst = cst000;
+        if (!procura(kCstReforma, TrimWhitespace(reforma.R_CST), cst)) cst = cst000;
         TIBSCBS& r = imp.IBSCBS;
         r.CST = cst;
         r.cClassTrib = reforma.R_CCLASSTRIB ? *reforma.R_CCLASSTRIB : std::string("000001");

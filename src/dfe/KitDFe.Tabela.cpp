@@ -1,4 +1,5 @@
 #include "dfe/KitDFe.Tabela.h"
+#include "platform/kit/KitStr.h"
 
 #include <cctype>
 #include <cstdio>
@@ -6,13 +7,6 @@
 namespace pdv::dfe {
 
 namespace {
-
-std::string Aparar(const std::string& s) {
-    size_t i = 0, j = s.size();
-    while (i < j && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-    while (j > i && std::isspace(static_cast<unsigned char>(s[j - 1]))) --j;
-    return s.substr(i, j - i);
-}
 
 bool Iguais(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -48,11 +42,11 @@ void TMemIniFile::SetText(const std::string& texto) {
     while (pos <= texto.size()) {
         size_t fim = texto.find('\n', pos);
         if (fim == std::string::npos) fim = texto.size();
-        std::string linha = Aparar(texto.substr(pos, fim - pos));
+        std::string linha = TrimWhitespace(texto.substr(pos, fim - pos));
         pos = fim + 1;
         if (linha.empty() || linha[0] == ';') continue;
         if (linha.front() == '[' && linha.back() == ']') {
-            std::string nome = Aparar(linha.substr(1, linha.size() - 2));
+            std::string nome = TrimWhitespace(linha.substr(1, linha.size() - 2));
             atual = -1;
             for (size_t i = 0; i < secoes_.size(); ++i)
                 if (Iguais(secoes_[i].nome, nome)) atual = static_cast<long>(i);
@@ -65,8 +59,8 @@ void TMemIniFile::SetText(const std::string& texto) {
         if (atual < 0) continue;
         size_t eq = linha.find('=');
         if (eq == std::string::npos) continue;
-        std::string chave = Aparar(linha.substr(0, eq));
-        std::string valor = Aparar(linha.substr(eq + 1));
+        std::string chave = TrimWhitespace(linha.substr(0, eq));
+        std::string valor = TrimWhitespace(linha.substr(eq + 1));
         auto& vals = secoes_[static_cast<size_t>(atual)].valores;
         bool achou = false;
         for (auto& kv : vals)

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "dfe/KitDFe.Conversao.h"
+#include "platform/kit/KitStr.h"
 
 namespace pdv::dfe {
 
@@ -192,9 +193,7 @@ std::string NormalizarNumero(std::string_view text) {
 }
 
 std::int64_t DigitosComoInteiro(std::string_view text, int bits) {
-    std::string d;
-    for (char c : text)
-        if (c >= '0' && c <= '9') d += c;
+    const std::string d = OnlyNumber(text);
     if (d.empty()) return 0;
     std::int64_t v = 0;
     auto r = std::from_chars(d.data(), d.data() + d.size(), v);

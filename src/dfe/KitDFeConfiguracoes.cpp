@@ -19,13 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Digitos(const std::string& s) {
-    std::string r;
-    for (char c : s)
-        if (c >= '0' && c <= '9') r += c;
-    return r;
-}
-
 std::string ComBarra(std::string p) {
     if (!p.empty() && p.back() != '/') p += '/';
     return p;
@@ -539,8 +532,8 @@ std::string TArquivosConf::GetPath(const std::string& APath, const std::string& 
         dir = ComBarra(dir);
         switch (item) {
             case opCNPJ: {
-                std::string d = Digitos(CNPJ);
-                if (d.empty() && fpConfiguracoes->SSL()) d = Digitos(fpConfiguracoes->SSL()->CertCNPJ());
+                std::string d = OnlyNumber(CNPJ);
+                if (d.empty() && fpConfiguracoes->SSL()) d = OnlyNumber(fpConfiguracoes->SSL()->CertCNPJ());
                 dir += d;
                 break;
             }
@@ -580,7 +573,7 @@ std::string TArquivosConf::GetPath(const std::string& APath, const std::string& 
                     dir += ALiteral;
                 break;
             }
-            case opIE: dir += Digitos(IE); break;
+            case opIE: dir += OnlyNumber(IE); break;
             default: break;
         }
     }

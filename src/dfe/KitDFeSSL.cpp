@@ -32,15 +32,6 @@ namespace pdv::dfe {
 
 namespace {
 
-std::string SomenteDigitos(const std::string& s) {
-    std::string r;
-    for (char c : s)
-        if (c >= '0' && c <= '9') r += c;
-    return r;
-}
-
-std::string Aparar(const std::string& s) { return pdv::Trim(s); }
-
 // URLs in messages lose their query string (it may carry a token).
 std::string UrlSemConsulta(const std::string& url) {
     auto p = url.find_first_of("?#");
@@ -157,8 +148,7 @@ void GravarArquivoPrivado(const std::string& nome, const std::string& dados) {
 }
 
 bool DeclaraUTF8(const std::string& xml) {
-    std::string ini = xml.substr(0, 50);
-    std::transform(ini.begin(), ini.end(), ini.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string ini = LowerCase(xml.substr(0, 50));
     auto p = ini.find("encoding");
     return p != std::string::npos && ini.find("utf-8", p) != std::string::npos;
 }
@@ -215,32 +205,10 @@ void TSegredo::Limpar() {
 
 // ---- Base64 ----------------------------------------------------------------------
 
-std::string CodificarBase64(const std::string& bytes) {
-    std::string r(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(r.data()),
-                            reinterpret_cast<const unsigned char*>(bytes.data()),
-                            static_cast<int>(bytes.size()));
-    r.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    return r;
-}
+std::string CodificarBase64(const std::string& bytes) { return EncodeBase64(bytes); }
 
-std::string DecodificarBase64(const std::string& texto) {
-    std::string limpo;
-    limpo.reserve(texto.size());
-    for (char c : texto)
-        if (!std::isspace(static_cast<unsigned char>(c))) limpo += c;
-    if (limpo.empty() || limpo.size() % 4 != 0) return "";
-    std::string r(limpo.size() / 4 * 3, '\0');
-    int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(r.data()),
-                            reinterpret_cast<const unsigned char*>(limpo.data()),
-                            static_cast<int>(limpo.size()));
-    if (n < 0) return "";
-    std::size_t pad = 0;
-    if (limpo.back() == '=') ++pad;
-    if (limpo.size() >= 2 && limpo[limpo.size() - 2] == '=') ++pad;
-    r.resize(static_cast<std::size_t>(n) - pad);
-    return r;
-}
+// "" for a text that is not Base64.
+std::string DecodificarBase64(const std::string& texto) { return DecodeBase64(texto).value_or(""); }
 
 // ---- certificate data ----------------------------------------------------------
 
@@ -258,7 +226,7 @@ void TDadosCertificado::SetSubjectName(const std::string& v) {
     auto dois = resto.find(':');
     if (dois != std::string::npos) {
         RazaoSocial = resto.substr(0, dois);
-        std::string doc = SomenteDigitos(resto.substr(dois + 1, 14));
+        std::string doc = OnlyNumber(resto.substr(dois + 1, 14));
         if (pdv::ValidarCNPJDoc(doc).empty() || pdv::ValidarCPFDoc(doc).empty()) CNPJ = doc;
     } else {
         RazaoSocial = resto.substr(0, resto.find(','));
@@ -274,7 +242,7 @@ void TDadosCertificado::SetIssuerName(const std::string& v) {
     std::string resto = v.substr(p + 3);
     auto f = resto.find("RFB");
     if (f == std::string::npos) f = resto.find(',');
-    Certificadora = Aparar(resto.substr(0, f));
+    Certificadora = Trim(resto.substr(0, f));
 }
 
 TDadosCertificado& TListaCertificados::New() {
@@ -843,7 +811,7 @@ void TDFeSSL::SetNumeroSerie(const std::string& v) {
     std::string s;
     for (char c : v)
         if (c != ' ') s += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    s = Aparar(s);
+    s = Trim(s);
     if (s == FNumeroSerie) return;
     FNumeroSerie = s;
     if (!s.empty()) {
@@ -1034,7 +1002,7 @@ std::string TDFeSSL::HTTPPost(const std::string& ADataMessage, const std::string
 std::string TDFeSSL::SaidaHash(const std::string& bin, TSSLHashOutput Output) {
     switch (Output) {
         case outHexa: return Hex(bin);
-        case outBase64: return Aparar(CodificarBase64(bin));
+        case outBase64: return Trim(CodificarBase64(bin));
         default: return bin;
     }
 }
@@ -1105,15 +1073,15 @@ bool TDFeSSL::CarregarCertificadoPublico(const std::string& DadosX509Base64) {
 }
 
 void TDFeSSL::DefinirCNPJEsperado(const std::string& CNPJ) {
-    const std::string d = SomenteDigitos(CNPJ);
+    const std::string d = OnlyNumber(CNPJ);
     FCNPJEsperado = d.size() == 14 ? d : "";
 }
 
 void TDFeSSL::ValidarCNPJCertificado(const std::string& CNPJDocumento) {
-    const std::string doc = SomenteDigitos(CNPJDocumento);
+    const std::string doc = OnlyNumber(CNPJDocumento);
     if (doc.size() != 14) return;
     if (!FSSLCryptClass->CertificadoLido()) FCNPJEsperado = doc;
-    const std::string cert = SomenteDigitos(CertCNPJ());
+    const std::string cert = OnlyNumber(CertCNPJ());
     if (cert.size() != 14) return;
     const std::string erro = pdv::ValidarCNPJDoc(doc);
     if (!erro.empty()) throw EKitDFeException("Erro CNPJ Documento: " + erro);
@@ -1168,7 +1136,7 @@ TSSLDgst TDFeSSLXmlSignClass::ObterDigestAssinatura(const std::string& Signature
     std::string nome = buscar("http://www.w3.org/2000/09/xmldsig#");
     if (nome.empty()) nome = buscar("http://www.w3.org/2001/04/xmldsig-more#");
     if (nome.empty()) throw EKitDFeException("Não foi possivel recuperar o \"Digest Algorithm\" do XML");
-    std::transform(nome.begin(), nome.end(), nome.begin(), [](unsigned char c) { return std::tolower(c); });
+    nome = LowerCase(nome);
     if (nome == "rsa-sha1") return dgstSHA1;
     if (nome == "rsa-sha256") return dgstSHA256;
     if (nome == "rsa-sha512") return dgstSHA512;

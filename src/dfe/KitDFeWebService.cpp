@@ -3,27 +3,16 @@
 #include <cctype>
 
 #include "dfe/KitDFe.h"
+#include "platform/kit/KitStr.h"
 
 namespace pdv::dfe {
 
 namespace {
 
-std::string Minusculas(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string Aparar(const std::string& s) {
-    size_t i = 0, j = s.size();
-    while (i < j && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-    while (j > i && std::isspace(static_cast<unsigned char>(s[j - 1]))) --j;
-    return s.substr(i, j - i);
-}
-
 // Content of <nome ...>...</nome>, or nullopt-like "" with found=false.
 bool Conteudo(const std::string& texto, const std::string& textoMin, const std::string& nome,
               std::string& saida) {
-    std::string n = Minusculas(nome);
+    std::string n = LowerCase(nome);
     size_t pos = 0;
     while ((pos = textoMin.find("<" + n, pos)) != std::string::npos) {
         size_t depois = pos + 1 + n.size();
@@ -49,16 +38,16 @@ bool Conteudo(const std::string& texto, const std::string& textoMin, const std::
 }  // namespace
 
 std::string SeparaDadosElemento(const std::string& texto, const std::string& nome) {
-    std::string min = Minusculas(texto);
+    std::string min = LowerCase(texto);
     std::string saida;
-    if (Conteudo(texto, min, nome, saida)) return Aparar(saida);
+    if (Conteudo(texto, min, nome, saida)) return TrimWhitespace(saida);
     // With a namespace prefix: the first ":" + name, back to its "<".
-    size_t p = min.find(":" + Minusculas(nome));
+    size_t p = min.find(":" + LowerCase(nome));
     if (p == std::string::npos) return "";
     size_t lt = min.rfind('<', p);
     if (lt == std::string::npos) return "";
     std::string prefixado = texto.substr(lt + 1, p - lt - 1) + ":" + nome;
-    if (Conteudo(texto, min, prefixado, saida)) return Aparar(saida);
+    if (Conteudo(texto, min, prefixado, saida)) return TrimWhitespace(saida);
     return "";
 }
 
@@ -127,7 +116,7 @@ void TDFeWebService::PrepararServico() {
     if (FPURL.empty()) LevantarErro(std::string("URL não definida para: ") + NomeClasse());
     // The fiscal services take only TLS addresses: a table entry or a file
     // beside the program must not send documents in the clear.
-    if (!FPURL.empty() && Minusculas(FPURL).rfind("https://", 0) != 0)
+    if (!FPURL.empty() && LowerCase(FPURL).rfind("https://", 0) != 0)
         LevantarErro("Endereço do serviço não usa https: " + FPURL);
     DefinirServicoEAction();
     if (FPServico.empty()) LevantarErro(std::string("Servico não definido para: ") + NomeClasse());
@@ -199,11 +188,11 @@ void TDFeWebService::GravarArquivosEnvio() {
     TDFeAjustesServico a = FPDFeOwner->AjustesServico();
     if (!a.salvarGeral && !a.salvarWebServices) return;
     std::string prefixo = PrefixoArquivos();
-    bool assinado = Minusculas(FPDadosMsg).find("<signature") != std::string::npos;
+    bool assinado = LowerCase(FPDadosMsg).find("<signature") != std::string::npos;
     if (a.salvarGeral) FPDFeOwner->Gravar(prefixo + "-" + FPArqEnv + ".xml", FPDadosMsg, "", assinado);
     if (a.salvarWebServices)
         FPDFeOwner->Gravar(prefixo + "-" + FPArqEnv + "-soap.xml", FPEnvelopeSoap, "",
-                           Minusculas(FPEnvelopeSoap).find("<signature") != std::string::npos);
+                           LowerCase(FPEnvelopeSoap).find("<signature") != std::string::npos);
 }
 
 void TDFeWebService::GravarArquivosResposta() {
@@ -225,21 +214,6 @@ void TDFeWebService::ExigirResposta() {
 
 namespace {
 
-bool EhBase64(const std::string& t) {
-    if (t.empty() || t.size() % 4 != 0) return false;
-    size_t iguais = 0;
-    for (size_t i = 0; i < t.size(); ++i) {
-        char c = t[i];
-        if (c == '=') {
-            ++iguais;
-            continue;
-        }
-        if (iguais > 0) return false;
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '/') return false;
-    }
-    return iguais <= 2;
-}
-
 }  // namespace
 
 std::string TDFeWebService::TransmitirPeloIntegrador(const std::string& envelope) {
@@ -251,7 +225,7 @@ std::string TDFeWebService::TransmitirPeloIntegrador(const std::string& envelope
     if (r.size() < 2) throw EKitDFeException("Resposta do Integrador inválida");
     if (r.size() < 6) throw EKitDFeException(r[1]);
     const std::string& bruto = r[5];
-    return EhBase64(bruto) ? DecodificarBase64(bruto) : bruto;
+    return IsBase64(bruto) ? DecodificarBase64(bruto) : bruto;
 }
 
 void TDFeWebService::TransmitirEnvelope() {
@@ -268,10 +242,10 @@ void TDFeWebService::TransmitirEnvelope() {
                                    FormatBrDate(venc));
     }
     std::string envelope = FPEnvelopeSoap;
-    std::string mime = Minusculas(FPMimeType);
+    std::string mime = LowerCase(FPMimeType);
     if ((mime.empty() || mime.find("xml") != std::string::npos) && !envelope.empty() &&
-        Minusculas(envelope).find("<signature") == std::string::npos &&
-        Minusculas(envelope.substr(0, 60)).find("encoding=\"utf-8\"") == std::string::npos)
+        LowerCase(envelope).find("<signature") == std::string::npos &&
+        LowerCase(envelope.substr(0, 60)).find("encoding=\"utf-8\"") == std::string::npos)
         envelope = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + envelope;
 
     FPTransmitido = true;

@@ -15,6 +15,7 @@
 #include <libxml/xmlschemas.h>
 
 #include "dfe/KitDFeUtil.h"
+#include "platform/kit/KitStr.h"
 
 namespace pdv::dfe {
 
@@ -239,8 +240,7 @@ std::string Atributo(xmlNode* n, const std::string& nome) {
 }
 
 bool DeclaraUTF8(const std::string& xml) {
-    std::string ini = xml.substr(0, 50);
-    std::transform(ini.begin(), ini.end(), ini.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string ini = LowerCase(xml.substr(0, 50));
     auto p = ini.find("encoding");
     return p != std::string::npos && ini.find("utf-8", p) != std::string::npos;
 }

@@ -11,6 +11,7 @@
 
 #include "dfe/KitDFe.Excecoes.h"
 #include "nfe/KitXmlDocument.h"
+#include "platform/kit/KitStr.h"
 
 namespace pdv::dfe {
 
@@ -260,12 +261,6 @@ void ParaIni(No& n, const std::string& caminho, std::string& out) {
         if (!f->ehCampo()) ParaIni(*f, caminho + "/" + Segmento(*f, contagem), out);
 }
 
-std::string Aparado(const std::string& s) {
-    const size_t i = s.find_first_not_of(" \t");
-    if (i == std::string::npos) return "";
-    return s.substr(i, s.find_last_not_of(" \t") - i + 1);
-}
-
 // "det(12)" -> ("det", 12); "prod" -> ("prod", 0).
 std::pair<std::string, int> NomeEIndice(const std::string& seg, const std::string& onde) {
     const size_t p = seg.find('(');
@@ -294,7 +289,7 @@ std::unique_ptr<No> ArvoreDoIni(const std::string& ini) {
         if (!l.empty() && l.back() == '\r') l.pop_back();
         if (linha == 1 && l.rfind("\xEF\xBB\xBF", 0) == 0) l.erase(0, 3);
         const std::string onde = " (linha " + std::to_string(linha) + ")";
-        const std::string t = Aparado(l);
+        const std::string t = TrimWhitespace(l);
         if (t.empty() || t[0] == ';') continue;
         if (t[0] == '[') {
             if (t.back() != ']') Falha("Seção sem \"]\"" + onde);
@@ -330,7 +325,7 @@ std::unique_ptr<No> ArvoreDoIni(const std::string& ini) {
         const size_t igual = l.find('=');
         if (igual == std::string::npos) Falha("Linha do INI inválida" + onde + ": " + t.substr(0, 60));
         if (!atual) Falha("Campo fora de uma seção" + onde);
-        const std::string chave = Aparado(l.substr(0, igual));
+        const std::string chave = TrimWhitespace(l.substr(0, igual));
         const std::string valor = DesescapaIni(l.substr(igual + 1), onde);
         ExigeTexto(valor, onde);
         if (chave.size() > 1 && chave[0] == '@') {

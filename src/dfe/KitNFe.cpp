@@ -12,6 +12,7 @@
 // loading stored documents reports that it is missing.
 #if __has_include("nfe/KitNFe.XmlReader.h")
 #include "nfe/KitNFe.XmlReader.h"
+#include "platform/kit/KitStr.h"
 #define PDV_COM_LEITOR_NFE 1
 #endif
 
@@ -21,16 +22,9 @@ using namespace pdv::nfe;
 
 namespace {
 
-std::string Digitos(const std::string& s) {
-    std::string r;
-    for (char c : s)
-        if (c >= '0' && c <= '9') r += c;
-    return r;
-}
-
 TDadosQRCode DadosQRCode(const TNFe& n) {
     TDadosQRCode d;
-    d.chave = Digitos(n.infNFe.ID);
+    d.chave = OnlyNumber(n.infNFe.ID);
     d.cUF = n.Ide.cUF;
     d.tpAmb = n.Ide.tpAmb == taProducao ? 1 : 2;
     d.dEmi = n.Ide.dEmi;
@@ -225,8 +219,7 @@ TSchemaNFe TKitNFe::IdentificaSchema(const std::string& AXML) {
         size_t a = AXML.find("<tpEvento>");
         size_t f = a == std::string::npos ? a : AXML.find("</tpEvento>", a);
         std::string t = f == std::string::npos ? "" : AXML.substr(a + 10, f - a - 10);
-        size_t i = t.find_first_not_of(" \t\r\n"), j = t.find_last_not_of(" \t\r\n");
-        t = i == std::string::npos ? "" : t.substr(i, j - i + 1);
+        t = TrimWhitespace(t);
         if (t == "110111") return schEnvEventoCancNFe;
         if (t == "210200" || t == "210210" || t == "210220" || t == "210240")
             return schEnvConfRecebto;

@@ -11,6 +11,7 @@
 #include "dfe/KitNFe.h"
 #include "dfe/pcnConversao.h"
 #include "platform/kit/KitDateText.h"
+#include "platform/kit/KitStr.h"
 
 namespace fs = std::filesystem;
 
@@ -20,16 +21,11 @@ namespace {
 
 const char* kDeclaracao = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
-std::string Minusculas(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 bool DeclaraUTF8(const std::string& xml) {
     if (xml.rfind("<?xml", 0) != 0) return false;
     size_t f = xml.find("?>");
     return f != std::string::npos &&
-           Minusculas(xml.substr(0, f)).find("utf-8") != std::string::npos;
+           LowerCase(xml.substr(0, f)).find("utf-8") != std::string::npos;
 }
 
 std::string SemDeclaracao(const std::string& xml) {
@@ -42,11 +38,6 @@ std::string SemDeclaracao(const std::string& xml) {
 std::string ComDeclaracaoUTF8(const std::string& xml) {
     if (DeclaraUTF8(xml)) return xml;
     return kDeclaracao + SemDeclaracao(xml);
-}
-
-std::string Aparar(const std::string& s) {
-    size_t i = s.find_first_not_of(" \t\r\n"), f = s.find_last_not_of(" \t\r\n");
-    return i == std::string::npos ? "" : s.substr(i, f - i + 1);
 }
 
 // The NFe element cut out of a text (declaration and wrappers dropped), with
@@ -73,16 +64,9 @@ std::string Entre(const std::string& t, const std::string& a, const std::string&
     return f == std::string::npos ? "" : t.substr(i, f - i);
 }
 
-bool SoDigitos(const std::string& s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
 // "-03:00" as minutes east of UTC; false for any other shape.
 bool MinutosDoFuso(const std::string& fuso, int& minutos) {
-    const std::string f = Aparar(fuso);
+    const std::string f = TrimWhitespace(fuso);
     if (f.size() != 6 || (f[0] != '-' && f[0] != '+') || f[3] != ':') return false;
     for (size_t i : {1u, 2u, 4u, 5u})
         if (f[i] < '0' || f[i] > '9') return false;
@@ -111,7 +95,7 @@ std::string TextoIni(const std::string& arg) {
     if (arg.find('[') != std::string::npos && arg.find(']') != std::string::npos &&
         arg.find('=') != std::string::npos)
         return arg;
-    const std::string nome = Aparar(arg);
+    const std::string nome = TrimWhitespace(arg);
     if (nome.empty() || nome.size() > 254 || nome[0] == '<' || nome[0] == '{' ||
         nome.find_first_of("\r\n") != std::string::npos)
         throw EKitNFeException("String INI informada não é válida.");
@@ -146,7 +130,7 @@ NotaFiscal::NotaFiscal(TKitNFe& owner) : FOwner(owner), FNFe(std::make_unique<pd
 
 void NotaFiscal::SetXMLOriginal(const std::string& xml) {
     FXMLOriginal = ComDeclaracaoUTF8(xml);
-    if (Minusculas(FXMLOriginal).find("<signature") != std::string::npos)
+    if (LowerCase(FXMLOriginal).find("<signature") != std::string::npos)
         FXMLAssinado = FXMLOriginal;
     else
         FXMLAssinado.clear();
@@ -158,10 +142,7 @@ const std::string& NotaFiscal::XMLAssinado() {
 }
 
 std::string NotaFiscal::NumID() const {
-    std::string r;
-    for (char c : FNFe->infNFe.ID)
-        if (c >= '0' && c <= '9') r += c;
-    return r;
+    return OnlyNumber(FNFe->infNFe.ID);
 }
 
 int NotaFiscal::cStat() const { return FNFe->procNFe.cStat; }
@@ -279,7 +260,7 @@ std::string NotaFiscal::CalcularNomeArquivoCompleto(std::string NomeArquivo,
     if (NomeArquivo.empty()) {
         std::string id = NumID();
         // The name comes from the key: only the 44 digits may shape it.
-        if (id.empty() || id.size() != 44 || !SoDigitos(id))
+        if (id.empty() || id.size() != 44 || !StrIsNumber(id))
             throw EKitNFeException("ID Inválido. Impossível Salvar XML");
         NomeArquivo = id + "-nfe.xml";
     }
@@ -288,10 +269,7 @@ std::string NotaFiscal::CalcularNomeArquivoCompleto(std::string NomeArquivo,
     if (PathArquivo.empty()) {
         auto& arq = FOwner.Configuracoes().Arquivos();
         TDateTime data = arq.EmissaoPathNFe ? FNFe->Ide.dEmi : Today();
-        std::string cnpj;
-        for (char c : FNFe->Emit.CNPJCPF)
-            if (c >= '0' && c <= '9') cnpj += c;
-        PathArquivo = arq.GetPathNFe(data, cnpj, FNFe->Emit.IE, FNFe->Ide.modelo);
+        PathArquivo = arq.GetPathNFe(data, OnlyNumber(FNFe->Emit.CNPJCPF), FNFe->Emit.IE, FNFe->Ide.modelo);
     }
     if (!PathArquivo.empty() && PathArquivo.back() != '/') PathArquivo += '/';
     return PathArquivo + NomeArquivo;
@@ -427,7 +405,7 @@ bool TNotasFiscais::LoadFromString(const std::string& AXMLString, bool AGerarNFe
         else if (resto.find("</procNFe>") != std::string::npos)
             achou = cortar("<procNFe", "</procNFe>");
         if (!achou && !cortar("<NFe", "</NFe>")) break;
-        resto = Aparar(resto.substr(fim));
+        resto = TrimWhitespace(resto.substr(fim));
         NotaFiscal& n = Add();
         n.LerXML(doc);
         if (AGerarNFe) n.GerarXML();

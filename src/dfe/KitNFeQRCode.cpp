@@ -21,20 +21,6 @@ constexpr std::array<UF, 27> kUFs{{
     {11, "RO"}, {14, "RR"}, {42, "SC"}, {35, "SP"}, {28, "SE"}, {17, "TO"},
 }};
 
-std::string Digitos(const std::string& s) { return pdv::OnlyNumber(s); }
-
-std::string Aparar(const std::string& s) {
-    size_t i = 0, j = s.size();
-    while (i < j && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-    while (j > i && std::isspace(static_cast<unsigned char>(s[j - 1]))) --j;
-    return s.substr(i, j - i);
-}
-
-std::string Minusculas(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 std::string Dia2(TDateTime d) {
     char b[8];
     std::snprintf(b, sizeof b, "%02d", DecodeDateTime(d).day);
@@ -45,7 +31,7 @@ std::string Dia2(TDateTime d) {
 std::string Valor(Currency v) { return v.round2().toString(2, '.'); }
 
 int IdCSCNumero(const std::string& idCSC) {
-    std::string t = Aparar(idCSC);
+    std::string t = TrimWhitespace(idCSC);
     if (t.empty() || t.size() > 9) return 0;
     for (char c : t)
         if (c < '0' || c > '9') return 0;
@@ -57,7 +43,7 @@ bool HexMinusculo(int cUF) { return cUF == 35 || cUF == 41 || cUF == 50; }
 
 std::string Hex(const std::string& texto, int cUF) {
     std::string h = TextoParaHex(texto);
-    return HexMinusculo(cUF) ? Minusculas(h) : h;
+    return HexMinusculo(cUF) ? LowerCase(h) : h;
 }
 
 std::string ComSeparador(const std::string& base, const char* marca) {
@@ -125,14 +111,14 @@ std::string Sha1Hex(const std::string& texto) {
 
 void ExigirCSC(const std::string& idCSC, const std::string& csc) {
     // A made-up code would give a QR code that looks valid and is not.
-    if (Aparar(csc).empty() || Aparar(idCSC).empty() || IdCSCNumero(idCSC) == 0)
+    if (TrimWhitespace(csc).empty() || TrimWhitespace(idCSC).empty() || IdCSCNumero(idCSC) == 0)
         throw EKitDFeException("CSC/IdCSC não configurado");
 }
 
 std::string MontarQRCodeV1(const std::string& base, const TDadosQRCode& d,
                            const std::string& idCSC, const std::string& csc) {
     ExigirCSC(idCSC, csc);
-    std::string cDest = Aparar(d.destIdEstrangeiro.empty() ? Digitos(d.destCNPJCPF)
+    std::string cDest = TrimWhitespace(d.destIdEstrangeiro.empty() ? OnlyNumber(d.destCNPJCPF)
                                                           : d.destIdEstrangeiro);
     char token[16];
     std::snprintf(token, sizeof token, "%06d", IdCSCNumero(idCSC));
@@ -142,7 +128,7 @@ std::string MontarQRCodeV1(const std::string& base, const TDadosQRCode& d,
     const std::string dhEmi = d.dEmiFuso ? FormatIsoDateTimeOffset(d.dEmi, *d.dEmiFuso) : DataHoraComFuso(d.dEmi, d.cUF);
     p += "&dhEmi=" + Hex(dhEmi, d.cUF) + "&vNF=" + Valor(d.vNF) +
          "&vICMS=" + Valor(d.vICMS) + "&digVal=" + Hex(d.digestValue, d.cUF) + "&cIdToken=";
-    std::string hash = Sha1Hex(p + token + Aparar(csc));
+    std::string hash = Sha1Hex(p + token + TrimWhitespace(csc));
     std::string sep = base.find('?') == std::string::npos ? "?" : "&";
     return base + sep + p + token + "&cHashQRCode=" + hash;
 }
@@ -154,7 +140,7 @@ std::string MontarQRCodeV2(const std::string& base, const TDadosQRCode& d,
     std::string p = d.chave + "|2|" + std::to_string(d.tpAmb) + "|";
     if (d.chave.size() >= 35 && d.chave[34] == '9')
         p += Dia2(d.dEmi) + "|" + Valor(d.vNF) + "|" + Hex(d.digestValue, d.cUF) + "|";
-    std::string hash = Sha1Hex(p + token + Aparar(csc));
+    std::string hash = Sha1Hex(p + token + TrimWhitespace(csc));
     return ComSeparador(base, "?p=") + p + token + "|" + hash;
 }
 
@@ -162,10 +148,10 @@ std::string MontarQRCodeV3(const std::string& base, const TDadosQRCode& d,
                            const TAssinadorQRCode& assinar) {
     std::string p = d.chave + "|3|" + std::to_string(d.tpAmb);
     if (d.chave.size() >= 35 && d.chave[34] == '9') {
-        std::string doc = Digitos(d.destCNPJCPF);
+        std::string doc = OnlyNumber(d.destCNPJCPF);
         std::string tipo = doc.size() == 14 ? "1" : doc.size() == 11 ? "2"
                            : !d.destIdEstrangeiro.empty() ? "3" : "";
-        std::string dest = Aparar(d.destIdEstrangeiro.empty() ? doc : d.destIdEstrangeiro);
+        std::string dest = TrimWhitespace(d.destIdEstrangeiro.empty() ? doc : d.destIdEstrangeiro);
         p += "|" + Dia2(d.dEmi) + "|" + Valor(d.vNF) + "|" + tipo + "|" + dest;
         if (!assinar) throw EKitDFeException("Certificado não disponível para assinar o QR-Code");
         p += "|" + assinar(p);
@@ -187,7 +173,7 @@ std::string MontarChaveContingencia(const TDadosQRCode& d) {
     // Contingency (9 offline NFC-e is not in the list: the paper form codes only).
     int tp = d.tpEmis;
     r += (tp == 2 || tp == 5 || tp == 6 || tp == 7) ? std::to_string(tp) : "0";
-    std::string doc = exterior ? "" : Aparar(d.destCNPJCPF);
+    std::string doc = exterior ? "" : TrimWhitespace(d.destCNPJCPF);
     if (doc.size() < 14) doc = std::string(14 - doc.size(), '0') + doc;
     r += doc;
     std::snprintf(b, sizeof b, "%014lld",

@@ -8,6 +8,7 @@
 
 #include "dfe/KitNFe.h"
 #include "dfe/KitNFeNotasFiscais.h"
+#include "platform/kit/KitStr.h"
 
 namespace fs = std::filesystem;
 
@@ -18,25 +19,8 @@ using pdv::nfe::evento::TRetEventoNFe;
 
 namespace {
 
-std::string Aparar(const std::string& s) {
-    size_t i = s.find_first_not_of(" \t\r\n"), f = s.find_last_not_of(" \t\r\n");
-    return i == std::string::npos ? "" : s.substr(i, f - i + 1);
-}
-
-std::string Digitos(const std::string& s) {
-    std::string r;
-    for (char c : s)
-        if (c >= '0' && c <= '9') r += c;
-    return r;
-}
-
-std::string Minusculas(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 std::string SubstituirTodos(std::string t, const std::string& de, const std::string& para) {
-    std::string min = Minusculas(t), deMin = Minusculas(de);
+    std::string min = LowerCase(t), deMin = LowerCase(de);
     std::string r;
     size_t pos = 0, p;
     while ((p = min.find(deMin, pos)) != std::string::npos) {
@@ -106,7 +90,7 @@ std::string GzipRFC1952(const std::string& dados) {
 
 // The documents of the list matched by the key digits of a protocol.
 NotaFiscal* AcharPorChave(TNotasFiscais& lista, const std::string& chave) {
-    std::string d = Digitos(chave);
+    std::string d = OnlyNumber(chave);
     for (int i = 0; i < lista.Count(); ++i)
         if (lista[i].NumID() == d) return &lista[i];
     return nullptr;
@@ -273,7 +257,7 @@ bool TNFeStatusServico::TratarResposta() {
     dhRecbto = r.dhRecbto;
     // SVRS answered an hour off in summer time before 2019; the shift applies
     // only to a date inside such a period.
-    if (Minusculas(FPURL).find("svrs.rs.gov.br") != std::string::npos && !IsZeroDate(dhRecbto)) {
+    if (LowerCase(FPURL).find("svrs.rs.gov.br") != std::string::npos && !IsZeroDate(dhRecbto)) {
         double minutos = (NFe().Relogio().Agora() - dhRecbto) * 24 * 60;
         if ((minutos > 50 || minutos < -50) && EmHorarioDeVerao(dhRecbto, cUF))
             dhRecbto -= 1.0 / 24;
@@ -319,7 +303,7 @@ void TNFeServicoLote::DefinirServicoRetAutorizacao() {
 }
 
 void TNFeServicoLote::DefinirDadosConsRecibo(const std::string& rec) {
-    if (rec.empty() || rec.size() > 15 || Digitos(rec) != rec)
+    if (rec.empty() || rec.size() > 15 || OnlyNumber(rec) != rec)
         LevantarErro("Recibo inválido: " + rec);
     FPDadosMsg = NFe().MsgConsReciNFe(FPVersaoServico, NFe().Ajustes().ambiente, rec);
 }
@@ -370,8 +354,8 @@ TNFeRecepcao::TNFeRecepcao(TKitNFe* AOwner, TNotasFiscais& notas)
     TNFeRecepcao::Clear();
 }
 
-std::string TNFeRecepcao::Lote() const { return Aparar(FLote); }
-std::string TNFeRecepcao::Recibo() const { return Aparar(FRecibo); }
+std::string TNFeRecepcao::Lote() const { return TrimWhitespace(FLote); }
+std::string TNFeRecepcao::Recibo() const { return TrimWhitespace(FRecibo); }
 
 void TNFeRecepcao::Clear() {
     TNFeWebService::Clear();
@@ -448,8 +432,8 @@ void TNFeRecepcao::DefinirDadosMsg() {
 
 std::string TNFeRecepcao::PrefixoArquivos() {
     // Only digits may name the files: the receipt comes from the authority.
-    std::string lote = Digitos(Lote());
-    std::string rec = Digitos(Recibo());
+    std::string lote = OnlyNumber(Lote());
+    std::string rec = OnlyNumber(Recibo());
     if (rec.size() > 15) rec.clear();
     if (!Sincrono) return lote.empty() ? TDFeWebService::PrefixoArquivos() : lote;
     if (!rec.empty()) {
@@ -488,9 +472,9 @@ bool TNFeRecepcao::TratarResposta() {
         return cStat == 103;
     }
     std::string texto = FPRetWS;
-    if (Minusculas(texto).find("retenvinfe") != std::string::npos)
+    if (LowerCase(texto).find("retenvinfe") != std::string::npos)
         texto = SubstituirTodos(texto, "retEnviNFe", "retConsSitNFe");
-    else if (Minusculas(texto).find("retconsrecinfe") != std::string::npos)
+    else if (LowerCase(texto).find("retconsrecinfe") != std::string::npos)
         texto = SubstituirTodos(texto, "retConsReciNFe", "retConsSitNFe");
     auto& r = *FNFeRetornoSincrono;
     r.XmlRetorno = texto;
@@ -559,7 +543,7 @@ TNFeRetRecepcao::TNFeRetRecepcao(TKitNFe* AOwner, TNotasFiscais& notas)
 
 std::string TNFeRetRecepcao::Recibo() const {
     // A receipt number is 1 to 15 digits; anything else never names a file.
-    std::string r = Aparar(FRecibo);
+    std::string r = TrimWhitespace(FRecibo);
     return r;
 }
 
@@ -699,7 +683,7 @@ void TNFeRecibo::PrepararServico() {
 
 void TNFeRecibo::DefinirServicoEAction() { DefinirServicoRetAutorizacao(); }
 
-void TNFeRecibo::DefinirDadosMsg() { DefinirDadosConsRecibo(Aparar(Recibo)); }
+void TNFeRecibo::DefinirDadosMsg() { DefinirDadosConsRecibo(TrimWhitespace(Recibo)); }
 
 bool TNFeRecibo::TratarResposta() {
     LerRetornoConsRecibo(FNFeRetorno);
@@ -724,7 +708,7 @@ TNFeConsulta::TNFeConsulta(TKitNFe* AOwner, TNotasFiscais& notas)
 
 void TNFeConsulta::NFeChave(const std::string& v) {
     if (v == FNFeChave) return;
-    std::string d = Digitos(v);
+    std::string d = OnlyNumber(v);
     if (!ValidarChaveAcesso(d)) throw EKitNFeException("Chave \"" + v + "\" inválida.");
     FNFeChave = d;
 }
@@ -899,7 +883,7 @@ bool TNFeConsulta::TratarResposta() {
         if (aj.salvarArquivos) {
             auto& arq = NFe().Configuracoes().Arquivos();
             const auto& n = nota->NFe();
-            std::string cnpj = Digitos(n.Emit.CNPJCPF);
+            std::string cnpj = OnlyNumber(n.Emit.CNPJCPF);
             std::string pasta = arq.GetPathNFe(arq.EmissaoPathNFe ? n.Ide.dEmi : Today(), cnpj,
                                                n.Emit.IE, n.Ide.modelo);
             if (!RetNFeDFe.empty()) NFe().Gravar(FNFeChave + "-NFeDFe.xml", RetNFeDFe, pasta);
@@ -920,11 +904,11 @@ void TNFeConsulta::ExtrairEventosDaResposta() {
     if (size_t v = texto.find("versao=\""); v != std::string::npos) {
         size_t f = texto.find('"', v + 8);
         versaoEv = texto.substr(v + 8, f - v - 8);
-        if (Digitos(versaoEv).empty() || versaoEv.find_first_of("<>&") != std::string::npos)
+        if (OnlyNumber(versaoEv).empty() || versaoEv.find_first_of("<>&") != std::string::npos)
             versaoEv = "1.00";
     }
     auto& arq = NFe().Configuracoes().Arquivos();
-    while (!Aparar(texto).empty()) {
+    while (!TrimWhitespace(texto).empty()) {
         size_t a = texto.find("<procEventoNFe");
         size_t b = a == std::string::npos ? a : texto.find("</procEventoNFe>", a);
         if (b == std::string::npos) break;
@@ -939,14 +923,14 @@ void TNFeConsulta::ExtrairEventosDaResposta() {
         std::string nome;
         if (size_t id = evento.find("Id=\"ID"); id != std::string::npos) {
             std::string c = evento.substr(id + 6, 52);
-            if (c.size() == 52 && Digitos(c) == c) nome = c;
+            if (c.size() == 52 && OnlyNumber(c) == c) nome = c;
         }
         if (nome.empty()) nome = TDFeWebService::PrefixoArquivos();
         TRetEventoNFe leitor;
         leitor.XmlRetorno = evento;
         leitor.LerXml();
         const auto& inf = leitor.InfEvento;
-        std::string doc = Digitos(inf.CNPJ);
+        std::string doc = OnlyNumber(inf.CNPJ);
         std::string pasta = arq.GetPathEvento(inf.tpEvento, doc, "", inf.dhEvento);
         if (arq.SalvarEvento) NFe().Gravar(nome + "-procEventoNFe.xml", evento, pasta);
     }

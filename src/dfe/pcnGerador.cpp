@@ -60,13 +60,6 @@ std::string padded(const std::string& s, int min) {
     return min > 0 && static_cast<int>(s.size()) < min ? PadLeft(s, static_cast<std::size_t>(min), '0') : s;
 }
 
-// Trim that hands the text back untouched when there is nothing to cut (the usual case).
-std::string aparado(std::string s) {
-    if (s.empty() || (static_cast<unsigned char>(s.front()) > ' ' && static_cast<unsigned char>(s.back()) > ' '))
-        return s;
-    return Trim(s);
-}
-
 // Half away from zero to `dec` places of a 4-decimal fixed-point amount; the
 // same text FormatarDecimal gives for the amount's decimal text.
 std::string moedaComDecimais(std::int64_t raw, int dec, char decimalChar) {
@@ -134,7 +127,7 @@ std::string FormatarCampo(TKitTipoCampo Tipo, const TKitValor& valor, int ocorre
     }
     switch (Tipo) {
         case tcStr: case tcEsp:
-            text = aparado(valor.AsString());
+            text = Trim(valor.AsString());
             vazio = text.empty();
             return text;
         case tcStrOrig:
@@ -142,14 +135,14 @@ std::string FormatarCampo(TKitTipoCampo Tipo, const TKitValor& valor, int ocorre
             vazio = text.empty();
             return text;
         case tcNumStr:
-            text = aparado(valor.AsString());
+            text = Trim(valor.AsString());
             vazio = text.empty();
             return padded(text, min);
         case tcInt: case tcInt64: {
             std::int64_t v = 0;
             if (!valor.TryAsInt64(v)) {
                 // texts such as " 12 " still read as numbers
-                TKitValor t(aparado(valor.AsString()));
+                TKitValor t(Trim(valor.AsString()));
                 if (!t.TryAsInt64(v)) v = 0;
             }
             if (Tipo == tcInt && (v > 2147483647LL || v < -2147483648LL)) v = 0;
@@ -188,7 +181,7 @@ std::string FormatarCampo(TKitTipoCampo Tipo, const TKitValor& valor, int ocorre
         case tcBool: case tcBoolStr:
             return valor.AsBoolean() ? "true" : "false";
         default:
-            text = aparado(valor.AsString());
+            text = Trim(valor.AsString());
             vazio = text.empty();
             return text;
     }

@@ -4,6 +4,7 @@
 
 #include "dfe/KitDFe.Valor.h"
 #include "nfe/KitXmlDocument.h"
+#include "platform/kit/KitStr.h"
 
 namespace pdv::nfe {
 
@@ -16,9 +17,7 @@ TKitXmlNode* Filho(TKitXmlNode* pai, const char* nome) {
 std::string Texto(TKitXmlNode* pai, const char* nome) {
     TKitXmlNode* n = Filho(pai, nome);
     if (!n) return "";
-    std::string t = n->Content();
-    size_t i = t.find_first_not_of(" \t\r\n"), f = t.find_last_not_of(" \t\r\n");
-    return i == std::string::npos ? "" : t.substr(i, f - i + 1);
+    return pdv::TrimWhitespace(n->Content());
 }
 
 std::string Atributo(TKitXmlNode* no, const char* nome) {

@@ -5,6 +5,7 @@
 #include "dfe/pcnConversao.h"
 #include "nfe/KitDFeComum.RetEnvio.h"
 #include "nfe/KitXmlDocument.h"
+#include "platform/kit/KitStr.h"
 
 namespace pdv::nfe::evento {
 
@@ -296,9 +297,7 @@ void LerResposta(TKitXmlNode* r, TRetEventoNFe& o) {
         i.dhRegEventoFuso = registro.offsetMinutes;
         i.nProt = Texto(inf, "nProt");
         for (TKitXmlNode* p : inf->Childrens().FindAllAnyNs("chNFePend")) {
-            std::string t = p->Content();
-            size_t a = t.find_first_not_of(" \t\r\n"), b = t.find_last_not_of(" \t\r\n");
-            i.chNFePend.New().ChavePend = a == std::string::npos ? "" : t.substr(a, b - a + 1);
+            i.chNFePend.New().ChavePend = pdv::TrimWhitespace(p->Content());
         }
     }
 }

@@ -18,19 +18,6 @@ std::string unquote(std::string s) {
     return pdv::Trim(s);
 }
 
-// Trim without the two copies when there is nothing to cut (the usual case).
-std::string aparado(const std::string& s) {
-    if (s.empty() || (static_cast<unsigned char>(s.front()) > ' ' && static_cast<unsigned char>(s.back()) > ' '))
-        return s;
-    return pdv::Trim(s);
-}
-
-std::string_view aparadoView(std::string_view s, std::string& guarda) {
-    if (s.empty() || (static_cast<unsigned char>(s.front()) > ' ' && static_cast<unsigned char>(s.back()) > ' '))
-        return s;
-    guarda = pdv::Trim(s);
-    return guarda;
-}
 
 std::string lettersAndDigits(const std::string& s) {
     std::string r;
@@ -55,7 +42,7 @@ TKitXmlNodePtr TKitXmlWriter::CriarElementoPadrao(const std::string& TAG, const 
 
 void TKitXmlWriter::RegistrarAlerta(const std::string& ID, const std::string& TAG, const std::string& mensagem,
                                     const std::string& Descricao) {
-    if (aparado(mensagem).empty()) return;
+    if (pdv::TrimView(mensagem).empty()) return;
     std::string s = Opcoes().FormatoAlerta;
     // This writer has no nesting path: the element's name stands for it.
     s = pdv::ReplaceAll(s, "%TAGNIVEL%", TAG);
@@ -72,10 +59,8 @@ TKitXmlNodePtr TKitXmlWriter::GerarCampo(TKitTipoCampo Tipo, std::string_view ID
                                          std::string_view Atributo0) {
     if (ocorrencias < 0) return nullptr;
     // Names and descriptions arrive as literals: no string is made for them
-    // unless an alert is written or there is something to trim.
-    std::string idAparado, tagAparada, atributoAparado;
-    const std::string_view ID = aparadoView(ID0, idAparado), TAG = aparadoView(TAG0, tagAparada),
-                           Atributo = aparadoView(Atributo0, atributoAparado);
+    // unless an alert is written.
+    const std::string_view ID = pdv::TrimView(ID0), TAG = pdv::TrimView(TAG0), Atributo = pdv::TrimView(Atributo0);
     auto alertar = [&](const std::string& mensagem) {
         RegistrarAlerta(std::string(ID), std::string(TAG), mensagem, std::string(Descricao0));
     };

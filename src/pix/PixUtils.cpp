@@ -85,60 +85,9 @@ bool CaractereNoConjunto(char32_t ch, const std::bitset<256>& set) {
     return ch <= 255 && set.test(ch);
 }
 
-std::string Base64ParaStream(std::string_view text) {
-    auto value = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        if (c == '+') return 62;
-        if (c == '/') return 63;
-        return -1;
-    };
-    std::string out;
-    unsigned acc = 0;
-    int bits = 0;
-    std::size_t pad = 0, n = 0;
-    for (char c : text) {
-        if (c == '\r' || c == '\n' || c == ' ') continue;
-        ++n;
-        if (c == '=') {
-            ++pad;
-            continue;
-        }
-        int v = value(c);
-        if (v < 0 || pad) return {};
-        acc = (acc << 6) | unsigned(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += char((acc >> bits) & 0xFF);
-        }
-    }
-    if (n % 4 != 0 || pad > 2) return {};
-    return out;
-}
+std::string Base64ParaStream(std::string_view text) { return pdv::DecodeBase64(text).value_or(""); }
 
-std::string Base64(std::string_view bytes) {
-    static const char* t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 | (unsigned char)bytes[i + 2];
-        out += t[v >> 18];
-        out += t[(v >> 12) & 63];
-        out += t[(v >> 6) & 63];
-        out += t[v & 63];
-    }
-    if (i < bytes.size()) {
-        unsigned v = (unsigned char)bytes[i] << 16;
-        if (i + 1 < bytes.size()) v |= (unsigned char)bytes[i + 1] << 8;
-        out += t[v >> 18];
-        out += t[(v >> 12) & 63];
-        out += i + 1 < bytes.size() ? t[(v >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
+std::string Base64(std::string_view bytes) { return pdv::EncodeBase64(bytes); }
 
 std::string DataISO(TDateTime d) { return FormatIsoDate(d); }
 

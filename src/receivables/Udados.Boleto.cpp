@@ -4,6 +4,7 @@
 #include "platform/db/Query.h"
 #include "platform/host/Host.h"
 #include "platform/host/PrivateFiles.h"
+#include "platform/kit/KitQtTexto.h"
 #include "platform/kit/KitStr.h"
 #include "platform/ui/Modal.h"
 
@@ -16,12 +17,10 @@ namespace pdv::receivables {
 
 namespace {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
-
 void falha(const char* titulo, const std::exception& e)
 {
     pdv::ui::modal().message(pdv::ui::MsgKind::Error, QStringLiteral("Boleto"),
-                             s(titulo) + QStringLiteral("\r\nFalha: \r\n") + QString::fromUtf8(e.what()),
+                             FromUtf8(titulo) + QStringLiteral("\r\nFalha: \r\n") + QString::fromUtf8(e.what()),
                              pdv::ui::Buttons::Ok, nullptr);
 }
 
@@ -189,7 +188,7 @@ bool IncluiBoleto(pdv::core::TDados& d, TdmForte& dm, int iCodCliente, const QDa
         if (lay == pdv::boleto::TKitBolLayOut::lFaturaDetal) {
             const QString parte = FormataReais(rValor.div(pdv::Currency::units(4)));
             for (int i = 0; i <= 3; ++i) {
-                const QString rotulo = s("Descrição Produto/Serviço ") + QString::number(i);
+                const QString rotulo = FromUtf8("Descrição Produto/Serviço ") + QString::number(i);
                 t.Detalhamento << rotulo + u' ' + QString(std::max<qsizetype>(0, 79 - rotulo.length()), u'.') +
                                       QStringLiteral(" Valor:   ") + parte.leftJustified(18, u' ');
             }
@@ -227,11 +226,11 @@ void GerarBoleto(pdv::core::TDados&, TdmForte& dm, QString& sPath, QString& sErr
 {
     try {
         if (dm.KitBoleto.ListadeBoletos.empty())
-            throw std::runtime_error(s("Nenhum boleto na lista para gerar.").toStdString());
+            throw std::runtime_error(FromUtf8("Nenhum boleto na lista para gerar.").toStdString());
         const QString pasta = pdv::host::besideExecutable(QStringLiteral("Boleto/")) +
                               QDate::currentDate().toString(QStringLiteral("MMyyyy"));
         if (!pdv::host::makePrivateDir(pasta))
-            throw std::runtime_error((s("Não foi possível criar a pasta ") + pasta).toStdString());
+            throw std::runtime_error((FromUtf8("Não foi possível criar a pasta ") + pasta).toStdString());
         const pdv::boleto::TKitTitulo& t = dm.KitBoleto.ListadeBoletos.front();
         // Document number and payer document come from data: only safe
         // characters reach the file name, so it stays inside the folder.
@@ -244,7 +243,7 @@ void GerarBoleto(pdv::core::TDados&, TdmForte& dm, QString& sPath, QString& sErr
         sPath = arquivo;
         if (bImprimir) dm.KitBoleto.Imprimir();
     } catch (const std::exception& e) {
-        sErro = s("Falha ao Gerar Boleto.") + QStringLiteral("\r\nFalha: \r\n") + QString::fromUtf8(e.what());
+        sErro = FromUtf8("Falha ao Gerar Boleto.") + QStringLiteral("\r\nFalha: \r\n") + QString::fromUtf8(e.what());
     }
 }
 
@@ -253,7 +252,7 @@ void GravarNoGerenciadorBoleto(pdv::core::TDados& d, TdmForte& dm, const QString
 {
     try {
         if (dm.KitBoleto.ListadeBoletos.empty())
-            throw std::runtime_error(s("Nenhum boleto na lista para gravar.").toStdString());
+            throw std::runtime_error(FromUtf8("Nenhum boleto na lista para gravar.").toStdString());
         const pdv::boleto::TKitTitulo& t = dm.KitBoleto.ListadeBoletos.front();
         auto quando = [](const QDate& x) { return x.isValid() ? QVariant(x) : QVariant(); };
         // The register's key comes from the numbering like every other table.

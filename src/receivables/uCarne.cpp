@@ -4,6 +4,7 @@
 #include "peripherals/posprinter/KitTagProcessor.h"
 #include "platform/db/Query.h"
 #include "platform/host/PrivateFiles.h"
+#include "platform/kit/KitQtTexto.h"
 
 #include <QFile>
 #include <QFont>
@@ -19,7 +20,6 @@ namespace pdv::receivables {
 
 namespace {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
 QString reais(pdv::Currency v) { return QStringLiteral("R$ ") + QString::fromStdString(v.round2().toBr(2)); }
 QString dia(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
 // Outside text printed through the tag language.
@@ -99,7 +99,7 @@ std::string CarneBobina(const TCarne& carne, int colunas)
         if (!cidadeEmpresa(e).isEmpty()) linha(tag(cidadeEmpresa(e)));
         if (!e.CNPJ.trimmed().isEmpty()) linha("CNPJ: " + tag(e.CNPJ.trimmed()));
         linha("</linha_simples>");
-        const QString titulo = s(" CARNÊ DE PAGAMENTO ");
+        const QString titulo = FromUtf8(" CARNÊ DE PAGAMENTO ");
         const int largura = std::max(colunas, int(titulo.length()));
         const int esquerda = (largura - int(titulo.length())) / 2;
         linha("<n>" + (QString(esquerda, u'*') + titulo + QString(largura - esquerda - titulo.length(), u'*')).toStdString() +
@@ -206,16 +206,16 @@ void CarnePdf(const TCarne& carne, const QString& arquivo)
     // Names, documents and amounts of a customer: readable by this user only.
     QSaveFile saida(arquivo);
     if (!pdv::host::openPrivate(saida))
-        throw std::runtime_error((s("Não foi possível gravar o carnê em ") + arquivo).toStdString());
+        throw std::runtime_error((FromUtf8("Não foi possível gravar o carnê em ") + arquivo).toStdString());
     {
         QPdfWriter w(&saida);
         w.setPageSize(QPageSize(QPageSize::A4));
         w.setResolution(300);
         w.setPageMargins(QMarginsF(0, 0, 0, 0));
-        w.setTitle(s("Carnê"));
+        w.setTitle(FromUtf8("Carnê"));
         QPainter p;
         if (!p.begin(&w))
-            throw std::runtime_error((s("Não foi possível gravar o carnê em ") + arquivo).toStdString());
+            throw std::runtime_error((FromUtf8("Não foi possível gravar o carnê em ") + arquivo).toStdString());
         const int paginas = std::max(1, CarnePaginas(carne));
         for (int i = 0; i < paginas; ++i) {
             if (i > 0) w.newPage();
@@ -224,7 +224,7 @@ void CarnePdf(const TCarne& carne, const QString& arquivo)
         p.end();
     }
     if (saida.size() == 0 || !saida.commit())
-        throw std::runtime_error((s("Não foi possível gravar o carnê em ") + arquivo).toStdString());
+        throw std::runtime_error((FromUtf8("Não foi possível gravar o carnê em ") + arquivo).toStdString());
 }
 
 QImage CarneImagem(const TCarne& carne, int pagina, int dpi)

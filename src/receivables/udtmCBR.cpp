@@ -5,6 +5,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/host/Host.h"
+#include "platform/kit/KitQtTexto.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -16,8 +17,6 @@ namespace pdv::receivables {
 TdtmCBR* dtmCBR = nullptr;
 
 namespace {
-
-QString s(const char* t) { return QString::fromUtf8(t); }
 
 // Highest value of a key column plus one (1 on an empty table); a result not
 // above zero means a broken key column and is refused with `erro`.
@@ -84,7 +83,7 @@ void TdtmCBR::ConfigurarBoleta()
                                     "where c.ID_EMPRESA = :emp order by c.CODIGO"));
     q.setParam(QStringLiteral("emp"), dados_.idEmpresa);
     q.open();
-    if (q.eof()) throw std::runtime_error(s("Configuração da cobrança não foi efetuada, favor corrigir.").toStdString());
+    if (q.eof()) throw std::runtime_error(FromUtf8("Configuração da cobrança não foi efetuada, favor corrigir.").toStdString());
     auto t = [&](const char* c) { return q.text(QString::fromLatin1(c)); };
     auto tt = [&](const char* c) { return t(c).trimmed(); };
     Config = {};
@@ -140,10 +139,10 @@ void TdtmCBR::ConfigurarBoleta()
 
     if (!pastaExiste(Config.DIRRECEBE))
         throw std::runtime_error(
-            (s("Diretório de Retorno não existe, favor verificar!") + "\n\n" + Config.DIRRECEBE).toStdString());
+            (FromUtf8("Diretório de Retorno não existe, favor verificar!") + "\n\n" + Config.DIRRECEBE).toStdString());
     if (!pastaExiste(Config.DIRENVIA))
         throw std::runtime_error(
-            (s("Diretório de Remessa não existe, favor verificar!") + "\n\n" + Config.DIRENVIA).toStdString());
+            (FromUtf8("Diretório de Remessa não existe, favor verificar!") + "\n\n" + Config.DIRENVIA).toStdString());
 }
 
 pdv::boleto::TKitTitulo& TdtmCBR::IncluiTitulo(const TReceberBoleto& r)
@@ -186,7 +185,7 @@ void TdtmCBR::EnviarEmal(const QString& email, const QString& Cliente)
     const QString& emailEmpresa = empresa.email;
     if (emailEmpresa.isEmpty()) return;
 
-    const QStringList corpo{s("SEGUE EM ANEXO BOLETO DE COBRANÇA")};
+    const QStringList corpo{FromUtf8("SEGUE EM ANEXO BOLETO DE COBRANÇA")};
     const TContaEmail conta = LerContaEmail ? LerContaEmail() : TContaEmail{};
     pdv::core::AplicarContaEmail(DAZaRevo1, {conta.usuario, conta.Senha, conta.servidor, conta.porta, conta.SSL, conta.TLS},
                                  empresa.nome);
@@ -207,7 +206,7 @@ QString TdtmCBR::NovaRemessa()
     q.open();
     if (q.eof())
         throw std::runtime_error(
-            s("Erro, não foi localizado registro de configuração para gerar a remessa, favor conferir!").toStdString());
+            FromUtf8("Erro, não foi localizado registro de configuração para gerar a remessa, favor conferir!").toStdString());
     auto tt = [&](const char* c) { return q.text(QString::fromLatin1(c)).trimmed(); };
     const QString uuid = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
     QVariantMap p{{"emp", dados_.idEmpresa},       {"uuid", uuid},

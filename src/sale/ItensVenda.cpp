@@ -5,6 +5,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Retentativa.h"
 #include "platform/db/Transaction.h"
+#include "platform/kit/KitQtTexto.h"
 #include "sale/ConfigVenda.h"
 #include "sale/ItemEntry.h"
 #include "sale/Leitura.h"
@@ -16,8 +17,6 @@ namespace pdv::sale {
 
 namespace {
 
-QString s(const char* t) { return QString::fromLatin1(t); }
-
 }  // namespace
 
 TItensVenda::TItensVenda(pdv::core::TDados& dados, const ConfigVenda& config, TVenda& venda,
@@ -28,13 +27,13 @@ TItensVenda::TItensVenda(pdv::core::TDados& dados, const ConfigVenda& config, TV
 
 QString TItensVenda::ValidaItem(const Produto& p, Currency preco, Currency quantidade, int grade) const
 {
-    if (dados_.tela != QLatin1String("PDV")) return s(" ");
+    if (dados_.tela != QLatin1String("PDV")) return FromUtf8(" ");
     if (config_.bloquearEstoqueNegativo) {
         if (!p.servico && p.qtdAtual.isNegative()) return QStringLiteral("Estoque Negativo!");
         if (!p.servico && p.qtdAtual < quantidade) return QStringLiteral("Estoque insuficiente!");
         if (p.grade) {
             const Currency qg = pdv::db::toCurrency(
-                dados_.Conexao.scalar(s("select QTD from PRODUTO_GRADE where CODIGO = :cod"), {{s("cod"), grade}}), 3);
+                dados_.Conexao.scalar(FromUtf8("select QTD from PRODUTO_GRADE where CODIGO = :cod"), {{FromUtf8("cod"), grade}}), 3);
             if (quantidade > qg) return QStringLiteral("Quantidade Grade Insuficiente");
         }
     }
@@ -58,8 +57,8 @@ QString TItensVenda::ValidaItem(const Produto& p, Currency preco, Currency quant
 
 int TItensVenda::ProximoItem(int venda) const
 {
-    return dados_.Conexao.scalar(s("select coalesce(max(ITEM), 0) + 1 from VENDAS_DETALHE where FKVENDA = :codigo"),
-                                 {{s("codigo"), venda}})
+    return dados_.Conexao.scalar(FromUtf8("select coalesce(max(ITEM), 0) + 1 from VENDAS_DETALHE where FKVENDA = :codigo"),
+                                 {{FromUtf8("codigo"), venda}})
         .toInt();
 }
 
@@ -69,8 +68,8 @@ bool TItensVenda::recusa(const Produto& p, const QString& texto, Currency preco,
     if (texto.trimmed().isEmpty() || texto.startsWith(u'*') || p.codigo == 0 || venda <= 0) return true;
     // The fiscal-record guard (what TDados::checanfce tells) and the number
     // for its message in one read.
-    const QVariant nfce = dados_.Conexao.scalar(s("select NUMERO from NFCE_MASTER where FK_VENDA = :v and SITUACAO "
-                                                  "<> 'G' and SITUACAO <> 'O'"), {{s("v"), venda}});
+    const QVariant nfce = dados_.Conexao.scalar(FromUtf8("select NUMERO from NFCE_MASTER where FK_VENDA = :v and SITUACAO "
+                                                         "<> 'G' and SITUACAO <> 'O'"), {{FromUtf8("v"), venda}});
     if (nfce.isValid() && nfce.toInt() > 0) {
         const QString numero = nfce.toString();
         r.mensagem = QStringLiteral("Erro ao inserir item no PDV: Operação não permitida! Já existe uma NFC-e gerada para "
@@ -135,27 +134,27 @@ ResultadoItem TItensVenda::gravaItem(const Produto& p, const QString& texto, con
         // sale's highest plus one) and handed back by RETURNING.
         Leitura ins(
             dados_.Conexao,
-            s("INSERT INTO VENDAS_DETALHE (CODIGO, FKVENDA, FK_MESA, ID_PRODUTO, ITEM, COD_BARRA, QTD, E_MEDIO, PRECO, "
-              "PR_CUSTO, VALOR_ITEM, TOTAL, SITUACAO, UNIDADE, QTD_DEVOLVIDA, OBSERVACAO, FK_GRADE, ID_SERIAL, EMPROMO) "
-              "values (NEXT VALUE FOR GEN_VENDAS_DETALHE_ID, :FKVENDA, :FK_MESA, :ID_PRODUTO, "
-              "(select coalesce(max(ITEM), 0) + 1 from VENDAS_DETALHE where FKVENDA = :FKVENDA), :COD_BARRA, :QTD, "
-              ":E_MEDIO, :PRECO, :PR_CUSTO, :VALOR_ITEM, :TOTAL, 'X', :UNIDADE, 0, :OBSERVACAO, :FK_GRADE, 0, :EMPROMO) "
-              "RETURNING CODIGO, ITEM"),
-            {{s("FKVENDA"), venda},
-             {s("FK_MESA"), mesa > 0 ? QVariant(mesa) : QVariant(QMetaType(QMetaType::Int))},
-             {s("ID_PRODUTO"), p.codigo},
-             {s("COD_BARRA"), codBarra},
-             {s("QTD"), pdv::db::fromCurrency(qtd)},
-             {s("E_MEDIO"), pdv::db::fromCurrency(p.eMedio.rounded(2, Rounding::HalfAwayFromZero))},
-             {s("PRECO"), pdv::db::fromCurrency(precoGravado)},
-             {s("PR_CUSTO"), pdv::db::fromCurrency(p.prCusto.rounded(2, Rounding::HalfAwayFromZero))},
-             {s("VALOR_ITEM"), pdv::db::fromCurrency(valor)},
-             {s("TOTAL"), pdv::db::fromCurrency(valor)},
-             {s("UNIDADE"), p.unidade.left(3)},
-             {s("OBSERVACAO"), observacao.left(150)},
-             {s("FK_GRADE"), grade},
-             {s("EMPROMO"), promocao ? 1 : 0}});
-        if (!ins.next()) throw pdv::db::DbError(s("O item não foi gravado."));
+            FromUtf8("INSERT INTO VENDAS_DETALHE (CODIGO, FKVENDA, FK_MESA, ID_PRODUTO, ITEM, COD_BARRA, QTD, E_MEDIO, PRECO, "
+                     "PR_CUSTO, VALOR_ITEM, TOTAL, SITUACAO, UNIDADE, QTD_DEVOLVIDA, OBSERVACAO, FK_GRADE, ID_SERIAL, EMPROMO) "
+                     "values (NEXT VALUE FOR GEN_VENDAS_DETALHE_ID, :FKVENDA, :FK_MESA, :ID_PRODUTO, "
+                     "(select coalesce(max(ITEM), 0) + 1 from VENDAS_DETALHE where FKVENDA = :FKVENDA), :COD_BARRA, :QTD, "
+                     ":E_MEDIO, :PRECO, :PR_CUSTO, :VALOR_ITEM, :TOTAL, 'X', :UNIDADE, 0, :OBSERVACAO, :FK_GRADE, 0, :EMPROMO) "
+                     "RETURNING CODIGO, ITEM"),
+            {{FromUtf8("FKVENDA"), venda},
+             {FromUtf8("FK_MESA"), mesa > 0 ? QVariant(mesa) : QVariant(QMetaType(QMetaType::Int))},
+             {FromUtf8("ID_PRODUTO"), p.codigo},
+             {FromUtf8("COD_BARRA"), codBarra},
+             {FromUtf8("QTD"), pdv::db::fromCurrency(qtd)},
+             {FromUtf8("E_MEDIO"), pdv::db::fromCurrency(p.eMedio.rounded(2, Rounding::HalfAwayFromZero))},
+             {FromUtf8("PRECO"), pdv::db::fromCurrency(precoGravado)},
+             {FromUtf8("PR_CUSTO"), pdv::db::fromCurrency(p.prCusto.rounded(2, Rounding::HalfAwayFromZero))},
+             {FromUtf8("VALOR_ITEM"), pdv::db::fromCurrency(valor)},
+             {FromUtf8("TOTAL"), pdv::db::fromCurrency(valor)},
+             {FromUtf8("UNIDADE"), p.unidade.left(3)},
+             {FromUtf8("OBSERVACAO"), observacao.left(150)},
+             {FromUtf8("FK_GRADE"), grade},
+             {FromUtf8("EMPROMO"), promocao ? 1 : 0}});
+        if (!ins.next()) throw pdv::db::DbError(FromUtf8("O item não foi gravado."));
         ItemVenda& n = r.novo;
         n.codigo = ins.inteiro(0);
         n.item = ins.inteiro(1);
@@ -175,9 +174,9 @@ ResultadoItem TItensVenda::gravaItem(const Produto& p, const QString& texto, con
     // The stock last: the product's row is the one other terminals change
     // too, and it stays locked from this UPDATE to the commit.
     if (dados_.tela != QLatin1String("FPG")) {
-        estoque_.AtualizaEstoque(p.codigo, qtd, Currency(0), s("S"), s("R"));
-        estoque_.AtualizaGrade(p.codigo, grade, qtd, s("S"), Currency(0));
-        estoque_.AtualizaComposicao(p.codigo, qtd, Currency(0), s("S"), s("R"));
+        estoque_.AtualizaEstoque(p.codigo, qtd, Currency(0), FromUtf8("S"), FromUtf8("R"));
+        estoque_.AtualizaGrade(p.codigo, grade, qtd, FromUtf8("S"), Currency(0));
+        estoque_.AtualizaComposicao(p.codigo, qtd, Currency(0), FromUtf8("S"), FromUtf8("R"));
     }
     item.commit();
     r.gravado = true;
@@ -198,10 +197,10 @@ std::vector<ItemVenda> TItensVenda::AplicaPrecoAtacado(int produto, int venda)
     Currency soma, qa, pa;
     {
         Leitura l(dados_.Conexao,
-                  s("select vd.CODIGO, vd.QTD, vd.VDESCONTO, vd.ACRESCIMO, pro.QTD_ATACADO, pro.PRECO_ATACADO "
-                    "from VENDAS_DETALHE vd join PRODUTO pro on pro.CODIGO = vd.ID_PRODUTO "
-                    "where vd.ID_PRODUTO = :p and vd.FKVENDA = :v"),
-                  {{s("p"), produto}, {s("v"), venda}});
+                  FromUtf8("select vd.CODIGO, vd.QTD, vd.VDESCONTO, vd.ACRESCIMO, pro.QTD_ATACADO, pro.PRECO_ATACADO "
+                           "from VENDAS_DETALHE vd join PRODUTO pro on pro.CODIGO = vd.ID_PRODUTO "
+                           "where vd.ID_PRODUTO = :p and vd.FKVENDA = :v"),
+                  {{FromUtf8("p"), produto}, {FromUtf8("v"), venda}});
         while (l.next()) {
             linhas.push_back({l.inteiro(0), l.numero(1), l.numero(2), l.numero(3)});
             soma += l.numero(1);
@@ -217,10 +216,10 @@ std::vector<ItemVenda> TItensVenda::AplicaPrecoAtacado(int produto, int venda)
         const Currency valor = i.qtd.mul(pa).abnt();
         const Currency total = (valor - i.desconto.rounded(2, Rounding::HalfAwayFromZero)
                                 + i.acrescimo.rounded(2, Rounding::HalfAwayFromZero)).abnt();
-        dados_.Conexao.execute(s("update VENDAS_DETALHE set PRECO = :preco, VALOR_ITEM = :valor, TOTAL = :total "
-                                 "where CODIGO = :c"),
-                               {{s("preco"), pdv::db::fromCurrency(pa)}, {s("valor"), pdv::db::fromCurrency(valor)},
-                                {s("total"), pdv::db::fromCurrency(total)}, {s("c"), i.codigo}});
+        dados_.Conexao.execute(FromUtf8("update VENDAS_DETALHE set PRECO = :preco, VALOR_ITEM = :valor, TOTAL = :total "
+                                        "where CODIGO = :c"),
+                               {{FromUtf8("preco"), pdv::db::fromCurrency(pa)}, {FromUtf8("valor"), pdv::db::fromCurrency(valor)},
+                                {FromUtf8("total"), pdv::db::fromCurrency(total)}, {FromUtf8("c"), i.codigo}});
         ItemVenda a;
         a.codigo = i.codigo;
         a.produto = produto;
@@ -245,8 +244,8 @@ QString TItensVenda::ExcluiItem(int codigoItem)
         Currency qtd;
         bool os = false;
         {
-            Leitura q(dados_.Conexao, s("select FKVENDA, ID_PRODUTO, FK_GRADE, QTD, OS from VENDAS_DETALHE where CODIGO = :c"),
-                      {{s("c"), codigoItem}});
+            Leitura q(dados_.Conexao, FromUtf8("select FKVENDA, ID_PRODUTO, FK_GRADE, QTD, OS from VENDAS_DETALHE where CODIGO = :c"),
+                      {{FromUtf8("c"), codigoItem}});
             if (!q.next()) {
                 tx.commit();
                 return {};
@@ -259,16 +258,16 @@ QString TItensVenda::ExcluiItem(int codigoItem)
         }
         const bool guarda = !os && dados_.tela != QLatin1String("FPG");
         if (guarda && dados_.checanfce(venda)) {
-            const QString numero = dados_.Conexao.scalar(s("select NUMERO from NFCE_MASTER where FK_VENDA = :v and SITUACAO "
-                                                           "<> 'G' and SITUACAO <> 'O'"), {{s("v"), venda}}).toString();
+            const QString numero = dados_.Conexao.scalar(FromUtf8("select NUMERO from NFCE_MASTER where FK_VENDA = :v and SITUACAO "
+                                                                  "<> 'G' and SITUACAO <> 'O'"), {{FromUtf8("v"), venda}}).toString();
             tx.commit();  // nothing written
             return QStringLiteral("Operação não permitida, Já existe NFC-e gerada para esta venda!\r\nNFC-e número") + numero;
         }
-        dados_.Conexao.execute(s("delete from VENDAS_DETALHE where CODIGO = :c"), {{s("c"), codigoItem}});
+        dados_.Conexao.execute(FromUtf8("delete from VENDAS_DETALHE where CODIGO = :c"), {{FromUtf8("c"), codigoItem}});
         if (guarda) {
-            estoque_.AtualizaEstoque(produto, qtd, Currency(0), s("E"), s("R"));
-            estoque_.AtualizaGrade(produto, grade, qtd, s("E"), Currency(0));
-            estoque_.AtualizaComposicao(produto, qtd, Currency(0), s("E"), s("R"));
+            estoque_.AtualizaEstoque(produto, qtd, Currency(0), FromUtf8("E"), FromUtf8("R"));
+            estoque_.AtualizaGrade(produto, grade, qtd, FromUtf8("E"), Currency(0));
+            estoque_.AtualizaComposicao(produto, qtd, Currency(0), FromUtf8("E"), FromUtf8("R"));
         }
         venda_.RecalculaTotais(venda);
         tx.commit();
@@ -279,11 +278,11 @@ QString TItensVenda::ExcluiItem(int codigoItem)
 std::vector<ItemVenda> TItensVenda::itens() const
 {
     std::vector<ItemVenda> r;
-    Leitura q(dados_.Conexao, s("select vd.CODIGO, vd.ITEM, vd.ID_PRODUTO, p.DESCRICAO, vd.UNIDADE, vd.COD_BARRA, "
-                                "vd.OBSERVACAO, vd.QTD, vd.PRECO, vd.VALOR_ITEM, vd.VDESCONTO, vd.TOTAL, vd.EMPROMO "
-                                "from VENDAS_DETALHE vd left join PRODUTO p on p.CODIGO = vd.ID_PRODUTO "
-                                "where vd.FKVENDA = :c order by vd.ITEM"),
-              {{s("c"), venda_.codigo()}});
+    Leitura q(dados_.Conexao, FromUtf8("select vd.CODIGO, vd.ITEM, vd.ID_PRODUTO, p.DESCRICAO, vd.UNIDADE, vd.COD_BARRA, "
+                                       "vd.OBSERVACAO, vd.QTD, vd.PRECO, vd.VALOR_ITEM, vd.VDESCONTO, vd.TOTAL, vd.EMPROMO "
+                                       "from VENDAS_DETALHE vd left join PRODUTO p on p.CODIGO = vd.ID_PRODUTO "
+                                       "where vd.FKVENDA = :c order by vd.ITEM"),
+              {{FromUtf8("c"), venda_.codigo()}});
     while (q.next()) {
         ItemVenda i;
         i.codigo = q.inteiro(0);

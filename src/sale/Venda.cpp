@@ -3,6 +3,7 @@
 #include "core/Udados.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/kit/KitQtTexto.h"
 #include "sale/ConfigVenda.h"
 #include "sale/ItensVenda.h"
 #include "sale/Leitura.h"
@@ -13,18 +14,14 @@
 
 namespace pdv::sale {
 
-namespace {
-QString s(const char* t) { return QString::fromLatin1(t); }
-}  // namespace
-
 TVenda::TVenda(pdv::core::TDados& dados, const ConfigVenda& config) : dados_(dados), config_(config) {}
 
 int TVenda::BuscaVendaAberta() const
 {
     return dados_.Conexao
-        .scalar(s("select max(CODIGO) from VENDAS_MASTER where SITUACAO = 'X' and FKEMPRESA = :emp and TELA = :tela "
-                  "and FK_CAIXA = :caixa"),
-                {{s("emp"), config_.empresa}, {s("tela"), dados_.FTIpoPDV}, {s("caixa"), dados_.idCaixa}})
+        .scalar(FromUtf8("select max(CODIGO) from VENDAS_MASTER where SITUACAO = 'X' and FKEMPRESA = :emp and TELA = :tela "
+                         "and FK_CAIXA = :caixa"),
+                {{FromUtf8("emp"), config_.empresa}, {FromUtf8("tela"), dados_.FTIpoPDV}, {FromUtf8("caixa"), dados_.idCaixa}})
         .toInt();
 }
 
@@ -37,10 +34,10 @@ int TVenda::VendaExiste()
     const int aberta = BuscaVendaAberta();
     if (aberta <= 0) return inserevenda();
     pdv::db::Transaction tx(dados_.Conexao);
-    dados_.Conexao.execute(s("update VENDAS_MASTER set DATA_EMISSAO = :d, DATA_SAIDA = :d, FK_CAIXA = :caixa, "
-                             "LOTE = :lote where CODIGO = :c"),
-                           {{s("d"), QDate::currentDate()}, {s("caixa"), dados_.idCaixa}, {s("lote"), dados_.Lote},
-                            {s("c"), aberta}});
+    dados_.Conexao.execute(FromUtf8("update VENDAS_MASTER set DATA_EMISSAO = :d, DATA_SAIDA = :d, FK_CAIXA = :caixa, "
+                                    "LOTE = :lote where CODIGO = :c"),
+                           {{FromUtf8("d"), QDate::currentDate()}, {FromUtf8("caixa"), dados_.idCaixa}, {FromUtf8("lote"), dados_.Lote},
+                            {FromUtf8("c"), aberta}});
     tx.commit();
     codigo_ = aberta;
     return codigo_;
@@ -49,31 +46,31 @@ int TVenda::VendaExiste()
 int TVenda::inserevenda()
 {
     int vendedor = config_.vendedorPadrao;
-    const QVariant proprio = dados_.Conexao.scalar(s("SELECT FK_VENDEDOR FROM USUARIOS WHERE CODIGO = :id"),
-                                                   {{s("id"), dados_.idUsuario}});
+    const QVariant proprio = dados_.Conexao.scalar(FromUtf8("SELECT FK_VENDEDOR FROM USUARIOS WHERE CODIGO = :id"),
+                                                   {{FromUtf8("id"), dados_.idUsuario}});
     if (proprio.isValid() && !proprio.isNull()) vendedor = proprio.toInt();
-    QString tipo = s("V");
-    if (dados_.FTIpoPDV == QLatin1String("RESTAURANTE")) tipo = s("R");
-    else if (dados_.FTIpoPDV == QLatin1String("DELIVERY")) tipo = s("D");
-    else if (!dados_.TerminalCaixa) tipo = s("P");
+    QString tipo = FromUtf8("V");
+    if (dados_.FTIpoPDV == QLatin1String("RESTAURANTE")) tipo = FromUtf8("R");
+    else if (dados_.FTIpoPDV == QLatin1String("DELIVERY")) tipo = FromUtf8("D");
+    else if (!dados_.TerminalCaixa) tipo = FromUtf8("P");
     const QDate hoje = QDate::currentDate();
-    codigo_ = dados_.InsereNumerado(s("VENDAS_MASTER"), [&](int codigo) {
+    codigo_ = dados_.InsereNumerado(FromUtf8("VENDAS_MASTER"), [&](int codigo) {
         dados_.Conexao.execute(
-            s("insert into VENDAS_MASTER (CODIGO, TIPO, FKEMPRESA, FK_USUARIO, ID_CLIENTE, FK_VENDEDOR, TELA, FK_TABELA, "
-              "CPF_NOTA, FK_CAIXA, LOTE, DATA_EMISSAO, DATA_SAIDA, DATAEMISSAO, HORA, SUBTOTAL, DESCONTO, PERCENTUAL, "
-              "ACRESCIMO, TOTAL, TROCO, DINHEIRO, TIPO_DESCONTO, SITUACAO) values (:c, :tipo, :emp, :usu, :cli, :vend, "
-              ":tela, 1, '', :caixa, :lote, :hoje, :hoje, :hoje, :hora, 0, 0, 0, 0, 0, 0, 0, 'D', 'X')"),
-            {{s("c"), codigo},
-             {s("tipo"), tipo},
-             {s("emp"), config_.empresa},
-             {s("usu"), dados_.idUsuario},
-             {s("cli"), config_.clientePadrao},
-             {s("vend"), vendedor},
-             {s("tela"), dados_.FTIpoPDV},
-             {s("caixa"), dados_.idCaixa},
-             {s("lote"), dados_.Lote},
-             {s("hoje"), hoje},
-             {s("hora"), QTime::currentTime()}});
+            FromUtf8("insert into VENDAS_MASTER (CODIGO, TIPO, FKEMPRESA, FK_USUARIO, ID_CLIENTE, FK_VENDEDOR, TELA, FK_TABELA, "
+                     "CPF_NOTA, FK_CAIXA, LOTE, DATA_EMISSAO, DATA_SAIDA, DATAEMISSAO, HORA, SUBTOTAL, DESCONTO, PERCENTUAL, "
+                     "ACRESCIMO, TOTAL, TROCO, DINHEIRO, TIPO_DESCONTO, SITUACAO) values (:c, :tipo, :emp, :usu, :cli, :vend, "
+                     ":tela, 1, '', :caixa, :lote, :hoje, :hoje, :hoje, :hora, 0, 0, 0, 0, 0, 0, 0, 'D', 'X')"),
+            {{FromUtf8("c"), codigo},
+             {FromUtf8("tipo"), tipo},
+             {FromUtf8("emp"), config_.empresa},
+             {FromUtf8("usu"), dados_.idUsuario},
+             {FromUtf8("cli"), config_.clientePadrao},
+             {FromUtf8("vend"), vendedor},
+             {FromUtf8("tela"), dados_.FTIpoPDV},
+             {FromUtf8("caixa"), dados_.idCaixa},
+             {FromUtf8("lote"), dados_.Lote},
+             {FromUtf8("hoje"), hoje},
+             {FromUtf8("hora"), QTime::currentTime()}});
     });
     return codigo_;
 }
@@ -83,10 +80,10 @@ int TVenda::IniciaNovaVenda()
     const int aberta = BuscaVendaAberta();
     if (aberta > 0) {
         pdv::db::Transaction tx(dados_.Conexao);
-        dados_.Conexao.execute(s("update VENDAS_MASTER set DATA_EMISSAO = :d, DATA_SAIDA = :d, HORA = :h, "
-                                 "SITUACAO = 'F', FK_CAIXA = :caixa, LOTE = :lote where CODIGO = :c and SITUACAO = 'X'"),
-                               {{s("d"), QDate::currentDate()}, {s("h"), QTime::currentTime()},
-                                {s("caixa"), dados_.idCaixa}, {s("lote"), dados_.Lote}, {s("c"), aberta}});
+        dados_.Conexao.execute(FromUtf8("update VENDAS_MASTER set DATA_EMISSAO = :d, DATA_SAIDA = :d, HORA = :h, "
+                                        "SITUACAO = 'F', FK_CAIXA = :caixa, LOTE = :lote where CODIGO = :c and SITUACAO = 'X'"),
+                               {{FromUtf8("d"), QDate::currentDate()}, {FromUtf8("h"), QTime::currentTime()},
+                                {FromUtf8("caixa"), dados_.idCaixa}, {FromUtf8("lote"), dados_.Lote}, {FromUtf8("c"), aberta}});
         tx.commit();
     }
     return inserevenda();
@@ -96,10 +93,10 @@ void TVenda::FecharPrevenda()
 {
     if (codigo_ <= 0) return;
     pdv::db::Transaction tx(dados_.Conexao);
-    dados_.Conexao.execute(s("update VENDAS_MASTER set SITUACAO = 'G', DATA_EMISSAO = :d, DATA_SAIDA = :d, "
-                             "FK_CAIXA = :caixa, LOTE = :lote where CODIGO = :c and SITUACAO = 'X'"),
-                           {{s("d"), QDate::currentDate()}, {s("caixa"), dados_.idCaixa}, {s("lote"), dados_.Lote},
-                            {s("c"), codigo_}});
+    dados_.Conexao.execute(FromUtf8("update VENDAS_MASTER set SITUACAO = 'G', DATA_EMISSAO = :d, DATA_SAIDA = :d, "
+                                    "FK_CAIXA = :caixa, LOTE = :lote where CODIGO = :c and SITUACAO = 'X'"),
+                           {{FromUtf8("d"), QDate::currentDate()}, {FromUtf8("caixa"), dados_.idCaixa}, {FromUtf8("lote"), dados_.Lote},
+                            {FromUtf8("c"), codigo_}});
     tx.commit();
 }
 
@@ -107,11 +104,11 @@ TotaisVenda TVenda::RecalculaTotais(int codigo)
 {
     TotaisVenda t;
     {
-        Leitura q(dados_.Conexao, s("select coalesce(sum(VALOR_ITEM), 0), coalesce(sum(VDESCONTO), 0), "
-                                    "coalesce(sum(TOTAL), 0), (select ACRESCIMO from VENDAS_MASTER where CODIGO = :c), "
-                                    "count(*) "
-                                    "from VENDAS_DETALHE where FKVENDA = :c"),
-                    {{s("c"), codigo}});
+        Leitura q(dados_.Conexao, FromUtf8("select coalesce(sum(VALOR_ITEM), 0), coalesce(sum(VDESCONTO), 0), "
+                                           "coalesce(sum(TOTAL), 0), (select ACRESCIMO from VENDAS_MASTER where CODIGO = :c), "
+                                           "count(*) "
+                                           "from VENDAS_DETALHE where FKVENDA = :c"),
+                    {{FromUtf8("c"), codigo}});
         q.next();
         t.subtotal = q.numero(0).rounded(2, Rounding::HalfAwayFromZero);
         t.desconto = q.numero(1).rounded(2, Rounding::HalfAwayFromZero);
@@ -121,13 +118,13 @@ TotaisVenda TVenda::RecalculaTotais(int codigo)
     }
     const Currency perc = t.subtotal > Currency(0) ? t.desconto.mul(Currency(100)).div(t.subtotal) : Currency(0);
     pdv::db::Transaction tx(dados_.Conexao);
-    dados_.Conexao.execute(s("UPDATE VENDAS_MASTER SET SUBTOTAL = :SUBTOTAL, DESCONTO = :DESCONTO, TOTAL = :TOTAL, "
-                             "PERCENTUAL = :PERCENTUAL WHERE CODIGO = :CODIGO"),
-                           {{s("SUBTOTAL"), pdv::db::fromCurrency(t.subtotal)},
-                            {s("DESCONTO"), pdv::db::fromCurrency(t.desconto)},
-                            {s("TOTAL"), pdv::db::fromCurrency(t.total)},
-                            {s("PERCENTUAL"), pdv::db::fromCurrency(perc.rounded(2, Rounding::HalfAwayFromZero))},
-                            {s("CODIGO"), codigo}});
+    dados_.Conexao.execute(FromUtf8("UPDATE VENDAS_MASTER SET SUBTOTAL = :SUBTOTAL, DESCONTO = :DESCONTO, TOTAL = :TOTAL, "
+                                    "PERCENTUAL = :PERCENTUAL WHERE CODIGO = :CODIGO"),
+                           {{FromUtf8("SUBTOTAL"), pdv::db::fromCurrency(t.subtotal)},
+                            {FromUtf8("DESCONTO"), pdv::db::fromCurrency(t.desconto)},
+                            {FromUtf8("TOTAL"), pdv::db::fromCurrency(t.total)},
+                            {FromUtf8("PERCENTUAL"), pdv::db::fromCurrency(perc.rounded(2, Rounding::HalfAwayFromZero))},
+                            {FromUtf8("CODIGO"), codigo}});
     tx.commit();
     return t;
 }
@@ -136,8 +133,8 @@ TotaisVenda TVenda::totais() const
 {
     TotaisVenda t;
     if (codigo_ <= 0) return t;
-    Leitura q(dados_.Conexao, s("select SUBTOTAL, DESCONTO, ACRESCIMO, TOTAL from VENDAS_MASTER where CODIGO = :c"),
-              {{s("c"), codigo_}});
+    Leitura q(dados_.Conexao, FromUtf8("select SUBTOTAL, DESCONTO, ACRESCIMO, TOTAL from VENDAS_MASTER where CODIGO = :c"),
+              {{FromUtf8("c"), codigo_}});
     if (!q.next()) return t;
     t.subtotal = q.numero(0).rounded(2, Rounding::HalfAwayFromZero);
     t.desconto = q.numero(1).rounded(2, Rounding::HalfAwayFromZero);
@@ -148,18 +145,18 @@ TotaisVenda TVenda::totais() const
 
 int TVenda::clienteId() const
 {
-    return dados_.Conexao.scalar(s("select ID_CLIENTE from VENDAS_MASTER where CODIGO = :c"), {{s("c"), codigo_}}).toInt();
+    return dados_.Conexao.scalar(FromUtf8("select ID_CLIENTE from VENDAS_MASTER where CODIGO = :c"), {{FromUtf8("c"), codigo_}}).toInt();
 }
 
 QString TVenda::NomeCliente(int cliente) const
 {
-    if (cliente == 1) return s("Consumidor Final");
-    return dados_.Conexao.scalar(s("select RAZAO from PESSOA where CODIGO = :c"), {{s("c"), cliente}}).toString();
+    if (cliente == 1) return FromUtf8("Consumidor Final");
+    return dados_.Conexao.scalar(FromUtf8("select RAZAO from PESSOA where CODIGO = :c"), {{FromUtf8("c"), cliente}}).toString();
 }
 
 int TVenda::numeroDeItens() const
 {
-    return dados_.Conexao.scalar(s("select count(*) from VENDAS_DETALHE where FKVENDA = :c"), {{s("c"), codigo_}}).toInt();
+    return dados_.Conexao.scalar(FromUtf8("select count(*) from VENDAS_DETALHE where FKVENDA = :c"), {{FromUtf8("c"), codigo_}}).toInt();
 }
 
 std::optional<QString> TVenda::preparaFinalizacao()
@@ -170,16 +167,16 @@ std::optional<QString> TVenda::preparaFinalizacao()
     const int cliente = clienteId();
     {
         pdv::db::Transaction tx(dados_.Conexao);
-        dados_.Conexao.execute(s("update VENDAS_MASTER set DATA_EMISSAO = :d, DATA_SAIDA = :d, HORA = :h, "
-                                 "NOME = coalesce(nullif(NOME, ''), :nome) where CODIGO = :c"),
-                               {{s("d"), QDate::currentDate()}, {s("h"), QTime::currentTime()},
-                                {s("nome"), NomeCliente(cliente)}, {s("c"), codigo_}});
+        dados_.Conexao.execute(FromUtf8("update VENDAS_MASTER set DATA_EMISSAO = :d, DATA_SAIDA = :d, HORA = :h, "
+                                        "NOME = coalesce(nullif(NOME, ''), :nome) where CODIGO = :c"),
+                               {{FromUtf8("d"), QDate::currentDate()}, {FromUtf8("h"), QTime::currentTime()},
+                                {FromUtf8("nome"), NomeCliente(cliente)}, {FromUtf8("c"), codigo_}});
         tx.commit();
     }
     if (numeroDeItens() == 0) return QStringLiteral("Digite os itens!");
     pdv::db::Transaction tx(dados_.Conexao);
-    dados_.Conexao.execute(s("update VENDAS_FPG set VALOR = 0 where VENDAS_MASTER = :codigo and FEZ_TEF = 'N'"),
-                           {{s("codigo"), codigo_}});
+    dados_.Conexao.execute(FromUtf8("update VENDAS_FPG set VALOR = 0 where VENDAS_MASTER = :codigo and FEZ_TEF = 'N'"),
+                           {{FromUtf8("codigo"), codigo_}});
     tx.commit();
     return std::nullopt;
 }
@@ -191,9 +188,9 @@ QString TVenda::cancela(TItensVenda& itens)
     for (const ItemVenda& i : itens.itens())
         if (QString erro = itens.ExcluiItem(i.codigo); !erro.isEmpty()) return erro;
     pdv::db::Transaction tx(dados_.Conexao);
-    dados_.Conexao.execute(s("update VENDAS_MASTER set SITUACAO = 'C', DESCONTO = 0, SUBTOTAL = (select "
-                             "coalesce(sum(VALOR_ITEM), 0) from VENDAS_DETALHE where FKVENDA = :c) where CODIGO = :c"),
-                           {{s("c"), codigo_}});
+    dados_.Conexao.execute(FromUtf8("update VENDAS_MASTER set SITUACAO = 'C', DESCONTO = 0, SUBTOTAL = (select "
+                                    "coalesce(sum(VALOR_ITEM), 0) from VENDAS_DETALHE where FKVENDA = :c) where CODIGO = :c"),
+                           {{FromUtf8("c"), codigo_}});
     tx.commit();
     return {};
 }

@@ -9,6 +9,7 @@
 #include "core/uSupervisor.h"
 #include "platform/db/Retentativa.h"
 #include "platform/db/Transaction.h"
+#include "platform/kit/KitQtTexto.h"
 #include "platform/ui/Modal.h"
 #include "sale/AberturaCaixa.h"
 #include "sale/BuscaProduto.h"
@@ -42,8 +43,6 @@
 namespace pdv::sale {
 
 namespace {
-
-QString s(const char* t) { return QString::fromUtf8(t); }
 
 const char* kEstilo = R"(
 #TFrmPDV { background: #eef1f5; }
@@ -129,7 +128,7 @@ QLabel* TFrmPDV::comando(const char* nome, const QString& legenda)
 TFrmPDV::TFrmPDV(pdv::core::TDados& dados, pdv::backoffice::TDMEstoque& estoque, QWidget* parent)
     : QWidget(parent), dados_(dados), estoque_(estoque)
 {
-    setObjectName(s("TFrmPDV"));
+    setObjectName(FromUtf8("TFrmPDV"));
     montaTela();
     config_ = ConfigVenda::ler(dados_.Conexao, dados_.idEmpresa, dados_.Getcomputer());
     busca_ = std::make_unique<TBuscaProduto>(dados_.Conexao, dados_.idEmpresa, config_.checaEstoqueFiscal,
@@ -137,7 +136,7 @@ TFrmPDV::TFrmPDV(pdv::core::TDados& dados, pdv::backoffice::TDMEstoque& estoque,
     venda_ = std::make_unique<TVenda>(dados_, config_);
     itens_ = std::make_unique<TItensVenda>(dados_, config_, *venda_, estoque_);
     // Mode by the terminal's flags; tabs not offered stay hidden.
-    dados_.FTIpoPDV = config_.terminalDelivery ? s("DELIVERY") : config_.terminalRestaurante ? s("RESTAURANTE") : s("PDV");
+    dados_.FTIpoPDV = config_.terminalDelivery ? FromUtf8("DELIVERY") : config_.terminalRestaurante ? FromUtf8("RESTAURANTE") : FromUtf8("PDV");
     const bool pdv = dados_.FTIpoPDV == QLatin1String("PDV") || config_.terminalPdv;
     const bool mesas = dados_.FTIpoPDV != QLatin1String("PDV") && config_.terminalRestaurante;
     const bool delivery = dados_.FTIpoPDV != QLatin1String("PDV") && config_.terminalDelivery;
@@ -162,15 +161,15 @@ void TFrmPDV::montaTela()
     raiz->setSpacing(0);
 
     Panel2 = new QFrame(this);
-    Panel2->setObjectName(s("Panel2"));
+    Panel2->setObjectName(FromUtf8("Panel2"));
     auto* topo = new QHBoxLayout(Panel2);
-    lbl_StatusCaixa = rotulo(Panel2, "lbl_StatusCaixa", s("CAIXA FECHADO"));
+    lbl_StatusCaixa = rotulo(Panel2, "lbl_StatusCaixa", FromUtf8("CAIXA FECHADO"));
     lblTempoOcioso = rotulo(Panel2, "lblTempoOcioso", {});
     lblTempoOcioso->hide();
-    cxButton2 = new QPushButton(s("—"), Panel2);
-    cxButton2->setObjectName(s("cxButton2"));
-    cxButton1 = new QPushButton(s("✕"), Panel2);
-    cxButton1->setObjectName(s("cxButton1"));
+    cxButton2 = new QPushButton(FromUtf8("—"), Panel2);
+    cxButton2->setObjectName(FromUtf8("cxButton2"));
+    cxButton1 = new QPushButton(FromUtf8("✕"), Panel2);
+    cxButton1->setObjectName(FromUtf8("cxButton1"));
     for (auto* b : {cxButton1, cxButton2}) b->setFocusPolicy(Qt::NoFocus);
     topo->addWidget(lbl_StatusCaixa);
     topo->addStretch();
@@ -184,16 +183,16 @@ void TFrmPDV::montaTela()
     raiz->addLayout(corpo, 1);
 
     Panel1 = new QFrame(this);
-    Panel1->setObjectName(s("Panel1"));
+    Panel1->setObjectName(FromUtf8("Panel1"));
     Panel1->setFixedWidth(250);
     auto* esq = new QVBoxLayout(Panel1);
-    lb_CodVenda = rotulo(Panel1, "lb_CodVenda", s("Código Venda: 000"));
-    lb_CodVenda->setStyleSheet(s("font-weight: bold; font-size: 13pt;"));
-    lb_dth = rotulo(Panel1, "lb_dth", s("Data/Hora: 00/00/0000"));
-    lb_cliente = rotulo(Panel1, "lb_cliente", s("CLIENTE: Padrão"));
+    lb_CodVenda = rotulo(Panel1, "lb_CodVenda", FromUtf8("Código Venda: 000"));
+    lb_CodVenda->setStyleSheet(FromUtf8("font-weight: bold; font-size: 13pt;"));
+    lb_dth = rotulo(Panel1, "lb_dth", FromUtf8("Data/Hora: 00/00/0000"));
+    lb_cliente = rotulo(Panel1, "lb_cliente", FromUtf8("CLIENTE: Padrão"));
     lb_cliente->setWordWrap(true);
-    btnConsCliFor = new QPushButton(s("Cliente..."), Panel1);
-    btnConsCliFor->setObjectName(s("btnConsCliFor"));
+    btnConsCliFor = new QPushButton(FromUtf8("Cliente..."), Panel1);
+    btnConsCliFor->setObjectName(FromUtf8("btnConsCliFor"));
     Image2 = rotulo(Panel1, "Image2", {});
     Image2->setMinimumHeight(120);
     Image2->setAlignment(Qt::AlignCenter);
@@ -202,7 +201,7 @@ void TFrmPDV::montaTela()
     esq->addWidget(lb_cliente);
     esq->addWidget(btnConsCliFor);
     esq->addWidget(Image2, 1);
-    auto* atalhos = new QGroupBox(s("Atalhos"), Panel1);
+    auto* atalhos = new QGroupBox(FromUtf8("Atalhos"), Panel1);
     auto* la = new QVBoxLayout(atalhos);
     const struct {
         const char* texto;
@@ -211,10 +210,10 @@ void TFrmPDV::montaTela()
                   {"F9 - Sangria", Qt::Key_F9},   {"F8 - Res. Caixa", Qt::Key_F8}, {"F10 -Doce KG", Qt::Key_F10},
                   {"Cad. Clientes", 0},           {"Cad. Produto", 0}};
     for (const auto& b : botoes) {
-        auto* pb = new QPushButton(s(b.texto), atalhos);
+        auto* pb = new QPushButton(FromUtf8(b.texto), atalhos);
         pb->setFocusPolicy(Qt::NoFocus);
         const int tecla = b.tecla;
-        const QString texto = s(b.texto);
+        const QString texto = FromUtf8(b.texto);
         QObject::connect(pb, &QPushButton::clicked, this, [this, tecla, texto] {
             if (tecla) FormKeyDown(tecla, Qt::NoModifier);
             else naoDisponivel(texto);
@@ -222,11 +221,11 @@ void TFrmPDV::montaTela()
         la->addWidget(pb);
     }
     esq->addWidget(atalhos);
-    cxButton3 = new QPushButton(s("F1 - Opções"), Panel1);
-    cxButton3->setObjectName(s("cxButton3"));
+    cxButton3 = new QPushButton(FromUtf8("F1 - Opções"), Panel1);
+    cxButton3->setObjectName(FromUtf8("cxButton3"));
     cxButton3->setFocusPolicy(Qt::NoFocus);
     PopupMenu_opcoes = new QMenu(this);
-    PopupMenu_opcoes->setObjectName(s("PopupMenu_opcoes"));
+    PopupMenu_opcoes->setObjectName(FromUtf8("PopupMenu_opcoes"));
     const struct {
         const char* texto;
         int tecla;
@@ -238,7 +237,7 @@ void TFrmPDV::montaTela()
     for (const auto& o : opcoes) {
         const int tecla = o.tecla;
         const auto mods = o.mods;
-        PopupMenu_opcoes->addAction(s(o.texto), this, [this, tecla, mods] {
+        PopupMenu_opcoes->addAction(FromUtf8(o.texto), this, [this, tecla, mods] {
             if (tecla == Qt::Key_Delete) btnDelItemClick();
             else FormKeyDown(tecla, mods);
         });
@@ -248,44 +247,44 @@ void TFrmPDV::montaTela()
     corpo->addWidget(Panel1);
 
     PageControl2 = new QTabWidget(this);
-    PageControl2->setObjectName(s("PageControl2"));
+    PageControl2->setObjectName(FromUtf8("PageControl2"));
     corpo->addWidget(PageControl2, 1);
 
     TabPDV = new QWidget;
-    TabPDV->setObjectName(s("TabPDV"));
+    TabPDV->setObjectName(FromUtf8("TabPDV"));
     auto* lp = new QVBoxLayout(TabPDV);
     PanelPDV = new QFrame(TabPDV);
-    PanelPDV->setObjectName(s("PanelPDV"));
+    PanelPDV->setObjectName(FromUtf8("PanelPDV"));
     auto* lpp = new QVBoxLayout(PanelPDV);
     lpp->setContentsMargins(0, 0, 0, 0);
     pn_prod = new QFrame(PanelPDV);
-    pn_prod->setObjectName(s("pn_prod"));
+    pn_prod->setObjectName(FromUtf8("pn_prod"));
     auto* le = new QHBoxLayout(pn_prod);
     le->setContentsMargins(0, 0, 0, 0);
     EdtProdutoP = campo(pn_prod, "EdtProdutoP");
     EdtProdutoP->setMaxLength(40);
-    edtQtdP = campo(pn_prod, "edtQtdP", s("1"));
-    edtPrecoP = campo(pn_prod, "edtPrecoP", s("0,00"));
+    edtQtdP = campo(pn_prod, "edtQtdP", FromUtf8("1"));
+    edtPrecoP = campo(pn_prod, "edtPrecoP", FromUtf8("0,00"));
     edtPrecoP->setReadOnly(true);
     {
         // The style sheet draws these at 20 pt; on a narrow screen the stretch
         // factors alone would clip the leading digits of a price.
         QFont grande = edtPrecoP->font();
         grande.setPointSize(20);
-        const int largura = QFontMetrics(grande).horizontalAdvance(s("99.999,99")) + 16;
+        const int largura = QFontMetrics(grande).horizontalAdvance(FromUtf8("99.999,99")) + 16;
         edtPrecoP->setMinimumWidth(largura);
-        edtQtdP->setMinimumWidth(QFontMetrics(grande).horizontalAdvance(s("999,999")) + 16);
+        edtQtdP->setMinimumWidth(QFontMetrics(grande).horizontalAdvance(FromUtf8("999,999")) + 16);
     }
-    lblTotalP = rotulo(pn_prod, "lblTotalP", s("0,00"));
-    grpSelecaoP = caixa(pn_prod, "grpSelecaoP", s("F12  Código | Código de Barras | Descrição"), EdtProdutoP);
+    lblTotalP = rotulo(pn_prod, "lblTotalP", FromUtf8("0,00"));
+    grpSelecaoP = caixa(pn_prod, "grpSelecaoP", FromUtf8("F12  Código | Código de Barras | Descrição"), EdtProdutoP);
     le->addWidget(grpSelecaoP, 66);
-    le->addWidget(caixa(pn_prod, "grpQtdP", s("Qtd."), edtQtdP), 11);
-    le->addWidget(caixa(pn_prod, "grpPrecoP", s("Preço"), edtPrecoP), 12);
-    le->addWidget(caixa(pn_prod, "grpTotalItemP", s("Total do Item"), lblTotalP), 11);
+    le->addWidget(caixa(pn_prod, "grpQtdP", FromUtf8("Qtd."), edtQtdP), 11);
+    le->addWidget(caixa(pn_prod, "grpPrecoP", FromUtf8("Preço"), edtPrecoP), 12);
+    le->addWidget(caixa(pn_prod, "grpTotalItemP", FromUtf8("Total do Item"), lblTotalP), 11);
     lpp->addWidget(pn_prod);
     lp->addWidget(PanelPDV);
-    DBGridP = grade(TabPDV, "DBGridP", {s("Item"), s("Código"), s("Descrição"), s("Qtd"), s("Und."), s("Preço R$"), s("Total R$")});
-    DBGridBuscaP = grade(TabPDV, "DBGridBuscaP", {s("Código"), s("Descrição"), s("Preço"), s("Estoque"), s("Und"), s("Local"), s("Est.Fiscal")});
+    DBGridP = grade(TabPDV, "DBGridP", {FromUtf8("Item"), FromUtf8("Código"), FromUtf8("Descrição"), FromUtf8("Qtd"), FromUtf8("Und."), FromUtf8("Preço R$"), FromUtf8("Total R$")});
+    DBGridBuscaP = grade(TabPDV, "DBGridBuscaP", {FromUtf8("Código"), FromUtf8("Descrição"), FromUtf8("Preço"), FromUtf8("Estoque"), FromUtf8("Und"), FromUtf8("Local"), FromUtf8("Est.Fiscal")});
     for (auto* g : {DBGridP, DBGridBuscaP}) {
         g->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
         g->horizontalHeader()->setSectionResizeMode(g == DBGridP ? 2 : 1, QHeaderView::Stretch);
@@ -297,73 +296,73 @@ void TFrmPDV::montaTela()
     lp->addWidget(DBGridP, 1);
     lp->addWidget(DBGridBuscaP, 1);
     Panel10 = new QFrame(TabPDV);
-    Panel10->setObjectName(s("Panel10"));
+    Panel10->setObjectName(FromUtf8("Panel10"));
     auto* lt = new QHBoxLayout(Panel10);
     lt->setContentsMargins(0, 0, 0, 0);
-    lb_subtt = rotulo(Panel10, "lb_subtt", s("0,00"));
-    lb_dec = rotulo(Panel10, "lb_dec", s("0,00"));
-    lb_adc = rotulo(Panel10, "lb_adc", s("0,00"));
-    lblTotalGeralP = rotulo(Panel10, "lblTotalGeralP", s("0,00"));
-    lt->addWidget(caixa(Panel10, "gp_subtt", s("Sub, Total"), lb_subtt), 22);
-    lt->addWidget(caixa(Panel10, "gp_desc", s("Desconto"), lb_dec), 21);
-    lt->addWidget(caixa(Panel10, "gp_acresc", s("Acrescimo"), lb_adc), 21);
-    lt->addWidget(caixa(Panel10, "grpTotalGeralP", s("Total "), lblTotalGeralP), 36);
+    lb_subtt = rotulo(Panel10, "lb_subtt", FromUtf8("0,00"));
+    lb_dec = rotulo(Panel10, "lb_dec", FromUtf8("0,00"));
+    lb_adc = rotulo(Panel10, "lb_adc", FromUtf8("0,00"));
+    lblTotalGeralP = rotulo(Panel10, "lblTotalGeralP", FromUtf8("0,00"));
+    lt->addWidget(caixa(Panel10, "gp_subtt", FromUtf8("Sub, Total"), lb_subtt), 22);
+    lt->addWidget(caixa(Panel10, "gp_desc", FromUtf8("Desconto"), lb_dec), 21);
+    lt->addWidget(caixa(Panel10, "gp_acresc", FromUtf8("Acrescimo"), lb_adc), 21);
+    lt->addWidget(caixa(Panel10, "grpTotalGeralP", FromUtf8("Total "), lblTotalGeralP), 36);
     lp->addWidget(Panel10);
-    PageControl2->addTab(TabPDV, s("PDV"));
+    PageControl2->addTab(TabPDV, FromUtf8("PDV"));
 
     // Tables and delivery: shown by the terminal's flags; their work comes
     // with the restaurant and delivery screens.
     tabRestaurante = new QWidget;
-    tabRestaurante->setObjectName(s("tabRestaurante"));
+    tabRestaurante->setObjectName(FromUtf8("tabRestaurante"));
     auto* lr = new QHBoxLayout(tabRestaurante);
     edtProdutoR = campo(tabRestaurante, "edtProdutoR");
-    edtQtdR = campo(tabRestaurante, "edtQtdR", s("1"));
-    edtPrecoR = campo(tabRestaurante, "edtPrecoR", s("0,00"));
+    edtQtdR = campo(tabRestaurante, "edtQtdR", FromUtf8("1"));
+    edtPrecoR = campo(tabRestaurante, "edtPrecoR", FromUtf8("0,00"));
     edtOBSR = campo(tabRestaurante, "edtOBSR");
     for (auto* e : {edtProdutoR, edtQtdR, edtPrecoR, edtOBSR}) { e->setEnabled(false); lr->addWidget(e); }
-    PageControl2->addTab(tabRestaurante, s("Mesas"));
+    PageControl2->addTab(tabRestaurante, FromUtf8("Mesas"));
     tabDelivery = new QWidget;
-    tabDelivery->setObjectName(s("tabDelivery"));
+    tabDelivery->setObjectName(FromUtf8("tabDelivery"));
     auto* ld = new QHBoxLayout(tabDelivery);
     edtFone = campo(tabDelivery, "edtFone");
-    edtFone->setPlaceholderText(s("Celular sem DDD"));
+    edtFone->setPlaceholderText(FromUtf8("Celular sem DDD"));
     edtProdutoD = campo(tabDelivery, "edtProdutoD");
-    EdtQtdD = campo(tabDelivery, "EdtQtdD", s("1"));
-    EdtPrecoD = campo(tabDelivery, "EdtPrecoD", s("0,00"));
+    EdtQtdD = campo(tabDelivery, "EdtQtdD", FromUtf8("1"));
+    EdtPrecoD = campo(tabDelivery, "EdtPrecoD", FromUtf8("0,00"));
     edtObsD = campo(tabDelivery, "edtObsD");
     for (auto* e : {edtFone, edtProdutoD, EdtQtdD, EdtPrecoD, edtObsD}) { e->setEnabled(false); ld->addWidget(e); }
-    PageControl2->addTab(tabDelivery, s("Delivery"));
+    PageControl2->addTab(tabDelivery, FromUtf8("Delivery"));
 
     Panel7 = new QFrame(this);
-    Panel7->setObjectName(s("Panel7"));
+    Panel7->setObjectName(FromUtf8("Panel7"));
     new QHBoxLayout(Panel7);
     Panel7->hide();
-    btnCaixa = comando("btnCaixa", s("F2 - Abrir Caixa"));
-    btnVendedor = comando("btnVendedor", s("F3 - Vendedor"));
-    btnAvancada = comando("btnAvancada", s("F4 - Busca Avançada"));
-    btnImportar = comando("btnImportar", s("F5 - Importar"));
-    btnCancVenda = comando("btnCancVenda", s("F6 - Cancela"));
-    btnFinaliza = comando("btnFinaliza", s("F7 - Finalizar"));
-    btnResumo = comando("btnResumo", s("F8 - Res. Caixa"));
-    btnSangria = comando("btnSangria", s("F9 - Sangria"));
-    BtnSuprimento = comando("BtnSuprimento", s("F10 - Doce KG"));
-    btnRemoveProduto = comando("btnRemoveProduto", s("F11 - Remover Itens"));
-    btnDelItem = comando("btnDelItem", s("DEL - Deleta Item"));
-    btnReceber = comando("btnReceber", s("Ctrl+R - Receber"));
-    btnBuscaPreco = comando("btnBuscaPreco", s("Ctrl+L - Busca Preço"));
-    btnGaveta = comando("btnGaveta", s("Ctrl+A - Abrir Gaveta"));
-    btnClientes = comando("btnClientes", s("Ctrl+C - Clientes"));
-    btnReimprimir = comando("btnReimprimir", s("Ctrl+I - Reimprimir NFCe"));
-    btnTef = comando("btnTef", s("Ctrl+T - TEF"));
-    btnDesconto = comando("btnDesconto", s("Ctrl+D - Desconto"));
-    btnAtualizaMesa = comando("btnAtualizaMesa", s("Ctrl+M"));
-    btnTransferirMesa = comando("btnTransferirMesa", s("Ctrl+B"));
-    btnImprimirPedidos = comando("btnImprimirPedidos", s("Ctrl+S"));
-    btnImprimeItem = comando("btnImprimeItem", s("Ctrl+E"));
-    btnAbrirMesa = comando("btnAbrirMesa", s("Ctrl+N"));
+    btnCaixa = comando("btnCaixa", FromUtf8("F2 - Abrir Caixa"));
+    btnVendedor = comando("btnVendedor", FromUtf8("F3 - Vendedor"));
+    btnAvancada = comando("btnAvancada", FromUtf8("F4 - Busca Avançada"));
+    btnImportar = comando("btnImportar", FromUtf8("F5 - Importar"));
+    btnCancVenda = comando("btnCancVenda", FromUtf8("F6 - Cancela"));
+    btnFinaliza = comando("btnFinaliza", FromUtf8("F7 - Finalizar"));
+    btnResumo = comando("btnResumo", FromUtf8("F8 - Res. Caixa"));
+    btnSangria = comando("btnSangria", FromUtf8("F9 - Sangria"));
+    BtnSuprimento = comando("BtnSuprimento", FromUtf8("F10 - Doce KG"));
+    btnRemoveProduto = comando("btnRemoveProduto", FromUtf8("F11 - Remover Itens"));
+    btnDelItem = comando("btnDelItem", FromUtf8("DEL - Deleta Item"));
+    btnReceber = comando("btnReceber", FromUtf8("Ctrl+R - Receber"));
+    btnBuscaPreco = comando("btnBuscaPreco", FromUtf8("Ctrl+L - Busca Preço"));
+    btnGaveta = comando("btnGaveta", FromUtf8("Ctrl+A - Abrir Gaveta"));
+    btnClientes = comando("btnClientes", FromUtf8("Ctrl+C - Clientes"));
+    btnReimprimir = comando("btnReimprimir", FromUtf8("Ctrl+I - Reimprimir NFCe"));
+    btnTef = comando("btnTef", FromUtf8("Ctrl+T - TEF"));
+    btnDesconto = comando("btnDesconto", FromUtf8("Ctrl+D - Desconto"));
+    btnAtualizaMesa = comando("btnAtualizaMesa", FromUtf8("Ctrl+M"));
+    btnTransferirMesa = comando("btnTransferirMesa", FromUtf8("Ctrl+B"));
+    btnImprimirPedidos = comando("btnImprimirPedidos", FromUtf8("Ctrl+S"));
+    btnImprimeItem = comando("btnImprimeItem", FromUtf8("Ctrl+E"));
+    btnAbrirMesa = comando("btnAbrirMesa", FromUtf8("Ctrl+N"));
 
     dxStatusBar1 = new QStatusBar(this);
-    dxStatusBar1->setObjectName(s("dxStatusBar1"));
+    dxStatusBar1->setObjectName(FromUtf8("dxStatusBar1"));
     dxStatusBar1->setSizeGripEnabled(false);
     for (int i = 0; i < 5; ++i) {
         painelStatus[i] = new QLabel(dxStatusBar1);
@@ -374,12 +373,12 @@ void TFrmPDV::montaTela()
     raiz->addWidget(dxStatusBar1);
 
     Timer1 = new QTimer(this);
-    Timer1->setObjectName(s("Timer1"));
+    Timer1->setObjectName(FromUtf8("Timer1"));
     Timer1->setInterval(1000);
     QObject::connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     Timer1->start();
     TimerInatividade = new QTimer(this);
-    TimerInatividade->setObjectName(s("TimerInatividade"));
+    TimerInatividade->setObjectName(FromUtf8("TimerInatividade"));
     TimerInatividade->setInterval(1000);
     QObject::connect(TimerInatividade, &QTimer::timeout, this, [this] { TimerInatividadeTimer(); });
 
@@ -401,7 +400,7 @@ void TFrmPDV::showEvent(QShowEvent* e)
 
 void TFrmPDV::FormShow()
 {
-    dados_.tela = s("PDV");
+    dados_.tela = FromUtf8("PDV");
     config_ = ConfigVenda::ler(dados_.Conexao, dados_.idEmpresa, dados_.Getcomputer());
     ehCaixaRapido_ = config_.caixaRapido;
     // Price fields: editable unless fast entry with prices locked.
@@ -410,7 +409,7 @@ void TFrmPDV::FormShow()
     btnTef->setVisible(config_.usaTef);
     DBGridBuscaP->setColumnHidden(6, !config_.exibeEstoqueFiscal);
     if (!config_.terminalEncontrado) {
-        pdv::ui::showMessage(s("Terminal não cadastrado!"), pdv::ui::MsgKind::Warning, this);
+        pdv::ui::showMessage(FromUtf8("Terminal não cadastrado!"), pdv::ui::MsgKind::Warning, this);
         QTimer::singleShot(0, this, [this] { close(); });
         return;
     }
@@ -425,15 +424,15 @@ void TFrmPDV::FormShow()
                 dados_.Lote = lote;
                 btnCaixa->setProperty("Tag", 0);
                 habilitacampos(true);
-                lbl_StatusCaixa->setText(s("CAIXA ABERTO"));
+                lbl_StatusCaixa->setText(FromUtf8("CAIXA ABERTO"));
             } else {
-                btnCaixa->setText(s("F2 Abrir Caixa").leftJustified(31));
+                btnCaixa->setText(FromUtf8("F2 Abrir Caixa").leftJustified(31));
                 btnCaixa->setProperty("Tag", 1);
                 habilitacampos(false);
-                lbl_StatusCaixa->setText(s("CAIXA FECHADO"));
+                lbl_StatusCaixa->setText(FromUtf8("CAIXA FECHADO"));
             }
         } else {
-            setWindowTitle(s("PV - Pedido de Venda"));
+            setWindowTitle(FromUtf8("PV - Pedido de Venda"));
             habilitacampos(true);
             for (auto* c : {btnCaixa, btnImportar, btnResumo, btnSangria, BtnSuprimento}) c->setEnabled(false);
         }
@@ -469,22 +468,22 @@ void TFrmPDV::MostraCaixa()
         setWindowTitle(QString());
         painelStatus[0]->clear();
         painelStatus[1]->clear();
-        lb_CodVenda->setText(s("Código Venda: 000 "));
+        lb_CodVenda->setText(FromUtf8("Código Venda: 000 "));
         dados_.vConta.clear();
-        if (!dados_.TerminalCaixa) painelStatus[0]->setText(s("PRÉ-VENDA"));
+        if (!dados_.TerminalCaixa) painelStatus[0]->setText(FromUtf8("PRÉ-VENDA"));
         return;
     }
-    setWindowTitle(s(" PDV - Venda de Balcão"));
-    painelStatus[0]->setText(s("Conta: ") + descricao);
-    painelStatus[1]->setText(s("Usuário: ") + dados_.vUsuario);
-    lb_CodVenda->setText(s("Código Venda: ") + QString::number(venda_->codigo()).rightJustified(3, u'0'));
+    setWindowTitle(FromUtf8(" PDV - Venda de Balcão"));
+    painelStatus[0]->setText(FromUtf8("Conta: ") + descricao);
+    painelStatus[1]->setText(FromUtf8("Usuário: ") + dados_.vUsuario);
+    lb_CodVenda->setText(FromUtf8("Código Venda: ") + QString::number(venda_->codigo()).rightJustified(3, u'0'));
     dados_.vConta = descricao;
 }
 
 void TFrmPDV::MostraTotais()
 {
     mostraTotais(venda_->totais());
-    lb_cliente->setText(s("Cliente: ") + (venda_->codigo() > 0 ? venda_->NomeCliente(venda_->clienteId()) : QString()));
+    lb_cliente->setText(FromUtf8("Cliente: ") + (venda_->codigo() > 0 ? venda_->NomeCliente(venda_->clienteId()) : QString()));
 }
 
 void TFrmPDV::mostraTotais(const TotaisVenda& t)
@@ -516,8 +515,8 @@ void TFrmPDV::AtualizaGradeItens()
         DBGridP->scrollToBottom();
     }
     mostraTotais(totais);
-    lb_cliente->setText(s("Cliente: ") + cliente);
-    lb_CodVenda->setText(s("Código Venda: ") + QString::number(venda_->codigo()).rightJustified(3, u'0'));
+    lb_cliente->setText(FromUtf8("Cliente: ") + cliente);
+    lb_CodVenda->setText(FromUtf8("Código Venda: ") + QString::number(venda_->codigo()).rightJustified(3, u'0'));
 }
 
 void TFrmPDV::preencheLinha(int r, const ItemVenda& i)
@@ -569,9 +568,9 @@ void TFrmPDV::PosicionaFoco(const QString&)
 void TFrmPDV::limpaEntrada()
 {
     EdtProdutoP->clear();
-    edtQtdP->setText(s("1"));
-    edtPrecoP->setText(s("0,00"));
-    lblTotalP->setText(s("0,00"));
+    edtQtdP->setText(FromUtf8("1"));
+    edtPrecoP->setText(FromUtf8("0,00"));
+    lblTotalP->setText(FromUtf8("0,00"));
     mostraBusca(false);
 }
 
@@ -634,7 +633,7 @@ void TFrmPDV::EdtProdutoPKeyPress()
         if (trim.isEmpty()) {
             // Empty entry: finishes the sale when the product list holds a row.
             if (lista_.empty()) {
-                pdv::core::TFormMensagem::MostrarMensagem(s("PRODUTO NÃO ENCONTRADO"));
+                pdv::core::TFormMensagem::MostrarMensagem(FromUtf8("PRODUTO NÃO ENCONTRADO"));
                 return;
             }
             limpaEntrada();
@@ -646,7 +645,7 @@ void TFrmPDV::EdtProdutoPKeyPress()
         switch (prefixoQuantidade(trim)) {
         case PrefixoQuantidade::Invalida:
             limpaEntrada();
-            pdv::ui::showMessage(s("Produto está com a quantidade inválida"), pdv::ui::MsgKind::Warning, this);
+            pdv::ui::showMessage(FromUtf8("Produto está com a quantidade inválida"), pdv::ui::MsgKind::Warning, this);
             EdtProdutoP->setFocus();
             return;
         case PrefixoQuantidade::SemCodigo:
@@ -693,7 +692,7 @@ void TFrmPDV::EdtProdutoPKeyPress()
                         tx.commit();
                     } catch (const std::exception& e) {
                         *gravado = ResultadoItem{};
-                        gravado->mensagem = QString::fromUtf8(e.what()) + s("\r\nEntre em contato com o suporte!");
+                        gravado->mensagem = QString::fromUtf8(e.what()) + FromUtf8("\r\nEntre em contato com o suporte!");
                     }
                 } else {
                     tx.rollback();  // refused or failed: nothing of it stays
@@ -706,7 +705,7 @@ void TFrmPDV::EdtProdutoPKeyPress()
             lista_.clear();
             atual_ = -1;
             limpaEntrada();
-            pdv::core::TFormMensagem::MostrarMensagem(s("PRODUTO NÃO ENCONTRADO"));
+            pdv::core::TFormMensagem::MostrarMensagem(FromUtf8("PRODUTO NÃO ENCONTRADO"));
             EdtProdutoP->setFocus();
             return;
         }
@@ -745,10 +744,10 @@ ResultadoItem TFrmPDV::gravaEntrada()
         r = ResultadoItem{};
         r.mensagem = pdv::db::conflitoPersistente(e) || pdv::db::conflitoConcorrente(e)
                          ? pdv::db::mensagemConflito()
-                         : e.message() + s("\r\nEntre em contato com o suporte!");
+                         : e.message() + FromUtf8("\r\nEntre em contato com o suporte!");
     } catch (const std::exception& e) {
         r = ResultadoItem{};
-        r.mensagem = QString::fromUtf8(e.what()) + s("\r\nEntre em contato com o suporte!");
+        r.mensagem = QString::fromUtf8(e.what()) + FromUtf8("\r\nEntre em contato com o suporte!");
     }
     inserindo_ = false;
     return r;
@@ -759,7 +758,7 @@ void TFrmPDV::mostraResultado(const ResultadoItem& r)
     if (r.limpaEntrada) limpaEntrada();
     if (r.gravado) acrescentaItem(r);
     if (!r.mensagem.isEmpty()) pdv::ui::showMessage(r.mensagem, pdv::ui::MsgKind::Warning, this);
-    PosicionaFoco(s("I"));
+    PosicionaFoco(FromUtf8("I"));
 }
 
 void TFrmPDV::insereDaEntrada()
@@ -825,7 +824,7 @@ bool TFrmPDV::eventFilter(QObject* o, QEvent* e)
 
 void TFrmPDV::naoDisponivel(const QString& comando)
 {
-    pdv::ui::showMessage(comando.trimmed() + s(": função ainda não disponível neste terminal."),
+    pdv::ui::showMessage(comando.trimmed() + FromUtf8(": função ainda não disponível neste terminal."),
                          pdv::ui::MsgKind::Information, this);
 }
 
@@ -840,7 +839,7 @@ bool TFrmPDV::FormKeyDown(int key, Qt::KeyboardModifiers mods)
             mostraBusca(false);
             return true;
         }
-        if (pdv::ui::confirm(s("Tem certeza de que deseja sair?"), this)) close();
+        if (pdv::ui::confirm(FromUtf8("Tem certeza de que deseja sair?"), this)) close();
         return true;
     case Qt::Key_F1: PopupMenu_opcoes->popup(cxButton3->mapToGlobal(QPoint(0, cxButton3->height()))); return true;
     case Qt::Key_F2: if (ativo(btnCaixa)) btnCaixaClick(); return true;
@@ -871,7 +870,7 @@ bool TFrmPDV::FormKeyDown(int key, Qt::KeyboardModifiers mods)
     }
     if (!ctrl) return false;
     switch (key) {
-    case Qt::Key_P: pdv::ui::showMessage(s("Em desenvolvimento!"), pdv::ui::MsgKind::Information, this); return true;
+    case Qt::Key_P: pdv::ui::showMessage(FromUtf8("Em desenvolvimento!"), pdv::ui::MsgKind::Information, this); return true;
     case Qt::Key_A:
     case Qt::Key_G: if (mostrado(btnGaveta)) naoDisponivel(btnGaveta->text()); return true;
     case Qt::Key_R: if (mostrado(btnReceber)) naoDisponivel(btnReceber->text()); return true;
@@ -894,21 +893,21 @@ void TFrmPDV::btnCaixaClick()
         venda_->VendaExiste();
         AtualizaGradeItens();
     } else {
-        naoDisponivel(s("Fechamento de caixa"));
+        naoDisponivel(FromUtf8("Fechamento de caixa"));
     }
 }
 
 void TFrmPDV::ChamaAberturaCaixa()
 {
-    dados_.tela = s("PDV");
+    dados_.tela = FromUtf8("PDV");
     TfrmAbreCaixa dlg(dados_, this);
     pdv::ui::execModal(dlg);
     if (!dlg.aberto) return;
     CaixaAberto = true;
     habilitacampos(true);
-    btnCaixa->setText(s("F2 | Fechar Caixa").leftJustified(30));
+    btnCaixa->setText(FromUtf8("F2 | Fechar Caixa").leftJustified(30));
     btnCaixa->setProperty("Tag", 2);
-    lbl_StatusCaixa->setText(s("CAIXA ABERTO"));
+    lbl_StatusCaixa->setText(FromUtf8("CAIXA ABERTO"));
     MostraCaixa();
     if (config_.bloqueioInatividade) TimerInatividade->start();
     PosicionaFoco();
@@ -925,21 +924,21 @@ void TFrmPDV::btnFinalizaClick()
         }
         const AbreFechamento& abre = fechamentoRegistrado();
         if (!abre) {
-            pdv::ui::showMessage(s("O fechamento da venda ainda não está disponível neste terminal. A venda continua "
-                                   "aberta com todos os itens."),
+            pdv::ui::showMessage(FromUtf8("O fechamento da venda ainda não está disponível neste terminal. A venda continua "
+                                          "aberta com todos os itens."),
                                  pdv::ui::MsgKind::Warning, this);
             PosicionaFoco();
             return;
         }
-        dados_.tela = s("FPG");
+        dados_.tela = FromUtf8("FPG");
         bool finalizou = false;
         try {
             finalizou = abre(dados_, venda_->codigo(), this);
         } catch (...) {
-            dados_.tela = s("PDV");
+            dados_.tela = FromUtf8("PDV");
             throw;
         }
-        dados_.tela = s("PDV");
+        dados_.tela = FromUtf8("PDV");
         if (finalizou) {
             if (!dados_.TerminalCaixa) venda_->FecharPrevenda();
             venda_->IniciaNovaVenda();
@@ -958,11 +957,11 @@ void TFrmPDV::btnCancVendaClick()
 {
     if (btnCancVenda->isHidden()) return;
     QString aviso;
-    const QString numero = dados_.Conexao.scalar(s("select NUMERO from NFCE_MASTER where FK_VENDA = :v and SITUACAO <> 'C'"),
-                                                 {{s("v"), venda_->codigo()}}).toString();
-    if (!numero.isEmpty()) aviso = s("Existe NFC-e emitida para esta venda!\nNúmero NFCe...:") + numero;
+    const QString numero = dados_.Conexao.scalar(FromUtf8("select NUMERO from NFCE_MASTER where FK_VENDA = :v and SITUACAO <> 'C'"),
+                                                 {{FromUtf8("v"), venda_->codigo()}}).toString();
+    if (!numero.isEmpty()) aviso = FromUtf8("Existe NFC-e emitida para esta venda!\nNúmero NFCe...:") + numero;
     try {
-        if (pdv::ui::confirm(s("Deseja Cancelar Venda?\n") + aviso, this)) {
+        if (pdv::ui::confirm(FromUtf8("Deseja Cancelar Venda?\n") + aviso, this)) {
             if (config_.excluiPdv && !dados_.eSupervisor && !pdv::core::TFrmSupervisor::Autorizar(dados_, this)) return;
             const QString erro = venda_->cancela(*itens_);
             if (!erro.isEmpty()) pdv::ui::showMessage(erro, pdv::ui::MsgKind::Warning, this);
@@ -985,12 +984,12 @@ void TFrmPDV::btnDelItemClick()
     if (linha < 0 || !DBGridP->item(linha, 0)) return;
     const int codigo = DBGridP->item(linha, 0)->data(Qt::UserRole).toInt();
     const QString descricao = DBGridP->item(linha, 2)->text();
-    if (!pdv::ui::confirm(s("Deseja excluir o item %1 - %2?").arg(DBGridP->item(linha, 0)->text(), descricao), this)) return;
+    if (!pdv::ui::confirm(FromUtf8("Deseja excluir o item %1 - %2?").arg(DBGridP->item(linha, 0)->text(), descricao), this)) return;
     // Ringing an item up, taking the money and deleting the item is the
     // till fraud the company's EXCLUI_PDV guards against: a cashier who is
     // not a supervisor needs a supervisor's release, as for cancelling.
     if (config_.excluiPdv && !dados_.eSupervisor && !pdv::core::TFrmSupervisor::Autorizar(dados_, this)) {
-        PosicionaFoco(s("I"));
+        PosicionaFoco(FromUtf8("I"));
         return;
     }
     try {
@@ -1000,15 +999,15 @@ void TFrmPDV::btnDelItemClick()
         pdv::ui::showError(QString::fromUtf8(e.what()), this);
     }
     AtualizaGradeItens();
-    PosicionaFoco(s("I"));
+    PosicionaFoco(FromUtf8("I"));
 }
 
 void TFrmPDV::Timer1Timer()
 {
     const QDateTime agora = QDateTime::currentDateTime();
-    painelStatus[3]->setText(s("Data/Hora : ") + agora.toString(s("dd/MM/yyyy HH:mm:ss")));
-    lb_dth->setText(s("Data/Hora: ") + agora.toString(s("dd/MM/yyyy HH:mm")));
-    painelStatus[4]->setText(s("CAPS  NUM"));
+    painelStatus[3]->setText(FromUtf8("Data/Hora : ") + agora.toString(FromUtf8("dd/MM/yyyy HH:mm:ss")));
+    lb_dth->setText(FromUtf8("Data/Hora: ") + agora.toString(FromUtf8("dd/MM/yyyy HH:mm")));
+    painelStatus[4]->setText(FromUtf8("CAPS  NUM"));
 }
 
 unsigned TFrmPDV::SegundosInativo() const { return unsigned(ultimaEntrada_.elapsed() / 1000); }
@@ -1016,7 +1015,7 @@ unsigned TFrmPDV::SegundosInativo() const { return unsigned(ultimaEntrada_.elaps
 void TFrmPDV::TimerInatividadeTimer()
 {
     const unsigned ocioso = SegundosInativo();
-    lblTempoOcioso->setText(s("Tempo inativo :  %1 segundos").arg(ocioso));
+    lblTempoOcioso->setText(FromUtf8("Tempo inativo :  %1 segundos").arg(ocioso));
     const long limite = long(config_.minutosInatividade) * 60;
     if (config_.bloqueioInatividade && long(ocioso) >= limite) {
         TimerInatividade->stop();
@@ -1027,11 +1026,11 @@ void TFrmPDV::TimerInatividadeTimer()
 
 void TFrmPDV::BloqueiaPorInatividade()
 {
-    pdv::ui::showMessage(s("PDV bloqueado por inatividade. Informe login e senha do operador para liberar"),
+    pdv::ui::showMessage(FromUtf8("PDV bloqueado por inatividade. Informe login e senha do operador para liberar"),
                          pdv::ui::MsgKind::Warning, this);
     // The screen stays locked until the operator's password is given.
     for (;;) {
-        const auto senha = pdv::ui::inputText(s("PDV bloqueado"), s("Senha do operador ") + dados_.vUsuario, {}, true, this);
+        const auto senha = pdv::ui::inputText(FromUtf8("PDV bloqueado"), FromUtf8("Senha do operador ") + dados_.vUsuario, {}, true, this);
         if (!senha) continue;
         pdv::core::ResultadoSenha r = pdv::core::ResultadoSenha::Invalida;
         try {
@@ -1042,7 +1041,7 @@ void TFrmPDV::BloqueiaPorInatividade()
         }
         if (r == pdv::core::ResultadoSenha::Confere) break;
         pdv::ui::showMessage(r == pdv::core::ResultadoSenha::SemSenha ? QString::fromUtf8(pdv::core::kMsgSemSenha)
-                                                                      : s("Senha inválida!"),
+                                                                      : FromUtf8("Senha inválida!"),
                              pdv::ui::MsgKind::Warning, this);
     }
     ultimaEntrada_.restart();
@@ -1050,8 +1049,8 @@ void TFrmPDV::BloqueiaPorInatividade()
 
 void TFrmPDV::closeEvent(QCloseEvent* e)
 {
-    if (!pdv::core::Tform_msg_confirmacao::Perguntar(this, s("Deseja sair do PDV?"),
-                                                      s("O PDV será fechado, certifique de salvar suas alterações."))) {
+    if (!pdv::core::Tform_msg_confirmacao::Perguntar(this, FromUtf8("Deseja sair do PDV?"),
+                                                      FromUtf8("O PDV será fechado, certifique de salvar suas alterações."))) {
         e->ignore();
         return;
     }

@@ -11,6 +11,7 @@
 
 #include "dfe/KitDFe.Excecoes.h"
 #include "dfe/KitDFe.Tabela.h"
+#include "platform/kit/KitStr.h"
 
 using namespace pdv::dfe;
 
@@ -35,8 +36,7 @@ std::string Texto(xmlNode* n) {
     xmlChar* c = xmlNodeGetContent(n);
     std::string r = c ? reinterpret_cast<char*>(c) : "";
     xmlFree(c);
-    size_t i = r.find_first_not_of(" \t\r\n"), j = r.find_last_not_of(" \t\r\n");
-    return i == std::string::npos ? "" : r.substr(i, j - i + 1);
+    return pdv::TrimWhitespace(r);
 }
 
 std::string Atributo(xmlNode* n, const char* nome) {

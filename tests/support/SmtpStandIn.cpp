@@ -1,4 +1,5 @@
 #include "support/SmtpStandIn.h"
+#include "platform/kit/KitStr.h"
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -310,12 +311,6 @@ namespace {
 
 bool iequal(const std::string& a, const std::string& b) { return upper(a) == upper(b); }
 
-std::string trimmed(const std::string& s)
-{
-    const size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
-    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-}
-
 // Headers and body of an entity (CRLF line ends).
 void split(const std::string& entity, std::vector<std::pair<std::string, std::string>>& headers, std::string& body)
 {
@@ -330,7 +325,7 @@ void split(const std::string& entity, std::vector<std::pair<std::string, std::st
         pos = e + 2;
         if (!l.empty() && (l[0] == ' ' || l[0] == '\t') && !headers.empty()) headers.back().second += l;
         else if (const size_t c = l.find(':'); c != std::string::npos)
-            headers.emplace_back(l.substr(0, c), trimmed(l.substr(c + 1)));
+            headers.emplace_back(l.substr(0, c), pdv::TrimWhitespace(l.substr(c + 1)));
     }
 }
 
@@ -381,7 +376,7 @@ std::string decodeEncodedWords(const std::string& value)
         }
         const std::string between = value.substr(pos, s - pos);
         // White space between two adjacent encoded words is not part of the text.
-        if (!(lastWasWord && trimmed(between).empty())) out += between;
+        if (!(lastWasWord && pdv::TrimWhitespace(between).empty())) out += between;
         const std::string enc = upper(value.substr(q1 + 1, q2 - q1 - 1));
         const std::string txt = value.substr(q2 + 1, e - q2 - 1);
         out += enc == "B" ? base64Decode(txt) : txt;

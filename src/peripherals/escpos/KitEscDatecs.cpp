@@ -2,10 +2,9 @@
 
 #include "peripherals/escpos/KitEscPosDialetos.h"
 #include "peripherals/posprinter/KitPosPrinter.h"
+#include "platform/kit/KitStr.h"
 
 namespace pdv::peripherals {
-
-using escpos::Trim;
 
 TKitEscDatecs::TKitEscDatecs(TKitPosPrinter* owner) : TKitEscPosEpson(owner) {
     ModeloStr = "EscDatecs";

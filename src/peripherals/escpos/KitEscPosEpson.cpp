@@ -1,4 +1,5 @@
 #include "peripherals/escpos/KitEscPosEpson.h"
+#include "platform/kit/KitStr.h"
 
 #include <algorithm>
 
@@ -11,7 +12,6 @@ using F = TKitPosTipoFonte;
 using S = TKitPosTipoStatus;
 
 using escpos::Bit;
-using escpos::Trim;
 
 TKitEscPosEpson::TKitEscPosEpson(TKitPosPrinter* owner) : TKitPosPrinterClass(owner) {
     ModeloStr = "EscPosEpson";
@@ -65,9 +65,7 @@ std::string ComandoCodBarrasEscPos(const std::string& tag, const std::string& co
     else if (tag == "<code128c>") m = 0x49, prefixo = "{C";
     else return codigo;
     if (tag == "<code128c>") {
-        std::string d;
-        for (char c : codigo)
-            if (c >= '0' && c <= '9') d += c;
+        std::string d = OnlyNumber(codigo);
         if (d.size() % 2) d = "0" + d;
         std::string pares;
         for (size_t i = 0; i < d.size(); i += 2) pares += static_cast<char>((d[i] - '0') * 10 + (d[i + 1] - '0'));

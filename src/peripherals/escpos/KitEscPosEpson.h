@@ -59,13 +59,6 @@ namespace escpos {
 inline bool Bit(const std::string& r, size_t i, int bit) {
     return i < r.size() && ((static_cast<uint8_t>(r[i]) >> bit) & 1);
 }
-// The answer without leading and trailing blanks and control bytes.
-inline std::string Trim(const std::string& s) {
-    size_t a = 0, b = s.size();
-    while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
-    while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
-    return s.substr(a, b - a);
-}
 }  // namespace escpos
 
 }  // namespace pdv::peripherals

@@ -2,17 +2,11 @@
 
 #include "peripherals/escpos/KitEscPosDialetos.h"
 #include "peripherals/posprinter/KitPosPrinter.h"
+#include "platform/kit/KitStr.h"
 
 namespace pdv::peripherals {
 
 using F = TKitPosTipoFonte;
-
-namespace {
-std::string Lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-}  // namespace
 
 TKitEscSunmi::TKitEscSunmi(TKitPosPrinter* owner) : TKitEscPosEpson(owner) {
     ModeloStr = "EscSunmi";
@@ -60,8 +54,8 @@ std::string TKitEscSunmi::LerInfo() {
     AdicionarInfo("Fabricante", fabricante);
     AdicionarInfo("Modelo", modelo);
     AdicionarInfo("Serial", serial);
-    AdicionarInfoBoolean("Guilhotina", Lower(fabricante).find("sunmi") != std::string::npos &&
-                                           Lower(modelo).find("nt") != std::string::npos);
+    AdicionarInfoBoolean("Guilhotina", LowerCase(fabricante).find("sunmi") != std::string::npos &&
+                                           LowerCase(modelo).find("nt") != std::string::npos);
     return InfoTexto();
 }
 

@@ -23,13 +23,6 @@ using S = TKitPosTipoStatus;
 
 namespace {
 
-std::string Trim(const std::string& s) { return pdv::Trim(s); }
-
-std::string Lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // StrToIntDef: the whole trimmed text as a signed integer, else the default.
 int ParaInt(const std::string& texto, int padrao) {
     std::string t = Trim(texto);
@@ -46,18 +39,11 @@ int ParaInt(const std::string& texto, int padrao) {
 }
 
 bool ParaBool(const std::string& texto, bool padrao) {
-    std::string t = Lower(Trim(texto));
+    std::string t = pdv::LowerCase(Trim(texto));
     if (t == "true") return true;
     if (t == "false") return false;
     int n = ParaInt(t, padrao ? 1 : 0);
     return n != 0;
-}
-
-std::string SoDigitos(const std::string& s) {
-    std::string r;
-    for (char c : s)
-        if (c >= '0' && c <= '9') r += c;
-    return r;
 }
 
 std::string ReplaceAll(std::string s, const std::string& de, const std::string& para) {
@@ -71,45 +57,6 @@ std::string ReplaceAll(std::string s, const std::string& de, const std::string& 
         pos = p + de.size();
     }
     r.append(s, pos);
-    return r;
-}
-
-bool EhBase64(const std::string& s) {
-    if (s.empty() || s.size() % 4 != 0) return false;
-    size_t iguais = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        char c = s[i];
-        if (c == '=') {
-            ++iguais;
-            continue;
-        }
-        if (iguais) return false;  // "=" only at the end
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/')) return false;
-    }
-    return iguais <= 2;
-}
-
-std::string DecodificarBase64(const std::string& s) {
-    auto val = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        if (c == '+') return 62;
-        if (c == '/') return 63;
-        return -1;
-    };
-    std::string r;
-    int acc = 0, bits = 0;
-    for (char c : s) {
-        int v = val(c);
-        if (v < 0) break;
-        acc = (acc << 6) | v;
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            r += static_cast<char>((acc >> bits) & 0xFF);
-        }
-    }
     return r;
 }
 
@@ -698,10 +645,10 @@ int TKitPosPrinter::CalcularAlturaQRCodeAlfaNumM(const std::string& dados) const
 }
 
 std::string TKitPosPrinter::AjustarCodBarras(const std::string& codigo, const std::string& tagIn) const {
-    const std::string tag = Lower(tagIn);
+    const std::string tag = pdv::LowerCase(tagIn);
     std::string r;
     auto digitosTam = [&](size_t n) {
-        std::string d = SoDigitos(codigo);
+        std::string d = pdv::OnlyNumber(codigo);
         if (d.size() > n) d = d.substr(0, n);
         return std::string(n - d.size(), '0') + d;
     };
@@ -709,9 +656,9 @@ std::string TKitPosPrinter::AjustarCodBarras(const std::string& codigo, const st
     else if (tag == "<ean8>") r = digitosTam(7);
     else if (tag == "<upca>") r = digitosTam(11);
     else if (tag == "<upce>" || tag == "<std>" || tag == "<code11>" || tag == "<msi>" || tag == "<code128c>")
-        r = SoDigitos(codigo);
+        r = pdv::OnlyNumber(codigo);
     else if (tag == "<inter>") {
-        r = SoDigitos(codigo);
+        r = pdv::OnlyNumber(codigo);
         if (r.size() % 2) r = "0" + r;
     } else if (tag == "<code39>") {
         for (char c : codigo)
@@ -867,7 +814,7 @@ std::string TKitPosPrinter::ImagemDoBloco(const std::string& conteudoIn) {
         if (w > 0 && h > 0) return dialeto_->ComandoImprimirImagemRasterStr(raster, w, h);
         return {};
     }
-    if (EhBase64(conteudo)) return dialeto_->ComandoImprimirImagemStream(DecodificarBase64(conteudo));
+    if (pdv::IsBase64(conteudo)) return dialeto_->ComandoImprimirImagemStream(*pdv::DecodeBase64(conteudo));
     // A file name: only pictures inside the configured images folder.
     namespace fs = std::filesystem;
     std::error_code ec;

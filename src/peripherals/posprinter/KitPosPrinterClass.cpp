@@ -7,6 +7,7 @@
 
 #include "peripherals/image/KitImage.h"
 #include "peripherals/posprinter/KitPosPrinter.h"
+#include "platform/kit/KitStr.h"
 
 namespace pdv::peripherals {
 
@@ -75,9 +76,7 @@ void TKitPosPrinterClass::ArquivoImagemToRasterStr(const std::string& arquivo, i
     w = 0;
     h = 0;
     raster.clear();
-    std::string nome = arquivo;
-    while (!nome.empty() && std::isspace(static_cast<unsigned char>(nome.back()))) nome.pop_back();
-    while (!nome.empty() && std::isspace(static_cast<unsigned char>(nome.front()))) nome.erase(0, 1);
+    const std::string nome = TrimWhitespace(arquivo);
     if (nome.empty()) return;
     struct stat st {};
     if (::stat(nome.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
@@ -118,10 +117,7 @@ std::string TKitPosPrinterClass::ComandoGravarLogoStream(const std::string& bmpS
 }
 
 void TKitPosPrinterClass::AdicionarInfo(const std::string& nome, const std::string& valorIn) {
-    size_t a = 0, b = valorIn.size();
-    while (a < b && static_cast<unsigned char>(valorIn[a]) <= ' ') ++a;
-    while (b > a && static_cast<unsigned char>(valorIn[b - 1]) <= ' ') --b;
-    std::string valor = valorIn.substr(a, b - a);
+    std::string valor = Trim(valorIn);
     if (valor.empty()) return;
     if (valor[0] == ':' || valor[0] == '_') valor.erase(0, 1);
     const std::string prefixo = nome + "=";

@@ -1,22 +1,11 @@
 #include "peripherals/posprinter/KitTagProcessor.h"
+#include "platform/kit/KitStr.h"
 
 #include <cctype>
 
 namespace pdv::peripherals {
 
 namespace {
-
-std::string Lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string Trim(const std::string& s) {
-    size_t a = 0, b = s.size();
-    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-    return s.substr(a, b - a);
-}
 
 // The next tag from `de`: from a "<" to the next ">", starting at the last
 // "<" before that ">". False when there is none.
@@ -39,7 +28,7 @@ TKitTag& TKitTags::New() {
 }
 
 const TKitTag* TKitTags::AcharTag(const std::string& nomeTag) const {
-    std::string n = Lower(nomeTag);
+    std::string n = LowerCase(nomeTag);
     for (const auto& t : itens_)
         if (t->Nome == n) return t.get();
     return nullptr;
@@ -49,7 +38,7 @@ void TKitTagProcessor::AddTags(const std::vector<std::string>& tags, const std::
                                bool ehBloco) {
     for (size_t i = 0; i < tags.size(); ++i) {
         TKitTag& t = Tags.New();
-        std::string n = Lower(Trim(tags[i]));
+        std::string n = LowerCase(TrimWhitespace(tags[i]));
         if (n.empty() || n.front() != '<') n = "<" + n;
         if (n.back() != '>') n += ">";
         t.Nome = n;
@@ -91,7 +80,7 @@ std::string TKitTagProcessor::DecodificarTagsFormatacao(const std::string& texto
     size_t pos = 0, ini = 0, fim = 0;
     while (AcharProximaTag(texto, pos, ini, fim)) {
         adiciona(texto.substr(pos, ini - pos));
-        std::string tag = Lower(texto.substr(ini, fim - ini));
+        std::string tag = LowerCase(texto.substr(ini, fim - ini));
         const TKitTag* t = Tags.AcharTag(tag);
         pos = fim;
         if (!t) {
@@ -103,7 +92,7 @@ std::string TKitTagProcessor::DecodificarTagsFormatacao(const std::string& texto
             size_t i2 = 0, f2 = 0, de = fim;
             bool achou = false;
             while (AcharProximaTag(texto, de, i2, f2)) {
-                if (f2 - i2 == fecha.size() && Lower(texto.substr(i2, f2 - i2)) == fecha) {
+                if (f2 - i2 == fecha.size() && LowerCase(texto.substr(i2, f2 - i2)) == fecha) {
                     achou = true;
                     break;
                 }

@@ -27,8 +27,7 @@ int IntDef(const std::string& texto, int padrao) {
 std::string PortaDaLinha(const std::string& porta) {
     std::string p = Trim(porta);
     if (p.find('/') != std::string::npos || p.find('\\') != std::string::npos) return p;
-    for (auto& c : p) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return p;
+    return LowerCase(p);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "platform/device/KitDevice.h"
+#include "platform/kit/KitStr.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -409,9 +410,7 @@ std::string DeviceTipoNome(TKitDeviceTipo t) {
 }
 
 TKitDeviceTipo DetectarTipoPorta(const std::string& portaIn) {
-    std::string porta = portaIn;
-    while (!porta.empty() && std::isspace(static_cast<unsigned char>(porta.back()))) porta.pop_back();
-    while (!porta.empty() && std::isspace(static_cast<unsigned char>(porta.front()))) porta.erase(0, 1);
+    const std::string porta = TrimWhitespace(portaIn);
     std::string up = Upper(porta);
     if (up.empty() || up == "NULL") return TKitDeviceTipo::dtNenhum;
     if (up.rfind("\\\\.\\", 0) == 0) return TKitDeviceTipo::dtSerial;

@@ -9,6 +9,20 @@ namespace {
 
 bool isBlankOrCtl(unsigned char c) { return c <= ' '; }
 
+// std::isspace of the C locale, whatever locale the program runs under.
+bool isWhitespace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int base64Value(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
 // Decodes one code point at s[i]; advances i. Invalid bytes come back as
 // themselves (so Latin-1 bytes inside a bad text still compare sensibly).
 std::uint32_t nextCodePoint(std::string_view s, std::size_t& i) {
@@ -58,7 +72,7 @@ std::uint32_t upperCp(std::uint32_t cp) {
 
 }  // namespace
 
-std::string Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
+std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
 
 std::string TrimLeft(std::string_view s) {
     std::size_t b = 0;
@@ -70,6 +84,20 @@ std::string TrimRight(std::string_view s) {
     std::size_t e = s.size();
     while (e > 0 && isBlankOrCtl(static_cast<unsigned char>(s[e - 1]))) --e;
     return std::string(s.substr(0, e));
+}
+
+std::string_view TrimView(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && isBlankOrCtl(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && isBlankOrCtl(static_cast<unsigned char>(s[e - 1]))) --e;
+    return s.substr(b, e - b);
+}
+
+std::string TrimWhitespace(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && isWhitespace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && isWhitespace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return std::string(s.substr(b, e - b));
 }
 
 std::string UpperCase(std::string_view s) {
@@ -314,6 +342,61 @@ std::string CarregarArquivoTexto(const std::string& path) {
         i = e + 1;
     }
     return out;
+}
+
+std::string EncodeBase64(std::string_view bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                           static_cast<unsigned char>(bytes[i + 2]);
+        out += kBase64[v >> 18];
+        out += kBase64[(v >> 12) & 63];
+        out += kBase64[(v >> 6) & 63];
+        out += kBase64[v & 63];
+    }
+    if (i < bytes.size()) {
+        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        out += kBase64[v >> 18];
+        out += kBase64[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? kBase64[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+std::optional<std::string> DecodeBase64(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() / 4 * 3);
+    unsigned acc = 0;
+    int bits = 0;
+    std::size_t n = 0, pad = 0;
+    for (char c : text) {
+        if (isWhitespace(static_cast<unsigned char>(c))) continue;
+        ++n;
+        if (c == '=') {
+            ++pad;
+            continue;
+        }
+        const int v = base64Value(c);
+        if (v < 0 || pad) return std::nullopt;
+        acc = (acc << 6) | static_cast<unsigned>(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += static_cast<char>((acc >> bits) & 0xFF);
+        }
+    }
+    if (n % 4 != 0 || pad > 2) return std::nullopt;
+    return out;
+}
+
+bool IsBase64(std::string_view text) {
+    for (char c : text)
+        if (isWhitespace(static_cast<unsigned char>(c))) return false;
+    return !text.empty() && DecodeBase64(text).has_value();
 }
 
 }  // namespace pdv

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,11 @@ namespace pdv {
 std::string Trim(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
+// The same cut as Trim, as a view into s (no copy).
+std::string_view TrimView(std::string_view s);
+// Trims white space only (' ', \t, \n, \v, \f, \r: std::isspace of the C
+// locale), for texts where other control bytes at the ends carry meaning.
+std::string TrimWhitespace(std::string_view s);
 // ASCII upper/lower case (other bytes unchanged).
 std::string UpperCase(std::string_view s);
 std::string LowerCase(std::string_view s);
@@ -44,6 +50,15 @@ std::string Utf8ToLatin1(std::string_view s);
 std::string DecodeToUtf8(std::string_view s);
 // Number of characters (code points) of a UTF-8 text.
 std::size_t Utf8Length(std::string_view s);
+
+// Base64 (RFC 4648, standard alphabet, with padding).
+std::string EncodeBase64(std::string_view bytes);
+// White space between the characters is skipped; the rest must be whole
+// groups of four characters of the alphabet, with at most two '=' of padding
+// at the very end. Anything else gives nullopt. An empty text gives "".
+std::optional<std::string> DecodeBase64(std::string_view text);
+// True when text is not empty, holds no white space and DecodeBase64 takes it.
+bool IsBase64(std::string_view text);
 
 // Removes accents (UTF-8 in, ASCII out): À-Æ->A, Ç->C, ... ÷->/, Ø->0; any other
 // character besides BS, LF, CR and ' '..'~' becomes a blank.

@@ -1,4 +1,5 @@
 #include "platform/net/HttpClient.h"
+#include "platform/kit/KitStr.h"
 
 #include <algorithm>
 #include <cctype>
@@ -50,13 +51,6 @@ bool iequals(std::string_view a, std::string_view b) {
            });
 }
 
-std::string trim(std::string_view s) {
-    auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string_view::npos) return {};
-    auto e = s.find_last_not_of(" \t\r\n");
-    return std::string(s.substr(b, e - b + 1));
-}
-
 struct UrlParts {
     std::string scheme, host, port;
 };
@@ -76,8 +70,8 @@ UrlParts splitUrl(const std::string& url) {
         p.scheme = part(CURLUPART_SCHEME, 0);
         p.host = part(CURLUPART_HOST, 0);
         p.port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
-        std::transform(p.scheme.begin(), p.scheme.end(), p.scheme.begin(), ::tolower);
-        std::transform(p.host.begin(), p.host.end(), p.host.begin(), ::tolower);
+        p.scheme = LowerCase(p.scheme);
+        p.host = LowerCase(p.host);
     }
     curl_url_cleanup(u);
     return p;
@@ -194,7 +188,7 @@ size_t onHeader(char* data, size_t size, size_t n, void* user) {
     if (line.starts_with("HTTP/")) {
         headers->clear();  // a new answer (after "100 Continue" or a proxy CONNECT)
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-        headers->emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+        headers->emplace_back(TrimWhitespace(line.substr(0, colon)), TrimWhitespace(line.substr(colon + 1)));
     }
     return size * n;
 }

@@ -1,6 +1,9 @@
 // Text helpers: accents, case, encodings, XML references, numbers, dates.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "platform/kit/KitDateText.h"
 #include "platform/kit/KitStr.h"
 #include "platform/kit/KitXmlTexto.h"
@@ -59,4 +62,51 @@ TEST(KitDateText, FormsOfTheLayouts) {
     EXPECT_EQ(FusoHorarioUF("MT", EncodeDateTime(2026, 1, 10)), "-04:00");
     EXPECT_EQ(FusoHorarioUF("SP", EncodeDateTime(2016, 1, 10)), "-02:00");  // summer time of 2015/2016
     EXPECT_EQ(FusoHorarioUF("BA", EncodeDateTime(2016, 1, 10)), "-03:00");
+}
+
+TEST(KitStr, TheTwoTrims) {
+    // Trim cuts every byte up to ' ' (control bytes too); TrimWhitespace only white space.
+    struct Caso { std::string texto, trim, whitespace; };
+    const Caso casos[] = {
+        {"\t a b \r\n", "a b", "a b"},
+        {"\v\fx\f\v", "x", "x"},
+        {std::string("\x1B" "x\x01", 3), "x", std::string("\x1B" "x\x01", 3)},
+        {std::string("\0 x", 3), "x", std::string("\0 x", 3)},
+        {" \t\r\n", "", ""},
+        {"", "", ""},
+        {"\xC2\xA0x", "\xC2\xA0x", "\xC2\xA0x"},  // a UTF-8 no-break space is text
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(Trim(c.texto), c.trim);
+        EXPECT_EQ(std::string(TrimView(c.texto)), c.trim);
+        EXPECT_EQ(TrimWhitespace(c.texto), c.whitespace);
+    }
+}
+
+TEST(KitStr, Base64) {
+    struct Caso { std::string texto; std::optional<std::string> bytes; bool estrito; };
+    const Caso casos[] = {
+        {"UElYIQ==", "PIX!", true},
+        {"UElY", "PIX", true},
+        {"UElYIT8=", "PIX!?", true},
+        {"", "", false},
+        {"UElY\r\nIQ==", "PIX!", false},  // broken into lines
+        {" UElY\tIQ== ", "PIX!", false},
+        {"UEl*IQ==", std::nullopt, false},
+        {"UElYI", std::nullopt, false},
+        {"UE=Y", std::nullopt, false},   // padding inside
+        {"UE==IQ==", std::nullopt, false},
+        {"U===", std::nullopt, false},
+        {"UElYIQ=", std::nullopt, false},
+        {"UElY-_==", std::nullopt, false},  // URL-safe alphabet is another one
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(DecodeBase64(c.texto), c.bytes) << c.texto;
+        EXPECT_EQ(IsBase64(c.texto), c.estrito) << c.texto;
+    }
+    for (const std::string& bytes : {std::string(), std::string("P"), std::string("PI"), std::string("PIX"), std::string("\0\xFF\x80", 3)}) {
+        EXPECT_EQ(DecodeBase64(EncodeBase64(bytes)), bytes);
+        EXPECT_EQ(EncodeBase64(bytes).size() % 4, 0u);
+    }
+    EXPECT_EQ(EncodeBase64("PIX!"), "UElYIQ==");
 }

@@ -1,0 +1,16 @@
+#pragma once
+// Between the Qt screens' QString and the UTF-8 texts of the source files and
+// of the std::string layers (fiscal documents, printers).
+
+#include <QString>
+
+#include <string>
+
+namespace pdv {
+
+// A UTF-8 text (a literal of these sources) as a QString.
+inline QString FromUtf8(const char* utf8) { return QString::fromUtf8(utf8); }
+// A QString as UTF-8 bytes.
+inline std::string ToUtf8(const QString& texto) { return texto.toStdString(); }
+
+}  // namespace pdv
