@@ -211,6 +211,45 @@ std::string Utf8ToLatin1(std::string_view s) {
     return r;
 }
 
+namespace {
+// Code points of the bytes 0x80..0x9F in Windows-1252 (0 where unassigned).
+constexpr char32_t kCp1252Alto[32] = {
+    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+}  // namespace
+
+std::string Windows1252ToUtf8(std::string_view s) {
+    std::string r;
+    r.reserve(s.size() + s.size() / 8);
+    for (char c : s) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80 && b <= 0x9F) {
+            const char32_t cp = kCp1252Alto[b - 0x80];
+            appendUtf8(r, cp != 0 ? cp : 0xFFFD);
+        } else {
+            appendUtf8(r, b);
+        }
+    }
+    return r;
+}
+
+std::string Utf8ToWindows1252(std::string_view s) {
+    std::string r;
+    r.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const auto cp = nextCodePoint(s, i);
+        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+            r += static_cast<char>(cp);
+            continue;
+        }
+        char out = '?';
+        for (int k = 0; k < 32; ++k)
+            if (kCp1252Alto[k] != 0 && kCp1252Alto[k] == cp) out = static_cast<char>(0x80 + k);
+        r += out;
+    }
+    return r;
+}
+
 std::string DecodeToUtf8(std::string_view s) {
     return IsValidUtf8(s) ? std::string(s) : Latin1ToUtf8(s);
 }

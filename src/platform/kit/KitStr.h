@@ -46,6 +46,10 @@ bool IsValidUtf8(std::string_view s);
 std::string Latin1ToUtf8(std::string_view s);
 // UTF-8 to ISO-8859-1; characters outside Latin-1 become '?'.
 std::string Utf8ToLatin1(std::string_view s);
+// Windows-1252 bytes to UTF-8 (the five unassigned codes become U+FFFD), and
+// back (characters the code page lacks become '?').
+std::string Windows1252ToUtf8(std::string_view s);
+std::string Utf8ToWindows1252(std::string_view s);
 // Stored texts: valid UTF-8 is kept, anything else is read as ISO-8859-1.
 std::string DecodeToUtf8(std::string_view s);
 // Number of characters (code points) of a UTF-8 text.
