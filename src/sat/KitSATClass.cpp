@@ -48,6 +48,12 @@ void TKitSATConfig::SetEhUTF8(bool v) {
     else if (FPaginaDeCodigo == 65001) FPaginaDeCodigo = 0;
 }
 
+std::string TKitSATConfig::DecodificarResposta(const std::string& bytes) const {
+    if (FPaginaDeCodigo == 65001 && pdv::IsValidUtf8(bytes)) return bytes;
+    if (FPaginaDeCodigo == 28591) return pdv::Latin1ToUtf8(bytes);
+    return pdv::Windows1252ToUtf8(bytes);
+}
+
 void TKitSATConfig::SetXmlSignLib(pdv::dfe::TSSLXmlSignLib v) {
     FXmlSignLib = v;
     if (AoMudarXmlSignLib) AoMudarXmlSignLib(v);

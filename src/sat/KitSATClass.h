@@ -52,6 +52,10 @@ public:
     std::uint16_t PaginaDeCodigo() const { return FPaginaDeCodigo; }
     void SetPaginaDeCodigo(std::uint16_t v) { FPaginaDeCodigo = v; }
     bool EhUTF8() const { return FPaginaDeCodigo == 65001; }
+    // The device's answer bytes as text (UTF-8): 65001 reads UTF-8 (bytes
+    // that are not UTF-8 after all as Windows-1252), 28591 ISO-8859-1, and
+    // 0 or any other code page Windows-1252.
+    std::string DecodificarResposta(const std::string& bytes) const;
     void SetEhUTF8(bool v);
     pdv::dfe::TSSLXmlSignLib XmlSignLib() const { return FXmlSignLib; }
     // Also sets the owner's signing library through the callback, when one is set.

@@ -131,6 +131,24 @@ TEST(Config, PaginaDeCodigoEPadroes) {
     EXPECT_EQ(c.emit_cRegTribISSQN, pdv::dfe::RTISSMicroempresaMunicipal);
 }
 
+TEST(Config, RespostaNaPaginaDeCodigo) {
+    struct Caso {
+        std::uint16_t pagina;
+        std::string bytes, texto;
+    } casos[] = {
+        {0, "opera\xE7\xE3o \x80", "operação €"},        // Windows-1252
+        {1252, "\x93ok\x94", "\u201Cok\u201D"},
+        {65001, "operação", "operação"},
+        {65001, "opera\xE7\xE3o", "operação"},            // not UTF-8 after all
+        {28591, "\xE7\x80", "ç\u0080"},
+    };
+    for (const auto& c : casos) {
+        TKitSATConfig cfg;
+        cfg.SetPaginaDeCodigo(c.pagina);
+        EXPECT_EQ(cfg.DecodificarResposta(c.bytes), c.texto) << c.pagina;
+    }
+}
+
 TEST(Status, TextosDosEstados) {
     bool ok = true;
     EXPECT_EQ(TKitSATStatus::StrToStatusLan(ok, "conectado"), lanCONECTADO);
