@@ -29,6 +29,9 @@ TEST(KitStr, EncodingsAndReferences) {
     EXPECT_EQ(DecodeToUtf8(std::string("a\xE7")), "aç");
     EXPECT_EQ(Utf8ToLatin1("aç€"), std::string("a\xE7?"));
     EXPECT_EQ(Utf8Length("ação"), 4u);
+    // Windows-1252: the 0x80..0x9F block holds the euro sign, quotes, dashes.
+    EXPECT_EQ(Windows1252ToUtf8(std::string("a\xE7\x80\x93\x81")), "aç€\u201C\uFFFD");
+    EXPECT_EQ(Utf8ToWindows1252("aç€\u201C\u4E2D"), std::string("a\xE7\x80\x93?"));
     EXPECT_EQ(XmlEscape("<a href=\"x\">&'"), "&lt;a href=&quot;x&quot;&gt;&amp;&#39;");
     EXPECT_EQ(XmlDecode("&amp;&lt;&gt;&quot;&#39;&aacute;&Ccedil;&#231;&#xE7;&euro;&nbsp;&foo; & x"),
               "&<>\"'áÇçç€ &foo; & x");
