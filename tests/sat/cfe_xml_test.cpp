@@ -222,6 +222,18 @@ TEST(CFeLeitor, CupomDoDispositivo) {
     EXPECT_EQ(c.XMLOriginal(), kCFeDispositivo);
 }
 
+TEST(CFeLeitor, ItensDeTextoIgualLidosEmOrdem) {
+    const std::string det = "<det nItem=\"1\"><prod><cProd>7</cProd><qCom>1.0000</qCom></prod></det>";
+    TCFe c;
+    c.SetXMLString("<CFe><infCFe versao=\"0.07\"><ide><nserieSAT>1</nserieSAT></ide>" + det + det +
+                   "<det nItem=\"3\"><prod><cProd>9</cProd></prod></det><total/></infCFe></CFe>");
+    ASSERT_EQ(c.Det.Count(), 3);
+    EXPECT_EQ(c.Det[0].Prod.cProd, "7");
+    EXPECT_EQ(c.Det[1].Prod.cProd, "7");
+    EXPECT_EQ(c.Det[2].Prod.cProd, "9");
+    EXPECT_EQ(c.Det[2].nItem, 3);
+}
+
 TEST(CFeLeitor, EmitenteEmBrancoMantemOValorConfigurado) {
     TCFe c;
     VendaSimples(c);

@@ -97,6 +97,16 @@ TEST(ConfigArquivos, PastasETrocasDeSeparacao) {
     EXPECT_EQ(a.PrefixoArqCFeCanc, "ADC");
 }
 
+TEST(ConfigArquivos, PrefixoQueSairiaDaPastaEhRecusado) {
+    DonoTeste dono;
+    TKitSATConfigArquivos a(dono);
+    a.SepararPorModelo = true;
+    for (const char* p : {"..", "../x", "a/b", ""}) {
+        dono.prefixo = p;
+        EXPECT_THROW(a.CalcPath("/dados", "", 0), EKitSATErro) << p;
+    }
+}
+
 TEST(ConfigArquivos, AplicacaoPodeMudarAPasta) {
     struct Dono : DonoTeste {
         void CalcPath(std::string& p, const std::string& cnpj, pdv::TDateTime) override { p += "/app-" + cnpj; }
