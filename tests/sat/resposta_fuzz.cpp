@@ -12,7 +12,10 @@
 #include "sat/pcnRede.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string s(reinterpret_cast<const char*>(data), size);
+    pdv::sat::TKitSATConfig cfg;
+    static const std::uint16_t paginas[] = {0, 1252, 65001, 28591};
+    cfg.SetPaginaDeCodigo(paginas[size % 4]);
+    const std::string s = cfg.DecodificarResposta(std::string(reinterpret_cast<const char*>(data), size));
     pdv::sat::TKitSATResposta r;
     r.SetRetornoStr(s);
     pdv::sat::TKitSATStatus st;
