@@ -6,7 +6,6 @@
 
 #include "dfe/KitDFe.Tabela.h"
 #include "dfe/KitDFe.Valor.h"
-#include "dfe/KitNFeQRCode.h"
 #include "dfe/pcnConversao.h"
 #include "platform/kit/KitDateText.h"
 #include "platform/kit/KitStr.h"
@@ -82,10 +81,17 @@ int Inteiro(const TMemIniFile& ini, const std::string& sec, std::initializer_lis
     return std::stoi(t);
 }
 
+// IBGE code of a state abbreviation; 0 when unknown.
 int CodigoDaSigla(const std::string& uf) {
+    static const struct {
+        const char* sigla;
+        int codigo;
+    } kUFs[] = {{"RO", 11}, {"AC", 12}, {"AM", 13}, {"RR", 14}, {"PA", 15}, {"AP", 16}, {"TO", 17}, {"MA", 21}, {"PI", 22},
+                {"CE", 23}, {"RN", 24}, {"PB", 25}, {"PE", 26}, {"AL", 27}, {"SE", 28}, {"BA", 29}, {"MG", 31}, {"ES", 32},
+                {"RJ", 33}, {"SP", 35}, {"PR", 41}, {"SC", 42}, {"RS", 43}, {"MS", 50}, {"MT", 51}, {"GO", 52}, {"DF", 53}};
     const std::string u = pdv::UpperCase(pdv::Trim(uf));
-    for (int c = 11; c <= 53; ++c)
-        if (!u.empty() && pdv::dfe::UFparaSigla(c) == u) return c;
+    for (const auto& e : kUFs)
+        if (u == e.sigla) return e.codigo;
     return 0;
 }
 
