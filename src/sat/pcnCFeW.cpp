@@ -82,13 +82,16 @@ void TCFeW::GerarIde() {
     if (c) {
         g.wCampo(tcInt, "B02", "cUF", 2, 2, 0, ide.cUF, "Código IBGE da UF");
         if (!pdv::dfe::ValidarCodigoUF(ide.cUF)) g.wAlerta("B02", "cUF", "Código IBGE da UF", "Conteúdo inválido");
-        g.wCampo(tcInt, "B03", "cNF", 6, 6, 0, ide.cNF, "Código numérico aleatório");
+        // A coupon that has its key always carries its numeric code and check
+        // digit, even when they are zero (a check digit of 0 is one in eleven).
+        const int comChave = CFe.infCFe.ID.empty() ? 0 : 1;
+        g.wCampo(tcInt, "B03", "cNF", 6, 6, comChave, ide.cNF, "Código numérico aleatório");
         g.wCampo(tcInt, "B04", "mod", 2, 2, 0, ide.modelo, "Código do modelo do documento fiscal");
         g.wCampo(tcInt, "B05", "nserieSAT", 9, 9, 0, ide.nserieSAT, "Número de série do equipamento SAT");
         g.wCampo(tcInt, "B06", "nCFe", 6, 6, 0, ide.nCFe, "Número do cupom fiscal eletrônico");
         g.wCampo(tcDatCFe, "B07", "dEmi", 8, 8, 0, ide.dEmi(), "Data de emissão");
         g.wCampo(tcHorCFe, "B08", "hEmi", 6, 6, 0, ide.hEmi(), "Hora de emissão");
-        g.wCampo(tcInt, "B09", "cDV", 1, 1, 0, ide.cDV, "Dígito verificador da chave de acesso");
+        g.wCampo(tcInt, "B09", "cDV", 1, 1, comChave, ide.cDV, "Dígito verificador da chave de acesso");
         g.wCampo(tcStr, "B10", "tpAmb", 1, 1, 0, TpAmbToStr(ide.tpAmb), "Identificação do ambiente");
     }
     g.wCampoCNPJCPF("B11", "B11", ide.CNPJ, true, true);

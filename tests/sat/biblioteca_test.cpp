@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "SatTestes.h"
 #include "platform/kit/KitStr.h"
@@ -113,6 +114,73 @@ TEST_F(Biblioteca, VendaAutorizadaLidaDeVolta) {
     EXPECT_EQ(canc.ide.numeroCaixa, 1);
     EXPECT_GT(canc.infCFe.dEmi(), 0);
     EXPECT_FALSE(canc.signature.DigestValue.empty());
+}
+
+// Sales of other kinds through the device: each is authorised, and the
+// complete form of the coupon read back passes the complete schema and
+// reads back to the same text.
+TEST_F(Biblioteca, OutrasVendasAutorizadasNaFormaCompleta) {
+    struct Caso {
+        const char* nome;
+        std::function<void(cfe::TCFe&)> muda;
+        std::vector<std::string> tem;
+    } casos[] = {
+        {"regime normal",
+         [](cfe::TCFe& c) {
+             c.Emit.cRegTrib = pdv::dfe::RTRegimeNormal;
+             for (int i = 0; i < c.Det.Count(); ++i) {
+                 auto& imp = c.Det[i].Imposto;
+                 imp.ICMS.CST = pdv::dfe::cst00;
+                 imp.ICMS.pICMS = C("18");
+                 imp.PIS.CST = pdv::dfe::pis01;
+                 imp.PIS.vBC = C("25");
+                 imp.PIS.pPIS = C("0.0165");
+                 imp.COFINS.CST = pdv::dfe::cof01;
+                 imp.COFINS.vBC = C("25");
+                 imp.COFINS.pCOFINS = C("0.076");
+             }
+         },
+         {"<vICMS>4.50</vICMS>", "<vPIS>0.41</vPIS>", "<cRegTrib>3</cRegTrib>"}},
+        {"servico com ISSQN",
+         [](cfe::TCFe& c) {
+             c.Emit.IM = "12345";
+             c.Emit.cRegTribISSQN = pdv::dfe::RTISSMEEPP;
+             auto& s = c.Det[1].Imposto.ISSQN;
+             s.cNatOp = 1;
+             s.vAliq = C("5");
+             s.cMunFG = 3550308;
+             s.cListServ = "01.01";
+         },
+         {"<vBC>25.00</vBC><vAliq>005.00</vAliq><vISSQN>1.25</vISSQN>"}},
+        {"combustivel e desconto no subtotal",
+         [](cfe::TCFe& c) {
+             c.Det[0].Prod.EhCombustivel = true;
+             c.Det[0].Prod.qCom = C("3.333");
+             c.Det[0].Prod.vUnCom = C("5.799");
+             c.Total.DescAcrEntr.vDescSubtot = C("1");
+             c.InfAdic.infCpl = "Volte  sempre";
+         },
+         {"<vProd>19.32</vProd><indRegra>T</indRegra>", "<vDescSubtot>1.00</vDescSubtot>", "<infCpl>Volte  sempre</infCpl>"}},
+    };
+    TKitSATDinamico_cdecl sat(dono);
+    sat.Inicializar();
+    for (auto& c : casos) {
+        cfe::TCFe doc;
+        VendaSimples(doc);
+        c.muda(doc);
+        const std::string env = doc.GerarXML(true);
+        ASSERT_EQ(ValidarContraSchema(env, SchemaAplicacao()), "") << c.nome;
+        TKitSATResposta r;
+        r.SetRetornoStr(sat.EnviarDadosVenda(env));
+        ASSERT_EQ(r.codigoDeRetorno, 6000) << c.nome << ": " << r.mensagemRetorno;
+        doc.SetXMLString(DecodificarBase64Estrito(r.RetornoLst.at(6)));
+        const std::string completo = doc.GerarXML(false);
+        EXPECT_EQ(ValidarContraSchema(completo, SchemaCompleto()), "") << c.nome;
+        for (const auto& t : c.tem) EXPECT_NE(completo.find(t), std::string::npos) << c.nome << ": " << t << "\n" << completo;
+        cfe::TCFe de_novo;
+        de_novo.SetXMLString(completo);
+        EXPECT_EQ(de_novo.GerarXML(false), completo) << c.nome;
+    }
 }
 
 TEST_F(Biblioteca, ModeloDeCadaClasse) {

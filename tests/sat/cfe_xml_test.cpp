@@ -111,6 +111,9 @@ TEST(CFeXml, VariacoesDoLeiaute) {
          {"<infCpl>Mesa  5 &lt;varanda&gt; &amp; &quot;bar&quot;</infCpl>", "xCampoDet=\"Cod&quot;&lt;1&gt;\""}, {}, false, true},
         {"501 itens", [](TCFe& c) { VendaSimples(c, 501); }, {"<det nItem=\"501\">"}, {}, true, false},
         {"emitente sem IE", [](TCFe& c) { c.Emit.IE = ""; }, {"<IE></IE>"}, {}, false, false},
+        {"forma completa com digito verificador zero",
+         [](TCFe& c) { c.infCFe.ID = "35261211222333000181590000040190000010000010"; c.ide.cDV = 0; c.ide.cNF = 0; c.ide.cUF = 35; },
+         {"<cNF>000000</cNF>", "<cDV>0</cDV>"}, {}, false, false, true},
         {"forma completa sem assinatura",
          [](TCFe& c) { c.ide.cUF = 35; c.ide.SetDataHora(pdv::EncodeDateTime(2026, 12, 14, 14, 30, 5)); c.Emit.xNome = "Loja";
                        c.Emit.EnderEmit.nro = "9"; },

@@ -295,6 +295,9 @@ std::string Dispositivo::EnviarDadosVenda(int sessao, const std::string& codigo,
                         El("vPISST", Dec(tPISST, 2)) + El("vCOFINSST", Dec(tCOFINSST, 2)) + El("vOutro", Dec(tOutro, 2)) +
                         "</ICMSTot>" + El("vCFe", Dec(vCFe, 2)) + (dar ? Dump(dar) : "") +
                         El("vCFeLei12741", Filho(tot, "vCFeLei12741")) + "</total>";
+    // The device knows the shop's regime from its activation; here the tax
+    // groups of the sale tell it.
+    const bool regimeNormal = dets.find("<ICMS00>") != std::string::npos || dets.find("<ICMS40>") != std::string::npos;
     xmlNode* pg = No(inf, "pgto");
     double pago = 0;
     std::string mps;
@@ -314,7 +317,7 @@ std::string Dispositivo::EnviarDadosVenda(int sessao, const std::string& codigo,
                       El("xNome", "LOJA TESTE LTDA") + El("xFant", "LOJA TESTE") +
                       "<enderEmit>" + El("xLgr", "RUA DAS FLORES") + El("nro", "100") + El("xBairro", "CENTRO") +
                       El("xMun", "SAO PAULO") + El("CEP", "01001000") + "</enderEmit>" + El("IE", Filho(emit, "IE")) +
-                      (No(emit, "IM") ? Dump(No(emit, "IM")) : "") + El("cRegTrib", "1") +
+                      (No(emit, "IM") ? Dump(No(emit, "IM")) : "") + El("cRegTrib", regimeNormal ? "3" : "1") +
                       (No(emit, "cRegTribISSQN") ? Dump(No(emit, "cRegTribISSQN")) : "") +
                       El("indRatISSQN", Filho(emit, "indRatISSQN")) + "</emit>" + Dump(dest) +
                       (No(inf, "entrega") ? Dump(No(inf, "entrega")) : "") + dets + total + "<pgto>" + mps +
