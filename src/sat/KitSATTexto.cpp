@@ -1,10 +1,8 @@
 #include "sat/KitSATTexto.h"
 
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 
-#include "dfe/KitDFeSSL.h"
 #include "platform/kit/KitStr.h"
 #include "platform/kit/KitXmlTexto.h"
 #include "sat/KitSATErro.h"
@@ -51,25 +49,9 @@ void GravarArquivo(const std::string& caminho, const std::string& bytes) {
 }
 
 std::string DecodificarBase64Estrito(const std::string& texto) {
-    std::string limpo;
-    limpo.reserve(texto.size());
-    for (char c : texto)
-        if (!std::isspace(static_cast<unsigned char>(c))) limpo += c;
-    bool ok = !limpo.empty() && limpo.size() % 4 == 0;
-    std::size_t pad = 0;
-    for (std::size_t i = 0; ok && i < limpo.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(limpo[i]);
-        if (c == '=') {
-            ++pad;
-            continue;
-        }
-        if (pad > 0 || !(std::isalnum(c) || c == '+' || c == '/')) ok = false;
-    }
-    if (pad > 2) ok = false;
-    std::string r;
-    if (ok) r = pdv::dfe::DecodificarBase64(limpo);
-    if (!ok || r.empty()) throw EKitSATErro("Conteúdo em Base64 inválido na resposta do SAT.");
-    return r;
+    const auto r = pdv::DecodeBase64(texto);
+    if (!r || r->empty()) throw EKitSATErro("Conteúdo em Base64 inválido na resposta do SAT.");
+    return *r;
 }
 
 }  // namespace pdv::sat

@@ -18,9 +18,9 @@ void VerificarChave(const std::string& id);
 // Writes the bytes to the file (created or truncated); a failure raises
 // EKitSATErro. An existing file is left untouched when there is nothing to write.
 void GravarArquivo(const std::string& caminho, const std::string& bytes);
-// Strict Base64: only the alphabet, padding at the end only, a length that is
-// a multiple of four once blanks and line breaks are dropped. Anything else
-// raises EKitSATErro instead of giving part of the payload.
+// A payload in Base64, decoded strictly (the kit's decoder): anything that is
+// not Base64, or that decodes to nothing, raises EKitSATErro instead of giving
+// part of the payload.
 std::string DecodificarBase64Estrito(const std::string& texto);
 
 }  // namespace pdv::sat
