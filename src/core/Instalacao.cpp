@@ -4,6 +4,7 @@
 #include "platform/host/PrivateFiles.h"
 
 #include <QFile>
+#include <QHash>
 #include <QStringList>
 #include <mutex>
 #include <openssl/rand.h>
@@ -17,34 +18,75 @@ std::mutex mtx;
 std::optional<Instalacao> current;
 }  // namespace
 
-Instalacao lerInstalacao(const QString& pathIn)
+namespace {
+
+// key (lower case) -> value of one [section] of the file; empty when the
+// file cannot be read.
+QHash<QString, QString> lerSecao(const QString& pathIn, QLatin1String secao)
 {
     const QString path = pathIn.isEmpty() ? pdv::host::besideExecutable(QStringLiteral("Pdv.ini")) : pathIn;
-    Instalacao s;
+    QHash<QString, QString> valores;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return s;
+    if (!f.open(QIODevice::ReadOnly)) return valores;
     bool inSection = false;
     const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
     for (QString line : lines) {
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#')) continue;
         if (line.startsWith(u'[')) {
-            inSection = line.compare(QLatin1String("[Seguranca]"), Qt::CaseInsensitive) == 0;
+            inSection = line.compare(QLatin1String("[") + secao + QLatin1String("]"), Qt::CaseInsensitive) == 0;
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
         if (!inSection || eq < 0) continue;
-        const QString key = line.left(eq).trimmed().toLower();
-        const QString value = line.mid(eq + 1).trimmed();
-        if (key == QLatin1String("senhapadraobanco")) s.senhaPadraoBanco = value;
-        else if (key == QLatin1String("chavecifra")) s.chaveCifra = value;
-        else if (key == QLatin1String("byteinicialcifra")) {
-            bool ok = false;
-            const int v = value.toInt(&ok);
-            s.byteInicialCifra = ok && v >= 0 && v <= 255 ? v : -1;
-        }
+        valores.insert(line.left(eq).trimmed().toLower(), line.mid(eq + 1).trimmed());
+    }
+    return valores;
+}
+
+std::optional<Servicos> servicosAtuais;
+
+}  // namespace
+
+Instalacao lerInstalacao(const QString& path)
+{
+    Instalacao s;
+    const QHash<QString, QString> v = lerSecao(path, QLatin1String("Seguranca"));
+    s.senhaPadraoBanco = v.value(QStringLiteral("senhapadraobanco"));
+    s.chaveCifra = v.value(QStringLiteral("chavecifra"));
+    if (v.contains(QStringLiteral("byteinicialcifra"))) {
+        bool ok = false;
+        const int b = v.value(QStringLiteral("byteinicialcifra")).toInt(&ok);
+        s.byteInicialCifra = ok && b >= 0 && b <= 255 ? b : -1;
     }
     return s;
+}
+
+Servicos lerServicos(const QString& path)
+{
+    Servicos s;
+    const QHash<QString, QString> v = lerSecao(path, QLatin1String("Servicos"));
+    const auto ler = [&](const char* chave, QString& campo) {
+        const QString valor = v.value(QString::fromLatin1(chave));
+        if (!valor.isEmpty()) campo = valor;
+    };
+    ler("hostconsultacnpj", s.hostConsultaCNPJ);
+    ler("sufixocontatozap", s.sufixoContatoZap);
+    ler("programapesquisa", s.programaPesquisa);
+    return s;
+}
+
+const Servicos& servicos()
+{
+    std::lock_guard lock(mtx);
+    if (!servicosAtuais) servicosAtuais = lerServicos();
+    return *servicosAtuais;
+}
+
+void definirServicos(const Servicos& settings)
+{
+    std::lock_guard lock(mtx);
+    servicosAtuais = settings;
 }
 
 const Instalacao& instalacao()

@@ -33,6 +33,22 @@ Instalacao lerInstalacao(const QString& path = {});
 const Instalacao& instalacao();
 void definirInstalacao(const Instalacao& settings);
 
+// Section [Servicos] of the same file: the outside services the core
+// reaches. A missing key keeps the default.
+//   HostConsultaCNPJ = host (and port) of the public CNPJ registry service
+//                      answering GET /api/cnpj/v1/<14 digits> over https
+//   SufixoContatoZap = the messaging service's suffix of an individual chat
+//   ProgramaPesquisa = the companion search program, relative to the
+//                      executable's folder
+struct Servicos {
+    QString hostConsultaCNPJ = QStringLiteral("brasilapi.com.br");
+    QString sufixoContatoZap = QStringLiteral("@c.us");
+    QString programaPesquisa = QStringLiteral("Pesquisa/pesquisa");
+};
+Servicos lerServicos(const QString& path = {});
+const Servicos& servicos();
+void definirServicos(const Servicos& settings);
+
 // Key of 48 upper-case letters and digits and a start value 0..255.
 bool chaveCifraValida(const Instalacao& s);
 // A new key and start value from the system's random generator (OpenSSL);

@@ -41,6 +41,7 @@ std::vector<Table> buildAll()
         tabelasCobranca(),
         tabelasEstoque(),
         tabelasNumeracao(),  // extends tables defined above
+        tabelasServicos(),
     };
     // A subsystem may add columns and indexes to a table another one defines:
     // a later entry with the same name only extends the first.

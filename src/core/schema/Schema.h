@@ -147,5 +147,6 @@ std::vector<Table> tabelasNFCe();    // fiscal record of a sale, IBPT, tax colum
 std::vector<Table> tabelasFechamento();  // closing of a sale
 std::vector<Table> tabelasEstoque();     // document details the stock module moves in bulk
 std::vector<Table> tabelasNumeracao();   // keys drawn from sequences
+std::vector<Table> tabelasServicos();    // message queue, stored answers, price history
 
 }  // namespace pdv::core::schema

@@ -259,7 +259,7 @@ HttpResponse HttpClient::performOnce(const HttpRequest& request, std::string* lo
 
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, s.plainHttpForTests ? "http,https" : "https");
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, s.plainHttpForTests || s.allowPlainHttp ? "http,https" : "https");
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     // Many government and bank servers still misbehave on HTTP/2.

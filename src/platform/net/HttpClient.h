@@ -67,6 +67,10 @@ struct HttpSettings {
     // Only https is spoken; the tests' loopback stand-ins (a plain proxy
     // target) turn plain http on.
     bool plainHttpForTests = false;
+    // Plain http as well, for public downloads that carry no credential and
+    // are only shown (product pictures from web addresses); never for a
+    // service that is sent a password, a token or a customer's data.
+    bool allowPlainHttp = false;
 };
 
 struct HttpRequest {
