@@ -93,6 +93,9 @@ bool GravaUltimoPreco(TDados& d, int IdProduto, Currency UltimoPreco)
 {
     return isolado(d, [&] {
         d.InsereNumerado(QStringLiteral("PROD_ULTIMOS_PRECOS"), [&](int codigo) {
+            // The driver would cut a larger key to 16 bits (32768 becomes
+            // -32768) instead of refusing it.
+            if (codigo > 32767) throw std::out_of_range("chave do histórico de preços esgotada");
             Query q(d.Conexao, QStringLiteral("insert into PROD_ULTIMOS_PRECOS (CODIGO, FKPRODUTO, ULTIMO_PRECO, "
                                               "DT_ULTIMO_PRECO, USUARIO) values (:codigo, :produto, :preco, :data, :usuario)"));
             q.setParam(QStringLiteral("codigo"), codigo);
