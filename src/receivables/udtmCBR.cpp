@@ -2,6 +2,7 @@
 
 #include "core/Udados.Email.Envio.h"
 #include "core/Udados.h"
+#include "core/uUtil.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/host/Host.h"
@@ -208,7 +209,7 @@ QString TdtmCBR::NovaRemessa()
         throw std::runtime_error(
             FromUtf8("Erro, não foi localizado registro de configuração para gerar a remessa, favor conferir!").toStdString());
     auto tt = [&](const char* c) { return q.text(QString::fromLatin1(c)).trimmed(); };
-    const QString uuid = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    const QString uuid = pdv::core::Util().GetGUID().toString(QUuid::WithBraces).toUpper();
     QVariantMap p{{"emp", dados_.idEmpresa},       {"uuid", uuid},
                   {"data", QDateTime::currentDateTime()},
                   {"banco", q.value(QStringLiteral("CODBANCO"))},
