@@ -32,6 +32,8 @@ class TDMRotinas {
 public:
     TDMRotinas();
     ~TDMRotinas();
+    TDMRotinas(const TDMRotinas&) = delete;
+    TDMRotinas& operator=(const TDMRotinas&) = delete;
 
     // Base address of the service: "https://" + host + "/api/cnpj/v1".
     QString RESTClientCNPJ;

@@ -11,6 +11,16 @@ namespace pdv::core {
 
 TDadosWeb* DadosWeb = nullptr;
 
+TDadosWeb::TDadosWeb()
+{
+    if (!DadosWeb) DadosWeb = this;
+}
+
+TDadosWeb::~TDadosWeb()
+{
+    if (DadosWeb == this) DadosWeb = nullptr;
+}
+
 const QString TDadosWeb::cdsProdutos = QStringLiteral(
     "select codigo, descricao, tipo, codbarra,referencia, unidade, pr_custo, pr_venda, qtd_atual  from produto "
     "order by descricao");

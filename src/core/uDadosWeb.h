@@ -29,6 +29,11 @@ struct TConexaoWeb {
 
 class TDadosWeb {
 public:
+    TDadosWeb();
+    ~TDadosWeb();
+    TDadosWeb(const TDadosWeb&) = delete;
+    TDadosWeb& operator=(const TDadosWeb&) = delete;
+
     TConexaoWeb ConexaoAPP;
 
     // Statements of the web database's datasets (MySQL dialect).
