@@ -11,6 +11,8 @@
 #include "core/Udados.Acesso.h"
 #include "core/uAcesso.h"
 #include "core/uAvisaCx.h"
+#include "core/uDMRotinas.h"
+#include "core/uDadosWeb.h"
 #include "core/uEsmaecerFundo.h"
 #include "core/uMsgConfirmacao.h"
 #include "peripherals/posprinter/udmImpressao.Dados.h"
@@ -83,6 +85,22 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
              // SIGTERM/SIGINT handlers.
              pdv::host::EncerrarAoReceberSinal(app);
              return static_cast<QObject*>(d);
+         }},
+        // Web database connection settings, from the CONFIG row the main
+        // data module has open; the connection itself is never opened.
+        {QStringLiteral("TDadosWeb"),
+         [&](QObject* owner) {
+             auto* m = new Dono<pdv::core::TDadosWeb>(owner);
+             if (dados && dados->conectado()) m->obj->DataModuleCreate(*dados);
+             pdv::core::DadosWeb = m->obj.get();
+             return static_cast<QObject*>(m);
+         }},
+        // Company lookup by CNPJ for the person register.
+        {QStringLiteral("TDMRotinas"),
+         [&](QObject* owner) {
+             auto* m = new Dono<pdv::core::TDMRotinas>(owner);
+             pdv::core::DMRotinas = m->obj.get();
+             return static_cast<QObject*>(m);
          }},
         // Bank slips: the collection settings' module, then (after the sale
         // screen) the slip component with its page report.
