@@ -91,7 +91,7 @@ ProdutoCusto lerProduto(TDados& d, int produto)
 
 bool GravaUltimoPreco(TDados& d, int IdProduto, Currency UltimoPreco)
 {
-    return isolado(d, [&] {
+    const auto inserir = [&] {
         d.InsereNumerado(QStringLiteral("PROD_ULTIMOS_PRECOS"), [&](int codigo) {
             // The driver would cut a larger key to 16 bits (32768 becomes
             // -32768) instead of refusing it.
@@ -105,7 +105,16 @@ bool GravaUltimoPreco(TDados& d, int IdProduto, Currency UltimoPreco)
             q.setParam(QStringLiteral("usuario"), d.vUsuario);
             q.execute();
         });
-    });
+    };
+    if (d.Conexao.inTransaction()) return isolado(d, inserir);
+    // On its own, the numbering takes a fresh transaction for each try, so
+    // it sees the keys other terminals have just committed.
+    try {
+        inserir();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 bool DeletarUltimoPreco(TDados& d, int IdProduto)

@@ -8,6 +8,7 @@
 #include "core/schema/Schema.h"
 #include "core/uStatus.h"
 #include "platform/db/Query.h"
+#include "platform/db/Retentativa.h"
 #include "platform/db/Transaction.h"
 #include "platform/host/Host.h"
 #include "platform/host/PrivateFiles.h"
@@ -362,9 +363,13 @@ int TDados::Numerador(const QString& Tabela, const QString& Campo, const QString
 
 int TDados::InsereNumerado(const QString& Tabela, const std::function<void(int)>& insert, const QString& Campo)
 {
-    constexpr int kTentativas = 10;
+    // Sixteen terminals inserting into one table at the same moment can
+    // meet on a number many times over; as with update conflicts, the tries
+    // of a transaction of our own are spaced by a short random pause.
+    constexpr int kTentativas = pdv::db::kTentativasConflito;
     int key = 0;
     for (int attempt = 0;; ++attempt) {
+        if (attempt > 0 && !Conexao.inTransaction()) pdv::db::detail::pausaAntesDeRepetir(attempt);
         pdv::db::Transaction tx(Conexao);
         // In a transaction of our own every attempt starts a fresh snapshot
         // that sees the rows other terminals committed meanwhile; inside the

@@ -135,7 +135,8 @@ public:
     // Numbers and inserts in one go: runs insert(key) with key = Numerador
     // inside a transaction (the caller's, or its own committed at once). When
     // another terminal took that key between the read and the insert (unique
-    // violation), tries the next number, up to 10 times. Returns the key used.
+    // violation), tries the next number, up to 20 times (in a transaction of
+    // its own after a short random pause). Returns the key used.
     int InsereNumerado(const QString& Tabela, const std::function<void(int key)>& insert,
                        const QString& Campo = QStringLiteral("CODIGO"));
     // Removes a sale's ledger, receivable, customer-account and till rows and

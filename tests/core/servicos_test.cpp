@@ -7,6 +7,8 @@
 #include "core/uDadosWeb.h"
 #include "core/uLog.h"
 #include "core/uUtil.h"
+#include "core/schema/Schema.h"
+#include "platform/db/FirebirdEngine.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/ModalTesting.h"
 #include "support/TestDb.h"
@@ -16,7 +18,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
+#include <barrier>
 #include <stdexcept>
+#include <thread>
 
 using namespace pdv;
 using namespace pdv::core;
@@ -360,4 +365,68 @@ TEST_F(ServicosTest, CompanionProgramOnlyInsideTheProgramFolder)
         modal->expectMessage("Falha ao executar o Python.");
         ExecutarPython(*dados);
     }
+}
+
+// Sixteen terminals on one Firebird server queue messages, record prices,
+// move the stock of one product and enter purchases at once: no key given
+// twice, nothing refused, no stock movement lost.
+TEST(FirebirdServer, DezesseisTerminaisUsamOsServicosAoMesmoTempo)
+{
+    const QString server = qEnvironmentVariable("PDV_TEST_FB_SERVER");
+    if (server.isEmpty()) GTEST_SKIP() << "PDV_TEST_FB_SERVER not set: run through scripts/test.sh to start the server";
+    test::useTestInstallation();
+    const pdv::db::ConnectionParams p{"SYSDBA", qEnvironmentVariable("PDV_TEST_FB_PASSWORD"), server.section('/', 1, 1),
+                                      server.section('/', 0, 0),
+                                      qEnvironmentVariable("PDV_TEST_FB_SERVER_DIR") +
+                                          QStringLiteral("/servicos-%1.fdb").arg(QCoreApplication::applicationPid())};
+    QFile::remove(p.database);
+    pdv::db::createDatabase(p.server + "/" + p.port + ":" + p.database, "SYSDBA", p.password, false);
+    {
+        pdv::db::Connection c;
+        c.setParams(p);
+        c.open();
+        core::schema::aplicar(c);
+        // Product 1 every terminal sells; one product of each terminal's own
+        // purchase entry.
+        for (int produto = 1; produto <= 17; ++produto)
+            c.execute("insert into PRODUTO (CODIGO, DESCRICAO, PR_CUSTO, PERC_CUSTO, PR_VENDA, MARGEM, QTD_ATUAL, SERVICO) "
+                      "values (:c, 'ARROZ', 9, 10, 20, 50, 10, 'N')", {{"c", produto}});
+    }
+    constexpr int kTerminais = 16, kVezes = 3;
+    std::atomic<int> recusas{0};
+    std::vector<std::string> erros(kTerminais);
+    std::barrier largada(kTerminais);
+    std::vector<std::thread> terminais;
+    for (int t = 0; t < kTerminais; ++t)
+        terminais.emplace_back([&, t] {
+            try {
+                TDados d;
+                d.Conexao.setParams(p);
+                d.Conexao.open();
+                d.vUsuario = QStringLiteral("CX%1").arg(t);
+                largada.arrive_and_wait();
+                for (int i = 0; i < kVezes; ++i) {
+                    InsereMensagemZap(d, {}, "(11) 98765-4321", QStringLiteral("T%1 M%2").arg(t).arg(i), {}, "FULANO",
+                                      "LOJA", "PARCELAS EM ATRASO");
+                    if (!GravaUltimoPreco(d, 1, Currency(20 + i))) ++recusas;
+                    AtualizaEstoque(d, Currency(1), 1);
+                    if (!AjustaPreco(d, 2 + t, t, Currency(10), Currency(0), false)) ++recusas;
+                }
+            } catch (const std::exception& e) {
+                erros[t] = e.what();
+            }
+        });
+    for (auto& th : terminais) th.join();
+    for (int t = 0; t < kTerminais; ++t) EXPECT_EQ(erros[t], "") << "terminal " << t;
+    EXPECT_EQ(recusas.load(), 0);
+    pdv::db::Connection c;
+    c.setParams(p);
+    c.open();
+    constexpr int kTotal = kTerminais * kVezes;
+    EXPECT_EQ(c.scalar("select count(distinct CODIGO) from MENSAGEM_ZAP").toInt(), kTotal);
+    EXPECT_EQ(c.scalar("select count(distinct CODIGO) from PROD_ULTIMOS_PRECOS").toInt(), kTotal);
+    EXPECT_EQ(c.scalar("select cast(QTD_ATUAL as integer) from PRODUTO where CODIGO = 1").toInt(), 10 + kTotal);
+    EXPECT_EQ(c.scalar("select count(*) from PRODUTO where PR_VENDA = 16.5 and ULT_COMPRA = CODIGO - 2").toInt(), kTerminais);
+    c.close();
+    QFile::remove(p.database);
 }
