@@ -29,6 +29,7 @@ struct TpagCollectionItem;
 namespace pdv::closing {
 
 struct ServicosFechamento;
+struct Desfecho;
 
 class TdmNFe {
 public:
@@ -124,11 +125,16 @@ private:
     QString ultimoPDF_;
 };
 
-// Installs the NFC-e issue as the closing's fiscal seam: the outcome's text
-// (and a receipt that did not print) is shown; an offline document that
-// breaks the authority's rules finishes nothing (the seam answers false);
-// an error of the issue reaches the closing as ErroFechamento prefixed
-// "Erro ao transmitir venda: " (stops with their own text pass unchanged).
+// The closing's view of an NFC-e outcome, with its text: authorised, already
+// issued or in contingency is Feito; cancelled, denied or rejected by the
+// authority is Recusado; an offline document that breaks the authority's
+// rules is Pendente (its record stays open, the sale too).
+Desfecho DesfechoDaNFCe(const RetornoNFCe& r);
+
+// Installs the NFC-e issue as the closing's fiscal seam, answering
+// DesfechoDaNFCe; an error of the issue reaches the closing as ErroFechamento
+// prefixed "Erro ao transmitir venda: " (stops with their own text pass
+// unchanged).
 void RegistraEmissaoNFCe(ServicosFechamento& servicos, TdmNFe& dm);
 
 }  // namespace pdv::closing

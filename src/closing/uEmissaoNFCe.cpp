@@ -405,6 +405,7 @@ private:
     const OpcoesNFCe& op_;
     int mestre_ = 0;
     bool estoqueFiscal_ = false;
+    bool mudouEstoque_ = false;  // this sale's items were given substitutes
     bool certificadoRecusado_ = false;
     QString erroConsulta_;
     RetornoNFCe r_;
@@ -412,8 +413,9 @@ private:
 
 RetornoNFCe Emissao::emite()
 {
-    // vMudouEstoque lives in the main data module for the whole run: only
-    // substitutes given to this sale's items may release it.
+    // vMudouEstoque lives in the main data module for the whole run: a
+    // stale answer of another sale is cleared; this issue goes by its own
+    // dialog's answer.
     d_.vMudouEstoque = false;
     estoqueFiscal_ =
         db_.scalar(QStringLiteral("select e.EXIBE_ESTOQUE_FISCAL from EMPRESA e join VENDAS_MASTER v on v.FKEMPRESA = "
@@ -429,10 +431,10 @@ RetornoNFCe Emissao::emite()
     if (pendente == Pendente::Resolvido) return r_;
 
     if (estoqueFiscal_) {
-        if (TemEstoqueFiscalInsuficiente(d_, venda_)) MostraEstoqueFiscalInsuficiente(d_, venda_);
+        if (TemEstoqueFiscalInsuficiente(d_, venda_)) mudouEstoque_ = MostraEstoqueFiscalInsuficiente(d_, venda_);
         // Refused before anything is written: the closing shows the text
         // and the sale stays open.
-        if (!d_.vMudouEstoque && TemEstoqueFiscalInsuficiente(d_, venda_))
+        if (!mudouEstoque_ && TemEstoqueFiscalInsuficiente(d_, venda_))
             throw ErroFechamento(QStringLiteral("Existem produtos sem estoque fiscal!"));
     }
 
@@ -687,7 +689,7 @@ void Emissao::imprime()
         op_.imprimir(nfe_, r_.resultado);
         // The NFC-e names the substitutes; the customer also gets the
         // non-fiscal receipt with the products really sold.
-        if (estoqueFiscal_ && d_.vMudouEstoque) ImprimeDAV(d_, venda_);
+        if (estoqueFiscal_ && mudouEstoque_) ImprimeDAV(d_, venda_);
     } catch (const std::exception& ex) {
         // The record is already stored; the receipt can be reprinted by its key.
         r_.motivo += (r_.motivo.isEmpty() ? QString() : QStringLiteral("\r\n")) + QStringLiteral("Falha na impressão: ") +
