@@ -647,12 +647,12 @@ namespace pdv::closing {
 
 TdmNFe* dmNFe = nullptr;
 
-TdmNFe& InstalaEmissaoNFCe(pdv::core::TDados& dados)
+TdmNFe& InstalaEmissaoNFCe(pdv::core::TDados& dados, ServicosFechamento& servicos)
 {
     static std::unique_ptr<TdmNFe> instancia;
     instancia = std::make_unique<TdmNFe>(dados);
     dmNFe = instancia.get();
-    RegistraEmissaoNFCe(servicosFechamento(), *dmNFe);
+    RegistraEmissaoNFCe(servicos, *dmNFe);
     return *dmNFe;
 }
 

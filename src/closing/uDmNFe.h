@@ -141,8 +141,8 @@ void RegistraEmissaoNFCe(ServicosFechamento& servicos, TdmNFe& dm);
 
 namespace pdv::closing {
 // Start-up: creates the program-wide NF-e data module on the main data
-// module and installs its NFC-e issue in every closing form.
-TdmNFe& InstalaEmissaoNFCe(pdv::core::TDados& dados);
+// module and installs its NFC-e issue in the closing's services.
+TdmNFe& InstalaEmissaoNFCe(pdv::core::TDados& dados, ServicosFechamento& servicos);
 // The program-wide instance (null before InstalaEmissaoNFCe).
 extern TdmNFe* dmNFe;
 }  // namespace pdv::closing
