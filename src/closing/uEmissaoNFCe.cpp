@@ -102,6 +102,18 @@ bool FalhaDeConexao(const std::string& mensagem, int cStat)
 
 void GeraNFCe(pdv::core::TDados& d, TKitNFe& nfe, int venda, int mestre, QString& tipoEmissao, const OpcoesNFCe& op)
 {
+    VendaConcluida lida;
+    try {
+        lida = LeVendaConcluida(d.Conexao, venda);
+    } catch (const std::exception& ex) {
+        throw std::runtime_error(std::string("Erro:") + ex.what());
+    }
+    GeraNFCe(d, nfe, lida, mestre, tipoEmissao, op);
+}
+
+void GeraNFCe(pdv::core::TDados& d, TKitNFe& nfe, const VendaConcluida& venda, int mestre, QString& tipoEmissao,
+              const OpcoesNFCe& op)
+{
     if (op.consultarStatus) {
         try {
             bool ok = false;
@@ -114,7 +126,6 @@ void GeraNFCe(pdv::core::TDados& d, TKitNFe& nfe, int venda, int mestre, QString
     try {
         auto& db = d.Conexao;
         Query m = abre(db, QStringLiteral("select * from NFCE_MASTER where CODIGO = :c"), {{QStringLiteral("c"), mestre}});
-        Query v = abre(db, QStringLiteral("select * from VENDAS_MASTER where CODIGO = :c"), {{QStringLiteral("c"), venda}});
         const int empresa = m.asInt(QStringLiteral("FKEMPRESA"));
         Query e = abre(db, QStringLiteral("select * from EMPRESA where CODIGO = :c"), {{QStringLiteral("c"), empresa}});
         Query par = abre(db, QStringLiteral("select * from VENDAS_PARAMETROS where EMPRESA = :c"), {{QStringLiteral("c"), empresa}});
@@ -172,14 +183,16 @@ void GeraNFCe(pdv::core::TDados& d, TKitNFe& nfe, int venda, int mestre, QString
         // Recipient.
         const int cliente = m.asInt(QStringLiteral("ID_CLIENTE"));
         const int padrao = par.eof() ? 0 : par.asInt(QStringLiteral("CLIENTE_PADRAO"));
-        Query cli = abre(db, QStringLiteral("select * from PESSOA where CODIGO = :c"), {{QStringLiteral("c"), cliente}});
+        // The record keeps the customer of its first build.
+        const std::optional<ClienteVendaConcluida> cli = venda.cliente && venda.cliente->codigo == cliente
+                                                             ? venda.cliente
+                                                             : LeClienteVendaConcluida(db, cliente);
         const QString cpf = digitos(m.text(QStringLiteral("CPF_NOTA")));
         auto& ed = n.Dest.EnderDest;
-        if (cliente == padrao || cli.eof()) {
+        if (cliente == padrao || !cli) {
             n.Dest.CNPJCPF = ToUtf8(cpf);
             n.Dest.xNome = "CONSUMIDOR FINAL";
-            if (!cli.eof() && !cli.text(QStringLiteral("RAZAO")).trimmed().isEmpty())
-                n.Dest.xNome = ToUtf8(cli.text(QStringLiteral("RAZAO")));
+            if (cli && !cli->razao.trimmed().isEmpty()) n.Dest.xNome = ToUtf8(cli->razao);
             ed.cPais = 1058;
             ed.xPais = "BRASIL";
             ed.cMun = e.asInt(QStringLiteral("ID_CIDADE"));
@@ -187,17 +200,17 @@ void GeraNFCe(pdv::core::TDados& d, TKitNFe& nfe, int venda, int mestre, QString
             ed.UF = ToUtf8(e.text(QStringLiteral("UF")));
         } else {
             n.Dest.CNPJCPF = ToUtf8(cpf);
-            n.Dest.xNome = ToUtf8(cli.text(QStringLiteral("RAZAO")));
+            n.Dest.xNome = ToUtf8(cli->razao);
             ed.cPais = 1058;
             ed.xPais = "BRASIL";
-            ed.fone = ToUtf8(digitos(cli.text(QStringLiteral("FONE1"))));
-            ed.CEP = digitos(cli.text(QStringLiteral("CEP"))).toInt();
-            ed.xLgr = ToUtf8(cli.text(QStringLiteral("ENDERECO")));
-            ed.nro = ToUtf8(cli.text(QStringLiteral("NUMERO")));
-            ed.xBairro = ToUtf8(cli.text(QStringLiteral("BAIRRO")));
-            ed.cMun = cli.asInt(QStringLiteral("CODMUN"));
-            ed.xMun = ToUtf8(cli.text(QStringLiteral("MUNICIPIO")));
-            ed.UF = ToUtf8(cli.text(QStringLiteral("UF")));
+            ed.fone = ToUtf8(digitos(cli->fone1));
+            ed.CEP = digitos(cli->cep).toInt();
+            ed.xLgr = ToUtf8(cli->endereco);
+            ed.nro = ToUtf8(cli->numero);
+            ed.xBairro = ToUtf8(cli->bairro);
+            ed.cMun = cli->codmun;
+            ed.xMun = ToUtf8(cli->municipio);
+            ed.UF = ToUtf8(cli->uf);
         }
         n.Dest.indIEDest = inNaoContribuinte;
 
@@ -306,13 +319,9 @@ void GeraNFCe(pdv::core::TDados& d, TKitNFe& nfe, int venda, int mestre, QString
         n.Transp.modFrete = mfSemFrete;
 
         const Currency totalNota = m.currency(QStringLiteral("TOTAL"));
-        if (totalNota == v.currency(QStringLiteral("TOTAL"))) {
-            Query fpg = abre(db, QStringLiteral("select f.TIPO, l.VALOR from VENDAS_FPG l join FORMA_PAGAMENTO f on "
-                                                "f.CODIGO = l.ID_FORMA where l.VENDAS_MASTER = :v and l.VALOR > 0 "
-                                                "order by l.CODIGO"),
-                             {{QStringLiteral("v"), venda}});
-            for (; !fpg.eof(); fpg.next()) {
-                const QString tipo = fpg.text(QStringLiteral("TIPO")).trimmed();
+        if (totalNota == venda.total) {
+            for (const PagamentoVendaConcluida& linha : venda.pagamentos) {
+                const QString tipo = linha.tipo.trimmed();
                 bool usa = false;
                 std::string xPag;
                 TtpIntegra integra{};
@@ -322,8 +331,7 @@ void GeraNFCe(pdv::core::TDados& d, TKitNFe& nfe, int venda, int mestre, QString
                 pg.tPag = f;
                 pg.xPag = xPag;
                 pg.tpIntegra = integra;
-                pg.vPag = f == fpDinheiro && tipo.toUpper() == QLatin1String("D") ? v.currency(QStringLiteral("DINHEIRO"))
-                                                                                  : fpg.currency(QStringLiteral("VALOR"));
+                pg.vPag = f == fpDinheiro && tipo.toUpper() == QLatin1String("D") ? venda.dinheiro : linha.valor;
             }
         } else {
             auto& pg = n.pag.New();
@@ -402,6 +410,7 @@ private:
     pdv::db::Connection& db_;
     TKitNFe& nfe_;
     const int venda_;
+    VendaConcluida lida_;  // the sale as read for this issue
     const OpcoesNFCe& op_;
     int mestre_ = 0;
     bool estoqueFiscal_ = false;
@@ -438,7 +447,10 @@ RetornoNFCe Emissao::emite()
             throw ErroFechamento(QStringLiteral("Existem produtos sem estoque fiscal!"));
     }
 
-    mestre_ = GeraRegistroFiscal(d_, venda_, op_.hoje);
+    // The sale is read once, after the substitutes were given: the record
+    // and every build of the document below come from this value.
+    lida_ = LeVendaConcluida(db_, venda_);
+    mestre_ = GeraRegistroFiscal(d_, lida_, op_.hoje);
     if (!db_.scalar(QStringLiteral("select count(*) from NFCE_DETALHE where FKVENDA = :m"), {{QStringLiteral("m"), mestre_}})
              .toInt())
         throw ErroFechamento(QStringLiteral("Não Existe Produto Cadastrado Para Venda!\rVá na tela cadastro de produtos\r "
@@ -453,7 +465,7 @@ RetornoNFCe Emissao::emite()
     if (!chaveGravada.isEmpty() && !semDesfecho) {
         // Sent once: a later issue rebuilds but sends nothing.
         QString tipo = QStringLiteral("ON");
-        GeraNFCe(d_, nfe_, venda_, mestre_, tipo, op_);
+        GeraNFCe(d_, nfe_, lida_, mestre_, tipo, op_);
         r_.chave = chaveGravada;
         return r_;
     }
@@ -477,7 +489,7 @@ RetornoNFCe Emissao::emite()
     }
     OpcoesNFCe semStatus = op_;
     semStatus.consultarStatus = false;
-    GeraNFCe(d_, nfe_, venda_, mestre_, tipo, semStatus);
+    GeraNFCe(d_, nfe_, lida_, mestre_, tipo, semStatus);
 
     // The stored XML is the signed document itself, byte for byte what goes
     // out (the RSA signature is deterministic): after a crash its protocol
@@ -709,7 +721,7 @@ void Emissao::reconstroiContingencia(const QString& mensagem)
     QString off = QStringLiteral("OFF");
     OpcoesNFCe semStatus = op_;
     semStatus.consultarStatus = false;
-    GeraNFCe(d_, nfe_, venda_, mestre_, off, semStatus);
+    GeraNFCe(d_, nfe_, lida_, mestre_, off, semStatus);
     nfe_.NotasFiscais().Assinar();
     grava(db_, mestre_, QStringLiteral("CHAVE = :k, XML = :x"),
           {{QStringLiteral("k"), chave()}, {QStringLiteral("x"), QString::fromStdString(nota().XMLAssinado())}});

@@ -51,19 +51,17 @@ bool ReformaAtiva(bool ativarReforma, int ambiente, QDate hoje)
 
 int GeraRegistroFiscal(pdv::core::TDados& d, int codigoVenda, QDate hoje)
 {
+    return GeraRegistroFiscal(d, LeVendaConcluida(d.Conexao, codigoVenda), hoje);
+}
+
+int GeraRegistroFiscal(pdv::core::TDados& d, const VendaConcluida& venda, QDate hoje)
+{
     auto& db = d.Conexao;
-    // The reads share one transaction: on their own each statement, and each
-    // column metadata lookup the driver makes for a NUMERIC column, would
-    // start and commit a transaction of its own (a header page write each on
-    // a database with forced writes). Only the columns used are read.
+    const int codigoVenda = venda.codigo;
+    const int empresa = venda.empresa;
+    // The terminal's and the company's settings in one transaction, like the
+    // sale itself (a transaction per statement writes a header page each).
     pdv::db::Transaction leitura(db);
-    Query venda(db, QStringLiteral("select FKEMPRESA, SUBTOTAL, DESCONTO, ACRESCIMO, DINHEIRO, TROCO, OBSERVACOES, "
-                                   "ID_CLIENTE, FK_USUARIO, FK_CAIXA, FK_VENDEDOR, CPF_NOTA, TIPO_DESCONTO "
-                                   "from VENDAS_MASTER where CODIGO = :c"));
-    venda.setParam(QStringLiteral("c"), codigoVenda);
-    venda.open();
-    if (venda.eof()) throw std::runtime_error(QStringLiteral("Venda %1 não encontrada!").arg(codigoVenda).toStdString());
-    const int empresa = venda.asInt(QStringLiteral("FKEMPRESA"));
 
     Query terminal(db, QStringLiteral("select SERIE, USAR_NUMERO_INICIAL, NUMERACAO_INICIAL from VENDAS_TERMINAIS "
                                       "where NOME = :n"));
@@ -71,13 +69,13 @@ int GeraRegistroFiscal(pdv::core::TDados& d, int codigoVenda, QDate hoje)
     terminal.open();
     const QString serie = terminal.eof() ? QString() : terminal.text(QStringLiteral("SERIE")).trimmed();
 
-    Query emp(db, QStringLiteral("select CRT, EXIBE_ESTOQUE_FISCAL, ATIVAR_REFORMA, ALIQ_IBS, ALIQ_CBS from EMPRESA "
+    Query emp(db, QStringLiteral("select CRT, ATIVAR_REFORMA, ALIQ_IBS, ALIQ_CBS from EMPRESA "
                                  "where CODIGO = :e"));
     emp.setParam(QStringLiteral("e"), empresa);
     emp.open();
     const int crt = emp.eof() ? 1 : emp.asInt(QStringLiteral("CRT"));
     const bool regimeNormal = crt != 1 && crt != 4;
-    const bool exibeFiscal = !emp.eof() && emp.text(QStringLiteral("EXIBE_ESTOQUE_FISCAL")).trimmed() == QLatin1String("S");
+    const bool exibeFiscal = venda.exibeEstoqueFiscal;
 
     Query par(db, QStringLiteral("select AMBIENTE, TIPO_APLICATIVO from VENDAS_PARAMETROS where EMPRESA = :e"));
     par.setParam(QStringLiteral("e"), empresa);
@@ -95,30 +93,26 @@ int GeraRegistroFiscal(pdv::core::TDados& d, int codigoVenda, QDate hoje)
     const bool usarInicial = !terminal.eof() && terminal.text(QStringLiteral("USAR_NUMERO_INICIAL")).trimmed() == QLatin1String("S");
     const QString inicialTxt = terminal.eof() ? QString() : terminal.text(QStringLiteral("NUMERACAO_INICIAL")).trimmed();
 
-    const Currency subtotal = venda.currency(QStringLiteral("SUBTOTAL"));
-    const Currency desconto = venda.currency(QStringLiteral("DESCONTO"));
-    const Currency acrescimo = venda.currency(QStringLiteral("ACRESCIMO"));
     QVariantMap cabecalho{{QStringLiteral("e"), empresa},
                           {QStringLiteral("d"), hoje},
-                          {QStringLiteral("din"), m2(venda.currency(QStringLiteral("DINHEIRO")))},
-                          {QStringLiteral("obs"), venda.value(QStringLiteral("OBSERVACOES"))},
-                          {QStringLiteral("cli"), venda.value(QStringLiteral("ID_CLIENTE"))},
-                          {QStringLiteral("usu"), venda.value(QStringLiteral("FK_USUARIO"))},
-                          {QStringLiteral("cx"), venda.value(QStringLiteral("FK_CAIXA"))},
+                          {QStringLiteral("din"), m2(venda.dinheiro)},
+                          {QStringLiteral("obs"), venda.observacoes},
+                          {QStringLiteral("cli"), venda.idCliente},
+                          {QStringLiteral("usu"), venda.fkUsuario},
+                          {QStringLiteral("cx"), venda.fkCaixa},
                           {QStringLiteral("s"), serie},
-                          {QStringLiteral("vend"), venda.value(QStringLiteral("FK_VENDEDOR"))},
-                          {QStringLiteral("cpf"), venda.value(QStringLiteral("CPF_NOTA"))},
-                          {QStringLiteral("sub"), m2(subtotal)},
-                          {QStringLiteral("out"), m2(acrescimo)},
-                          {QStringLiteral("desc"), m2(desconto)},
-                          {QStringLiteral("tot"), m2(subtotal - desconto + acrescimo)},
-                          {QStringLiteral("td"), venda.value(QStringLiteral("TIPO_DESCONTO"))},
-                          {QStringLiteral("troco"), m2(venda.currency(QStringLiteral("TROCO")))}};
+                          {QStringLiteral("vend"), venda.fkVendedor},
+                          {QStringLiteral("cpf"), venda.cpfNota},
+                          {QStringLiteral("sub"), m2(venda.subtotal)},
+                          {QStringLiteral("out"), m2(venda.acrescimo)},
+                          {QStringLiteral("desc"), m2(venda.desconto)},
+                          {QStringLiteral("tot"), m2(venda.subtotal - venda.desconto + venda.acrescimo)},
+                          {QStringLiteral("td"), venda.tipoDesconto},
+                          {QStringLiteral("troco"), m2(venda.troco)}};
 
     // --- master row ---------------------------------------------------
     const QVariant existente =
         db.scalar(QStringLiteral("select CODIGO from NFCE_MASTER where FK_VENDA = :v"), {{QStringLiteral("v"), codigoVenda}});
-    venda.close();
     terminal.close();
     emp.close();
     par.close();
@@ -171,25 +165,6 @@ int GeraRegistroFiscal(pdv::core::TDados& d, int codigoVenda, QDate hoje)
     pdv::db::Transaction tx(db);
     db.execute(QStringLiteral("delete from NFCE_DETALHE where FKVENDA = :fk"), {{QStringLiteral("fk"), mestre}});
 
-    // The items with their product (the substitute given for lack of fiscal
-    // stock when the company shows fiscal stock) and its IBPT row in one
-    // statement: a lookup per item costs a round trip and the column
-    // metadata of the whole product row each time.
-    const QString produtoDoItem =
-        exibeFiscal ? QStringLiteral("case when d.ID_PRODUTO_SIMILAR > 0 then d.ID_PRODUTO_SIMILAR else d.ID_PRODUTO end")
-                    : QStringLiteral("d.ID_PRODUTO");
-    Query itens(db, QStringLiteral("select d.ID_PRODUTO, d.ID_PRODUTO_SIMILAR, d.VALOR_ITEM, d.VDESCONTO, d.ACRESCIMO, "
-                                   "d.TOTAL, d.QTD, d.PRECO, p.CODIGO as PRODUTO_ACHADO, p.DESCRICAO, p.CODBARRA, "
-                                   "p.UNIDADE, p.NCM, p.CFOP, p.CSTICMS, p.CSTS, p.CSOSN, p.CEST, p.TIPO, p.ALIQ_ICM, "
-                                   "p.REDUCAO_BASE, p.ALIQ_PIS, p.ALIQ_COF, i.CODIGO as IBPT_NCM, i.NACIONALFEDERAL, "
-                                   "i.IMPORTADOSFEDERAL, i.ESTADUAL, i.MUNICIPAL from VENDAS_DETALHE d "
-                                   "left join PRODUTO p on p.CODIGO = ") +
-                        produtoDoItem +
-                        QStringLiteral(" left join IBPT i on i.CODIGO = p.NCM where d.FKVENDA = :v "
-                                       "order by d.ITEM, d.CODIGO"));
-    itens.setParam(QStringLiteral("v"), codigoVenda);
-    itens.open();
-    const Query& prod = itens;
     // One prepared insert for every item. Keys come from the schema's
     // sequence: every terminal writes its fiscal record's items at once, and
     // a max+1 read inside this transaction would see a snapshot that goes
@@ -229,26 +204,27 @@ int GeraRegistroFiscal(pdv::core::TDados& d, int codigoVenda, QDate hoje)
         Currency item, baseIcms, icms, basePis, pis, baseCof, cof, mun, est, fed, imp, desc, out;
     } s;
     int n = 0;
-    for (; !itens.eof(); itens.next()) {
+    for (const ItemVendaConcluida& item : venda.itens) {
         ++n;
-        const int similar = itens.asInt(QStringLiteral("ID_PRODUTO_SIMILAR"));
+        const int similar = item.idProdutoSimilar;
         const bool usaSimilar = exibeFiscal && similar > 0;
-        const int produto = usaSimilar ? similar : itens.asInt(QStringLiteral("ID_PRODUTO"));
-        if (prod.isNull(QStringLiteral("PRODUTO_ACHADO")))
+        const int produto = usaSimilar ? similar : item.idProduto;
+        if (!item.produto)
             throw std::runtime_error(QStringLiteral("Produto %1 não encontrado!").arg(produto).toStdString());
+        const ProdutoFiscal& prod = *item.produto;
 
-        const Currency valorItem = itens.currency(QStringLiteral("VALOR_ITEM"));
-        const Currency vdesc = itens.currency(QStringLiteral("VDESCONTO"));
-        const Currency outros = itens.currency(QStringLiteral("ACRESCIMO"));
-        const Currency total = itens.currency(QStringLiteral("TOTAL"));
-        const Currency qtd = usaSimilar ? Currency(1) : itens.currency(QStringLiteral("QTD"));
-        const Currency preco = usaSimilar ? valorItem : itens.currency(QStringLiteral("PRECO"));
-        const Currency aliqIcmProduto = prod.currency(QStringLiteral("ALIQ_ICM"));
+        const Currency valorItem = item.valorItem;
+        const Currency vdesc = item.vdesconto;
+        const Currency outros = item.acrescimo;
+        const Currency total = item.total;
+        const Currency qtd = usaSimilar ? Currency(1) : item.qtd;
+        const Currency preco = usaSimilar ? valorItem : item.preco;
+        const Currency aliqIcmProduto = prod.aliqIcm;
 
         Currency aliqIcms, baseIcms, valorIcms;
         QVariant reducaoCol;
         if (regimeNormal) {
-            const Currency red = prod.currency(QStringLiteral("REDUCAO_BASE"));
+            const Currency red = prod.reducaoBase;
             aliqIcms = aliqIcmProduto;
             reducaoCol = m2(red);
             const Currency fator = Currency(1) - red.div(Currency(100));
@@ -259,29 +235,30 @@ int GeraRegistroFiscal(pdv::core::TDados& d, int codigoVenda, QDate hoje)
 
         // PIS/COFINS bases without the ICMS (the product's rate whatever the regime).
         const Currency x = total - pct(total, aliqIcmProduto);
-        const Currency aliqCof = prod.currency(QStringLiteral("ALIQ_COF"));
-        const Currency aliqPis = prod.currency(QStringLiteral("ALIQ_PIS"));
+        const Currency aliqCof = prod.aliqCof;
+        const Currency aliqPis = prod.aliqPis;
         const Currency baseCof = aliqCof > Currency() ? arred(x) : Currency();
         const Currency valorCof = arred(pct(x, aliqCof));
         const Currency basePis = aliqPis > Currency() ? arred(x) : Currency();
         const Currency valorPis = arred(pct(x, aliqPis));
 
-        const QString ncm = prod.text(QStringLiteral("NCM")).trimmed();
-        if (prod.isNull(QStringLiteral("IBPT_NCM")))
+        const QString ncm = prod.ncm.trimmed();
+        if (!item.ibpt)
             throw std::runtime_error(QStringLiteral("NCM do produto \"%1\" - \"%2\" Não foi encontrado!")
                                          .arg(produto)
-                                         .arg(prod.text(QStringLiteral("DESCRICAO")))
+                                         .arg(prod.descricao)
                                          .toStdString());
-        const Currency tMun = arred(pct(total, taxa(prod.text(QStringLiteral("MUNICIPAL")), ncm)));
-        const Currency tEst = arred(pct(total, taxa(prod.text(QStringLiteral("ESTADUAL")), ncm)));
+        const IbptNcm& ibpt = *item.ibpt;
+        const Currency tMun = arred(pct(total, taxa(ibpt.municipal, ncm)));
+        const Currency tEst = arred(pct(total, taxa(ibpt.estadual, ncm)));
         Currency tFed, tImp;
-        const QString csticms = prod.text(QStringLiteral("CSTICMS")).trimmed();
+        const QString csticms = prod.csticms.trimmed();
         const QChar origem = csticms.isEmpty() ? QChar() : csticms.at(0);
         if (origem == QLatin1Char('0') || origem == QLatin1Char('3') || origem == QLatin1Char('4') ||
             origem == QLatin1Char('5'))
-            tFed = arred(pct(total, taxa(prod.text(QStringLiteral("NACIONALFEDERAL")), ncm)));
+            tFed = arred(pct(total, taxa(ibpt.nacionalFederal, ncm)));
         else
-            tImp = arred(pct(total, taxa(prod.text(QStringLiteral("IMPORTADOSFEDERAL")), ncm)));
+            tImp = arred(pct(total, taxa(ibpt.importadosFederal, ncm)));
 
         QVariantMap r;
         if (reforma) {
@@ -320,15 +297,15 @@ int GeraRegistroFiscal(pdv::core::TDados& d, int codigoVenda, QDate hoje)
         p.insert({{QStringLiteral("fk"), mestre},
                   {QStringLiteral("prod"), produto},
                   {QStringLiteral("item"), n},
-                  {QStringLiteral("barra"), prod.text(QStringLiteral("CODBARRA")).left(14)},
+                  {QStringLiteral("barra"), prod.codbarra.left(14)},
                   {QStringLiteral("ncm"), ncm},
-                  {QStringLiteral("cfop"), prod.text(QStringLiteral("CFOP")).trimmed().left(4)},
+                  {QStringLiteral("cfop"), prod.cfop.trimmed().left(4)},
                   {QStringLiteral("cst"), csticms.left(3)},
-                  {QStringLiteral("csts"), prod.text(QStringLiteral("CSTS")).trimmed().left(2)},
-                  {QStringLiteral("csosn"), prod.text(QStringLiteral("CSOSN")).trimmed()},
-                  {QStringLiteral("cest"), prod.text(QStringLiteral("CEST")).trimmed()},
-                  {QStringLiteral("tipo"), prod.text(QStringLiteral("TIPO")).left(1)},
-                  {QStringLiteral("un"), prod.text(QStringLiteral("UNIDADE")).left(3)},
+                  {QStringLiteral("csts"), prod.csts.trimmed().left(2)},
+                  {QStringLiteral("csosn"), prod.csosn.trimmed()},
+                  {QStringLiteral("cest"), prod.cest.trimmed()},
+                  {QStringLiteral("tipo"), prod.tipo.left(1)},
+                  {QStringLiteral("un"), prod.unidade.left(3)},
                   {QStringLiteral("qtd"), pdv::db::fromCurrency(qtd.rounded(3, Rounding::HalfAwayFromZero))},
                   {QStringLiteral("preco"), m2(preco)},
                   {QStringLiteral("vitem"), m2(valorItem)},
