@@ -87,6 +87,150 @@ void grava(pdv::db::Connection& db, int mestre, const QString& sets, QVariantMap
     tx.commit();
 }
 
+// The recipient: the final consumer (by the CPF/CNPJ of the note, in the
+// company's town) or the record's customer with the address.
+void preencheDestinatario(TNFe& n, const Query& m, const Query& e, const Query& par, const VendaConcluida& venda,
+                          pdv::db::Connection& db)
+{
+    const int cliente = m.asInt(QStringLiteral("ID_CLIENTE"));
+    const int padrao = par.eof() ? 0 : par.asInt(QStringLiteral("CLIENTE_PADRAO"));
+    // The record keeps the customer of its first build.
+    const std::optional<ClienteVendaConcluida> cli = venda.cliente && venda.cliente->codigo == cliente
+                                                         ? venda.cliente
+                                                         : LeClienteVendaConcluida(db, cliente);
+    const QString cpf = digitos(m.text(QStringLiteral("CPF_NOTA")));
+    auto& ed = n.Dest.EnderDest;
+    if (cliente == padrao || !cli) {
+        n.Dest.CNPJCPF = ToUtf8(cpf);
+        n.Dest.xNome = "CONSUMIDOR FINAL";
+        if (cli && !cli->razao.trimmed().isEmpty()) n.Dest.xNome = ToUtf8(cli->razao);
+        ed.cPais = 1058;
+        ed.xPais = "BRASIL";
+        ed.cMun = e.asInt(QStringLiteral("ID_CIDADE"));
+        ed.xMun = ToUtf8(e.text(QStringLiteral("CIDADE")));
+        ed.UF = ToUtf8(e.text(QStringLiteral("UF")));
+    } else {
+        n.Dest.CNPJCPF = ToUtf8(cpf);
+        n.Dest.xNome = ToUtf8(cli->razao);
+        ed.cPais = 1058;
+        ed.xPais = "BRASIL";
+        ed.fone = ToUtf8(digitos(cli->fone1));
+        ed.CEP = digitos(cli->cep).toInt();
+        ed.xLgr = ToUtf8(cli->endereco);
+        ed.nro = ToUtf8(cli->numero);
+        ed.xBairro = ToUtf8(cli->bairro);
+        ed.cMun = cli->codmun;
+        ed.xMun = ToUtf8(cli->municipio);
+        ed.UF = ToUtf8(cli->uf);
+    }
+    n.Dest.indIEDest = inNaoContribuinte;
+}
+
+// YA01 detPag: one group per paid line by its form's type; cash carries
+// what was handed over (the change goes in vTroco). A record whose total
+// differs from the sale's gets one cash group of the record's total.
+void preenchePagamentos(TNFe& n, const VendaConcluida& venda, Currency totalNota)
+{
+    if (totalNota == venda.total) {
+        for (const PagamentoVendaConcluida& linha : venda.pagamentos) {
+            const QString tipo = linha.tipo.trimmed();
+            bool usa = false;
+            std::string xPag;
+            TtpIntegra integra{};
+            const TpcnFormaPagamento f = forma(tipo.isEmpty() ? QChar() : tipo.at(0), usa, xPag, integra);
+            if (!usa) continue;
+            auto& pg = n.pag.New();
+            pg.tPag = f;
+            pg.xPag = xPag;
+            pg.tpIntegra = integra;
+            pg.vPag = f == fpDinheiro && tipo.toUpper() == QLatin1String("D") ? venda.dinheiro : linha.valor;
+        }
+    } else {
+        auto& pg = n.pag.New();
+        pg.tPag = fpDinheiro;
+        pg.vPag = totalNota;
+    }
+}
+
+// The det groups from the record's items (NFCE_DETALHE) and their products.
+void preencheItens(pdv::core::TDados& d, TNFe& n, int mestre, bool informarGtin, TContextoImpostos& ctx,
+                   TTotaisNFCe& tot)
+{
+    auto& db = d.Conexao;
+    const auto& ee = n.Emit.EnderEmit;
+    bool aliqLida = false;
+
+    Query it = abre(db, QStringLiteral("select d.*, p.DESCRICAO as DESCRICAO_PRODUTO, p.COD_BENEFICIO, p.ORIGEM, "
+                                       "p.MOTIVO_DESONERACAO, p.COMBUSTIVEL, p.ANP, p.GLP, p.GNN, p.GNI, "
+                                       "p.ADREMICMSRET, p.PESO_LIQ from NFCE_DETALHE d left join PRODUTO p on "
+                                       "p.CODIGO = d.ID_PRODUTO where d.FKVENDA = :m order by d.ITEM"),
+                    {{QStringLiteral("m"), mestre}});
+    for (; !it.eof(); it.next()) {
+        auto& det = n.Det.New();
+        TProd& p = det.Prod;
+        p.nItem = it.asInt(QStringLiteral("ITEM"));
+        p.cProd = ToUtf8(it.text(QStringLiteral("ID_PRODUTO")));
+        p.cEAN = p.cEANTrib = gtin(informarGtin, it.text(QStringLiteral("COD_BARRA")));
+        p.xProd = ToUtf8(it.text(QStringLiteral("DESCRICAO_PRODUTO")));
+        p.NCM = ToUtf8(it.text(QStringLiteral("NCM")));
+        p.CFOP = ToUtf8(it.text(QStringLiteral("CFOP")));
+        p.uCom = p.uTrib = ToUtf8(it.text(QStringLiteral("UNIDADE")));
+        p.qCom = p.qTrib = it.currency(QStringLiteral("QTD"));
+        const Currency preco = it.currency(QStringLiteral("PRECO"));
+        p.vUnCom = preco < Currency() ? Currency() : preco;
+        const Currency vItem = it.currency(QStringLiteral("VALOR_ITEM")).round2();
+        p.vProd = vItem < Currency() ? Currency() : vItem;
+        p.vUnTrib = preco;
+        p.vOutro = it.currency(QStringLiteral("OUTROS"));
+        p.vDesc = it.currency(QStringLiteral("VDESCONTO"));
+        p.CEST = ToUtf8(it.text(QStringLiteral("CEST")));
+        p.cBenef = ToUtf8(it.text(QStringLiteral("COD_BENEFICIO")).trimmed());
+        det.Imposto.vTotTrib = it.currency(QStringLiteral("TRIB_MUN")) + it.currency(QStringLiteral("TRIB_IMP")) +
+                               it.currency(QStringLiteral("TRIB_EST")) + it.currency(QStringLiteral("TRIB_FED"));
+
+        TLinhaNFCe l;
+        l.ID_PRODUTO = it.asInt(QStringLiteral("ID_PRODUTO"));
+        l.CST = ToUtf8(it.text(QStringLiteral("CST")));
+        l.CSOSN = ToUtf8(it.text(QStringLiteral("CSOSN")));
+        l.CST_PIS = ToUtf8(it.text(QStringLiteral("CST_PIS")));
+        l.CST_COFINS = ToUtf8(it.text(QStringLiteral("CST_COFINS")));
+        l.BASE_ICMS = it.currency(QStringLiteral("BASE_ICMS"));
+        l.ALIQ_ICMS = it.currency(QStringLiteral("ALIQ_ICMS"));
+        l.VALOR_ICMS = it.currency(QStringLiteral("VALOR_ICMS"));
+        l.BASE_PIS_ICMS = it.currency(QStringLiteral("BASE_PIS_ICMS"));
+        l.ALIQ_PIS_ICMS = it.currency(QStringLiteral("ALIQ_PIS_ICMS"));
+        l.VALOR_PIS_ICMS = it.currency(QStringLiteral("VALOR_PIS_ICMS"));
+        l.BASE_COFINS_ICMS = it.currency(QStringLiteral("BASE_COFINS_ICMS"));
+        l.ALIQ_COFINS_ICMS = it.currency(QStringLiteral("ALIQ_COFINS_ICMS"));
+        l.VALOR_COFINS_ICMS = it.currency(QStringLiteral("VALOR_COFINS_ICMS"));
+        l.VALOR_ITEM = it.currency(QStringLiteral("VALOR_ITEM"));
+        l.VDESCONTO = it.currency(QStringLiteral("VDESCONTO"));
+        l.OUTROS = it.currency(QStringLiteral("OUTROS"));
+        l.TOTAL = it.currency(QStringLiteral("TOTAL"));
+        TProdutoNFCe pr;
+        pr.COD_BENEFICIO = p.cBenef;
+        pr.ORIGEM = it.asInt(QStringLiteral("ORIGEM"));
+        pr.MOTIVO_DESONERACAO = it.asInt(QStringLiteral("MOTIVO_DESONERACAO"));
+        pr.COMBUSTIVEL = it.text(QStringLiteral("COMBUSTIVEL")).trimmed() == QLatin1String("S");
+        pr.ANP = it.asInt(QStringLiteral("ANP"));
+        pr.GLP = it.currency(QStringLiteral("GLP"));
+        pr.GNN = it.currency(QStringLiteral("GNN"));
+        pr.GNI = it.currency(QStringLiteral("GNI"));
+        pr.adRemICMSRet = it.currency(QStringLiteral("ADREMICMSRET"));
+        pr.PESO_LIQ = it.currency(QStringLiteral("PESO_LIQ"));
+        pr.DESCRICAO = p.xProd;
+        if (!pr.COD_BENEFICIO.empty() && !aliqLida) {
+            ctx.aliqIcmsInterna = pdv::core::BuscaIcms(d, QString(), QString::fromStdString(ee.UF),
+                                                       QString::fromStdString(ee.UF));
+            aliqLida = true;
+        }
+        TReformaItem rf;
+        rf.R_CST = ToUtf8(it.text(QStringLiteral("CST_IBS_CBS")));
+        if (!it.isNull(QStringLiteral("CCLASS_TRIB"))) rf.R_CCLASSTRIB = ToUtf8(it.text(QStringLiteral("CCLASS_TRIB")));
+        PreencheImpostosItem(det, l, pr, rf, ctx, tot);
+    }
+}
+
 }  // namespace
 
 bool FalhaDeConexao(const std::string& mensagem, int cStat)
@@ -180,120 +324,17 @@ void GeraNFCe(pdv::core::TDados& d, TKitNFe& nfe, const VendaConcluida& venda, i
         n.Emit.IM = ToUtf8(e.text(QStringLiteral("IM")));
         if (crt >= 1 && crt <= 4) n.Emit.CRT = static_cast<TpcnCRT>(crt - 1);
 
-        // Recipient.
-        const int cliente = m.asInt(QStringLiteral("ID_CLIENTE"));
-        const int padrao = par.eof() ? 0 : par.asInt(QStringLiteral("CLIENTE_PADRAO"));
-        // The record keeps the customer of its first build.
-        const std::optional<ClienteVendaConcluida> cli = venda.cliente && venda.cliente->codigo == cliente
-                                                             ? venda.cliente
-                                                             : LeClienteVendaConcluida(db, cliente);
-        const QString cpf = digitos(m.text(QStringLiteral("CPF_NOTA")));
-        auto& ed = n.Dest.EnderDest;
-        if (cliente == padrao || !cli) {
-            n.Dest.CNPJCPF = ToUtf8(cpf);
-            n.Dest.xNome = "CONSUMIDOR FINAL";
-            if (cli && !cli->razao.trimmed().isEmpty()) n.Dest.xNome = ToUtf8(cli->razao);
-            ed.cPais = 1058;
-            ed.xPais = "BRASIL";
-            ed.cMun = e.asInt(QStringLiteral("ID_CIDADE"));
-            ed.xMun = ToUtf8(e.text(QStringLiteral("CIDADE")));
-            ed.UF = ToUtf8(e.text(QStringLiteral("UF")));
-        } else {
-            n.Dest.CNPJCPF = ToUtf8(cpf);
-            n.Dest.xNome = ToUtf8(cli->razao);
-            ed.cPais = 1058;
-            ed.xPais = "BRASIL";
-            ed.fone = ToUtf8(digitos(cli->fone1));
-            ed.CEP = digitos(cli->cep).toInt();
-            ed.xLgr = ToUtf8(cli->endereco);
-            ed.nro = ToUtf8(cli->numero);
-            ed.xBairro = ToUtf8(cli->bairro);
-            ed.cMun = cli->codmun;
-            ed.xMun = ToUtf8(cli->municipio);
-            ed.UF = ToUtf8(cli->uf);
-        }
-        n.Dest.indIEDest = inNaoContribuinte;
+        preencheDestinatario(n, m, e, par, venda, db);
 
         TContextoImpostos ctx;
         ctx.CRT = crt;
-        ctx.UFDestinatario = ed.UF;
+        ctx.UFDestinatario = n.Dest.EnderDest.UF;
         ctx.reformaAtiva = reforma;
         ctx.aliqIBS = AliquotaIBS(e.isNull(QStringLiteral("ALIQ_IBS")) ? std::nullopt
                                                                          : std::optional(e.currency(QStringLiteral("ALIQ_IBS"))));
         ctx.aliqCBS = AliquotaCBS(e.isNull(QStringLiteral("ALIQ_CBS")) ? std::nullopt
                                                                          : std::optional(e.currency(QStringLiteral("ALIQ_CBS"))));
-        bool aliqLida = false;
-        const bool informarGtin = e.text(QStringLiteral("INFORMAR_GTIN")).trimmed() == QLatin1String("S");
-
-        Query it = abre(db, QStringLiteral("select d.*, p.DESCRICAO as DESCRICAO_PRODUTO, p.COD_BENEFICIO, p.ORIGEM, "
-                                           "p.MOTIVO_DESONERACAO, p.COMBUSTIVEL, p.ANP, p.GLP, p.GNN, p.GNI, "
-                                           "p.ADREMICMSRET, p.PESO_LIQ from NFCE_DETALHE d left join PRODUTO p on "
-                                           "p.CODIGO = d.ID_PRODUTO where d.FKVENDA = :m order by d.ITEM"),
-                        {{QStringLiteral("m"), mestre}});
-        for (; !it.eof(); it.next()) {
-            auto& det = n.Det.New();
-            TProd& p = det.Prod;
-            p.nItem = it.asInt(QStringLiteral("ITEM"));
-            p.cProd = ToUtf8(it.text(QStringLiteral("ID_PRODUTO")));
-            p.cEAN = p.cEANTrib = gtin(informarGtin, it.text(QStringLiteral("COD_BARRA")));
-            p.xProd = ToUtf8(it.text(QStringLiteral("DESCRICAO_PRODUTO")));
-            p.NCM = ToUtf8(it.text(QStringLiteral("NCM")));
-            p.CFOP = ToUtf8(it.text(QStringLiteral("CFOP")));
-            p.uCom = p.uTrib = ToUtf8(it.text(QStringLiteral("UNIDADE")));
-            p.qCom = p.qTrib = it.currency(QStringLiteral("QTD"));
-            const Currency preco = it.currency(QStringLiteral("PRECO"));
-            p.vUnCom = preco < Currency() ? Currency() : preco;
-            const Currency vItem = it.currency(QStringLiteral("VALOR_ITEM")).round2();
-            p.vProd = vItem < Currency() ? Currency() : vItem;
-            p.vUnTrib = preco;
-            p.vOutro = it.currency(QStringLiteral("OUTROS"));
-            p.vDesc = it.currency(QStringLiteral("VDESCONTO"));
-            p.CEST = ToUtf8(it.text(QStringLiteral("CEST")));
-            p.cBenef = ToUtf8(it.text(QStringLiteral("COD_BENEFICIO")).trimmed());
-            det.Imposto.vTotTrib = it.currency(QStringLiteral("TRIB_MUN")) + it.currency(QStringLiteral("TRIB_IMP")) +
-                                   it.currency(QStringLiteral("TRIB_EST")) + it.currency(QStringLiteral("TRIB_FED"));
-
-            TLinhaNFCe l;
-            l.ID_PRODUTO = it.asInt(QStringLiteral("ID_PRODUTO"));
-            l.CST = ToUtf8(it.text(QStringLiteral("CST")));
-            l.CSOSN = ToUtf8(it.text(QStringLiteral("CSOSN")));
-            l.CST_PIS = ToUtf8(it.text(QStringLiteral("CST_PIS")));
-            l.CST_COFINS = ToUtf8(it.text(QStringLiteral("CST_COFINS")));
-            l.BASE_ICMS = it.currency(QStringLiteral("BASE_ICMS"));
-            l.ALIQ_ICMS = it.currency(QStringLiteral("ALIQ_ICMS"));
-            l.VALOR_ICMS = it.currency(QStringLiteral("VALOR_ICMS"));
-            l.BASE_PIS_ICMS = it.currency(QStringLiteral("BASE_PIS_ICMS"));
-            l.ALIQ_PIS_ICMS = it.currency(QStringLiteral("ALIQ_PIS_ICMS"));
-            l.VALOR_PIS_ICMS = it.currency(QStringLiteral("VALOR_PIS_ICMS"));
-            l.BASE_COFINS_ICMS = it.currency(QStringLiteral("BASE_COFINS_ICMS"));
-            l.ALIQ_COFINS_ICMS = it.currency(QStringLiteral("ALIQ_COFINS_ICMS"));
-            l.VALOR_COFINS_ICMS = it.currency(QStringLiteral("VALOR_COFINS_ICMS"));
-            l.VALOR_ITEM = it.currency(QStringLiteral("VALOR_ITEM"));
-            l.VDESCONTO = it.currency(QStringLiteral("VDESCONTO"));
-            l.OUTROS = it.currency(QStringLiteral("OUTROS"));
-            l.TOTAL = it.currency(QStringLiteral("TOTAL"));
-            TProdutoNFCe pr;
-            pr.COD_BENEFICIO = p.cBenef;
-            pr.ORIGEM = it.asInt(QStringLiteral("ORIGEM"));
-            pr.MOTIVO_DESONERACAO = it.asInt(QStringLiteral("MOTIVO_DESONERACAO"));
-            pr.COMBUSTIVEL = it.text(QStringLiteral("COMBUSTIVEL")).trimmed() == QLatin1String("S");
-            pr.ANP = it.asInt(QStringLiteral("ANP"));
-            pr.GLP = it.currency(QStringLiteral("GLP"));
-            pr.GNN = it.currency(QStringLiteral("GNN"));
-            pr.GNI = it.currency(QStringLiteral("GNI"));
-            pr.adRemICMSRet = it.currency(QStringLiteral("ADREMICMSRET"));
-            pr.PESO_LIQ = it.currency(QStringLiteral("PESO_LIQ"));
-            pr.DESCRICAO = p.xProd;
-            if (!pr.COD_BENEFICIO.empty() && !aliqLida) {
-                ctx.aliqIcmsInterna = pdv::core::BuscaIcms(d, QString(), QString::fromStdString(ee.UF),
-                                                           QString::fromStdString(ee.UF));
-                aliqLida = true;
-            }
-            TReformaItem rf;
-            rf.R_CST = ToUtf8(it.text(QStringLiteral("CST_IBS_CBS")));
-            if (!it.isNull(QStringLiteral("CCLASS_TRIB"))) rf.R_CCLASSTRIB = ToUtf8(it.text(QStringLiteral("CCLASS_TRIB")));
-            PreencheImpostosItem(det, l, pr, rf, ctx, tot);
-        }
+        preencheItens(d, n, mestre, e.text(QStringLiteral("INFORMAR_GTIN")).trimmed() == QLatin1String("S"), ctx, tot);
 
         auto& t = n.Total.ICMSTot;
         t.vTotTrib = m.currency(QStringLiteral("TRIB_FED")) + m.currency(QStringLiteral("TRIB_MUN")) +
@@ -318,26 +359,7 @@ void GeraNFCe(pdv::core::TDados& d, TKitNFe& nfe, const VendaConcluida& venda, i
         }
         n.Transp.modFrete = mfSemFrete;
 
-        const Currency totalNota = m.currency(QStringLiteral("TOTAL"));
-        if (totalNota == venda.total) {
-            for (const PagamentoVendaConcluida& linha : venda.pagamentos) {
-                const QString tipo = linha.tipo.trimmed();
-                bool usa = false;
-                std::string xPag;
-                TtpIntegra integra{};
-                const TpcnFormaPagamento f = forma(tipo.isEmpty() ? QChar() : tipo.at(0), usa, xPag, integra);
-                if (!usa) continue;
-                auto& pg = n.pag.New();
-                pg.tPag = f;
-                pg.xPag = xPag;
-                pg.tpIntegra = integra;
-                pg.vPag = f == fpDinheiro && tipo.toUpper() == QLatin1String("D") ? venda.dinheiro : linha.valor;
-            }
-        } else {
-            auto& pg = n.pag.New();
-            pg.tPag = fpDinheiro;
-            pg.vPag = totalNota;
-        }
+        preenchePagamentos(n, venda, m.currency(QStringLiteral("TOTAL")));
         n.pag.vTroco = m.currency(QStringLiteral("TROCO"));
 
         if (e.text(QStringLiteral("RESPONSAVEL_TECNICO")).trimmed() == QLatin1String("S")) {

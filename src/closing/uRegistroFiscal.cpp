@@ -35,6 +35,206 @@ Currency taxa(const QString& texto, const QString& ncm)
 // value * rate / 100, kept with four decimals.
 Currency pct(Currency valor, Currency aliq) { return valor.mul(aliq).div(Currency(100)); }
 
+struct Somas {
+    Currency item, baseIcms, icms, basePis, pis, baseCof, cof, mun, est, fed, imp, desc, out;
+};
+
+struct RegrasRegistro {
+    bool regimeNormal = false, reforma = false, exibeFiscal = false;
+    Currency aliqIbs, aliqCbs;
+};
+
+// The NFCE_DETALHE columns of one item (all but its record and its number)
+// and its share of the record's totals: ICMS by the regime, PIS/COFINS on
+// the base without the ICMS, the approximate tax burden (Lei 12.741/12) by
+// the product's origin and the IBS/CBS of the reform (LC 214/2025).
+QVariantMap colunasDoItem(pdv::db::Connection& db, const ItemVendaConcluida& item, const RegrasRegistro& regras,
+                          Somas& s)
+{
+    const int similar = item.idProdutoSimilar;
+    const bool usaSimilar = regras.exibeFiscal && similar > 0;
+    const int produto = usaSimilar ? similar : item.idProduto;
+    if (!item.produto)
+        throw std::runtime_error(QStringLiteral("Produto %1 não encontrado!").arg(produto).toStdString());
+    const ProdutoFiscal& prod = *item.produto;
+
+    const Currency valorItem = item.valorItem;
+    const Currency vdesc = item.vdesconto;
+    const Currency outros = item.acrescimo;
+    const Currency total = item.total;
+    const Currency qtd = usaSimilar ? Currency(1) : item.qtd;
+    const Currency preco = usaSimilar ? valorItem : item.preco;
+    const Currency aliqIcmProduto = prod.aliqIcm;
+
+    Currency aliqIcms, baseIcms, valorIcms;
+    QVariant reducaoCol;
+    if (regras.regimeNormal) {
+        const Currency red = prod.reducaoBase;
+        aliqIcms = aliqIcmProduto;
+        reducaoCol = m2(red);
+        const Currency fator = Currency(1) - red.div(Currency(100));
+        if (aliqIcms > Currency() && red.isZero()) baseIcms = total;
+        if (red > Currency()) baseIcms = total.mul(fator);
+        valorIcms = pct(total.mul(fator), aliqIcms);
+    }
+
+    // PIS/COFINS bases without the ICMS (the product's rate whatever the regime).
+    const Currency x = total - pct(total, aliqIcmProduto);
+    const Currency aliqCof = prod.aliqCof;
+    const Currency aliqPis = prod.aliqPis;
+    const Currency baseCof = aliqCof > Currency() ? arred(x) : Currency();
+    const Currency valorCof = arred(pct(x, aliqCof));
+    const Currency basePis = aliqPis > Currency() ? arred(x) : Currency();
+    const Currency valorPis = arred(pct(x, aliqPis));
+
+    const QString ncm = prod.ncm.trimmed();
+    if (!item.ibpt)
+        throw std::runtime_error(QStringLiteral("NCM do produto \"%1\" - \"%2\" Não foi encontrado!")
+                                     .arg(produto)
+                                     .arg(prod.descricao)
+                                     .toStdString());
+    const IbptNcm& ibpt = *item.ibpt;
+    const Currency tMun = arred(pct(total, taxa(ibpt.municipal, ncm)));
+    const Currency tEst = arred(pct(total, taxa(ibpt.estadual, ncm)));
+    Currency tFed, tImp;
+    const QString csticms = prod.csticms.trimmed();
+    const QChar origem = csticms.isEmpty() ? QChar() : csticms.at(0);
+    if (origem == QLatin1Char('0') || origem == QLatin1Char('3') || origem == QLatin1Char('4') ||
+        origem == QLatin1Char('5'))
+        tFed = arred(pct(total, taxa(ibpt.nacionalFederal, ncm)));
+    else
+        tImp = arred(pct(total, taxa(ibpt.importadosFederal, ncm)));
+
+    QVariantMap r;
+    if (regras.reforma) {
+        Currency base = arred(valorItem - vdesc + outros);
+        if (base < Currency()) base = Currency();
+        QVariant cclass, rcst;
+        try {
+            Query rc(db, QStringLiteral("select * from RESOLVE_CCLASSTRIB(1, :p, CURRENT_DATE, 'NFCe', 0)"));
+            rc.setParam(QStringLiteral("p"), produto);
+            rc.open();
+            if (!rc.eof()) {
+                cclass = rc.value(QStringLiteral("R_CCLASSTRIB"));
+                rcst = rc.value(QStringLiteral("R_CST"));
+            }
+        } catch (const pdv::db::DbError&) {
+            // A database without the procedure: the default classification.
+        }
+        r = {{QStringLiteral("bibs"), m2(base)},
+             {QStringLiteral("cclass"), cclass.isNull() || !cclass.isValid() ? QVariant(QStringLiteral("000001")) : cclass},
+             {QStringLiteral("rcst"), rcst.isValid() ? rcst : QVariant(QMetaType::fromType<QString>())},
+             {QStringLiteral("aibs"), m4(regras.aliqIbs)},
+             {QStringLiteral("vibs"), m2(pct(base, regras.aliqIbs))},
+             {QStringLiteral("acbs"), m4(regras.aliqCbs)},
+             {QStringLiteral("vcbs"), m2(pct(base, regras.aliqCbs))}};
+    } else {
+        r = {{QStringLiteral("bibs"), QVariant(QMetaType::fromType<QString>())},
+             {QStringLiteral("cclass"), QVariant(QMetaType::fromType<QString>())},
+             {QStringLiteral("rcst"), QVariant(QMetaType::fromType<QString>())},
+             {QStringLiteral("aibs"), QVariant(QMetaType::fromType<QString>())},
+             {QStringLiteral("vibs"), m2(Currency())},
+             {QStringLiteral("acbs"), QVariant(QMetaType::fromType<QString>())},
+             {QStringLiteral("vcbs"), m2(Currency())}};
+    }
+
+    QVariantMap p = r;
+    p.insert({{QStringLiteral("prod"), produto},
+              {QStringLiteral("barra"), prod.codbarra.left(14)},
+              {QStringLiteral("ncm"), ncm},
+              {QStringLiteral("cfop"), prod.cfop.trimmed().left(4)},
+              {QStringLiteral("cst"), csticms.left(3)},
+              {QStringLiteral("csts"), prod.csts.trimmed().left(2)},
+              {QStringLiteral("csosn"), prod.csosn.trimmed()},
+              {QStringLiteral("cest"), prod.cest.trimmed()},
+              {QStringLiteral("tipo"), prod.tipo.left(1)},
+              {QStringLiteral("un"), prod.unidade.left(3)},
+              {QStringLiteral("qtd"), pdv::db::fromCurrency(qtd.rounded(3, Rounding::HalfAwayFromZero))},
+              {QStringLiteral("preco"), m2(preco)},
+              {QStringLiteral("vitem"), m2(valorItem)},
+              {QStringLiteral("vdesc"), m2(vdesc)},
+              {QStringLiteral("outros"), m2(outros)},
+              {QStringLiteral("total"), m2(valorItem - vdesc + outros)},
+              {QStringLiteral("bicms"), m2(baseIcms)},
+              {QStringLiteral("aicms"), m2(aliqIcms)},
+              {QStringLiteral("vicms"), m2(valorIcms)},
+              {QStringLiteral("red"), regras.regimeNormal ? reducaoCol : QVariant(QMetaType::fromType<double>())},
+              {QStringLiteral("bpis"), m2(basePis)},
+              {QStringLiteral("apis"), m2(aliqPis)},
+              {QStringLiteral("vpis"), m2(valorPis)},
+              {QStringLiteral("bcof"), m2(baseCof)},
+              {QStringLiteral("acof"), m2(aliqCof)},
+              {QStringLiteral("vcof"), m2(valorCof)},
+              {QStringLiteral("mun"), m2(tMun)},
+              {QStringLiteral("est"), m2(tEst)},
+              {QStringLiteral("fed"), m2(tFed)},
+              {QStringLiteral("imp"), m2(tImp)}});
+
+    s.item += valorItem;
+    s.baseIcms += arred(baseIcms);
+    s.icms += arred(valorIcms);
+    s.basePis += basePis;
+    s.pis += valorPis;
+    s.baseCof += baseCof;
+    s.cof += valorCof;
+    s.mun += tMun;
+    s.est += tEst;
+    s.fed += tFed;
+    s.imp += tImp;
+    s.desc += vdesc;
+    s.out += outros;
+    return p;
+}
+
+struct Numeracao {
+    int venda = 0, empresa = 0;
+    QString serie;
+    bool sat = false;  // the company issues CF-e (model 59) instead of NFC-e (65)
+    bool usarInicial = false;
+    QString inicialTxt;  // VENDAS_TERMINAIS.NUMERACAO_INICIAL
+};
+
+// A new master row in 'O' with its number in the series (the terminal's
+// initial number once, when it asks for it; else the highest stored plus
+// one), the key's numeric code and the model; returns its key.
+int numeraRegistro(pdv::core::TDados& d, const Numeracao& n)
+{
+    auto& db = d.Conexao;
+    bool okInicial = false;
+    const int inicial = n.inicialTxt.toInt(&okInicial);
+    int tentativa = 0;
+    bool usouInicial = false;
+    const int mestre = d.InsereNumerado(QStringLiteral("NFCE_MASTER"), [&](int key) {
+        int numero = 0;
+        // After a collision the stored maximum is the only safe source.
+        if (n.usarInicial && tentativa == 0) {
+            numero = okInicial ? inicial : 1;
+            usouInicial = true;
+        } else {
+            const int maior = db.scalar(QStringLiteral("select coalesce(max(NUMERO), 0) from NFCE_MASTER "
+                                                       "where SERIE = :s and FKEMPRESA = :e"),
+                                        {{QStringLiteral("s"), n.serie}, {QStringLiteral("e"), n.empresa}})
+                                  .toInt();
+            numero = maior > 0 ? maior + 1 : (okInicial && inicial > 0 ? inicial : 1);
+            usouInicial = false;
+        }
+        ++tentativa;
+        db.execute(QStringLiteral("insert into NFCE_MASTER (CODIGO, SERIE, NUMERO, CNF, MODELO, SITUACAO, "
+                                  "FK_VENDA, FKEMPRESA) values (:c, :s, :n, :cnf, :m, 'O', :v, :e)"),
+                   {{QStringLiteral("c"), key},
+                    {QStringLiteral("s"), n.serie},
+                    {QStringLiteral("n"), numero},
+                    {QStringLiteral("cnf"), QString::number(pdv::dfe::GerarCodigoDFe(numero, 8)).rightJustified(8, QLatin1Char('0'))},
+                    {QStringLiteral("m"), n.sat ? QStringLiteral("59") : QStringLiteral("65")},
+                    {QStringLiteral("v"), n.venda},
+                    {QStringLiteral("e"), n.empresa}});
+    });
+    if (usouInicial)
+        db.execute(QStringLiteral("update VENDAS_TERMINAIS set USAR_NUMERO_INICIAL = 'N' where NOME = :n"),
+                   {{QStringLiteral("n"), d.nometerminal}});
+    return mestre;
+}
+
 }  // namespace
 
 bool FlagLigada(const QVariant& v)
@@ -118,40 +318,8 @@ int GeraRegistroFiscal(pdv::core::TDados& d, const VendaConcluida& venda, QDate 
     par.close();
     leitura.commit();
     int mestre = existente.isValid() ? existente.toInt() : 0;
-    if (mestre == 0) {
-        bool okInicial = false;
-        const int inicial = inicialTxt.toInt(&okInicial);
-        int tentativa = 0;
-        bool usouInicial = false;
-        mestre = d.InsereNumerado(QStringLiteral("NFCE_MASTER"), [&](int key) {
-            int numero = 0;
-            // After a collision the stored maximum is the only safe source.
-            if (usarInicial && tentativa == 0) {
-                numero = okInicial ? inicial : 1;
-                usouInicial = true;
-            } else {
-                const int maior = db.scalar(QStringLiteral("select coalesce(max(NUMERO), 0) from NFCE_MASTER "
-                                                           "where SERIE = :s and FKEMPRESA = :e"),
-                                            {{QStringLiteral("s"), serie}, {QStringLiteral("e"), empresa}})
-                                      .toInt();
-                numero = maior > 0 ? maior + 1 : (okInicial && inicial > 0 ? inicial : 1);
-                usouInicial = false;
-            }
-            ++tentativa;
-            db.execute(QStringLiteral("insert into NFCE_MASTER (CODIGO, SERIE, NUMERO, CNF, MODELO, SITUACAO, "
-                                      "FK_VENDA, FKEMPRESA) values (:c, :s, :n, :cnf, :m, 'O', :v, :e)"),
-                       {{QStringLiteral("c"), key},
-                        {QStringLiteral("s"), serie},
-                        {QStringLiteral("n"), numero},
-                        {QStringLiteral("cnf"), QString::number(pdv::dfe::GerarCodigoDFe(numero, 8)).rightJustified(8, QLatin1Char('0'))},
-                        {QStringLiteral("m"), tipoApp == QLatin1String("S") ? QStringLiteral("59") : QStringLiteral("65")},
-                        {QStringLiteral("v"), codigoVenda},
-                        {QStringLiteral("e"), empresa}});
-        });
-        if (usouInicial)
-            db.execute(QStringLiteral("update VENDAS_TERMINAIS set USAR_NUMERO_INICIAL = 'N' where NOME = :n"),
-                       {{QStringLiteral("n"), d.nometerminal}});
-    }
+    if (mestre == 0)
+        mestre = numeraRegistro(d, {codigoVenda, empresa, serie, tipoApp == QLatin1String("S"), usarInicial, inicialTxt});
 
     cabecalho.insert(QStringLiteral("c"), mestre);
     db.execute(QStringLiteral(
@@ -200,147 +368,14 @@ int GeraRegistroFiscal(pdv::core::TDados& d, const VendaConcluida& venda, QDate 
         }
     };
 
-    struct Somas {
-        Currency item, baseIcms, icms, basePis, pis, baseCof, cof, mun, est, fed, imp, desc, out;
-    } s;
+    const RegrasRegistro regras{regimeNormal, reforma, exibeFiscal, aliqIbs, aliqCbs};
+    Somas s;
     int n = 0;
     for (const ItemVendaConcluida& item : venda.itens) {
-        ++n;
-        const int similar = item.idProdutoSimilar;
-        const bool usaSimilar = exibeFiscal && similar > 0;
-        const int produto = usaSimilar ? similar : item.idProduto;
-        if (!item.produto)
-            throw std::runtime_error(QStringLiteral("Produto %1 não encontrado!").arg(produto).toStdString());
-        const ProdutoFiscal& prod = *item.produto;
-
-        const Currency valorItem = item.valorItem;
-        const Currency vdesc = item.vdesconto;
-        const Currency outros = item.acrescimo;
-        const Currency total = item.total;
-        const Currency qtd = usaSimilar ? Currency(1) : item.qtd;
-        const Currency preco = usaSimilar ? valorItem : item.preco;
-        const Currency aliqIcmProduto = prod.aliqIcm;
-
-        Currency aliqIcms, baseIcms, valorIcms;
-        QVariant reducaoCol;
-        if (regimeNormal) {
-            const Currency red = prod.reducaoBase;
-            aliqIcms = aliqIcmProduto;
-            reducaoCol = m2(red);
-            const Currency fator = Currency(1) - red.div(Currency(100));
-            if (aliqIcms > Currency() && red.isZero()) baseIcms = total;
-            if (red > Currency()) baseIcms = total.mul(fator);
-            valorIcms = pct(total.mul(fator), aliqIcms);
-        }
-
-        // PIS/COFINS bases without the ICMS (the product's rate whatever the regime).
-        const Currency x = total - pct(total, aliqIcmProduto);
-        const Currency aliqCof = prod.aliqCof;
-        const Currency aliqPis = prod.aliqPis;
-        const Currency baseCof = aliqCof > Currency() ? arred(x) : Currency();
-        const Currency valorCof = arred(pct(x, aliqCof));
-        const Currency basePis = aliqPis > Currency() ? arred(x) : Currency();
-        const Currency valorPis = arred(pct(x, aliqPis));
-
-        const QString ncm = prod.ncm.trimmed();
-        if (!item.ibpt)
-            throw std::runtime_error(QStringLiteral("NCM do produto \"%1\" - \"%2\" Não foi encontrado!")
-                                         .arg(produto)
-                                         .arg(prod.descricao)
-                                         .toStdString());
-        const IbptNcm& ibpt = *item.ibpt;
-        const Currency tMun = arred(pct(total, taxa(ibpt.municipal, ncm)));
-        const Currency tEst = arred(pct(total, taxa(ibpt.estadual, ncm)));
-        Currency tFed, tImp;
-        const QString csticms = prod.csticms.trimmed();
-        const QChar origem = csticms.isEmpty() ? QChar() : csticms.at(0);
-        if (origem == QLatin1Char('0') || origem == QLatin1Char('3') || origem == QLatin1Char('4') ||
-            origem == QLatin1Char('5'))
-            tFed = arred(pct(total, taxa(ibpt.nacionalFederal, ncm)));
-        else
-            tImp = arred(pct(total, taxa(ibpt.importadosFederal, ncm)));
-
-        QVariantMap r;
-        if (reforma) {
-            Currency base = arred(valorItem - vdesc + outros);
-            if (base < Currency()) base = Currency();
-            QVariant cclass, rcst;
-            try {
-                Query rc(db, QStringLiteral("select * from RESOLVE_CCLASSTRIB(1, :p, CURRENT_DATE, 'NFCe', 0)"));
-                rc.setParam(QStringLiteral("p"), produto);
-                rc.open();
-                if (!rc.eof()) {
-                    cclass = rc.value(QStringLiteral("R_CCLASSTRIB"));
-                    rcst = rc.value(QStringLiteral("R_CST"));
-                }
-            } catch (const pdv::db::DbError&) {
-                // A database without the procedure: the default classification.
-            }
-            r = {{QStringLiteral("bibs"), m2(base)},
-                 {QStringLiteral("cclass"), cclass.isNull() || !cclass.isValid() ? QVariant(QStringLiteral("000001")) : cclass},
-                 {QStringLiteral("rcst"), rcst.isValid() ? rcst : QVariant(QMetaType::fromType<QString>())},
-                 {QStringLiteral("aibs"), m4(aliqIbs)},
-                 {QStringLiteral("vibs"), m2(pct(base, aliqIbs))},
-                 {QStringLiteral("acbs"), m4(aliqCbs)},
-                 {QStringLiteral("vcbs"), m2(pct(base, aliqCbs))}};
-        } else {
-            r = {{QStringLiteral("bibs"), QVariant(QMetaType::fromType<QString>())},
-                 {QStringLiteral("cclass"), QVariant(QMetaType::fromType<QString>())},
-                 {QStringLiteral("rcst"), QVariant(QMetaType::fromType<QString>())},
-                 {QStringLiteral("aibs"), QVariant(QMetaType::fromType<QString>())},
-                 {QStringLiteral("vibs"), m2(Currency())},
-                 {QStringLiteral("acbs"), QVariant(QMetaType::fromType<QString>())},
-                 {QStringLiteral("vcbs"), m2(Currency())}};
-        }
-
-        QVariantMap p = r;
-        p.insert({{QStringLiteral("fk"), mestre},
-                  {QStringLiteral("prod"), produto},
-                  {QStringLiteral("item"), n},
-                  {QStringLiteral("barra"), prod.codbarra.left(14)},
-                  {QStringLiteral("ncm"), ncm},
-                  {QStringLiteral("cfop"), prod.cfop.trimmed().left(4)},
-                  {QStringLiteral("cst"), csticms.left(3)},
-                  {QStringLiteral("csts"), prod.csts.trimmed().left(2)},
-                  {QStringLiteral("csosn"), prod.csosn.trimmed()},
-                  {QStringLiteral("cest"), prod.cest.trimmed()},
-                  {QStringLiteral("tipo"), prod.tipo.left(1)},
-                  {QStringLiteral("un"), prod.unidade.left(3)},
-                  {QStringLiteral("qtd"), pdv::db::fromCurrency(qtd.rounded(3, Rounding::HalfAwayFromZero))},
-                  {QStringLiteral("preco"), m2(preco)},
-                  {QStringLiteral("vitem"), m2(valorItem)},
-                  {QStringLiteral("vdesc"), m2(vdesc)},
-                  {QStringLiteral("outros"), m2(outros)},
-                  {QStringLiteral("total"), m2(valorItem - vdesc + outros)},
-                  {QStringLiteral("bicms"), m2(baseIcms)},
-                  {QStringLiteral("aicms"), m2(aliqIcms)},
-                  {QStringLiteral("vicms"), m2(valorIcms)},
-                  {QStringLiteral("red"), regimeNormal ? reducaoCol : QVariant(QMetaType::fromType<double>())},
-                  {QStringLiteral("bpis"), m2(basePis)},
-                  {QStringLiteral("apis"), m2(aliqPis)},
-                  {QStringLiteral("vpis"), m2(valorPis)},
-                  {QStringLiteral("bcof"), m2(baseCof)},
-                  {QStringLiteral("acof"), m2(aliqCof)},
-                  {QStringLiteral("vcof"), m2(valorCof)},
-                  {QStringLiteral("mun"), m2(tMun)},
-                  {QStringLiteral("est"), m2(tEst)},
-                  {QStringLiteral("fed"), m2(tFed)},
-                  {QStringLiteral("imp"), m2(tImp)}});
+        QVariantMap p = colunasDoItem(db, item, regras, s);
+        p.insert(QStringLiteral("fk"), mestre);
+        p.insert(QStringLiteral("item"), ++n);
         insereItem(p);
-
-        s.item += valorItem;
-        s.baseIcms += arred(baseIcms);
-        s.icms += arred(valorIcms);
-        s.basePis += basePis;
-        s.pis += valorPis;
-        s.baseCof += baseCof;
-        s.cof += valorCof;
-        s.mun += tMun;
-        s.est += tEst;
-        s.fed += tFed;
-        s.imp += tImp;
-        s.desc += vdesc;
-        s.out += outros;
     }
 
     db.execute(QStringLiteral("update NFCE_MASTER set BASEICMS = :bi, TOTALICMS = :ti, BASEISS = 0, TOTALISS = 0, "
