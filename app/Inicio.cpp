@@ -1,5 +1,6 @@
 #include "Inicio.h"
 
+#include "closing/Servicos.h"
 #include "closing/uDmNFe.h"
 #include "closing/uFechaVenda.h"
 #include "core/Udados.h"
@@ -70,6 +71,9 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
     }
 
     encerrar();  // forms of an earlier start in this process
+    // Every piece plugged in by this start; the modules below add theirs
+    // before the sale screen takes its copy.
+    pdv::closing::ServicosPdv servicos;
     // The creation table, in its binding order (later modules read what
     // earlier ones prepared); modules and forms of parts not built yet are
     // left out.
@@ -80,6 +84,7 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
              auto* d = new Dono<pdv::core::TDados>(owner);
              dados = d->obj.get();
              pdv::core::Dados = dados;
+             dados->fabricaTef = servicos.tef;
              dados->DataModuleCreate(bancoIni);
              // After the engine's first attach, which installs its own
              // SIGTERM/SIGINT handlers.
@@ -124,7 +129,7 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
         // terminal's rows and issues the NFC-e when a sale is concluded.
         {QStringLiteral("TdmNFe"),
          [&](QObject* owner) {
-             if (dados && dados->conectado()) pdv::closing::InstalaEmissaoNFCe(*dados);
+             if (dados && dados->conectado()) pdv::closing::InstalaEmissaoNFCe(*dados, servicos.fechamento);
              return new QObject(owner);
          }},
         {QStringLiteral("TDMEstoque"),
@@ -151,7 +156,12 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
                  pdv::ui::showError(QStringLiteral("Erro ao desfazer fechamento interrompido: ") + QString::fromUtf8(e.what()));
              }
              if (!pdv::core::TfrmAcesso::ChamaLogin(*dados)) return new QWidget;
-             auto* pdv = new pdv::sale::TFrmPDV(*dados, *pdv::backoffice::DMEstoque);
+             // F7 opens the closing form with the services plugged in above.
+             servicos.abreFechamento = [fechamento = servicos.fechamento](pdv::core::TDados& d, int venda,
+                                                                          QWidget* parent) {
+                 return pdv::closing::AbreFechamentoVenda(d, venda, parent, fechamento);
+             };
+             auto* pdv = new pdv::sale::TFrmPDV(*dados, *pdv::backoffice::DMEstoque, servicos.abreFechamento);
              pdv->setWindowFlag(Qt::FramelessWindowHint);
              pdv->setWindowState(Qt::WindowMaximized);
              return pdv;
@@ -183,7 +193,6 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
              return formDaPartida(f);
          }},
     };
-    pdv::closing::registraFechamentoVenda();  // F7 of the sale screen opens the closing form
     return pdv::core::TPrincipal::criar(app, QCoreApplication::applicationFilePath(), tabela);
 }
 

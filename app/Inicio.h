@@ -2,8 +2,9 @@
 // Start-up of the checkout after the single-instance check: the embedded
 // engine, the creation table of the program's modules and forms in their
 // order (main data module, bank slips, stock, NF-e data module, the sale
-// screen behind the login, strong-box module) and the closing form handed to
-// the sale screen. Returns the main form (nullptr when none was made); the
+// screen behind the login, strong-box module), with the services they plug
+// in (TEF front end, fiscal issue, the closing form) gathered in one value
+// and handed to the modules and the sale screen. Returns the main form (nullptr when none was made); the
 // modules are owned by `app`.
 
 #include <QString>

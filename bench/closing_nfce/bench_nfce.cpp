@@ -62,6 +62,7 @@ public:
 struct Loja {
     pdv::core::TDados& dados;
     QString cupom;
+    pdv::closing::ServicosFechamento servicos;  // as handed in at start-up
 
     void ex(const char* sql, const QVariantMap& m = {}) { dados.Conexao.execute(QString::fromUtf8(sql), m); }
 
@@ -89,7 +90,7 @@ struct Loja {
     double f10(int v)
     {
         QFile::remove(cupom);
-        pdv::closing::TfrmFechaVenda f(dados, v);
+        pdv::closing::TfrmFechaVenda f(dados, v, nullptr, servicos);
         f.show();
         QApplication::processEvents();
         auto& fe = f.fechamento();
@@ -205,7 +206,7 @@ int main(int argc, char** argv)
         // The NF-e data module installed as the closing's fiscal issue, as
         // the program does at start-up.
         pdv::closing::TdmNFe dm(dados);
-        pdv::closing::RegistraEmissaoNFCe(pdv::closing::servicosFechamento(), dm);
+        pdv::closing::RegistraEmissaoNFCe(loja.servicos, dm);
         // The stand-in's CA, its service table and the time-out; documents
         // and SOAP files are not written to disk.
         int limite = 10000;
@@ -267,7 +268,6 @@ int main(int argc, char** argv)
             }
             cv.notify_all();
         }
-        pdv::closing::servicosFechamento().emissaoFiscal = nullptr;
         sefaz.reset();
         dados.Conexao.close();
         pdv::core::Dados = nullptr;

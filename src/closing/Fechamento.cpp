@@ -623,7 +623,7 @@ bool TFechamento::VerificaLimiteCredito()
 
 // --- postings -------------------------------------------------------------------
 
-bool TFechamento::parcelas(int idForma, Currency valor, const QString& opcao)
+Desfecho TFechamento::parcelas(int idForma, Currency valor, const QString& opcao)
 {
     Query f(dados_.Conexao, QStringLiteral("select PARCELAS, INTERVALO, FK_PESSOA from FORMA_PAGAMENTO where CODIGO = :c"));
     f.setParam("c", idForma);
@@ -641,19 +641,19 @@ bool TFechamento::parcelas(int idForma, Currency valor, const QString& opcao)
     f.close();
     dados_.vChamaImpressao = false;
     if (!servicos_.parcelas) throw ErroFechamento(FromUtf8("Formulário de parcelas não configurado."));
-    const bool ok = servicos_.parcelas(dados_, p);
-    dados_.vChamaImpressao = ok;
-    return ok;
+    Desfecho d = servicos_.parcelas(dados_, p);
+    dados_.vChamaImpressao = d.concluido();
+    return d;
 }
 
-bool TFechamento::deposito(int idForma, Currency valor)
+Desfecho TFechamento::deposito(int idForma, Currency valor)
 {
     dados_.vChamaImpressao = false;
     if (!servicos_.deposito) throw ErroFechamento(FromUtf8("Formulário de depósito não configurado."));
     // The deposit records its own line's amount.
-    const bool ok = servicos_.deposito(dados_, {venda.codigo, idForma, valor});
-    dados_.vChamaImpressao = ok;
-    return ok;
+    Desfecho d = servicos_.deposito(dados_, {venda.codigo, idForma, valor});
+    dados_.vChamaImpressao = d.concluido();
+    return d;
 }
 
 void TFechamento::lancaTotalTroca()
@@ -737,7 +737,7 @@ void TFechamento::lancaCartao(int idForma, Currency valor, bool credito)
     }
 }
 
-void TFechamento::GeraFinanceiro()
+Desfecho TFechamento::GeraFinanceiro()
 {
     Query q(dados_.Conexao,
             QStringLiteral("select f.ID_FORMA, f.TIPO, f.VALOR, p.GERACR as TIPO_FPG from VENDAS_FPG f left join "
@@ -760,7 +760,7 @@ void TFechamento::GeraFinanceiro()
     // stale credit of an earlier attempt would otherwise stay).
     lancaTotalTroca();
     for (const L& l : ls) {
-        bool seguiu = true;
+        Desfecho seguiu = Desfecho::feito();
         if (l.regra == u"R") {
             if (l.tipo == u"Q")
                 seguiu = parcelas(l.forma, l.valor, QStringLiteral("Q"));
@@ -778,11 +778,12 @@ void TFechamento::GeraFinanceiro()
             lancaContaCliente(l.valor);
         }
         // Any secondary form cancelled stops the conclusion.
-        if (!seguiu) {
+        if (!seguiu.concluido()) {
             dados_.vChamaImpressao = false;
-            return;
+            return seguiu;
         }
     }
+    return Desfecho::feito();
 }
 
 bool TFechamento::VerificaFinanceiro()
@@ -901,12 +902,18 @@ void TFechamento::cxTransmitir()
     if (!servicos_.emissaoFiscal)
         throw ErroFechamento(FromUtf8("A emissão do documento fiscal não está disponível neste terminal. "
                                       "Finalize a venda sem nota ou configure a emissão."));
-    if (servicos_.emissaoFiscal(dados_, venda.codigo)) {
-        carregaVenda();
-        if (venda.situacao != u"F") MarcaVendaFinalizada(QStringLiteral("S"));
-        ExcluiPagamentosZerados();
-        vFinalizou = true;
-    }
+    const Desfecho d = servicos_.emissaoFiscal(dados_, venda.codigo);
+    // The outcome's text (the authority's answer, the contingency notice, a
+    // receipt that did not print) is always told.
+    if (!d.motivo.isEmpty()) pdv::ui::showMessage(d.motivo, pdv::ui::MsgKind::Information, janela);
+    // A document the authority refused keeps its answer in the fiscal
+    // record and ends the sale like an authorised one; one left open
+    // (an offline document that breaks the rules) finishes nothing.
+    if (d.estado != Desfecho::Estado::Feito && d.estado != Desfecho::Estado::Recusado) return;
+    carregaVenda();
+    if (venda.situacao != u"F") MarcaVendaFinalizada(QStringLiteral("S"));
+    ExcluiPagamentosZerados();
+    vFinalizou = true;
 }
 
 void TFechamento::FinalizaSemNota()
@@ -952,8 +959,49 @@ void TFechamento::Estorna()
     DesfazTentativa(dados_, venda.codigo);
 }
 
+// Every stop of the conclusion is told here: a rule's warning, the reason a
+// service gave, or the error of a step.
+TFechamento::Resultado TFechamento::para(const Desfecho& d, pdv::ui::MsgKind tipo)
+{
+    if (!d.motivo.isEmpty()) pdv::ui::showMessage(d.motivo, tipo, janela);
+    return Resultado::Parado;
+}
+
+Desfecho TFechamento::verificaVenda(bool temTerminal)
+{
+    if (venda.cliente.trimmed().isEmpty()) return Desfecho::recusado(FromUtf8("Selecione um cliente!"));
+    if (venda.vendedor.trimmed().isEmpty()) return Desfecho::recusado(FromUtf8("Selecione um vendedor!"));
+    // Above the shop's limits only a supervisor goes on; the warning comes
+    // before the release is asked.
+    const Currency descMax = toCurrency(empresa("DESCONTO_MAXIMO"), 2);
+    if (descMax > Currency{} && venda.percentual > descMax) {
+        aviso(FromUtf8("ATENÇÃO! Desconto maior que o máximo permitido!"), janela);
+        if (!pdv::core::TFrmSupervisor::Autorizar(dados_, janela)) return Desfecho::cancelado();
+    }
+    const Currency acrMax = toCurrency(empresa("ACRESCIMO_MAXIMO"), 2);
+    if (acrMax > Currency{} && venda.percentualAcrescimo > acrMax) {
+        aviso(FromUtf8("ATENÇÃO! Acrescimo maior que o máximo permitido!"), janela);
+        if (!pdv::core::TFrmSupervisor::Autorizar(dados_, janela)) return Desfecho::cancelado();
+    }
+    dados_.vChamaImpressao = true;
+    if (!temTerminal) return Desfecho::recusado(FromUtf8("Terminal não cadastrado!"));
+    return Desfecho::feito();
+}
+
+Desfecho TFechamento::verificaPagamento()
+{
+    const Currency pago = somaTipos({});
+    if (pago < venda.total) return Desfecho::recusado(FromUtf8("Total do pagamento menor que Total da Venda!"));
+    if (pago - somaTipos(QStringLiteral("D")) > venda.total)
+        return Desfecho::recusado(FromUtf8("Não exite troco para outras Especies!!!"));
+    ValidaCPFCNPJ();
+    if (!VerificaParcelasAtraso() || !VerificaDebitosConta() || !VerificaLimiteCredito()) return Desfecho::cancelado();
+    return Desfecho::feito();
+}
+
 TFechamento::Resultado TFechamento::Concluir()
 {
+    using pdv::ui::MsgKind;
     fiscalPedido_ = false;
     gravaVenda();
     FTotalCartao = TotalCartoes();
@@ -971,29 +1019,7 @@ TFechamento::Resultado TFechamento::Concluir()
     exibeFinalizar = term.text("EXIBE_F6") == u"S";
     term.close();
 
-    if (venda.cliente.trimmed().isEmpty()) {
-        aviso(FromUtf8("Selecione um cliente!"), janela);
-        return Resultado::Parado;
-    }
-    if (venda.vendedor.trimmed().isEmpty()) {
-        aviso(FromUtf8("Selecione um vendedor!"), janela);
-        return Resultado::Parado;
-    }
-    const Currency descMax = toCurrency(empresa("DESCONTO_MAXIMO"), 2);
-    if (descMax > Currency{} && venda.percentual > descMax) {
-        aviso(FromUtf8("ATENÇÃO! Desconto maior que o máximo permitido!"), janela);
-        if (!pdv::core::TFrmSupervisor::Autorizar(dados_, janela)) return Resultado::Parado;
-    }
-    const Currency acrMax = toCurrency(empresa("ACRESCIMO_MAXIMO"), 2);
-    if (acrMax > Currency{} && venda.percentualAcrescimo > acrMax) {
-        aviso(FromUtf8("ATENÇÃO! Acrescimo maior que o máximo permitido!"), janela);
-        if (!pdv::core::TFrmSupervisor::Autorizar(dados_, janela)) return Resultado::Parado;
-    }
-    dados_.vChamaImpressao = true;
-    if (!temTerminal) {
-        aviso(FromUtf8("Terminal não cadastrado!"), janela);
-        return Resultado::Parado;
-    }
+    if (const Desfecho d = verificaVenda(temTerminal); !d.concluido()) return para(d, MsgKind::Warning);
     if (!dados_.TerminalCaixa) {
         exibeTransmitir = false;
         exibePedido = exibeFinalizar = true;
@@ -1014,35 +1040,28 @@ TFechamento::Resultado TFechamento::Concluir()
         if (SomaDescontoItens() == Currency{}) RateiaDesconto();
         AtualizaDinheiroTroco();
         gravaVenda();
-        const Currency pago = somaTipos({});
-        if (pago < venda.total) {
-            aviso(FromUtf8("Total do pagamento menor que Total da Venda!"), janela);
-            return Resultado::Parado;
-        }
-        if (pago - somaTipos(QStringLiteral("D")) > venda.total) {
-            aviso(FromUtf8("Não exite troco para outras Especies!!!"), janela);
-            return Resultado::Parado;
-        }
-        ValidaCPFCNPJ();
-        if (!VerificaParcelasAtraso() || !VerificaDebitosConta() || !VerificaLimiteCredito()) return Resultado::Parado;
+        if (const Desfecho d = verificaPagamento(); !d.concluido()) return para(d, MsgKind::Warning);
 
         dados_.EstornaFinanceiro(venda.codigo);
         dados_.vChamaImpressao = true;
-        GeraFinanceiro();
-        if (!dados_.vChamaImpressao) return Resultado::Parado;  // a secondary form was cancelled
+        // A secondary form cancelled stops here.
+        if (const Desfecho d = GeraFinanceiro(); !d.concluido()) return para(d, MsgKind::Warning);
         GravaTrocoDinheiro();
         VerificaFinanceiro();
         dados_.Conexao.execute(QStringLiteral("update VENDAS_MASTER set FECHAMENTO_TERMINAL = :t where CODIGO = :c"),
                                {{"t", dados_.Getcomputer()}, {"c", venda.codigo}});
         tx.commit();
         lancado = true;
-        r = despacha(terminalTef);
+        if (const Desfecho d = cobra(terminalTef); d.concluido())
+            r = despacha();
+        else
+            para(d, MsgKind::Warning);
     } catch (const ErroFechamento& e) {
-        pdv::ui::showError(e.mensagem(), janela);
+        para(Desfecho::recusado(e.mensagem()), MsgKind::Error);
     } catch (const pdv::db::DbError& e) {
-        pdv::ui::showError(e.message(), janela);
+        para(Desfecho::recusado(e.message()), MsgKind::Error);
     } catch (const std::exception& e) {
-        pdv::ui::showError(QString::fromUtf8(e.what()), janela);
+        para(Desfecho::recusado(QString::fromUtf8(e.what())), MsgKind::Error);
     }
     // Stopped after the postings: nothing of the attempt stays.
     if (r == Resultado::Parado && lancado && !vFinalizou) {
@@ -1050,7 +1069,7 @@ TFechamento::Resultado TFechamento::Concluir()
             DesfazTentativa(dados_, venda.codigo);
         } catch (const std::exception& e) {
             // The mark stays: the next start undoes the attempt.
-            pdv::ui::showError(QString::fromUtf8(e.what()), janela);
+            para(Desfecho::desconhecido(QString::fromUtf8(e.what())), MsgKind::Error);
         }
         carregaVenda();
     }
@@ -1058,23 +1077,30 @@ TFechamento::Resultado TFechamento::Concluir()
     return r;
 }
 
-TFechamento::Resultado TFechamento::despacha(bool terminalTef)
+Desfecho TFechamento::cobra(bool terminalTef)
 {
     const bool flagTef = terminalTef || empresa("SUPER_TEF_ATIVO").toInt() == 1;
-    const bool usaTef = vendaUsaTEF(flagTef);
-    const bool cartaoAuto = empresa("TRANSMITIR_CARTAO_AUTO").toString() == u"S";
+    usaTef_ = vendaUsaTEF(flagTef);
     // Every electronic payment is collected before the fiscal document
     // is issued.
-    if (usaTef) {
+    if (usaTef_) {
         if (!servicos_.pagamentosCartao)
             throw ErroFechamento(FromUtf8("O pagamento por cartão (TEF) não está disponível neste terminal."));
-        if (!servicos_.pagamentosCartao(dados_, venda.codigo)) return Resultado::Parado;
-    } else if (temPixSemTef() && !bPixJaFeito) {
-        if (!servicos_.pix) throw ErroFechamento(FromUtf8("O recebimento por PIX não está disponível neste terminal."));
-        if (!servicos_.pix(dados_, venda.codigo)) return Resultado::Parado;
-        bPixJaFeito = true;
+        return servicos_.pagamentosCartao(dados_, venda.codigo);
     }
-    if ((usaTef && cartaoAuto) || (!usaTef && FTotalCartao > Currency{} && cartaoAuto)) cxTransmitir();
+    if (temPixSemTef() && !bPixJaFeito) {
+        if (!servicos_.pix) throw ErroFechamento(FromUtf8("O recebimento por PIX não está disponível neste terminal."));
+        Desfecho d = servicos_.pix(dados_, venda.codigo);
+        if (d.concluido()) bPixJaFeito = true;
+        return d;
+    }
+    return Desfecho::feito();
+}
+
+TFechamento::Resultado TFechamento::despacha()
+{
+    const bool cartaoAuto = empresa("TRANSMITIR_CARTAO_AUTO").toString() == u"S";
+    if ((usaTef_ && cartaoAuto) || (!usaTef_ && FTotalCartao > Currency{} && cartaoAuto)) cxTransmitir();
     if (flagTerminal == u"N") cxTransmitir();
     if (!vFinalizou) AcaoPosFechamento();
     return vFinalizou ? Resultado::Finalizado : Resultado::PaginaFinal;

@@ -11,6 +11,7 @@
 // other modules: the conclusion reaches them through ServicosFechamento.
 // None configured: a sale that needs one stops with a clear message.
 #include "platform/money/currency.h"
+#include "platform/ui/Modal.h"
 
 #include <QDate>
 #include <QString>
@@ -52,19 +53,43 @@ struct PedidoDeposito {
     Currency vValor;
 };
 
+// How a service of the closing ended. A card is approved (Feito), denied
+// (Recusado) or awaits confirmation (Pendente); a PIX is paid (Feito) or
+// expired (Recusado); a fiscal document is authorised or issued in
+// contingency (Feito, the text says which), denied, rejected or cancelled by
+// the authority (Recusado) or left open unissued (Pendente). Cancelado: the
+// operator gave up; Desconhecido: the peer's answer was lost. `motivo` is
+// what the operator is told; the conclusion shows it.
+struct Desfecho {
+    enum class Estado { Feito, Recusado, Cancelado, Pendente, Desconhecido };
+    Estado estado = Estado::Desconhecido;
+    QString motivo;
+
+    static Desfecho feito(QString m = {}) { return {Estado::Feito, std::move(m)}; }
+    static Desfecho recusado(QString m = {}) { return {Estado::Recusado, std::move(m)}; }
+    static Desfecho cancelado(QString m = {}) { return {Estado::Cancelado, std::move(m)}; }
+    static Desfecho pendente(QString m = {}) { return {Estado::Pendente, std::move(m)}; }
+    static Desfecho desconhecido(QString m = {}) { return {Estado::Desconhecido, std::move(m)}; }
+    bool concluido() const { return estado == Estado::Feito; }
+};
+
 struct ServicosFechamento {
-    // Secondary forms of the postings; true when the operator concluded.
-    // Defaults: the instalments form and the deposit form, shown modally.
-    std::function<bool(pdv::core::TDados&, const PedidoParcelas&)> parcelas;
-    std::function<bool(pdv::core::TDados&, const PedidoDeposito&)> deposito;
-    // Card lines through the TEF front end or the cloud POS; false stops.
-    std::function<bool(pdv::core::TDados&, int venda)> pagamentosCartao;
-    // PIX lines not handled by the card channels; false (or an error) stops.
-    std::function<bool(pdv::core::TDados&, int venda)> pix;
-    // The fiscal issue of the sale (NFC-e / CF-e). True when the document
-    // was issued and the sale finished; it is asked at most once per
-    // conclusion.
-    std::function<bool(pdv::core::TDados&, int venda)> emissaoFiscal;
+    // Secondary forms of the postings: Feito when the operator concluded,
+    // Cancelado when they went back. Defaults: the instalments form and the
+    // deposit form, shown modally.
+    std::function<Desfecho(pdv::core::TDados&, const PedidoParcelas&)> parcelas;
+    std::function<Desfecho(pdv::core::TDados&, const PedidoDeposito&)> deposito;
+    // Card lines through the TEF front end or the cloud POS; anything but
+    // Feito (or an error) stops.
+    std::function<Desfecho(pdv::core::TDados&, int venda)> pagamentosCartao;
+    // PIX lines not handled by the card channels; anything but Feito (or an
+    // error) stops.
+    std::function<Desfecho(pdv::core::TDados&, int venda)> pix;
+    // The fiscal issue of the sale (NFC-e / CF-e); it is asked at most once
+    // per conclusion. Feito and Recusado finish the sale (a refused
+    // document keeps the authority's answer in its record); Pendente and the
+    // others leave it open.
+    std::function<Desfecho(pdv::core::TDados&, int venda)> emissaoFiscal;
 };
 
 struct LinhaPagamento {
@@ -164,7 +189,8 @@ public:
     bool VerificaLimiteCredito();
 
     // --- postings -------------------------------------------------------
-    void GeraFinanceiro();
+    // Feito, or the outcome of the secondary form that stopped the postings.
+    Desfecho GeraFinanceiro();
     bool VerificaFinanceiro();
     void LancaMovimentoConta();
     void MarcaVendaFinalizada(const QString& flagNfce);
@@ -204,9 +230,17 @@ public:
 
 private:
     bool liberacao();  // vAutorizar through the supervisor or a confirmation
-    // Card, PIX, fiscal issue and the post-closing action, after the
-    // postings were committed.
-    Resultado despacha(bool terminalTef);
+    // The conclusion's stops, told through the modal layer.
+    Resultado para(const Desfecho& d, pdv::ui::MsgKind tipo);
+    // Customer, seller, discount and surcharge limits, the terminal row.
+    Desfecho verificaVenda(bool temTerminal);
+    // Amount paid against the total, change, the document and the
+    // customer's checks.
+    Desfecho verificaPagamento();
+    // Card or PIX lines, after the postings were committed.
+    Desfecho cobra(bool terminalTef);
+    // The fiscal issue and the post-closing action.
+    Resultado despacha();
     bool vendaUsaTEF(bool flagTef) const;
     bool temPixSemTef() const;
     Currency somaTipos(const QString& tipos) const;  // lines of these types with VALOR > 0
@@ -214,12 +248,13 @@ private:
     void lancaCartao(int idForma, Currency valor, bool credito);
     void lancaContaCliente(Currency valor);
     void lancaTotalTroca();
-    bool parcelas(int idForma, Currency valor, const QString& opcao);
-    bool deposito(int idForma, Currency valor);
+    Desfecho parcelas(int idForma, Currency valor, const QString& opcao);
+    Desfecho deposito(int idForma, Currency valor);
 
     pdv::core::TDados& dados_;
     ServicosFechamento servicos_;
     bool fiscalPedido_ = false;
+    bool usaTef_ = false;  // the last conclusion's card lines went through TEF
 };
 
 }  // namespace pdv::closing

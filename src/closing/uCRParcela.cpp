@@ -207,12 +207,12 @@ TfrmCRParcela::TfrmCRParcela(pdv::core::TDados& dados, const PedidoParcelas& ped
     connect(DBGridEh1, &QTableWidget::cellChanged, this, [this](int l, int c) { gradeEditada(l, c); });
 }
 
-bool TfrmCRParcela::Mostra(pdv::core::TDados& dados, const PedidoParcelas& pedido)
+Desfecho TfrmCRParcela::Mostra(pdv::core::TDados& dados, const PedidoParcelas& pedido)
 {
     dados.vChamaImpressao = false;
     TfrmCRParcela f(dados, pedido);
     pdv::ui::execModal(f);
-    return dados.vChamaImpressao;
+    return f.concluido ? Desfecho::feito() : Desfecho::cancelado();
 }
 
 void TfrmCRParcela::FormActivate() { dados_.vForm = this; }
@@ -318,6 +318,7 @@ void TfrmCRParcela::cxAvancarClick()
 {
     if (!ConfereTotal(dados_, p_.idVenda, p_.eOpcao, p_.vValor)) return;
     dados_.vChamaImpressao = true;
+    concluido = true;
     PodeFechar = true;
     accept();
 }

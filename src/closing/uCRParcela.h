@@ -24,8 +24,9 @@ class TfrmCRParcela : public pdv::ui::Form {
 public:
     TfrmCRParcela(pdv::core::TDados& dados, const PedidoParcelas& pedido, QWidget* owner = nullptr);
 
-    // Shows the form modally; true when the operator concluded.
-    static bool Mostra(pdv::core::TDados& dados, const PedidoParcelas& pedido);
+    // Shows the form modally: Feito when the operator concluded, Cancelado
+    // when they went back.
+    static Desfecho Mostra(pdv::core::TDados& dados, const PedidoParcelas& pedido);
 
     void FormShow();
     void cxGerarClick();
@@ -50,6 +51,7 @@ public:
     QGroupBox* pnImpressao;
     QPushButton *Button1, *Button2, *Button3;
     bool PodeFechar = false;
+    bool concluido = false;  // the operator concluded (the answer Mostra gives)
 
 protected:
     void FormActivate() override;

@@ -67,12 +67,12 @@ void TFrmContaDeposito::FormCreate()
     DBLookupComboboxEh1->setCurrentIndex(-1);
 }
 
-bool TFrmContaDeposito::Mostra(pdv::core::TDados& dados, const PedidoDeposito& pedido)
+Desfecho TFrmContaDeposito::Mostra(pdv::core::TDados& dados, const PedidoDeposito& pedido)
 {
     dados.vChamaImpressao = false;
     TFrmContaDeposito f(dados, pedido);
     pdv::ui::execModal(f);
-    return dados.vChamaImpressao;
+    return f.concluido ? Desfecho::feito() : Desfecho::cancelado();
 }
 
 void TFrmContaDeposito::FormActivate() { dados_.vForm = this; }
@@ -86,6 +86,7 @@ void TFrmContaDeposito::btnAvancarClick()
     }
     LancaDepositoConta(dados_, p_, DBLookupComboboxEh1->itemData(i).toInt());
     dados_.vChamaImpressao = true;
+    concluido = true;
     PodeFechar = true;
     accept();
 }

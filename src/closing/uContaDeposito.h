@@ -15,7 +15,9 @@ void LancaDepositoConta(pdv::core::TDados& dados, const PedidoDeposito& p, int c
 class TFrmContaDeposito : public pdv::ui::Form {
 public:
     TFrmContaDeposito(pdv::core::TDados& dados, const PedidoDeposito& pedido, QWidget* owner = nullptr);
-    static bool Mostra(pdv::core::TDados& dados, const PedidoDeposito& pedido);
+    // Shows the form modally: Feito when the account was recorded,
+    // Cancelado when the operator went back.
+    static Desfecho Mostra(pdv::core::TDados& dados, const PedidoDeposito& pedido);
 
     void FormCreate();
     void btnAvancarClick();
@@ -25,6 +27,7 @@ public:
     QPushButton* btnAvancar;
     QPushButton* btnVoltar;
     bool PodeFechar = false;
+    bool concluido = false;  // the operator concluded (the answer Mostra gives)
 
 protected:
     void FormActivate() override;

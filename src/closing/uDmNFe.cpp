@@ -609,12 +609,28 @@ QString TdmNFe::ConsultaIE(const QString& documento, const QString& uf)
     }
 }
 
+Desfecho DesfechoDaNFCe(const RetornoNFCe& r)
+{
+    switch (r.resultado) {
+    case ResultadoNFCe::Autorizada:
+    case ResultadoNFCe::JaEmitida:
+    case ResultadoNFCe::Contingencia:
+        return Desfecho::feito(r.motivo);
+    case ResultadoNFCe::Cancelada:
+    case ResultadoNFCe::Denegada:
+    case ResultadoNFCe::Rejeitada:
+        return Desfecho::recusado(r.motivo);
+    case ResultadoNFCe::RegrasNaoAtendidas:
+        break;
+    }
+    return Desfecho::pendente(r.motivo);
+}
+
 void RegistraEmissaoNFCe(ServicosFechamento& servicos, TdmNFe& dm)
 {
     servicos.emissaoFiscal = [&dm](pdv::core::TDados&, int venda) {
-        RetornoNFCe r;
         try {
-            r = dm.EmiteNFCeDaVenda(venda);
+            return DesfechoDaNFCe(dm.EmiteNFCeDaVenda(venda));
         } catch (const ErroFechamento&) {
             throw;  // a stop with its own text (fiscal stock, version, no items)
         } catch (const pdv::db::DbError&) {
@@ -622,10 +638,6 @@ void RegistraEmissaoNFCe(ServicosFechamento& servicos, TdmNFe& dm)
         } catch (const std::exception& e) {
             throw ErroFechamento(QStringLiteral("Erro ao transmitir venda: ") + QString::fromUtf8(e.what()));
         }
-        // The outcome's text, and a receipt that did not print, are always told.
-        if (!r.motivo.isEmpty()) pdv::ui::showMessage(r.motivo);
-        // An offline document that breaks the rules finishes nothing.
-        return r.resultado != ResultadoNFCe::RegrasNaoAtendidas;
     };
 }
 
@@ -635,12 +647,12 @@ namespace pdv::closing {
 
 TdmNFe* dmNFe = nullptr;
 
-TdmNFe& InstalaEmissaoNFCe(pdv::core::TDados& dados)
+TdmNFe& InstalaEmissaoNFCe(pdv::core::TDados& dados, ServicosFechamento& servicos)
 {
     static std::unique_ptr<TdmNFe> instancia;
     instancia = std::make_unique<TdmNFe>(dados);
     dmNFe = instancia.get();
-    RegistraEmissaoNFCe(servicosFechamento(), *dmNFe);
+    RegistraEmissaoNFCe(servicos, *dmNFe);
     return *dmNFe;
 }
 

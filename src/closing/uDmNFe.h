@@ -29,6 +29,7 @@ struct TpagCollectionItem;
 namespace pdv::closing {
 
 struct ServicosFechamento;
+struct Desfecho;
 
 class TdmNFe {
 public:
@@ -124,19 +125,24 @@ private:
     QString ultimoPDF_;
 };
 
-// Installs the NFC-e issue as the closing's fiscal seam: the outcome's text
-// (and a receipt that did not print) is shown; an offline document that
-// breaks the authority's rules finishes nothing (the seam answers false);
-// an error of the issue reaches the closing as ErroFechamento prefixed
-// "Erro ao transmitir venda: " (stops with their own text pass unchanged).
+// The closing's view of an NFC-e outcome, with its text: authorised, already
+// issued or in contingency is Feito; cancelled, denied or rejected by the
+// authority is Recusado; an offline document that breaks the authority's
+// rules is Pendente (its record stays open, the sale too).
+Desfecho DesfechoDaNFCe(const RetornoNFCe& r);
+
+// Installs the NFC-e issue as the closing's fiscal seam, answering
+// DesfechoDaNFCe; an error of the issue reaches the closing as ErroFechamento
+// prefixed "Erro ao transmitir venda: " (stops with their own text pass
+// unchanged).
 void RegistraEmissaoNFCe(ServicosFechamento& servicos, TdmNFe& dm);
 
 }  // namespace pdv::closing
 
 namespace pdv::closing {
 // Start-up: creates the program-wide NF-e data module on the main data
-// module and installs its NFC-e issue in every closing form.
-TdmNFe& InstalaEmissaoNFCe(pdv::core::TDados& dados);
+// module and installs its NFC-e issue in the closing's services.
+TdmNFe& InstalaEmissaoNFCe(pdv::core::TDados& dados, ServicosFechamento& servicos);
 // The program-wide instance (null before InstalaEmissaoNFCe).
 extern TdmNFe* dmNFe;
 }  // namespace pdv::closing

@@ -87,6 +87,150 @@ void grava(pdv::db::Connection& db, int mestre, const QString& sets, QVariantMap
     tx.commit();
 }
 
+// The recipient: the final consumer (by the CPF/CNPJ of the note, in the
+// company's town) or the record's customer with the address.
+void preencheDestinatario(TNFe& n, const Query& m, const Query& e, const Query& par, const VendaConcluida& venda,
+                          pdv::db::Connection& db)
+{
+    const int cliente = m.asInt(QStringLiteral("ID_CLIENTE"));
+    const int padrao = par.eof() ? 0 : par.asInt(QStringLiteral("CLIENTE_PADRAO"));
+    // The record keeps the customer of its first build.
+    const std::optional<ClienteVendaConcluida> cli = venda.cliente && venda.cliente->codigo == cliente
+                                                         ? venda.cliente
+                                                         : LeClienteVendaConcluida(db, cliente);
+    const QString cpf = digitos(m.text(QStringLiteral("CPF_NOTA")));
+    auto& ed = n.Dest.EnderDest;
+    if (cliente == padrao || !cli) {
+        n.Dest.CNPJCPF = ToUtf8(cpf);
+        n.Dest.xNome = "CONSUMIDOR FINAL";
+        if (cli && !cli->razao.trimmed().isEmpty()) n.Dest.xNome = ToUtf8(cli->razao);
+        ed.cPais = 1058;
+        ed.xPais = "BRASIL";
+        ed.cMun = e.asInt(QStringLiteral("ID_CIDADE"));
+        ed.xMun = ToUtf8(e.text(QStringLiteral("CIDADE")));
+        ed.UF = ToUtf8(e.text(QStringLiteral("UF")));
+    } else {
+        n.Dest.CNPJCPF = ToUtf8(cpf);
+        n.Dest.xNome = ToUtf8(cli->razao);
+        ed.cPais = 1058;
+        ed.xPais = "BRASIL";
+        ed.fone = ToUtf8(digitos(cli->fone1));
+        ed.CEP = digitos(cli->cep).toInt();
+        ed.xLgr = ToUtf8(cli->endereco);
+        ed.nro = ToUtf8(cli->numero);
+        ed.xBairro = ToUtf8(cli->bairro);
+        ed.cMun = cli->codmun;
+        ed.xMun = ToUtf8(cli->municipio);
+        ed.UF = ToUtf8(cli->uf);
+    }
+    n.Dest.indIEDest = inNaoContribuinte;
+}
+
+// YA01 detPag: one group per paid line by its form's type; cash carries
+// what was handed over (the change goes in vTroco). A record whose total
+// differs from the sale's gets one cash group of the record's total.
+void preenchePagamentos(TNFe& n, const VendaConcluida& venda, Currency totalNota)
+{
+    if (totalNota == venda.total) {
+        for (const PagamentoVendaConcluida& linha : venda.pagamentos) {
+            const QString tipo = linha.tipo.trimmed();
+            bool usa = false;
+            std::string xPag;
+            TtpIntegra integra{};
+            const TpcnFormaPagamento f = forma(tipo.isEmpty() ? QChar() : tipo.at(0), usa, xPag, integra);
+            if (!usa) continue;
+            auto& pg = n.pag.New();
+            pg.tPag = f;
+            pg.xPag = xPag;
+            pg.tpIntegra = integra;
+            pg.vPag = f == fpDinheiro && tipo.toUpper() == QLatin1String("D") ? venda.dinheiro : linha.valor;
+        }
+    } else {
+        auto& pg = n.pag.New();
+        pg.tPag = fpDinheiro;
+        pg.vPag = totalNota;
+    }
+}
+
+// The det groups from the record's items (NFCE_DETALHE) and their products.
+void preencheItens(pdv::core::TDados& d, TNFe& n, int mestre, bool informarGtin, TContextoImpostos& ctx,
+                   TTotaisNFCe& tot)
+{
+    auto& db = d.Conexao;
+    const auto& ee = n.Emit.EnderEmit;
+    bool aliqLida = false;
+
+    Query it = abre(db, QStringLiteral("select d.*, p.DESCRICAO as DESCRICAO_PRODUTO, p.COD_BENEFICIO, p.ORIGEM, "
+                                       "p.MOTIVO_DESONERACAO, p.COMBUSTIVEL, p.ANP, p.GLP, p.GNN, p.GNI, "
+                                       "p.ADREMICMSRET, p.PESO_LIQ from NFCE_DETALHE d left join PRODUTO p on "
+                                       "p.CODIGO = d.ID_PRODUTO where d.FKVENDA = :m order by d.ITEM"),
+                    {{QStringLiteral("m"), mestre}});
+    for (; !it.eof(); it.next()) {
+        auto& det = n.Det.New();
+        TProd& p = det.Prod;
+        p.nItem = it.asInt(QStringLiteral("ITEM"));
+        p.cProd = ToUtf8(it.text(QStringLiteral("ID_PRODUTO")));
+        p.cEAN = p.cEANTrib = gtin(informarGtin, it.text(QStringLiteral("COD_BARRA")));
+        p.xProd = ToUtf8(it.text(QStringLiteral("DESCRICAO_PRODUTO")));
+        p.NCM = ToUtf8(it.text(QStringLiteral("NCM")));
+        p.CFOP = ToUtf8(it.text(QStringLiteral("CFOP")));
+        p.uCom = p.uTrib = ToUtf8(it.text(QStringLiteral("UNIDADE")));
+        p.qCom = p.qTrib = it.currency(QStringLiteral("QTD"));
+        const Currency preco = it.currency(QStringLiteral("PRECO"));
+        p.vUnCom = preco < Currency() ? Currency() : preco;
+        const Currency vItem = it.currency(QStringLiteral("VALOR_ITEM")).round2();
+        p.vProd = vItem < Currency() ? Currency() : vItem;
+        p.vUnTrib = preco;
+        p.vOutro = it.currency(QStringLiteral("OUTROS"));
+        p.vDesc = it.currency(QStringLiteral("VDESCONTO"));
+        p.CEST = ToUtf8(it.text(QStringLiteral("CEST")));
+        p.cBenef = ToUtf8(it.text(QStringLiteral("COD_BENEFICIO")).trimmed());
+        det.Imposto.vTotTrib = it.currency(QStringLiteral("TRIB_MUN")) + it.currency(QStringLiteral("TRIB_IMP")) +
+                               it.currency(QStringLiteral("TRIB_EST")) + it.currency(QStringLiteral("TRIB_FED"));
+
+        TLinhaNFCe l;
+        l.ID_PRODUTO = it.asInt(QStringLiteral("ID_PRODUTO"));
+        l.CST = ToUtf8(it.text(QStringLiteral("CST")));
+        l.CSOSN = ToUtf8(it.text(QStringLiteral("CSOSN")));
+        l.CST_PIS = ToUtf8(it.text(QStringLiteral("CST_PIS")));
+        l.CST_COFINS = ToUtf8(it.text(QStringLiteral("CST_COFINS")));
+        l.BASE_ICMS = it.currency(QStringLiteral("BASE_ICMS"));
+        l.ALIQ_ICMS = it.currency(QStringLiteral("ALIQ_ICMS"));
+        l.VALOR_ICMS = it.currency(QStringLiteral("VALOR_ICMS"));
+        l.BASE_PIS_ICMS = it.currency(QStringLiteral("BASE_PIS_ICMS"));
+        l.ALIQ_PIS_ICMS = it.currency(QStringLiteral("ALIQ_PIS_ICMS"));
+        l.VALOR_PIS_ICMS = it.currency(QStringLiteral("VALOR_PIS_ICMS"));
+        l.BASE_COFINS_ICMS = it.currency(QStringLiteral("BASE_COFINS_ICMS"));
+        l.ALIQ_COFINS_ICMS = it.currency(QStringLiteral("ALIQ_COFINS_ICMS"));
+        l.VALOR_COFINS_ICMS = it.currency(QStringLiteral("VALOR_COFINS_ICMS"));
+        l.VALOR_ITEM = it.currency(QStringLiteral("VALOR_ITEM"));
+        l.VDESCONTO = it.currency(QStringLiteral("VDESCONTO"));
+        l.OUTROS = it.currency(QStringLiteral("OUTROS"));
+        l.TOTAL = it.currency(QStringLiteral("TOTAL"));
+        TProdutoNFCe pr;
+        pr.COD_BENEFICIO = p.cBenef;
+        pr.ORIGEM = it.asInt(QStringLiteral("ORIGEM"));
+        pr.MOTIVO_DESONERACAO = it.asInt(QStringLiteral("MOTIVO_DESONERACAO"));
+        pr.COMBUSTIVEL = it.text(QStringLiteral("COMBUSTIVEL")).trimmed() == QLatin1String("S");
+        pr.ANP = it.asInt(QStringLiteral("ANP"));
+        pr.GLP = it.currency(QStringLiteral("GLP"));
+        pr.GNN = it.currency(QStringLiteral("GNN"));
+        pr.GNI = it.currency(QStringLiteral("GNI"));
+        pr.adRemICMSRet = it.currency(QStringLiteral("ADREMICMSRET"));
+        pr.PESO_LIQ = it.currency(QStringLiteral("PESO_LIQ"));
+        pr.DESCRICAO = p.xProd;
+        if (!pr.COD_BENEFICIO.empty() && !aliqLida) {
+            ctx.aliqIcmsInterna = pdv::core::BuscaIcms(d, QString(), QString::fromStdString(ee.UF),
+                                                       QString::fromStdString(ee.UF));
+            aliqLida = true;
+        }
+        TReformaItem rf;
+        rf.R_CST = ToUtf8(it.text(QStringLiteral("CST_IBS_CBS")));
+        if (!it.isNull(QStringLiteral("CCLASS_TRIB"))) rf.R_CCLASSTRIB = ToUtf8(it.text(QStringLiteral("CCLASS_TRIB")));
+        PreencheImpostosItem(det, l, pr, rf, ctx, tot);
+    }
+}
+
 }  // namespace
 
 bool FalhaDeConexao(const std::string& mensagem, int cStat)
@@ -102,6 +246,18 @@ bool FalhaDeConexao(const std::string& mensagem, int cStat)
 
 void GeraNFCe(pdv::core::TDados& d, TKitNFe& nfe, int venda, int mestre, QString& tipoEmissao, const OpcoesNFCe& op)
 {
+    VendaConcluida lida;
+    try {
+        lida = LeVendaConcluida(d.Conexao, venda);
+    } catch (const std::exception& ex) {
+        throw std::runtime_error(std::string("Erro:") + ex.what());
+    }
+    GeraNFCe(d, nfe, lida, mestre, tipoEmissao, op);
+}
+
+void GeraNFCe(pdv::core::TDados& d, TKitNFe& nfe, const VendaConcluida& venda, int mestre, QString& tipoEmissao,
+              const OpcoesNFCe& op)
+{
     if (op.consultarStatus) {
         try {
             bool ok = false;
@@ -114,7 +270,6 @@ void GeraNFCe(pdv::core::TDados& d, TKitNFe& nfe, int venda, int mestre, QString
     try {
         auto& db = d.Conexao;
         Query m = abre(db, QStringLiteral("select * from NFCE_MASTER where CODIGO = :c"), {{QStringLiteral("c"), mestre}});
-        Query v = abre(db, QStringLiteral("select * from VENDAS_MASTER where CODIGO = :c"), {{QStringLiteral("c"), venda}});
         const int empresa = m.asInt(QStringLiteral("FKEMPRESA"));
         Query e = abre(db, QStringLiteral("select * from EMPRESA where CODIGO = :c"), {{QStringLiteral("c"), empresa}});
         Query par = abre(db, QStringLiteral("select * from VENDAS_PARAMETROS where EMPRESA = :c"), {{QStringLiteral("c"), empresa}});
@@ -169,118 +324,17 @@ void GeraNFCe(pdv::core::TDados& d, TKitNFe& nfe, int venda, int mestre, QString
         n.Emit.IM = ToUtf8(e.text(QStringLiteral("IM")));
         if (crt >= 1 && crt <= 4) n.Emit.CRT = static_cast<TpcnCRT>(crt - 1);
 
-        // Recipient.
-        const int cliente = m.asInt(QStringLiteral("ID_CLIENTE"));
-        const int padrao = par.eof() ? 0 : par.asInt(QStringLiteral("CLIENTE_PADRAO"));
-        Query cli = abre(db, QStringLiteral("select * from PESSOA where CODIGO = :c"), {{QStringLiteral("c"), cliente}});
-        const QString cpf = digitos(m.text(QStringLiteral("CPF_NOTA")));
-        auto& ed = n.Dest.EnderDest;
-        if (cliente == padrao || cli.eof()) {
-            n.Dest.CNPJCPF = ToUtf8(cpf);
-            n.Dest.xNome = "CONSUMIDOR FINAL";
-            if (!cli.eof() && !cli.text(QStringLiteral("RAZAO")).trimmed().isEmpty())
-                n.Dest.xNome = ToUtf8(cli.text(QStringLiteral("RAZAO")));
-            ed.cPais = 1058;
-            ed.xPais = "BRASIL";
-            ed.cMun = e.asInt(QStringLiteral("ID_CIDADE"));
-            ed.xMun = ToUtf8(e.text(QStringLiteral("CIDADE")));
-            ed.UF = ToUtf8(e.text(QStringLiteral("UF")));
-        } else {
-            n.Dest.CNPJCPF = ToUtf8(cpf);
-            n.Dest.xNome = ToUtf8(cli.text(QStringLiteral("RAZAO")));
-            ed.cPais = 1058;
-            ed.xPais = "BRASIL";
-            ed.fone = ToUtf8(digitos(cli.text(QStringLiteral("FONE1"))));
-            ed.CEP = digitos(cli.text(QStringLiteral("CEP"))).toInt();
-            ed.xLgr = ToUtf8(cli.text(QStringLiteral("ENDERECO")));
-            ed.nro = ToUtf8(cli.text(QStringLiteral("NUMERO")));
-            ed.xBairro = ToUtf8(cli.text(QStringLiteral("BAIRRO")));
-            ed.cMun = cli.asInt(QStringLiteral("CODMUN"));
-            ed.xMun = ToUtf8(cli.text(QStringLiteral("MUNICIPIO")));
-            ed.UF = ToUtf8(cli.text(QStringLiteral("UF")));
-        }
-        n.Dest.indIEDest = inNaoContribuinte;
+        preencheDestinatario(n, m, e, par, venda, db);
 
         TContextoImpostos ctx;
         ctx.CRT = crt;
-        ctx.UFDestinatario = ed.UF;
+        ctx.UFDestinatario = n.Dest.EnderDest.UF;
         ctx.reformaAtiva = reforma;
         ctx.aliqIBS = AliquotaIBS(e.isNull(QStringLiteral("ALIQ_IBS")) ? std::nullopt
                                                                          : std::optional(e.currency(QStringLiteral("ALIQ_IBS"))));
         ctx.aliqCBS = AliquotaCBS(e.isNull(QStringLiteral("ALIQ_CBS")) ? std::nullopt
                                                                          : std::optional(e.currency(QStringLiteral("ALIQ_CBS"))));
-        bool aliqLida = false;
-        const bool informarGtin = e.text(QStringLiteral("INFORMAR_GTIN")).trimmed() == QLatin1String("S");
-
-        Query it = abre(db, QStringLiteral("select d.*, p.DESCRICAO as DESCRICAO_PRODUTO, p.COD_BENEFICIO, p.ORIGEM, "
-                                           "p.MOTIVO_DESONERACAO, p.COMBUSTIVEL, p.ANP, p.GLP, p.GNN, p.GNI, "
-                                           "p.ADREMICMSRET, p.PESO_LIQ from NFCE_DETALHE d left join PRODUTO p on "
-                                           "p.CODIGO = d.ID_PRODUTO where d.FKVENDA = :m order by d.ITEM"),
-                        {{QStringLiteral("m"), mestre}});
-        for (; !it.eof(); it.next()) {
-            auto& det = n.Det.New();
-            TProd& p = det.Prod;
-            p.nItem = it.asInt(QStringLiteral("ITEM"));
-            p.cProd = ToUtf8(it.text(QStringLiteral("ID_PRODUTO")));
-            p.cEAN = p.cEANTrib = gtin(informarGtin, it.text(QStringLiteral("COD_BARRA")));
-            p.xProd = ToUtf8(it.text(QStringLiteral("DESCRICAO_PRODUTO")));
-            p.NCM = ToUtf8(it.text(QStringLiteral("NCM")));
-            p.CFOP = ToUtf8(it.text(QStringLiteral("CFOP")));
-            p.uCom = p.uTrib = ToUtf8(it.text(QStringLiteral("UNIDADE")));
-            p.qCom = p.qTrib = it.currency(QStringLiteral("QTD"));
-            const Currency preco = it.currency(QStringLiteral("PRECO"));
-            p.vUnCom = preco < Currency() ? Currency() : preco;
-            const Currency vItem = it.currency(QStringLiteral("VALOR_ITEM")).round2();
-            p.vProd = vItem < Currency() ? Currency() : vItem;
-            p.vUnTrib = preco;
-            p.vOutro = it.currency(QStringLiteral("OUTROS"));
-            p.vDesc = it.currency(QStringLiteral("VDESCONTO"));
-            p.CEST = ToUtf8(it.text(QStringLiteral("CEST")));
-            p.cBenef = ToUtf8(it.text(QStringLiteral("COD_BENEFICIO")).trimmed());
-            det.Imposto.vTotTrib = it.currency(QStringLiteral("TRIB_MUN")) + it.currency(QStringLiteral("TRIB_IMP")) +
-                                   it.currency(QStringLiteral("TRIB_EST")) + it.currency(QStringLiteral("TRIB_FED"));
-
-            TLinhaNFCe l;
-            l.ID_PRODUTO = it.asInt(QStringLiteral("ID_PRODUTO"));
-            l.CST = ToUtf8(it.text(QStringLiteral("CST")));
-            l.CSOSN = ToUtf8(it.text(QStringLiteral("CSOSN")));
-            l.CST_PIS = ToUtf8(it.text(QStringLiteral("CST_PIS")));
-            l.CST_COFINS = ToUtf8(it.text(QStringLiteral("CST_COFINS")));
-            l.BASE_ICMS = it.currency(QStringLiteral("BASE_ICMS"));
-            l.ALIQ_ICMS = it.currency(QStringLiteral("ALIQ_ICMS"));
-            l.VALOR_ICMS = it.currency(QStringLiteral("VALOR_ICMS"));
-            l.BASE_PIS_ICMS = it.currency(QStringLiteral("BASE_PIS_ICMS"));
-            l.ALIQ_PIS_ICMS = it.currency(QStringLiteral("ALIQ_PIS_ICMS"));
-            l.VALOR_PIS_ICMS = it.currency(QStringLiteral("VALOR_PIS_ICMS"));
-            l.BASE_COFINS_ICMS = it.currency(QStringLiteral("BASE_COFINS_ICMS"));
-            l.ALIQ_COFINS_ICMS = it.currency(QStringLiteral("ALIQ_COFINS_ICMS"));
-            l.VALOR_COFINS_ICMS = it.currency(QStringLiteral("VALOR_COFINS_ICMS"));
-            l.VALOR_ITEM = it.currency(QStringLiteral("VALOR_ITEM"));
-            l.VDESCONTO = it.currency(QStringLiteral("VDESCONTO"));
-            l.OUTROS = it.currency(QStringLiteral("OUTROS"));
-            l.TOTAL = it.currency(QStringLiteral("TOTAL"));
-            TProdutoNFCe pr;
-            pr.COD_BENEFICIO = p.cBenef;
-            pr.ORIGEM = it.asInt(QStringLiteral("ORIGEM"));
-            pr.MOTIVO_DESONERACAO = it.asInt(QStringLiteral("MOTIVO_DESONERACAO"));
-            pr.COMBUSTIVEL = it.text(QStringLiteral("COMBUSTIVEL")).trimmed() == QLatin1String("S");
-            pr.ANP = it.asInt(QStringLiteral("ANP"));
-            pr.GLP = it.currency(QStringLiteral("GLP"));
-            pr.GNN = it.currency(QStringLiteral("GNN"));
-            pr.GNI = it.currency(QStringLiteral("GNI"));
-            pr.adRemICMSRet = it.currency(QStringLiteral("ADREMICMSRET"));
-            pr.PESO_LIQ = it.currency(QStringLiteral("PESO_LIQ"));
-            pr.DESCRICAO = p.xProd;
-            if (!pr.COD_BENEFICIO.empty() && !aliqLida) {
-                ctx.aliqIcmsInterna = pdv::core::BuscaIcms(d, QString(), QString::fromStdString(ee.UF),
-                                                           QString::fromStdString(ee.UF));
-                aliqLida = true;
-            }
-            TReformaItem rf;
-            rf.R_CST = ToUtf8(it.text(QStringLiteral("CST_IBS_CBS")));
-            if (!it.isNull(QStringLiteral("CCLASS_TRIB"))) rf.R_CCLASSTRIB = ToUtf8(it.text(QStringLiteral("CCLASS_TRIB")));
-            PreencheImpostosItem(det, l, pr, rf, ctx, tot);
-        }
+        preencheItens(d, n, mestre, e.text(QStringLiteral("INFORMAR_GTIN")).trimmed() == QLatin1String("S"), ctx, tot);
 
         auto& t = n.Total.ICMSTot;
         t.vTotTrib = m.currency(QStringLiteral("TRIB_FED")) + m.currency(QStringLiteral("TRIB_MUN")) +
@@ -305,31 +359,7 @@ void GeraNFCe(pdv::core::TDados& d, TKitNFe& nfe, int venda, int mestre, QString
         }
         n.Transp.modFrete = mfSemFrete;
 
-        const Currency totalNota = m.currency(QStringLiteral("TOTAL"));
-        if (totalNota == v.currency(QStringLiteral("TOTAL"))) {
-            Query fpg = abre(db, QStringLiteral("select f.TIPO, l.VALOR from VENDAS_FPG l join FORMA_PAGAMENTO f on "
-                                                "f.CODIGO = l.ID_FORMA where l.VENDAS_MASTER = :v and l.VALOR > 0 "
-                                                "order by l.CODIGO"),
-                             {{QStringLiteral("v"), venda}});
-            for (; !fpg.eof(); fpg.next()) {
-                const QString tipo = fpg.text(QStringLiteral("TIPO")).trimmed();
-                bool usa = false;
-                std::string xPag;
-                TtpIntegra integra{};
-                const TpcnFormaPagamento f = forma(tipo.isEmpty() ? QChar() : tipo.at(0), usa, xPag, integra);
-                if (!usa) continue;
-                auto& pg = n.pag.New();
-                pg.tPag = f;
-                pg.xPag = xPag;
-                pg.tpIntegra = integra;
-                pg.vPag = f == fpDinheiro && tipo.toUpper() == QLatin1String("D") ? v.currency(QStringLiteral("DINHEIRO"))
-                                                                                  : fpg.currency(QStringLiteral("VALOR"));
-            }
-        } else {
-            auto& pg = n.pag.New();
-            pg.tPag = fpDinheiro;
-            pg.vPag = totalNota;
-        }
+        preenchePagamentos(n, venda, m.currency(QStringLiteral("TOTAL")));
         n.pag.vTroco = m.currency(QStringLiteral("TROCO"));
 
         if (e.text(QStringLiteral("RESPONSAVEL_TECNICO")).trimmed() == QLatin1String("S")) {
@@ -402,9 +432,11 @@ private:
     pdv::db::Connection& db_;
     TKitNFe& nfe_;
     const int venda_;
+    VendaConcluida lida_;  // the sale as read for this issue
     const OpcoesNFCe& op_;
     int mestre_ = 0;
     bool estoqueFiscal_ = false;
+    bool mudouEstoque_ = false;  // this sale's items were given substitutes
     bool certificadoRecusado_ = false;
     QString erroConsulta_;
     RetornoNFCe r_;
@@ -412,8 +444,9 @@ private:
 
 RetornoNFCe Emissao::emite()
 {
-    // vMudouEstoque lives in the main data module for the whole run: only
-    // substitutes given to this sale's items may release it.
+    // vMudouEstoque lives in the main data module for the whole run: a
+    // stale answer of another sale is cleared; this issue goes by its own
+    // dialog's answer.
     d_.vMudouEstoque = false;
     estoqueFiscal_ =
         db_.scalar(QStringLiteral("select e.EXIBE_ESTOQUE_FISCAL from EMPRESA e join VENDAS_MASTER v on v.FKEMPRESA = "
@@ -429,14 +462,17 @@ RetornoNFCe Emissao::emite()
     if (pendente == Pendente::Resolvido) return r_;
 
     if (estoqueFiscal_) {
-        if (TemEstoqueFiscalInsuficiente(d_, venda_)) MostraEstoqueFiscalInsuficiente(d_, venda_);
+        if (TemEstoqueFiscalInsuficiente(d_, venda_)) mudouEstoque_ = MostraEstoqueFiscalInsuficiente(d_, venda_);
         // Refused before anything is written: the closing shows the text
         // and the sale stays open.
-        if (!d_.vMudouEstoque && TemEstoqueFiscalInsuficiente(d_, venda_))
+        if (!mudouEstoque_ && TemEstoqueFiscalInsuficiente(d_, venda_))
             throw ErroFechamento(QStringLiteral("Existem produtos sem estoque fiscal!"));
     }
 
-    mestre_ = GeraRegistroFiscal(d_, venda_, op_.hoje);
+    // The sale is read once, after the substitutes were given: the record
+    // and every build of the document below come from this value.
+    lida_ = LeVendaConcluida(db_, venda_);
+    mestre_ = GeraRegistroFiscal(d_, lida_, op_.hoje);
     if (!db_.scalar(QStringLiteral("select count(*) from NFCE_DETALHE where FKVENDA = :m"), {{QStringLiteral("m"), mestre_}})
              .toInt())
         throw ErroFechamento(QStringLiteral("Não Existe Produto Cadastrado Para Venda!\rVá na tela cadastro de produtos\r "
@@ -451,7 +487,7 @@ RetornoNFCe Emissao::emite()
     if (!chaveGravada.isEmpty() && !semDesfecho) {
         // Sent once: a later issue rebuilds but sends nothing.
         QString tipo = QStringLiteral("ON");
-        GeraNFCe(d_, nfe_, venda_, mestre_, tipo, op_);
+        GeraNFCe(d_, nfe_, lida_, mestre_, tipo, op_);
         r_.chave = chaveGravada;
         return r_;
     }
@@ -475,7 +511,7 @@ RetornoNFCe Emissao::emite()
     }
     OpcoesNFCe semStatus = op_;
     semStatus.consultarStatus = false;
-    GeraNFCe(d_, nfe_, venda_, mestre_, tipo, semStatus);
+    GeraNFCe(d_, nfe_, lida_, mestre_, tipo, semStatus);
 
     // The stored XML is the signed document itself, byte for byte what goes
     // out (the RSA signature is deterministic): after a crash its protocol
@@ -687,7 +723,7 @@ void Emissao::imprime()
         op_.imprimir(nfe_, r_.resultado);
         // The NFC-e names the substitutes; the customer also gets the
         // non-fiscal receipt with the products really sold.
-        if (estoqueFiscal_ && d_.vMudouEstoque) ImprimeDAV(d_, venda_);
+        if (estoqueFiscal_ && mudouEstoque_) ImprimeDAV(d_, venda_);
     } catch (const std::exception& ex) {
         // The record is already stored; the receipt can be reprinted by its key.
         r_.motivo += (r_.motivo.isEmpty() ? QString() : QStringLiteral("\r\n")) + QStringLiteral("Falha na impressão: ") +
@@ -707,7 +743,7 @@ void Emissao::reconstroiContingencia(const QString& mensagem)
     QString off = QStringLiteral("OFF");
     OpcoesNFCe semStatus = op_;
     semStatus.consultarStatus = false;
-    GeraNFCe(d_, nfe_, venda_, mestre_, off, semStatus);
+    GeraNFCe(d_, nfe_, lida_, mestre_, off, semStatus);
     nfe_.NotasFiscais().Assinar();
     grava(db_, mestre_, QStringLiteral("CHAVE = :k, XML = :x"),
           {{QStringLiteral("k"), chave()}, {QStringLiteral("x"), QString::fromStdString(nota().XMLAssinado())}});

@@ -12,6 +12,7 @@
 // emission type 9 (own key, numeric code, justification, time and
 // signature), stored as the record's XML, which stays in 'O', and checked
 // against the authority's rules before it is printed.
+#include "closing/VendaConcluida.h"
 #include "closing/uImpostosNFCe.h"
 
 #include <QDateTime>
@@ -53,6 +54,9 @@ struct OpcoesNFCe {
 // Errors are raised as "Erro:" + message.
 void GeraNFCe(pdv::core::TDados& dados, pdv::dfe::TKitNFe& nfe, int venda, int mestre, QString& tipoEmissao,
               const OpcoesNFCe& op = {});
+// The same from the sale already read.
+void GeraNFCe(pdv::core::TDados& dados, pdv::dfe::TKitNFe& nfe, const VendaConcluida& venda, int mestre,
+              QString& tipoEmissao, const OpcoesNFCe& op = {});
 
 struct RetornoNFCe {
     ResultadoNFCe resultado = ResultadoNFCe::JaEmitida;

@@ -150,10 +150,12 @@ void TfrmEstoque_FI_Insuficiente::btnCorrigirClick()
     try {
         for (const auto& i : qryItem) TrocaProdutoFiscal(i.CODIGO);
     } catch (const std::exception& e) {
+        substituiu = false;
         btnCorrigir->setEnabled(true);
         pdv::ui::showError(QString::fromUtf8(e.what()), this);
         return;
     }
+    substituiu = true;
     btnCorrigir->setEnabled(true);
     pdv::ui::showMessage(FromUtf8("Produtos alterados com sucesso!"), pdv::ui::MsgKind::Information, this);
     accept();
@@ -170,10 +172,12 @@ void TfrmEstoque_FI_Insuficiente::keyPressEvent(QKeyEvent* e)
     }
 }
 
-void MostraEstoqueFiscalInsuficiente(pdv::core::TDados& dados, int venda, QWidget* parent)
+bool MostraEstoqueFiscalInsuficiente(pdv::core::TDados& dados, int venda, QWidget* parent)
 {
     TfrmEstoque_FI_Insuficiente frm(dados, parent);
-    if (frm.AbreItens(venda)) pdv::ui::execModal(frm);
+    if (!frm.AbreItens(venda)) return false;
+    pdv::ui::execModal(frm);
+    return frm.substituiu;
 }
 
 }  // namespace pdv::closing

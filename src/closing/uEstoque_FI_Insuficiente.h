@@ -3,9 +3,10 @@
 // the item's quantity) and the dialog that gives them a substitute product
 // with fiscal stock for the NFC-e. The substitute goes only into the item's
 // VENDAS_DETALHE.ID_PRODUTO_SIMILAR, which the fiscal record reads in place
-// of the product; the sale keeps its real product, and the main data
-// module's vMudouEstoque tells the fiscal issue that substitutes were set
-// (it then also prints the non-fiscal DAV receipt with the real items).
+// of the product; the sale keeps its real product. The dialog answers the
+// fiscal issue whether substitutes were set (it then also prints the
+// non-fiscal DAV receipt with the real items); the main data module's
+// vMudouEstoque records the same answer.
 #include "platform/money/currency.h"
 #include "platform/ui/Form.h"
 
@@ -67,6 +68,7 @@ public:
     // "Produtos alterados com sucesso!" and the dialog closes. A failure is
     // shown and the dialog stays open.
     void btnCorrigirClick();
+    bool substituiu = false;  // the last "Corrigir Produtos" gave every item its substitute
 
 protected:
     // F5 runs "Corrigir Produtos"; Escape closes without changes.
@@ -78,7 +80,8 @@ private:
 };
 
 // Shows the dialog modally (through the modal layer) with the sale's items
-// lacking fiscal stock, when there is any.
-void MostraEstoqueFiscalInsuficiente(pdv::core::TDados& dados, int venda, QWidget* parent = nullptr);
+// lacking fiscal stock, when there is any. True when every listed item got
+// its substitute (the answer vMudouEstoque also records).
+bool MostraEstoqueFiscalInsuficiente(pdv::core::TDados& dados, int venda, QWidget* parent = nullptr);
 
 }  // namespace pdv::closing

@@ -4,7 +4,6 @@
 #include "platform/db/Query.h"
 #include "platform/kit/KitQtTexto.h"
 #include "platform/ui/Modal.h"
-#include "sale/Fechamento.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,12 +38,6 @@ W* nomeado(W* w, const char* nome)
     return w;
 }
 }  // namespace
-
-ServicosFechamento& servicosFechamento()
-{
-    static ServicosFechamento s;
-    return s;
-}
 
 TfrmFechaVenda::TfrmFechaVenda(pdv::core::TDados& dados, int codigoVenda, QWidget* owner, ServicosFechamento servicos)
     : pdv::ui::Form(owner, QStringLiteral("frmFechaVenda")), dados_(dados)
@@ -558,15 +551,14 @@ void TfrmFechaVenda::reject()
         pdv::ui::Form::reject();
 }
 
-bool AbreFechamentoVenda(pdv::core::TDados& dados, int codigoVenda, QWidget* parent)
+bool AbreFechamentoVenda(pdv::core::TDados& dados, int codigoVenda, QWidget* parent,
+                         const ServicosFechamento& servicos)
 {
     dados.tela = QStringLiteral("FPG");
-    TfrmFechaVenda f(dados, codigoVenda, parent);
+    TfrmFechaVenda f(dados, codigoVenda, parent, servicos);
     f.vPessoa = f.fechamento().venda.nome;
     pdv::ui::execModal(f);
     return f.vFinalizou;
 }
-
-void registraFechamentoVenda() { pdv::sale::registraFechamento(&AbreFechamentoVenda); }
 
 }  // namespace pdv::closing

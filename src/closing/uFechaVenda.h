@@ -26,14 +26,11 @@ class QWidget;
 
 namespace pdv::closing {
 
-// The card, PIX and fiscal-issue modules install themselves here at
-// start-up; every closing form takes a copy.
-ServicosFechamento& servicosFechamento();
-
 class TfrmFechaVenda : public pdv::ui::Form {
 public:
+    // `servicos`: card, PIX and fiscal issue as handed in at start-up.
     TfrmFechaVenda(pdv::core::TDados& dados, int codigoVenda, QWidget* owner = nullptr,
-                   ServicosFechamento servicos = servicosFechamento());
+                   ServicosFechamento servicos = {});
     ~TfrmFechaVenda() override;
 
     TFechamento& fechamento() { return *f_; }
@@ -116,9 +113,8 @@ QStringList ImprimeDAV(pdv::core::TDados& dados, int venda, const OpcoesDAV& op 
 int ImprimePedido(pdv::core::TDados& dados, int venda, const OpcoesDAV& op = {}, QWidget* parent = nullptr);
 
 // The opening contract of the sale screen's F7: shows the form modally for
-// the sale and returns vFinalizou.
-bool AbreFechamentoVenda(pdv::core::TDados& dados, int codigoVenda, QWidget* parent);
-// Hands AbreFechamentoVenda to the sale screen.
-void registraFechamentoVenda();
+// the sale, with the closing's services, and returns vFinalizou.
+bool AbreFechamentoVenda(pdv::core::TDados& dados, int codigoVenda, QWidget* parent,
+                         const ServicosFechamento& servicos = {});
 
 }  // namespace pdv::closing

@@ -35,6 +35,206 @@ Currency taxa(const QString& texto, const QString& ncm)
 // value * rate / 100, kept with four decimals.
 Currency pct(Currency valor, Currency aliq) { return valor.mul(aliq).div(Currency(100)); }
 
+struct Somas {
+    Currency item, baseIcms, icms, basePis, pis, baseCof, cof, mun, est, fed, imp, desc, out;
+};
+
+struct RegrasRegistro {
+    bool regimeNormal = false, reforma = false, exibeFiscal = false;
+    Currency aliqIbs, aliqCbs;
+};
+
+// The NFCE_DETALHE columns of one item (all but its record and its number)
+// and its share of the record's totals: ICMS by the regime, PIS/COFINS on
+// the base without the ICMS, the approximate tax burden (Lei 12.741/12) by
+// the product's origin and the IBS/CBS of the reform (LC 214/2025).
+QVariantMap colunasDoItem(pdv::db::Connection& db, const ItemVendaConcluida& item, const RegrasRegistro& regras,
+                          Somas& s)
+{
+    const int similar = item.idProdutoSimilar;
+    const bool usaSimilar = regras.exibeFiscal && similar > 0;
+    const int produto = usaSimilar ? similar : item.idProduto;
+    if (!item.produto)
+        throw std::runtime_error(QStringLiteral("Produto %1 não encontrado!").arg(produto).toStdString());
+    const ProdutoFiscal& prod = *item.produto;
+
+    const Currency valorItem = item.valorItem;
+    const Currency vdesc = item.vdesconto;
+    const Currency outros = item.acrescimo;
+    const Currency total = item.total;
+    const Currency qtd = usaSimilar ? Currency(1) : item.qtd;
+    const Currency preco = usaSimilar ? valorItem : item.preco;
+    const Currency aliqIcmProduto = prod.aliqIcm;
+
+    Currency aliqIcms, baseIcms, valorIcms;
+    QVariant reducaoCol;
+    if (regras.regimeNormal) {
+        const Currency red = prod.reducaoBase;
+        aliqIcms = aliqIcmProduto;
+        reducaoCol = m2(red);
+        const Currency fator = Currency(1) - red.div(Currency(100));
+        if (aliqIcms > Currency() && red.isZero()) baseIcms = total;
+        if (red > Currency()) baseIcms = total.mul(fator);
+        valorIcms = pct(total.mul(fator), aliqIcms);
+    }
+
+    // PIS/COFINS bases without the ICMS (the product's rate whatever the regime).
+    const Currency x = total - pct(total, aliqIcmProduto);
+    const Currency aliqCof = prod.aliqCof;
+    const Currency aliqPis = prod.aliqPis;
+    const Currency baseCof = aliqCof > Currency() ? arred(x) : Currency();
+    const Currency valorCof = arred(pct(x, aliqCof));
+    const Currency basePis = aliqPis > Currency() ? arred(x) : Currency();
+    const Currency valorPis = arred(pct(x, aliqPis));
+
+    const QString ncm = prod.ncm.trimmed();
+    if (!item.ibpt)
+        throw std::runtime_error(QStringLiteral("NCM do produto \"%1\" - \"%2\" Não foi encontrado!")
+                                     .arg(produto)
+                                     .arg(prod.descricao)
+                                     .toStdString());
+    const IbptNcm& ibpt = *item.ibpt;
+    const Currency tMun = arred(pct(total, taxa(ibpt.municipal, ncm)));
+    const Currency tEst = arred(pct(total, taxa(ibpt.estadual, ncm)));
+    Currency tFed, tImp;
+    const QString csticms = prod.csticms.trimmed();
+    const QChar origem = csticms.isEmpty() ? QChar() : csticms.at(0);
+    if (origem == QLatin1Char('0') || origem == QLatin1Char('3') || origem == QLatin1Char('4') ||
+        origem == QLatin1Char('5'))
+        tFed = arred(pct(total, taxa(ibpt.nacionalFederal, ncm)));
+    else
+        tImp = arred(pct(total, taxa(ibpt.importadosFederal, ncm)));
+
+    QVariantMap r;
+    if (regras.reforma) {
+        Currency base = arred(valorItem - vdesc + outros);
+        if (base < Currency()) base = Currency();
+        QVariant cclass, rcst;
+        try {
+            Query rc(db, QStringLiteral("select * from RESOLVE_CCLASSTRIB(1, :p, CURRENT_DATE, 'NFCe', 0)"));
+            rc.setParam(QStringLiteral("p"), produto);
+            rc.open();
+            if (!rc.eof()) {
+                cclass = rc.value(QStringLiteral("R_CCLASSTRIB"));
+                rcst = rc.value(QStringLiteral("R_CST"));
+            }
+        } catch (const pdv::db::DbError&) {
+            // A database without the procedure: the default classification.
+        }
+        r = {{QStringLiteral("bibs"), m2(base)},
+             {QStringLiteral("cclass"), cclass.isNull() || !cclass.isValid() ? QVariant(QStringLiteral("000001")) : cclass},
+             {QStringLiteral("rcst"), rcst.isValid() ? rcst : QVariant(QMetaType::fromType<QString>())},
+             {QStringLiteral("aibs"), m4(regras.aliqIbs)},
+             {QStringLiteral("vibs"), m2(pct(base, regras.aliqIbs))},
+             {QStringLiteral("acbs"), m4(regras.aliqCbs)},
+             {QStringLiteral("vcbs"), m2(pct(base, regras.aliqCbs))}};
+    } else {
+        r = {{QStringLiteral("bibs"), QVariant(QMetaType::fromType<QString>())},
+             {QStringLiteral("cclass"), QVariant(QMetaType::fromType<QString>())},
+             {QStringLiteral("rcst"), QVariant(QMetaType::fromType<QString>())},
+             {QStringLiteral("aibs"), QVariant(QMetaType::fromType<QString>())},
+             {QStringLiteral("vibs"), m2(Currency())},
+             {QStringLiteral("acbs"), QVariant(QMetaType::fromType<QString>())},
+             {QStringLiteral("vcbs"), m2(Currency())}};
+    }
+
+    QVariantMap p = r;
+    p.insert({{QStringLiteral("prod"), produto},
+              {QStringLiteral("barra"), prod.codbarra.left(14)},
+              {QStringLiteral("ncm"), ncm},
+              {QStringLiteral("cfop"), prod.cfop.trimmed().left(4)},
+              {QStringLiteral("cst"), csticms.left(3)},
+              {QStringLiteral("csts"), prod.csts.trimmed().left(2)},
+              {QStringLiteral("csosn"), prod.csosn.trimmed()},
+              {QStringLiteral("cest"), prod.cest.trimmed()},
+              {QStringLiteral("tipo"), prod.tipo.left(1)},
+              {QStringLiteral("un"), prod.unidade.left(3)},
+              {QStringLiteral("qtd"), pdv::db::fromCurrency(qtd.rounded(3, Rounding::HalfAwayFromZero))},
+              {QStringLiteral("preco"), m2(preco)},
+              {QStringLiteral("vitem"), m2(valorItem)},
+              {QStringLiteral("vdesc"), m2(vdesc)},
+              {QStringLiteral("outros"), m2(outros)},
+              {QStringLiteral("total"), m2(valorItem - vdesc + outros)},
+              {QStringLiteral("bicms"), m2(baseIcms)},
+              {QStringLiteral("aicms"), m2(aliqIcms)},
+              {QStringLiteral("vicms"), m2(valorIcms)},
+              {QStringLiteral("red"), regras.regimeNormal ? reducaoCol : QVariant(QMetaType::fromType<double>())},
+              {QStringLiteral("bpis"), m2(basePis)},
+              {QStringLiteral("apis"), m2(aliqPis)},
+              {QStringLiteral("vpis"), m2(valorPis)},
+              {QStringLiteral("bcof"), m2(baseCof)},
+              {QStringLiteral("acof"), m2(aliqCof)},
+              {QStringLiteral("vcof"), m2(valorCof)},
+              {QStringLiteral("mun"), m2(tMun)},
+              {QStringLiteral("est"), m2(tEst)},
+              {QStringLiteral("fed"), m2(tFed)},
+              {QStringLiteral("imp"), m2(tImp)}});
+
+    s.item += valorItem;
+    s.baseIcms += arred(baseIcms);
+    s.icms += arred(valorIcms);
+    s.basePis += basePis;
+    s.pis += valorPis;
+    s.baseCof += baseCof;
+    s.cof += valorCof;
+    s.mun += tMun;
+    s.est += tEst;
+    s.fed += tFed;
+    s.imp += tImp;
+    s.desc += vdesc;
+    s.out += outros;
+    return p;
+}
+
+struct Numeracao {
+    int venda = 0, empresa = 0;
+    QString serie;
+    bool sat = false;  // the company issues CF-e (model 59) instead of NFC-e (65)
+    bool usarInicial = false;
+    QString inicialTxt;  // VENDAS_TERMINAIS.NUMERACAO_INICIAL
+};
+
+// A new master row in 'O' with its number in the series (the terminal's
+// initial number once, when it asks for it; else the highest stored plus
+// one), the key's numeric code and the model; returns its key.
+int numeraRegistro(pdv::core::TDados& d, const Numeracao& n)
+{
+    auto& db = d.Conexao;
+    bool okInicial = false;
+    const int inicial = n.inicialTxt.toInt(&okInicial);
+    int tentativa = 0;
+    bool usouInicial = false;
+    const int mestre = d.InsereNumerado(QStringLiteral("NFCE_MASTER"), [&](int key) {
+        int numero = 0;
+        // After a collision the stored maximum is the only safe source.
+        if (n.usarInicial && tentativa == 0) {
+            numero = okInicial ? inicial : 1;
+            usouInicial = true;
+        } else {
+            const int maior = db.scalar(QStringLiteral("select coalesce(max(NUMERO), 0) from NFCE_MASTER "
+                                                       "where SERIE = :s and FKEMPRESA = :e"),
+                                        {{QStringLiteral("s"), n.serie}, {QStringLiteral("e"), n.empresa}})
+                                  .toInt();
+            numero = maior > 0 ? maior + 1 : (okInicial && inicial > 0 ? inicial : 1);
+            usouInicial = false;
+        }
+        ++tentativa;
+        db.execute(QStringLiteral("insert into NFCE_MASTER (CODIGO, SERIE, NUMERO, CNF, MODELO, SITUACAO, "
+                                  "FK_VENDA, FKEMPRESA) values (:c, :s, :n, :cnf, :m, 'O', :v, :e)"),
+                   {{QStringLiteral("c"), key},
+                    {QStringLiteral("s"), n.serie},
+                    {QStringLiteral("n"), numero},
+                    {QStringLiteral("cnf"), QString::number(pdv::dfe::GerarCodigoDFe(numero, 8)).rightJustified(8, QLatin1Char('0'))},
+                    {QStringLiteral("m"), n.sat ? QStringLiteral("59") : QStringLiteral("65")},
+                    {QStringLiteral("v"), n.venda},
+                    {QStringLiteral("e"), n.empresa}});
+    });
+    if (usouInicial)
+        db.execute(QStringLiteral("update VENDAS_TERMINAIS set USAR_NUMERO_INICIAL = 'N' where NOME = :n"),
+                   {{QStringLiteral("n"), d.nometerminal}});
+    return mestre;
+}
+
 }  // namespace
 
 bool FlagLigada(const QVariant& v)
@@ -51,19 +251,17 @@ bool ReformaAtiva(bool ativarReforma, int ambiente, QDate hoje)
 
 int GeraRegistroFiscal(pdv::core::TDados& d, int codigoVenda, QDate hoje)
 {
+    return GeraRegistroFiscal(d, LeVendaConcluida(d.Conexao, codigoVenda), hoje);
+}
+
+int GeraRegistroFiscal(pdv::core::TDados& d, const VendaConcluida& venda, QDate hoje)
+{
     auto& db = d.Conexao;
-    // The reads share one transaction: on their own each statement, and each
-    // column metadata lookup the driver makes for a NUMERIC column, would
-    // start and commit a transaction of its own (a header page write each on
-    // a database with forced writes). Only the columns used are read.
+    const int codigoVenda = venda.codigo;
+    const int empresa = venda.empresa;
+    // The terminal's and the company's settings in one transaction, like the
+    // sale itself (a transaction per statement writes a header page each).
     pdv::db::Transaction leitura(db);
-    Query venda(db, QStringLiteral("select FKEMPRESA, SUBTOTAL, DESCONTO, ACRESCIMO, DINHEIRO, TROCO, OBSERVACOES, "
-                                   "ID_CLIENTE, FK_USUARIO, FK_CAIXA, FK_VENDEDOR, CPF_NOTA, TIPO_DESCONTO "
-                                   "from VENDAS_MASTER where CODIGO = :c"));
-    venda.setParam(QStringLiteral("c"), codigoVenda);
-    venda.open();
-    if (venda.eof()) throw std::runtime_error(QStringLiteral("Venda %1 não encontrada!").arg(codigoVenda).toStdString());
-    const int empresa = venda.asInt(QStringLiteral("FKEMPRESA"));
 
     Query terminal(db, QStringLiteral("select SERIE, USAR_NUMERO_INICIAL, NUMERACAO_INICIAL from VENDAS_TERMINAIS "
                                       "where NOME = :n"));
@@ -71,13 +269,13 @@ int GeraRegistroFiscal(pdv::core::TDados& d, int codigoVenda, QDate hoje)
     terminal.open();
     const QString serie = terminal.eof() ? QString() : terminal.text(QStringLiteral("SERIE")).trimmed();
 
-    Query emp(db, QStringLiteral("select CRT, EXIBE_ESTOQUE_FISCAL, ATIVAR_REFORMA, ALIQ_IBS, ALIQ_CBS from EMPRESA "
+    Query emp(db, QStringLiteral("select CRT, ATIVAR_REFORMA, ALIQ_IBS, ALIQ_CBS from EMPRESA "
                                  "where CODIGO = :e"));
     emp.setParam(QStringLiteral("e"), empresa);
     emp.open();
     const int crt = emp.eof() ? 1 : emp.asInt(QStringLiteral("CRT"));
     const bool regimeNormal = crt != 1 && crt != 4;
-    const bool exibeFiscal = !emp.eof() && emp.text(QStringLiteral("EXIBE_ESTOQUE_FISCAL")).trimmed() == QLatin1String("S");
+    const bool exibeFiscal = venda.exibeEstoqueFiscal;
 
     Query par(db, QStringLiteral("select AMBIENTE, TIPO_APLICATIVO from VENDAS_PARAMETROS where EMPRESA = :e"));
     par.setParam(QStringLiteral("e"), empresa);
@@ -95,69 +293,33 @@ int GeraRegistroFiscal(pdv::core::TDados& d, int codigoVenda, QDate hoje)
     const bool usarInicial = !terminal.eof() && terminal.text(QStringLiteral("USAR_NUMERO_INICIAL")).trimmed() == QLatin1String("S");
     const QString inicialTxt = terminal.eof() ? QString() : terminal.text(QStringLiteral("NUMERACAO_INICIAL")).trimmed();
 
-    const Currency subtotal = venda.currency(QStringLiteral("SUBTOTAL"));
-    const Currency desconto = venda.currency(QStringLiteral("DESCONTO"));
-    const Currency acrescimo = venda.currency(QStringLiteral("ACRESCIMO"));
     QVariantMap cabecalho{{QStringLiteral("e"), empresa},
                           {QStringLiteral("d"), hoje},
-                          {QStringLiteral("din"), m2(venda.currency(QStringLiteral("DINHEIRO")))},
-                          {QStringLiteral("obs"), venda.value(QStringLiteral("OBSERVACOES"))},
-                          {QStringLiteral("cli"), venda.value(QStringLiteral("ID_CLIENTE"))},
-                          {QStringLiteral("usu"), venda.value(QStringLiteral("FK_USUARIO"))},
-                          {QStringLiteral("cx"), venda.value(QStringLiteral("FK_CAIXA"))},
+                          {QStringLiteral("din"), m2(venda.dinheiro)},
+                          {QStringLiteral("obs"), venda.observacoes},
+                          {QStringLiteral("cli"), venda.idCliente},
+                          {QStringLiteral("usu"), venda.fkUsuario},
+                          {QStringLiteral("cx"), venda.fkCaixa},
                           {QStringLiteral("s"), serie},
-                          {QStringLiteral("vend"), venda.value(QStringLiteral("FK_VENDEDOR"))},
-                          {QStringLiteral("cpf"), venda.value(QStringLiteral("CPF_NOTA"))},
-                          {QStringLiteral("sub"), m2(subtotal)},
-                          {QStringLiteral("out"), m2(acrescimo)},
-                          {QStringLiteral("desc"), m2(desconto)},
-                          {QStringLiteral("tot"), m2(subtotal - desconto + acrescimo)},
-                          {QStringLiteral("td"), venda.value(QStringLiteral("TIPO_DESCONTO"))},
-                          {QStringLiteral("troco"), m2(venda.currency(QStringLiteral("TROCO")))}};
+                          {QStringLiteral("vend"), venda.fkVendedor},
+                          {QStringLiteral("cpf"), venda.cpfNota},
+                          {QStringLiteral("sub"), m2(venda.subtotal)},
+                          {QStringLiteral("out"), m2(venda.acrescimo)},
+                          {QStringLiteral("desc"), m2(venda.desconto)},
+                          {QStringLiteral("tot"), m2(venda.subtotal - venda.desconto + venda.acrescimo)},
+                          {QStringLiteral("td"), venda.tipoDesconto},
+                          {QStringLiteral("troco"), m2(venda.troco)}};
 
     // --- master row ---------------------------------------------------
     const QVariant existente =
         db.scalar(QStringLiteral("select CODIGO from NFCE_MASTER where FK_VENDA = :v"), {{QStringLiteral("v"), codigoVenda}});
-    venda.close();
     terminal.close();
     emp.close();
     par.close();
     leitura.commit();
     int mestre = existente.isValid() ? existente.toInt() : 0;
-    if (mestre == 0) {
-        bool okInicial = false;
-        const int inicial = inicialTxt.toInt(&okInicial);
-        int tentativa = 0;
-        bool usouInicial = false;
-        mestre = d.InsereNumerado(QStringLiteral("NFCE_MASTER"), [&](int key) {
-            int numero = 0;
-            // After a collision the stored maximum is the only safe source.
-            if (usarInicial && tentativa == 0) {
-                numero = okInicial ? inicial : 1;
-                usouInicial = true;
-            } else {
-                const int maior = db.scalar(QStringLiteral("select coalesce(max(NUMERO), 0) from NFCE_MASTER "
-                                                           "where SERIE = :s and FKEMPRESA = :e"),
-                                            {{QStringLiteral("s"), serie}, {QStringLiteral("e"), empresa}})
-                                      .toInt();
-                numero = maior > 0 ? maior + 1 : (okInicial && inicial > 0 ? inicial : 1);
-                usouInicial = false;
-            }
-            ++tentativa;
-            db.execute(QStringLiteral("insert into NFCE_MASTER (CODIGO, SERIE, NUMERO, CNF, MODELO, SITUACAO, "
-                                      "FK_VENDA, FKEMPRESA) values (:c, :s, :n, :cnf, :m, 'O', :v, :e)"),
-                       {{QStringLiteral("c"), key},
-                        {QStringLiteral("s"), serie},
-                        {QStringLiteral("n"), numero},
-                        {QStringLiteral("cnf"), QString::number(pdv::dfe::GerarCodigoDFe(numero, 8)).rightJustified(8, QLatin1Char('0'))},
-                        {QStringLiteral("m"), tipoApp == QLatin1String("S") ? QStringLiteral("59") : QStringLiteral("65")},
-                        {QStringLiteral("v"), codigoVenda},
-                        {QStringLiteral("e"), empresa}});
-        });
-        if (usouInicial)
-            db.execute(QStringLiteral("update VENDAS_TERMINAIS set USAR_NUMERO_INICIAL = 'N' where NOME = :n"),
-                       {{QStringLiteral("n"), d.nometerminal}});
-    }
+    if (mestre == 0)
+        mestre = numeraRegistro(d, {codigoVenda, empresa, serie, tipoApp == QLatin1String("S"), usarInicial, inicialTxt});
 
     cabecalho.insert(QStringLiteral("c"), mestre);
     db.execute(QStringLiteral(
@@ -171,25 +333,6 @@ int GeraRegistroFiscal(pdv::core::TDados& d, int codigoVenda, QDate hoje)
     pdv::db::Transaction tx(db);
     db.execute(QStringLiteral("delete from NFCE_DETALHE where FKVENDA = :fk"), {{QStringLiteral("fk"), mestre}});
 
-    // The items with their product (the substitute given for lack of fiscal
-    // stock when the company shows fiscal stock) and its IBPT row in one
-    // statement: a lookup per item costs a round trip and the column
-    // metadata of the whole product row each time.
-    const QString produtoDoItem =
-        exibeFiscal ? QStringLiteral("case when d.ID_PRODUTO_SIMILAR > 0 then d.ID_PRODUTO_SIMILAR else d.ID_PRODUTO end")
-                    : QStringLiteral("d.ID_PRODUTO");
-    Query itens(db, QStringLiteral("select d.ID_PRODUTO, d.ID_PRODUTO_SIMILAR, d.VALOR_ITEM, d.VDESCONTO, d.ACRESCIMO, "
-                                   "d.TOTAL, d.QTD, d.PRECO, p.CODIGO as PRODUTO_ACHADO, p.DESCRICAO, p.CODBARRA, "
-                                   "p.UNIDADE, p.NCM, p.CFOP, p.CSTICMS, p.CSTS, p.CSOSN, p.CEST, p.TIPO, p.ALIQ_ICM, "
-                                   "p.REDUCAO_BASE, p.ALIQ_PIS, p.ALIQ_COF, i.CODIGO as IBPT_NCM, i.NACIONALFEDERAL, "
-                                   "i.IMPORTADOSFEDERAL, i.ESTADUAL, i.MUNICIPAL from VENDAS_DETALHE d "
-                                   "left join PRODUTO p on p.CODIGO = ") +
-                        produtoDoItem +
-                        QStringLiteral(" left join IBPT i on i.CODIGO = p.NCM where d.FKVENDA = :v "
-                                       "order by d.ITEM, d.CODIGO"));
-    itens.setParam(QStringLiteral("v"), codigoVenda);
-    itens.open();
-    const Query& prod = itens;
     // One prepared insert for every item. Keys come from the schema's
     // sequence: every terminal writes its fiscal record's items at once, and
     // a max+1 read inside this transaction would see a snapshot that goes
@@ -225,145 +368,14 @@ int GeraRegistroFiscal(pdv::core::TDados& d, int codigoVenda, QDate hoje)
         }
     };
 
-    struct Somas {
-        Currency item, baseIcms, icms, basePis, pis, baseCof, cof, mun, est, fed, imp, desc, out;
-    } s;
+    const RegrasRegistro regras{regimeNormal, reforma, exibeFiscal, aliqIbs, aliqCbs};
+    Somas s;
     int n = 0;
-    for (; !itens.eof(); itens.next()) {
-        ++n;
-        const int similar = itens.asInt(QStringLiteral("ID_PRODUTO_SIMILAR"));
-        const bool usaSimilar = exibeFiscal && similar > 0;
-        const int produto = usaSimilar ? similar : itens.asInt(QStringLiteral("ID_PRODUTO"));
-        if (prod.isNull(QStringLiteral("PRODUTO_ACHADO")))
-            throw std::runtime_error(QStringLiteral("Produto %1 não encontrado!").arg(produto).toStdString());
-
-        const Currency valorItem = itens.currency(QStringLiteral("VALOR_ITEM"));
-        const Currency vdesc = itens.currency(QStringLiteral("VDESCONTO"));
-        const Currency outros = itens.currency(QStringLiteral("ACRESCIMO"));
-        const Currency total = itens.currency(QStringLiteral("TOTAL"));
-        const Currency qtd = usaSimilar ? Currency(1) : itens.currency(QStringLiteral("QTD"));
-        const Currency preco = usaSimilar ? valorItem : itens.currency(QStringLiteral("PRECO"));
-        const Currency aliqIcmProduto = prod.currency(QStringLiteral("ALIQ_ICM"));
-
-        Currency aliqIcms, baseIcms, valorIcms;
-        QVariant reducaoCol;
-        if (regimeNormal) {
-            const Currency red = prod.currency(QStringLiteral("REDUCAO_BASE"));
-            aliqIcms = aliqIcmProduto;
-            reducaoCol = m2(red);
-            const Currency fator = Currency(1) - red.div(Currency(100));
-            if (aliqIcms > Currency() && red.isZero()) baseIcms = total;
-            if (red > Currency()) baseIcms = total.mul(fator);
-            valorIcms = pct(total.mul(fator), aliqIcms);
-        }
-
-        // PIS/COFINS bases without the ICMS (the product's rate whatever the regime).
-        const Currency x = total - pct(total, aliqIcmProduto);
-        const Currency aliqCof = prod.currency(QStringLiteral("ALIQ_COF"));
-        const Currency aliqPis = prod.currency(QStringLiteral("ALIQ_PIS"));
-        const Currency baseCof = aliqCof > Currency() ? arred(x) : Currency();
-        const Currency valorCof = arred(pct(x, aliqCof));
-        const Currency basePis = aliqPis > Currency() ? arred(x) : Currency();
-        const Currency valorPis = arred(pct(x, aliqPis));
-
-        const QString ncm = prod.text(QStringLiteral("NCM")).trimmed();
-        if (prod.isNull(QStringLiteral("IBPT_NCM")))
-            throw std::runtime_error(QStringLiteral("NCM do produto \"%1\" - \"%2\" Não foi encontrado!")
-                                         .arg(produto)
-                                         .arg(prod.text(QStringLiteral("DESCRICAO")))
-                                         .toStdString());
-        const Currency tMun = arred(pct(total, taxa(prod.text(QStringLiteral("MUNICIPAL")), ncm)));
-        const Currency tEst = arred(pct(total, taxa(prod.text(QStringLiteral("ESTADUAL")), ncm)));
-        Currency tFed, tImp;
-        const QString csticms = prod.text(QStringLiteral("CSTICMS")).trimmed();
-        const QChar origem = csticms.isEmpty() ? QChar() : csticms.at(0);
-        if (origem == QLatin1Char('0') || origem == QLatin1Char('3') || origem == QLatin1Char('4') ||
-            origem == QLatin1Char('5'))
-            tFed = arred(pct(total, taxa(prod.text(QStringLiteral("NACIONALFEDERAL")), ncm)));
-        else
-            tImp = arred(pct(total, taxa(prod.text(QStringLiteral("IMPORTADOSFEDERAL")), ncm)));
-
-        QVariantMap r;
-        if (reforma) {
-            Currency base = arred(valorItem - vdesc + outros);
-            if (base < Currency()) base = Currency();
-            QVariant cclass, rcst;
-            try {
-                Query rc(db, QStringLiteral("select * from RESOLVE_CCLASSTRIB(1, :p, CURRENT_DATE, 'NFCe', 0)"));
-                rc.setParam(QStringLiteral("p"), produto);
-                rc.open();
-                if (!rc.eof()) {
-                    cclass = rc.value(QStringLiteral("R_CCLASSTRIB"));
-                    rcst = rc.value(QStringLiteral("R_CST"));
-                }
-            } catch (const pdv::db::DbError&) {
-                // A database without the procedure: the default classification.
-            }
-            r = {{QStringLiteral("bibs"), m2(base)},
-                 {QStringLiteral("cclass"), cclass.isNull() || !cclass.isValid() ? QVariant(QStringLiteral("000001")) : cclass},
-                 {QStringLiteral("rcst"), rcst.isValid() ? rcst : QVariant(QMetaType::fromType<QString>())},
-                 {QStringLiteral("aibs"), m4(aliqIbs)},
-                 {QStringLiteral("vibs"), m2(pct(base, aliqIbs))},
-                 {QStringLiteral("acbs"), m4(aliqCbs)},
-                 {QStringLiteral("vcbs"), m2(pct(base, aliqCbs))}};
-        } else {
-            r = {{QStringLiteral("bibs"), QVariant(QMetaType::fromType<QString>())},
-                 {QStringLiteral("cclass"), QVariant(QMetaType::fromType<QString>())},
-                 {QStringLiteral("rcst"), QVariant(QMetaType::fromType<QString>())},
-                 {QStringLiteral("aibs"), QVariant(QMetaType::fromType<QString>())},
-                 {QStringLiteral("vibs"), m2(Currency())},
-                 {QStringLiteral("acbs"), QVariant(QMetaType::fromType<QString>())},
-                 {QStringLiteral("vcbs"), m2(Currency())}};
-        }
-
-        QVariantMap p = r;
-        p.insert({{QStringLiteral("fk"), mestre},
-                  {QStringLiteral("prod"), produto},
-                  {QStringLiteral("item"), n},
-                  {QStringLiteral("barra"), prod.text(QStringLiteral("CODBARRA")).left(14)},
-                  {QStringLiteral("ncm"), ncm},
-                  {QStringLiteral("cfop"), prod.text(QStringLiteral("CFOP")).trimmed().left(4)},
-                  {QStringLiteral("cst"), csticms.left(3)},
-                  {QStringLiteral("csts"), prod.text(QStringLiteral("CSTS")).trimmed().left(2)},
-                  {QStringLiteral("csosn"), prod.text(QStringLiteral("CSOSN")).trimmed()},
-                  {QStringLiteral("cest"), prod.text(QStringLiteral("CEST")).trimmed()},
-                  {QStringLiteral("tipo"), prod.text(QStringLiteral("TIPO")).left(1)},
-                  {QStringLiteral("un"), prod.text(QStringLiteral("UNIDADE")).left(3)},
-                  {QStringLiteral("qtd"), pdv::db::fromCurrency(qtd.rounded(3, Rounding::HalfAwayFromZero))},
-                  {QStringLiteral("preco"), m2(preco)},
-                  {QStringLiteral("vitem"), m2(valorItem)},
-                  {QStringLiteral("vdesc"), m2(vdesc)},
-                  {QStringLiteral("outros"), m2(outros)},
-                  {QStringLiteral("total"), m2(valorItem - vdesc + outros)},
-                  {QStringLiteral("bicms"), m2(baseIcms)},
-                  {QStringLiteral("aicms"), m2(aliqIcms)},
-                  {QStringLiteral("vicms"), m2(valorIcms)},
-                  {QStringLiteral("red"), regimeNormal ? reducaoCol : QVariant(QMetaType::fromType<double>())},
-                  {QStringLiteral("bpis"), m2(basePis)},
-                  {QStringLiteral("apis"), m2(aliqPis)},
-                  {QStringLiteral("vpis"), m2(valorPis)},
-                  {QStringLiteral("bcof"), m2(baseCof)},
-                  {QStringLiteral("acof"), m2(aliqCof)},
-                  {QStringLiteral("vcof"), m2(valorCof)},
-                  {QStringLiteral("mun"), m2(tMun)},
-                  {QStringLiteral("est"), m2(tEst)},
-                  {QStringLiteral("fed"), m2(tFed)},
-                  {QStringLiteral("imp"), m2(tImp)}});
+    for (const ItemVendaConcluida& item : venda.itens) {
+        QVariantMap p = colunasDoItem(db, item, regras, s);
+        p.insert(QStringLiteral("fk"), mestre);
+        p.insert(QStringLiteral("item"), ++n);
         insereItem(p);
-
-        s.item += valorItem;
-        s.baseIcms += arred(baseIcms);
-        s.icms += arred(valorIcms);
-        s.basePis += basePis;
-        s.pis += valorPis;
-        s.baseCof += baseCof;
-        s.cof += valorCof;
-        s.mun += tMun;
-        s.est += tEst;
-        s.fed += tFed;
-        s.imp += tImp;
-        s.desc += vdesc;
-        s.out += outros;
     }
 
     db.execute(QStringLiteral("update NFCE_MASTER set BASEICMS = :bi, TOTALICMS = :ti, BASEISS = 0, TOTALISS = 0, "

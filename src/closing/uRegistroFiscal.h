@@ -5,6 +5,7 @@
 // fiscal product, ICMS/PIS/COFINS bases and values, the approximate tax
 // burden of the IBPT table and the IBS/CBS of the tax reform. The document
 // builders read the document's content from these rows.
+#include "closing/VendaConcluida.h"
 #include "platform/money/currency.h"
 
 #include <QDate>
@@ -30,5 +31,7 @@ bool FlagLigada(const QVariant& v);
 // Throws std::runtime_error with a Portuguese message (a product whose NCM
 // has no IBPT row: "NCM do produto ... Não foi encontrado!").
 int GeraRegistroFiscal(pdv::core::TDados& dados, int codigoVenda, QDate hoje = QDate::currentDate());
+// The same from the sale already read.
+int GeraRegistroFiscal(pdv::core::TDados& dados, const VendaConcluida& venda, QDate hoje = QDate::currentDate());
 
 }  // namespace pdv::closing

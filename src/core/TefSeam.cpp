@@ -8,19 +8,13 @@ std::unique_ptr<TefFrontEnd>& shared()
     static std::unique_ptr<TefFrontEnd> frontEnd;
     return frontEnd;
 }
-std::function<std::unique_ptr<TefFrontEnd>()>& factory()
-{
-    static std::function<std::unique_ptr<TefFrontEnd>()> f;
-    return f;
-}
 }  // namespace
 
 TefFrontEnd* FrmTef() { return shared().get(); }
 void setFrmTef(std::unique_ptr<TefFrontEnd> frontEnd) { shared() = std::move(frontEnd); }
-void setTefFactory(std::function<std::unique_ptr<TefFrontEnd>()> f) { factory() = std::move(f); }
-std::unique_ptr<TefFrontEnd> criarTef()
+std::unique_ptr<TefFrontEnd> criarTef(const FabricaTef& fabrica)
 {
-    if (factory()) return factory()();
+    if (fabrica) return fabrica();
     return std::make_unique<TefNulo>();
 }
 

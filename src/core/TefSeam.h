@@ -38,12 +38,14 @@ public:
     void AtivarTEF(int) override {}
 };
 
+// Makes the front end; the TEF subsystem hands one in at start-up.
+using FabricaTef = std::function<std::unique_ptr<TefFrontEnd>()>;
+
 // The shared front end (created at start-up; InicializaTef creates it again
-// through the factory when it is empty) and the factory the TEF subsystem
-// installs. The default factory makes a TefNulo.
+// through the main data module's factory when it is empty).
 TefFrontEnd* FrmTef();
 void setFrmTef(std::unique_ptr<TefFrontEnd> frontEnd);
-void setTefFactory(std::function<std::unique_ptr<TefFrontEnd>()> factory);
-std::unique_ptr<TefFrontEnd> criarTef();
+// The factory's front end; a TefNulo when there is no factory.
+std::unique_ptr<TefFrontEnd> criarTef(const FabricaTef& fabrica);
 
 }  // namespace pdv::core

@@ -297,7 +297,7 @@ bool TDados::InicializaTef()
 {
     if (TefFrontEnd* tef = FrmTef(); tef && tef->GetIniciado()) return true;
     try {
-        if (!FrmTef()) setFrmTef(criarTef());
+        if (!FrmTef()) setFrmTef(criarTef(fabricaTef));
         TefFrontEnd* tef = FrmTef();
         auto t = [this](const char* c) { return qryTerminal.text(QString::fromLatin1(c)); };
         auto s = [&](const char* c) { return t(c) == QLatin1String("S"); };

@@ -10,6 +10,7 @@
 // is committed at once. Hold a pdv::db::Transaction around several writes
 // that must stand or fall together.
 
+#include "core/TefSeam.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/Query.h"
@@ -124,6 +125,8 @@ public:
     bool checanfce(int codigoVenda);
     // Starts the TEF front end once; false (after a message) on failure.
     bool InicializaTef();
+    // The TEF subsystem's front end, handed in at start-up; empty: TefNulo.
+    FabricaTef fabricaTef;
 
     // --- keys and reversal ---------------------------------------------
     // Highest Campo of Tabela (filtra "S": among rows whose column `where`

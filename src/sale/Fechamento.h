@@ -1,8 +1,8 @@
 #pragma once
-// Where the finishing key hands a sale to the closing form. The closing
-// library registers its opener at start-up; until one is registered the
-// sale screen stops with a clear message. The opener shows the closing form
-// modally for the sale and returns its vFinalizou.
+// Where the finishing key hands a sale to the closing form: the opener the
+// sale screen is given at start-up. It shows the closing form modally for
+// the sale and returns its vFinalizou. None given: the sale screen stops
+// with a clear message.
 #include <functional>
 
 class QWidget;
@@ -14,8 +14,5 @@ class TDados;
 namespace pdv::sale {
 
 using AbreFechamento = std::function<bool(pdv::core::TDados& dados, int codigoVenda, QWidget* parent)>;
-
-void registraFechamento(AbreFechamento abre);
-const AbreFechamento& fechamentoRegistrado();
 
 }  // namespace pdv::sale

@@ -125,8 +125,9 @@ QLabel* TFrmPDV::comando(const char* nome, const QString& legenda)
     return l;
 }
 
-TFrmPDV::TFrmPDV(pdv::core::TDados& dados, pdv::backoffice::TDMEstoque& estoque, QWidget* parent)
-    : QWidget(parent), dados_(dados), estoque_(estoque)
+TFrmPDV::TFrmPDV(pdv::core::TDados& dados, pdv::backoffice::TDMEstoque& estoque, AbreFechamento abre,
+                 QWidget* parent)
+    : QWidget(parent), abreFechamento(std::move(abre)), dados_(dados), estoque_(estoque)
 {
     setObjectName(FromUtf8("TFrmPDV"));
     montaTela();
@@ -922,8 +923,7 @@ void TFrmPDV::btnFinalizaClick()
             PosicionaFoco();
             return;
         }
-        const AbreFechamento& abre = fechamentoRegistrado();
-        if (!abre) {
+        if (!abreFechamento) {
             pdv::ui::showMessage(FromUtf8("O fechamento da venda ainda não está disponível neste terminal. A venda continua "
                                           "aberta com todos os itens."),
                                  pdv::ui::MsgKind::Warning, this);
@@ -933,7 +933,7 @@ void TFrmPDV::btnFinalizaClick()
         dados_.tela = FromUtf8("FPG");
         bool finalizou = false;
         try {
-            finalizou = abre(dados_, venda_->codigo(), this);
+            finalizou = abreFechamento(dados_, venda_->codigo(), this);
         } catch (...) {
             dados_.tela = FromUtf8("PDV");
             throw;

@@ -3,6 +3,7 @@
 // entry, the sale record and the till live in the plain classes beside it
 // (ItemEntry, TBuscaProduto, TVenda, TItensVenda, AberturaCaixa).
 #include "sale/ConfigVenda.h"
+#include "sale/Fechamento.h"
 #include "sale/ItensVenda.h"
 #include "sale/Produto.h"
 
@@ -37,8 +38,12 @@ class TItensVenda;
 
 class TFrmPDV : public QWidget {
 public:
-    TFrmPDV(pdv::core::TDados& dados, pdv::backoffice::TDMEstoque& estoque, QWidget* parent = nullptr);
+    TFrmPDV(pdv::core::TDados& dados, pdv::backoffice::TDMEstoque& estoque, AbreFechamento abreFechamento = {},
+            QWidget* parent = nullptr);
     ~TFrmPDV() override;
+
+    // The closing form of the finishing key, handed in at start-up.
+    AbreFechamento abreFechamento;
 
     // Handlers (named after the component and event they serve).
     void FormShow();

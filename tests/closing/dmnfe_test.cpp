@@ -25,6 +25,13 @@ using pdv::test::SefazStandIn;
 
 namespace {
 
+// The seam answers the outcome and the text the closing shows.
+void ExpectDesfecho(const Desfecho& d, Desfecho::Estado estado, const char* texto)
+{
+    EXPECT_EQ(d.estado, estado) << d.motivo.toStdString();
+    EXPECT_TRUE(d.motivo.contains(QString::fromUtf8(texto))) << d.motivo.toStdString();
+}
+
 class DmNFeTest : public pdv::test::DadosFixture {
 protected:
     void SetUp() override
@@ -141,7 +148,7 @@ TEST_F(DmNFeTest, SeamDoFechamentoEmiteNaThreadDeEnvio)
     ServicosFechamento servicos;
     RegistraEmissaoNFCe(servicos, dm);
     ASSERT_TRUE(servicos.emissaoFiscal);
-    EXPECT_TRUE(servicos.emissaoFiscal(*dados, 1));
+    EXPECT_EQ(servicos.emissaoFiscal(*dados, 1).estado, Desfecho::Estado::Feito);
     EXPECT_EQ(db.scalar("select SITUACAO from NFCE_MASTER where FK_VENDA = 1").toString(), "T");
     auto lido = [&] {
         QFile f(cupom);
@@ -165,8 +172,7 @@ TEST_F(DmNFeTest, SeamDoFechamentoEmiteNaThreadDeEnvio)
                "ACRESCIMO, TOTAL) values (2, 2, 1, 10, 1, 5, 5, 0, 0, 5)");
     db.execute("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, VALOR) values (2, 2, 1, 5)");
     QFile::remove(cupom);
-    modal->expectMessage("contingência");
-    EXPECT_TRUE(servicos.emissaoFiscal(*dados, 2));
+    ExpectDesfecho(servicos.emissaoFiscal(*dados, 2), Desfecho::Estado::Feito, "contingência");
     EXPECT_EQ(db.scalar("select SITUACAO from NFCE_MASTER where FK_VENDA = 2").toString(), "O");
     EXPECT_EQ(db.scalar("select CHAVE from NFCE_MASTER where FK_VENDA = 2").toString().mid(34, 1), "9");
     EXPECT_TRUE(lido().contains("CONTING")) << lido().left(400).toStdString();
@@ -244,8 +250,7 @@ TEST_F(EmissaoSeamTest, ImpressoraDePaginaAvisaQueNadaFoiImpresso)
 {
     db.execute("update VENDAS_TERMINAIS set TIPOIMPRESSORA = '3'");
     venda(1);
-    modal->expectMessage("a NFC-e não foi impressa");
-    EXPECT_TRUE(servicos.emissaoFiscal(*dados, 1));
+    ExpectDesfecho(servicos.emissaoFiscal(*dados, 1), Desfecho::Estado::Feito, "a NFC-e não foi impressa");
     EXPECT_EQ(situacao(1), "T");
     EXPECT_FALSE(QFile::exists(cupom)) << "nothing may reach the roll port (receipt or drawer)";
     // Still stored for a reprint once the terminal prints on the roll.
@@ -260,16 +265,14 @@ TEST_F(EmissaoSeamTest, ContingenciaPerguntaRegrasSeguramEErrosTemPrefixo)
     db.execute("update VENDAS_TERMINAIS set IMPRIME = 'S'");
     venda(1);
     modal->expectConfirm(false, "Deseja Imprimir Contingência?");
-    modal->expectMessage("NFCe será emitido em contingência!");
-    EXPECT_TRUE(servicos.emissaoFiscal(*dados, 1));
+    ExpectDesfecho(servicos.emissaoFiscal(*dados, 1), Desfecho::Estado::Feito, "NFCe será emitido em contingência!");
     EXPECT_EQ(situacao(1), "O");
     EXPECT_FALSE(impresso().contains("CONTING"));
 
     // An offline document that breaks a rule finishes nothing.
     db.execute("update EMPRESA set IE = '111222333445'");
     venda(2);
-    modal->expectMessage("Erros encontrados");
-    EXPECT_FALSE(servicos.emissaoFiscal(*dados, 2));
+    ExpectDesfecho(servicos.emissaoFiscal(*dados, 2), Desfecho::Estado::Pendente, "Erros encontrados");
     EXPECT_EQ(situacao(2), "O");
 
     // An error of the issue reaches the closing with the prefix.

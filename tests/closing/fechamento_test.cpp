@@ -12,6 +12,7 @@
 
 using pdv::Currency;
 using pdv::closing::TFechamento;
+using pdv::closing::Desfecho;
 using R = TFechamento::Resultado;
 
 namespace pdv::test {
@@ -232,14 +233,14 @@ TEST_F(FechamentoTest, RecusasNaoDeixamNadaLancado)
         pdv::closing::ServicosFechamento servicos = {};         // card, PIX, fiscal stand-ins
     };
     auto msg = [](const char* t) { return [t](pdv::ui::ScriptedModal& m) { m.expectMessage(QString::fromUtf8(t)); }; };
-    using Servico = std::function<bool(pdv::core::TDados&, int)> pdv::closing::ServicosFechamento::*;
+    using Servico = std::function<Desfecho(pdv::core::TDados&, int)> pdv::closing::ServicosFechamento::*;
     auto recusa = [](Servico servico) {
         pdv::closing::ServicosFechamento sv;
-        sv.*servico = [](pdv::core::TDados&, int) { return false; };
+        sv.*servico = [](pdv::core::TDados&, int) { return Desfecho::recusado(); };
         return sv;
     };
     pdv::closing::ServicosFechamento emissaoComErro;
-    emissaoComErro.emissaoFiscal = [](pdv::core::TDados&, int) -> bool {
+    emissaoComErro.emissaoFiscal = [](pdv::core::TDados&, int) -> Desfecho {
         throw pdv::closing::ErroFechamento(QString::fromUtf8("Erro ao transmitir venda: sem conexão"));
     };
     std::vector<Caso> casos = {
@@ -426,7 +427,7 @@ TEST_F(FechamentoTest, FechamentoInterrompidoDesfeitoNaPartida)
     terminal("FLAG = 'N'");
     const int v = venda({"50.00"}, 2);
     pdv::closing::ServicosFechamento sv;
-    sv.emissaoFiscal = [&](pdv::core::TDados&, int) -> bool { throw ProcessoParado{}; };
+    sv.emissaoFiscal = [&](pdv::core::TDados&, int) -> Desfecho { throw ProcessoParado{}; };
     {
         TFechamento f(*dados, v, sv);
         f.AbreVenda();
@@ -454,7 +455,7 @@ TEST_F(FechamentoTest, FechamentoInterrompidoDesfeitoNaPartida)
     EXPECT_TRUE(TFechamento::EstornaTentativasPendentes(*dados).empty());
 
     // Concluded again: one posting of each kind.
-    sv.emissaoFiscal = [](pdv::core::TDados&, int) { return true; };
+    sv.emissaoFiscal = [](pdv::core::TDados&, int) { return Desfecho::feito(); };
     TFechamento g(*dados, v, sv);
     g.AbreVenda();
     paga(g, Dinheiro, "30.00");
@@ -478,11 +479,11 @@ TEST_F(FechamentoTest, PixAntesDaNotaENotaUmaSoVez)
     sv.pix = [&](pdv::core::TDados&, int venda) {
         EXPECT_EQ(venda, v);
         ordem << "pix";
-        return true;
+        return Desfecho::feito();
     };
     sv.emissaoFiscal = [&](pdv::core::TDados&, int) {
         ordem << "nota";
-        return true;
+        return Desfecho::feito();
     };
     TFechamento f(*dados, v, sv);
     f.AbreVenda();
@@ -496,7 +497,7 @@ TEST_F(FechamentoTest, PixAntesDaNotaENotaUmaSoVez)
     // A PIX not received: no document.
     const int w = venda({"10.00"});
     ordem.clear();
-    sv.pix = [&](pdv::core::TDados&, int) { return false; };
+    sv.pix = [&](pdv::core::TDados&, int) { return Desfecho::recusado(); };
     TFechamento g(*dados, w, sv);
     g.AbreVenda();
     paga(g, Pix, "10.00");

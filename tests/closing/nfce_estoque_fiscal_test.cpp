@@ -155,7 +155,7 @@ TEST_F(EstoqueFiscalTest, EscapeSemSubstitutoRecusaEmissaoENadaGrava)
     ServicosFechamento sv;
     sv.emissaoFiscal = [this](pdv::core::TDados& d, int v) {
         EmiteNFCe(d, nfe, v);
-        return true;
+        return Desfecho::feito();
     };
     TFechamento f(*dados, 1, sv);
     try {

@@ -118,15 +118,14 @@ TEST_F(TelaTest, ClosedTillOpensWithF2ThenItemsByKeyboard)
     EXPECT_EQ(estoque(3), *Currency::parse("99"));  // sold twice, one deleted
 
     // F7 (Shift too) stops with a clear message until the closing form exists.
-    pdv::sale::registraFechamento({});
+    t->abreFechamento = {};
     modal->expectMessage("fechamento da venda ainda não está disponível");
     QTest::keyClick(t->EdtProdutoP, Qt::Key_F7, Qt::ShiftModifier);
-    // With the closing registered, a concluded closing starts the next sale.
+    // With the closing handed in, a concluded closing starts the next sale.
     int recebida = 0;
-    pdv::sale::registraFechamento([&](pdv::core::TDados&, int venda, QWidget*) { recebida = venda; return true; });
+    t->abreFechamento = [&](pdv::core::TDados&, int venda, QWidget*) { recebida = venda; return true; };
     const int anterior = t->venda().codigo();
     QTest::keyClick(t->EdtProdutoP, Qt::Key_F7);
-    pdv::sale::registraFechamento({});
     EXPECT_EQ(recebida, anterior);
     EXPECT_GT(t->venda().codigo(), anterior);
     EXPECT_EQ(t->DBGridP->rowCount(), 0);
@@ -176,9 +175,8 @@ TEST_F(TelaTest, PreSaleConcludedStaysForTheTill)
     ASSERT_EQ(t->DBGridP->rowCount(), 1);
     const int pedido = t->venda().codigo();
     db.execute("update VENDAS_MASTER set DATA_EMISSAO = current_date - 3 where CODIGO = :c", {{"c", pedido}});
-    pdv::sale::registraFechamento([](pdv::core::TDados&, int, QWidget*) { return true; });
+    t->abreFechamento = [](pdv::core::TDados&, int, QWidget*) { return true; };
     QTest::keyClick(t->EdtProdutoP, Qt::Key_F7);
-    pdv::sale::registraFechamento({});
     pdv::db::Query q(db, "select SITUACAO, TIPO, FK_CAIXA, LOTE, DATA_EMISSAO, DATA_SAIDA from VENDAS_MASTER where CODIGO = :c");
     q.setParam("c", pedido);
     q.open();
@@ -193,9 +191,8 @@ TEST_F(TelaTest, PreSaleConcludedStaysForTheTill)
     EXPECT_GT(t->venda().codigo(), pedido);
     digita(*t, "7891234500045");
     const int outro = t->venda().codigo();
-    pdv::sale::registraFechamento([](pdv::core::TDados&, int, QWidget*) { return false; });
+    t->abreFechamento = [](pdv::core::TDados&, int, QWidget*) { return false; };
     QTest::keyClick(t->EdtProdutoP, Qt::Key_F7);
-    pdv::sale::registraFechamento({});
     EXPECT_EQ(db.scalar("select SITUACAO from VENDAS_MASTER where CODIGO = :c", {{"c", outro}}).toString(), "X");
 }
 

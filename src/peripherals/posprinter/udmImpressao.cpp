@@ -38,10 +38,10 @@ TDMImpressao::TDMImpressao() {
     KitPosPrinter1.ConfigQRCode.SetLarguraModulo(4);
     KitPosPrinter1.ConfigQRCode.SetErrorLevel(0);
     KitPosPrinter1.LinhasEntreCupons = 0;
-    if (!DMImpressao) DMImpressao = this;
 }
 
 TDMImpressao::~TDMImpressao() {
+    // Never left pointing at a module that is gone.
     if (DMImpressao == this) DMImpressao = nullptr;
 }
 

@@ -1,0 +1,22 @@
+#pragma once
+// The pieces plugged into the checkout, in one value made at start-up
+// (app/Inicio.cpp) and handed to what uses them. An empty member is its
+// do-nothing stand-in: no TEF front end is a TefNulo, no card, PIX or fiscal
+// service stops the sale that needs it with a clear message, no closing
+// form keeps the sale open on the sale screen.
+#include "closing/Fechamento.h"
+#include "core/TefSeam.h"
+#include "sale/Fechamento.h"
+
+namespace pdv::closing {
+
+struct ServicosPdv {
+    // Card, PIX and fiscal issue at the closing, and its secondary forms.
+    ServicosFechamento fechamento;
+    // The TEF front end the main data module starts (InicializaTef).
+    pdv::core::FabricaTef tef;
+    // F7 of the sale screen.
+    pdv::sale::AbreFechamento abreFechamento;
+};
+
+}  // namespace pdv::closing
