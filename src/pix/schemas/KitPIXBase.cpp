@@ -241,14 +241,18 @@ TDateTime TextoParaDataHora(std::string_view t, int* bias) {
         throw EKitPixException("Data inválida: \"" + std::string(t.substr(0, 40)) + "\"");
     const int y = Numero(t, 0, 4), m = Numero(t, 5, 2), d = Numero(t, 8, 2);
     const int hh = Numero(t, 11, 2), nn = Numero(t, 14, 2), ss = Numero(t, 17, 2);
+    // Fraction of a second only after a point: in "…:00-03:00" the digits
+    // after the seconds belong to the zone. "…:05.5Z" is half a second.
     int ms = 0;
-    for (std::size_t i = 20; i < 23 && i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i)
-        ms = ms * 10 + (t[i] - '0');
-    // "…:05.5Z" is half a second: scale the digits read to thousandths.
-    std::size_t nd = 0;
-    while (20 + nd < t.size() && nd < 3 && t[20 + nd] >= '0' && t[20 + nd] <= '9') ++nd;
-    if (nd == 1) ms *= 100;
-    if (nd == 2) ms *= 10;
+    if (t.size() > 20 && t[19] == '.') {
+        std::size_t nd = 0;
+        while (20 + nd < t.size() && nd < 3 && t[20 + nd] >= '0' && t[20 + nd] <= '9') {
+            ms = ms * 10 + (t[20 + nd] - '0');
+            ++nd;
+        }
+        if (nd == 1) ms *= 100;
+        if (nd == 2) ms *= 10;
+    }
     static const int mdias[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool bissexto = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
     if (y < 1 || m < 1 || m > 12 || d < 1 || d > mdias[m - 1] || (m == 2 && d == 29 && !bissexto) ||
