@@ -25,6 +25,10 @@ struct PedidoPsp {
 };
 
 struct RespostaPsp {
+    RespostaPsp(int s = 200, std::string c = {}, std::string tipo = "application/json",
+                std::vector<std::pair<std::string, std::string>> cab = {}, int atraso = 0)
+        : status(s), corpo(std::move(c)), contentType(std::move(tipo)), cabecalhos(std::move(cab)),
+          atrasoMs(atraso) {}
     int status = 200;
     std::string corpo;
     // Raw bytes are sent as application/octet-stream, so the server never

@@ -284,22 +284,26 @@ void TKitQueryParams::SetAsURL(const std::string& texto) {
         if (c >= 'a' && c <= 'f') return c - 'a' + 10;
         return -1;
     };
-    std::string d;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        if (t[i] == '%' && i + 2 < t.size() + 0 && hex(t[i + 1]) >= 0 && hex(t[i + 2]) >= 0) {
-            d += char(hex(t[i + 1]) * 16 + hex(t[i + 2]));
-            i += 2;
-        } else {
-            d += t[i];
+    auto decodificar = [&](const std::string& e) {
+        std::string d;
+        for (std::size_t i = 0; i < e.size(); ++i) {
+            if (e[i] == '%' && i + 2 < e.size() && hex(e[i + 1]) >= 0 && hex(e[i + 2]) >= 0) {
+                d += char(hex(e[i + 1]) * 16 + hex(e[i + 2]));
+                i += 2;
+            } else {
+                d += e[i];
+            }
         }
-    }
+        return d;
+    };
+    // Split first, then decode: an encoded "&" or "=" belongs to its value.
     std::size_t ini = 0;
-    while (ini <= d.size() && !d.empty()) {
-        const std::size_t fim = d.find('&', ini);
-        const std::string par = d.substr(ini, fim == std::string::npos ? fim : fim - ini);
+    while (!t.empty()) {
+        const std::size_t fim = t.find('&', ini);
+        const std::string par = t.substr(ini, fim == std::string::npos ? fim : fim - ini);
         const std::size_t eq = par.find('=');
-        if (eq == std::string::npos) linhas_.emplace_back("", par);
-        else linhas_.emplace_back(par.substr(0, eq), par.substr(eq + 1));
+        if (eq == std::string::npos) linhas_.emplace_back("", decodificar(par));
+        else linhas_.emplace_back(decodificar(par.substr(0, eq)), decodificar(par.substr(eq + 1)));
         if (fim == std::string::npos) break;
         ini = fim + 1;
     }
@@ -479,12 +483,10 @@ std::string TKitPSP::MontarURL(std::string url, const std::string& method,
     if (!caminho.empty()) url += caminho;
     ConfigurarParametrosCaminho(method, endPoint);
     ConfigurarParametrosConsulta(method, endPoint);
-    for (const auto& p : URLPathParams) {
-        std::string seg = urlEncode(p);
-        // an encoded "/" never ends a segment, so only a raw one is dropped
-        while (!seg.empty() && seg.back() == '/') seg.pop_back();
+    for (std::string p : URLPathParams) {
+        while (!p.empty() && p.back() == '/') p.pop_back();
         if (url.empty() || url.back() != '/') url += '/';
-        url += seg;
+        url += urlEncode(p);
     }
     const std::string q = URLQueryParams.AsURL();
     if (!q.empty()) url += "?" + q;

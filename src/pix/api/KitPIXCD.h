@@ -412,7 +412,7 @@ private:
     std::unique_ptr<TKitPixEndPointWebhookCobR> epWebhookCobR_;
 };
 
-// Decompresses an answer by its first bytes: gzip (1F 8B 08), zlib (78 9C)
+// Decompresses an answer by its first bytes: gzip (1F 8B 08), zlib (78 xx)
 // or the first entry of a ZIP archive (50 4B 03 04); anything else comes back
 // unchanged. Raises EKitPixHttpException on a damaged stream or an output past
 // `limite` bytes.

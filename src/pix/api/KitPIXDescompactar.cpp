@@ -1,5 +1,5 @@
 // Compressed answers of the PSPs, recognised by their first bytes: gzip
-// (RFC 1952), zlib (RFC 1950) and the first entry of a ZIP archive (PKWARE
+// (RFC 1952), zlib (RFC 1950, any compression level) and the first entry of a ZIP archive (PKWARE
 // APPNOTE, local file header), stored or deflated.
 
 #include <cstdint>
@@ -66,7 +66,9 @@ std::string DescompactarResposta(const std::string& dados, std::size_t limite) {
     const auto* b = reinterpret_cast<const unsigned char*>(dados.data());
     const std::size_t n = dados.size();
     if (n >= 3 && b[0] == 0x1F && b[1] == 0x8B && b[2] == 0x08) return Inflar(b, n, 31, limite);
-    if (n >= 2 && b[0] == 0x78 && b[1] == 0x9C) return Inflar(b, n, 15, limite);
+    // zlib: 78 9C at the default level, 78 01 / 78 5E / 78 DA at others;
+    // the header's own check (a multiple of 31) tells them from text.
+    if (n >= 2 && b[0] == 0x78 && (b[0] * 256 + b[1]) % 31 == 0) return Inflar(b, n, 15, limite);
     if (n >= 4 && b[0] == 0x50 && b[1] == 0x4B && b[2] == 0x03 && b[3] == 0x04) {
         if (n < 30) Danificada();
         const std::uint32_t flags = Le(b + 6, 2);
