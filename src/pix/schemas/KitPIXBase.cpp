@@ -34,7 +34,13 @@ const TKitJSON& ObjetoVazio() {
 }
 
 TKitJSON Parse(const std::string& text) {
-    if (Trim(text).empty()) return TKitJSON::object();
+    bool vazio = true;  // blanks only (no copy of a long answer to find out)
+    for (unsigned char c : text)
+        if (c > ' ') {
+            vazio = false;
+            break;
+        }
+    if (vazio) return TKitJSON::object();
     try {
         return TKitJSON::parse(text);
     } catch (const nlohmann::json::exception&) {
@@ -58,14 +64,27 @@ void TKitPIXSchema::AssignSchema(const TKitPIXSchema*) { NaoImplementado("Assign
 void TKitPIXSchema::DoWriteToJSon(TKitJSON&) const { NaoImplementado("DoWriteToJSon"); }
 void TKitPIXSchema::DoReadFromJSon(const TKitJSON&) { NaoImplementado("DoReadFromJSon"); }
 
+namespace {
+// An ordered object is a vector of (const key, value) pairs: growing it
+// copies every member already written, nested bodies included, because a
+// const key cannot be moved. Room for a whole key table up front.
+void Reservar(TKitJSON& o) {
+    if (!o.is_object()) o = TKitJSON::object();
+    auto& membros = o.get_ref<TKitJSON::object_t&>();
+    if (membros.capacity() < 16) membros.reserve(16);
+}
+}  // namespace
+
 void TKitPIXSchema::WriteToJSon(TKitJSON& parent) const {
     if (IsEmpty()) return;
     if (objectName_.empty()) {
+        Reservar(parent);
         DoWriteToJSon(parent);
         return;
     }
+    Reservar(parent);
     TKitJSON& alvo = parent[objectName_];
-    if (!alvo.is_object()) alvo = TKitJSON::object();
+    Reservar(alvo);
     DoWriteToJSon(alvo);
 }
 
@@ -118,7 +137,7 @@ void TKitPIXSchemaArray::WriteToJSon(TKitJSON& parent) const {
         item->WriteToJSon(o);
         arr.push_back(std::move(o));
     }
-    parent[arrayName_] = std::move(arr);
+    json::Poe(parent, arrayName_, std::move(arr));
 }
 
 void TKitPIXSchemaArray::ReadFromJSon(const TKitJSON& parent) {

@@ -185,6 +185,13 @@ TDateTime DataHoraLocal(const TKitJSON& o, const char* chave);
 TDateTime Data(const TKitJSON& o, const char* chave);
 // The value of a JSON scalar as a money amount (strict).
 Currency ValorDe(const TKitJSON& v, const char* chave);
+// Appends a member to an object that does not hold that key yet (each key
+// table writes a key once): no search, the bodies of long lists are big.
+template <class V>
+void Poe(TKitJSON& o, const std::string& chave, V&& valor) {
+    if (!o.is_object()) o = TKitJSON::object();
+    o.get_ref<TKitJSON::object_t&>().emplace_back(chave, std::forward<V>(valor));
+}
 }  // namespace json
 
 }  // namespace pdv::pix

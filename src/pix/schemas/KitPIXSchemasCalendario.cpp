@@ -33,11 +33,11 @@ void TKitPIXCalendarioCobBase::Assign(const TKitPIXCalendarioCobBase& s) {
 }
 
 void TKitPIXCalendarioCobBase::DoWriteToJSon(TKitJSON& o) const {
-    if (!IsZeroDate(criacao)) o["criacao"] = DataHoraComFusoParaTexto(criacao, criacao_Bias);
+    if (!IsZeroDate(criacao)) json::Poe(o, "criacao", DataHoraComFusoParaTexto(criacao, criacao_Bias));
     if (!IsZeroDate(apresentacao))
-        o["apresentacao"] = DataHoraComFusoParaTexto(apresentacao, apresentacao_Bias);
-    if (!IsZeroDate(dataDeVencimento)) o["dataDeVencimento"] = DataParaTexto(dataDeVencimento);
-    if (expiracao != 0) o["expiracao"] = expiracao;
+        json::Poe(o, "apresentacao", DataHoraComFusoParaTexto(apresentacao, apresentacao_Bias));
+    if (!IsZeroDate(dataDeVencimento)) json::Poe(o, "dataDeVencimento", DataParaTexto(dataDeVencimento));
+    if (expiracao != 0) json::Poe(o, "expiracao", expiracao);
 }
 
 void TKitPIXCalendarioCobBase::DoReadFromJSon(const TKitJSON& o) {
@@ -75,12 +75,12 @@ void TKitPIXLocationBase::Assign(const TKitPIXLocationBase& s) {
 }
 
 void TKitPIXLocationBase::DoWriteToJSon(TKitJSON& o) const {
-    if (id != 0) o["id"] = id;
-    if (tipoCob != TKitPIXTipoCobranca::tcoNenhuma) o["tipoCob"] = TipoCobrancaToText(tipoCob);
-    if (fcriacao > 0) o["criacao"] = DataHoraComFusoParaTexto(fcriacao, fcriacao_Bias);
-    if (!ftxId.empty()) o["txid"] = ftxId;
-    if (!location.empty()) o["location"] = location;
-    if (!fidRec.empty()) o["idRec"] = fidRec;
+    if (id != 0) json::Poe(o, "id", id);
+    if (tipoCob != TKitPIXTipoCobranca::tcoNenhuma) json::Poe(o, "tipoCob", TipoCobrancaToText(tipoCob));
+    if (fcriacao > 0) json::Poe(o, "criacao", DataHoraComFusoParaTexto(fcriacao, fcriacao_Bias));
+    if (!ftxId.empty()) json::Poe(o, "txid", ftxId);
+    if (!location.empty()) json::Poe(o, "location", location);
+    if (!fidRec.empty()) json::Poe(o, "idRec", fidRec);
 }
 
 void TKitPIXLocationBase::DoReadFromJSon(const TKitJSON& o) {
@@ -129,10 +129,10 @@ void TKitPIXPaginacao::Assign(const TKitPIXPaginacao& s) {
 }
 
 void TKitPIXPaginacao::DoWriteToJSon(TKitJSON& o) const {
-    o["itensPorPagina"] = itensPorPagina;
-    o["paginaAtual"] = paginaAtual;
-    o["quantidadeDePaginas"] = quantidadeDePaginas;
-    o["quantidadeTotalDeItens"] = quantidadeTotalDeItens;
+    json::Poe(o, "itensPorPagina", itensPorPagina);
+    json::Poe(o, "paginaAtual", paginaAtual);
+    json::Poe(o, "quantidadeDePaginas", quantidadeDePaginas);
+    json::Poe(o, "quantidadeTotalDeItens", quantidadeTotalDeItens);
 }
 
 void TKitPIXPaginacao::DoReadFromJSon(const TKitJSON& o) {

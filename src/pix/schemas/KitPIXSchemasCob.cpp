@@ -30,8 +30,8 @@ void TKitPIXInfoAdicional::AssignSchema(const TKitPIXSchema* source) {
 }
 
 void TKitPIXInfoAdicional::DoWriteToJSon(TKitJSON& o) const {
-    o["nome"] = fnome;
-    o["valor"] = fvalor;
+    json::Poe(o, "nome", fnome);
+    json::Poe(o, "valor", fvalor);
 }
 
 void TKitPIXInfoAdicional::DoReadFromJSon(const TKitJSON& o) {
@@ -76,8 +76,8 @@ void TKitPIXCobValor::Assign(const TKitPIXCobValor& s) {
 }
 
 void TKitPIXCobValor::DoWriteToJSon(TKitJSON& o) const {
-    o["original"] = ValorPixParaTexto(original);
-    if (modalidadeAlteracao) o["modalidadeAlteracao"] = 1;
+    json::Poe(o, "original", ValorPixParaTexto(original));
+    if (modalidadeAlteracao) json::Poe(o, "modalidadeAlteracao", 1);
     retirada.WriteToJSon(o);
 }
 
@@ -117,8 +117,8 @@ void TKitPIXCobBase::Assign(const TKitPIXCobBase& s) {
 }
 
 void TKitPIXCobBase::DoWriteToJSon(TKitJSON& o) const {
-    if (!fchave.empty()) o["chave"] = fchave;
-    if (!fsolicitacaoPagador.empty()) o["solicitacaoPagador"] = fsolicitacaoPagador;
+    if (!fchave.empty()) json::Poe(o, "chave", fchave);
+    if (!fsolicitacaoPagador.empty()) json::Poe(o, "solicitacaoPagador", fsolicitacaoPagador);
     infoAdicionais.WriteToJSon(o);
 }
 
@@ -183,7 +183,7 @@ void TKitPIXCobRevisada::Assign(const TKitPIXCobRevisada& s) {
 
 void TKitPIXCobRevisada::DoWriteToJSon(TKitJSON& o) const {
     TKitPIXCobSolicitada::DoWriteToJSon(o);
-    if (status != TKitPIXStatusCobranca::stcNENHUM) o["status"] = StatusCobrancaToText(status);
+    if (status != TKitPIXStatusCobranca::stcNENHUM) json::Poe(o, "status", StatusCobrancaToText(status));
 }
 
 void TKitPIXCobRevisada::DoReadFromJSon(const TKitJSON& o) {
@@ -209,7 +209,7 @@ void TKitPIXCobBaseCopiaCola::Assign(const TKitPIXCobBaseCopiaCola& s) {
 
 void TKitPIXCobBaseCopiaCola::DoWriteToJSon(TKitJSON& o) const {
     TKitPIXCobBase::DoWriteToJSon(o);
-    if (!pixCopiaECola.empty()) o["pixCopiaECola"] = pixCopiaECola;
+    if (!pixCopiaECola.empty()) json::Poe(o, "pixCopiaECola", pixCopiaECola);
 }
 
 void TKitPIXCobBaseCopiaCola::DoReadFromJSon(const TKitJSON& o) {
@@ -262,10 +262,10 @@ void TKitPIXCobGerada::DoWriteToJSon(TKitJSON& o) const {
     devedor.WriteToJSon(o);
     loc.WriteToJSon(o);
     valor.WriteToJSon(o);
-    if (!ftxId.empty()) o["txid"] = ftxId;
-    if (frevisao != 0) o["revisao"] = frevisao;
-    if (!location.empty()) o["location"] = location;
-    if (status != TKitPIXStatusCobranca::stcNENHUM) o["status"] = StatusCobrancaToText(status);
+    if (!ftxId.empty()) json::Poe(o, "txid", ftxId);
+    if (frevisao != 0) json::Poe(o, "revisao", frevisao);
+    if (!location.empty()) json::Poe(o, "location", location);
+    if (status != TKitPIXStatusCobranca::stcNENHUM) json::Poe(o, "status", StatusCobrancaToText(status));
 }
 
 void TKitPIXCobGerada::DoReadFromJSon(const TKitJSON& o) {

@@ -56,13 +56,13 @@ void TKitPIXParametrosConsultaPix::Assign(const TKitPIXParametrosConsultaPix& s)
 }
 
 void TKitPIXParametrosConsultaPix::DoWriteToJSon(TKitJSON& o) const {
-    o["inicio"] = Periodo(inicio);
-    o["fim"] = Periodo(fim);
-    if (!ftxid.empty()) o["txid"] = ftxid;
-    o["txIdPresente"] = txIdPresente;
-    o["devolucaoPresente"] = devolucaoPresente;
-    if (!fcpf.empty()) o["cpf"] = fcpf;
-    if (!fcnpj.empty()) o["cnpj"] = fcnpj;
+    json::Poe(o, "inicio", Periodo(inicio));
+    json::Poe(o, "fim", Periodo(fim));
+    if (!ftxid.empty()) json::Poe(o, "txid", ftxid);
+    json::Poe(o, "txIdPresente", txIdPresente);
+    json::Poe(o, "devolucaoPresente", devolucaoPresente);
+    if (!fcpf.empty()) json::Poe(o, "cpf", fcpf);
+    if (!fcnpj.empty()) json::Poe(o, "cnpj", fcnpj);
     paginacao.WriteToJSon(o);
 }
 
@@ -111,12 +111,12 @@ void TKitPIXParametrosConsultaCob::Assign(const TKitPIXParametrosConsultaCob& s)
 }
 
 void TKitPIXParametrosConsultaCob::DoWriteToJSon(TKitJSON& o) const {
-    o["inicio"] = Periodo(inicio);
-    o["fim"] = Periodo(fim);
-    if (!fcpf.empty()) o["cpf"] = fcpf;
-    if (!fcnpj.empty()) o["cnpj"] = fcnpj;
-    o["locationPresente"] = locationPresente;
-    o["status"] = status;
+    json::Poe(o, "inicio", Periodo(inicio));
+    json::Poe(o, "fim", Periodo(fim));
+    if (!fcpf.empty()) json::Poe(o, "cpf", fcpf);
+    if (!fcnpj.empty()) json::Poe(o, "cnpj", fcnpj);
+    json::Poe(o, "locationPresente", locationPresente);
+    json::Poe(o, "status", status);
     paginacao.WriteToJSon(o);
 }
 
@@ -155,8 +155,8 @@ void TKitPIXWebhookParametros::Assign(const TKitPIXWebhookParametros* s) {
 }
 
 void TKitPIXWebhookParametros::DoWriteToJSon(TKitJSON& o) const {
-    o["inicio"] = DataHoraUtcParaTexto(inicio);
-    o["fim"] = DataHoraUtcParaTexto(fim);
+    json::Poe(o, "inicio", DataHoraUtcParaTexto(inicio));
+    json::Poe(o, "fim", DataHoraUtcParaTexto(fim));
     if (paginacao_) paginacao_->WriteToJSon(o);
 }
 

@@ -30,8 +30,8 @@ void TKitPIXHorario::Assign(const TKitPIXHorario& s) {
 }
 
 void TKitPIXHorario::DoWriteToJSon(TKitJSON& o) const {
-    o["solicitacao"] = DataHoraComFusoParaTexto(solicitacao, solicitacao_Bias);
-    o["liquidacao"] = DataHoraComFusoParaTexto(liquidacao, liquidacao_Bias);
+    json::Poe(o, "solicitacao", DataHoraComFusoParaTexto(solicitacao, solicitacao_Bias));
+    json::Poe(o, "liquidacao", DataHoraComFusoParaTexto(liquidacao, liquidacao_Bias));
 }
 
 void TKitPIXHorario::DoReadFromJSon(const TKitJSON& o) {
@@ -60,9 +60,9 @@ void TKitPIXDevolucaoSolicitada::Assign(const TKitPIXDevolucaoSolicitada& s) {
 }
 
 void TKitPIXDevolucaoSolicitada::DoWriteToJSon(TKitJSON& o) const {
-    if (!fdescricao.empty()) o["descricao"] = fdescricao;
-    if (natureza != TKitPIXNaturezaDevolucao::ndNENHUMA) o["natureza"] = NaturezaDevolucaoToText(natureza);
-    if (!valor.isZero()) o["valor"] = ValorPixParaTexto(valor);
+    if (!fdescricao.empty()) json::Poe(o, "descricao", fdescricao);
+    if (natureza != TKitPIXNaturezaDevolucao::ndNENHUMA) json::Poe(o, "natureza", NaturezaDevolucaoToText(natureza));
+    if (!valor.isZero()) json::Poe(o, "valor", ValorPixParaTexto(valor));
 }
 
 void TKitPIXDevolucaoSolicitada::DoReadFromJSon(const TKitJSON& o) {
@@ -114,10 +114,10 @@ void TKitPIXDevolucao::AssignSchema(const TKitPIXSchema* source) {
 
 void TKitPIXDevolucao::DoWriteToJSon(TKitJSON& o) const {
     TKitPIXDevolucaoSolicitada::DoWriteToJSon(o);
-    if (!fid.empty()) o["id"] = fid;
-    if (!fmotivo.empty()) o["motivo"] = fmotivo;
-    if (!rtrId.empty()) o["rtrId"] = rtrId;
-    if (status != TKitPIXStatusDevolucao::stdNENHUM) o["status"] = StatusDevolucaoToText(status);
+    if (!fid.empty()) json::Poe(o, "id", fid);
+    if (!fmotivo.empty()) json::Poe(o, "motivo", fmotivo);
+    if (!rtrId.empty()) json::Poe(o, "rtrId", rtrId);
+    if (status != TKitPIXStatusDevolucao::stdNENHUM) json::Poe(o, "status", StatusDevolucaoToText(status));
     horario.WriteToJSon(o);
 }
 
@@ -156,14 +156,14 @@ void TKitPIXSaqueTroco::Assign(const TKitPIXSaqueTroco& s) {
 }
 
 void TKitPIXSaqueTroco::DoWriteToJSon(TKitJSON& o) const {
-    if (!valor.isNegative()) o["valor"] = ValorPixParaTexto(valor);
-    o["modalidadeAlteracao"] = modalidadeAlteracao ? 1 : 0;
+    if (!valor.isNegative()) json::Poe(o, "valor", ValorPixParaTexto(valor));
+    json::Poe(o, "modalidadeAlteracao", modalidadeAlteracao ? 1 : 0);
     if (modalidadeAgente != TKitPIXModalidadeAgente::maNENHUM)
-        o["modalidadeAgente"] = ModalidadeAgenteToText(modalidadeAgente);
+        json::Poe(o, "modalidadeAgente", ModalidadeAgenteToText(modalidadeAgente));
     if (fispb >= 0) {
         char b[24];
         std::snprintf(b, sizeof b, "%08lld", static_cast<long long>(fispb));
-        o[chaveISPB_] = b;
+        json::Poe(o, chaveISPB_, b);
     }
 }
 
@@ -287,13 +287,13 @@ void TKitPIX::AssignSchema(const TKitPIXSchema* source) {
 }
 
 void TKitPIX::DoWriteToJSon(TKitJSON& o) const {
-    o["endToEndId"] = fendToEndId;
-    if (!ftxid.empty()) o["txid"] = ftxid;
-    o["valor"] = ValorPixParaTexto(valor);
+    json::Poe(o, "endToEndId", fendToEndId);
+    if (!ftxid.empty()) json::Poe(o, "txid", ftxid);
+    json::Poe(o, "valor", ValorPixParaTexto(valor));
     componentesValor.WriteToJSon(o);
-    if (!fchave.empty()) o["chave"] = fchave;
-    o["horario"] = DataHoraComFusoParaTexto(horario, horario_Bias);
-    o["infoPagador"] = finfoPagador;
+    if (!fchave.empty()) json::Poe(o, "chave", fchave);
+    json::Poe(o, "horario", DataHoraComFusoParaTexto(horario, horario_Bias));
+    json::Poe(o, "infoPagador", finfoPagador);
     devolucoes.WriteToJSon(o);
 }
 

@@ -25,9 +25,9 @@ void TKitPIXWebhook::AssignSchema(const TKitPIXSchema* source) {
 }
 
 void TKitPIXWebhook::DoWriteToJSon(TKitJSON& o) const {
-    if (!webhookUrl.empty()) o["webhookUrl"] = webhookUrl;
-    if (!chave.empty()) o["chave"] = chave;
-    if (!IsZeroDate(criacao)) o["criacao"] = DataHoraUtcParaTexto(criacao);
+    if (!webhookUrl.empty()) json::Poe(o, "webhookUrl", webhookUrl);
+    if (!chave.empty()) json::Poe(o, "chave", chave);
+    if (!IsZeroDate(criacao)) json::Poe(o, "criacao", DataHoraUtcParaTexto(criacao));
 }
 
 void TKitPIXWebhook::DoReadFromJSon(const TKitJSON& o) {
@@ -46,9 +46,9 @@ void TKitPIXViolacao::AssignSchema(const TKitPIXSchema* source) {
 }
 
 void TKitPIXViolacao::DoWriteToJSon(TKitJSON& o) const {
-    if (!razao.empty()) o["razao"] = razao;
-    if (!propriedade.empty()) o["propriedade"] = propriedade;
-    if (!valor.empty()) o["valor"] = valor;
+    if (!razao.empty()) json::Poe(o, "razao", razao);
+    if (!propriedade.empty()) json::Poe(o, "propriedade", propriedade);
+    if (!valor.empty()) json::Poe(o, "valor", valor);
 }
 
 void TKitPIXViolacao::DoReadFromJSon(const TKitJSON& o) {
@@ -83,11 +83,11 @@ void TKitPIXProblema::AssignSchema(const TKitPIXSchema* source) {
 }
 
 void TKitPIXProblema::DoWriteToJSon(TKitJSON& o) const {
-    o["type"] = type_uri;
-    o["title"] = title;
-    o["status"] = status;
-    if (!detail.empty()) o["detail"] = detail;
-    if (!correlationId.empty()) o["correlationId"] = correlationId;
+    json::Poe(o, "type", type_uri);
+    json::Poe(o, "title", title);
+    json::Poe(o, "status", status);
+    if (!detail.empty()) json::Poe(o, "detail", detail);
+    if (!correlationId.empty()) json::Poe(o, "correlationId", correlationId);
     violacoes.WriteToJSon(o);
 }
 
