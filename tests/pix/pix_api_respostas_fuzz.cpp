@@ -32,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     using namespace pdv::pix;
     const std::string corpo(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 10) {
+    switch (data[0] % 12) {
+    case 10: Ler<TKitPIXCobVCompleta>(corpo); break;
+    case 11: Ler<TKitPIXCobsVConsultadas>(corpo); break;
     case 0: Ler<TKitPIXCobCompleta>(corpo); break;
     case 1: Ler<TKitPIXCobsConsultadas>(corpo); break;
     case 2: Ler<TKitPIXConsultados>(corpo); break;

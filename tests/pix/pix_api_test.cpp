@@ -217,6 +217,35 @@ TEST_F(PixApi, CadaEndPointNoFio) {
                                                  TKitPIXStatusCobranca::stcATIVA, 1, 0);
          },
          [](TKitPSP& p) { EXPECT_EQ(p.epCob().CobsConsultadas.cobs.Count(), 2); }},
+        {"CriarCobranca de vencimento", "PUT", std::string(kBase) + "/cobv/" + kTxId, "",
+         R"({"calendario":{"dataDeVencimento":"2025-03-31","validadeAposVencimento":30},"valor":{"original":"123.45"}})", 201,
+         R"({"calendario":{"criacao":"2025-03-05T10:00:00.000-03:00","dataDeVencimento":"2025-03-31","validadeAposVencimento":30},"txid":")" + kTxId +
+             R"(","revisao":0,"status":"ATIVA","loc":{"id":7,"location":"pix.example.com/qr/c2/cobv/1","tipoCob":"cobv"},"valor":{"original":"123.45"}})",
+         [](TKitPSP& p) {
+             auto& c = p.epCobV().CobVSolicitada;
+             c.calendario.dataDeVencimento(EncodeDateTime(2025, 3, 31));
+             c.calendario.validadeAposVencimento = 30;
+             c.valor.original = Currency::fromRaw(1234500);
+         },
+         [](TKitPSP& p) { return p.epCobV().CriarCobranca(kTxId); },
+         [](TKitPSP& p) {
+             EXPECT_EQ(p.epCobV().CobVGerada.calendario.criacao_Bias, 180);
+             TKitPIXQRCodeDinamico qr;
+             qr.SetAsString(p.epCobV().CobVGerada.pixCopiaECola);
+             EXPECT_EQ(qr.URL(), "pix.example.com/qr/c2/cobv/1");
+         }},
+        {"RevisarCobranca de vencimento", "PATCH", std::string(kBase) + "/cobv/" + kTxId, "", R"({"status":"REMOVIDA_PELO_USUARIO_RECEBEDOR"})", 200,
+         R"({"txid":"x","status":"REMOVIDA_PELO_USUARIO_RECEBEDOR"})",
+         [](TKitPSP& p) { p.epCobV().CobVRevisada.status = TKitPIXStatusCobranca::stcREMOVIDA_PELO_USUARIO_RECEBEDOR; },
+         [](TKitPSP& p) { return p.epCobV().RevisarCobranca(kTxId); }, nullptr},
+        {"ConsultarCobranca de vencimento", "GET", std::string(kBase) + "/cobv/" + kTxId, "", "", 200,
+         R"({"txid":"x","pix":[)" + pixJson + "]}", nullptr,
+         [](TKitPSP& p) { return p.epCobV().ConsultarCobranca(kTxId); },
+         [](TKitPSP& p) { EXPECT_EQ(p.epCobV().CobVCompleta.pix.Count(), 1); }},
+        {"ConsultarCobrancas de vencimento", "GET", std::string(kBase) + "/cobv", periodo + "&locationPresente=false", "", 200,
+         R"({"parametros":{"inicio":"2025-03-01T03:00:00.000Z"},"cobs":[{"txid":"v1"}]})", nullptr,
+         [&](TKitPSP& p) { return p.epCobV().ConsultarCobrancas(ini, fim, "", false, TKitPIXStatusCobranca::stcNENHUM, 0, 0); },
+         [](TKitPSP& p) { EXPECT_EQ(p.epCobV().CobsVConsultadas.cobs[0].txId(), "v1"); }},
         {"ConfigurarWebhook", "PUT", std::string(kBase) + "/webhook/" + urlEncode(kChave), "",
          R"({"webhookUrl":"https://loja.example.com/pix"})", 200, "",
          [](TKitPSP& p) { p.epWebhook().WebhookSolicitado().webhookUrl = "https://loja.example.com/pix"; },
@@ -310,6 +339,8 @@ TEST_F(PixApi, ArgumentosRecusadosAntesDeQualquerPedido) {
         {"Parâmetros txid inválido ou não informado", [](TKitPSP& p) { p.epCob().RevisarCobrancaImediata(" "); }},
         {"Parâmetros txid inválido ou não informado", [](TKitPSP& p) { p.epCob().ConsultarCobrancaImediata(""); }},
         {"Objeto CobRevisada não preenchido", [](TKitPSP& p) { p.epCob().RevisarCobrancaImediata(kTxId); }},
+        {"Parâmetros txid inválido ou não informado", [](TKitPSP& p) { p.epCobV().CriarCobranca(""); }},
+        {"Objeto CobVSolicitada não preenchido", [](TKitPSP& p) { p.epCobV().CriarCobranca(kTxId); }},
         {"EndToEndIdentification deve ser 32 caracteres alfanuméricos",
          [](TKitPSP& p) { p.epPix().ConsultarPix(std::string(31, 'E')); }},
         {"Parâmetros e2eid inválido ou não informado", [](TKitPSP& p) { p.epPix().ConsultarPix(" "); }},

@@ -460,3 +460,63 @@ TEST(PixSchemas, Consultas) {
     EXPECT_EQ(pp.cpf(), "");
     EXPECT_THROW(pp.cnpj("11111111111111"), EKitPixException);
 }
+
+TEST(PixSchemas, CobrancaComVencimento) {
+    IdaEVolta({
+        C<TKitPIXCobVSolicitada>("pedido",
+                                 [](auto& c) {
+                                     c.calendario.dataDeVencimento(EncodeDateTime(2020, 12, 31, 15, 30));
+                                     c.calendario.validadeAposVencimento = 30;
+                                     c.devedor.cpf("12345678909");
+                                     c.devedor.nome("Francisco da Silva");
+                                     c.devedor.uf("PE");
+                                     c.valor.original = Currency::fromRaw(1234500);
+                                     c.valor.multa.modalidade = 2;
+                                     c.valor.multa.valorPerc = Currency::fromRaw(25000);
+                                     c.valor.juros.modalidade = int(TKitPIXJurosModalidade::pjmPercentualMesDiasCorridos);
+                                     c.valor.juros.valorPerc = Currency::fromRaw(20000);
+                                     c.valor.desconto.modalidade = 1;
+                                     auto& d = c.valor.desconto.descontosDataFixa.New();
+                                     d.data(EncodeDateTime(2020, 11, 30));
+                                     d.valorPerc = Currency::fromRaw(300000);
+                                     c.chave(kChave);
+                                 },
+                                 R"({"chave":")" + kChave +
+                                     R"(","calendario":{"dataDeVencimento":"2020-12-31","validadeAposVencimento":30},"devedor":{"cpf":"12345678909","nome":"Francisco da Silva","uf":"PE"},"valor":{"original":"123.45","desconto":{"modalidade":1,"descontoDataFixa":[{"data":"2020-11-30","valorPerc":"30.00"}]},"juros":{"modalidade":3,"valorPerc":"2.00"},"multa":{"modalidade":2,"valorPerc":"2.50"}}})"),
+        C<TKitPIXCobVGerada>("resposta com status vazio",
+                             [](auto& c) {
+                                 c.calendario.criacao = EncodeDateTime(2020, 9, 9, 20, 15, 0, 358);
+                                 c.calendario.criacao_Bias = 180;
+                                 c.loc.location = "pix.example.com/qr/c2/cobv/9d36";
+                                 c.recebedor.cnpj("12345678000195");
+                                 c.valor.original = Currency(1);
+                             },
+                             R"({"calendario":{"criacao":"2020-09-09T20:15:00.358-03:00","validadeAposVencimento":0},"recebedor":{"cnpj":"12345678000195"},"loc":{"location":"pix.example.com/qr/c2/cobv/9d36"},"valor":{"original":"1.00"},"txid":"","revisao":0,"status":""})"),
+        C<TKitPIXDesconto>("desconto por dia corrido com zero",
+                           [](auto& d) { d.modalidade = 5; },
+                           R"({"modalidade":5,"valorPerc":"0.00"})"),
+        // A code the tables do not know is kept as its number.
+        C<TKitPIXModalidadeValor>("modalidade desconhecida",
+                                  [](auto& m) {
+                                      m.modalidade = 9;
+                                      m.valorPerc = Currency(1);
+                                  },
+                                  R"({"modalidade":9,"valorPerc":"1.00"})"),
+    });
+    TKitPIXModalidadeValor m("multa");
+    m.modalidade = 1;
+    m.valorPerc = Currency(-1);
+    EXPECT_EQ(m.AsJSON(), R"({"multa":{"modalidade":1}})");
+    TKitPIXDesconto d("desconto");
+    d.valorPerc = Currency(3);
+    EXPECT_EQ(d.AsJSON(), R"({"desconto":{}})");
+    TKitPIXDescontosDataFixa l;
+    for (int i = 0; i < 3; ++i) l.New();
+    EXPECT_THROW(l.New(), EKitPixException);
+    TKitPIXCobVCompleta c;
+    EXPECT_THROW(c.SetAsJSON(R"({"valor":{"desconto":{"modalidade":2,"descontoDataFixa":[{},{},{},{}]}}})"),
+                 EKitPixException);
+    c.SetAsJSON(R"({"calendario":{"criacao":"2020-09-09T20:15:00Z"},"valor":{"desconto":{"modalidade":77,"valorPerc":"1.5"}}})");
+    EXPECT_EQ(c.valor.desconto.modalidade, 77);
+    EXPECT_EQ(c.calendario.criacao_Bias, 0);
+}

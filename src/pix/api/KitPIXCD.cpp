@@ -317,6 +317,7 @@ TKitPSP::TKitPSP() {
     http_.settings().maxBodyBytes = kLimiteRespostaBytes;
     epPix_ = std::make_unique<TKitPixEndPointPix>(this);
     epCob_ = std::make_unique<TKitPixEndPointCob>(this);
+    epCobV_ = std::make_unique<TKitPixEndPointCobV>(this);
     epWebhook_ = std::make_unique<TKitPixEndPointWebhook>(this);
     epWebhookRec_ = std::make_unique<TKitPixEndPointWebhookRec>(this);
     epWebhookCobR_ = std::make_unique<TKitPixEndPointWebhookCobR>(this);
@@ -376,6 +377,7 @@ void TKitPSP::Clear() {
     LimparHTTP();
     epPix_->Clear();
     epCob_->Clear();
+    epCobV_->Clear();
     epWebhook_->Clear();
     epWebhookRec_->Clear();
     epWebhookCobR_->Clear();

@@ -220,6 +220,25 @@ public:
                             int PagAtual = 0, int ItensPorPagina = 100);
 };
 
+class TKitPixEndPointCobV : public TKitPixEndPoint {
+public:
+    explicit TKitPixEndPointCobV(TKitPSP* psp);
+    TKitPIXCobVSolicitada CobVSolicitada;
+    TKitPIXCobVRevisada CobVRevisada;
+    TKitPIXCobVGerada CobVGerada;
+    TKitPIXCobVCompleta CobVCompleta;
+    TKitPIXCobsVConsultadas CobsVConsultadas;
+    void Clear() override;
+
+    bool CriarCobranca(const std::string& TxId);
+    bool RevisarCobranca(const std::string& TxId);
+    bool ConsultarCobranca(const std::string& TxId, int Revisao = 0);
+    bool ConsultarCobrancas(TDateTime aInicio, TDateTime aFim, const std::string& aCpfCnpj = {},
+                            bool aLocationPresente = false,
+                            TKitPIXStatusCobranca aStatus = TKitPIXStatusCobranca::stcNENHUM,
+                            int aPagAtual = 0, int aItensPorPagina = 100);
+};
+
 class TKitPixEndPointWebhook : public TKitPixEndPoint {
 public:
     explicit TKitPixEndPointWebhook(TKitPSP* psp);
@@ -315,6 +334,7 @@ public:
 
     TKitPixEndPointPix& epPix() { return *epPix_; }
     TKitPixEndPointCob& epCob() { return *epCob_; }
+    TKitPixEndPointCobV& epCobV() { return *epCobV_; }
     TKitPixEndPointWebhook& epWebhook() { return *epWebhook_; }
     TKitPixEndPointWebhookRec& epWebhookRec() { return *epWebhookRec_; }
     TKitPixEndPointWebhookCobR& epWebhookCobR() { return *epWebhookCobR_; }
@@ -407,6 +427,7 @@ private:
     HttpClient http_;
     std::unique_ptr<TKitPixEndPointPix> epPix_;
     std::unique_ptr<TKitPixEndPointCob> epCob_;
+    std::unique_ptr<TKitPixEndPointCobV> epCobV_;
     std::unique_ptr<TKitPixEndPointWebhook> epWebhook_;
     std::unique_ptr<TKitPixEndPointWebhookRec> epWebhookRec_;
     std::unique_ptr<TKitPixEndPointWebhookCobR> epWebhookCobR_;

@@ -203,6 +203,71 @@ bool TKitPixEndPointCob::ConsultarCobrancas(TDateTime Inicio, TDateTime Fim,
     return Executar(std::move(p));
 }
 
+// ---- due-date charges ----------------------------------------------------------------
+
+TKitPixEndPointCobV::TKitPixEndPointCobV(TKitPSP* psp) : TKitPixEndPoint(psp, "/cobv") {}
+
+void TKitPixEndPointCobV::Clear() {
+    CobVSolicitada.Clear();
+    CobVRevisada.Clear();
+    CobVGerada.Clear();
+    CobVCompleta.Clear();
+    CobsVConsultadas.Clear();
+}
+
+bool TKitPixEndPointCobV::CriarCobranca(const std::string& TxId) {
+    Log("CriarCobrancaVencimento( " + TxId + " )");
+    if (Trim(TxId).empty()) ParametroInvalido("txid");
+    const std::string corpo = Trim(CobVSolicitada.AsJSON());
+    if (CobVSolicitada.IsEmpty() || corpo.empty()) ObjetoNaoPreenchido("CobVSolicitada");
+    const bool ok = Executar({"PUT", {TxId}, {}, corpo, 201, &CobVGerada});
+    if (ok && CobVGerada.pixCopiaECola.empty() && psp_->KitPixCD() && !CobVGerada.loc.location.empty()) {
+        TKitPixCD& cd = *psp_->KitPixCD();
+        if (!cd.Recebedor.Nome().empty() && !cd.Recebedor.Cidade().empty()) {
+            try {
+                CobVGerada.pixCopiaECola = cd.GerarQRCodeDinamico(CobVGerada.loc.location);
+            } catch (const std::exception&) {
+                // the charge stands as the PSP returned it
+            }
+        }
+    }
+    return ok;
+}
+
+bool TKitPixEndPointCobV::RevisarCobranca(const std::string& TxId) {
+    Log("RevisarCobranca(" + TxId + ")");
+    if (Trim(TxId).empty()) ParametroInvalido("txid");
+    const std::string corpo = Trim(CobVRevisada.AsJSON());
+    if (CobVRevisada.IsEmpty() || corpo.empty()) ObjetoNaoPreenchido("CobVRevisada");
+    return Executar({"PATCH", {TxId}, {}, corpo, 200, &CobVGerada});
+}
+
+bool TKitPixEndPointCobV::ConsultarCobranca(const std::string& TxId, int Revisao) {
+    Log("ConsultarCobrancaVencimento( " + TxId + ", " + std::to_string(Revisao) + " )");
+    if (Trim(TxId).empty()) ParametroInvalido("txid");
+    Pedido p{"GET", {TxId}, {}, {}, 200, &CobVCompleta};
+    if (Revisao != 0) p.consulta.emplace_back("revisao", std::to_string(Revisao));
+    return Executar(std::move(p));
+}
+
+bool TKitPixEndPointCobV::ConsultarCobrancas(TDateTime aInicio, TDateTime aFim,
+                                             const std::string& aCpfCnpj, bool aLocationPresente,
+                                             TKitPIXStatusCobranca aStatus, int aPagAtual,
+                                             int aItensPorPagina) {
+    Log("ConsultarCobrancas(" + FormatBrDateTime(aInicio) + ", " + FormatBrDateTime(aFim) + ", " +
+        aCpfCnpj + ", " + LogicoLog(aLocationPresente) + ", " + StatusCobrancaToText(aStatus) +
+        ", " + std::to_string(aPagAtual) + ", " + std::to_string(aItensPorPagina) + ")");
+    Pedido p{"GET", {}, {}, {}, 200, &CobsVConsultadas};
+    p.consulta.emplace_back("inicio", DataHoraUtcParaTexto(aInicio));
+    p.consulta.emplace_back("fim", DataHoraUtcParaTexto(aFim));
+    DocumentoConsulta(aCpfCnpj, p.consulta);
+    p.consulta.emplace_back("locationPresente", aLocationPresente ? "true" : "false");
+    if (aStatus != TKitPIXStatusCobranca::stcNENHUM)
+        p.consulta.emplace_back("status", StatusCobrancaToText(aStatus));
+    Paginacao(aPagAtual, aItensPorPagina, false, p.consulta);
+    return Executar(std::move(p));
+}
+
 // ---- webhook of a key ----------------------------------------------------------------
 
 TKitPixEndPointWebhook::TKitPixEndPointWebhook(TKitPSP* psp)

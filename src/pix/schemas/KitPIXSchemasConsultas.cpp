@@ -189,6 +189,16 @@ void TKitPIXCobsConsultadas::DoReadFromJSon(const TKitJSON& o) {
     cobs.ReadFromJSon(o);
 }
 
+void TKitPIXCobsVConsultadas::DoWriteToJSon(TKitJSON& o) const {
+    parametros.WriteToJSon(o);
+    cobs.WriteToJSon(o);
+}
+
+void TKitPIXCobsVConsultadas::DoReadFromJSon(const TKitJSON& o) {
+    parametros.ReadFromJSon(o);
+    cobs.ReadFromJSon(o);
+}
+
 TKitPIXWebhookParametros& TKitPIXWebhookConsultados::parametros() {
     if (!parametros_) parametros_ = std::make_unique<TKitPIXWebhookParametros>("parametros");
     return *parametros_;

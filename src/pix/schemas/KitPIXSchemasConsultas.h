@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "pix/schemas/KitPIXSchemasCob.h"
+#include "pix/schemas/KitPIXSchemasCobV.h"
 #include "pix/schemas/KitPIXSchemasProblema.h"
 
 namespace pdv::pix {
@@ -97,6 +98,21 @@ public:
     void Clear() override { parametros.Clear(), cobs.Clear(); }
     bool IsEmpty() const override { return parametros.IsEmpty() && cobs.IsEmpty(); }
     void Assign(const TKitPIXCobsConsultadas& s) { parametros.Assign(s.parametros), cobs.Assign(s.cobs); }
+    void DoWriteToJSon(TKitJSON& o) const override;
+    void DoReadFromJSon(const TKitJSON& o) override;
+};
+
+// Due-date charges: the same parameter class as the immediate ones.
+class TKitPIXCobsVConsultadas : public TKitPIXSchema {
+public:
+    explicit TKitPIXCobsVConsultadas(std::string objectName = {})
+        : TKitPIXSchema(std::move(objectName)) {}
+    TKitPIXParametrosConsultaCob parametros{"parametros"};
+    TKitPIXCobVCompletaArray cobs{"cobs"};
+
+    void Clear() override { parametros.Clear(), cobs.Clear(); }
+    bool IsEmpty() const override { return parametros.IsEmpty() && cobs.IsEmpty(); }
+    void Assign(const TKitPIXCobsVConsultadas& s) { parametros.Assign(s.parametros), cobs.Assign(s.cobs); }
     void DoWriteToJSon(TKitJSON& o) const override;
     void DoReadFromJSon(const TKitJSON& o) override;
 };
