@@ -32,7 +32,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     using namespace pdv::pix;
     const std::string corpo(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 12) {
+    switch (data[0] % 14) {
+    case 12:
+    case 13:
+        // INI text only (any other argument names a file).
+        if (corpo.find('[') != std::string::npos && corpo.find(']') != std::string::npos &&
+            corpo.find('=') != std::string::npos) {
+            try {
+                TKitPIXCobVRevisada v;
+                v.LoadFromIni(corpo);
+                v.AsJSON();
+                TKitPIXCobSolicitada c;
+                c.LoadFromIni(corpo);
+                TKitPIXDevolucaoSolicitada d;
+                d.LoadFromIni(corpo);
+            } catch (const EKitPixException&) {
+            }
+        }
+        break;
     case 10: Ler<TKitPIXCobVCompleta>(corpo); break;
     case 11: Ler<TKitPIXCobsVConsultadas>(corpo); break;
     case 0: Ler<TKitPIXCobCompleta>(corpo); break;

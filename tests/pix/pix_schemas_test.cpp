@@ -3,6 +3,7 @@
 // object and written again. Local time is São Paulo's (UTC-3, no summer time
 // since 2019), so the conversions of dates without a bias are visible.
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -519,4 +520,63 @@ TEST(PixSchemas, CobrancaComVencimento) {
     c.SetAsJSON(R"({"calendario":{"criacao":"2020-09-09T20:15:00Z"},"valor":{"desconto":{"modalidade":77,"valorPerc":"1.5"}}})");
     EXPECT_EQ(c.valor.desconto.modalidade, 77);
     EXPECT_EQ(c.calendario.criacao_Bias, 0);
+}
+
+TEST(PixSchemas, PedidosDeTextoIni) {
+    const std::string ini =
+        "[CobSolicitada]\nchave=" + kChave +
+        "\nsolicitacaoPagador=Pedido 42\nvalorOriginal=10,50\nmodalidadeAlteracao=1\n"
+        "devedorCPF=123.456.789-09\ndevedorNome=Fulano\n"
+        "[infoAdicionais001]\nnome= Mesa \nvalor=7\n[infoAdicionais002]\nnome=Garçom\nvalor=Ana\n";
+    TKitPIXCobSolicitada c;
+    EXPECT_TRUE(c.LoadFromIni(ini));
+    EXPECT_EQ(c.AsJSON(),
+              R"({"calendario":{"expiracao":3600},"devedor":{"cpf":"12345678909","nome":"Fulano"},"valor":{"original":"10.50","modalidadeAlteracao":1},"chave":")" +
+                  kChave + R"(","solicitacaoPagador":"Pedido 42","infoAdicionais":[{"nome":"Mesa","valor":"7"},{"nome":"Garçom","valor":"Ana"}]})");
+    c.LoadFromIni(ini);  // appended again
+    EXPECT_EQ(c.infoAdicionais.Count(), 4);
+    TKitPIXCobRevisada r;
+    r.LoadFromIni("[CobRevisada]\nstatus=3\nexpiracao=60\n");
+    EXPECT_EQ(r.AsJSON(), R"({"calendario":{"expiracao":60},"status":"REMOVIDA_PELO_USUARIO_RECEBEDOR"})");
+
+    TKitPIXCobVSolicitada v;
+    v.LoadFromIni("[CobVSolicitada]\ndataDeVencimento=2025-03-31\nvalidadeAposVencimento=30\nvalorOriginal=99.9\n"
+                  "multaModalidade=2\nmultaValorPercentual=2.5\ndevedorCPF=12345678909\ndevedorNome=F\ndevedorUF=sp\n");
+    EXPECT_EQ(v.AsJSON(),
+              R"({"calendario":{"dataDeVencimento":"2025-03-31","validadeAposVencimento":30},"devedor":{"cpf":"12345678909","nome":"F","uf":"SP"},"valor":{"original":"99.90","multa":{"modalidade":2,"valorPerc":"2.50"}}})");
+    TKitPIXCobVRevisada vr;  // the revision fills only CPF, CNPJ and name of the payer
+    vr.LoadFromIni("[CobVRevisada]\ndevedorNome=F\ndevedorUF=SP\nstatus=1\n");
+    EXPECT_EQ(vr.devedor.uf(), "");
+    EXPECT_EQ(vr.status, TKitPIXStatusCobranca::stcATIVA);
+
+    TKitPIXDevolucaoSolicitada d;
+    d.LoadFromIni("[DevolucaoSolicitada]\ndescricao=Troca\nnaturezaDevolucao=1\nvalor=7.6\n");
+    EXPECT_EQ(d.AsJSON(), R"({"descricao":"Troca","natureza":"ORIGINAL","valor":"7.60"})");
+
+    struct {
+        std::function<void()> carregar;
+        const char* mensagem;
+    } ruins[] = {
+        {[] { TKitPIXDevolucaoSolicitada x; x.LoadFromIni("[DevolucaoSolicitada]\nnaturezaDevolucao=3\n"); },
+         "naturezaDevolucao inválida: 3 (0 a 2)"},
+        {[] { TKitPIXCobSolicitada x; x.LoadFromIni("sem colchetes\nnem igual"); }, "String INI informada não é válida."},
+        {[] { TKitPIXCobSolicitada x; x.LoadFromIni(std::string(300, 'a')); }, "String INI informada não é válida."},
+        {[] { TKitPIXCobSolicitada x; x.LoadFromIni("/nao/existe.ini"); }, "Arquivo: /nao/existe.ini não encontrado."},
+        {[] { TKitPIXCobVSolicitada x; x.LoadFromIni("[CobVSolicitada]\nchave=errada\n"); }, "Chave Inválida: errada"},
+        {[] { TKitPIXCobRevisada x; x.LoadFromIni("[CobRevisada]\nstatus=9\n"); }, "status inválido: 9 (0 a 4)"},
+    };
+    for (const auto& r2 : ruins) {
+        try {
+            r2.carregar();
+            ADD_FAILURE() << r2.mensagem;
+        } catch (const EKitPixException& e) {
+            EXPECT_STREQ(e.what(), r2.mensagem);
+        }
+    }
+    // From a file.
+    const std::string arq = std::string(PDV_TEST_BINARY_DIR) + "/devolucao.ini";
+    { std::FILE* f = std::fopen(arq.c_str(), "w"); std::fputs("[DevolucaoSolicitada]\nvalor=1\n", f); std::fclose(f); }
+    TKitPIXDevolucaoSolicitada df;
+    df.LoadFromIni(arq);
+    EXPECT_EQ(df.valor.raw(), 10000);
 }

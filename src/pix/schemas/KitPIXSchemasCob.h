@@ -74,6 +74,9 @@ public:
     const std::string& solicitacaoPagador() const { return fsolicitacaoPagador; }
     void solicitacaoPagador(const std::string& v);  // first 140 characters
     TKitPIXInfoAdicionalArray infoAdicionais{"infoAdicionais"};
+    // Fills a request from INI text or from the INI file named; the object is
+    // not cleared first. True when loaded; bad text raises EKitPixException.
+    virtual bool LoadFromIni(const std::string&) { return false; }
 
     void Clear() override;
     bool IsEmpty() const override;
@@ -93,6 +96,7 @@ public:
     TKitPIXDevedor devedor{"devedor"};
     TKitPIXLocationCobSolicitada loc{"loc"};
     TKitPIXCobValor valor{"valor"};
+    bool LoadFromIni(const std::string& iniOuArquivo) override;
 
     void Clear() override;
     bool IsEmpty() const override;
@@ -105,6 +109,7 @@ class TKitPIXCobRevisada : public TKitPIXCobSolicitada {
 public:
     using TKitPIXCobSolicitada::TKitPIXCobSolicitada;
     TKitPIXStatusCobranca status = TKitPIXStatusCobranca::stcNENHUM;
+    bool LoadFromIni(const std::string& iniOuArquivo) override;
 
     void Clear() override;
     bool IsEmpty() const override;

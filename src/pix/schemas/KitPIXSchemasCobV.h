@@ -128,6 +128,7 @@ public:
     TKitPIXDadosDevedor devedor{"devedor"};
     TKitPIXLocationCobSolicitada loc{"loc"};
     TKitPIXCobVValor valor{"valor"};
+    bool LoadFromIni(const std::string& iniOuArquivo) override;
 
     void Clear() override;
     bool IsEmpty() const override;
@@ -140,6 +141,7 @@ class TKitPIXCobVRevisada : public TKitPIXCobVSolicitada {
 public:
     using TKitPIXCobVSolicitada::TKitPIXCobVSolicitada;
     TKitPIXStatusCobranca status = TKitPIXStatusCobranca::stcNENHUM;
+    bool LoadFromIni(const std::string& iniOuArquivo) override;
 
     void Clear() override;
     bool IsEmpty() const override;

@@ -26,6 +26,8 @@ public:
     void descricao(const std::string& v);  // first 140 characters
     TKitPIXNaturezaDevolucao natureza = TKitPIXNaturezaDevolucao::ndNENHUMA;
     Currency valor;
+    // Section "DevolucaoSolicitada" of INI text or of the INI file named.
+    bool LoadFromIni(const std::string& iniOuArquivo);
 
     void Clear() override;
     bool IsEmpty() const override;
