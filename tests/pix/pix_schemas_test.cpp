@@ -153,6 +153,9 @@ TEST(PixSchemas, Framework) {
     EXPECT_THROW(p.SetAsJSON(R"({"violacoes":[1]})"), EKitPixException);
     p.SetAsJSON("");
     EXPECT_TRUE(p.IsEmpty());
+    // Text set by the application that is not UTF-8: refused, not a crash.
+    p.detail = "a\x96" "b";
+    EXPECT_THROW(p.AsJSON(), EKitPixException);
     // A class that does not provide an operation names it.
     struct TSemClear : TKitPIXSchema {};
     TSemClear s;
@@ -550,7 +553,10 @@ TEST(PixSchemas, PedidosDeTextoIni) {
     EXPECT_EQ(vr.status, TKitPIXStatusCobranca::stcATIVA);
 
     TKitPIXDevolucaoSolicitada d;
-    d.LoadFromIni("[DevolucaoSolicitada]\ndescricao=Troca\nnaturezaDevolucao=1\nvalor=7.6\n");
+    // Latin-1 text, as ANSI INI files carry it, becomes UTF-8.
+    d.LoadFromIni("[DevolucaoSolicitada]\ndescricao=Devolu\xe7\xe3o\nnaturezaDevolucao=1\nvalor=7.6\n");
+    EXPECT_EQ(d.descricao(), "Devolução");
+    d.descricao("Troca");
     EXPECT_EQ(d.AsJSON(), R"({"descricao":"Troca","natureza":"ORIGINAL","valor":"7.60"})");
 
     struct {

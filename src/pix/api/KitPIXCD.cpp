@@ -664,7 +664,7 @@ bool TKitPSP::UmaTroca(const std::string& method, const std::string& url0, int& 
         case ClientCertificate::Kind::Pkcs12File: l += "Http.Sock.SSL.PFX: " + tls_.certificate + "\n"; break;
         case ClientCertificate::Kind::DerBytes:
             if (!tls_.key.empty()) l += std::string("Http.Sock.SSL.PrivateKey: ") + kMascara + "\n";
-            l += "Http.Sock.SSL.Certificate: " + Base64(tls_.certificate) + "\n";
+            l += "Http.Sock.SSL.Certificate: " + EncodeBase64(tls_.certificate) + "\n";
             break;
         case ClientCertificate::Kind::PemFiles:
             if (!tls_.key.empty()) l += "Http.Sock.SSL.PrivateKeyFile: " + tls_.key + "\n";
@@ -871,7 +871,7 @@ std::string PEMParaDER(const std::string& texto) {
             break;
         coletado += linha;
     }
-    return Base64ParaStream(coletado);
+    return DecodeBase64(coletado).value_or(std::string());
 }
 
 void TKitPSPCertificate::ConfigurarHeaders(const std::string& method, const std::string& url) {

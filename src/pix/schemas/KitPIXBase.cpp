@@ -34,13 +34,7 @@ const TKitJSON& ObjetoVazio() {
 }
 
 TKitJSON Parse(const std::string& text) {
-    bool vazio = true;  // blanks only (no copy of a long answer to find out)
-    for (unsigned char c : text)
-        if (c > ' ') {
-            vazio = false;
-            break;
-        }
-    if (vazio) return TKitJSON::object();
+    if (TrimView(text).empty()) return TKitJSON::object();
     try {
         return TKitJSON::parse(text);
     } catch (const nlohmann::json::exception&) {
@@ -104,10 +98,21 @@ void TKitPIXSchema::ReadFromJSon(const TKitJSON& parent) {
     DoReadFromJSon(*it);
 }
 
+namespace {
+std::string Texto(const TKitJSON& o) {
+    try {
+        return o.dump();
+    } catch (const nlohmann::json::exception&) {
+        // a field set with text that is not UTF-8
+        throw EKitPixException("Texto que não é UTF-8 em um campo do JSON.");
+    }
+}
+}  // namespace
+
 std::string TKitPIXSchema::AsJSON() const {
     TKitJSON o = TKitJSON::object();
     WriteToJSon(o);
-    return o.dump();
+    return Texto(o);
 }
 
 void TKitPIXSchema::SetAsJSON(const std::string& text) {
@@ -155,7 +160,7 @@ void TKitPIXSchemaArray::ReadFromJSon(const TKitJSON& parent) {
 std::string TKitPIXSchemaArray::AsJSON() const {
     TKitJSON o = TKitJSON::object();
     WriteToJSon(o);
-    return o.dump();
+    return Texto(o);
 }
 
 void TKitPIXSchemaArray::SetAsJSON(const std::string& text) {

@@ -20,7 +20,8 @@ TMemIniFile CarregarIni(const std::string& arg) {
     TMemIniFile ini;
     if (arg.find('[') != std::string::npos && arg.find(']') != std::string::npos &&
         arg.find('=') != std::string::npos) {
-        ini.SetText(arg);
+        // INI files of the Windows applications are often in the ANSI code page.
+        ini.SetText(DecodeToUtf8(arg));
         return ini;
     }
     const std::string nome = Trim(arg);
