@@ -59,26 +59,21 @@ void TKitPIXSchema::DoWriteToJSon(TKitJSON&) const { NaoImplementado("DoWriteToJ
 void TKitPIXSchema::DoReadFromJSon(const TKitJSON&) { NaoImplementado("DoReadFromJSon"); }
 
 namespace {
-// An ordered object is a vector of (const key, value) pairs: growing it
-// copies every member already written, nested bodies included, because a
-// const key cannot be moved. Room for a whole key table up front.
-void Reservar(TKitJSON& o) {
+void ComoObjeto(TKitJSON& o) {
     if (!o.is_object()) o = TKitJSON::object();
-    auto& membros = o.get_ref<TKitJSON::object_t&>();
-    if (membros.capacity() < 16) membros.reserve(16);
 }
 }  // namespace
 
 void TKitPIXSchema::WriteToJSon(TKitJSON& parent) const {
     if (IsEmpty()) return;
     if (objectName_.empty()) {
-        Reservar(parent);
+        ComoObjeto(parent);
         DoWriteToJSon(parent);
         return;
     }
-    Reservar(parent);
+    ComoObjeto(parent);
     TKitJSON& alvo = parent[objectName_];
-    Reservar(alvo);
+    ComoObjeto(alvo);
     DoWriteToJSon(alvo);
 }
 
