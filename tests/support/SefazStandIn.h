@@ -15,25 +15,9 @@
 #include <thread>
 #include <vector>
 
-namespace httplib { class SSLServer; }
+#include "support/LoopbackHttps.h"
 
 namespace pdv::test {
-
-// A test CA, a loopback server certificate (SAN 127.0.0.1) and a client
-// certificate whose subject carries a CNPJ as the ICP-Brasil ones do.
-struct CertificadosTeste {
-    std::string pasta;
-    std::string caPem, caKey;
-    std::string servidorPem, servidorKey;
-    std::string clientePem, clienteKey, clienteP12;
-    std::string senhaP12 = "senha-teste";
-    std::string cnpj;
-};
-// Makes them once per folder (reused when present). `diasValidade` < 0 gives
-// a client certificate that has already expired.
-CertificadosTeste GerarCertificados(const std::string& pasta,
-                                    const std::string& cnpj = "12345678000195",
-                                    int diasValidade = 365);
 
 struct PedidoRecebido {
     std::string caminho;
@@ -106,8 +90,7 @@ public:
         const std::string& corpo);
 
 private:
-    std::unique_ptr<httplib::SSLServer> servidor_;
-    std::thread thread_;
+    std::unique_ptr<LoopbackHttps> https_;
     int porta_ = 0;
     mutable std::mutex mutex_;
     std::condition_variable parar_;

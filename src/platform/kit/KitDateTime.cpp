@@ -83,6 +83,36 @@ TDateTime Now()
 
 TDateTime Today() { return DateOf(Now()); }
 
+TDateTime UtcToLocal(TDateTime utc)
+{
+    const auto p = DecodeDateTime(utc);
+    const std::time_t t =
+        std::time_t((daysFromCivil(p.year, unsigned(p.month), unsigned(p.day))) * 86400 +
+                    p.hour * 3600 + p.minute * 60 + p.second);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return EncodeDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                          tm.tm_sec, p.msec);
+}
+
+TDateTime LocalToUtc(TDateTime local)
+{
+    const auto p = DecodeDateTime(local);
+    std::tm tm{};
+    tm.tm_year = p.year - 1900;
+    tm.tm_mon = p.month - 1;
+    tm.tm_mday = p.day;
+    tm.tm_hour = p.hour;
+    tm.tm_min = p.minute;
+    tm.tm_sec = p.second;
+    tm.tm_isdst = -1;
+    const std::time_t t = std::mktime(&tm);
+    std::tm u{};
+    gmtime_r(&t, &u);
+    return EncodeDateTime(u.tm_year + 1900, u.tm_mon + 1, u.tm_mday, u.tm_hour, u.tm_min,
+                          u.tm_sec, p.msec);
+}
+
 std::string FormatIsoDate(TDateTime v)
 {
     const auto p = DecodeDateTime(v);

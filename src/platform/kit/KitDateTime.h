@@ -26,6 +26,10 @@ TDateTime TimeOf(TDateTime v);
 // Now and today on the machine's local clock.
 TDateTime Now();
 TDateTime Today();
+// The machine's local clock time of an instant given in UTC, and back (the
+// zone rules of the system, summer time included). Milliseconds are kept.
+TDateTime UtcToLocal(TDateTime utc);
+TDateTime LocalToUtc(TDateTime local);
 
 // Fixed formats, never the machine's locale.
 std::string FormatIsoDate(TDateTime v);        // yyyy-mm-dd

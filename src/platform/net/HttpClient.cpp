@@ -281,7 +281,7 @@ HttpResponse HttpClient::performOnce(const HttpRequest& request, std::string* lo
         curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, s.proxyUser.c_str());
         curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, s.proxyPassword.c_str());
     }
-    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, s.decodeContent ? "gzip, deflate" : nullptr);
     // Refused at once when the announced length is already too big.
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(s.maxBodyBytes));
     if (s.cookies) curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");

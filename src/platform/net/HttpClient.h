@@ -59,6 +59,9 @@ struct HttpSettings {
     bool followRedirects = false;   // same scheme, host and port only
     int maxRedirects = 5;
     bool cookies = false;           // keep cookies between calls of this client
+    // Off: no Accept-Encoding is asked for and a compressed answer comes back
+    // as the bytes that arrived (the caller announces and decodes itself).
+    bool decodeContent = true;
     std::string userAgent;
     // Answers are held in memory: a body (after gzip/deflate decoding) or
     // headers past these limits end the transfer with an HttpError.

@@ -317,6 +317,12 @@ std::string ValidarCNPJDoc(std::string_view cnpj) {
     return {};
 }
 
+std::string ValidarUFDoc(std::string_view uf) {
+    for (const char* u : kUFs)
+        if (uf == u) return "";
+    return "UF inválida: " + std::string(uf.substr(0, 10));
+}
+
 std::string ValidarIEDoc(std::string_view ie, std::string_view uf0) {
     const std::string uf = UpperCase(Trim(uf0));
     bool ufOk = false;

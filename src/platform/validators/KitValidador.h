@@ -21,6 +21,8 @@ std::string ValidarCPFDoc(std::string_view cpf);
 std::string ValidarCNPJDoc(std::string_view cnpj);
 // State registration (Inscrição Estadual) of the state uf; "ISENTO" is valid.
 std::string ValidarIEDoc(std::string_view ie, std::string_view uf);
+// Abbreviation of a Brazilian state or "DF" (upper case).
+std::string ValidarUFDoc(std::string_view uf);
 // GTIN-8, -12, -13 or -14 with its modulus-10 check digit.
 std::string ValidarGTINDoc(std::string_view gtin);
 // The GS1 company prefix of a GTIN is one assigned to a GS1 member organisation
