@@ -2,8 +2,15 @@
 // cheque against a printer that answers its status queries.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "peripherals/posprinter/KitPosCheque.h"
@@ -67,6 +74,76 @@ struct ImpressoraCheque : Impressora {
         mem->Responder = nullptr;
     }
     bool Logou(const std::string& linha) const { return std::find(log.begin(), log.end(), linha) != log.end(); }
+};
+
+// An Epson printer with a cheque station on a pseudo-terminal: it answers
+// the identification (GS I 2: cheque and MICR) and real-time status queries
+// (DLE EOT); the slip sensor reports "waiting" for the first polls given,
+// then the cheque at the top of form (never, with -1).
+class ChequeSerial {
+public:
+    explicit ChequeSerial(int pollsAguardando) : aguardando_(pollsAguardando) {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+        ::grantpt(master_);
+        ::unlockpt(master_);
+        escravo_ = ::ptsname(master_);
+        t_ = std::thread([this] { Rodar(); });
+    }
+    ~ChequeSerial() {
+        parar_ = true;
+        t_.join();
+        ::close(master_);
+    }
+    const std::string& Escravo() const { return escravo_; }
+    std::string Recebido() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::lock_guard<std::mutex> g(m_);
+        return recebido_;
+    }
+
+private:
+    std::string Responder(std::string& p) {
+        for (;;) {
+            size_t q = std::min(p.find("\x10\x04"), p.find("\x1D\x49"));
+            if (q == std::string::npos || q + 2 >= p.size()) return {};
+            const bool status = p[q] == '\x10';
+            const unsigned char n = static_cast<unsigned char>(p[q + 2]);
+            p.erase(0, q + 3);
+            if (!status) return n == '2' ? std::string("\x08") : std::string("X\0", 2);
+            if (n == 5) {
+                ++polls_;
+                slip_ = aguardando_ < 0 || polls_ <= aguardando_ ? 0x28 : 0x00;
+            }
+            if (n == 5 || n == 8) return std::string(1, static_cast<char>(slip_));
+            return "\x12";
+        }
+    }
+    void Rodar() {
+        std::string pendente;
+        while (!parar_) {
+            pollfd p{master_, POLLIN, 0};
+            if (::poll(&p, 1, 5) <= 0) continue;
+            char buf[512];
+            ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n <= 0) continue;
+            std::string chegou(buf, static_cast<size_t>(n));
+            {
+                std::lock_guard<std::mutex> g(m_);
+                recebido_ += chegou;
+            }
+            pendente += chegou;
+            for (std::string r; !(r = Responder(pendente)).empty();) (void)!::write(master_, r.data(), r.size());
+        }
+    }
+    int aguardando_;
+    int polls_ = 0;
+    uint8_t slip_ = 0;
+    int master_ = -1;
+    std::string escravo_;
+    std::thread t_;
+    std::atomic<bool> parar_{false};
+    std::mutex m_;
+    std::string recebido_;
 };
 
 }  // namespace
@@ -278,4 +355,40 @@ TEST(ChequeImpressao, Falhas) {
               "Sem Impressora de Cheques");
     EXPECT_EQ(Erro([&] { imp.pp.ImprimirTextoCheque(1, 1, "x", false, 0); }), "Sem Impressora de Cheques");
     EXPECT_EQ(Erro([&] { imp.pp.LerCMC7(false, 0); }), "Sem leitor MICR");
+}
+
+TEST(ChequeImpressao, EsperaNumaImpressoraSerial) {
+    struct Caso {
+        const char* nome;
+        int pollsAguardando;
+        bool imprime;
+    } casos[] = {{"posicionado apos tres leituras", 3, true}, {"nunca posicionado", -1, false}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ChequeSerial impressora(c.pollsAguardando);
+        pdv::TKitDevice::MapearPortaSerial("COM9", impressora.Escravo());
+        TKitPosPrinter pp;
+        pp.SetModelo(M::ppEscPosEpson);
+        pp.SetPorta("COM9");
+        pp.Device.Serial.Baud = 115200;
+        pp.Device.TimeOut = 100;
+        pp.PausaAposComandoMs = 0;
+        pp.Dormir = [](int) {};
+        pp.Cheques().SetFileName("");
+        pp.Ativar();
+        const std::string eject = pp.PosPrinter().ComandoEjetarCheque();
+        const std::string erro = Erro([&] { pp.ImprimirTextoCheque(45, 67, "PAGUE-SE", true, 3); });
+        const std::string r = impressora.Recebido();
+        if (c.imprime) {
+            EXPECT_EQ(erro, "(sem erro)");
+            EXPECT_NE(r.find(H("1B 24 67 02 1D 24 A1 00 'PAGUE-SE' 0A")), std::string::npos) << Hex(r);
+            EXPECT_EQ(r.find(eject), std::string::npos);
+        } else {
+            EXPECT_EQ(erro, "Cheque não posicionado");
+            EXPECT_EQ(r.find("PAGUE-SE"), std::string::npos);
+            EXPECT_NE(r.find(eject), std::string::npos) << Hex(r);
+        }
+        pp.Desativar();
+    }
+    pdv::TKitDevice::LimparMapaSerial();
 }
