@@ -14,6 +14,7 @@
 #include "cupom_referencia.h"
 #include "peripherals/posprinter/KitPosCheque.h"
 #include "peripherals/posprinter/KitPosPrinter.h"
+#include "platform/dynlib/KitDynLib.h"
 
 using namespace pdv::peripherals;
 
@@ -47,7 +48,7 @@ int main() {
         arq.Imprimir();
     });
 
-    void* standin = dlopen((PastaExecutavel() + TEpsonUSBPrinter::NomeBiblioteca).c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* standin = dlopen((pdv::dynlib::PastaDoExecutavel() + TEpsonUSBPrinter::NomeBiblioteca).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!standin) {
         std::printf("stand-in library missing: %s\n", dlerror());
         return 2;

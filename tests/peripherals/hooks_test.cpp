@@ -296,3 +296,20 @@ TEST(PrinterHook, ReciboPeloHookIgualAoDaPorta) {
     gs << g.rdbuf();
     EXPECT_EQ(Hex(epson.Escrito()) + "\n", gs.str());
 }
+
+TEST(PrinterHook, SoBibliotecaAoLadoDoExecutavel) {
+    // A copy in a folder under the working folder, named with that folder:
+    // the hook takes nothing but a file beside the executable.
+    Nomes nomes;
+    const fs::path pasta = fs::current_path() / "hook_sub";
+    fs::create_directories(pasta);
+    fs::copy_file(pdv::dynlib::PastaDoExecutavel() + "HprtPrinter.so", pasta / "HprtPrinter.so",
+                  fs::copy_options::overwrite_existing);
+    TElginUSBPrinter::NomeBiblioteca = "hook_sub/HprtPrinter.so";
+    EXPECT_FALSE(TElginUSBPrinter::CanInitilize());
+    TKitPosPrinter pp;
+    pp.SetPorta("DLL:ELGIN");
+    EXPECT_EQ(Erro([&] { pp.Ativar(); }),
+              "Erro ao carregar a função: PrtPrinterCreatorW na Biblioteca: hook_sub/HprtPrinter.so");
+    fs::remove_all(pasta);
+}
