@@ -239,6 +239,7 @@ void TKitPosPrinter::Ativar() {
     if (Device.Tipo() == TKitDeviceTipo::dtSerial) log += "  - Params.: " + Device.ParamsString() + "\r\n";
     log += linha;
     GravarLog(log, false, false);
+    ConfigurarHook();
     Device.Ativar();
     ativo_ = true;
     try {
@@ -899,6 +900,204 @@ void TKitPosPrinter::TraduzirTagBlocoHandler(const std::string& tag, const std::
         else traduzido = TraduzirTagBlocoPadrao(tag, conteudo);
     }
     GravarLog("TraduzirTagBloco(" + tag + ", " + conteudo + ") -> " + traduzido, true);
+}
+
+}  // namespace pdv::peripherals
+
+namespace pdv::peripherals {
+
+// Layout units to dots of the cheque station (about 5.65 dots per unit
+// across and 6.2 along), measured from the far edge of the cheque.
+std::string TKitPosPrinter::TextoPosicaoCheque(TPoint p, const std::string& texto) {
+    auto dots = [](std::int64_t dim, std::int64_t pos, std::int64_t num, std::int64_t den) {
+        std::int64_t d = std::max<std::int64_t>(dim - pos, 1);
+        return static_cast<int>(std::min<std::int64_t>(d * num / den, 0xFFFF));
+    };
+    const TPoint& dim = cheques_.Dimensao;
+    TPoint dots_{dots(dim.X, p.X, 565, 100), dots(dim.Y, p.Y, 62, 10)};
+    return dialeto_->ComandoPosicionaModoPagina(dots_) + DecodificarTags(CodificarPaginaDeCodigo(EscaparTags(texto))) +
+           dialeto_->Cmd.PuloDeLinha;
+}
+
+std::string TKitPosPrinter::PaginaCheque() {
+    ConfigModoPagina.EspacoEntreLinhas = 0;
+    ConfigModoPagina.Direcao = TKitPosDirecao::dirBaixoParaTopo;
+    ConfigModoPagina.Esquerda = 0;
+    ConfigModoPagina.Topo = 0;
+    ConfigModoPagina.Largura = 540;
+    ConfigModoPagina.Altura = 858;
+    return dialeto_->Cmd.LigaModoPagina + dialeto_->ComandoConfiguraModoPagina();
+}
+
+void TKitPosPrinter::CarregarCheque(bool lerCMC7, int segundosEspera) {
+    Buffer.Clear();
+    uint8_t s = static_cast<uint8_t>(std::clamp(segundosEspera, 0, 255));
+    std::string cmd = dialeto_->ComandoCarregaCheque(lerCMC7, s);
+    if (!cmd.empty()) EnviarStringDevice(cmd);
+}
+
+bool TKitPosPrinter::AguardarCheque(TKitPosOperacaoCheque operacao, int segundosEspera) {
+    if (!PodeLerDaPorta() || TemCheque() != 1) return false;
+    TKitPosPrinterStatus st;
+    dialeto_->LerStatus(st);
+    if (!st.Contem(S::stAguardandoSlip)) return false;
+    // A printer that never reports the cheque at the top of form, with no
+    // handler to stop it, must not hold the till for ever.
+    const std::int64_t limiteMs = std::int64_t(segundosEspera > 0 ? segundosEspera : 60) * 1000;
+    std::int64_t esperadoMs = 0;
+    auto dormir = [&](int ms) {
+        if (Dormir) Dormir(ms);
+        else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        esperadoMs += ms;
+    };
+    cancelarEspera_ = false;
+    while (!cancelarEspera_ && !st.Contem(S::stTOF)) {
+        if (OnAguardarCheque) OnAguardarCheque(st, operacao, cancelarEspera_);
+        for (int i = 0; i < 10 && !cancelarEspera_; ++i) {
+            dormir(50);
+            if (OnAguardarCheque) OnAguardarCheque(st, TKitPosOperacaoCheque::agcSleep, cancelarEspera_);
+        }
+        if (esperadoMs >= limiteMs) cancelarEspera_ = true;
+        if (!cancelarEspera_) dialeto_->LerStatus(st);
+    }
+    const bool concluido = !cancelarEspera_;
+    if (concluido) {
+        bool ignorado = false;
+        if (OnAguardarCheque) OnAguardarCheque(st, TKitPosOperacaoCheque::agcConcluido, ignorado);
+    } else {
+        bool ignorado = false;
+        if (OnAguardarCheque) OnAguardarCheque(st, TKitPosOperacaoCheque::agcCancelado, ignorado);
+        EjetarCheque();
+    }
+    cancelarEspera_ = false;
+    return concluido;
+}
+
+void TKitPosPrinter::ImprimirCheque(int codBanco, pdv::Currency valor, pdv::TDateTime dataEmissao,
+                                    const std::string& favorecido, const std::string& cidade,
+                                    const std::string& complemento, bool lerCMC7, int segundosEspera) {
+    GravarLog("ImprimirCheque( " + std::to_string(codBanco) + ", " + ValorCheque(valor) + ", " +
+              pdv::FormatBrDate(dataEmissao) + ", " + favorecido + ", " + cidade + ", " + complemento + ", " +
+              (lerCMC7 ? "LerCMC7" : "NaoLerCMC7") + ", " + std::to_string(segundosEspera) + " )");
+    if (TemCheque() == 0) throw EPosPrinterException("Sem Impressora de Cheques");
+    const bool lendo = lerCMC7 && PodeLerDaPorta() && TemMICR() == 1;
+    CarregarCheque(lendo, segundosEspera);
+    if (lendo) {
+        if (!AguardarCheque(TKitPosOperacaoCheque::agcImpressao, segundosEspera))
+            throw EPosPrinterException("Cheque não posicionado");
+        try {
+            std::optional<int> banco = BancoDoCMC7(LeituraCheque());
+            if (banco && *banco != codBanco) {
+                codBanco = *banco;
+                GravarLog("   Usando CodBanco " + std::to_string(codBanco) + ", lido do CMC7");
+            }
+        } catch (...) {
+            // A cheque whose line cannot be read still prints with the bank given.
+        }
+    }
+    const TKitPosCheque* layout = cheques_.FindPosCheque(codBanco, true);
+    if (!layout) throw EPosPrinterException("Erro ao ler coordenadas do Banco: " + std::to_string(codBanco));
+    if (layout->CodBanco != codBanco)
+        GravarLog("   Banco " + std::to_string(codBanco) + " nao encontrado, usando Banco: " +
+                  std::to_string(layout->CodBanco));
+    const pdv::DateTimeParts d = pdv::DecodeDateTime(dataEmissao);
+    char dia[8], ano[8];
+    std::snprintf(dia, sizeof dia, "%02d", d.day);
+    std::snprintf(ano, sizeof ano, "%04d", d.year);
+    std::string pagina = PaginaCheque();
+    pagina += TextoPosicaoCheque(layout->Valor, "#" + ValorCheque(valor) + "#");
+    pagina += TextoPosicaoCheque(layout->Extenso, "#" + ValorPorExtenso(valor) + "#");
+    pagina += TextoPosicaoCheque(layout->Favorecido, favorecido);
+    pagina += TextoPosicaoCheque(layout->Cidade, cidade);
+    pagina += TextoPosicaoCheque(layout->Dia, dia);
+    pagina += TextoPosicaoCheque(layout->Mes, NomeMes(d.month));
+    pagina += TextoPosicaoCheque(layout->Ano, ano);
+    pagina += TextoPosicaoCheque(layout->Complemento, complemento);
+    pagina += dialeto_->Cmd.ImprimePagina + dialeto_->Cmd.DesligaModoPagina + dialeto_->Cmd.PuloDePagina;
+    EnviarStringDevice(pagina);
+}
+
+void TKitPosPrinter::ImprimirTextoCheque(int x, int y, const std::string& texto, bool aguardaCheque,
+                                         int segundosEspera) {
+    GravarLog("ImprimirTextoCheque( " + std::to_string(x) + ", " + std::to_string(y) + ", " + texto + " )");
+    if (TemCheque() == 0) throw EPosPrinterException("Sem Impressora de Cheques");
+    CarregarCheque(false, segundosEspera);
+    if (aguardaCheque && PodeLerDaPorta() && !AguardarCheque(TKitPosOperacaoCheque::agcImpressao, segundosEspera))
+        throw EPosPrinterException("Cheque não posicionado");
+    if (!cheques_.Carregado()) cheques_.Load();
+    std::string pagina = PaginaCheque() + TextoPosicaoCheque({x, y}, texto);
+    pagina += dialeto_->Cmd.ImprimePagina + dialeto_->Cmd.DesligaModoPagina + dialeto_->Cmd.PuloDePagina;
+    EnviarStringDevice(pagina);
+}
+
+void TKitPosPrinter::EjetarCheque() {
+    GravarLog("EjetarCheque");
+    std::string cmd = dialeto_->ComandoEjetarCheque();
+    if (!cmd.empty()) EnviarStringDevice(cmd);
+    cancelarEspera_ = true;
+}
+
+void TKitPosPrinter::LerCMC7(bool aguardaCheque, int segundosEspera) {
+    GravarLog("LerCMC7");
+    if (!PodeLerDaPorta())
+        throw EPosPrinterException("Leitura de Informações não disponível na porta: " + DeviceTipoNome(Device.Tipo()));
+    if (TemMICR() == 0) throw EPosPrinterException("Sem leitor MICR");
+    std::string cmd = dialeto_->ComandoLerCMC7(static_cast<uint8_t>(std::clamp(segundosEspera, 0, 255)));
+    if (!cmd.empty()) EnviarStringDevice(cmd);
+    if (aguardaCheque) AguardarCheque(TKitPosOperacaoCheque::agcLerCMC7, segundosEspera);
+}
+
+std::string TKitPosPrinter::LeituraCheque() {
+    GravarLog("GetLeituraCheque");
+    return dialeto_->LeituraCheque();
+}
+
+}  // namespace pdv::peripherals
+
+namespace pdv::peripherals {
+
+void TKitPosPrinter::RemoverHook() {
+    Device.Hooks = {};
+    hook_.reset();
+}
+
+void TKitPosPrinter::ConfigurarHook() {
+    if (Device.Tipo() != TKitDeviceTipo::dtDLL) {
+        RemoverHook();
+        return;
+    }
+    const std::string porta = Device.Porta();
+    const size_t dp = porta.find(':');
+    std::string marca = dp == std::string::npos ? std::string() : UpperCase(Trim(porta.substr(dp + 1)));
+    if (marca.empty()) {
+        for (const auto& c : PrinterHooks())
+            if (c.CanInitilize && c.CanInitilize()) {
+                marca = c.Brand;
+                break;
+            }
+        if (marca.empty()) throw EPosPrinterException("Nenhuma biblioteca de modo USB encontrada");
+    }
+    if (hook_ && hook_->Brand() == marca) return;
+    RemoverHook();
+    const TKitPosPrinterHookClasse* classe = nullptr;
+    for (const auto& c : PrinterHooks())
+        if (c.Brand == marca) classe = &c;
+    if (!classe) throw EPosPrinterException("Marca " + marca + ", não tem suporte em modo USB");
+    std::unique_ptr<TKitPosPrinterHook> h = classe->Criar();
+    SetModelo(static_cast<TKitPosPrinterModelo>(h->PosPrinterModel));
+    h->Init();
+    hook_ = std::move(h);
+    Device.Hooks.Abrir = [this](const std::string& p) {
+        if (hook_) hook_->Open(p);
+    };
+    Device.Hooks.Fechar = [this] {
+        if (hook_) hook_->Close();
+    };
+    Device.Hooks.Escrever = [this](const std::string& b) {
+        if (!hook_) throw EPosPrinterException("Nenhuma biblioteca de modo USB encontrada");
+        hook_->WriteData(b);
+    };
+    Device.Hooks.Ler = [this](int n, int to) { return hook_ ? hook_->ReadData(n, to) : std::string(); };
 }
 
 }  // namespace pdv::peripherals

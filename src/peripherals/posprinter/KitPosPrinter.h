@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "peripherals/posprinter/KitPosCheque.h"
 #include "peripherals/posprinter/KitPosPrinterClass.h"
+#include "peripherals/posprinter/KitPosPrinterHook.h"
 #include "peripherals/posprinter/KitTagProcessor.h"
 #include "platform/device/KitDevice.h"
+#include "platform/kit/KitDateTime.h"
+#include "platform/money/currency.h"
 
 namespace pdv::peripherals {
 
@@ -36,6 +40,9 @@ private:
     }
     std::vector<std::string> linhas_;
 };
+
+// The stage of a wait for a cheque, as reported to OnAguardarCheque.
+enum class TKitPosOperacaoCheque { agcCancelado, agcConcluido, agcSleep, agcImpressao, agcLerCMC7 };
 
 class TKitPosPrinter {
 public:
@@ -65,6 +72,11 @@ public:
     std::string PastaImagens;
     std::function<void(const std::string& linha, bool& tratado)> OnGravarLog;
     std::function<void(const std::string& bytes, bool& tratado)> OnEnviarStringDevice;
+    // Progress of the wait for a cheque; setting the flag stops the wait.
+    std::function<void(TKitPosPrinterStatus status, TKitPosOperacaoCheque operacao, bool& cancelarEspera)>
+        OnAguardarCheque;
+    // The pause between the wait's status polls; tests make it instant.
+    std::function<void(int ms)> Dormir;
     // Milliseconds waited after a cut or a drawer pulse (the printer is busy).
     int PausaAposComandoMs = 500;
 
@@ -82,6 +94,8 @@ public:
     void SetIgnorarTags(bool v) { tags_.IgnorarTags = v; }
 
     TKitPosPrinterClass& PosPrinter() { return *dialeto_; }
+    // The maker's-library hook of a "DLL" port, or none.
+    TKitPosPrinterHook* Hook() const { return hook_.get(); }
     TKitTagProcessor& TagProcessor() { return tags_; }
     const std::vector<std::string>& TagsNaoSuportadas() const { return dialeto_->TagsNaoSuportadas; }
     TKitPosBuffer Buffer;
@@ -100,6 +114,21 @@ public:
 
     void Ativar();
     void Desativar();
+
+    // Cheques (printers with a cheque station, printing in page mode).
+    TKitPosCheques& Cheques() { return cheques_; }
+    void ImprimirCheque(int codBanco, pdv::Currency valor, pdv::TDateTime dataEmissao, const std::string& favorecido,
+                        const std::string& cidade, const std::string& complemento, bool lerCMC7 = false,
+                        int segundosEspera = 0);
+    void ImprimirTextoCheque(int x, int y, const std::string& texto, bool aguardaCheque = true,
+                             int segundosEspera = 0);
+    void EjetarCheque();
+    void LerCMC7(bool aguardaCheque = true, int segundosEspera = 0);
+    std::string LeituraCheque();
+    // The bytes of one text at a layout position (page mode already on).
+    std::string TextoPosicaoCheque(TPoint p, const std::string& texto);
+    // Page mode set up for a cheque.
+    std::string PaginaCheque();
     void Imprimir(const std::string& texto = "", bool pulaLinha = false, bool decodificarTags = true,
                   bool codificarPagina = true, int copias = 1);
     void ImprimirLinha(const std::string& texto);
@@ -148,6 +177,15 @@ private:
     void LerCapacidades();
     void BufferMudou();
     void Pausa(int ms) const;
+    bool AguardarCheque(TKitPosOperacaoCheque operacao, int segundosEspera);
+    void CarregarCheque(bool lerCMC7, int segundosEspera);
+
+    void ConfigurarHook();
+    void RemoverHook();
+
+    TKitPosCheques cheques_;
+    std::unique_ptr<TKitPosPrinterHook> hook_;
+    bool cancelarEspera_ = false;
 
     TKitPosPrinterModelo modelo_ = TKitPosPrinterModelo::ppTexto;
     std::unique_ptr<TKitPosPrinterClass> proprio_;

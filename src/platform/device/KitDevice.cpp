@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -281,6 +282,33 @@ private:
 // Raw queue of the system spooler: the bytes of one opening are handed to
 // "lp -d <queue> -o raw" when the port closes (lp reads them on stdin; no
 // shell is involved, so the queue name cannot become a command).
+// A maker's library behind the owner's procedures. A library answers a
+// read with all it has; what the caller did not take yet waits here.
+class HookTransport : public DeviceTransport {
+public:
+    HookTransport(std::string porta, TKitDeviceHooks hooks) : porta_(std::move(porta)), hooks_(std::move(hooks)) {}
+    void Abrir() override { hooks_.Abrir(porta_); }
+    void Fechar() override { hooks_.Fechar(); }
+    void Escrever(const std::string& bytes) override { hooks_.Escrever(bytes); }
+    std::string Ler(int timeoutMs, size_t maxBytes) override {
+        if (pendente_.empty()) pendente_ = hooks_.Ler(static_cast<int>(maxBytes), timeoutMs);
+        if (pendente_.empty()) {
+            // Nothing now; the device's read loop asks again until its time-out.
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(timeoutMs, 5)));
+            return {};
+        }
+        std::string r = pendente_.substr(0, maxBytes);
+        pendente_.erase(0, r.size());
+        return r;
+    }
+    void LimparEntrada() override { pendente_.clear(); }
+
+private:
+    std::string porta_;
+    TKitDeviceHooks hooks_;
+    std::string pendente_;
+};
+
 class SpoolerTransport : public DeviceTransport {
 public:
     SpoolerTransport(std::string porta, std::string fila) : porta_(std::move(porta)), fila_(std::move(fila)) {}
@@ -529,6 +557,8 @@ std::unique_ptr<DeviceTransport> TKitDevice::CriarTransporte() const {
             return std::make_unique<FileTransport>(porta, caminho, false);
         }
         case TKitDeviceTipo::dtDLL:
+            if (Hooks) return std::make_unique<HookTransport>(porta, Hooks);
+            break;
         case TKitDeviceTipo::dtBluetooth:
             break;
     }

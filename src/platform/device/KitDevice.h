@@ -70,6 +70,16 @@ struct SerialParams {
     TKitHandShake HandShake = TKitHandShake::hsNenhum;
 };
 
+// Ports of a maker's library ("DLL", "DLL:EPSON"): the device hands every
+// open, close, write and read to its owner's procedures.
+struct TKitDeviceHooks {
+    std::function<void(const std::string& porta)> Abrir;
+    std::function<void()> Fechar;
+    std::function<void(const std::string& bytes)> Escrever;
+    std::function<std::string(int numBytes, int timeoutMs)> Ler;
+    explicit operator bool() const { return Abrir && Fechar && Escrever && Ler; }
+};
+
 class TKitDevice {
 public:
     TKitDevice();
@@ -81,6 +91,8 @@ public:
     int TimeOut = 300;              // ms
     int IntervaloBytes = 0;         // pause between written bytes, ms (serial only)
     SerialParams Serial;
+    // Set by the owner for "DLL" ports; without them such a port is refused.
+    TKitDeviceHooks Hooks;
 
     void SetPorta(const std::string& porta);
     const std::string& Porta() const { return porta_; }
