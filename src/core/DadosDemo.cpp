@@ -45,6 +45,8 @@ bool criarDadosDemo(TDados& d, const QString& senhaAdministrador, const QString&
     // default) with this plan (written below).
     d.qryEmpresa.setValue("ID_CAIXA_GERAL", 1);
     d.qryEmpresa.setValue("ID_PLANO_ABERTURA", 5);
+    // The closing's takings are posted with the sales plan.
+    d.qryEmpresa.setValue("ID_PLANO_VENDA", 2);
     d.qryEmpresa.post();
     d.idEmpresa = 1;
 
@@ -138,7 +140,8 @@ bool criarDadosDemo(TDados& d, const QString& senhaAdministrador, const QString&
         const char *descricao, *tipo, *atalho, *regra;
         int parcelas, intervalo;
     } formas[] = {
-        {"DINHEIRO", "D", "D", "", 1, 0},
+        // Cash ('X'): posted to the general till by the till's closing.
+        {"DINHEIRO", "D", "D", "X", 1, 0},
         {"CARTAO DE CREDITO", "C", "C", "R", 1, 30},
         {"CARTAO DE DEBITO", "E", "E", "R", 1, 1},
         {"PIX", "I", "X", "", 1, 0},
@@ -158,6 +161,7 @@ bool criarDadosDemo(TDados& d, const QString& senhaAdministrador, const QString&
         d.qryFPG.setValue("ATIVO", "S");
         d.qryFPG.setValue("PARCELAS", f.parcelas);
         d.qryFPG.setValue("INTERVALO", f.intervalo);
+        if (QLatin1String(f.regra) == QLatin1String("X")) d.qryFPG.setValue("FKCONTADESTINO", 1);
         d.qryFPG.post();
     }
 

@@ -18,6 +18,8 @@
 #include "sale/ItensVenda.h"
 #include "sale/Venda.h"
 #include "sale/uAbreCaixa.h"
+#include "sale/uResumoCaixa.h"
+#include "sale/uSuprimento_Sangria.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -243,6 +245,11 @@ void TFrmPDV::montaTela()
             else FormKeyDown(tecla, mods);
         });
     }
+    // The cash in has no key of its own: an entry of the menu while the
+    // till is open, behind the same release as the cash out (F9).
+    acaoSuprimento = PopupMenu_opcoes->addAction(FromUtf8("Suprimento"), this, [this] { SuprimentoClick(); });
+    acaoSuprimento->setObjectName(FromUtf8("acaoSuprimento"));
+    acaoSuprimento->setVisible(false);
     QObject::connect(cxButton3, &QPushButton::clicked, this, [this] { FormKeyDown(Qt::Key_F1, {}); });
     esq->addWidget(cxButton3);
     corpo->addWidget(Panel1);
@@ -458,6 +465,7 @@ void TFrmPDV::habilitacampos(bool h)
                     btnRemoveProduto, btnCancVenda, btnFinaliza, btnReceber, btnDesconto})
         c->setVisible(h);
     PanelPDV->setEnabled(h);
+    acaoSuprimento->setVisible(h);
     for (auto* c : {btnImprimeItem, btnImprimirPedidos, btnTransferirMesa, btnAtualizaMesa, btnAbrirMesa}) c->setVisible(false);
 }
 
@@ -849,8 +857,8 @@ bool TFrmPDV::FormKeyDown(int key, Qt::KeyboardModifiers mods)
     case Qt::Key_F5: if (ativo(btnImportar)) naoDisponivel(btnImportar->text()); return true;
     case Qt::Key_F6: if (ativo(btnCancVenda) && mostrado(btnCancVenda)) btnCancVendaClick(); return true;
     case Qt::Key_F7: if (ativo(btnFinaliza) && mostrado(btnFinaliza)) btnFinalizaClick(); return true;
-    case Qt::Key_F8: if (ativo(btnResumo) && mostrado(btnResumo)) naoDisponivel(btnResumo->text()); return true;
-    case Qt::Key_F9: if (ativo(btnSangria) && mostrado(btnSangria)) naoDisponivel(btnSangria->text()); return true;
+    case Qt::Key_F8: if (ativo(btnResumo) && mostrado(btnResumo)) btnResumoClick(); return true;
+    case Qt::Key_F9: if (ativo(btnSangria) && mostrado(btnSangria)) btnSangriaClick(); return true;
     case Qt::Key_F10: if (ativo(BtnSuprimento) && mostrado(BtnSuprimento)) naoDisponivel(BtnSuprimento->text()); return true;
     case Qt::Key_F11: if (mostrado(btnRemoveProduto)) naoDisponivel(btnRemoveProduto->text()); return true;
     case Qt::Key_F12:
@@ -894,8 +902,72 @@ void TFrmPDV::btnCaixaClick()
         venda_->VendaExiste();
         AtualizaGradeItens();
     } else {
-        naoDisponivel(FromUtf8("Fechamento de caixa"));
+        EncerraCaixa();
     }
+}
+
+void TFrmPDV::btnSangriaClick() { abreMovimentoCaixa(QString::fromLatin1(kSangria)); }
+
+void TFrmPDV::SuprimentoClick() { abreMovimentoCaixa(QString::fromLatin1(kSuprimento)); }
+
+void TFrmPDV::abreMovimentoCaixa(const QString& tipo)
+{
+    if (btnSangria->isHidden() || !btnSangria->isEnabled()) return;
+    // Taking money out of the drawer is what the company's EXCLUI_PDV
+    // guards: a cashier who is not a supervisor needs a supervisor's release.
+    if (config_.excluiPdv && !dados_.eSupervisor && !pdv::core::TFrmSupervisor::Autorizar(dados_, this)) {
+        PosicionaFoco();
+        return;
+    }
+    TFrmSuprimento_Sangria dlg(dados_, this);
+    dlg.vTipo = tipo;
+    pdv::ui::execModal(dlg);
+    PosicionaFoco();
+}
+
+void TFrmPDV::btnResumoClick()
+{
+    if (btnResumo->isHidden()) return;
+    TfrmResumoCaixa f(dados_, this);
+    f.setWindowTitle(FromUtf8("Resumo Caixa - Usuário:") + dados_.vUsuario);
+    f.FUsuario = dados_.idUsuario;
+    f.FLote = dados_.Lote;
+    f.Tag = 1;
+    f.VwResumo = true;
+    pdv::ui::execModal(f);
+    PosicionaFoco();
+}
+
+void TFrmPDV::EncerraCaixa()
+{
+    if (!pdv::ui::confirm(FromUtf8("Tem certeza de que deseja Fechar Caixa?"), this)) return;
+    dados_.vPodeFecharCaixa = false;
+    {
+        TfrmResumoCaixa f(dados_, this);
+        f.setWindowTitle(FromUtf8("Resumo Caixa - Usuário:") + dados_.vUsuario);
+        f.FUsuario = dados_.idUsuario;
+        f.FLote = dados_.Lote;
+        f.Tag = 1;
+        f.VwResumo = false;
+        pdv::ui::execModal(f);
+    }
+    if (!dados_.vPodeFecharCaixa) {
+        PosicionaFoco();
+        return;
+    }
+    try {
+        FechaContaCaixa(dados_, venda_->BuscaVendaAberta());
+    } catch (const std::exception& e) {
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+        PosicionaFoco();
+        return;
+    }
+    dados_.vPodeFecharCaixa = false;
+    CaixaAberto = false;
+    TimerInatividade->stop();
+    // The till is closed: the sale screen ends, and with it the program.
+    caixaEncerrado_ = true;
+    close();
 }
 
 void TFrmPDV::ChamaAberturaCaixa()
@@ -1049,7 +1121,7 @@ void TFrmPDV::BloqueiaPorInatividade()
 
 void TFrmPDV::closeEvent(QCloseEvent* e)
 {
-    if (!pdv::core::Tform_msg_confirmacao::Perguntar(this, FromUtf8("Deseja sair do PDV?"),
+    if (!caixaEncerrado_ && !pdv::core::Tform_msg_confirmacao::Perguntar(this, FromUtf8("Deseja sair do PDV?"),
                                                       FromUtf8("O PDV será fechado, certifique de salvar suas alterações."))) {
         e->ignore();
         return;

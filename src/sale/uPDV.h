@@ -14,6 +14,7 @@
 
 class QLabel;
 class QLineEdit;
+class QAction;
 class QMenu;
 class QPushButton;
 class QStatusBar;
@@ -56,6 +57,10 @@ public:
     void edtPrecoPExit();
     void btnCaixaClick();
     void ChamaAberturaCaixa();
+    void EncerraCaixa();
+    void btnSangriaClick();
+    void btnResumoClick();
+    void SuprimentoClick();  // the options menu's "Suprimento"
     void btnFinalizaClick();
     void btnCancVendaClick();
     void btnDelItemClick();
@@ -75,6 +80,7 @@ public:
     QLabel *lbl_StatusCaixa, *lblTempoOcioso, *lb_CodVenda, *lb_dth, *lb_cliente, *Image2;
     QPushButton *cxButton1, *cxButton2, *cxButton3, *btnConsCliFor;
     QMenu* PopupMenu_opcoes;
+    QAction* acaoSuprimento;
     QTabWidget* PageControl2;
     QWidget *TabPDV, *tabRestaurante, *tabDelivery;
     QGroupBox* grpSelecaoP;
@@ -112,6 +118,7 @@ private:
     void mostraTotais(const TotaisVenda& t);
     bool ehDescendente(QObject* o) const;
     QLabel* comando(const char* nome, const QString& legenda);
+    void abreMovimentoCaixa(const QString& tipo);
 
     pdv::core::TDados& dados_;
     pdv::backoffice::TDMEstoque& estoque_;
@@ -125,6 +132,7 @@ private:
     bool inserindo_ = false;
     bool mostrado_ = false;
     bool confirmouSaida_ = false;
+    bool caixaEncerrado_ = false;
     QElapsedTimer ultimaEntrada_;
 };
 

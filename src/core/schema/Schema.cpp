@@ -40,6 +40,7 @@ std::vector<Table> buildAll()
         tabelasFechamento(),
         tabelasCobranca(),
         tabelasEstoque(),
+        tabelasCaixa(),
         tabelasNumeracao(),  // extends tables defined above
         tabelasServicos(),
     };

@@ -148,5 +148,6 @@ std::vector<Table> tabelasFechamento();  // closing of a sale
 std::vector<Table> tabelasEstoque();     // document details the stock module moves in bulk
 std::vector<Table> tabelasNumeracao();   // keys drawn from sequences
 std::vector<Table> tabelasServicos();    // message queue, stored answers, price history
+std::vector<Table> tabelasCaixa();       // till summary, cash in/out, receipts
 
 }  // namespace pdv::core::schema

@@ -1,0 +1,452 @@
+#include "sale/ResumoCaixa.h"
+
+#include "core/Udados.h"
+#include "peripherals/posprinter/KitTagProcessor.h"
+#include "platform/db/Query.h"
+#include "platform/db/Retentativa.h"
+#include "platform/db/Transaction.h"
+#include "sale/MovimentoCaixa.h"
+
+#include <QTime>
+#include <stdexcept>
+
+namespace pdv::sale {
+
+using pdv::Currency;
+
+namespace {
+
+Currency dinheiro(const QVariant& v) { return pdv::db::toCurrency(v, 4).round2(); }
+QString br(Currency v) { return QString::fromStdString(v.toBr(2)); }
+QString semTags(const QString& t) { return QString::fromStdString(pdv::peripherals::EscaparTags(t.toStdString())); }
+QVariantMap periodo(int lote, int usuario) { return {{QStringLiteral("l"), lote}, {QStringLiteral("u"), usuario}}; }
+
+// The five parts of the period's summary. The sales part counts the
+// finished sales of the period (amount less change of each payment line).
+const QString& sqlResumo()
+{
+    static const QString sql = QStringLiteral(
+        "select HISTORICO, TIPO, ENTRADA, SAIDA from ("
+        " select cast('ABERTURA DE CAIXA' as varchar(100)) as HISTORICO, cast('D' as varchar(1)) as TIPO,"
+        "  cast(coalesce(sum(ENTRADA), 0) as numeric(18, 4)) as ENTRADA, cast(0 as numeric(18, 4)) as SAIDA"
+        "  from CONTAS_MOVIMENTO where ID_USUARIO = :u and LOTE = :l and coalesce(FKVENDA, 0) = 0"
+        "  and trim(HISTORICO) = 'ABERTURA DE CAIXA'"
+        " union all"
+        " select 'SUPRIMENTO DE CAIXA', 'D', coalesce(sum(ENTRADA), 0), 0"
+        "  from CONTAS_MOVIMENTO where ID_USUARIO = :u and LOTE = :l and coalesce(FKVENDA, 0) = 0"
+        "  and trim(coalesce(HISTORICO, '')) <> 'ABERTURA DE CAIXA'"
+        " union all"
+        " select cast(substring(trim(HISTORICO) from 1 for 100) as varchar(100)), 'D', 0, coalesce(sum(SAIDA), 0)"
+        "  from CONTAS_MOVIMENTO where ID_USUARIO = :u and LOTE = :l and coalesce(FKVENDA, 0) = 0"
+        "  group by 1"
+        " union all"
+        " select cast(substring('REC.' || coalesce(p.RAZAO, '') from 1 for 100) as varchar(100)), fp.TIPO,"
+        "  coalesce(sum(r.VALOR_RECEBIDO), 0), 0"
+        "  from CRRECEBIMENTO r join CRECEBER c on c.CODIGO = r.FKRECEBER left join PESSOA p on p.CODIGO = c.FKCLIENTE"
+        "  left join FORMA_PAGAMENTO fp on fp.CODIGO = r.FK_FORMA_PGTO"
+        "  where r.FKUSUARIO = :u and r.ID_SUBCAIXA = :l group by 1, 2"
+        " union all"
+        " select cast(substring(fp.DESCRICAO from 1 for 100) as varchar(100)), fp.TIPO,"
+        "  coalesce(sum(f.VALOR - coalesce(f.TROCO, 0)), 0), 0"
+        "  from CONTAS_MOVIMENTO m join VENDAS_MASTER v on v.CODIGO = m.FKVENDA"
+        "  join VENDAS_FPG f on f.VENDAS_MASTER = v.CODIGO join FORMA_PAGAMENTO fp on fp.CODIGO = f.ID_FORMA"
+        "  where m.ID_USUARIO = :u and m.LOTE = :l and m.FKVENDA > 0 and v.SITUACAO = 'F' and f.VALOR > 0"
+        "  group by 1, 2"
+        ") where ENTRADA > 0 or SAIDA > 0");
+    return sql;
+}
+
+QString linhaValor(const QString& texto, const QString& valor, int colunas)
+{
+    const int espaco = colunas - int(valor.size()) - 1;
+    const QString t = texto.left(std::max(espaco, 1));
+    return semTags(t + QString(std::max(colunas - int(t.size()) - int(valor.size()), 1), u' ') + valor);
+}
+
+QString centrado(const QString& t, int colunas, QChar preenche)
+{
+    if (t.size() >= colunas) return t;
+    const int esq = (colunas - t.size()) / 2;
+    return QString(esq, preenche) + t + QString(colunas - t.size() - esq, preenche);
+}
+
+QStringList cabecalho(const DadosRelatorio& d, const QString& titulo)
+{
+    QStringList l;
+    l << QStringLiteral("<n>") + semTags(d.fantasia) + QStringLiteral("</n>")
+      << semTags(d.endereco + QStringLiteral(",") + d.numero)
+      << semTags(d.bairro.trimmed() + QStringLiteral(" - ") + d.cidade.trimmed() + QStringLiteral("-") + d.uf.trimmed())
+      << semTags(QStringLiteral("Fone: ") + d.fone.trimmed()) << QStringLiteral("</linha_simples>")
+      << QStringLiteral("<n>") + centrado(titulo, d.colunas, u'*') + QStringLiteral("</n>")
+      << semTags(d.parametros) << QStringLiteral("</linha_simples>");
+    return l;
+}
+
+QStringList rodape(const DadosRelatorio& d)
+{
+    return {QStringLiteral("</linha_simples>"), QString(), QStringLiteral("<ce>______________________________</ce>"),
+            QStringLiteral("<ce>") + semTags(d.usuario) + QStringLiteral("</ce>"), QStringLiteral("</linha_dupla>"),
+            QStringLiteral("Relatório emitido em ") + d.agora.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
+            QStringLiteral("</corte>")};
+}
+
+QStringList resumo(const DadosRelatorio& d, bool detalhado)
+{
+    QStringList l = cabecalho(d, QStringLiteral("RESUMO DO CAIXA"));
+    const int c = d.colunas;
+    l << linhaValor(QStringLiteral("HISTORICO"), QStringLiteral("ENTRADA       SAIDA"), c);
+    for (const LinhaResumo& r : d.linhas) {
+        const QString valores = br(r.entrada).rightJustified(12) + br(r.saida).rightJustified(12);
+        l << linhaValor(r.historico, valores, c);
+    }
+    const TotaisResumo& t = d.totais;
+    l << QStringLiteral("</linha_simples>") << QStringLiteral("<n>DINHEIRO</n>")
+      << linhaValor(QStringLiteral("Entradas:"), br(t.entradaD), c) << linhaValor(QStringLiteral("Saídas:"), br(t.saidaD), c)
+      << linhaValor(QStringLiteral("Diferença:"), br(t.totalD), c) << QStringLiteral("<n>OUTRAS FORMAS</n>")
+      << linhaValor(QStringLiteral("Entradas:"), br(t.entradaT), c) << linhaValor(QStringLiteral("Saídas:"), br(t.saidaT), c)
+      << linhaValor(QStringLiteral("Total:"), br(t.totalT), c) << QStringLiteral("</linha_simples>")
+      << QStringLiteral("<n>") + linhaValor(QStringLiteral("Dinheiro informado:"), br(d.valor), c) + QStringLiteral("</n>");
+    if (detalhado) {
+        l << QStringLiteral("</linha_simples>") << QStringLiteral("<n>VENDAS</n>");
+        for (const VendaRelatorio& v : d.vendas)
+            l << linhaValor(QString::number(v.codigo) + QStringLiteral(" ") + v.data.toString(QStringLiteral("dd/MM")) +
+                                QStringLiteral(" ") + v.razao,
+                            br(v.total), c);
+        l << QStringLiteral("</linha_simples>") << QStringLiteral("<n>PRODUTOS</n>");
+        for (const ProdutoRelatorio& p : d.produtos)
+            l << linhaValor(p.descricao, QString::fromStdString(p.qtd.toBr(3)) + QStringLiteral(" ") + p.unidade.trimmed() +
+                                             QStringLiteral(" ") + br(p.total),
+                            c);
+    }
+    return l + rodape(d);
+}
+
+// A blind closing's receipt: what the operator declared, no expected amount.
+QStringList recibo(const DadosRelatorio& d)
+{
+    QStringList l = cabecalho(d, QStringLiteral("RECIBO DE FECHAMENTO"));
+    l << QStringLiteral("Caixa...:") + semTags(d.caixa) << QStringLiteral("Usuario.:") + semTags(d.usuario)
+      << QStringLiteral("</linha_simples>")
+      << QStringLiteral("<n>") + linhaValor(QStringLiteral("Dinheiro informado R$:"), br(d.valor), d.colunas) +
+             QStringLiteral("</n>")
+      << QStringLiteral("Declaro ter entregue o valor acima. ");
+    return l + rodape(d);
+}
+
+}  // namespace
+
+std::optional<QString> ConfereDinheiro(Currency esperado, Currency contado)
+{
+    if (esperado.isZero() && !contado.isZero()) return QStringLiteral("Atenção! Total em dinheiro no caixa é zero!!");
+    if (!esperado.isZero() && contado.isZero()) return QStringLiteral("Atenção! Informe o total em dinheiro no caixa!!");
+    return std::nullopt;
+}
+
+TResumo::TResumo(pdv::core::TDados& dados, int lote, int usuario) : dados_(dados), lote_(lote), usuario_(usuario) {}
+
+void TResumo::insereLinha(const LinhaResumo& l, int fpg)
+{
+    dados_.Conexao.execute(
+        QStringLiteral("insert into RESUMO_CAIXA (CODIGO, LOTE, USUARIO, CAIXA, FKEMPRESA, DATA_HORA, FLAG, TIPO, HISTORICO, "
+                       "FPG, ENTRADA, SAIDA) values (NEXT VALUE FOR GEN_RESUMO_CAIXA_ID, :l, :u, :cx, :emp, "
+                       "CURRENT_TIMESTAMP, :f, :t, :h, :fpg, :e, :s)"),
+        {{QStringLiteral("l"), lote_},
+         {QStringLiteral("u"), usuario_},
+         {QStringLiteral("cx"), dados_.idCaixa},
+         {QStringLiteral("emp"), dados_.idEmpresa},
+         {QStringLiteral("f"), l.flag},
+         {QStringLiteral("t"), l.tipo.isEmpty() ? QVariant() : QVariant(l.tipo)},
+         {QStringLiteral("h"), l.historico.left(100)},
+         {QStringLiteral("fpg"), fpg},
+         {QStringLiteral("e"), pdv::db::fromCurrency(l.entrada)},
+         {QStringLiteral("s"), pdv::db::fromCurrency(l.saida)}});
+}
+
+void TResumo::ExecutaSql(bool grava)
+{
+    auto& db = dados_.Conexao;
+    // Rebuilt in one transaction: another look at the summary sees the old
+    // set or the new one, never half of it or both.
+    pdv::db::comRetentativas(db, [&] {
+        pdv::db::Transaction tx(db);
+        if (grava) {
+            pdv::db::Query q(db, sqlResumo());
+            q.setParams(periodo(lote_, usuario_));
+            std::vector<LinhaResumo> novas;
+            for (q.open(); !q.eof(); q.next())
+                novas.push_back({QStringLiteral("A"), q.text(QStringLiteral("TIPO")).trimmed(),
+                                 q.text(QStringLiteral("HISTORICO")).trimmed(), dinheiro(q.value(QStringLiteral("ENTRADA"))),
+                                 dinheiro(q.value(QStringLiteral("SAIDA")))});
+            q.close();
+            db.execute(QStringLiteral("delete from RESUMO_CAIXA where LOTE = :l and USUARIO = :u"), periodo(lote_, usuario_));
+            for (const LinhaResumo& l : novas) insereLinha(l, 0);
+        }
+        OpenTabela();
+        Dinheiro();
+        tx.commit();
+    });
+}
+
+void TResumo::OpenTabela()
+{
+    linhas_.clear();
+    pdv::db::Query q(dados_.Conexao, QStringLiteral("select FLAG, TIPO, HISTORICO, ENTRADA, SAIDA from RESUMO_CAIXA where "
+                                                    "LOTE = :l and USUARIO = :u order by FLAG, HISTORICO"));
+    q.setParams(periodo(lote_, usuario_));
+    for (q.open(); !q.eof(); q.next())
+        linhas_.push_back({q.text(QStringLiteral("FLAG")).trimmed(), q.text(QStringLiteral("TIPO")).trimmed(),
+                           q.text(QStringLiteral("HISTORICO")), dinheiro(q.value(QStringLiteral("ENTRADA"))),
+                           dinheiro(q.value(QStringLiteral("SAIDA")))});
+}
+
+Currency TResumo::Dinheiro()
+{
+    esperado_ = dinheiro(dados_.Conexao.scalar(
+        QStringLiteral("select coalesce(sum(ENTRADA - SAIDA), 0) from RESUMO_CAIXA where LOTE = :l and USUARIO = :u and "
+                       "TIPO = 'D' and FLAG = 'A'"),
+        periodo(lote_, usuario_)));
+    return esperado_;
+}
+
+Currency TResumo::TENTRADA() const
+{
+    Currency t;
+    for (const auto& l : linhas_) t += l.entrada;
+    return t;
+}
+
+Currency TResumo::TSAIDA() const
+{
+    Currency t;
+    for (const auto& l : linhas_) t += l.saida;
+    return t;
+}
+
+void TResumo::RegistraDinheiro(Currency contado)
+{
+    auto& db = dados_.Conexao;
+    pdv::db::comRetentativas(db, [&] {
+        pdv::db::Transaction tx(db);
+        db.execute(QStringLiteral("delete from RESUMO_CAIXA where LOTE = :l and USUARIO = :u and FLAG = 'B'"),
+                   periodo(lote_, usuario_));
+        const int fpg = db.scalar(QStringLiteral("select min(CODIGO) from FORMA_PAGAMENTO where TIPO = 'D'")).toInt();
+        insereLinha({QStringLiteral("B"), QStringLiteral("D"), QStringLiteral("FECHAMENTO DE CAIXA"), Currency(),
+                     contado.round2()},
+                    fpg);
+        Dinheiro();
+        OpenTabela();
+        tx.commit();
+    });
+}
+
+bool TResumo::caixaLancado()
+{
+    return dados_.Conexao
+               .scalar(QStringLiteral("select count(*) from CAIXA where RESUMO_CAIXA = 'S' and ID_SUBCAIXA = :l and "
+                                      "ID_USUARIO = :u"),
+                       periodo(lote_, usuario_))
+               .toInt() > 0;
+}
+
+void TResumo::GeraCaixa()
+{
+    auto& db = dados_.Conexao;
+    pdv::db::Query emp(db, QStringLiteral("select CODIGO, ID_PLANO_VENDA from EMPRESA where CODIGO = :e"));
+    emp.setParam(QStringLiteral("e"), dados_.idEmpresa);
+    emp.open();
+    const int empresa = emp.eof() ? dados_.idEmpresa : emp.asInt(QStringLiteral("CODIGO"));
+    const QVariant plano = emp.eof() ? QVariant() : emp.value(QStringLiteral("ID_PLANO_VENDA"));
+    emp.close();
+    struct Grupo {
+        int fpg;
+        QVariant conta;
+        Currency entrada, saida;
+    };
+    std::vector<Grupo> grupos;
+    // One ledger line per payment form and destination account.
+    pdv::db::Query q(db, QStringLiteral("select fp.CODIGO as FPG, fp.FKCONTADESTINO, sum(r.ENTRADA) as ENTRADA, sum(r.SAIDA) "
+                                        "as SAIDA from RESUMO_CAIXA r join FORMA_PAGAMENTO fp on fp.DESCRICAO = r.HISTORICO "
+                                        "where r.LOTE = :l and r.USUARIO = :u and r.FLAG = 'A' and fp.GERACR in ('X', 'D') "
+                                        "group by fp.CODIGO, fp.FKCONTADESTINO order by fp.CODIGO"));
+    q.setParams(periodo(lote_, usuario_));
+    for (q.open(); !q.eof(); q.next())
+        grupos.push_back({q.asInt(QStringLiteral("FPG")), q.value(QStringLiteral("FKCONTADESTINO")),
+                          dinheiro(q.value(QStringLiteral("ENTRADA"))), dinheiro(q.value(QStringLiteral("SAIDA")))});
+    q.close();
+    const QString historico = (QStringLiteral("FECHAMENTO DO CX:") + dados_.vConta + QStringLiteral("-") + dados_.vUsuario +
+                               QStringLiteral("-") + QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")))
+                                  .left(200);
+    const QTime agora = QTime::currentTime();
+    for (const Grupo& g : grupos)
+        dados_.InsereNumerado(QStringLiteral("CAIXA"), [&](int key) {
+            // ID_SUBCAIXA carries the period: the mark that its takings are posted.
+            db.execute(QStringLiteral("insert into CAIXA (CODIGO, EMISSAO, DT_CADASTRO, HORA_EMISSAO, EMPRESA, TIPO_MOVIMENTO, "
+                                      "DOC, HISTORICO, ENTRADA, SAIDA, ID_USUARIO, FKPLANO, FKCONTA, RESUMO_CAIXA, "
+                                      "TRANSFERENCIA, FPG, ID_SUBCAIXA, FKVENDA) values (:c, CURRENT_DATE, CURRENT_DATE, "
+                                      ":hora, :emp, 'VA', :doc, :h, :e, :s, :u, :p, :conta, 'S', 0, :fpg, :l, 0)"),
+                       {{QStringLiteral("c"), key},
+                        {QStringLiteral("hora"), agora},
+                        {QStringLiteral("emp"), empresa},
+                        {QStringLiteral("doc"), QStringLiteral("CX.") + QString::number(dados_.idCaixa)},
+                        {QStringLiteral("h"), historico},
+                        {QStringLiteral("e"), pdv::db::fromCurrency(g.entrada)},
+                        {QStringLiteral("s"), pdv::db::fromCurrency(g.saida)},
+                        {QStringLiteral("u"), usuario_},
+                        {QStringLiteral("p"), plano},
+                        {QStringLiteral("conta"), g.conta},
+                        {QStringLiteral("fpg"), g.fpg},
+                        {QStringLiteral("l"), lote_}});
+        });
+}
+
+bool TResumo::Finaliza(Currency contado)
+{
+    auto& db = dados_.Conexao;
+    return pdv::db::comRetentativas(db, [&] {
+        pdv::db::Transaction tx(db);
+        // The till account row is held until the commit, so one period's
+        // takings are posted once even if two closings meet.
+        db.execute(QStringLiteral("update CONTAS set LOTE = LOTE where CODIGO = :c"), {{QStringLiteral("c"), dados_.idCaixa}});
+        RegistraDinheiro(contado);
+        const bool lancar = !caixaLancado();
+        if (lancar) GeraCaixa();
+        tx.commit();
+        return lancar;
+    });
+}
+
+TotaisResumo TResumo::SomaTotaisResumo()
+{
+    TotaisResumo t;
+    auto& db = dados_.Conexao;
+    pdv::db::Query q(db, QStringLiteral("select coalesce(sum(ENTRADA), 0) as E, coalesce(sum(SAIDA), 0) as S from "
+                                        "RESUMO_CAIXA where LOTE = :l and USUARIO = :u and TIPO = 'D'"));
+    q.setParams(periodo(lote_, usuario_));
+    q.open();
+    t.entradaD = dinheiro(q.value(QStringLiteral("E")));
+    t.saidaD = dinheiro(q.value(QStringLiteral("S")));
+    t.totalD = t.saidaD - t.entradaD;
+    q.close();
+    pdv::db::Query o(db, QStringLiteral("select coalesce(sum(ENTRADA), 0) as E, coalesce(sum(SAIDA), 0) as S from "
+                                        "RESUMO_CAIXA where LOTE = :l and USUARIO = :u and coalesce(TIPO, '') <> 'D'"));
+    o.setParams(periodo(lote_, usuario_));
+    o.open();
+    t.entradaT = dinheiro(o.value(QStringLiteral("E")));
+    t.saidaT = dinheiro(o.value(QStringLiteral("S")));
+    t.totalT = t.entradaT - t.saidaT;
+    return t;
+}
+
+EscolhaRelatorio EscolheRelatorio(const QString& tipoFechamento, const QString& meiaFolha)
+{
+    const QString t = tipoFechamento.trimmed();
+    const QString r = QStringLiteral("RelResumoCaixa");
+    if (t == u"0") {
+        if (meiaFolha.trimmed() == u"N") return {r + QStringLiteral("Padrao"), 1, false};
+        if (meiaFolha.trimmed() == u"S") return {r + QStringLiteral("_Meia"), 2, false};
+    } else if (t == u"1") {
+        return {r + QStringLiteral("A4_D"), 1, true};
+    } else if (t == u"2") {
+        return {r + QStringLiteral("80_D"), 1, true};
+    } else if (t == u"3") {
+        return {r + QStringLiteral("80mm"), 1, false};
+    }
+    throw std::runtime_error(QStringLiteral("Tipo de fechamento inválido: %1").arg(t).toStdString());
+}
+
+DadosRelatorio dadosRelatorio(pdv::core::TDados& dados, TResumo& resumo, Currency contado, bool detalhado)
+{
+    DadosRelatorio d;
+    const CabecalhoComprovante c = cabecalhoComprovante(dados);
+    d.fantasia = c.fantasia;
+    d.endereco = c.endereco;
+    d.numero = c.numero;
+    d.bairro = c.bairro;
+    d.cidade = c.cidade;
+    d.uf = c.uf;
+    d.fone = c.fone;
+    d.colunas = c.colunas;
+    d.agora = c.agora;
+    d.caixa = dados.vConta;
+    d.usuario = dados.vUsuario;
+    d.valor = contado;
+    d.parametros = QStringLiteral("DATA: ") + d.agora.date().toString(QStringLiteral("dd/MM/yyyy")) +
+                   QStringLiteral(" | USUÁRIO: ") + dados.vUsuario + QStringLiteral(" | CAIXA: ") +
+                   QString::number(dados.idCaixa);
+    resumo.OpenTabela();
+    d.linhas = resumo.linhas();
+    d.totais = resumo.SomaTotaisResumo();
+    if (detalhado) {
+        // Takings only: cancelled and still open sales are left out.
+        pdv::db::Query v(dados.Conexao,
+                         QStringLiteral("select vm.CODIGO, vm.DATA_EMISSAO, vm.DESCONTO, vm.ACRESCIMO, vm.NOME, vm.TOTAL, "
+                                        "count(vd.CODIGO) as ITENS from VENDAS_MASTER vm left join VENDAS_DETALHE vd on "
+                                        "vd.FKVENDA = vm.CODIGO where vm.LOTE = :l and vm.FK_USUARIO = :u and vm.SITUACAO = "
+                                        "'F' group by vm.CODIGO, vm.DATA_EMISSAO, vm.DESCONTO, vm.ACRESCIMO, vm.NOME, "
+                                        "vm.TOTAL order by vm.DATA_EMISSAO, vm.CODIGO"));
+        v.setParams(periodo(resumo.lote(), resumo.usuario()));
+        for (v.open(); !v.eof(); v.next())
+            d.vendas.push_back({v.asInt(QStringLiteral("CODIGO")), v.value(QStringLiteral("DATA_EMISSAO")).toDate(),
+                                v.text(QStringLiteral("NOME")), v.asInt(QStringLiteral("ITENS")),
+                                dinheiro(v.value(QStringLiteral("DESCONTO"))), dinheiro(v.value(QStringLiteral("ACRESCIMO"))),
+                                dinheiro(v.value(QStringLiteral("TOTAL")))});
+        v.close();
+        pdv::db::Query p(dados.Conexao,
+                         QStringLiteral("select p.CODIGO, p.DESCRICAO, p.UNIDADE, sum(vd.QTD) as QTD, sum(vd.TOTAL) as TOTAL "
+                                        "from VENDAS_MASTER vm join VENDAS_DETALHE vd on vd.FKVENDA = vm.CODIGO left join "
+                                        "PRODUTO p on p.CODIGO = vd.ID_PRODUTO where vm.LOTE = :l and vm.FK_USUARIO = :u and "
+                                        "vm.SITUACAO = 'F' group by p.CODIGO, p.DESCRICAO, p.UNIDADE order by p.DESCRICAO"));
+        p.setParams(periodo(resumo.lote(), resumo.usuario()));
+        for (p.open(); !p.eof(); p.next())
+            d.produtos.push_back({p.asInt(QStringLiteral("CODIGO")), p.text(QStringLiteral("DESCRICAO")),
+                                  p.text(QStringLiteral("UNIDADE")), pdv::db::toCurrency(p.value(QStringLiteral("QTD")), 3),
+                                  dinheiro(p.value(QStringLiteral("TOTAL")))});
+    }
+    return d;
+}
+
+std::optional<QStringList> LayoutBobina(const QString& modelo, const DadosRelatorio& d)
+{
+    if (modelo == QLatin1String("RelResumoCaixa80mm") || modelo == QLatin1String(kRelResumoBobina)) return resumo(d, false);
+    if (modelo == QLatin1String("RelResumoCaixa80_D")) return resumo(d, true);
+    if (modelo == QLatin1String(kRelReciboBobina)) return recibo(d);
+    return std::nullopt;
+}
+
+void ImprimeRelatorio(pdv::core::TDados& dados, const QString& modelo, const DadosRelatorio& d, int copias)
+{
+    const auto linhas = LayoutBobina(modelo, d);
+    if (!linhas) throw std::runtime_error(QStringLiteral("Relatório não encontrado: %1").arg(modelo).toStdString());
+    for (int i = 0; i < copias; ++i)
+        if (!ImprimeNaBobina(dados, *linhas)) throw std::runtime_error("Erro ao imprimir!");
+}
+
+void ImprimeResumo(pdv::core::TDados& dados, TResumo& resumo, Currency contado)
+{
+    const QString nome = dados.Getcomputer();
+    pdv::db::Query t(dados.Conexao, QStringLiteral("select TIPOFECHAMENTO, MEIAFOLHA from VENDAS_TERMINAIS where NOME = :n"));
+    t.setParam(QStringLiteral("n"), nome);
+    t.open();
+    const QString tipo = t.eof() ? QString() : t.text(QStringLiteral("TIPOFECHAMENTO"));
+    const QString meia = t.eof() ? QString() : t.text(QStringLiteral("MEIAFOLHA"));
+    t.close();
+    const EscolhaRelatorio e = EscolheRelatorio(tipo, meia);
+    ImprimeRelatorio(dados, e.modelo, dadosRelatorio(dados, resumo, contado, e.detalhado), e.copias);
+}
+
+void FechaContaCaixa(pdv::core::TDados& dados, int vendaAberta)
+{
+    auto& db = dados.Conexao;
+    pdv::db::comRetentativas(db, [&] {
+        pdv::db::Transaction tx(db);
+        if (vendaAberta > 0) dados.EstornaFinanceiro(vendaAberta);
+        db.execute(QStringLiteral("update CONTAS set ID_USUARIO = null, DATA_ABERTURA = null, SITUACAO = 'F', LOTE = 0 where "
+                                  "CODIGO = :c"),
+                   {{QStringLiteral("c"), dados.idCaixa}});
+        if (vendaAberta > 0)
+            db.execute(QStringLiteral("delete from CONTAS_MOVIMENTO where FKVENDA = :v"), {{QStringLiteral("v"), vendaAberta}});
+        tx.commit();
+    });
+}
+
+}  // namespace pdv::sale

@@ -1,0 +1,66 @@
+#pragma once
+// "Resumo Caixa": the summary of a user's till period, read-only during the
+// shift (F8) or with the counted cash and the closing (F2 with the till
+// open). In a blind closing the amounts stay hidden.
+#include "platform/ui/Form.h"
+#include "sale/ResumoCaixa.h"
+
+#include <memory>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace pdv::core {
+class TDados;
+}
+
+namespace pdv::sale {
+
+class TfrmResumoCaixa : public pdv::ui::Form {
+public:
+    explicit TfrmResumoCaixa(pdv::core::TDados& dados, QWidget* owner = nullptr);
+
+    int FLote = 0;
+    int FUsuario = 0;
+    bool VwResumo = false;
+    int Tag = 0;
+
+    void FormShow();
+    void btnImprimirClick();
+    void btnReciboClick();
+    void btnFinalizarClick();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    TResumo* resumo() { return resumo_.get(); }
+
+    QTableWidget* DBGridEh1;
+    QFrame* Panel3;
+    QLabel *lblTEntrada, *lblTSaida, *lblTTotal, *Label3, *Label7;
+    QLineEdit* edtValor;
+    QPushButton *btnRecibo, *btnFinalizar, *btnImprimir;
+    QFrame* pnImpressao;
+    QPushButton *Button1, *Button2, *Button3;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    bool FormKeyDown(int key);
+    void mostraLinhas();
+    void mostraErro(const std::exception& e);
+    // R1 (and R2 for the closing) on the typed amount; nothing when it may
+    // be recorded.
+    std::optional<pdv::Currency> contado(bool r2);
+    bool valoresVisiveis() const;
+
+    pdv::core::TDados& dados_;
+    std::unique_ptr<TResumo> resumo_;
+    bool mostrado_ = false;
+};
+
+}  // namespace pdv::sale
