@@ -94,6 +94,8 @@ QStringList resumo(const DadosRelatorio& d, bool detalhado)
 {
     QStringList l = cabecalho(d, QStringLiteral("RESUMO DO CAIXA"));
     const int c = d.colunas;
+    l << QStringLiteral("Caixa...:") + semTags(d.caixa) << QStringLiteral("Usuario.:") + semTags(d.usuario)
+      << QStringLiteral("</linha_simples>");
     l << linhaValor(QStringLiteral("HISTORICO"), QStringLiteral("ENTRADA       SAIDA"), c);
     for (const LinhaResumo& r : d.linhas) {
         const QString valores = br(r.entrada).rightJustified(12) + br(r.saida).rightJustified(12);

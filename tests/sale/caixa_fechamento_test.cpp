@@ -1,0 +1,516 @@
+// Cash out, cash in, the till summary and the closing on a real database,
+// with a capture file as the terminal's POS printer.
+#include "SaleFixture.h"
+
+#include "peripherals/posprinter/udmImpressao.h"
+#include "platform/db/Query.h"
+#include "platform/host/Host.h"
+#include "sale/AberturaCaixa.h"
+#include "sale/MovimentoCaixa.h"
+#include "sale/ResumoCaixa.h"
+#include "sale/uResumoCaixa.h"
+#include "sale/uSuprimento_Sangria.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+using pdv::Currency;
+using namespace pdv::sale;
+
+namespace {
+
+Currency c(const char* t) { return *Currency::parse(t); }
+
+class CaixaFechamentoTest : public pdv::test::SaleFixture {
+protected:
+    void SetUp() override
+    {
+        SaleFixture::SetUp();
+        db.execute("insert into PLANO (CODIGO, DESCRICAO, TIPO) values (7, 'ABERTURA DE CAIXA', 'D')");
+        db.execute("insert into PLANO (CODIGO, DESCRICAO, TIPO) values (11, 'RETIRADA DE CAIXA', 'D')");
+        db.execute("insert into PLANO (CODIGO, DESCRICAO, TIPO) values (2, 'VENDAS', 'C')");
+        db.execute("update FORMA_PAGAMENTO set GERACR = 'X', FKCONTADESTINO = 1 where CODIGO = 1");
+        empresa("ID_PLANO_VENDA = 2, EXIBE_RESUMO_CAIXA = 'S'");
+        db.execute("update VENDAS_TERMINAIS set TIPOFECHAMENTO = '3', MEIAFOLHA = 'N', COLUNAS = 48");
+        dados->vConta = "CAIXA 01";
+        captura = pdv::test::scratchDir() + "/captura.prn";
+        impressora = std::make_unique<pdv::peripherals::TDMImpressao>();
+        impressora->LerTerminal = [this] {
+            pdv::peripherals::TTerminalImpressora t;
+            t.TipoImpressora = "2";
+            t.Modelo = "EPSON";
+            t.Porta = porta.toStdString();
+            return t;
+        };
+        impressora->KitPosPrinter1.PausaAposComandoMs = 0;
+        pdv::peripherals::DMImpressao = impressora.get();
+        porta = captura;
+        QFile::remove(captura);
+    }
+    void TearDown() override
+    {
+        impressora.reset();
+        SaleFixture::TearDown();
+    }
+    void abre(const char* valor = "100,00") { AbreCaixa(*dados, 2, valor); }
+    // A finished sale of the open period paid with the given cash lines
+    // (form, amount, change).
+    int venda(const char* total, std::vector<std::tuple<int, const char*, const char*>> linhas, const char* situacao = "F")
+    {
+        const int v = db.scalar("select coalesce(max(CODIGO), 0) + 1 from VENDAS_MASTER").toInt();
+        db.execute("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, DATA_EMISSAO, FK_USUARIO, FK_CAIXA, LOTE, TOTAL, SITUACAO, "
+                   "NOME) values (:c, 1, CURRENT_DATE, 1, 2, :l, :t, :s, 'CONSUMIDOR FINAL')",
+                   {{"c", v}, {"l", dados->Lote}, {"t", total}, {"s", situacao}});
+        for (const auto& [forma, valor, troco] : linhas)
+            db.execute("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, TIPO, VALOR, TROCO) values ((select "
+                       "coalesce(max(CODIGO), 0) + 1 from VENDAS_FPG), :v, :f, (select TIPO from FORMA_PAGAMENTO where "
+                       "CODIGO = :f), :valor, :troco)",
+                       {{"v", v}, {"f", forma}, {"valor", valor}, {"troco", troco}});
+        db.execute("insert into CONTAS_MOVIMENTO (CODIGO, ID_CONTA_CAIXA, ID_USUARIO, HISTORICO, DATA, ENTRADA, SAIDA, FKVENDA, "
+                   "LOTE) values ((select coalesce(max(CODIGO), 0) + 1 from CONTAS_MOVIMENTO), 2, 1, 'REF.VENDA', "
+                   "CURRENT_TIMESTAMP, :t, 0, :v, :l)",
+                   {{"t", total}, {"v", v}, {"l", dados->Lote}});
+        return v;
+    }
+    MovimentoGravado sangria(const char* valor, const QString& historico = "PAGTO",
+                             DestinoSangria destino = DestinoSangria::CaixaGeral)
+    {
+        return GravaMovimento(*dados, {QString(kSangria), historico, c(valor), 11, destino});
+    }
+    // The Part's period: opening 100,00; a sale of 50,00 paid with 60,00
+    // cash (10,00 change); a cash out of 30,00 "PAGTO".
+    void periodoDoExemplo()
+    {
+        abre();
+        venda("50", {{1, "60", "10"}});
+        sangria("30");
+    }
+    std::string impresso() const
+    {
+        QFile f(captura);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+    }
+    int linhas(const char* where) { return db.scalar(QString("select count(*) from ") + where).toInt(); }
+    Currency valor(const QString& sql) { return pdv::db::toCurrency(db.scalar(sql), 2); }
+
+    QString captura, porta;
+    std::unique_ptr<pdv::peripherals::TDMImpressao> impressora;
+};
+
+}  // namespace
+
+TEST_F(CaixaFechamentoTest, PeriodSummaryExpectedAndCountedCash)
+{
+    periodoDoExemplo();
+    venda("20", {{1, "20", "0"}}, "C");  // cancelled: no takings
+    TResumo r(*dados, dados->Lote, 1);
+    r.ExecutaSql(true);
+    r.ExecutaSql(true);  // shown twice: rebuilt, no duplicate
+    ASSERT_EQ(r.linhas().size(), 3u);
+    const struct {
+        const char *historico, *entrada, *saida;
+    } esperadas[] = {{"ABERTURA DE CAIXA", "100", "0"}, {"DINHEIRO", "50", "0"}, {"PAGTO", "0", "30"}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(r.linhas()[i].historico, esperadas[i].historico);
+        EXPECT_EQ(r.linhas()[i].entrada, c(esperadas[i].entrada)) << esperadas[i].historico;
+        EXPECT_EQ(r.linhas()[i].saida, c(esperadas[i].saida)) << esperadas[i].historico;
+        EXPECT_EQ(r.linhas()[i].flag, "A");
+    }
+    EXPECT_EQ(r.esperado(), c("120"));
+    EXPECT_EQ(linhas("RESUMO_CAIXA"), 3);
+
+    r.RegistraDinheiro(c("100"));
+    r.RegistraDinheiro(c("118"));  // recorded twice: one 'B' line, the latest amount
+    EXPECT_EQ(linhas("RESUMO_CAIXA where FLAG = 'B'"), 1);
+    EXPECT_EQ(valor("select SAIDA from RESUMO_CAIXA where FLAG = 'B'"), c("118"));
+    EXPECT_EQ(db.scalar("select HISTORICO from RESUMO_CAIXA where FLAG = 'B'").toString(), "FECHAMENTO DE CAIXA");
+    EXPECT_EQ(r.linhas().back().flag, "B");  // the counted cash comes last
+    EXPECT_EQ(r.esperado(), c("120"));
+    const TotaisResumo t = r.SomaTotaisResumo();
+    EXPECT_EQ(t.entradaD, c("150"));
+    EXPECT_EQ(t.saidaD, c("148"));
+    EXPECT_EQ(t.totalD, c("-2"));  // counted minus expected
+    EXPECT_EQ(t.totalT, Currency());
+}
+
+TEST_F(CaixaFechamentoTest, CashOutBalance)
+{
+    abre();
+    EXPECT_EQ(SaldoCaixa(db, 1, dados->Lote), c("100"));
+    const int movimentos = linhas("CONTAS_MOVIMENTO"), livro = linhas("CAIXA");
+    try {
+        sangria("100.01");
+        ADD_FAILURE() << "a cash out above the balance passed";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), "Saldo do caixa insuficiente!\rSaldo:100.00");
+    }
+    EXPECT_EQ(linhas("CONTAS_MOVIMENTO"), movimentos);
+    EXPECT_EQ(linhas("CAIXA"), livro);
+    sangria("100");  // equal to the balance
+    EXPECT_EQ(SaldoCaixa(db, 1, dados->Lote), Currency());
+    // Cash kept from sales (less change) and receipts of receivables count.
+    venda("50", {{1, "60", "10"}});
+    db.execute("insert into CRECEBER (CODIGO, FKEMPRESA, FKCLIENTE, VALOR) values (1, 1, 1, 40)");
+    db.execute("insert into CRRECEBIMENTO (CODIGO, FKRECEBER, FKUSUARIO, ID_SUBCAIXA, VALOR_RECEBIDO, FK_FORMA_PGTO) "
+               "values (1, 1, 1, :l, 25, 1)",
+               {{"l", dados->Lote}});
+    EXPECT_EQ(SaldoCaixa(db, 1, dados->Lote), c("75"));
+}
+
+TEST_F(CaixaFechamentoTest, MovementAndLedgerLine)
+{
+    abre("500,00");
+    const struct {
+        const char* tipo;
+        DestinoSangria destino;
+        const char *doc, *movEntrada, *movSaida, *livroEntrada, *livroSaida;
+    } casos[] = {
+        {kSangria, DestinoSangria::CaixaGeral, "RET.", "0", "10", "10", "0"},
+        {kSangria, DestinoSangria::Retirada, "RET.", "0", "10", "0", "10"},
+        {kSuprimento, DestinoSangria::CaixaGeral, "SUP.", "10", "0", "0", "10"},
+    };
+    for (const auto& k : casos) {
+        const MovimentoGravado g = GravaMovimento(*dados, {QString(k.tipo), " troco ", c("10"), 11, k.destino});
+        pdv::db::Query m(db, "select * from CONTAS_MOVIMENTO where CODIGO = :c");
+        m.setParam("c", g.codigo);
+        m.open();
+        EXPECT_EQ(m.text("HISTORICO"), "TROCO");
+        EXPECT_EQ(pdv::db::toCurrency(m.value("ENTRADA"), 2), c(k.movEntrada)) << k.doc;
+        EXPECT_EQ(pdv::db::toCurrency(m.value("SAIDA"), 2), c(k.movSaida)) << k.doc;
+        EXPECT_EQ(m.asInt("LOTE"), dados->Lote);
+        EXPECT_EQ(m.asInt("FKVENDA"), 0);
+        pdv::db::Query l(db, "select * from CAIXA where CODIGO = :c");
+        l.setParam("c", g.linhaLivro);
+        l.open();
+        EXPECT_EQ(l.text("DOC"), QString(k.doc) + QString::number(g.codigo));
+        EXPECT_EQ(pdv::db::toCurrency(l.value("ENTRADA"), 2), c(k.livroEntrada)) << k.doc;
+        EXPECT_EQ(pdv::db::toCurrency(l.value("SAIDA"), 2), c(k.livroSaida)) << k.doc;
+        EXPECT_EQ(l.asInt("FKCONTA"), 1);
+        EXPECT_EQ(l.asInt("FKPLANO"), 11);
+        EXPECT_EQ(l.asInt("FPG"), 1);
+        EXPECT_EQ(l.text("TIPO_MOVIMENTO"), "VA");
+    }
+    // Refusals, in the order they are checked; none writes anything.
+    const struct {
+        const char* tipo;
+        const char* historico;
+        const char* valor;
+        int plano;
+        const char* mensagem;
+    } recusas[] = {
+        {kSangria, "  ", "10", 11, "Informe o HISTÓRICO!"},       {kSangria, "PAGTO", "10", 0, "Selecione Tipo de Conta!"},
+        {kSuprimento, "SUPRIMENTO", "10", 0, "Selecione Tipo de Conta!"}, {kSangria, "PAGTO", "0", 11, "Informe o VALOR!"},
+        {kSuprimento, "SUPRIMENTO", "0", 11, "Informe o VALOR!"},      {kSangria, "PAGTO", "10", 99, "Plano de contas não foi encontrado!"},
+    };
+    const int movimentos = linhas("CONTAS_MOVIMENTO"), livro = linhas("CAIXA");
+    for (const auto& r : recusas) {
+        try {
+            GravaMovimento(*dados, {QString(r.tipo), r.historico, c(r.valor), r.plano, DestinoSangria::CaixaGeral});
+            ADD_FAILURE() << r.mensagem;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), QString(r.mensagem));
+        }
+    }
+    EXPECT_EQ(linhas("CONTAS_MOVIMENTO"), movimentos);
+    EXPECT_EQ(linhas("CAIXA"), livro);
+}
+
+TEST_F(CaixaFechamentoTest, ReceiptGoldenText)
+{
+    CabecalhoComprovante h;
+    h.fantasia = "LOJA <n>TESTE";
+    h.endereco = "RUA A";
+    h.numero = "10";
+    h.bairro = " CENTRO ";
+    h.cidade = "BELEM ";
+    h.uf = "PA";
+    h.fone = "91 3333-0000 ";
+    h.colunas = 20;
+    h.usuario = "CAIXA";
+    h.conta = "CAIXA 01";
+    h.agora = QDateTime(QDate(2026, 3, 4), QTime(15, 16, 17));
+    MovimentoGravado m;
+    m.data = QDate(2026, 3, 4);
+    m.historico = "PAGAMENTO DO FORNECEDOR DE PAES E LEITE";  // 39 characters
+    m.saida = c("1234.5");
+    const QStringList esperado = {
+        "<n>LOJA <ignorar_tags><</ignorar_tags>n>TESTE</n>", "RUA A,10", "CENTRO - BELEM-PA", "Fone: 91 3333-0000", "</linha_simples>",
+        "<n>******SANGRIA*******</n>", "</linha_simples>", "Data....:04/03/2026", "Hora....:15:16:17", "Usuario.:CAIXA",
+        "Caixa...:CAIXA 01", "</linha_simples>", "<n>Ref.....:PAGAMENTO DO FORNECEDOR DE PAES E LE</n>",
+        "Valor R$:1.234,50", "</linha_simples>", "Declaro ter recebido o valor acima, ", "<ce> Assinatura </CE>",
+        "</linha_dupla>", "Relatório emitido em 04/03/2026 15:16:17", "</corte>"};
+    const QStringList l = LinhasComprovante(h, kSangria, m);
+    EXPECT_EQ(l.join("\n").toStdString(), esperado.join("\n").toStdString());
+    m.saida = Currency();
+    m.entrada = c("50");
+    const QStringList s = LinhasComprovante(h, kSuprimento, m);
+    EXPECT_EQ(s[5], "<n>*****SUPRIMENTO*****</n>");
+    EXPECT_EQ(s[12], "<n>SUPRIMENTO DE DINHEIRO NO CAIXA</n>");
+    EXPECT_EQ(s[13], "Valor R$:50,00");
+}
+
+TEST_F(CaixaFechamentoTest, CountedCashRulesAndReportChoice)
+{
+    const struct {
+        const char *esperado, *contado;
+        const char* falha;
+    } regras[] = {
+        {"0", "0", nullptr},
+        {"0", "0.01", "Atenção! Total em dinheiro no caixa é zero!!"},
+        {"120", "0", "Atenção! Informe o total em dinheiro no caixa!!"},
+        {"120", "118", nullptr},
+        {"-5", "3", nullptr},
+    };
+    for (const auto& r : regras) {
+        const auto f = ConfereDinheiro(c(r.esperado), c(r.contado));
+        EXPECT_EQ(f.value_or(QString()), r.falha ? QString(r.falha) : QString()) << r.esperado << " " << r.contado;
+    }
+    const struct {
+        const char *tipo, *meia, *modelo;
+        int copias;
+        bool detalhado;
+    } escolhas[] = {
+        {"0", "N", "RelResumoCaixaPadrao", 1, false}, {"0", "S", "RelResumoCaixa_Meia", 2, false},
+        {"1", "", "RelResumoCaixaA4_D", 1, true},     {"2", "S", "RelResumoCaixa80_D", 1, true},
+        {"3", "N", "RelResumoCaixa80mm", 1, false},
+    };
+    for (const auto& e : escolhas) {
+        const EscolhaRelatorio r = EscolheRelatorio(e.tipo, e.meia);
+        EXPECT_EQ(r.modelo, e.modelo);
+        EXPECT_EQ(r.copias, e.copias) << e.modelo;
+        EXPECT_EQ(r.detalhado, e.detalhado) << e.modelo;
+    }
+    for (const auto& [tipo, meia] : std::vector<std::pair<const char*, const char*>>{{"0", ""}, {"4", "N"}, {"", "N"}}) {
+        try {
+            EscolheRelatorio(tipo, meia);
+            ADD_FAILURE() << tipo;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), QString("Tipo de fechamento inválido: ") + tipo);
+        }
+    }
+}
+
+TEST_F(CaixaFechamentoTest, TakingsPostedOncePerFormAndDestination)
+{
+    db.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO, GERACR, FKCONTADESTINO) values "
+               "(2, 'PIX', 'I', 'S', 'X', 3)");
+    db.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO, GERACR, FKCONTADESTINO) values "
+               "(3, 'VALE', 'D', 'S', 'D', 1)");
+    db.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO, GERACR) values (4, 'CARTAO', 'C', 'S', 'R')");
+    periodoDoExemplo();
+    venda("35", {{1, "20", "0"}, {2, "15", "0"}});
+    venda("40", {{3, "10", "0"}, {4, "30", "0"}});
+    TResumo r(*dados, dados->Lote, 1);
+    r.ExecutaSql(true);
+    const int antes = linhas("CAIXA");
+    EXPECT_TRUE(r.Finaliza(c("140")));
+    pdv::db::Query q(db, "select FPG, FKCONTA, ENTRADA, SAIDA, DOC, FKPLANO, HISTORICO from CAIXA where RESUMO_CAIXA = 'S' "
+                         "order by FPG");
+    q.open();
+    const struct {
+        int fpg, conta;
+        const char* entrada;
+    } esperadas[] = {{1, 1, "70"}, {2, 3, "15"}, {3, 1, "10"}};
+    for (const auto& e : esperadas) {
+        ASSERT_FALSE(q.eof());
+        EXPECT_EQ(q.asInt("FPG"), e.fpg);
+        EXPECT_EQ(q.asInt("FKCONTA"), e.conta);
+        EXPECT_EQ(pdv::db::toCurrency(q.value("ENTRADA"), 2), c(e.entrada)) << e.fpg;
+        EXPECT_EQ(pdv::db::toCurrency(q.value("SAIDA"), 2), Currency());
+        EXPECT_EQ(q.text("DOC"), "CX.2");
+        EXPECT_EQ(q.asInt("FKPLANO"), 2);
+        EXPECT_TRUE(q.text("HISTORICO").startsWith("FECHAMENTO DO CX:CAIXA 01-CAIXA-"));
+        q.next();
+    }
+    EXPECT_TRUE(q.eof()) << "the card and the non-form lines are not posted";
+    q.close();
+    EXPECT_EQ(linhas("CAIXA"), antes + 3);
+    // A second F10 (after a printing failure) posts nothing more.
+    EXPECT_FALSE(r.Finaliza(c("141")));
+    EXPECT_EQ(linhas("CAIXA"), antes + 3);
+    EXPECT_EQ(valor("select SAIDA from RESUMO_CAIXA where FLAG = 'B'"), c("141"));
+}
+
+TEST_F(CaixaFechamentoTest, ClosingWithAnOpenSale)
+{
+    abre();
+    const int aberta = venda("12", {{1, "12", "0"}}, "X");
+    db.execute("insert into CAIXA (CODIGO, EMPRESA, DOC, ENTRADA, SAIDA, FKVENDA) values (900, 1, 'V', 12, 0, :v)", {{"v", aberta}});
+    FechaContaCaixa(*dados, aberta);
+    EXPECT_EQ(db.scalar("select SITUACAO || '|' || LOTE || '|' || coalesce(ID_USUARIO, 0) from CONTAS where CODIGO = 2")
+                  .toString(),
+              "F|0|0");
+    EXPECT_EQ(linhas("CAIXA where FKVENDA = " + QByteArray::number(aberta)), 0);
+    EXPECT_EQ(linhas("CONTAS_MOVIMENTO where FKVENDA = " + QByteArray::number(aberta)), 0);
+    EXPECT_EQ(db.scalar("select SITUACAO from VENDAS_MASTER where CODIGO = :v", {{"v", aberta}}).toString(), "X");
+    EXPECT_EQ(linhas("CONTAS_MOVIMENTO where FKVENDA = 0"), 1) << "the period's own movements stay";
+    int codigo = 0, lote = 0;
+    QString descricao;
+    EXPECT_FALSE(CaixaDoUsuarioAberto(*dados, codigo, lote, descricao));
+}
+
+TEST_F(CaixaFechamentoTest, SummaryVisibilityAndKeys)
+{
+    periodoDoExemplo();
+    const struct {
+        int tag;
+        const char* exibe;
+        bool vw;
+        bool valor, finalizar, totais, imprimir, recibo;
+    } casos[] = {
+        {1, "S", false, true, true, true, true, false},
+        {1, "N", false, true, true, false, false, true},
+        {0, "S", false, false, false, true, true, false},
+        {1, "S", true, false, false, true, false, false},
+        {1, "N", true, false, false, false, false, false},
+    };
+    for (const auto& k : casos) {
+        empresa(QString("EXIBE_RESUMO_CAIXA = '%1'").arg(k.exibe));
+        TfrmResumoCaixa f(*dados);
+        f.FLote = dados->Lote;
+        f.FUsuario = 1;
+        f.Tag = k.tag;
+        f.VwResumo = k.vw;
+        f.show();
+        const std::string caso = std::to_string(k.tag) + k.exibe + (k.vw ? "vw" : "");
+        EXPECT_EQ(!f.edtValor->isHidden(), k.valor) << caso;
+        EXPECT_EQ(!f.Label7->isHidden(), k.valor) << caso;
+        EXPECT_EQ(!f.btnFinalizar->isHidden(), k.finalizar) << caso;
+        EXPECT_EQ(!f.Panel3->isHidden(), k.totais) << caso;
+        EXPECT_EQ(!f.btnImprimir->isHidden(), k.imprimir) << caso;
+        EXPECT_EQ(!f.btnRecibo->isHidden(), k.recibo) << caso;
+        EXPECT_TRUE(f.pnImpressao->isHidden());
+        ASSERT_EQ(f.DBGridEh1->rowCount(), 3) << caso;
+        EXPECT_EQ(f.DBGridEh1->item(1, 0)->text(), "DINHEIRO");
+        // Blind: no amount anywhere on the form, not even hidden.
+        EXPECT_EQ(f.DBGridEh1->item(0, 1)->text(), k.totais ? "100,00" : "") << caso;
+        EXPECT_EQ(f.Label3->text(), k.totais ? "120,00" : "") << caso;
+        f.close();
+    }
+    // F10 in the read-only summary does nothing.
+    empresa("EXIBE_RESUMO_CAIXA = 'S'");
+    dados->vPodeFecharCaixa = false;
+    TfrmResumoCaixa f(*dados);
+    f.FLote = dados->Lote;
+    f.FUsuario = 1;
+    f.Tag = 1;
+    f.VwResumo = true;
+    f.show();
+    QTest::keyClick(&f, Qt::Key_F10);
+    QTest::keyClick(&f, Qt::Key_F2);
+    EXPECT_FALSE(dados->vPodeFecharCaixa);
+    EXPECT_EQ(linhas("RESUMO_CAIXA where FLAG = 'B'"), 0);
+    EXPECT_EQ(linhas("CAIXA where RESUMO_CAIXA = 'S'"), 0);
+    EXPECT_TRUE(impresso().empty());
+    EXPECT_TRUE(f.grab().save(pdv::test::scratchDir() + "/resumo_f8.png"));
+}
+
+TEST_F(CaixaFechamentoTest, BlindClosingRecordsAndPrintsTheReceiptOnly)
+{
+    periodoDoExemplo();
+    empresa("EXIBE_RESUMO_CAIXA = 'N'");
+    TfrmResumoCaixa f(*dados);
+    f.FLote = dados->Lote;
+    f.FUsuario = 1;
+    f.Tag = 1;
+    f.show();
+    f.edtValor->setText("118,00");
+    QTest::keyClick(&f, Qt::Key_F2);
+    EXPECT_EQ(valor("select SAIDA from RESUMO_CAIXA where FLAG = 'B'"), c("118"));
+    const std::string recibo = impresso();
+    EXPECT_NE(recibo.find("RECIBO DE FECHAMENTO"), std::string::npos);
+    EXPECT_NE(recibo.find("118,00"), std::string::npos);
+    EXPECT_EQ(recibo.find("120,00"), std::string::npos) << "the expected cash stays hidden";
+    EXPECT_EQ(linhas("CAIXA where RESUMO_CAIXA = 'S'"), 0);
+    EXPECT_TRUE(f.grab().save(pdv::test::scratchDir() + "/resumo_cego.png"));
+    QFile::remove(captura);
+    QTest::keyClick(&f, Qt::Key_F10);
+    EXPECT_TRUE(dados->vPodeFecharCaixa);
+    EXPECT_EQ(linhas("CAIXA where RESUMO_CAIXA = 'S'"), 1);
+    EXPECT_NE(impresso().find("RESUMO DO CAIXA"), std::string::npos);
+}
+
+TEST_F(CaixaFechamentoTest, PrintingFailureThenF10AgainPostsNothingMore)
+{
+    periodoDoExemplo();
+    db.execute("update VENDAS_TERMINAIS set TIPOFECHAMENTO = '2'");
+    TfrmResumoCaixa f(*dados);
+    f.FLote = dados->Lote;
+    f.FUsuario = 1;
+    f.Tag = 1;
+    f.show();
+    // R2 first: nothing counted while cash is expected.
+    f.edtValor->setText("0");
+    modal->expectMessage("Atenção! Informe o total em dinheiro no caixa!!");
+    QTest::keyClick(&f, Qt::Key_F10);
+    EXPECT_FALSE(dados->vPodeFecharCaixa);
+    EXPECT_EQ(linhas("RESUMO_CAIXA where FLAG = 'B'"), 0);
+
+    porta = "/nonexistent-folder/captura.prn";
+    f.edtValor->setText("118,00");
+    modal->expectMessage("Erro ao imprimir!");
+    QTest::keyClick(&f, Qt::Key_F10);
+    EXPECT_TRUE(dados->vPodeFecharCaixa) << "posted: leaving the form closes the till";
+    EXPECT_TRUE(f.isVisible());
+    const int postadas = linhas("CAIXA where RESUMO_CAIXA = 'S'");
+    EXPECT_EQ(postadas, 1);
+
+    porta = captura;
+    QTest::keyClick(&f, Qt::Key_F10);
+    EXPECT_EQ(linhas("CAIXA where RESUMO_CAIXA = 'S'"), postadas);
+    EXPECT_FALSE(f.isVisible());
+    const std::string r = impresso();
+    for (const char* v : {"RESUMO DO CAIXA", "ABERTURA DE CAIXA", "100,00", "PAGTO", "30,00", "118,00", "-2,00", "VENDAS",
+                          "PRODUTOS", "CAIXA 01"})
+        EXPECT_NE(r.find(v), std::string::npos) << v;
+}
+
+TEST_F(CaixaFechamentoTest, CashOutDialogByKeys)
+{
+    abre();
+    TFrmSuprimento_Sangria d(*dados);
+    d.vTipo = kSangria;
+    d.show();
+    EXPECT_EQ(d.windowTitle(), "SANGRIA");
+    EXPECT_FALSE(d.cbTipo->isHidden());
+    QTest::keyClicks(d.DBEditEh2, "pagto");
+    EXPECT_EQ(d.DBEditEh2->text(), "PAGTO");
+    d.DBEditEh1->setText("130,00");
+    d.DBLookupCombobox1->setCurrentIndex(d.DBLookupCombobox1->findData(11));
+    d.cbTipo->setCurrentIndex(1);
+    modal->expectMessage("Saldo do caixa insuficiente!");
+    QTest::keyClick(&d, Qt::Key_F10);
+    EXPECT_EQ(d.gravado.codigo, 0);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(d.grab().save(pdv::test::scratchDir() + "/sangria.png"));
+    d.DBEditEh1->setText("30,00");
+    modal->expectConfirm(true, "Deseja imprimir comprovante?");
+    QTest::keyClick(&d, Qt::Key_F10);
+    ASSERT_GT(d.gravado.codigo, 0);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(valor("select SAIDA from CAIXA where DOC = 'RET." + QString::number(d.gravado.codigo) + "'"), c("30"));
+    const std::string r = impresso();
+    EXPECT_NE(r.find("Ref.....:PAGTO"), std::string::npos);
+    EXPECT_NE(r.find("Valor R$:30,00"), std::string::npos);
+    QFile salvo(pdv::host::besideExecutable("Suprimento.txt"));
+    ASSERT_TRUE(salvo.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(salvo.readAll()).contains("<n>Ref.....:PAGTO</n>"));
+
+    TFrmSuprimento_Sangria s(*dados);
+    s.vTipo = kSuprimento;
+    s.show();
+    EXPECT_EQ(s.windowTitle(), "SUPRIMENTO");
+    EXPECT_TRUE(s.cbTipo->isHidden());
+    EXPECT_EQ(s.DBEditEh2->text(), "SUPRIMENTO DE CAIXA");
+    s.DBEditEh1->setText("25");
+    s.DBLookupCombobox1->setCurrentIndex(0);
+    modal->expectConfirm(false, "Deseja imprimir comprovante?");
+    QTest::keyClick(&s, Qt::Key_F10);
+    EXPECT_GT(s.gravado.codigo, 0);
+    EXPECT_EQ(SaldoCaixa(db, 1, dados->Lote), c("95"));
+}
