@@ -514,3 +514,158 @@ TEST_F(CaixaFechamentoTest, CashOutDialogByKeys)
     EXPECT_GT(s.gravado.codigo, 0);
     EXPECT_EQ(SaldoCaixa(db, 1, dados->Lote), c("95"));
 }
+
+#include "sale/uPDV.h"
+
+#include <QAction>
+#include <QMenu>
+
+TEST_F(CaixaFechamentoTest, SaleScreenCashOutSummaryAndClosing)
+{
+    abre();
+    venda("50", {{1, "60", "10"}});
+    auto tela = std::make_unique<TFrmPDV>(*dados, *dm);
+    tela->resize(1280, 800);
+    tela->show();
+    ASSERT_EQ(tela->lbl_StatusCaixa->text(), "CAIXA ABERTO");
+    EXPECT_TRUE(tela->acaoSuprimento->isVisible());
+
+    // F9: a cash out of 30,00 "PAGTO" with its receipt.
+    modal->expectForm(
+        [](QDialog& d) {
+            auto& f = static_cast<TFrmSuprimento_Sangria&>(d);
+            EXPECT_EQ(f.vTipo, kSangria);
+            QTest::keyClicks(f.DBEditEh2, "PAGTO");
+            f.DBEditEh1->setText("30,00");
+            f.DBLookupCombobox1->setCurrentIndex(f.DBLookupCombobox1->findData(11));
+            QTest::keyClick(&f, Qt::Key_F10);
+        },
+        "FrmSuprimento_Sangria");
+    modal->expectConfirm(true, "Deseja imprimir comprovante?");
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_F9);
+    EXPECT_NE(impresso().find("Ref.....:PAGTO"), std::string::npos);
+
+    // The menu's "Suprimento" opens the same dialog in its other mode.
+    modal->expectForm([](QDialog& d) { EXPECT_EQ(static_cast<TFrmSuprimento_Sangria&>(d).vTipo, kSuprimento); },
+                      "FrmSuprimento_Sangria");
+    tela->acaoSuprimento->trigger();
+
+    // F8: the summary, read-only.
+    modal->expectForm(
+        [](QDialog& d) {
+            auto& f = static_cast<TfrmResumoCaixa&>(d);
+            EXPECT_TRUE(f.windowTitle().startsWith("Resumo Caixa - Usuário:CAIXA"));
+            EXPECT_TRUE(f.edtValor->isHidden());
+            EXPECT_TRUE(f.btnFinalizar->isHidden());
+            ASSERT_EQ(f.DBGridEh1->rowCount(), 3);
+            EXPECT_EQ(f.DBGridEh1->item(2, 0)->text(), "PAGTO");
+            EXPECT_EQ(f.DBGridEh1->item(2, 2)->text(), "30,00");
+            EXPECT_EQ(f.Label3->text(), "120,00");
+        },
+        "frmResumoCaixa");
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_F8);
+
+    // F2 with the till open: the closing.
+    modal->expectConfirm(true, "Tem certeza de que deseja Fechar Caixa?");
+    modal->expectForm(
+        [](QDialog& d) {
+            auto& f = static_cast<TfrmResumoCaixa&>(d);
+            f.edtValor->setText("118,00");
+            QTest::keyClick(&f, Qt::Key_F10);
+        },
+        "frmResumoCaixa");
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_F2);
+    EXPECT_FALSE(tela->isVisible()) << "the sale screen ends";
+    EXPECT_EQ(db.scalar("select SITUACAO from CONTAS where CODIGO = 2").toString(), "F");
+    EXPECT_EQ(valor("select sum(ENTRADA) from CAIXA where RESUMO_CAIXA = 'S'"), c("50"));
+    EXPECT_NE(impresso().find("RESUMO DO CAIXA"), std::string::npos);
+    tela.reset();
+
+    // The next start finds the till closed.
+    auto outra = std::make_unique<TFrmPDV>(*dados, *dm);
+    outra->show();
+    EXPECT_EQ(outra->lbl_StatusCaixa->text(), "CAIXA FECHADO");
+    EXPECT_FALSE(outra->acaoSuprimento->isVisible());
+    // Leaving the screen asks the operator, as ever.
+    modal->expectForm([](QDialog& d) { d.reject(); }, "form_msg_confirmacao");
+    outra->close();
+    EXPECT_TRUE(outra->isVisible());
+}
+
+#include "core/schema/Schema.h"
+#include "platform/db/FirebirdEngine.h"
+
+#include <QCoreApplication>
+#include <barrier>
+#include <mutex>
+#include <thread>
+
+// Two terminals of one till at the same moment on the Firebird server: two
+// cash outs of 60,00 against a balance of 100,00; one passes.
+TEST(CaixaServidor, TwoCashOutsRaceOnOneBalance)
+{
+    const QString server = qEnvironmentVariable("PDV_TEST_FB_SERVER");
+    if (server.isEmpty()) GTEST_SKIP() << "PDV_TEST_FB_SERVER not set: run through scripts/test.sh to start the server";
+    pdv::db::ConnectionParams p{"SYSDBA", qEnvironmentVariable("PDV_TEST_FB_PASSWORD"), server.section('/', 1, 1),
+                                server.section('/', 0, 0),
+                                qEnvironmentVariable("PDV_TEST_FB_SERVER_DIR") +
+                                    QString("/sangria-%1.fdb").arg(QCoreApplication::applicationPid())};
+    QFile::remove(p.database);
+    pdv::db::createDatabase(p.server + "/" + p.port + ":" + p.database, "SYSDBA", p.password, false);
+    pdv::test::useTestInstallation();
+    {
+        pdv::db::Connection c;
+        c.setParams(p);
+        c.open();
+        pdv::core::schema::aplicar(c);
+        c.execute("insert into EMPRESA (CODIGO, RAZAO, ID_CAIXA_GERAL) values (1, 'LOJA', 1)");
+        c.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO) values (1, 'DINHEIRO', 'D', 'S')");
+        c.execute("insert into PLANO (CODIGO, DESCRICAO, TIPO) values (11, 'RETIRADA', 'D')");
+        c.execute("insert into CONTAS (CODIGO, EMPRESA, DESCRICAO, TIPO, SITUACAO, ATIVO, ID_USUARIO, LOTE) values "
+                  "(2, 1, 'CAIXA 01', 'S', 'A', 'S', 1, 1)");
+        c.execute("insert into CONTAS_MOVIMENTO (CODIGO, ID_CONTA_CAIXA, ID_USUARIO, HISTORICO, DATA, ENTRADA, SAIDA, "
+                  "FKVENDA, LOTE) values (1, 2, 1, 'ABERTURA DE CAIXA', CURRENT_TIMESTAMP, 100, 0, 0, 1)");
+    }
+    constexpr int kTerminais = 2;
+    std::barrier juntos(kTerminais);
+    std::mutex mx;
+    QStringList recusas, falhas;
+    int gravadas = 0;
+    auto terminal = [&](int t) {
+        try {
+            pdv::core::TDados d;
+            d.Conexao.setParams(p);
+            d.Conexao.open();
+            d.idEmpresa = 1;
+            d.idUsuario = 1;
+            d.idCaixa = 2;
+            d.Lote = 1;
+            juntos.arrive_and_wait();
+            try {
+                GravaMovimento(d, {QString(kSangria), QString("PAGTO %1").arg(t), *Currency::parse("60"), 11,
+                                   DestinoSangria::Retirada});
+                std::lock_guard l(mx);
+                ++gravadas;
+            } catch (const std::runtime_error& e) {
+                std::lock_guard l(mx);
+                recusas << QString::fromUtf8(e.what());
+            }
+        } catch (const std::exception& e) {
+            std::lock_guard l(mx);
+            falhas << QString::fromUtf8(e.what());
+        }
+    };
+    std::vector<std::thread> ts;
+    for (int t = 1; t <= kTerminais; ++t) ts.emplace_back(terminal, t);
+    for (auto& th : ts) th.join();
+    EXPECT_TRUE(falhas.isEmpty()) << falhas.value(0).toStdString();
+    EXPECT_EQ(gravadas, 1);
+    ASSERT_EQ(recusas.size(), 1);
+    EXPECT_EQ(recusas[0], "Saldo do caixa insuficiente!\rSaldo:40.00");
+    pdv::db::Connection c;
+    c.setParams(p);
+    c.open();
+    EXPECT_EQ(c.scalar("select count(*) from CONTAS_MOVIMENTO where SAIDA > 0").toInt(), 1);
+    EXPECT_EQ(c.scalar("select count(*) from CAIXA").toInt(), 1);
+    EXPECT_EQ(pdv::db::toCurrency(c.scalar("select SAIDA from CAIXA"), 2), *Currency::parse("60"));
+}
