@@ -172,16 +172,17 @@ void TResumo::ExecutaSql(bool grava)
     pdv::db::comRetentativas(db, [&] {
         pdv::db::Transaction tx(db);
         if (grava) {
-            pdv::db::Query q(db, sqlResumo());
-            q.setParams(periodo(lote_, usuario_));
-            std::vector<LinhaResumo> novas;
-            for (q.open(); !q.eof(); q.next())
-                novas.push_back({QStringLiteral("A"), q.text(QStringLiteral("TIPO")).trimmed(),
-                                 q.text(QStringLiteral("HISTORICO")).trimmed(), dinheiro(q.value(QStringLiteral("ENTRADA"))),
-                                 dinheiro(q.value(QStringLiteral("SAIDA")))});
-            q.close();
             db.execute(QStringLiteral("delete from RESUMO_CAIXA where LOTE = :l and USUARIO = :u"), periodo(lote_, usuario_));
-            for (const LinhaResumo& l : novas) insereLinha(l, 0);
+            // The 'A' lines straight from the summary query: one statement
+            // however many forms, customers and cash-out histories.
+            QVariantMap p = periodo(lote_, usuario_);
+            p.insert(QStringLiteral("cx"), dados_.idCaixa);
+            p.insert(QStringLiteral("emp"), dados_.idEmpresa);
+            db.execute(QStringLiteral("insert into RESUMO_CAIXA (CODIGO, LOTE, USUARIO, CAIXA, FKEMPRESA, DATA_HORA, FLAG, TIPO, "
+                                      "HISTORICO, FPG, ENTRADA, SAIDA) select NEXT VALUE FOR GEN_RESUMO_CAIXA_ID, :l, :u, "
+                                      ":cx, :emp, CURRENT_TIMESTAMP, 'A', TIPO, HISTORICO, 0, ENTRADA, SAIDA from (") +
+                           sqlResumo() + QStringLiteral(")"),
+                       p);
         }
         OpenTabela();
         Dinheiro();
