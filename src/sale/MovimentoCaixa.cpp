@@ -1,7 +1,6 @@
 #include "sale/MovimentoCaixa.h"
 
 #include "core/Udados.h"
-#include "peripherals/posprinter/KitTagProcessor.h"
 #include "peripherals/posprinter/udmImpressao.Dados.h"
 #include "peripherals/posprinter/udmImpressao.h"
 #include "platform/db/Query.h"
@@ -21,16 +20,6 @@ using pdv::Currency;
 namespace {
 
 Currency dinheiro(const QVariant& v) { return pdv::db::toCurrency(v, 4).round2(); }
-
-// Register texts print as written: no printer tag can start inside them.
-QString semTags(const QString& t) { return QString::fromStdString(pdv::peripherals::EscaparTags(t.toStdString())); }
-
-QString centrado(const QString& t, int colunas, QChar preenche)
-{
-    if (t.size() >= colunas) return t;
-    const int esq = (colunas - t.size()) / 2;
-    return QString(esq, preenche) + t + QString(colunas - t.size() - esq, preenche);
-}
 
 int planoExiste(pdv::db::Connection& db, int plano)
 {
@@ -65,26 +54,6 @@ Currency SaldoCaixa(pdv::db::Connection& db, int usuario, int lote)
         "  where m.ID_USUARIO = :u and m.LOTE = :l and m.FKVENDA > 0 and v.SITUACAO = 'F' and p.TIPO = 'D'"
         "  and f.VALOR > 0)");
     return dinheiro(db.scalar(sql, {{QStringLiteral("u"), usuario}, {QStringLiteral("l"), lote}}));
-}
-
-std::optional<Currency> valorDigitado(const QString& texto)
-{
-    const QString t = texto.trimmed();
-    if (t.isEmpty()) return Currency();
-    const auto v = Currency::parseBr(t.toStdString());
-    if (!v || v->isNegative()) return std::nullopt;
-    return v->round2();
-}
-
-LancamentoLivro lancamentoDoMovimento(const MovimentoCaixa& m, int codigo)
-{
-    const QString n = QString::number(codigo);
-    if (m.vTipo == QLatin1String(kSuprimento))
-        // Money leaves the general till for the checkout till.
-        return {QStringLiteral("SUP.") + n, Currency(), m.valor};
-    // A sangria arrives in the general till; a withdrawal leaves the shop.
-    if (m.destino == DestinoSangria::CaixaGeral) return {QStringLiteral("RET.") + n, m.valor, Currency()};
-    return {QStringLiteral("RET.") + n, Currency(), m.valor};
 }
 
 MovimentoGravado GravaMovimento(pdv::core::TDados& dados, const MovimentoCaixa& m)
@@ -186,33 +155,6 @@ CabecalhoComprovante cabecalhoComprovante(pdv::core::TDados& dados)
     c.conta = dados.vConta;
     c.agora = QDateTime::currentDateTime();
     return c;
-}
-
-QStringList LinhasComprovante(const CabecalhoComprovante& c, const QString& vTipo, const MovimentoGravado& m)
-{
-    const QString titulo = vTipo == QLatin1String(kSuprimento) ? QStringLiteral("SUPRIMENTO") : QStringLiteral("SANGRIA");
-    QStringList l;
-    l << QStringLiteral("<n>") + semTags(c.fantasia) + QStringLiteral("</n>")
-      << semTags(c.endereco + QStringLiteral(",") + c.numero)
-      << semTags(c.bairro.trimmed() + QStringLiteral(" - ") + c.cidade.trimmed() + QStringLiteral("-") + c.uf.trimmed())
-      << semTags(QStringLiteral("Fone: ") + c.fone.trimmed()) << QStringLiteral("</linha_simples>")
-      << QStringLiteral("<n>") + centrado(titulo, c.colunas, u'*') + QStringLiteral("</n>")
-      << QStringLiteral("</linha_simples>")
-      << QStringLiteral("Data....:") + m.data.toString(QStringLiteral("dd/MM/yyyy")).left(33)
-      << QStringLiteral("Hora....:") + c.agora.time().toString(QStringLiteral("HH:mm:ss"))
-      << QStringLiteral("Usuario.:") + semTags(c.usuario) << QStringLiteral("Caixa...:") + semTags(c.conta)
-      << QStringLiteral("</linha_simples>");
-    if (m.entrada > Currency())
-        l << QStringLiteral("<n>SUPRIMENTO DE DINHEIRO NO CAIXA</n>")
-          << QStringLiteral("Valor R$:") + QString::fromStdString(m.entrada.toBr(2)).left(36);
-    if (m.saida > Currency())
-        l << QStringLiteral("<n>Ref.....:") + semTags(m.historico.left(36)) + QStringLiteral("</n>")
-          << QStringLiteral("Valor R$:") + QString::fromStdString(m.saida.toBr(2)).left(36);
-    l << QStringLiteral("</linha_simples>") << QStringLiteral("Declaro ter recebido o valor acima, ")
-      << QStringLiteral("<ce> Assinatura </CE>") << QStringLiteral("</linha_dupla>")
-      << QStringLiteral("Relatório emitido em ") + c.agora.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))
-      << QStringLiteral("</corte>");
-    return l;
 }
 
 bool ImprimeNaBobina(pdv::core::TDados& dados, const QStringList& linhas)

@@ -1,7 +1,6 @@
 #include "sale/ResumoCaixa.h"
 
 #include "core/Udados.h"
-#include "peripherals/posprinter/KitTagProcessor.h"
 #include "platform/db/Query.h"
 #include "platform/db/Retentativa.h"
 #include "platform/db/Transaction.h"
@@ -17,8 +16,6 @@ using pdv::Currency;
 namespace {
 
 Currency dinheiro(const QVariant& v) { return pdv::db::toCurrency(v, 4).round2(); }
-QString br(Currency v) { return QString::fromStdString(v.toBr(2)); }
-QString semTags(const QString& t) { return QString::fromStdString(pdv::peripherals::EscaparTags(t.toStdString())); }
 QVariantMap periodo(int lote, int usuario) { return {{QStringLiteral("l"), lote}, {QStringLiteral("u"), usuario}}; }
 
 // The five parts of the period's summary. The sales part counts the
@@ -56,93 +53,7 @@ const QString& sqlResumo()
     return sql;
 }
 
-QString linhaValor(const QString& texto, const QString& valor, int colunas)
-{
-    const int espaco = colunas - int(valor.size()) - 1;
-    const QString t = texto.left(std::max(espaco, 1));
-    return semTags(t + QString(std::max(colunas - int(t.size()) - int(valor.size()), 1), u' ') + valor);
-}
-
-QString centrado(const QString& t, int colunas, QChar preenche)
-{
-    if (t.size() >= colunas) return t;
-    const int esq = (colunas - t.size()) / 2;
-    return QString(esq, preenche) + t + QString(colunas - t.size() - esq, preenche);
-}
-
-QStringList cabecalho(const DadosRelatorio& d, const QString& titulo)
-{
-    QStringList l;
-    l << QStringLiteral("<n>") + semTags(d.fantasia) + QStringLiteral("</n>")
-      << semTags(d.endereco + QStringLiteral(",") + d.numero)
-      << semTags(d.bairro.trimmed() + QStringLiteral(" - ") + d.cidade.trimmed() + QStringLiteral("-") + d.uf.trimmed())
-      << semTags(QStringLiteral("Fone: ") + d.fone.trimmed()) << QStringLiteral("</linha_simples>")
-      << QStringLiteral("<n>") + centrado(titulo, d.colunas, u'*') + QStringLiteral("</n>")
-      << semTags(d.parametros) << QStringLiteral("</linha_simples>");
-    return l;
-}
-
-QStringList rodape(const DadosRelatorio& d)
-{
-    return {QStringLiteral("</linha_simples>"), QString(), QStringLiteral("<ce>______________________________</ce>"),
-            QStringLiteral("<ce>") + semTags(d.usuario) + QStringLiteral("</ce>"), QStringLiteral("</linha_dupla>"),
-            QStringLiteral("Relatório emitido em ") + d.agora.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
-            QStringLiteral("</corte>")};
-}
-
-QStringList resumo(const DadosRelatorio& d, bool detalhado)
-{
-    QStringList l = cabecalho(d, QStringLiteral("RESUMO DO CAIXA"));
-    const int c = d.colunas;
-    l << QStringLiteral("Caixa...:") + semTags(d.caixa) << QStringLiteral("Usuario.:") + semTags(d.usuario)
-      << QStringLiteral("</linha_simples>");
-    l << linhaValor(QStringLiteral("HISTORICO"), QStringLiteral("ENTRADA       SAIDA"), c);
-    for (const LinhaResumo& r : d.linhas) {
-        const QString valores = br(r.entrada).rightJustified(12) + br(r.saida).rightJustified(12);
-        l << linhaValor(r.historico, valores, c);
-    }
-    const TotaisResumo& t = d.totais;
-    l << QStringLiteral("</linha_simples>") << QStringLiteral("<n>DINHEIRO</n>")
-      << linhaValor(QStringLiteral("Entradas:"), br(t.entradaD), c) << linhaValor(QStringLiteral("Saídas:"), br(t.saidaD), c)
-      << linhaValor(QStringLiteral("Diferença:"), br(t.totalD), c) << QStringLiteral("<n>OUTRAS FORMAS</n>")
-      << linhaValor(QStringLiteral("Entradas:"), br(t.entradaT), c) << linhaValor(QStringLiteral("Saídas:"), br(t.saidaT), c)
-      << linhaValor(QStringLiteral("Total:"), br(t.totalT), c) << QStringLiteral("</linha_simples>")
-      << QStringLiteral("<n>") + linhaValor(QStringLiteral("Dinheiro informado:"), br(d.valor), c) + QStringLiteral("</n>");
-    if (detalhado) {
-        l << QStringLiteral("</linha_simples>") << QStringLiteral("<n>VENDAS</n>");
-        for (const VendaRelatorio& v : d.vendas)
-            l << linhaValor(QString::number(v.codigo) + QStringLiteral(" ") + v.data.toString(QStringLiteral("dd/MM")) +
-                                QStringLiteral(" ") + v.razao,
-                            br(v.total), c);
-        l << QStringLiteral("</linha_simples>") << QStringLiteral("<n>PRODUTOS</n>");
-        for (const ProdutoRelatorio& p : d.produtos)
-            l << linhaValor(p.descricao, QString::fromStdString(p.qtd.toBr(3)) + QStringLiteral(" ") + p.unidade.trimmed() +
-                                             QStringLiteral(" ") + br(p.total),
-                            c);
-    }
-    return l + rodape(d);
-}
-
-// A blind closing's receipt: what the operator declared, no expected amount.
-QStringList recibo(const DadosRelatorio& d)
-{
-    QStringList l = cabecalho(d, QStringLiteral("RECIBO DE FECHAMENTO"));
-    l << QStringLiteral("Caixa...:") + semTags(d.caixa) << QStringLiteral("Usuario.:") + semTags(d.usuario)
-      << QStringLiteral("</linha_simples>")
-      << QStringLiteral("<n>") + linhaValor(QStringLiteral("Dinheiro informado R$:"), br(d.valor), d.colunas) +
-             QStringLiteral("</n>")
-      << QStringLiteral("Declaro ter entregue o valor acima. ");
-    return l + rodape(d);
-}
-
 }  // namespace
-
-std::optional<QString> ConfereDinheiro(Currency esperado, Currency contado)
-{
-    if (esperado.isZero() && !contado.isZero()) return QStringLiteral("Atenção! Total em dinheiro no caixa é zero!!");
-    if (!esperado.isZero() && contado.isZero()) return QStringLiteral("Atenção! Informe o total em dinheiro no caixa!!");
-    return std::nullopt;
-}
 
 TResumo::TResumo(pdv::core::TDados& dados, int lote, int usuario) : dados_(dados), lote_(lote), usuario_(usuario) {}
 
@@ -340,23 +251,6 @@ TotaisResumo TResumo::SomaTotaisResumo()
     return t;
 }
 
-EscolhaRelatorio EscolheRelatorio(const QString& tipoFechamento, const QString& meiaFolha)
-{
-    const QString t = tipoFechamento.trimmed();
-    const QString r = QStringLiteral("RelResumoCaixa");
-    if (t == u"0") {
-        if (meiaFolha.trimmed() == u"N") return {r + QStringLiteral("Padrao"), 1, false};
-        if (meiaFolha.trimmed() == u"S") return {r + QStringLiteral("_Meia"), 2, false};
-    } else if (t == u"1") {
-        return {r + QStringLiteral("A4_D"), 1, true};
-    } else if (t == u"2") {
-        return {r + QStringLiteral("80_D"), 1, true};
-    } else if (t == u"3") {
-        return {r + QStringLiteral("80mm"), 1, false};
-    }
-    throw std::runtime_error(QStringLiteral("Tipo de fechamento inválido: %1").arg(t).toStdString());
-}
-
 DadosRelatorio dadosRelatorio(pdv::core::TDados& dados, TResumo& resumo, Currency contado, bool detalhado)
 {
     DadosRelatorio d;
@@ -406,14 +300,6 @@ DadosRelatorio dadosRelatorio(pdv::core::TDados& dados, TResumo& resumo, Currenc
                                   dinheiro(p.value(QStringLiteral("TOTAL")))});
     }
     return d;
-}
-
-std::optional<QStringList> LayoutBobina(const QString& modelo, const DadosRelatorio& d)
-{
-    if (modelo == QLatin1String("RelResumoCaixa80mm") || modelo == QLatin1String(kRelResumoBobina)) return resumo(d, false);
-    if (modelo == QLatin1String("RelResumoCaixa80_D")) return resumo(d, true);
-    if (modelo == QLatin1String(kRelReciboBobina)) return recibo(d);
-    return std::nullopt;
 }
 
 void ImprimeRelatorio(pdv::core::TDados& dados, const QString& modelo, const DadosRelatorio& d, int copias)
