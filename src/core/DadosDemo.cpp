@@ -94,6 +94,9 @@ bool criarDadosDemo(TDados& d, const QString& senhaAdministrador, const QString&
     // appended to it, readable without a printer.
     d.qryTerminal.setValue("TIPOIMPRESSORA", "2");
     d.qryTerminal.setValue("PORTA", arquivoImpressora);
+    // The till's closing report prints on that roll.
+    d.qryTerminal.setValue("TIPOFECHAMENTO", "3");
+    d.qryTerminal.setValue("MEIAFOLHA", "N");
     d.qryTerminal.post();
 
     // The seller of the administrator's sales (the sale takes the user's own

@@ -9,6 +9,8 @@
 #include "platform/host/Host.h"
 #include "platform/ui/ModalTesting.h"
 #include "sale/uPDV.h"
+#include "sale/uResumoCaixa.h"
+#include "sale/uSuprimento_Sangria.h"
 #include "support/TestDb.h"
 
 #include "closing/uFechaVenda.h"
@@ -206,4 +208,70 @@ TEST_F(DemoVenda, PedidoImprimeOCupomNoArquivoDaImpressora)
     const QByteArray cupom = f.readAll();
     for (const char* texto : {"ARROZ BRANCO TIPO 1 5KG", "CAFE TORRADO 500G", "82,11", "17,89", "DINHEIRO"})
         EXPECT_TRUE(cupom.contains(texto)) << texto << "\n" << cupom.toStdString();
+}
+
+// The rest of the till's day: a cash out with its receipt, the summary
+// during the shift and the closing with the counted cash.
+TEST_F(DemoVenda, SangriaResumoEFechamentoDoCaixa)
+{
+    inicia();
+    abreCaixaERegistraItens();
+    fecha([](QDialog& d) { QTest::keyClick(&d, Qt::Key_F6); });  // 82,11 paid with 100,00
+
+    QFile::remove(demo.impressora);
+    modal.expectForm(
+        [](QDialog& d) {
+            auto& f = static_cast<pdv::sale::TFrmSuprimento_Sangria&>(d);
+            QTest::keyClicks(f.DBEditEh2, "PAGTO");
+            f.DBEditEh1->setText("30,00");
+            f.DBLookupCombobox1->setCurrentIndex(f.DBLookupCombobox1->findText("RETIRADA DE CAIXA"));
+            QTest::keyClick(&d, Qt::Key_F10);
+        },
+        "FrmSuprimento_Sangria");
+    modal.expectConfirm(true, "Deseja imprimir comprovante?");
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_F9);
+    {
+        QFile f(demo.impressora);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray recibo = f.readAll();
+        for (const char* texto : {"SANGRIA", "Ref.....:PAGTO", "Valor R$:30,00", "Assinatura"})
+            EXPECT_TRUE(recibo.contains(texto)) << texto;
+    }
+
+    modal.expectForm(
+        [](QDialog& d) {
+            auto& f = static_cast<pdv::sale::TfrmResumoCaixa&>(d);
+            ASSERT_EQ(f.DBGridEh1->rowCount(), 3);
+            EXPECT_EQ(f.DBGridEh1->item(0, 0)->text(), "ABERTURA DE CAIXA");
+            EXPECT_EQ(f.DBGridEh1->item(0, 1)->text(), "100,00");
+            EXPECT_EQ(f.DBGridEh1->item(1, 0)->text(), "DINHEIRO");
+            EXPECT_EQ(f.DBGridEh1->item(1, 1)->text(), "82,11");
+            EXPECT_EQ(f.DBGridEh1->item(2, 2)->text(), "30,00");
+            EXPECT_EQ(f.Label3->text(), "152,11");
+            EXPECT_TRUE(f.edtValor->isHidden());
+        },
+        "frmResumoCaixa");
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_F8);
+
+    QFile::remove(demo.impressora);
+    modal.expectConfirm(true, "Tem certeza de que deseja Fechar Caixa?");
+    modal.expectForm(
+        [](QDialog& d) {
+            auto& f = static_cast<pdv::sale::TfrmResumoCaixa&>(d);
+            f.edtValor->setText("150,00");
+            QTest::keyClick(&d, Qt::Key_F10);
+        },
+        "frmResumoCaixa");
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_F2);
+    EXPECT_FALSE(tela->isVisible()) << "the program ends with the till closed";
+    EXPECT_EQ(um("select SITUACAO from CONTAS where CODIGO = 2").toString(), "F");
+    // The cash takings go to the general till with the sales plan.
+    EXPECT_EQ(pdv::db::toCurrency(um("select ENTRADA from CAIXA where RESUMO_CAIXA = 'S' and FKCONTA = 1 and FPG = 1 and "
+                                     "FKPLANO = 2"), 2),
+              *Currency::parse("82.11"));
+    QFile f(demo.impressora);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray relatorio = f.readAll();
+    for (const char* texto : {"RESUMO DO CAIXA", "152,11", "150,00", "-2,11", "CAIXA 01"})
+        EXPECT_TRUE(relatorio.contains(texto)) << texto << "\n" << relatorio.toStdString();
 }
