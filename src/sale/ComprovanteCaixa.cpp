@@ -71,6 +71,7 @@ QStringList resumo(const DadosRelatorio& d, bool detalhado)
       << linhaValor(QStringLiteral("Diferença:"), br(t.totalD), c) << QStringLiteral("<n>OUTRAS FORMAS</n>")
       << linhaValor(QStringLiteral("Entradas:"), br(t.entradaT), c) << linhaValor(QStringLiteral("Saídas:"), br(t.saidaT), c)
       << linhaValor(QStringLiteral("Total:"), br(t.totalT), c) << QStringLiteral("</linha_simples>")
+      << linhaValor(QStringLiteral("Dinheiro esperado:"), br(d.esperado), c)
       << QStringLiteral("<n>") + linhaValor(QStringLiteral("Dinheiro informado:"), br(d.valor), c) + QStringLiteral("</n>");
     if (detalhado) {
         l << QStringLiteral("</linha_simples>") << QStringLiteral("<n>VENDAS</n>");

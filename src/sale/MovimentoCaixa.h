@@ -78,7 +78,7 @@ MovimentoGravado GravaMovimento(pdv::core::TDados& dados, const MovimentoCaixa& 
 // What the receipt prints besides the movement.
 struct CabecalhoComprovante {
     QString fantasia, endereco, numero, bairro, cidade, uf, fone;
-    int colunas = 48;
+    int colunas = 42;  // the printer module's own default width
     QString usuario, conta;
     QDateTime agora;
 };

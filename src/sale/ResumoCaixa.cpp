@@ -271,6 +271,7 @@ DadosRelatorio dadosRelatorio(pdv::core::TDados& dados, TResumo& resumo, Currenc
                    QStringLiteral(" | USUÁRIO: ") + dados.vUsuario + QStringLiteral(" | CAIXA: ") +
                    QString::number(dados.idCaixa);
     resumo.OpenTabela();
+    d.esperado = resumo.Dinheiro();
     d.linhas = resumo.linhas();
     d.totais = resumo.SomaTotaisResumo();
     if (detalhado) {

@@ -102,9 +102,10 @@ struct ProdutoRelatorio {
 // (CAIXA, USUARIO, VALOR, the six totals read once, PARAMETROS).
 struct DadosRelatorio {
     QString fantasia, endereco, numero, bairro, cidade, uf, fone;
-    int colunas = 48;
+    int colunas = 42;  // the printer module's own default width
     QString caixa, usuario, parametros;
-    pdv::Currency valor;  // counted cash
+    pdv::Currency valor;     // counted cash
+    pdv::Currency esperado;  // expected cash (not on a blind closing's receipt)
     std::vector<LinhaResumo> linhas;
     TotaisResumo totais;
     std::vector<VendaRelatorio> vendas;

@@ -465,7 +465,7 @@ TEST_F(CaixaFechamentoTest, PrintingFailureThenF10AgainPostsNothingMore)
     EXPECT_EQ(linhas("CAIXA where RESUMO_CAIXA = 'S'"), postadas);
     EXPECT_FALSE(f.isVisible());
     const std::string r = impresso();
-    for (const char* v : {"RESUMO DO CAIXA", "ABERTURA DE CAIXA", "100,00", "PAGTO", "30,00", "118,00", "-2,00", "VENDAS",
+    for (const char* v : {"RESUMO DO CAIXA", "ABERTURA DE CAIXA", "100,00", "PAGTO", "30,00", "120,00", "118,00", "-2,00", "VENDAS",
                           "PRODUTOS", "CAIXA 01"})
         EXPECT_NE(r.find(v), std::string::npos) << v;
 }
