@@ -117,6 +117,7 @@ void TfrmResumoCaixa::showEvent(QShowEvent* e)
     pdv::ui::Form::showEvent(e);
     if (mostrado_) return;
     mostrado_ = true;
+    pdv::ui::centerOn(*this, parentWidget());
     FormShow();
 }
 

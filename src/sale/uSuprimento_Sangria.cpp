@@ -67,6 +67,7 @@ TFrmSuprimento_Sangria::TFrmSuprimento_Sangria(pdv::core::TDados& dados, QWidget
 void TFrmSuprimento_Sangria::showEvent(QShowEvent* e)
 {
     pdv::ui::Form::showEvent(e);
+    pdv::ui::centerOn(*this, parentWidget());
     FormShow();
 }
 
