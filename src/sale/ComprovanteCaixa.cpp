@@ -3,6 +3,8 @@
 // counted-cash rules, the choice of the closing report and the roll layouts
 // in the POS printer's tag language.
 #include "peripherals/posprinter/KitTagProcessor.h"
+#include "platform/kit/KitQtTexto.h"
+#include "sale/ItemEntry.h"
 #include "sale/MovimentoCaixa.h"
 #include "sale/ResumoCaixa.h"
 
@@ -15,8 +17,6 @@ using pdv::Currency;
 
 namespace {
 
-QString br(Currency v) { return QString::fromStdString(v.toBr(2)); }
-
 // Register texts print as written: no printer tag can start inside them.
 QString semTags(const QString& t) { return QString::fromStdString(pdv::peripherals::EscaparTags(t.toStdString())); }
 
@@ -27,13 +27,6 @@ QString linhaValor(const QString& texto, const QString& valor, int colunas)
     return semTags(t + QString(std::max(colunas - int(t.size()) - int(valor.size()), 1), u' ') + valor);
 }
 
-QString centrado(const QString& t, int colunas, QChar preenche)
-{
-    if (t.size() >= colunas) return t;
-    const int esq = (colunas - t.size()) / 2;
-    return QString(esq, preenche) + t + QString(colunas - t.size() - esq, preenche);
-}
-
 QStringList cabecalho(const DadosRelatorio& d, const QString& titulo)
 {
     QStringList l;
@@ -41,7 +34,7 @@ QStringList cabecalho(const DadosRelatorio& d, const QString& titulo)
       << semTags(d.endereco + QStringLiteral(",") + d.numero)
       << semTags(d.bairro.trimmed() + QStringLiteral(" - ") + d.cidade.trimmed() + QStringLiteral("-") + d.uf.trimmed())
       << semTags(QStringLiteral("Fone: ") + d.fone.trimmed()) << QStringLiteral("</linha_simples>")
-      << QStringLiteral("<n>") + centrado(titulo, d.colunas, u'*') + QStringLiteral("</n>")
+      << QStringLiteral("<n>") + pdv::CentralizaTexto(titulo, d.colunas, u'*') + QStringLiteral("</n>")
       << semTags(d.parametros) << QStringLiteral("</linha_simples>");
     return l;
 }
@@ -62,27 +55,27 @@ QStringList resumo(const DadosRelatorio& d, bool detalhado)
       << QStringLiteral("</linha_simples>");
     l << linhaValor(QStringLiteral("HISTORICO"), QStringLiteral("ENTRADA       SAIDA"), c);
     for (const LinhaResumo& r : d.linhas) {
-        const QString valores = br(r.entrada).rightJustified(12) + br(r.saida).rightJustified(12);
+        const QString valores = formataValor(r.entrada).rightJustified(12) + formataValor(r.saida).rightJustified(12);
         l << linhaValor(r.historico, valores, c);
     }
     const TotaisResumo& t = d.totais;
     l << QStringLiteral("</linha_simples>") << QStringLiteral("<n>DINHEIRO</n>")
-      << linhaValor(QStringLiteral("Entradas:"), br(t.entradaD), c) << linhaValor(QStringLiteral("Saídas:"), br(t.saidaD), c)
-      << linhaValor(QStringLiteral("Diferença:"), br(t.totalD), c) << QStringLiteral("<n>OUTRAS FORMAS</n>")
-      << linhaValor(QStringLiteral("Entradas:"), br(t.entradaT), c) << linhaValor(QStringLiteral("Saídas:"), br(t.saidaT), c)
-      << linhaValor(QStringLiteral("Total:"), br(t.totalT), c) << QStringLiteral("</linha_simples>")
-      << linhaValor(QStringLiteral("Dinheiro esperado:"), br(d.esperado), c)
-      << QStringLiteral("<n>") + linhaValor(QStringLiteral("Dinheiro informado:"), br(d.valor), c) + QStringLiteral("</n>");
+      << linhaValor(QStringLiteral("Entradas:"), formataValor(t.entradaD), c) << linhaValor(QStringLiteral("Saídas:"), formataValor(t.saidaD), c)
+      << linhaValor(QStringLiteral("Diferença:"), formataValor(t.totalD), c) << QStringLiteral("<n>OUTRAS FORMAS</n>")
+      << linhaValor(QStringLiteral("Entradas:"), formataValor(t.entradaT), c) << linhaValor(QStringLiteral("Saídas:"), formataValor(t.saidaT), c)
+      << linhaValor(QStringLiteral("Total:"), formataValor(t.totalT), c) << QStringLiteral("</linha_simples>")
+      << linhaValor(QStringLiteral("Dinheiro esperado:"), formataValor(d.esperado), c)
+      << QStringLiteral("<n>") + linhaValor(QStringLiteral("Dinheiro informado:"), formataValor(d.valor), c) + QStringLiteral("</n>");
     if (detalhado) {
         l << QStringLiteral("</linha_simples>") << QStringLiteral("<n>VENDAS</n>");
         for (const VendaRelatorio& v : d.vendas)
             l << linhaValor(QString::number(v.codigo) + QStringLiteral(" ") + v.data.toString(QStringLiteral("dd/MM")) +
                                 QStringLiteral(" ") + v.razao,
-                            br(v.total), c);
+                            formataValor(v.total), c);
         l << QStringLiteral("</linha_simples>") << QStringLiteral("<n>PRODUTOS</n>");
         for (const ProdutoRelatorio& p : d.produtos)
             l << linhaValor(p.descricao, QString::fromStdString(p.qtd.toBr(3)) + QStringLiteral(" ") + p.unidade.trimmed() +
-                                             QStringLiteral(" ") + br(p.total),
+                                             QStringLiteral(" ") + formataValor(p.total),
                             c);
     }
     return l + rodape(d);
@@ -94,7 +87,7 @@ QStringList recibo(const DadosRelatorio& d)
     QStringList l = cabecalho(d, QStringLiteral("RECIBO DE FECHAMENTO"));
     l << QStringLiteral("Caixa...:") + semTags(d.caixa) << QStringLiteral("Usuario.:") + semTags(d.usuario)
       << QStringLiteral("</linha_simples>")
-      << QStringLiteral("<n>") + linhaValor(QStringLiteral("Dinheiro informado R$:"), br(d.valor), d.colunas) +
+      << QStringLiteral("<n>") + linhaValor(QStringLiteral("Dinheiro informado R$:"), formataValor(d.valor), d.colunas) +
              QStringLiteral("</n>")
       << QStringLiteral("Declaro ter entregue o valor acima. ");
     return l + rodape(d);
@@ -130,7 +123,7 @@ QStringList LinhasComprovante(const CabecalhoComprovante& c, const QString& vTip
       << semTags(c.endereco + QStringLiteral(",") + c.numero)
       << semTags(c.bairro.trimmed() + QStringLiteral(" - ") + c.cidade.trimmed() + QStringLiteral("-") + c.uf.trimmed())
       << semTags(QStringLiteral("Fone: ") + c.fone.trimmed()) << QStringLiteral("</linha_simples>")
-      << QStringLiteral("<n>") + centrado(titulo, c.colunas, u'*') + QStringLiteral("</n>")
+      << QStringLiteral("<n>") + pdv::CentralizaTexto(titulo, c.colunas, u'*') + QStringLiteral("</n>")
       << QStringLiteral("</linha_simples>")
       << QStringLiteral("Data....:") + m.data.toString(QStringLiteral("dd/MM/yyyy")).left(33)
       << QStringLiteral("Hora....:") + c.agora.time().toString(QStringLiteral("HH:mm:ss"))
@@ -138,10 +131,10 @@ QStringList LinhasComprovante(const CabecalhoComprovante& c, const QString& vTip
       << QStringLiteral("</linha_simples>");
     if (m.entrada > Currency())
         l << QStringLiteral("<n>SUPRIMENTO DE DINHEIRO NO CAIXA</n>")
-          << QStringLiteral("Valor R$:") + QString::fromStdString(m.entrada.toBr(2)).left(36);
+          << QStringLiteral("Valor R$:") + formataValor(m.entrada).left(36);
     if (m.saida > Currency())
         l << QStringLiteral("<n>Ref.....:") + semTags(m.historico.left(36)) + QStringLiteral("</n>")
-          << QStringLiteral("Valor R$:") + QString::fromStdString(m.saida.toBr(2)).left(36);
+          << QStringLiteral("Valor R$:") + formataValor(m.saida).left(36);
     l << QStringLiteral("</linha_simples>") << QStringLiteral("Declaro ter recebido o valor acima, ")
       << QStringLiteral("<ce> Assinatura </CE>") << QStringLiteral("</linha_dupla>")
       << QStringLiteral("Relatório emitido em ") + c.agora.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))

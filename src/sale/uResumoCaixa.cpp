@@ -2,6 +2,7 @@
 
 #include "core/Udados.h"
 #include "platform/ui/Modal.h"
+#include "sale/ItemEntry.h"
 #include "sale/MovimentoCaixa.h"
 
 #include <QFrame>
@@ -17,10 +18,6 @@
 #include <QVBoxLayout>
 
 namespace pdv::sale {
-
-namespace {
-QString br(pdv::Currency v) { return QString::fromStdString(v.toBr(2)); }
-}  // namespace
 
 TfrmResumoCaixa::TfrmResumoCaixa(pdv::core::TDados& dados, QWidget* owner)
     : pdv::ui::Form(owner, QStringLiteral("frmResumoCaixa")), dados_(dados)
@@ -173,15 +170,15 @@ void TfrmResumoCaixa::mostraLinhas()
         // A blind closing keeps the amounts out of the grid itself, not
         // only out of sight.
         for (int c = 1; c <= 2; ++c) {
-            auto* item = new QTableWidgetItem(valores ? br(c == 1 ? l.entrada : l.saida) : QString());
+            auto* item = new QTableWidgetItem(valores ? formataValor(c == 1 ? l.entrada : l.saida) : QString());
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             DBGridEh1->setItem(r, c, item);
         }
     }
-    lblTEntrada->setText(valores ? br(resumo_->TENTRADA()) : QString());
-    lblTSaida->setText(valores ? br(resumo_->TSAIDA()) : QString());
-    lblTTotal->setText(valores ? br(resumo_->TTOTAL()) : QString());
-    Label3->setText(valores ? br(resumo_->esperado()) : QString());
+    lblTEntrada->setText(valores ? formataValor(resumo_->TENTRADA()) : QString());
+    lblTSaida->setText(valores ? formataValor(resumo_->TSAIDA()) : QString());
+    lblTTotal->setText(valores ? formataValor(resumo_->TTOTAL()) : QString());
+    Label3->setText(valores ? formataValor(resumo_->esperado()) : QString());
 }
 
 void TfrmResumoCaixa::keyPressEvent(QKeyEvent* e)

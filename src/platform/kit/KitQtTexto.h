@@ -12,5 +12,13 @@ namespace pdv {
 inline QString FromUtf8(const char* utf8) { return QString::fromUtf8(utf8); }
 // A QString as UTF-8 bytes.
 inline std::string ToUtf8(const QString& texto) { return texto.toStdString(); }
+// `texto` centred in `largura` characters between runs of `preenche` (the odd
+// one on the right), as receipt titles are; a longer text is kept whole.
+inline QString CentralizaTexto(const QString& texto, int largura, QChar preenche = u' ')
+{
+    const int falta = largura - int(texto.size());
+    if (falta <= 0) return texto;
+    return QString(falta / 2, preenche) + texto + QString(falta - falta / 2, preenche);
+}
 
 }  // namespace pdv
