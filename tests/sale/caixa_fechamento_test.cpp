@@ -669,3 +669,22 @@ TEST(CaixaServidor, TwoCashOutsRaceOnOneBalance)
     EXPECT_EQ(c.scalar("select count(*) from CAIXA").toInt(), 1);
     EXPECT_EQ(pdv::db::toCurrency(c.scalar("select SAIDA from CAIXA"), 2), *Currency::parse("60"));
 }
+
+TEST_F(CaixaFechamentoTest, CashOutAndCashInNeedTheSupervisorWhereTheCompanyAsks)
+{
+    abre();
+    empresa("EXCLUI_PDV = 'S'");
+    dados->eSupervisor = false;
+    auto tela = std::make_unique<TFrmPDV>(*dados, *dm);
+    tela->show();
+    // Release refused: neither dialog opens, nothing is written.
+    modal->expectForm([](QDialog& d) { d.reject(); }, "FrmSupervisor");
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_F9);
+    modal->expectForm([](QDialog& d) { d.reject(); }, "FrmSupervisor");
+    tela->acaoSuprimento->trigger();
+    EXPECT_EQ(linhas("CONTAS_MOVIMENTO"), 1);
+    // A supervisor at the till is released without the dialog.
+    dados->eSupervisor = true;
+    modal->expectForm([](QDialog& d) { d.reject(); }, "FrmSuprimento_Sangria");
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_F9);
+}
