@@ -23,9 +23,21 @@ double TKitBALLibratek::LePeso(int MillisecTimeOut)
     fpUltimoPesoLido = 0;
     fpUltimaResposta.clear();
     const auto limite = Clock::now() + std::chrono::milliseconds(MillisecTimeOut);
+    bool leuAlgo = false;
+    double anterior = 0;
     while (fpUltimoPesoLido <= 0 && Clock::now() < limite) {
         const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(limite - Clock::now()).count();
         LeSerial(static_cast<int>(std::max<long long>(resta, 1)));
+        // The last read may start with a few milliseconds left and see
+        // nothing: the scale's last status (unstable, overload) stands.
+        if (fpUltimaResposta.empty() && leuAlgo) {
+            fpUltimoPesoLido = anterior;
+            break;
+        }
+        if (!fpUltimaResposta.empty()) {
+            leuAlgo = true;
+            anterior = fpUltimoPesoLido;
+        }
     }
     return fpUltimoPesoLido;
 }
