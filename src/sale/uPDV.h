@@ -7,9 +7,14 @@
 #include "sale/ItensVenda.h"
 #include "sale/Produto.h"
 
+#include "sale/BalancaPDV.h"
+
 #include <QElapsedTimer>
 #include <QWidget>
+#include <functional>
+#include <optional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QLabel;
@@ -23,6 +28,9 @@ class QTimer;
 class QFrame;
 class QGroupBox;
 
+namespace pdv {
+class TKitBAL;
+}
 namespace pdv::core {
 class TDados;
 }
@@ -64,11 +72,24 @@ public:
     void BloqueiaPorInatividade();
     unsigned SegundosInativo() const;
     void PosicionaFoco(const QString& dica = {});
+    // The scale (weighed products and the F10 weighing).
+    void ConfiguraBalanca();
+    // Quantity typed before "*" and the code (0 when none); true when the
+    // quantity edit of the active tab now holds the product's weight.
+    bool LePesoProduto(Currency quantidade);
+    void KitBAL1LePeso(const std::string& resposta, double peso);
+    void BtnSuprimentoClick();
 
     TVenda& venda() { return *venda_; }
     TItensVenda& itens() { return *itens_; }
     const ConfigVenda& config() const { return config_; }
     bool CaixaAberto = false;
+    // The screen's waits around a weighing (milliseconds): they keep the
+    // screen painted; tests hand in one that returns at once.
+    std::function<void(int)> Espera;
+    std::unique_ptr<pdv::TKitBAL> KitBAL1;
+    bool FModoSuprimento = false;
+    double FPesoSuprimento = 0;
 
     // Components.
     QFrame *Panel2, *Panel1, *Panel7, *PanelPDV, *pn_prod, *Panel10;
@@ -111,6 +132,9 @@ private:
     void preencheLinha(int linha, const ItemVenda& item);
     void mostraTotais(const TotaisVenda& t);
     bool ehDescendente(QObject* o) const;
+    bool leBalanca();
+    QLineEdit* qtdDaAba() const;
+    QLineEdit* produtoDaAba() const;
     QLabel* comando(const char* nome, const QString& legenda);
 
     pdv::core::TDados& dados_;
@@ -126,6 +150,8 @@ private:
     bool mostrado_ = false;
     bool confirmouSaida_ = false;
     QElapsedTimer ultimaEntrada_;
+    ConfigBalanca balanca_;
+    std::optional<Currency> pesoLido_;  // weight the last reading put in the quantity
 };
 
 }  // namespace pdv::sale

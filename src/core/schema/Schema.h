@@ -148,5 +148,6 @@ std::vector<Table> tabelasFechamento();  // closing of a sale
 std::vector<Table> tabelasEstoque();     // document details the stock module moves in bulk
 std::vector<Table> tabelasNumeracao();   // keys drawn from sequences
 std::vector<Table> tabelasServicos();    // message queue, stored answers, price history
+std::vector<Table> tabelasBalanca();     // the terminal's scale
 
 }  // namespace pdv::core::schema
