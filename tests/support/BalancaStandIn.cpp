@@ -49,6 +49,7 @@ void BalancaStandIn::Emitir(const std::string& quadro, int intervaloMs)
     std::lock_guard<std::mutex> g(m_);
     emissao_ = quadro;
     intervaloEmissao_ = intervaloMs;
+    proximaEmissao_ = Clock::now();  // the first frame goes out at once
 }
 
 void BalancaStandIn::Limpar()
@@ -86,7 +87,6 @@ void BalancaStandIn::Escrever(const std::string& bytes)
 
 void BalancaStandIn::Laco()
 {
-    auto proximaEmissao = Clock::now();
     while (!parar_) {
         pollfd p{master_, POLLIN, 0};
         if (::poll(&p, 1, 2) > 0 && (p.revents & POLLIN)) {
@@ -114,9 +114,9 @@ void BalancaStandIn::Laco()
                 }
                 break;
             }
-            if (intervaloEmissao_ > 0 && Clock::now() >= proximaEmissao) {
+            if (intervaloEmissao_ > 0 && Clock::now() >= proximaEmissao_) {
                 emitir = emissao_;
-                proximaEmissao = Clock::now() + std::chrono::milliseconds(intervaloEmissao_);
+                proximaEmissao_ = Clock::now() + std::chrono::milliseconds(intervaloEmissao_);
             }
         }
         for (size_t i = 0; i < pecas.size(); ++i) {

@@ -3,6 +3,7 @@
 // side as its "COM" port through the real device layer; this side answers
 // each request with the frames a test scripted, or transmits on its own.
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -52,6 +53,7 @@ private:
     std::map<std::string, Script> scripts_;
     std::string emissao_;
     int intervaloEmissao_ = 0;
+    std::chrono::steady_clock::time_point proximaEmissao_{};
     std::atomic<int> baud_{0};
     std::atomic<bool> parar_{false};
     std::thread t_;

@@ -43,15 +43,6 @@ char Caractere(const std::string& s, long pos)
     return s[static_cast<size_t>(pos - 1)];
 }
 
-std::string Trim(const std::string& s) { return pdv::Trim(s); }
-
-std::string Substitui(const std::string& s, const std::string& de, const std::string& para)
-{
-    return ReplaceAll(s, de, para);
-}
-
-std::string Maiusculas(const std::string& s) { return UpperCase(s); }
-
 std::string NormalizaSeparadores(const std::string& s)
 {
     std::string r = s;

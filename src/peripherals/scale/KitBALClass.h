@@ -48,9 +48,6 @@ std::string Copia(const std::string& s, long pos, long n);  // pos < 1 reads as 
 long Pos(const std::string& sub, const std::string& s, long desde = 1);  // 0: absent
 long PosUltimo(const std::string& sub, const std::string& s);
 char Caractere(const std::string& s, long pos);  // '\0' outside the text
-std::string Trim(const std::string& s);           // blanks and control characters
-std::string Substitui(const std::string& s, const std::string& de, const std::string& para);
-std::string Maiusculas(const std::string& s);
 
 // Every "." and "," becomes kSeparador.
 std::string NormalizaSeparadores(const std::string& s);

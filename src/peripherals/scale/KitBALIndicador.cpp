@@ -109,7 +109,7 @@ double TKitbalWeightechWT27R_ETH::InterpretarRepostaPeso(const std::string& a)
     if (Caractere(PadLeft(R, 9), 9) == '-') return -2;
     const std::string W = Trim(Copia(R, 10, 6));
     if (W.size() != 6) return 0;
-    if (Maiusculas(W) == "999999") return -10;
+    if (UpperCase(W) == "999999") return -10;
     int divisor = 1;
     if (W.find(kSeparador) == std::string::npos && LowerCase(Trim(Copia(R, 4, 2))) != "kg") divisor = 1000;
     const auto v = LeDecimal(NormalizaSeparadores(W));
@@ -125,7 +125,7 @@ bool TFormatoFm1Fm2Fm9Util::InterpretarResposta(const std::string& a, double& pe
         F = Copia(F, 1, 19);
     }
     if (F.size() != 19) return false;
-    const std::string st = Maiusculas(Copia(F, 1, 2)), tipo = Maiusculas(Copia(F, 4, 2));
+    const std::string st = UpperCase(Copia(F, 1, 2)), tipo = UpperCase(Copia(F, 4, 2));
     const char sinal = Caractere(F, 7);
     if ((st != "ST" && st != "US" && st != "OL") || (tipo != "GS" && tipo != "NT" && tipo != "TR") ||
         (sinal != '+' && sinal != '-'))
@@ -192,7 +192,7 @@ double TKitBALLenkeLK2500::InterpretarRepostaPeso(const std::string& a)
     std::string campo = Trim(Copia(F, S, 8));
     if (Pos("MN", F)) campo = "-" + campo;
     if (campo.empty()) return 0;
-    const std::string st = Maiusculas(Copia(F, 9, 2));
+    const std::string st = UpperCase(Copia(F, 9, 2));
     if (st == "MP") return -1;
     if (st == "MN") return -2;
     return RegraDecimal(campo, 1000).value_or(0);
@@ -212,7 +212,7 @@ void TKitBALWeighTRUTest::LeSerial(int)
     try {
         const size_t n = fpDevice->BytesParaLer() % 256;
         fpUltimaResposta = n > 0 ? fpDevice->LeString(200, n) : fpDevice->LeResposta(200);
-        T = Substitui(Substitui(fpUltimaResposta, "[", ""), "]", "");
+        T = ReplaceAll(ReplaceAll(fpUltimaResposta, "[", ""), "]", "");
         GravarLog(" - " + Hora() + " RX <- " + fpUltimaResposta);
         if (T.empty())
             fpUltimoPesoLido = -9;
@@ -231,7 +231,7 @@ double TKitBALWeighTRUTest::InterpretarRepostaPeso(const std::string& a)
     if (a.empty()) return 0;
     // The indicator may write either separator; both are read as the
     // decimal one, without touching the program's number settings.
-    const std::string t = NormalizaSeparadores(Substitui(Substitui(a, "[", ""), "]", ""));
+    const std::string t = NormalizaSeparadores(ReplaceAll(ReplaceAll(a, "[", ""), "]", ""));
     return LeDecimal(t).value_or(0);
 }
 

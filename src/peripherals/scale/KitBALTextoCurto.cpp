@@ -145,7 +145,7 @@ namespace {
 // text before it.
 double ValorAntes(const std::string& T, const std::string& marca)
 {
-    const long p = Pos(Maiusculas(marca), Maiusculas(T));
+    const long p = Pos(UpperCase(marca), UpperCase(T));
     if (p == 0) return 0;
     const std::string antes = Trim(Copia(T, 1, p - 1));
     const long b = PosUltimo(" ", antes);
@@ -232,7 +232,7 @@ double TKitBALMagellan::InterpretarRepostaPeso(const std::string& a)
         campo = Trim(Copia(a, 3, 6));
     }
     if (campo.empty()) return 0;
-    campo = Substitui(campo, ".", std::string(1, kSeparador));
+    campo = ReplaceAll(campo, ".", std::string(1, kSeparador));
     if (const auto v = RegraDecimal(campo, fpDecimais)) return *v;
     return CodigoStatus(campo);
 }
@@ -280,8 +280,8 @@ double TKitBALSaturno::InterpretarRepostaPeso(const std::string& a)
         const auto u = static_cast<unsigned char>(c);
         if (u >= 0xB0 && u <= 0xB9) c = static_cast<char>('0' + (u - 0xB0));
     }
-    t = Substitui(Substitui(Substitui(Substitui(t, kCR, ""), std::string(1, LF), ""), "[CR]", ""), "[LF]", "");
-    t = Maiusculas(Trim(t));
+    t = ReplaceAll(ReplaceAll(ReplaceAll(ReplaceAll(t, kCR, ""), std::string(1, LF), ""), "[CR]", ""), "[LF]", "");
+    t = UpperCase(Trim(t));
     if (t.empty()) return 0;
     std::string campo;
     const long e = Pos("E", t), o = Pos("O", t);

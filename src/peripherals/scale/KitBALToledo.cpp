@@ -48,11 +48,11 @@ std::string TKitBALSelfCheckout::PadronizarResposta(const std::string& texto)
 {
     std::string r = Trim(texto);
     if (r.empty()) return r;
-    r = Substitui(r, "+III,III", "IIIII");
-    r = Substitui(r, "-III,III", "NNNNN");
-    r = Substitui(r, "+SSS,SSS", "SSSSS");
-    r = Substitui(r, "+", "");
-    return Substitui(r, "-", "");
+    r = ReplaceAll(r, "+III,III", "IIIII");
+    r = ReplaceAll(r, "-III,III", "NNNNN");
+    r = ReplaceAll(r, "+SSS,SSS", "SSSSS");
+    r = ReplaceAll(r, "+", "");
+    return ReplaceAll(r, "-", "");
 }
 
 double TKitBALSelfCheckout::LeCampo(const std::string& campoIn)
@@ -132,7 +132,7 @@ double TKitBALToledo::InterpretarRepostaPeso(const std::string& a)
         } else {
             campo = Trim(Copia(a, P + 1, tam));
         }
-        campo = Substitui(campo, "kg", "");
+        campo = ReplaceAll(campo, "kg", "");
     }
     return LeCampo(campo);
 }
@@ -154,7 +154,7 @@ double TKitBALRamuza::InterpretarRepostaPeso(const std::string& a)
         } else {
             campo = Trim(Copia(a, P + 1, static_cast<long>(a.size())));
         }
-        campo = Substitui(campo, "kg", "");
+        campo = ReplaceAll(campo, "kg", "");
     }
     return LeCampo(campo);
 }
@@ -254,7 +254,7 @@ double TKitBALToledoBCS21::InterpretarRepostaPeso(const std::string& a)
     long E = Pos(std::string(1, CR), a, P + 1);
     if (E == 0) E = static_cast<long>(a.size()) + 1;
     const std::string campo = NormalizaSeparadores(Trim(Copia(a, P + 1, E - P - 1)));
-    const std::string st = Maiusculas(Copia(campo, 1, 2));
+    const std::string st = UpperCase(Copia(campo, 1, 2));
     if (st == "S+") {
         const auto v = LeDecimal(Copia(campo, 3, 8));
         return v ? *v : -9;
