@@ -87,6 +87,8 @@ bool criarDadosDemo(TDados& d, const QString& senhaAdministrador, const QString&
     d.qryTerminal.setValue("EXIBE_F5", "S");
     d.qryTerminal.setValue("EXIBE_F6", "S");
     d.qryTerminal.setValue("USA_TEF", "N");
+    // No scale until the shop sets LER_PESO and the model.
+    d.qryTerminal.setValue("LER_PESO", "N");
     d.qryTerminal.setValue("IMPRIME", "N");
     d.qryTerminal.setValue("USAGAVETA", "N");
     d.qryTerminal.setValue("NVIAS", 1);
@@ -120,20 +122,22 @@ bool criarDadosDemo(TDados& d, const QString& senhaAdministrador, const QString&
         const char *descricao, *barra, *unidade, *preco, *ncm;
     } produtos[] = {
         {"ARROZ BRANCO TIPO 1 5KG", "7891234567895", "UN", "24.90", "10063021"},
+        // Code 2 is the product the scale key (F10) weighs and sells.
+        {"PAO FRANCES", "2000001000005", "KG", "16.90", "19059090"},
         {"FEIJAO CARIOCA 1KG", "7891234500014", "UN", "8.49", "07133399"},
         {"REFRIGERANTE COLA 2L", "7891234500021", "UN", "9.99", "22021000"},
-        {"PAO FRANCES", "2000001000005", "KG", "16.90", "19059090"},
         {"CAFE TORRADO 500G", "7891234500038", "UN", "18.75", "09012100"},
     };
     int codigo = 0;
     for (const auto& p : produtos) {
         db.execute(QStringLiteral("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, CODBARRA, UNIDADE, PR_VENDA, "
-                                  "QTD_ATUAL, QTD_FISCAL, ATIVO, NCM, CFOP, CSOSN, CSTICMS) values (:c, 1, :d, :b, :u, :p, "
-                                  "100, 100, 'S', :n, '5102', '102', '041')"),
+                                  "QTD_ATUAL, QTD_FISCAL, ATIVO, NCM, CFOP, CSOSN, CSTICMS, PRODUTO_PESADO) values (:c, 1, :d, :b, :u, :p, "
+                                  "100, 100, 'S', :n, '5102', '102', '041', :pesado)"),
                    {{QStringLiteral("c"), ++codigo}, {QStringLiteral("d"), QString::fromUtf8(p.descricao)},
                     {QStringLiteral("b"), QString::fromLatin1(p.barra)}, {QStringLiteral("u"), QString::fromLatin1(p.unidade)},
                     {QStringLiteral("p"), pdv::db::fromCurrency(*pdv::Currency::parse(p.preco))},
-                    {QStringLiteral("n"), QString::fromLatin1(p.ncm)}});
+                    {QStringLiteral("n"), QString::fromLatin1(p.ncm)},
+                    {QStringLiteral("pesado"), QLatin1String(p.unidade) == QLatin1String("KG") ? "S" : "N"}});
         db.execute(QStringLiteral("insert into IBPT (CODIGO, EX, TIPO, DESCRICAO, NACIONALFEDERAL, IMPORTADOSFEDERAL, "
                                   "ESTADUAL, MUNICIPAL) values (:n, '', '0', 'DEMONSTRACAO', '4.20', '13.45', '12.00', '0.00')"),
                    {{QStringLiteral("n"), QString::fromLatin1(p.ncm)}});

@@ -16,7 +16,7 @@ TBuscaProduto::TBuscaProduto(pdv::db::Connection& db, int empresa, bool checaEst
         " SELECT FIRST %1 PRO.CODIGO, PRO.DESCRICAO, PRO.CODBARRA, PRO.PR_VENDA, PRO.PRECO_ATACADO, PRO.QTD_ATACADO, "
         "PRO.QTD_ATUAL, PRO.QTD_FISCAL, PRO.PR_CUSTO, PRO.UNIDADE, PRO.E_MEDIO, PRO.LOCALIZACAO, "
         "PRO.PRECO_PROMO_VAREJO, PRO.PRECO_PROMO_ATACADO, PRO.PRECO_VARIAVEL, PRO.DESCONTO, PRO.INICIO_PROMOCAO, "
-        "PRO.FIM_PROMOCAO, PRO.SERVICO, PRO.GRADE, PRO.SERIAL, PRO.PREFIXO_BALANCA, PRO.COMPOSICAO FROM PRODUTO PRO");
+        "PRO.FIM_PROMOCAO, PRO.SERVICO, PRO.GRADE, PRO.SERIAL, PRO.PREFIXO_BALANCA, PRO.COMPOSICAO, PRO.PRODUTO_PESADO FROM PRODUTO PRO");
     vSql_ += checaEstoqueFiscal ? QStringLiteral(" WHERE (PRO.EMPRESA=:EMP) AND (PRO.ATIVO='S') /*where*/")
                                 : QStringLiteral(" WHERE (PRO.EMPRESA=:EMP) and (PRO.QTD_ATUAL>0) AND (PRO.ATIVO='S') /*where*/");
 }
@@ -53,6 +53,7 @@ std::vector<Produto> TBuscaProduto::abrir(const QString& where, const QVariantMa
         p.serial = q.texto(20) == QLatin1String("S");
         p.prefixoBalanca = q.texto(21);
         p.composicao = q.texto(22) == QLatin1String("S");
+        p.pesado = q.texto(23) == QLatin1String("S");
         r.push_back(std::move(p));
     }
     return r;

@@ -16,6 +16,7 @@ struct Produto {
     Currency promoVarejo, promoAtacado, desconto;
     QDate inicioPromocao, fimPromocao;
     bool precoVariavel = false, servico = false, grade = false, serial = false, composicao = false;
+    bool pesado = false;  // PRODUTO_PESADO: sold by weight
 };
 
 // INICIO_PROMOCAO <= day <= FIM_PROMOCAO, both included.

@@ -7,6 +7,8 @@
 #include "core/uMsgConfirmacao.h"
 #include "core/SenhaUsuario.h"
 #include "core/uSupervisor.h"
+#include "peripherals/scale/KitBAL.h"
+#include "platform/host/Host.h"
 #include "platform/db/Retentativa.h"
 #include "platform/db/Transaction.h"
 #include "platform/kit/KitQtTexto.h"
@@ -25,6 +27,8 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFontMetrics>
+#include <QEventLoop>
+#include <QThread>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -150,6 +154,18 @@ TFrmPDV::TFrmPDV(pdv::core::TDados& dados, pdv::backoffice::TDMEstoque& estoque,
     PageControl2->setCurrentIndex(dados_.FTIpoPDV == QLatin1String("DELIVERY") ? 2
                                   : dados_.FTIpoPDV == QLatin1String("RESTAURANTE") ? 1 : 0);
     ehCaixaRapido_ = config_.caixaRapido;
+    // A wait keeps the screen painted; the operator's keys wait for its end.
+    Espera = [](int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+            QThread::msleep(5);
+        }
+    };
+    KitBAL1 = std::make_unique<pdv::TKitBAL>();
+    KitBAL1->SetPausa([this](int ms) { Espera(ms); });
+    KitBAL1->OnLePeso = [this](double peso, const std::string& resposta) { KitBAL1LePeso(resposta, peso); };
     ultimaEntrada_.start();
     qApp->installEventFilter(this);
 }
@@ -449,11 +465,13 @@ void TFrmPDV::FormShow()
         MostraCaixa();
         PosicionaFoco();
         pdv::ui::showError(QString::fromUtf8(e.what()), this);
+        ConfiguraBalanca();
         return;
     }
     MostraCaixa();
     AtualizaGradeItens();
     PosicionaFoco();
+    ConfiguraBalanca();
     if (CaixaAberto) TimerInatividade->start();
     lblTempoOcioso->setVisible(config_.bloqueioInatividade);
     Timer1Timer();
@@ -670,8 +688,15 @@ void TFrmPDV::EdtProdutoPKeyPress()
         // whole Enter runs again (lookup included, on a fresh snapshot).
         std::optional<ResultadoItem> gravado;
         bool achou = true;
+        // A product sold by weight without a typed quantity is weighed
+        // between two passes: no transaction stays open while the scale and
+        // its warnings take their time.
+        bool precisaPesar = false, pesado = false;
+        pesoLido_.reset();
+        const auto passo = [&] {
         pdv::db::comRetentativas(dados_.Conexao, [&] {
             gravado.reset();
+            precisaPesar = false;
             pdv::db::Transaction tx(dados_.Conexao);
             QString entrada = trim;
             const Currency qtd = ExtraiQuantidade(entrada);
@@ -688,9 +713,16 @@ void TFrmPDV::EdtProdutoPKeyPress()
                 achou = false;
                 return;
             }
+            if (lista_[size_t(atual_)].pesado && qtd <= Currency(0) && balanca_.lerPeso && !pesado) {
+                tx.rollback();
+                precisaPesar = true;
+                return;
+            }
             if (qtd > Currency(0) && trim.indexOf(u'*') < 1) edtQtdP->setText(formataValor(qtd, 3));
             mostraValores(trim);
             const Produto& p = lista_[size_t(atual_)];
+            if (p.pesado && qtd > Currency(0)) LePesoProduto(qtd);
+            if (p.pesado && pesoLido_) edtQtdP->setText(formataPeso(*pesoLido_, 4));
             // A variable price always goes through confirmed entry.
             ehCaixaRapido_ = config_.caixaRapido && !p.precoVariavel;
             edtPrecoP->setReadOnly(!(p.precoVariavel || !config_.caixaRapido || !config_.bloquearPreco));
@@ -710,6 +742,15 @@ void TFrmPDV::EdtProdutoPKeyPress()
                 tx.commit();
             }
         });
+        };
+        passo();
+        if (precisaPesar) {
+            // No weight: the warning said why and the product field has the
+            // focus again; nothing is rung up with a quantity nobody read.
+            if (!LePesoProduto(Currency(0))) return;
+            pesado = true;
+            passo();
+        }
         if (!achou) {
             lista_.clear();
             atual_ = -1;
@@ -859,7 +900,7 @@ bool TFrmPDV::FormKeyDown(int key, Qt::KeyboardModifiers mods)
     case Qt::Key_F7: if (ativo(btnFinaliza) && mostrado(btnFinaliza)) btnFinalizaClick(); return true;
     case Qt::Key_F8: if (ativo(btnResumo) && mostrado(btnResumo)) btnResumoClick(); return true;
     case Qt::Key_F9: if (ativo(btnSangria) && mostrado(btnSangria)) btnSangriaClick(); return true;
-    case Qt::Key_F10: if (ativo(BtnSuprimento) && mostrado(BtnSuprimento)) naoDisponivel(BtnSuprimento->text()); return true;
+    case Qt::Key_F10: if (ativo(BtnSuprimento) && mostrado(BtnSuprimento)) BtnSuprimentoClick(); return true;
     case Qt::Key_F11: if (mostrado(btnRemoveProduto)) naoDisponivel(btnRemoveProduto->text()); return true;
     case Qt::Key_F12:
         if (PanelPDV->isEnabled()) {
@@ -1014,6 +1055,7 @@ void TFrmPDV::btnFinalizaClick()
         if (finalizou) {
             if (!dados_.TerminalCaixa) venda_->FecharPrevenda();
             venda_->IniciaNovaVenda();
+            ConfiguraBalanca();
             lista_.clear();
             atual_ = -1;
             limpaEntrada();
@@ -1128,6 +1170,179 @@ void TFrmPDV::closeEvent(QCloseEvent* e)
     }
     TimerInatividade->stop();
     e->accept();
+}
+
+QLineEdit* TFrmPDV::qtdDaAba() const
+{
+    switch (PageControl2->currentIndex()) {
+    case 1: return edtQtdR;
+    case 2: return EdtQtdD;
+    default: return edtQtdP;
+    }
+}
+
+QLineEdit* TFrmPDV::produtoDaAba() const
+{
+    switch (PageControl2->currentIndex()) {
+    case 1: return edtProdutoR;
+    case 2: return edtProdutoD;
+    default: return EdtProdutoP;
+    }
+}
+
+void TFrmPDV::ConfiguraBalanca()
+{
+    try {
+        balanca_ = ConfigBalanca::ler(dados_.Conexao, dados_.Getcomputer());
+        if (!balanca_.lerPeso) return;
+        // The scale's port of this machine ("COM9=/dev/ttyUSB0").
+        TKitDevice::CarregarMapaSerial(pdv::host::besideExecutable(FromUtf8("Portas.ini")).toStdString());
+        if (KitBAL1->Ativo()) KitBAL1->Desativar();
+        if (!balanca_.marca) throw std::runtime_error("Modelo da balança não configurado.");
+    } catch (const std::exception& e) {
+        pdv::ui::modal().message(pdv::ui::MsgKind::Error, FromUtf8("Erro"),
+                                 FromUtf8("Erro ao configurar a balança:\n") + QString::fromUtf8(e.what()),
+                                 pdv::ui::Buttons::Ok, this);
+    }
+}
+
+bool TFrmPDV::leBalanca()
+{
+    const auto fecha = [this] {
+        try {
+            if (KitBAL1->Ativo()) KitBAL1->Desativar();
+        } catch (...) {
+        }
+    };
+    const auto erro = [this](const char* texto, const std::exception& e) {
+        pdv::ui::modal().message(pdv::ui::MsgKind::Error, FromUtf8("Erro"), FromUtf8(texto) + QString::fromUtf8(e.what()),
+                                 pdv::ui::Buttons::Ok, this);
+    };
+    fecha();
+    Espera(150);
+    try {
+        configuraKitBAL(*KitBAL1, balanca_);
+        KitBAL1->Ativar();
+    } catch (const std::exception& e) {
+        fecha();
+        erro("Erro ao conectar na balança:\n", e);
+        return false;
+    }
+    try {
+        KitBAL1->LePeso(2000);
+    } catch (const std::exception& e) {
+        fecha();
+        erro("Erro ao ler peso da balança:\n", e);
+        return false;
+    }
+    fecha();
+    return true;
+}
+
+bool TFrmPDV::LePesoProduto(Currency quantidade)
+{
+    if (atual_ < 0 || atual_ >= int(lista_.size()) || !lista_[size_t(atual_)].pesado) return false;
+    if (quantidade > Currency(0)) {
+        qtdDaAba()->setText(formataPeso(quantidade, 4));
+        return true;
+    }
+    if (!balanca_.lerPeso) return false;
+    pesoLido_.reset();
+    return leBalanca() && pesoLido_.has_value();
+}
+
+void TFrmPDV::KitBAL1LePeso(const std::string&, double peso)
+{
+    if (peso > 0) {
+        if (FModoSuprimento) {
+            FPesoSuprimento = peso;
+        } else {
+            pesoLido_ = pesoDaBalanca(peso);
+            qtdDaAba()->setText(formataPeso(*pesoLido_, 4));
+        }
+    } else {
+        pdv::ui::modal().message(pdv::ui::MsgKind::Warning, FromUtf8("Aviso"), mensagemPeso(peso), pdv::ui::Buttons::Ok, this);
+        QLineEdit* produto = produtoDaAba();
+        if (produto != edtProdutoR || edtProdutoR->isEnabled()) produto->setFocus();
+    }
+    try {
+        if (KitBAL1->Ativo()) KitBAL1->Desativar();
+    } catch (...) {
+    }
+}
+
+void TFrmPDV::BtnSuprimentoClick()
+{
+    if (BtnSuprimento->isHidden()) return;
+    // Weighing and selling the fixed product is a cash movement of its own
+    // kind: with EXCLUI_PDV a cashier who is not a supervisor needs a release.
+    if (config_.excluiPdv && !dados_.eSupervisor && !pdv::core::TFrmSupervisor::Autorizar(dados_, this)) return;
+    double lido = 0;
+    if (balanca_.lerPeso) {
+        FModoSuprimento = true;
+        FPesoSuprimento = 0;
+        if (!leBalanca()) FPesoSuprimento = 0;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        Espera(2500);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        try {
+            if (KitBAL1->Ativo()) KitBAL1->Desativar();
+        } catch (...) {
+        }
+        FModoSuprimento = false;
+        lido = FPesoSuprimento;
+    }
+    QString resposta;
+    if (lido > 0) {
+        const QString padrao = formataPeso(pesoDaBalanca(lido), 3);
+        resposta = pdv::ui::inputText(FromUtf8("Confirmar Peso"),
+                                      FromUtf8("Peso lido da balança: ") + padrao + FromUtf8(" kg\nConfirme ou edite o peso abaixo:"),
+                                      padrao, false, this)
+                       .value_or(padrao);
+    } else {
+        resposta = pdv::ui::inputText(FromUtf8("Peso não detectado"),
+                                      FromUtf8("Balança não retornou peso.\nDigite o peso manualmente (ex: 0,500):"), {}, false,
+                                      this)
+                       .value_or(QString());
+    }
+    if (resposta.trimmed().isEmpty()) return;
+    const std::optional<Currency> peso = lePesoDigitado(resposta);
+    if (!peso || *peso <= Currency(0)) {
+        pdv::ui::showMessage(FromUtf8("Peso inválido! Digite um valor numérico maior que zero."), pdv::ui::MsgKind::Warning,
+                             this);
+        return;
+    }
+    try {
+        std::vector<Produto> achados;
+        {
+            pdv::db::Transaction tx(dados_.Conexao);
+            achados = busca_->BuscaProdutoCodigoBarras(FromUtf8("2"));
+            tx.commit();
+        }
+        if (achados.empty()) {
+            pdv::ui::showMessage(FromUtf8("Produto código 2 não encontrado!"), pdv::ui::MsgKind::Warning, this);
+            return;
+        }
+        const Produto p = achados.front();
+        const Currency preco = precoVirtual(p, *peso, QDate::currentDate());
+        const Currency total = peso->mul(preco).abnt();
+        if (PageControl2->currentIndex() == 0) {
+            edtQtdP->setText(formataPeso(*peso, 4));
+            edtPrecoP->setText(formataValor(preco));
+            lblTotalP->setText(formataValor(total));
+        }
+        ResultadoItem r;
+        try {
+            r = itens_->InsereItem(p, FromUtf8("2"), QString(), preco, *peso);
+        } catch (const pdv::db::DbError& e) {
+            r.mensagem = pdv::db::conflitoPersistente(e) || pdv::db::conflitoConcorrente(e)
+                             ? pdv::db::mensagemConflito()
+                             : e.message() + FromUtf8("\r\nEntre em contato com o suporte!");
+        }
+        mostraResultado(r);
+    } catch (const std::exception& e) {
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+    }
 }
 
 }  // namespace pdv::sale

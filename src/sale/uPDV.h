@@ -7,9 +7,14 @@
 #include "sale/ItensVenda.h"
 #include "sale/Produto.h"
 
+#include "sale/BalancaPDV.h"
+
 #include <QElapsedTimer>
 #include <QWidget>
+#include <functional>
+#include <optional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QLabel;
@@ -24,6 +29,9 @@ class QTimer;
 class QFrame;
 class QGroupBox;
 
+namespace pdv {
+class TKitBAL;
+}
 namespace pdv::core {
 class TDados;
 }
@@ -69,11 +77,24 @@ public:
     void BloqueiaPorInatividade();
     unsigned SegundosInativo() const;
     void PosicionaFoco(const QString& dica = {});
+    // The scale (weighed products and the F10 weighing).
+    void ConfiguraBalanca();
+    // Quantity typed before "*" and the code (0 when none); true when the
+    // quantity edit of the active tab now holds the product's weight.
+    bool LePesoProduto(Currency quantidade);
+    void KitBAL1LePeso(const std::string& resposta, double peso);
+    void BtnSuprimentoClick();
 
     TVenda& venda() { return *venda_; }
     TItensVenda& itens() { return *itens_; }
     const ConfigVenda& config() const { return config_; }
     bool CaixaAberto = false;
+    // The screen's waits around a weighing (milliseconds): they keep the
+    // screen painted; tests hand in one that returns at once.
+    std::function<void(int)> Espera;
+    std::unique_ptr<pdv::TKitBAL> KitBAL1;
+    bool FModoSuprimento = false;
+    double FPesoSuprimento = 0;
 
     // Components.
     QFrame *Panel2, *Panel1, *Panel7, *PanelPDV, *pn_prod, *Panel10;
@@ -117,6 +138,9 @@ private:
     void preencheLinha(int linha, const ItemVenda& item);
     void mostraTotais(const TotaisVenda& t);
     bool ehDescendente(QObject* o) const;
+    bool leBalanca();
+    QLineEdit* qtdDaAba() const;
+    QLineEdit* produtoDaAba() const;
     QLabel* comando(const char* nome, const QString& legenda);
     void abreMovimentoCaixa(const QString& tipo);
 
@@ -134,6 +158,8 @@ private:
     bool confirmouSaida_ = false;
     bool caixaEncerrado_ = false;
     QElapsedTimer ultimaEntrada_;
+    ConfigBalanca balanca_;
+    std::optional<Currency> pesoLido_;  // weight the last reading put in the quantity
 };
 
 }  // namespace pdv::sale

@@ -149,5 +149,6 @@ std::vector<Table> tabelasEstoque();     // document details the stock module mo
 std::vector<Table> tabelasNumeracao();   // keys drawn from sequences
 std::vector<Table> tabelasServicos();    // message queue, stored answers, price history
 std::vector<Table> tabelasCaixa();       // till summary, cash in/out, receipts
+std::vector<Table> tabelasBalanca();     // the terminal's scale
 
 }  // namespace pdv::core::schema

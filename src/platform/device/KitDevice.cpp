@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <sys/ioctl.h>
 #include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -110,6 +112,11 @@ public:
         while (!LerFd(fd_, 0, 4096).empty()) {
         }
     }
+    size_t BytesParaLer() override {
+        int n = 0;
+        if (fd_ < 0 || ::ioctl(fd_, FIONREAD, &n) != 0 || n < 0) return 0;
+        return static_cast<size_t>(n);
+    }
 
 protected:
     std::string porta_;
@@ -173,20 +180,36 @@ public:
         ::cfmakeraw(&t);
         ::cfsetispeed(&t, speed);
         ::cfsetospeed(&t, speed);
-        t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+        t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
         t.c_cflag |= CLOCAL | CREAD;
         switch (p_.DataBits) {
             case 5: t.c_cflag |= CS5; break;
             case 6: t.c_cflag |= CS6; break;
             case 7: t.c_cflag |= CS7; break;
-            default: t.c_cflag |= CS8; break;
+            case 8: t.c_cflag |= CS8; break;
+            default: Recusar("Número de bits de dados inválido: " + std::to_string(p_.DataBits));
         }
-        if (p_.Paridade == TKitParidade::pOdd) t.c_cflag |= PARENB | PARODD;
-        if (p_.Paridade == TKitParidade::pEven) t.c_cflag |= PARENB;
-        if (p_.StopBits == 2) t.c_cflag |= CSTOPB;
+        switch (p_.Paridade) {
+            case TKitParidade::pNone: break;
+            case TKitParidade::pOdd: t.c_cflag |= PARENB | PARODD; break;
+            case TKitParidade::pEven: t.c_cflag |= PARENB; break;
+            // Stick parity: the parity bit is always 1 (mark) or 0 (space).
+            case TKitParidade::pMark: t.c_cflag |= PARENB | CMSPAR | PARODD; break;
+            case TKitParidade::pSpace: t.c_cflag |= PARENB | CMSPAR; break;
+        }
+        switch (p_.StopBits) {
+            case TKitStopBits::s1: break;
+            case TKitStopBits::s2: t.c_cflag |= CSTOPB; break;
+            case TKitStopBits::s1eMeio: Recusar("1,5 stop bits não é suportado pela porta serial deste sistema");
+        }
         t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
-        if (p_.HandShake == TKitHandShake::hsXON_XOFF) t.c_iflag |= IXON | IXOFF;
-        if (p_.HandShake == TKitHandShake::hsRTS_CTS) t.c_cflag |= CRTSCTS;
+        switch (p_.HandShake) {
+            case TKitHandShake::hsNenhum: break;
+            case TKitHandShake::hsXON_XOFF: t.c_iflag |= IXON | IXOFF; break;
+            case TKitHandShake::hsRTS_CTS: t.c_cflag |= CRTSCTS; break;
+            case TKitHandShake::hsDTR_DSR:
+                Recusar("Controle de fluxo DTR/DSR não é suportado pela porta serial deste sistema");
+        }
         t.c_cc[VMIN] = 0;
         t.c_cc[VTIME] = 0;
         if (::tcsetattr(fd_, TCSANOW, &t) != 0) {
@@ -207,6 +230,10 @@ public:
     }
 
 private:
+    [[noreturn]] void Recusar(const std::string& motivo) {
+        Fechar();
+        throw EKitDeviceException(motivo + " (porta " + porta_ + ")");
+    }
     std::string caminho_;
     SerialParams p_;
     int intervalo_;
@@ -437,6 +464,24 @@ std::string DeviceTipoNome(TKitDeviceTipo t) {
     return "dtNenhum";
 }
 
+TKitParidade ParidadeDoOrdinal(int o) {
+    if (o < 0 || o > static_cast<int>(TKitParidade::pSpace))
+        throw EKitDeviceException("Paridade inválida na configuração da porta serial: " + std::to_string(o));
+    return static_cast<TKitParidade>(o);
+}
+
+TKitStopBits StopBitsDoOrdinal(int o) {
+    if (o < 0 || o > static_cast<int>(TKitStopBits::s2))
+        throw EKitDeviceException("Stop bits inválido na configuração da porta serial: " + std::to_string(o));
+    return static_cast<TKitStopBits>(o);
+}
+
+TKitHandShake HandShakeDoOrdinal(int o) {
+    if (o < 0 || o > static_cast<int>(TKitHandShake::hsDTR_DSR))
+        throw EKitDeviceException("Controle de fluxo inválido na configuração da porta serial: " + std::to_string(o));
+    return static_cast<TKitHandShake>(o);
+}
+
 TKitDeviceTipo DetectarTipoPorta(const std::string& portaIn) {
     const std::string porta = TrimWhitespace(portaIn);
     std::string up = Upper(porta);
@@ -481,9 +526,10 @@ void TKitDevice::SetPorta(const std::string& porta) {
 
 std::string TKitDevice::ParamsString() const {
     static const char* par = "NOEMS";
+    static const char* sb[] = {"1", "1.5", "2"};
     static const char* hs[] = {"NENHUM", "XON/XOFF", "RTS/CTS", "DTR/DSR"};
     return std::to_string(Serial.Baud) + "," + std::to_string(Serial.DataBits) + "," +
-           par[static_cast<int>(Serial.Paridade)] + "," + std::to_string(Serial.StopBits) + "," +
+           par[static_cast<int>(Serial.Paridade)] + "," + sb[static_cast<int>(Serial.StopBits)] + "," +
            hs[static_cast<int>(Serial.HandShake)];
 }
 
@@ -510,6 +556,30 @@ std::string TKitDevice::CaminhoSerial(const std::string& com) {
         return "/dev/ttyS" + std::to_string(n > 0 ? n - 1 : 0);
     }
     return com;
+}
+
+void TKitDevice::CarregarMapaSerial(const std::string& arquivo) {
+    std::ifstream f(arquivo);
+    if (!f) return;
+    std::string linha;
+    bool naSecao = false;
+    while (std::getline(f, linha)) {
+        while (!linha.empty() && (linha.back() == '\r' || linha.back() == ' ' || linha.back() == '\t')) linha.pop_back();
+        size_t ini = linha.find_first_not_of(" \t");
+        if (ini == std::string::npos || linha[ini] == ';' || linha[ini] == '#') continue;
+        linha.erase(0, ini);
+        if (linha.front() == '[') {
+            naSecao = Upper(linha) == "[PORTASSERIAL]";
+            continue;
+        }
+        const size_t igual = linha.find('=');
+        if (!naSecao || igual == std::string::npos) continue;
+        std::string com = linha.substr(0, igual), caminho = linha.substr(igual + 1);
+        while (!com.empty() && (com.back() == ' ' || com.back() == '\t')) com.pop_back();
+        caminho.erase(0, std::min(caminho.size(), caminho.find_first_not_of(" \t")));
+        if (!com.empty() && !caminho.empty() && DetectarTipoPorta(com) == TKitDeviceTipo::dtSerial)
+            MapearPortaSerial(com, caminho);
+    }
 }
 
 void TKitDevice::DefinirComandoSpooler(const std::string& programa) {
@@ -641,6 +711,49 @@ std::string TKitDevice::LeDisponivel(int timeoutMs) {
         r += parte;
     }
     return r;
+}
+
+int TKitDevice::IntervaloSilencioMs() const {
+    // One character: start bit, data bits, parity bit, stop bits.
+    const int bits = 1 + Serial.DataBits + (Serial.Paridade == TKitParidade::pNone ? 0 : 1) +
+                     (Serial.StopBits == TKitStopBits::s1 ? 1 : 2);
+    const int baud = Serial.Baud > 0 ? Serial.Baud : 9600;
+    const int cinco = (5 * bits * 1000 + baud - 1) / baud;
+    return std::max(20, cinco);
+}
+
+std::string TKitDevice::LeResposta(int timeoutMs) {
+    if (!Ativo()) Ativar();
+    if (!PodeLer()) throw EKitDeviceException("Leitura não disponível na porta: " + porta_);
+    auto fim = Clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
+    std::string r = transporte_->Ler(RestanteMs(fim), 4096);
+    if (r.empty()) throw EKitDeviceTimeout("Tempo de espera esgotado na leitura da porta: " + porta_);
+    if (dynamic_cast<MemoryTransport*>(transporte_.get())) return r + transporte_->Ler(0, 4096);
+    const int silencio = IntervaloSilencioMs();
+    for (;;) {
+        const int espera = std::min(silencio, RestanteMs(fim));
+        if (espera <= 0) break;
+        std::string parte = transporte_->Ler(espera, 4096);
+        if (parte.empty()) break;
+        r += parte;
+    }
+    return r;
+}
+
+size_t TKitDevice::BytesParaLer() {
+    if (!Ativo() || !PodeLer()) return 0;
+    return transporte_->BytesParaLer();
+}
+
+void TKitDevice::LimparSerialDireto() {
+    if (tipo_ != TKitDeviceTipo::dtSerial) throw EKitDeviceException("A porta " + porta_ + " não é serial");
+    if (!Ativo()) Ativar();
+    transporte_->LimparEntrada();
+}
+
+std::string TKitDevice::LeSerialDireto(int timeoutMs) {
+    if (tipo_ != TKitDeviceTipo::dtSerial) throw EKitDeviceException("A porta " + porta_ + " não é serial");
+    return LeResposta(timeoutMs);
 }
 
 void TKitDevice::LimpaBuffer() {

@@ -28,8 +28,17 @@ enum class TKitDeviceTipo { dtNenhum, dtFile, dtSerial, dtParallel, dtTCP, dtRaw
 // "dtFile", "dtSerial", ...
 std::string DeviceTipoNome(TKitDeviceTipo t);
 
+// Declared in the order the terminal rows store them as numbers: the
+// ordinal of each value is stored data.
 enum class TKitParidade { pNone, pOdd, pEven, pMark, pSpace };
+enum class TKitStopBits { s1, s1eMeio, s2 };
 enum class TKitHandShake { hsNenhum, hsXON_XOFF, hsRTS_CTS, hsDTR_DSR };
+
+// A stored ordinal as the setting; EKitDeviceException with a Portuguese
+// message when it names no value.
+TKitParidade ParidadeDoOrdinal(int ordinal);
+TKitStopBits StopBitsDoOrdinal(int ordinal);
+TKitHandShake HandShakeDoOrdinal(int ordinal);
 
 // One open connection. Implementations: serial, TCP, file, spooler, memory.
 class DeviceTransport {
@@ -42,6 +51,8 @@ public:
     virtual std::string Ler(int timeoutMs, size_t maxBytes) = 0;
     virtual void LimparEntrada() = 0;
     virtual bool PodeLer() const { return true; }
+    // Bytes received and not read yet.
+    virtual size_t BytesParaLer() { return 0; }
 };
 
 // Captures what is written and answers reads from a script; for tests and
@@ -60,13 +71,14 @@ public:
     void Escrever(const std::string& bytes) override;
     std::string Ler(int timeoutMs, size_t maxBytes) override;
     void LimparEntrada() override { Entrada.clear(); }
+    size_t BytesParaLer() override { return Entrada.size(); }
 };
 
 struct SerialParams {
     int Baud = 9600;
     int DataBits = 8;
     TKitParidade Paridade = TKitParidade::pNone;
-    int StopBits = 1;  // 1 or 2
+    TKitStopBits StopBits = TKitStopBits::s1;
     TKitHandShake HandShake = TKitHandShake::hsNenhum;
 };
 
@@ -99,6 +111,8 @@ public:
     TKitDeviceTipo Tipo() const { return tipo_; }
     // The serial parameters as "9600,8,N,1,NONE" for the logs.
     std::string ParamsString() const;
+    // 9600 baud, 8 data bits, no parity, 1 stop bit, no flow control.
+    void SetDefaultValues() { Serial = SerialParams{}; }
 
     void Ativar();
     void Desativar();
@@ -111,7 +125,21 @@ public:
     std::string LeAteTerminador(int timeoutMs, const std::string& terminador);
     // Whatever arrives within the time-out (may be empty).
     std::string LeDisponivel(int timeoutMs);
+    // One answer of a device that speaks when asked: waits up to the time-out
+    // for its first byte (EKitDeviceTimeout when none comes), then takes bytes
+    // until the line stays silent for IntervaloSilencioMs() or the time-out
+    // ends, so a frame the driver hands over in pieces is read whole.
+    std::string LeResposta(int timeoutMs);
+    // A few character times at the line's speed, at least 20 ms.
+    int IntervaloSilencioMs() const;
+    // Bytes received and not read yet (0 when the port is closed).
+    size_t BytesParaLer();
     void LimpaBuffer();
+    // The serial line itself, for protocols that purge and read it apart
+    // from the device's other reads; EKitDeviceException on a port that is
+    // not serial.
+    void LimparSerialDireto();
+    std::string LeSerialDireto(int timeoutMs);
 
     // Files, parallel ports and the spooler are write-only.
     bool PodeLer() const;
@@ -125,6 +153,9 @@ public:
     static void MapearPortaSerial(const std::string& com, const std::string& caminho);
     static void LimparMapaSerial();
     static std::string CaminhoSerial(const std::string& com);
+    // Reads the machine's map from an INI file (section [PortasSerial],
+    // lines "COM9=/dev/ttyUSB0"); a missing file maps nothing.
+    static void CarregarMapaSerial(const std::string& arquivo);
     // Program used for "RAW:" ports ("lp" by default), looked up in PATH.
     static void DefinirComandoSpooler(const std::string& programa);
 
