@@ -91,19 +91,23 @@ Documento TKitNFeDANFeRL::Compor(const TNFe& nfe)
                                .arg(Data(ide.dEmi), Dinheiro(tot.vNF), Q(de.xNome), Q(de.EnderDest.xLgr),
                                     Q(de.EnderDest.nro), Q(de.EnderDest.xBairro), Q(de.EnderDest.xMun),
                                     Q(de.EnderDest.UF));
-        b.caixa({0, y, X(160), 9});
-        b.texto({X(1), y + 0.5, X(158), 8},
+        // The bar-code stub gives the key room enough to be read (modules of
+        // about 0.3 mm).
+        const bool barra = PosCanhotoLayout == TPosReciboLayout::prlBarra && chave.size() == 44;
+        const double wt = barra ? 110 : 160;
+        b.caixa({0, y, X(wt), 9});
+        b.texto({X(1), y + 0.5, X(wt - 2), 8},
                 QStringLiteral("RECEBEMOS DE %1 OS PRODUTOS E/OU SERVIÇOS CONSTANTES DA NOTA FISCAL ELETRÔNICA "
                                "INDICADA AO LADO. ")
                         .arg(Q(ManterNomeImpresso(em.xNome, em.xFant))) +
                     resumo,
-                Sans(5.5));
-        Campo(b, 0, y + 9, X(40), 9, QStringLiteral("DATA DE RECEBIMENTO"), QString());
-        Campo(b, X(40), y + 9, X(120), 9, QStringLiteral("IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR"), QString());
-        b.caixa({X(160), y, X(40), 18});
-        if (PosCanhotoLayout == TPosReciboLayout::prlBarra && chave.size() == 44) {
-            b.add(Code128{{X(161.5), y + 1.5, X(37), 9}, chave});
-            b.texto({X(160), y + 11.5, X(40), 6}, QStringLiteral("NF-e Nº %1  SÉRIE %2").arg(numero, serie),
+                Sans(barra ? 5 : 5.5));
+        Campo(b, 0, y + 9, X(wt * 0.25), 9, QStringLiteral("DATA DE RECEBIMENTO"), QString());
+        Campo(b, X(wt * 0.25), y + 9, X(wt * 0.75), 9, QStringLiteral("IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR"), QString());
+        b.caixa({X(wt), y, X(W - wt), 18});
+        if (barra) {
+            b.add(Code128{{X(wt + 4), y + 1.5, X(W - wt - 8), 10}, chave});  // a quiet zone of 10 modules each side
+            b.texto({X(wt), y + 12, X(W - wt), 5}, QStringLiteral("NF-e Nº %1  SÉRIE %2").arg(numero, serie),
                     Sans(7, true), Qt::AlignHCenter | Qt::AlignVCenter, Ajuste::Encolher);
         } else {
             b.texto({X(160), y + 1, X(40), 5}, QStringLiteral("NF-e"), Sans(11, true), Qt::AlignHCenter);
@@ -174,7 +178,7 @@ Documento TKitNFeDANFeRL::Compor(const TNFe& nfe)
         b.add(folha);
         // Access key
         b.caixa({X(117), y, X(83), 36});
-        if (chave.size() == 44) b.add(Code128{{X(120), y + 1.5, X(77), 11}, chave});
+        if (chave.size() == 44) b.add(Code128{{X(121), y + 1.5, X(75), 11}, chave});
         Campo(b, X(117), y + 13.5, X(83), 7, QStringLiteral("CHAVE DE ACESSO"),
               Q(pdv::dfe::FormatarChaveAcesso(chave.toStdString())), Qt::AlignHCenter, 7.5, true);
         b.texto({X(118), y + 22, X(81), 13},
