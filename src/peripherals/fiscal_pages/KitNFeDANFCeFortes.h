@@ -1,6 +1,6 @@
 #pragma once
-// The DANFE NFC-e on a page printer: an A4 sheet (LarguraBobina 210 or
-// more) or a graphic roll printer driven by the system (LarguraBobina in
+// The DANFE NFC-e on a page printer: an A4 sheet (LarguraBobina 210 to 249,
+// the sheet's width in mm) or a graphic roll printer driven by the system (LarguraBobina in
 // screen pixels, 96 a inch: 302 is the usual 80 mm roll), in the parts of
 // the consumer receipt (NT 2015.002 / Manual do DANFE NFC-e): issuer,
 // title and fiscal messages, items, totals, payments, the consultation
