@@ -14,7 +14,7 @@ using namespace pdv::report;
 void SaidaPagina::Enviar(const TKitDFeReport& r, const Documento& d) const
 {
     Impressao i;
-    i.impressora = Q(r.Impressora);
+    i.impressora = FromUtf8(r.Impressora);
     i.copias = std::max(1, r.NumCopias());
     i.nomeTrabalho = d.titulo;
     i.configurar = OnConfigurarImpressora;
@@ -24,9 +24,9 @@ void SaidaPagina::Enviar(const TKitDFeReport& r, const Documento& d) const
 
 QString SaidaPagina::Gravar(TKitDFeReport& r, const Documento& d, const QString& nomePadrao)
 {
-    QString nome = QFileInfo(Q(r.NomeDocumento()).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
+    QString nome = QFileInfo(FromUtf8(r.NomeDocumento()).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
     if (nome.isEmpty() || nome == QLatin1String("..") || nome == QLatin1String(".")) nome = nomePadrao;
-    const QString pasta = QDir::cleanPath(Q(r.PathPDF()));
+    const QString pasta = QDir::cleanPath(FromUtf8(r.PathPDF()));
     const QString arquivo = QDir::cleanPath(QDir(pasta).filePath(nome));
     // The file stays inside the configured folder.
     if (QFileInfo(arquivo).absolutePath() != QFileInfo(pasta + QStringLiteral("/x")).absolutePath())
@@ -48,13 +48,13 @@ void Campo(Banda& b, double x, double y, double w, double h, const QString& rotu
 QImage CarregarLogo(const std::string& arquivo)
 {
     if (pdv::Trim(arquivo).empty()) return {};
-    QImage img(Q(pdv::Trim(arquivo)));
+    QImage img(FromUtf8(pdv::Trim(arquivo)));
     return img;
 }
 
 namespace {
 
-QString DataHora(double d) { return pdv::IsZeroDate(d) ? QString() : Q(FormatarDataHora(d)); }
+QString DataHora(double d) { return pdv::IsZeroDate(d) ? QString() : FromUtf8(FormatarDataHora(d)); }
 
 Banda Titulo(const QString& titulo, const QString& subtitulo)
 {
@@ -72,14 +72,14 @@ Banda Emitente(const TNFe& nfe)
     Banda b;
     b.altura = 20;
     b.caixa({0, 0, 200, 18});
-    b.texto({2, 1, 196, 5}, Q(em.xNome), Sans(9, true), Qt::AlignLeft, Ajuste::Encolher);
+    b.texto({2, 1, 196, 5}, FromUtf8(em.xNome), Sans(9, true), Qt::AlignLeft, Ajuste::Encolher);
     b.texto({2, 6.5, 196, 4},
-            Q(pdv::Trim(en.xLgr) + ", " + pdv::Trim(en.nro) + " " + pdv::Trim(en.xCpl) + " - " + pdv::Trim(en.xBairro) +
+            FromUtf8(pdv::Trim(en.xLgr) + ", " + pdv::Trim(en.nro) + " " + pdv::Trim(en.xCpl) + " - " + pdv::Trim(en.xBairro) +
               " - " + pdv::Trim(en.xMun) + "/" + pdv::Trim(en.UF) + " - CEP " + FormatarCEP(en.CEP)),
             Sans(7), Qt::AlignLeft, Ajuste::Encolher);
     b.texto({2, 11, 196, 4},
-            QStringLiteral("CNPJ/CPF: ") + Q(FormatarCNPJouCPF(em.CNPJCPF)) + QStringLiteral("   IE: ") +
-                Q(FormatarIE(em.IE, en.UF)),
+            QStringLiteral("CNPJ/CPF: ") + FromUtf8(FormatarCNPJouCPF(em.CNPJCPF)) + QStringLiteral("   IE: ") +
+                FromUtf8(FormatarIE(em.IE, en.UF)),
             Sans(7), Qt::AlignLeft, Ajuste::Encolher);
     return b;
 }
@@ -87,10 +87,10 @@ Banda Emitente(const TNFe& nfe)
 Banda ChaveDocumento(const TNFe& nfe)
 {
     Banda b;
-    const QString chave = Q(pdv::OnlyNumber(nfe.infNFe.ID));
+    const QString chave = FromUtf8(pdv::OnlyNumber(nfe.infNFe.ID));
     b.altura = 26;
     if (chave.size() == 44) b.add(Code128{{40, 1, 120, 10}, chave});
-    Campo(b, 0, 12, 200, 7, QStringLiteral("CHAVE DE ACESSO"), Q(pdv::dfe::FormatarChaveAcesso(chave.toStdString())),
+    Campo(b, 0, 12, 200, 7, QStringLiteral("CHAVE DE ACESSO"), FromUtf8(pdv::dfe::FormatarChaveAcesso(chave.toStdString())),
           Qt::AlignHCenter, 8, true);
     const QString modelo = nfe.Ide.modelo == 65 ? QStringLiteral("NFC-e") : QStringLiteral("NF-e");
     Campo(b, 0, 19, 100, 6, modelo, QStringLiteral("Nº %1   Série %2").arg(nfe.Ide.nNF).arg(nfe.Ide.serie));
@@ -128,8 +128,8 @@ Banda Rodape(const TKitDFeReport& r)
 {
     Banda b;
     b.altura = 5;
-    b.texto({0, 1, 120, 4}, Q(r.Sistema), Sans(6), Qt::AlignLeft, Ajuste::Encolher);
-    b.texto({120, 1, 80, 4}, Q(r.Site), Sans(6), Qt::AlignRight, Ajuste::Encolher);
+    b.texto({0, 1, 120, 4}, FromUtf8(r.Sistema), Sans(6), Qt::AlignLeft, Ajuste::Encolher);
+    b.texto({120, 1, 80, 4}, FromUtf8(r.Site), Sans(6), Qt::AlignRight, Ajuste::Encolher);
     return b;
 }
 
@@ -139,9 +139,9 @@ Relatorio RelatorioEvento(const TKitDFeDANFeReport& r, const TNFe& nfe, const TE
 {
     Relatorio rel;
     rel.pagina = Pagina::A4({5, 5, 5, 5});
-    rel.titulo = QStringLiteral("Evento ") + Q(pdv::OnlyNumber(nfe.infNFe.ID));
+    rel.titulo = QStringLiteral("Evento ") + FromUtf8(pdv::OnlyNumber(nfe.infNFe.ID));
     const bool temEvento = ev.Evento.Count() > 0;
-    const QString descricao = temEvento ? Q(ev.Evento[0].InfEvento.DescEvento) : QString();
+    const QString descricao = temEvento ? FromUtf8(ev.Evento[0].InfEvento.DescEvento) : QString();
     rel.sumario.push_back(Titulo(descricao.isEmpty() ? QStringLiteral("EVENTO DA NF-e") : descricao.toUpper(),
                                  QStringLiteral("Não possui valor fiscal, simples representação do evento indicado "
                                                 "abaixo. CONSULTE A AUTENTICIDADE NO SITE DA SEFAZ AUTORIZADORA")));
@@ -153,21 +153,21 @@ Relatorio RelatorioEvento(const TKitDFeDANFeReport& r, const TNFe& nfe, const TE
         const std::string chave = pdv::OnlyNumber(nfe.infNFe.ID);
         const int orgao = inf.cOrgao != 0 ? inf.cOrgao : (chave.size() >= 2 ? std::stoi(chave.substr(0, 2)) : 0);
         rel.sumario.push_back(Linhas({
-            {QStringLiteral("Evento:"), Q(inf.TipoEvento)},
-            {QStringLiteral("Descrição:"), Q(inf.DescEvento)},
+            {QStringLiteral("Evento:"), FromUtf8(inf.TipoEvento)},
+            {QStringLiteral("Descrição:"), FromUtf8(inf.DescEvento)},
             {QStringLiteral("Órgão:"), QString::number(orgao)},
             {QStringLiteral("Ambiente:"), ret.tpAmb == pdv::dfe::taProducao ? QStringLiteral("PRODUÇÃO")
                                                                              : QStringLiteral("HOMOLOGAÇÃO - SEM VALOR FISCAL")},
             {QStringLiteral("Data do evento:"), DataHora(inf.dhEvento)},
             {QStringLiteral("Sequência:"), QString::number(inf.nSeqEvento)},
-            {QStringLiteral("Versão:"), Q(inf.versaoEvento)},
-            {QStringLiteral("Status:"), Q(ret.xMotivo)},
-            {QStringLiteral("Protocolo:"), Q(ret.nProt)},
+            {QStringLiteral("Versão:"), FromUtf8(inf.versaoEvento)},
+            {QStringLiteral("Status:"), FromUtf8(ret.xMotivo)},
+            {QStringLiteral("Protocolo:"), FromUtf8(ret.nProt)},
             {QStringLiteral("Registro:"), DataHora(ret.dhRegEvento)},
         }));
-        if (!inf.detEvento.xJust.empty()) rel.sumario.push_back(Bloco(QStringLiteral("JUSTIFICATIVA"), Q(inf.detEvento.xJust)));
+        if (!inf.detEvento.xJust.empty()) rel.sumario.push_back(Bloco(QStringLiteral("JUSTIFICATIVA"), FromUtf8(inf.detEvento.xJust)));
         if (!inf.detEvento.xCorrecao.empty()) {
-            rel.sumario.push_back(Bloco(QStringLiteral("CORREÇÃO"), Q(inf.detEvento.xCorrecao)));
+            rel.sumario.push_back(Bloco(QStringLiteral("CORREÇÃO"), FromUtf8(inf.detEvento.xCorrecao)));
             // The conditions of use the NF-e layout fixes for the correction
             // letter event (xCondUso).
             rel.sumario.push_back(Bloco(
@@ -203,10 +203,10 @@ Relatorio RelatorioInutilizacao(const TKitDFeDANFeReport& r, const TNFe* nfe, co
         {QStringLiteral("Modelo:"), QString::number(x.Modelo)},
         {QStringLiteral("Série:"), QString::number(x.Serie)},
         {QStringLiteral("Números inutilizados:"), QStringLiteral("%1 a %2").arg(x.nNFIni).arg(x.nNFFin)},
-        {QStringLiteral("Status:"), QString::number(x.cStat) + QStringLiteral(" - ") + Q(x.xMotivo)},
-        {QStringLiteral("Protocolo:"), Q(x.nProt) + QLatin1Char(' ') + DataHora(x.dhRecbto)},
+        {QStringLiteral("Status:"), QString::number(x.cStat) + QStringLiteral(" - ") + FromUtf8(x.xMotivo)},
+        {QStringLiteral("Protocolo:"), FromUtf8(x.nProt) + QLatin1Char(' ') + DataHora(x.dhRecbto)},
     }));
-    if (!x.xJust.empty()) rel.sumario.push_back(Bloco(QStringLiteral("JUSTIFICATIVA"), Q(x.xJust)));
+    if (!x.xJust.empty()) rel.sumario.push_back(Bloco(QStringLiteral("JUSTIFICATIVA"), FromUtf8(x.xJust)));
     rel.rodapePagina = [&r](int) { return Rodape(r); };
     return rel;
 }

@@ -4,6 +4,7 @@
 // printout's folder, and the event and voiding printouts on an A4 page.
 
 #include "peripherals/fiscal_printouts/KitDFeDANFeReport.h"
+#include "platform/kit/KitQtTexto.h"
 #include "platform/report/Relatorio.h"
 
 #include <QString>
@@ -12,9 +13,6 @@
 class QPrinter;
 
 namespace pdv::peripherals {
-
-// Text of the document model (UTF-8) for the page.
-inline QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 class SaidaPagina {
 public:

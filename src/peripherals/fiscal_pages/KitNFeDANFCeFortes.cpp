@@ -17,12 +17,12 @@ using pdv::dfe::EKitNFeException;
 
 namespace {
 
-QString Dinheiro(Currency v, const char* mascara = ",0.00") { return Q(FormatarMascara(v, mascara)); }
+QString Dinheiro(Currency v, const char* mascara = ",0.00") { return FromUtf8(FormatarMascara(v, mascara)); }
 
 QString Quebras(const std::string& s, const std::string& quebra)
 {
-    QString t = Q(s);
-    if (!quebra.empty()) t.replace(Q(quebra), QStringLiteral("\n"));
+    QString t = FromUtf8(s);
+    if (!quebra.empty()) t.replace(FromUtf8(quebra), QStringLiteral("\n"));
     return t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
 }
 
@@ -86,7 +86,7 @@ Documento TKitNFeDANFCeFortes::Compor(const TNFe& nfe)
 {
     const bool a4 = LarguraBobina >= 210 && LarguraBobina < 250;  // 210: the sheet's width in mm
     Relatorio r;
-    r.titulo = QStringLiteral("NFC-e ") + Q(pdv::OnlyNumber(nfe.infNFe.ID));
+    r.titulo = QStringLiteral("NFC-e ") + FromUtf8(pdv::OnlyNumber(nfe.infNFe.ID));
     const QMarginsF margens(MargemEsquerda, MargemSuperior, MargemDireita, MargemInferior);
     // A graphic roll's width comes in screen pixels (96 a inch).
     r.pagina = a4 ? Pagina::A4(margens) : Pagina::Bobina(LarguraBobina * 25.4 / 96.0, margens);
@@ -108,12 +108,12 @@ Documento TKitNFeDANFCeFortes::Compor(const TNFe& nfe)
     {
         const QImage logo = CarregarLogo(Logo);
         QStringList l;
-        if (ImprimeNomeFantasia && !pdv::Trim(em.xFant).empty()) l << Q(em.xFant);
-        l << QStringLiteral("CNPJ: %1  %2").arg(Q(FormatarCNPJ(em.CNPJCPF)), Q(em.xNome));
-        l << QStringLiteral("IE: ") + Q(FormatarIE(em.IE, en.UF));
-        l << Q(pdv::Trim(en.xLgr) + ", " + pdv::Trim(en.nro) + " " + pdv::Trim(en.xCpl) + " " + pdv::Trim(en.xBairro) +
+        if (ImprimeNomeFantasia && !pdv::Trim(em.xFant).empty()) l << FromUtf8(em.xFant);
+        l << QStringLiteral("CNPJ: %1  %2").arg(FromUtf8(FormatarCNPJ(em.CNPJCPF)), FromUtf8(em.xNome));
+        l << QStringLiteral("IE: ") + FromUtf8(FormatarIE(em.IE, en.UF));
+        l << FromUtf8(pdv::Trim(en.xLgr) + ", " + pdv::Trim(en.nro) + " " + pdv::Trim(en.xCpl) + " " + pdv::Trim(en.xBairro) +
                " " + pdv::Trim(en.xMun) + "-" + pdv::Trim(en.UF) + " " + FormatarCEP(en.CEP));
-        if (!en.fone.empty()) l << QStringLiteral("Fone: ") + Q(FormatarFone(en.fone));
+        if (!en.fone.empty()) l << QStringLiteral("Fone: ") + FromUtf8(FormatarFone(en.fone));
         const QString texto = l.join(QLatin1Char('\n'));
         if (!logo.isNull() && ImprimeLogoLateral) {
             const double lw = std::min(25.0, w * 0.28);
@@ -171,7 +171,7 @@ Documento TKitNFeDANFCeFortes::Compor(const TNFe& nfe)
     };
 
     // ---- items -------------------------------------------------------------------
-    const Fonte fi{Q(FonteItens), pt - (a4 ? 1 : 0.5), false, false};
+    const Fonte fi{FromUtf8(FonteItens), pt - (a4 ? 1 : 0.5), false, false};
     const double lh = AlturaLinha(fi);
     // Column edges of the one-line form: # | code | description | qty un x unit | total.
     const double cN = LarguraTexto(QStringLiteral("000 "), fi), cCod = w * 0.16, cVal = w * 0.2, cTot = w * 0.15;
@@ -194,10 +194,10 @@ Documento TKitNFeDANFCeFortes::Compor(const TNFe& nfe)
         d.banda = [this, &nfe, fi, lh, w, cN, cCod, cVal, cTot, cDesc](int i) {
             const auto& p = nfe.Det[i].Prod;
             const QString n = QString::number(p.nItem).rightJustified(3, QLatin1Char('0'));
-            const QString cod = Q(ManterCodigo(p.cEAN, p.cProd));
-            const QString desc = Q(ManterXProd(nfe, i)).replace(QLatin1String("\r\n"), QLatin1String(" - "));
-            const QString valores = Q(FormatarQuantidade(p.qCom, false)) + QLatin1Char(' ') + Q(pdv::Trim(p.uCom)) +
-                                    QStringLiteral(" x ") + Q(FormatarValorUnitario(p.vUnCom));
+            const QString cod = FromUtf8(ManterCodigo(p.cEAN, p.cProd));
+            const QString desc = FromUtf8(ManterXProd(nfe, i)).replace(QLatin1String("\r\n"), QLatin1String(" - "));
+            const QString valores = FromUtf8(FormatarQuantidade(p.qCom, false)) + QLatin1Char(' ') + FromUtf8(pdv::Trim(p.uCom)) +
+                                    QStringLiteral(" x ") + FromUtf8(FormatarValorUnitario(p.vUnCom));
             const QString total = Dinheiro(p.vProd);
             Banda b;
             if (ImprimeEmUmaLinha()) {
@@ -252,7 +252,7 @@ Documento TKitNFeDANFCeFortes::Compor(const TNFe& nfe)
     if (t.vFrete > Currency()) c.Par(QStringLiteral("Frete R$"), Dinheiro(t.vFrete, "+,0.00"));
     c.Par(QStringLiteral("Valor a Pagar R$"), Dinheiro(t.vNF), true, 1);
     c.Par(QStringLiteral("FORMA DE PAGAMENTO"), QStringLiteral("VALOR PAGO R$"), true);
-    for (const auto& p : nfe.pag) c.Par(Q(pdv::Trim(ManterDescricaoPagamentos(p))), Dinheiro(p.vPag));
+    for (const auto& p : nfe.pag) c.Par(FromUtf8(pdv::Trim(ManterDescricaoPagamentos(p))), Dinheiro(p.vPag));
     const Currency troco = nfe.pag.vTroco > Currency() ? nfe.pag.vTroco : vTroco;
     if (troco > Currency()) c.Par(QStringLiteral("Troco R$"), Dinheiro(troco));
     c.Regua();
@@ -260,8 +260,8 @@ Documento TKitNFeDANFCeFortes::Compor(const TNFe& nfe)
     std::string url = nfe.infNFeSupl.urlChave;
     if (url.empty() && KitNFe()) url = KitNFe()->GetURLConsultaNFCe(ide.cUF, ide.tpAmb, nfe.infNFe.Versao);
     c.Texto(QStringLiteral("Consulte pela Chave de Acesso em"), Qt::AlignHCenter, true);
-    c.Texto(Q(url));
-    c.Texto(Q(pdv::dfe::FormatarChaveAcesso(nfe.infNFe.ID)), Qt::AlignHCenter, false, -0.5);
+    c.Texto(FromUtf8(url));
+    c.Texto(FromUtf8(pdv::dfe::FormatarChaveAcesso(nfe.infNFe.ID)), Qt::AlignHCenter, false, -0.5);
     c.Regua();
 
     QStringList ident;
@@ -269,27 +269,27 @@ Documento TKitNFeDANFCeFortes::Compor(const TNFe& nfe)
     if (de.idEstrangeiro.empty() && de.CNPJCPF.empty()) {
         ident << QStringLiteral("CONSUMIDOR NÃO IDENTIFICADO");
     } else {
-        if (!de.idEstrangeiro.empty()) ident << QStringLiteral("CONSUMIDOR - Id. Estrangeiro ") + Q(de.idEstrangeiro);
-        else if (pdv::Trim(de.CNPJCPF).size() <= 11) ident << QStringLiteral("CONSUMIDOR - CPF ") + Q(FormatarCPF(pdv::Trim(de.CNPJCPF)));
-        else ident << QStringLiteral("CONSUMIDOR - CNPJ ") + Q(FormatarCNPJ(pdv::Trim(de.CNPJCPF)));
-        if (!pdv::Trim(de.xNome).empty()) ident << Q(pdv::Trim(de.xNome));
+        if (!de.idEstrangeiro.empty()) ident << QStringLiteral("CONSUMIDOR - Id. Estrangeiro ") + FromUtf8(de.idEstrangeiro);
+        else if (pdv::Trim(de.CNPJCPF).size() <= 11) ident << QStringLiteral("CONSUMIDOR - CPF ") + FromUtf8(FormatarCPF(pdv::Trim(de.CNPJCPF)));
+        else ident << QStringLiteral("CONSUMIDOR - CNPJ ") + FromUtf8(FormatarCNPJ(pdv::Trim(de.CNPJCPF)));
+        if (!pdv::Trim(de.xNome).empty()) ident << FromUtf8(pdv::Trim(de.xNome));
         const auto& ed = de.EnderDest;
         if (!pdv::Trim(ed.xLgr).empty())
-            ident << Q(pdv::Trim(ed.xLgr) + ", " + pdv::Trim(ed.nro) + " " + pdv::Trim(ed.xCpl) + " " + pdv::Trim(ed.xBairro) +
+            ident << FromUtf8(pdv::Trim(ed.xLgr) + ", " + pdv::Trim(ed.nro) + " " + pdv::Trim(ed.xCpl) + " " + pdv::Trim(ed.xBairro) +
                        " " + pdv::Trim(ed.xMun) + "-" + pdv::Trim(ed.UF));
     }
     ident << QString();
-    ident << QStringLiteral("NFC-e nº %1 Série %2 %3").arg(numero, serie, Q(FormatarDataHora(ide.dEmi)));
+    ident << QStringLiteral("NFC-e nº %1 Série %2 %3").arg(numero, serie, FromUtf8(FormatarDataHora(ide.dEmi)));
     if (ViaConsumidor && ide.tpEmis != pdv::dfe::teNormal) ident << QStringLiteral("Via Consumidor");
     if (!(ide.tpEmis == pdv::dfe::teOffLine && semProtocolo)) {
-        ident << QStringLiteral("Protocolo de Autorização: ") + Q(pdv::Trim(pr.nProt));
-        if (!pdv::IsZeroDate(pr.dhRecbto)) ident << QStringLiteral("Data de Autorização: ") + Q(FormatarDataHora(pr.dhRecbto));
+        ident << QStringLiteral("Protocolo de Autorização: ") + FromUtf8(pdv::Trim(pr.nProt));
+        if (!pdv::IsZeroDate(pr.dhRecbto)) ident << QStringLiteral("Data de Autorização: ") + FromUtf8(FormatarDataHora(pr.dhRecbto));
     }
     if (!pdv::Trim(nfe.InfAdic.infAdFisco).empty()) ident << Quebras(nfe.InfAdic.infAdFisco, quebra);
-    if (!pdv::Trim(pr.xMsg).empty()) ident << Q(pr.xMsg);
+    if (!pdv::Trim(pr.xMsg).empty()) ident << FromUtf8(pr.xMsg);
     for (const QString& m : mensagemFiscal) ident << m;
     const QString textoIdent = ident.join(QLatin1Char('\n'));
-    const QString qr = Q(ConteudoQRCode(nfe));
+    const QString qr = FromUtf8(ConteudoQRCode(nfe));
     if (ImprimeQRCodeLateral) {
         const double lado = std::min(a4 ? 45.0 : 30.0, w * 0.42);
         const double tw = w - lado - 2;
@@ -317,8 +317,8 @@ Documento TKitNFeDANFCeFortes::Compor(const TNFe& nfe)
     const auto& ent = nfe.Entrega;
     if (!ent.xLgr.empty()) {
         c.Texto(QStringLiteral("INFORMAÇÕES SOBRE A ENTREGA"), Qt::AlignLeft, true, -0.5);
-        c.Texto(Q(pdv::Trim(ent.xNome)), Qt::AlignLeft, false, -0.5);
-        c.Texto(Q(pdv::Trim(ent.xLgr) + ", " + pdv::Trim(ent.nro) + " " + pdv::Trim(ent.xCpl) + " " + pdv::Trim(ent.xBairro) +
+        c.Texto(FromUtf8(pdv::Trim(ent.xNome)), Qt::AlignLeft, false, -0.5);
+        c.Texto(FromUtf8(pdv::Trim(ent.xLgr) + ", " + pdv::Trim(ent.nro) + " " + pdv::Trim(ent.xCpl) + " " + pdv::Trim(ent.xBairro) +
                   " " + pdv::Trim(ent.xMun) + "-" + pdv::Trim(ent.UF)),
                 Qt::AlignLeft, false, -0.5);
     }
@@ -333,8 +333,8 @@ Documento TKitNFeDANFCeFortes::Compor(const TNFe& nfe)
             c.Texto(QStringLiteral("Tributos Totais Incidentes(Lei Federal 12.741/12): R$ ") + Dinheiro(t.vTotTrib),
                     Qt::AlignHCenter, false, -0.5);
     }
-    c.Texto(Q(Sistema), Qt::AlignHCenter, false, -1);
-    c.Texto(Q(Site), Qt::AlignHCenter, false, -1);
+    c.Texto(FromUtf8(Sistema), Qt::AlignHCenter, false, -1);
+    c.Texto(FromUtf8(Site), Qt::AlignHCenter, false, -1);
     // Blank paper at the end so the cutter does not cut the last line
     // (EspacoFinal in screen pixels).
     if (!a4 && EspacoFinal > 0) c.Espaco(EspacoFinal * 25.4 / 96.0);
@@ -366,7 +366,7 @@ void TKitNFeDANFCeFortes::ImprimirDANFEResumido(const TNFe* nfe)
 void TKitNFeDANFCeFortes::ImprimirDANFEPDF(const TNFe* nfe)
 {
     const TNFe& n = DocumentoOuPrimeiro(nfe);
-    arquivoPDF_ = Gravar(*this, Compor(n), Q(pdv::OnlyNumber(n.infNFe.ID)) + QStringLiteral("-nfe.pdf")).toStdString();
+    arquivoPDF_ = Gravar(*this, Compor(n), FromUtf8(pdv::OnlyNumber(n.infNFe.ID)) + QStringLiteral("-nfe.pdf")).toStdString();
 }
 
 void TKitNFeDANFCeFortes::ImprimirDANFEPDF(QIODevice& saida, const TNFe* nfe)
@@ -377,7 +377,7 @@ void TKitNFeDANFCeFortes::ImprimirDANFEPDF(QIODevice& saida, const TNFe* nfe)
 void TKitNFeDANFCeFortes::ImprimirDANFEResumidoPDF(const TNFe* nfe)
 {
     const TNFe& n = DocumentoOuPrimeiro(nfe);
-    arquivoPDF_ = Gravar(*this, ComporSemItens(n), Q(pdv::OnlyNumber(n.infNFe.ID)) + QStringLiteral("-nfe.pdf")).toStdString();
+    arquivoPDF_ = Gravar(*this, ComporSemItens(n), FromUtf8(pdv::OnlyNumber(n.infNFe.ID)) + QStringLiteral("-nfe.pdf")).toStdString();
 }
 
 void TKitNFeDANFCeFortes::ImprimirDANFEResumidoPDF(QIODevice& saida, const TNFe* nfe)
@@ -399,9 +399,9 @@ void TKitNFeDANFCeFortes::ImprimirEVENTO(const TNFe* nfe)
 void TKitNFeDANFCeFortes::ImprimirEVENTOPDF(const TNFe* nfe)
 {
     const TNFe& n = NFeDoEvento(nfe);
-    QString nome = Q(pdv::OnlyNumber(n.infNFe.ID));
+    QString nome = FromUtf8(pdv::OnlyNumber(n.infNFe.ID));
     if (EventoNFe->Evento.Count() > 0)
-        nome += QLatin1Char('-') + Q(pdv::OnlyNumber(EventoNFe->Evento[0].InfEvento.TipoEvento)) + QLatin1Char('-') +
+        nome += QLatin1Char('-') + FromUtf8(pdv::OnlyNumber(EventoNFe->Evento[0].InfEvento.TipoEvento)) + QLatin1Char('-') +
                 QString::number(EventoNFe->Evento[0].InfEvento.nSeqEvento);
     arquivoPDF_ = Gravar(*this, RelatorioEvento(*this, n, *EventoNFe).compor(), nome + QStringLiteral("-procEventoNFe.pdf"))
                       .toStdString();

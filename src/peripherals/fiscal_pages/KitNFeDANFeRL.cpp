@@ -19,13 +19,13 @@ namespace {
 
 constexpr double W = 200;  // usable width of the A4 sheet with 5 mm margins
 
-QString Dinheiro(Currency v) { return Q(FormatarMascara(v, ",0.00")); }
-QString Data(double d) { return pdv::IsZeroDate(d) ? QString() : Q(pdv::FormatBrDate(d)); }
-QString Peso(Currency v) { return v == Currency() ? QString() : Q(FormatarMascara(v, ",0.000")); }
+QString Dinheiro(Currency v) { return FromUtf8(FormatarMascara(v, ",0.00")); }
+QString Data(double d) { return pdv::IsZeroDate(d) ? QString() : FromUtf8(pdv::FormatBrDate(d)); }
+QString Peso(Currency v) { return v == Currency() ? QString() : FromUtf8(FormatarMascara(v, ",0.000")); }
 
 QString CRLF(const std::string& s)
 {
-    return Q(s).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return FromUtf8(s).replace(QLatin1String("\r\n"), QLatin1String("\n"));
 }
 
 // 000.000.001, as the manual prints the number.
@@ -66,7 +66,7 @@ Documento TKitNFeDANFeRL::Compor(const TNFe& nfe)
     const auto& em = nfe.Emit;
     const auto& de = nfe.Dest;
     const auto& tot = nfe.Total.ICMSTot;
-    const QString chave = Q(pdv::OnlyNumber(nfe.infNFe.ID));
+    const QString chave = FromUtf8(pdv::OnlyNumber(nfe.infNFe.ID));
     const QString numero = NumeroNF(ide.nNF, FormatarNumeroDocumento);
     const QString serie = QString::number(ide.serie).rightJustified(3, QLatin1Char('0'));
     const bool homologacao = ide.tpAmb == pdv::dfe::taHomologacao;
@@ -86,11 +86,11 @@ Documento TKitNFeDANFeRL::Compor(const TNFe& nfe)
         QString resumo;
         if (ExibeResumoCanhoto)
             resumo = !TextoResumoCanhoto.empty()
-                         ? Q(TextoResumoCanhoto)
+                         ? FromUtf8(TextoResumoCanhoto)
                          : QStringLiteral("EMISSÃO: %1  VALOR TOTAL: R$ %2  DESTINATÁRIO: %3 - %4, %5 %6 - %7/%8")
-                               .arg(Data(ide.dEmi), Dinheiro(tot.vNF), Q(de.xNome), Q(de.EnderDest.xLgr),
-                                    Q(de.EnderDest.nro), Q(de.EnderDest.xBairro), Q(de.EnderDest.xMun),
-                                    Q(de.EnderDest.UF));
+                               .arg(Data(ide.dEmi), Dinheiro(tot.vNF), FromUtf8(de.xNome), FromUtf8(de.EnderDest.xLgr),
+                                    FromUtf8(de.EnderDest.nro), FromUtf8(de.EnderDest.xBairro), FromUtf8(de.EnderDest.xMun),
+                                    FromUtf8(de.EnderDest.UF));
         // The bar-code stub gives the key room enough to be read (modules of
         // about 0.3 mm).
         const bool barra = PosCanhotoLayout == TPosReciboLayout::prlBarra && chave.size() == 44;
@@ -99,7 +99,7 @@ Documento TKitNFeDANFeRL::Compor(const TNFe& nfe)
         b.texto({X(1), y + 0.5, X(wt - 2), 8},
                 QStringLiteral("RECEBEMOS DE %1 OS PRODUTOS E/OU SERVIÇOS CONSTANTES DA NOTA FISCAL ELETRÔNICA "
                                "INDICADA AO LADO. ")
-                        .arg(Q(ManterNomeImpresso(em.xNome, em.xFant))) +
+                        .arg(FromUtf8(ManterNomeImpresso(em.xNome, em.xFant))) +
                     resumo,
                 Sans(barra ? 5 : 5.5));
         Campo(b, 0, y + 9, X(wt * 0.25), 9, QStringLiteral("DATA DE RECEBIMENTO"), QString());
@@ -149,13 +149,13 @@ Documento TKitNFeDANFeRL::Compor(const TNFe& nfe)
             tx = X(26);
         }
         const auto& en = em.EnderEmit;
-        b.texto({tx, y + 1.5, X(81) - tx, 9}, Q(ManterNomeImpresso(em.xNome, em.xFant)), Sans(9, true),
+        b.texto({tx, y + 1.5, X(81) - tx, 9}, FromUtf8(ManterNomeImpresso(em.xNome, em.xFant)), Sans(9, true),
                 Qt::AlignHCenter | Qt::AlignTop);
         b.texto({tx, y + 11, X(81) - tx, 24},
-                Q(pdv::Trim(en.xLgr) + ", " + pdv::Trim(en.nro) + " " + pdv::Trim(en.xCpl)) + QLatin1Char('\n') +
-                    Q(pdv::Trim(en.xBairro) + " - CEP " + FormatarCEP(en.CEP)) + QLatin1Char('\n') +
-                    Q(pdv::Trim(en.xMun) + " - " + pdv::Trim(en.UF)) + QLatin1Char('\n') +
-                    (en.fone.empty() ? QString() : QStringLiteral("Fone: ") + Q(FormatarFone(en.fone))),
+                FromUtf8(pdv::Trim(en.xLgr) + ", " + pdv::Trim(en.nro) + " " + pdv::Trim(en.xCpl)) + QLatin1Char('\n') +
+                    FromUtf8(pdv::Trim(en.xBairro) + " - CEP " + FormatarCEP(en.CEP)) + QLatin1Char('\n') +
+                    FromUtf8(pdv::Trim(en.xMun) + " - " + pdv::Trim(en.UF)) + QLatin1Char('\n') +
+                    (en.fone.empty() ? QString() : QStringLiteral("Fone: ") + FromUtf8(FormatarFone(en.fone))),
                 Sans(6.5), Qt::AlignHCenter | Qt::AlignTop);
         // DANFE box
         b.caixa({X(82), y, X(35), 36});
@@ -180,24 +180,24 @@ Documento TKitNFeDANFeRL::Compor(const TNFe& nfe)
         b.caixa({X(117), y, X(83), 36});
         if (chave.size() == 44) b.add(Code128{{X(121), y + 1.5, X(75), 11}, chave});
         Campo(b, X(117), y + 13.5, X(83), 7, QStringLiteral("CHAVE DE ACESSO"),
-              Q(pdv::dfe::FormatarChaveAcesso(chave.toStdString())), Qt::AlignHCenter, 7.5, true);
+              FromUtf8(pdv::dfe::FormatarChaveAcesso(chave.toStdString())), Qt::AlignHCenter, 7.5, true);
         b.texto({X(118), y + 22, X(81), 13},
                 QStringLiteral("Consulta de autenticidade no portal nacional da NF-e www.nfe.fazenda.gov.br/portal "
                                "ou no site da Sefaz Autorizadora"),
                 Sans(7), Qt::AlignHCenter | Qt::AlignVCenter);
         y += 36;
         const auto& pr = nfe.procNFe;
-        QString protocolo = Q(pdv::Trim(Protocolo));
+        QString protocolo = FromUtf8(pdv::Trim(Protocolo));
         if (protocolo.isEmpty() && !pr.nProt.empty())
-            protocolo = Q(pr.nProt) + (pdv::IsZeroDate(pr.dhRecbto) ? QString()
-                                                                  : QStringLiteral(" - ") + Q(pdv::FormatBrDateTime(pr.dhRecbto)));
+            protocolo = FromUtf8(pr.nProt) + (pdv::IsZeroDate(pr.dhRecbto) ? QString()
+                                                                  : QStringLiteral(" - ") + FromUtf8(pdv::FormatBrDateTime(pr.dhRecbto)));
         if (protocolo.isEmpty() && ide.tpEmis != pdv::dfe::teNormal) protocolo = QStringLiteral("DANFE EM CONTINGÊNCIA");
-        Campo(b, 0, y, X(117), 7, QStringLiteral("NATUREZA DA OPERAÇÃO"), Q(ide.natOp));
+        Campo(b, 0, y, X(117), 7, QStringLiteral("NATUREZA DA OPERAÇÃO"), FromUtf8(ide.natOp));
         Campo(b, X(117), y, X(83), 7, QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO"), protocolo, Qt::AlignHCenter);
         y += 7;
-        Campo(b, 0, y, X(67), 7, QStringLiteral("INSCRIÇÃO ESTADUAL"), Q(FormatarIE(em.IE, en.UF)));
-        Campo(b, X(67), y, X(67), 7, QStringLiteral("INSCRIÇÃO ESTADUAL DO SUBST. TRIBUTÁRIO"), Q(em.IEST));
-        Campo(b, X(134), y, X(66), 7, QStringLiteral("CNPJ / CPF"), Q(FormatarCNPJouCPF(em.CNPJCPF)));
+        Campo(b, 0, y, X(67), 7, QStringLiteral("INSCRIÇÃO ESTADUAL"), FromUtf8(FormatarIE(em.IE, en.UF)));
+        Campo(b, X(67), y, X(67), 7, QStringLiteral("INSCRIÇÃO ESTADUAL DO SUBST. TRIBUTÁRIO"), FromUtf8(em.IEST));
+        Campo(b, X(134), y, X(66), 7, QStringLiteral("CNPJ / CPF"), FromUtf8(FormatarCNPJouCPF(em.CNPJCPF)));
         y += 7;
         if (pagina > 1) {
             b.altura = y + 1;
@@ -208,23 +208,23 @@ Documento TKitNFeDANFeRL::Compor(const TNFe& nfe)
         const auto& ed = de.EnderDest;
         TituloBloco(b, y, QStringLiteral("DESTINATÁRIO / REMETENTE"));
         y += 3;
-        const QString docDest = !de.idEstrangeiro.empty() ? Q(de.idEstrangeiro) : Q(FormatarCNPJouCPF(de.CNPJCPF));
-        Campo(b, 0, y, X(120), 7, QStringLiteral("NOME / RAZÃO SOCIAL"), Q(de.xNome));
+        const QString docDest = !de.idEstrangeiro.empty() ? FromUtf8(de.idEstrangeiro) : FromUtf8(FormatarCNPJouCPF(de.CNPJCPF));
+        Campo(b, 0, y, X(120), 7, QStringLiteral("NOME / RAZÃO SOCIAL"), FromUtf8(de.xNome));
         Campo(b, X(120), y, X(45), 7, QStringLiteral("CNPJ / CPF"), docDest, Qt::AlignHCenter);
         Campo(b, X(165), y, X(35), 7, QStringLiteral("DATA DA EMISSÃO"), Data(ide.dEmi), Qt::AlignHCenter);
         y += 7;
         Campo(b, 0, y, X(95), 7, QStringLiteral("ENDEREÇO"),
-              Q(pdv::Trim(ed.xLgr) + ", " + pdv::Trim(ed.nro) + " " + pdv::Trim(ed.xCpl)));
-        Campo(b, X(95), y, X(45), 7, QStringLiteral("BAIRRO / DISTRITO"), Q(ed.xBairro));
-        Campo(b, X(140), y, X(25), 7, QStringLiteral("CEP"), ed.CEP ? Q(FormatarCEP(ed.CEP)) : QString(), Qt::AlignHCenter);
+              FromUtf8(pdv::Trim(ed.xLgr) + ", " + pdv::Trim(ed.nro) + " " + pdv::Trim(ed.xCpl)));
+        Campo(b, X(95), y, X(45), 7, QStringLiteral("BAIRRO / DISTRITO"), FromUtf8(ed.xBairro));
+        Campo(b, X(140), y, X(25), 7, QStringLiteral("CEP"), ed.CEP ? FromUtf8(FormatarCEP(ed.CEP)) : QString(), Qt::AlignHCenter);
         Campo(b, X(165), y, X(35), 7, QStringLiteral("DATA DA SAÍDA/ENTRADA"), Data(ide.dSaiEnt), Qt::AlignHCenter);
         y += 7;
-        Campo(b, 0, y, X(75), 7, QStringLiteral("MUNICÍPIO"), Q(ed.xMun));
-        Campo(b, X(75), y, X(35), 7, QStringLiteral("FONE / FAX"), Q(FormatarFone(ed.fone)), Qt::AlignHCenter);
-        Campo(b, X(110), y, X(10), 7, QStringLiteral("UF"), Q(ed.UF), Qt::AlignHCenter);
-        Campo(b, X(120), y, X(45), 7, QStringLiteral("INSCRIÇÃO ESTADUAL"), Q(FormatarIE(de.IE, ed.UF)), Qt::AlignHCenter);
+        Campo(b, 0, y, X(75), 7, QStringLiteral("MUNICÍPIO"), FromUtf8(ed.xMun));
+        Campo(b, X(75), y, X(35), 7, QStringLiteral("FONE / FAX"), FromUtf8(FormatarFone(ed.fone)), Qt::AlignHCenter);
+        Campo(b, X(110), y, X(10), 7, QStringLiteral("UF"), FromUtf8(ed.UF), Qt::AlignHCenter);
+        Campo(b, X(120), y, X(45), 7, QStringLiteral("INSCRIÇÃO ESTADUAL"), FromUtf8(FormatarIE(de.IE, ed.UF)), Qt::AlignHCenter);
         Campo(b, X(165), y, X(35), 7, QStringLiteral("HORA DA SAÍDA/ENTRADA"),
-              pdv::IsZeroDate(ide.dSaiEnt) ? QString() : Q(pdv::FormatTime(ide.dSaiEnt)), Qt::AlignHCenter);
+              pdv::IsZeroDate(ide.dSaiEnt) ? QString() : FromUtf8(pdv::FormatTime(ide.dSaiEnt)), Qt::AlignHCenter);
         y += 7;
 
         // ---- invoice and instalments ------------------------------------------------
@@ -238,7 +238,7 @@ Documento TKitNFeDANFeRL::Compor(const TNFe& nfe)
                 b.caixa({0, y, largura, 5});
                 b.texto({X(1), y + 0.8, X(198), 4},
                         QStringLiteral("Número: %1   Valor Original: R$ %2   Desconto: R$ %3   Valor Líquido: R$ %4")
-                            .arg(Q(cob.Fat.nFat), Dinheiro(cob.Fat.vOrig), Dinheiro(cob.Fat.vDesc), Dinheiro(cob.Fat.vLiq)),
+                            .arg(FromUtf8(cob.Fat.nFat), Dinheiro(cob.Fat.vOrig), Dinheiro(cob.Fat.vDesc), Dinheiro(cob.Fat.vLiq)),
                         Sans(7), Qt::AlignLeft, Ajuste::Encolher);
                 y += 5;
             }
@@ -250,7 +250,7 @@ Documento TKitNFeDANFeRL::Compor(const TNFe& nfe)
                     const double dx = (i % porLinha) * lw, dy = y + (i / porLinha) * 9;
                     b.caixa({dx, dy, lw, 9});
                     b.texto({dx + 1, dy + 0.5, lw - 2, 8.5},
-                            QStringLiteral("Num.: %1\nVenc.: %2\nValor: R$ %3").arg(Q(d.nDup), Data(d.dVenc), Dinheiro(d.vDup)),
+                            QStringLiteral("Num.: %1\nVenc.: %2\nValor: R$ %3").arg(FromUtf8(d.nDup), Data(d.dVenc), Dinheiro(d.vDup)),
                             Sans(6));
                 }
                 y += ((cob.Dup.Count() + porLinha - 1) / porLinha) * 9;
@@ -264,7 +264,7 @@ Documento TKitNFeDANFeRL::Compor(const TNFe& nfe)
             for (int i = 0; i < nfe.pag.Count(); ++i) {
                 const auto& p = nfe.pag[i];
                 const double dx = (i % porLinha) * lw, dy = y + (i / porLinha) * 6;
-                Campo(b, dx, dy, lw, 6, Q(pdv::nfe::FormaPagamentoToDescricao(p.tPag, p.xPag)),
+                Campo(b, dx, dy, lw, 6, FromUtf8(pdv::nfe::FormaPagamentoToDescricao(p.tPag, p.xPag)),
                       QStringLiteral("R$ ") + Dinheiro(p.vPag), Qt::AlignRight);
             }
             y += ((nfe.pag.Count() + porLinha - 1) / porLinha) * 6;
@@ -306,18 +306,18 @@ Documento TKitNFeDANFeRL::Compor(const TNFe& nfe)
         const auto& ta = tr.Transporta;
         TituloBloco(b, y, QStringLiteral("TRANSPORTADOR / VOLUMES TRANSPORTADOS"));
         y += 3;
-        Campo(b, 0, y, X(62), 7, QStringLiteral("NOME / RAZÃO SOCIAL"), Q(ta.xNome));
+        Campo(b, 0, y, X(62), 7, QStringLiteral("NOME / RAZÃO SOCIAL"), FromUtf8(ta.xNome));
         Campo(b, X(62), y, X(33), 7, QStringLiteral("FRETE POR CONTA"),
-              Q(pdv::nfe::ModFreteToStr(tr.modFrete) + "-" + pdv::nfe::ModFreteToDescricao(tr.modFrete, pdv::nfe::ve400)));
-        Campo(b, X(95), y, X(22), 7, QStringLiteral("CÓDIGO ANTT"), Q(tr.veicTransp.RNTC), Qt::AlignHCenter);
-        Campo(b, X(117), y, X(22), 7, QStringLiteral("PLACA DO VEÍCULO"), Q(tr.veicTransp.placa), Qt::AlignHCenter);
-        Campo(b, X(139), y, X(10), 7, QStringLiteral("UF"), Q(tr.veicTransp.UF), Qt::AlignHCenter);
-        Campo(b, X(149), y, X(51), 7, QStringLiteral("CNPJ / CPF"), Q(FormatarCNPJouCPF(ta.CNPJCPF)), Qt::AlignHCenter);
+              FromUtf8(pdv::nfe::ModFreteToStr(tr.modFrete) + "-" + pdv::nfe::ModFreteToDescricao(tr.modFrete, pdv::nfe::ve400)));
+        Campo(b, X(95), y, X(22), 7, QStringLiteral("CÓDIGO ANTT"), FromUtf8(tr.veicTransp.RNTC), Qt::AlignHCenter);
+        Campo(b, X(117), y, X(22), 7, QStringLiteral("PLACA DO VEÍCULO"), FromUtf8(tr.veicTransp.placa), Qt::AlignHCenter);
+        Campo(b, X(139), y, X(10), 7, QStringLiteral("UF"), FromUtf8(tr.veicTransp.UF), Qt::AlignHCenter);
+        Campo(b, X(149), y, X(51), 7, QStringLiteral("CNPJ / CPF"), FromUtf8(FormatarCNPJouCPF(ta.CNPJCPF)), Qt::AlignHCenter);
         y += 7;
-        Campo(b, 0, y, X(95), 7, QStringLiteral("ENDEREÇO"), Q(ta.xEnder));
-        Campo(b, X(95), y, X(44), 7, QStringLiteral("MUNICÍPIO"), Q(ta.xMun));
-        Campo(b, X(139), y, X(10), 7, QStringLiteral("UF"), Q(ta.UF), Qt::AlignHCenter);
-        Campo(b, X(149), y, X(51), 7, QStringLiteral("INSCRIÇÃO ESTADUAL"), Q(ta.IE), Qt::AlignHCenter);
+        Campo(b, 0, y, X(95), 7, QStringLiteral("ENDEREÇO"), FromUtf8(ta.xEnder));
+        Campo(b, X(95), y, X(44), 7, QStringLiteral("MUNICÍPIO"), FromUtf8(ta.xMun));
+        Campo(b, X(139), y, X(10), 7, QStringLiteral("UF"), FromUtf8(ta.UF), Qt::AlignHCenter);
+        Campo(b, X(149), y, X(51), 7, QStringLiteral("INSCRIÇÃO ESTADUAL"), FromUtf8(ta.IE), Qt::AlignHCenter);
         y += 7;
         int qVol = 0;
         Currency pesoB, pesoL;
@@ -328,9 +328,9 @@ Documento TKitNFeDANFeRL::Compor(const TNFe& nfe)
             pesoB += v.pesoB;
             pesoL += v.pesoL;
             if (i == 0) {
-                esp = Q(v.esp);
-                marca = Q(v.marca);
-                nVol = Q(v.nVol);
+                esp = FromUtf8(v.esp);
+                marca = FromUtf8(v.marca);
+                nVol = FromUtf8(v.nVol);
             }
         }
         Campo(b, 0, y, X(22), 7, QStringLiteral("QUANTIDADE"), qVol ? QString::number(qVol) : QString(), Qt::AlignRight);
@@ -394,14 +394,14 @@ Documento TKitNFeDANFeRL::Compor(const TNFe& nfe)
         QString un, qt, vu;
         switch (ImprimeValor) {
         case TImprimirUnidQtdeValor::iuComercial:
-            un = Q(pdv::Trim(p.uCom));
-            qt = Q(FormatarQuantidade(p.qCom));
-            vu = Q(FormatarValorUnitario(p.vUnCom));
+            un = FromUtf8(pdv::Trim(p.uCom));
+            qt = FromUtf8(FormatarQuantidade(p.qCom));
+            vu = FromUtf8(FormatarValorUnitario(p.vUnCom));
             break;
         case TImprimirUnidQtdeValor::iuTributavel:
-            un = Q(pdv::Trim(p.uTrib));
-            qt = Q(FormatarQuantidade(p.qTrib));
-            vu = Q(FormatarValorUnitario(p.vUnTrib));
+            un = FromUtf8(pdv::Trim(p.uTrib));
+            qt = FromUtf8(FormatarQuantidade(p.qTrib));
+            vu = FromUtf8(FormatarValorUnitario(p.vUnTrib));
             break;
         case TImprimirUnidQtdeValor::iuComercialETributavel:
             un = CRLF(ManterUnidades(p.uCom, p.uTrib));
@@ -409,24 +409,24 @@ Documento TKitNFeDANFeRL::Compor(const TNFe& nfe)
             vu = CRLF(ManterValoresUnitarios(p.vUnCom, p.vUnTrib));
             break;
         }
-        QString desc = Q(FormatarMascara(ManterVDesc(CalcularValorDescontoItem(nfe, i), p.vUnCom, p.qCom), ",0.00"));
+        QString desc = FromUtf8(FormatarMascara(ManterVDesc(CalcularValorDescontoItem(nfe, i), p.vUnCom, p.qCom), ",0.00"));
         if (ImprimeDescPorPercentual) desc += QLatin1Char('%');
         const QStringList valores = {
-            Q(ManterCodigo(p.cEAN, p.cProd)),
+            FromUtf8(ManterCodigo(p.cEAN, p.cProd)),
             CRLF(ManterXProd(nfe, i)),
-            Q(p.NCM),
-            Q(pdv::dfe::OrigToStr(icms.orig) + ManterCst(nfe.Emit.CRT, icms.CSOSN, icms.CST)),
-            Q(p.CFOP),
+            FromUtf8(p.NCM),
+            FromUtf8(pdv::dfe::OrigToStr(icms.orig) + ManterCst(nfe.Emit.CRT, icms.CSOSN, icms.CST)),
+            FromUtf8(p.CFOP),
             un,
             qt,
             vu,
             desc,
-            Q(ManterVprod(p.vProd, CalcularValorDescontoItem(nfe, i))),
+            FromUtf8(ManterVprod(p.vProd, CalcularValorDescontoItem(nfe, i))),
             Dinheiro(icms.vBC),
             Dinheiro(icms.vICMS),
             Dinheiro(it.Imposto.IPI.vIPI),
-            Q(FormatarAliquota(icms.pICMS)),
-            Q(FormatarAliquota(it.Imposto.IPI.pIPI)),
+            FromUtf8(FormatarAliquota(icms.pICMS)),
+            FromUtf8(FormatarAliquota(it.Imposto.IPI.pIPI)),
         };
         double h = AlturaLinha(fi);
         for (size_t c = 0; c < colunas.size(); ++c)
@@ -453,7 +453,7 @@ Documento TKitNFeDANFeRL::Compor(const TNFe& nfe)
         const auto& iss = nfe.Total.ISSQNtot;
         Banda b;
         TituloBloco(b, 1, QStringLiteral("CÁLCULO DO ISSQN"));
-        Campo(b, 0, 4, X(50), 7, QStringLiteral("INSCRIÇÃO MUNICIPAL"), Q(em.IM));
+        Campo(b, 0, 4, X(50), 7, QStringLiteral("INSCRIÇÃO MUNICIPAL"), FromUtf8(em.IM));
         Campo(b, X(50), 4, X(50), 7, QStringLiteral("VALOR TOTAL DOS SERVIÇOS"), Dinheiro(iss.vServ), Qt::AlignRight);
         Campo(b, X(100), 4, X(50), 7, QStringLiteral("BASE DE CÁLCULO DO ISSQN"), Dinheiro(iss.vBC), Qt::AlignRight);
         Campo(b, X(150), 4, X(50), 7, QStringLiteral("VALOR DO ISSQN"), Dinheiro(iss.vISS), Qt::AlignRight);
@@ -493,8 +493,8 @@ Documento TKitNFeDANFeRL::Compor(const TNFe& nfe)
             canhoto(b, 3);
             y = 22;
         }
-        b.texto({0, y + 0.5, X(120), 3.5}, Q(Sistema), Sans(5.5), Qt::AlignLeft, Ajuste::Encolher);
-        b.texto({X(120), y + 0.5, X(80), 3.5}, Q(Site), Sans(5.5), Qt::AlignRight, Ajuste::Encolher);
+        b.texto({0, y + 0.5, X(120), 3.5}, FromUtf8(Sistema), Sans(5.5), Qt::AlignLeft, Ajuste::Encolher);
+        b.texto({X(120), y + 0.5, X(80), 3.5}, FromUtf8(Site), Sans(5.5), Qt::AlignRight, Ajuste::Encolher);
         b.altura = y + 4;
         return b;
     };
@@ -506,7 +506,7 @@ Documento TKitNFeDANFeRL::ComporResumido(const TNFe& nfe)
     const auto& ide = nfe.Ide;
     const auto& em = nfe.Emit;
     const auto& de = nfe.Dest;
-    const QString chave = Q(pdv::OnlyNumber(nfe.infNFe.ID));
+    const QString chave = FromUtf8(pdv::OnlyNumber(nfe.infNFe.ID));
     Relatorio r;
     r.titulo = QStringLiteral("NF-e ") + chave;
     // The label form: 100 x 150 mm (the usual shipping label).
@@ -529,12 +529,12 @@ Documento TKitNFeDANFeRL::ComporResumido(const TNFe& nfe)
     }
     if (chave.size() == 44) b.add(Code128{{2, y, w - 4, 12}, chave});
     y += 13;
-    Campo(b, 0, y, w, 7, QStringLiteral("CHAVE DE ACESSO"), Q(pdv::dfe::FormatarChaveAcesso(chave.toStdString())),
+    Campo(b, 0, y, w, 7, QStringLiteral("CHAVE DE ACESSO"), FromUtf8(pdv::dfe::FormatarChaveAcesso(chave.toStdString())),
           Qt::AlignHCenter, 7, true);
     y += 7;
     const auto& pr = nfe.procNFe;
     Campo(b, 0, y, w, 7, QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO"),
-          Q(pr.nProt) + (pdv::IsZeroDate(pr.dhRecbto) ? QString() : QStringLiteral(" - ") + Q(pdv::FormatBrDateTime(pr.dhRecbto))),
+          FromUtf8(pr.nProt) + (pdv::IsZeroDate(pr.dhRecbto) ? QString() : QStringLiteral(" - ") + FromUtf8(pdv::FormatBrDateTime(pr.dhRecbto))),
           Qt::AlignHCenter);
     y += 7;
     Campo(b, 0, y, w / 4, 7, QStringLiteral("TIPO"), ide.tpNF == pdv::dfe::tnSaida ? QStringLiteral("1 - SAÍDA") : QStringLiteral("0 - ENTRADA"));
@@ -546,11 +546,11 @@ Documento TKitNFeDANFeRL::ComporResumido(const TNFe& nfe)
                      const std::string& uf) {
         TituloBloco(b, y, titulo);
         y += 3;
-        Campo(b, 0, y, w, 7, QStringLiteral("NOME / RAZÃO SOCIAL"), Q(nome));
+        Campo(b, 0, y, w, 7, QStringLiteral("NOME / RAZÃO SOCIAL"), FromUtf8(nome));
         y += 7;
-        Campo(b, 0, y, w * 0.45, 7, QStringLiteral("CNPJ / CPF"), Q(FormatarCNPJouCPF(doc)));
-        Campo(b, w * 0.45, y, w * 0.4, 7, QStringLiteral("INSCRIÇÃO ESTADUAL"), Q(ie));
-        Campo(b, w * 0.85, y, w * 0.15, 7, QStringLiteral("UF"), Q(uf));
+        Campo(b, 0, y, w * 0.45, 7, QStringLiteral("CNPJ / CPF"), FromUtf8(FormatarCNPJouCPF(doc)));
+        Campo(b, w * 0.45, y, w * 0.4, 7, QStringLiteral("INSCRIÇÃO ESTADUAL"), FromUtf8(ie));
+        Campo(b, w * 0.85, y, w * 0.15, 7, QStringLiteral("UF"), FromUtf8(uf));
         y += 7;
     };
     parte(QStringLiteral("EMITENTE"), ManterNomeImpresso(em.xNome, em.xFant), em.CNPJCPF, em.IE, em.EnderEmit.UF);
@@ -570,7 +570,7 @@ void TKitNFeDANFeRL::ImprimirDANFEResumido(const TNFe* nfe) { Enviar(*this, Comp
 void TKitNFeDANFeRL::ImprimirDANFEPDF(const TNFe* nfe)
 {
     const TNFe& n = DocumentoOuPrimeiro(nfe);
-    arquivoPDF_ = Gravar(*this, Compor(n), Q(pdv::OnlyNumber(n.infNFe.ID)) + QStringLiteral("-nfe.pdf")).toStdString();
+    arquivoPDF_ = Gravar(*this, Compor(n), FromUtf8(pdv::OnlyNumber(n.infNFe.ID)) + QStringLiteral("-nfe.pdf")).toStdString();
 }
 
 void TKitNFeDANFeRL::ImprimirDANFEPDF(QIODevice& saida, const TNFe* nfe) { GravarPDF(Compor(DocumentoOuPrimeiro(nfe)), saida); }
@@ -578,7 +578,7 @@ void TKitNFeDANFeRL::ImprimirDANFEPDF(QIODevice& saida, const TNFe* nfe) { Grava
 void TKitNFeDANFeRL::ImprimirDANFEResumidoPDF(const TNFe* nfe)
 {
     const TNFe& n = DocumentoOuPrimeiro(nfe);
-    arquivoPDF_ = Gravar(*this, ComporResumido(n), Q(pdv::OnlyNumber(n.infNFe.ID)) + QStringLiteral("-nfe.pdf")).toStdString();
+    arquivoPDF_ = Gravar(*this, ComporResumido(n), FromUtf8(pdv::OnlyNumber(n.infNFe.ID)) + QStringLiteral("-nfe.pdf")).toStdString();
 }
 
 void TKitNFeDANFeRL::ImprimirDANFEResumidoPDF(QIODevice& saida, const TNFe* nfe)
@@ -602,9 +602,9 @@ namespace {
 
 QString NomeEvento(const TNFe& n, const TEventoNFe& ev)
 {
-    QString nome = Q(pdv::OnlyNumber(n.infNFe.ID));
+    QString nome = FromUtf8(pdv::OnlyNumber(n.infNFe.ID));
     if (ev.Evento.Count() > 0)
-        nome += QLatin1Char('-') + Q(pdv::OnlyNumber(ev.Evento[0].InfEvento.TipoEvento)) + QLatin1Char('-') +
+        nome += QLatin1Char('-') + FromUtf8(pdv::OnlyNumber(ev.Evento[0].InfEvento.TipoEvento)) + QLatin1Char('-') +
                 QString::number(ev.Evento[0].InfEvento.nSeqEvento);
     return nome + QStringLiteral("-procEventoNFe.pdf");
 }
