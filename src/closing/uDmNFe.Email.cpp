@@ -30,11 +30,9 @@ void TdmNFe::EnviarEmal(const QString& email, const QString& numero, const QStri
     if (notas.Count() == 0) throw std::runtime_error("XML da NF-e não informado ou inválido.");
     const pdv::dfe::NotaFiscal& nota = notas.Items(0);
     const QString id = QString::fromStdString(nota.NumID());
-    // The receipt layout exists for the NFC-e only (model 65); an NF-e goes
-    // with its XML alone.
+    // The NFC-e goes with its receipt, an NF-e with its A4 DANFE.
     const bool nfce = nota.NFe().Ide.modelo == 65;
-    QByteArray pdf;
-    if (nfce) pdf = PdfDANFCe(xml);
+    const QByteArray pdf = nfce ? PdfDANFCe(xml) : PdfDANFe(xml);
 
     pdv::core::Email.GetEmail(dados_);
     const auto& conta = pdv::core::Email;
@@ -51,7 +49,7 @@ void TdmNFe::EnviarEmal(const QString& email, const QString& numero, const QStri
     DAZaRevo1.Subject = QStringLiteral("NFE-") + cliente;
     DAZaRevo1.Body = {QStringLiteral("SEGUE EM ANEXO XML e DANFE NFE nº ") + numero};
     DAZaRevo1.AddAttachment({id + QStringLiteral("-nfe.xml"), xml.toUtf8(), QStringLiteral("application/xml")});
-    if (nfce) DAZaRevo1.AddAttachment({id + QStringLiteral("-nfe.pdf"), pdf, QStringLiteral("application/pdf")});
+    DAZaRevo1.AddAttachment({id + QStringLiteral("-nfe.pdf"), pdf, QStringLiteral("application/pdf")});
 
     pdv::core::TfrmStatus status;
     status.ShowStatus(TextoStatus(pdv::nfe::stNFeEmail));

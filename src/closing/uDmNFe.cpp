@@ -7,6 +7,8 @@
 #include "platform/ui/Modal.h"
 #include "dfe/KitNFeConfiguracoes.h"
 #include "dfe/KitNFeNotasFiscais.h"
+#include "peripherals/fiscal_pages/KitNFeDANFCeFortes.h"
+#include "peripherals/fiscal_pages/KitNFeDANFeRL.h"
 #include "peripherals/fiscal_printouts/KitNFeDANFeESCPOS.h"
 #include "peripherals/posprinter/KitPosPrinter.h"
 #include "core/schema/Schema.h"
@@ -101,11 +103,13 @@ TdmNFe::TdmNFe(pdv::core::TDados& dados)
     KitNFeDANFeESCPOS1->ImprimeDescAcrescItem = false;
     KitNFeDANFeESCPOS1->SetImprimeEmUmaLinha(true);
     KitNFeDANFeESCPOS1->EspacoFinal = 5;
+    CriarLayoutsPagina();
 }
 
 TdmNFe::~TdmNFe()
 {
-    if (KitNFe.DANFE() == KitNFeDANFeESCPOS1.get()) KitNFe.SetDANFE(nullptr);
+    // The component's DANFE is always one of the module's layouts.
+    KitNFe.SetDANFE(nullptr);
 }
 
 void TdmNFe::ImpressoraBobina(const QString&)
@@ -361,15 +365,9 @@ RetornoNFCe TdmNFe::EmiteNFCeDaVenda(int venda, bool comStatus)
         t.open();
         if (t.eof()) return;
         const int tipo = t.text(QStringLiteral("TIPOIMPRESSORA")).trimmed().toInt();
-        // The page and graphic layouts are not carried by this terminal: the
-        // operator is told, and the stored document can be reprinted by its
-        // key once the terminal prints on the roll.
-        if (tipo == 1 || tipo == 3)
-            throw std::runtime_error("a NFC-e não foi impressa: a impressão em impressora de página (A4 ou gráfica) "
-                                     "não está disponível neste terminal. Configure o terminal para a impressora de "
-                                     "bobina e reimprima a NFC-e pela chave de acesso.");
-        ImpressoraBobina();
-        if (t.text(QStringLiteral("USAGAVETA")).trimmed() == QLatin1String("S")) KitPosPrinter1->AbrirGaveta();
+        // The drawer hangs on the roll printer: a page printer has none.
+        const bool pagina = ImpressoraDoTerminal(tipo);
+        if (!pagina && t.text(QStringLiteral("USAGAVETA")).trimmed() == QLatin1String("S")) KitPosPrinter1->AbrirGaveta();
         const QString pergunta = resultado == ResultadoNFCe::Contingencia ? QStringLiteral("Deseja Imprimir Contingência?")
                                                                           : QStringLiteral("Deseja Imprimir NFC-e?");
         if (t.text(QStringLiteral("IMPRIME")).trimmed() == QLatin1String("S") && !pdv::ui::confirm(pergunta)) return;
@@ -391,26 +389,28 @@ void TdmNFe::ImprimirNFe(const QString& xml, const QString& situacao, const QStr
                          pdv::Currency vTribMun, pdv::Currency vTribEst)
 {
     ultimoPDF_.clear();
+    const bool nfe = tipo.trimmed() == QLatin1String("NFe");
     KitNFe.NotasFiscais().Clear();
     // The stored text is printed as it was authorised: not generated again.
     KitNFe.NotasFiscais().LoadFromString(xml.toStdString(), false);
-    if (KitNFe.NotasFiscais().Count() == 0) throw std::runtime_error("XML da NFC-e não informado ou inválido.");
-    // The page layouts (the A4 DANFE of an NF-e, the A4 and graphic NFC-e
-    // receipts) are not carried by this terminal: only the ESC/POS roll.
-    if (tipo.trimmed() == QLatin1String("NFe"))
-        throw std::runtime_error("A impressão do DANFE da NF-e em folha A4 não está disponível neste terminal.");
-    const int tipoImpressora = TipoImpressoraTerminal();
-    if (tipoImpressora == 1 || tipoImpressora == 3)
-        throw std::runtime_error("A impressão da NFC-e em impressora de página (A4 ou gráfica) não está disponível "
-                                 "neste terminal. Configure o terminal para a impressora de bobina.");
-    ImpressoraBobina();
-    ConfiguraNFe(QStringLiteral("NFCe"));
+    if (KitNFe.NotasFiscais().Count() == 0)
+        throw std::runtime_error(nfe ? "XML da NF-e não informado ou inválido." : "XML da NFC-e não informado ou inválido.");
+    int tipoImpressora = 0;
+    bool pagina = true;
+    if (nfe) {
+        ImpressoraA4NFe();
+    } else {
+        tipoImpressora = TipoImpressoraTerminal();
+        pagina = ImpressoraDoTerminal(tipoImpressora);
+        ConfiguraNFe(QStringLiteral("NFCe"));
+    }
 
-    auto& danfe = *KitNFeDANFeESCPOS1;
+    auto* danfe = dynamic_cast<pdv::peripherals::TKitDFeDANFeReport*>(KitNFe.DANFE());
+    if (!danfe) throw std::runtime_error("Componente DANFE não associado.");
     // The module lives for the whole run: the next receipt of a sale must not
     // inherit the mark or the amounts of this reprint.
     struct Restaura {
-        TKitNFeDANFeESCPOS& d;
+        pdv::peripherals::TKitDFeDANFeReport& d;
         pdv::Currency fed, est, mun;
         ~Restaura()
         {
@@ -419,19 +419,27 @@ void TdmNFe::ImprimirNFe(const QString& xml, const QString& situacao, const QStr
             d.vTribEst = est;
             d.vTribMun = mun;
         }
-    } restaura{danfe, danfe.vTribFed, danfe.vTribEst, danfe.vTribMun};
-    danfe.Cancelada = Cancelado(situacao.trimmed());
-    danfe.vTribFed = vTribFed;
-    danfe.vTribEst = vTribEst;
-    danfe.vTribMun = vTribMun;
+    } restaura{*danfe, danfe->vTribFed, danfe->vTribEst, danfe->vTribMun};
+    danfe->Cancelada = Cancelado(situacao.trimmed());
+    danfe->vTribFed = vTribFed;
+    danfe->vTribEst = vTribEst;
+    danfe->vTribMun = vTribMun;
     KitNFe.NotasFiscais().Imprimir();
 
-    if (!Autorizado(situacao.trimmed()) || tipoImpressora == 2) return;
+    if (!Autorizado(situacao.trimmed()) || (!nfe && tipoImpressora == 2)) return;
+    if (pagina) {
+        // The page layouts write into their own PDF folder, named by the
+        // access key's digits.
+        danfe->SetNomeDocumento("");
+        danfe->ImprimirDANFEPDF(nullptr);
+        ultimoPDF_ = QString::fromStdString(danfe->ArquivoPDF());
+        return;
+    }
     pdv::db::Query c(dados_.Conexao, QStringLiteral("select PATHPDF from VENDAS_PARAMETROS where EMPRESA = :e"));
     c.setParam(QStringLiteral("e"), dados_.idEmpresa);
     c.open();
     QString pasta = c.eof() ? QString() : c.text(QStringLiteral("PATHPDF")).trimmed();
-    if (pasta.isEmpty()) pasta = QString::fromStdString(danfe.PathPDF());
+    if (pasta.isEmpty()) pasta = QString::fromStdString(danfe->PathPDF());
     const QByteArray pdf = PdfDANFCe(xml);
     // The file is named after the access key (digits only, never a path).
     const QString chave = QString::fromStdString(pdv::OnlyNumber(KitNFe.NotasFiscais().Items(0).NFe().infNFe.ID));
@@ -442,6 +450,14 @@ void TdmNFe::ImprimirNFe(const QString& xml, const QString& situacao, const QStr
     if (!pdv::host::openPrivate(f) || f.write(pdf) != pdf.size() || !f.commit())
         throw std::runtime_error(("Não foi possível gravar o PDF da NFC-e em " + pasta).toStdString());
     ultimoPDF_ = f.fileName();
+}
+
+bool TdmNFe::ImpressoraDoTerminal(int tipoImpressora)
+{
+    if (tipoImpressora == 1) ImpressoraA4NFCe();
+    else if (tipoImpressora == 3) ImpressoraGraficoNFCe();
+    else ImpressoraBobina();
+    return tipoImpressora == 1 || tipoImpressora == 3;
 }
 
 void TdmNFe::ReimprimeNFCe(const QString& chave)

@@ -17,9 +17,14 @@ namespace pdv::core {
 class TDados;
 }
 
+class QPrinter;
+
 namespace pdv::peripherals {
 class TKitPosPrinter;
 class TKitNFeDANFeESCPOS;
+class TKitDFeReport;
+class TKitNFeDANFeRL;
+class TKitNFeDANFCeFortes;
 }  // namespace pdv::peripherals
 
 namespace pdv::nfe {
@@ -39,10 +44,29 @@ public:
     pdv::dfe::TKitNFe KitNFe;
     std::unique_ptr<pdv::peripherals::TKitPosPrinter> KitPosPrinter1;
     std::unique_ptr<pdv::peripherals::TKitNFeDANFeESCPOS> KitNFeDANFeESCPOS1;
+    // Page layouts: the A4 DANFE of an NF-e (margins 5 mm), the NFC-e on an
+    // A4 sheet (QR code and logo beside the texts, items on one line, no tax
+    // line, margins 0.7 mm) and on a graphic roll printer (QR code and logo
+    // beside the texts, items on two lines in a monospace font, margins 4 mm
+    // left and right, 5 mm top and bottom).
+    std::unique_ptr<pdv::peripherals::TKitNFeDANFeRL> KitNFeDANFeRL1;
+    std::unique_ptr<pdv::peripherals::TKitNFeDANFCeFortes> KitNFeDANFCeFortesA41;
+    std::unique_ptr<pdv::peripherals::TKitNFeDANFCeFortes> DANFCeFortesBobina;
+    // Called before a page printout is spooled; tests turn the printer into
+    // a PDF file so no real queue is touched.
+    std::function<void(QPrinter&)> OnConfigurarImpressora;
 
     // The NFC-e receipt on the module's own ESC/POS printer, configured from
     // the terminal row (model, port, speed, columns, spacing, margins).
     void ImpressoraBobina(const QString& tipo = QStringLiteral("NFCe"));
+    // The A4 DANFE of an NF-e: PDF folder PATHPDF_NFE, credit lines of
+    // CONFIG, the company's logo.
+    void ImpressoraA4NFe(const QString& tipo = QStringLiteral("NFe"));
+    // The NFC-e on a page printer (A4) or a graphic roll printer: PDF folder
+    // PATHPDF, the terminal's IMPRESSORA_FORTESREPORT (empty: the default
+    // printer), preview when its IMPRIME_PREVIEW is 'S'.
+    void ImpressoraA4NFCe(const QString& tipo = QStringLiteral("NFCe"));
+    void ImpressoraGraficoNFCe(const QString& tipo = QStringLiteral("NFCe"));
 
     // Tipo "NFe" or "NFCe". Throws "Configure os parâmetros para emissão do
     // NFe/NFCe!" when the company has no parameters row.
@@ -65,6 +89,8 @@ public:
     // QR code as a picture. Throws with a Portuguese message when the XML
     // holds no NFC-e.
     QByteArray PdfDANFCe(const QString& xml);
+    // The A4 DANFE of a stored NF-e (model 55) as a PDF.
+    QByteArray PdfDANFe(const QString& xml);
 
     // Prints a stored document. `situacao` is the record's letter: '3' or
     // 'C' prints it marked as cancelled; '2' or 'T' also writes its PDF
@@ -121,6 +147,12 @@ public:
 
 private:
     int TipoImpressoraTerminal();
+    void CriarLayoutsPagina();
+    void LinhasDeCreditoELogo(pdv::peripherals::TKitDFeReport& danfe, const char* colunaPdf);
+    void ImpressoraPaginaNFCe(pdv::peripherals::TKitNFeDANFCeFortes& danfe);
+    // The NFC-e layout of the terminal's printer kind (TIPOIMPRESSORA 1 A4,
+    // 3 graphic roll, anything else the ESC/POS roll); true for a page layout.
+    bool ImpressoraDoTerminal(int tipoImpressora);
     pdv::core::TDados& dados_;
     QString ultimoPDF_;
 };

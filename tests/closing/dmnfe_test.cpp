@@ -13,7 +13,11 @@
 #include "support/SefazStandIn.h"
 #include "support/TestDb.h"
 
+#include "support/PdfFerramentas.h"
+
 #include <gtest/gtest.h>
+
+#include <QPrinter>
 
 #include <QFile>
 #include <filesystem>
@@ -246,17 +250,23 @@ protected:
 
 }  // namespace
 
-TEST_F(EmissaoSeamTest, ImpressoraDePaginaAvisaQueNadaFoiImpresso)
+TEST_F(EmissaoSeamTest, ImpressoraGraficaImprimeAPaginaENadaNaBobina)
 {
     db.execute("update VENDAS_TERMINAIS set TIPOIMPRESSORA = '3'");
+    const QString spool = QString::fromStdString(pasta) + "/spool.pdf";
+    dm->OnConfigurarImpressora = [&](QPrinter& p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(spool);
+    };
     venda(1);
-    ExpectDesfecho(servicos.emissaoFiscal(*dados, 1), Desfecho::Estado::Feito, "a NFC-e não foi impressa");
+    const Desfecho d = servicos.emissaoFiscal(*dados, 1);
+    ExpectDesfecho(d, Desfecho::Estado::Feito, "");
+    EXPECT_FALSE(d.motivo.contains(QString::fromUtf8("não foi impressa"))) << d.motivo.toStdString();
     EXPECT_EQ(situacao(1), "T");
     EXPECT_FALSE(QFile::exists(cupom)) << "nothing may reach the roll port (receipt or drawer)";
-    // Still stored for a reprint once the terminal prints on the roll.
-    db.execute("update VENDAS_TERMINAIS set TIPOIMPRESSORA = '2'");
-    dm->ReimprimeNFCe(db.scalar("select CHAVE from NFCE_MASTER where FK_VENDA = 1").toString());
-    EXPECT_TRUE(impresso().contains("PAO"));
+    const QString t = pdv::test::TextoDoPdf(spool);
+    EXPECT_TRUE(t.contains("PAO")) << t.toStdString();
+    EXPECT_TRUE(t.contains("LOJA TESTE LTDA"));
 }
 
 TEST_F(EmissaoSeamTest, ContingenciaPerguntaRegrasSeguramEErrosTemPrefixo)

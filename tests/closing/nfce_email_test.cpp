@@ -8,10 +8,16 @@
 #include "platform/ui/ModalTesting.h"
 #include "support/SefazStandIn.NFCe.h"
 #include "support/SefazStandIn.h"
+#include "dfe/KitNFeConfiguracoes.h"
+#include "dfe/KitNFeNotasFiscais.h"
+#include "support/NFeFixtures.h"
+#include "support/PdfFerramentas.h"
 #include "support/SmtpStandIn.h"
 #include "support/TestDb.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 using namespace pdv::closing;
 using namespace pdv::dfe;
@@ -140,6 +146,32 @@ TEST_F(NFCeEmailTest, StoredNFCeGoesWithItsXmlAndReceiptInTheCompanysName)
     ASSERT_NO_THROW(dm.EnviarEmal("", "1", "X", xml));
     ASSERT_EQ(smtp.messages().size(), 2u);
     EXPECT_EQ(smtp.messages()[1].rcptTo, std::vector<std::string>{"contato@padaria.com.br"});
+}
+
+TEST_F(NFCeEmailTest, StoredNFeGoesWithItsA4Danfe)
+{
+    pdv::dfe::TKitNFe kit;
+    kit.Configuracoes().Geral().SetModeloDF(pdv::nfe::moNFe);
+    kit.NotasFiscais().Add().NFe().Assign(pdv::test::NFeTeste(3));
+    const QString xml = QString::fromStdString(kit.NotasFiscais().Items(0).GerarXML());
+    db.execute("insert into VENDAS_PARAMETROS (EMPRESA, AMBIENTE, TIPO_APLICATIVO) values (1, 0, 'N')");
+    SmtpStandIn smtp(servidor());
+    contaEmail(smtp);
+    TdmNFe dm(*dados);
+    prepara(dm);
+    ASSERT_NO_THROW(dm.EnviarEmal("cliente@exemplo.com.br", "123", "Cliente", xml));
+    ASSERT_EQ(smtp.messages().size(), 1u);
+    const ParsedMail p = ParsedMail::parse(smtp.messages()[0].data);
+    ASSERT_EQ(p.attachments.size(), 2u);
+    EXPECT_EQ(p.attachments[1].contentType.rfind("application/pdf", 0), 0u);
+    const QString arq = QString(PDV_TEST_BINARY_DIR) + "/email-nfe-danfe.pdf";
+    QFile f(arq);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray::fromStdString(p.attachments[1].data));
+    f.close();
+    const QString t = pdv::test::TextoDoPdf(arq);
+    EXPECT_TRUE(t.contains("DANFE")) << t.left(500).toStdString();
+    EXPECT_TRUE(t.contains("CLIENTE DESTINO S.A."));
 }
 
 TEST_F(NFCeEmailTest, CompanyWithoutAddressSendsNothingAndErrorsHideThePassword)

@@ -182,13 +182,8 @@ TEST_F(ReimpressaoTest, ReimprimePelaChaveNaBobina)
     falha([&] { dm.ReimprimeNFCe("' or '1'='1"); }, "NFC-e não encontrado!");
     EXPECT_TRUE(impresso().isEmpty());
 
-    terminal("1");
-    falha([&] { dm.ReimprimeNFCe(autorizada.chave); },
-          "A impressão da NFC-e em impressora de página (A4 ou gráfica) não está disponível neste terminal. "
-          "Configure o terminal para a impressora de bobina.");
-    falha([&] { dm.ImprimirNFe(autorizada.xml, "T", "NFe", {}, {}, {}); },
-          "A impressão do DANFE da NF-e em folha A4 não está disponível neste terminal.");
     falha([&] { dm.ImprimirNFe("", "T", "NFCe", {}, {}, {}); }, "XML da NFC-e não informado ou inválido.");
+    falha([&] { dm.ImprimirNFe("<nada/>", "T", "NFe", {}, {}, {}); }, "XML da NF-e não informado ou inválido.");
 }
 
 TEST_F(ReimpressaoTest, CanceladaMarcadaSemPdfAutorizadaComPdf)

@@ -10,6 +10,8 @@ namespace pdv {
 
 // A UTF-8 text (a literal of these sources) as a QString.
 inline QString FromUtf8(const char* utf8) { return QString::fromUtf8(utf8); }
+// A UTF-8 text of the std::string layers (a document's value) as a QString.
+inline QString FromUtf8(const std::string& utf8) { return QString::fromStdString(utf8); }
 // A QString as UTF-8 bytes.
 inline std::string ToUtf8(const QString& texto) { return texto.toStdString(); }
 // `texto` centred in `largura` characters between runs of `preenche` (the odd

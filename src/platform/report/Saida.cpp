@@ -1,0 +1,333 @@
+// Drawing a composed document on a device, and the outputs built on it.
+#include "platform/report/Relatorio.h"
+#include "platform/report/RelatorioInterno.h"
+
+#include "peripherals/image/KitImage.h"
+#include "platform/host/PrivateFiles.h"
+#include "platform/ui/Modal.h"
+
+#include <QBuffer>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPixmap>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace pdv::report {
+
+namespace {
+
+QRectF Px(const QRectF& r, double k) { return {r.x() * k, r.y() * k, r.width() * k, r.height() * k}; }
+
+void DesenharTexto(QPainter& p, const Texto& t, double k)
+{
+    if (t.texto.isEmpty()) return;
+    Fonte f = t.fonte;
+    QStringList linhas;
+    switch (t.ajuste) {
+    case Ajuste::Quebrar:
+        linhas = QuebrarTexto(t.texto, f, t.r.width());
+        break;
+    case Ajuste::Cortar:
+        linhas = QString(t.texto).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n'));
+        break;
+    case Ajuste::Encolher: {
+        QString uma = t.texto.simplified();
+        f = FonteQueCabe(uma, f, t.r.width());
+        linhas = {uma};
+        break;
+    }
+    }
+    const double lh = AlturaLinha(f);
+    // Lines that do not fit the box are left out (the first one is always drawn).
+    const int cabem = std::max(1, static_cast<int>(std::floor((t.r.height() + 0.01) / lh)));
+    if (linhas.size() > cabem) linhas = linhas.mid(0, cabem);
+    const double total = linhas.size() * lh;
+    double y = t.r.top();
+    if (t.alinhamento & Qt::AlignVCenter) y += (t.r.height() - total) / 2;
+    else if (t.alinhamento & Qt::AlignBottom) y += t.r.height() - total;
+
+    const QFont q = FonteQt(f);
+    p.setFont(q);
+    p.setPen(t.cor);
+    const QFontMetricsF fm(q, p.device());
+    const bool cortar = t.ajuste == Ajuste::Cortar;
+    if (cortar) {
+        p.save();
+        p.setClipRect(Px(t.r, k));
+    }
+    for (const QString& l : linhas) {
+        const double w = fm.horizontalAdvance(l);
+        double x = t.r.left() * k;
+        if (t.alinhamento & Qt::AlignHCenter) x += (t.r.width() * k - w) / 2;
+        else if (t.alinhamento & Qt::AlignRight) x += t.r.width() * k - w;
+        // Plain text: drawText(point, text) never interprets markup.
+        p.drawText(QPointF(x, y * k + fm.ascent()), l);
+        y += lh;
+    }
+    if (cortar) p.restore();
+    p.setPen(Qt::black);
+}
+
+void DesenharCode128(QPainter& p, const Code128& c, double k)
+{
+    const std::vector<int> m = ModulosCode128(c.dados);
+    int total = 0;
+    for (int w : m) total += w;
+    if (total == 0) return;
+    const QRectF r = Px(c.r, k);
+    const double modulo = r.width() / total;
+    double x = r.left();
+    for (size_t i = 0; i < m.size(); ++i) {
+        const double w = m[i] * modulo;
+        if (i % 2 == 0) p.fillRect(QRectF(x, r.top(), w, r.height()), Qt::black);
+        x += w;
+    }
+}
+
+void DesenharQR(QPainter& p, const CodigoQR& q, double k)
+{
+    if (q.dados.isEmpty()) return;
+    pdv::peripherals::TKitBitmap bmp;
+    pdv::peripherals::PintarQRCode(q.dados.toStdString(), bmp);
+    if (bmp.Width == 0) return;
+    const QRectF r = Px(q.r, k);
+    const double lado = std::min(r.width(), r.height());
+    const double modulo = lado / bmp.Width;
+    const double x0 = r.left() + (r.width() - lado) / 2, y0 = r.top() + (r.height() - lado) / 2;
+    // Runs of dark modules as rectangles: sharp at any resolution.
+    for (int y = 0; y < bmp.Height; ++y)
+        for (int x = 0; x < bmp.Width;) {
+            if (bmp.Pixel(x, y) != 0) {
+                ++x;
+                continue;
+            }
+            int fim = x;
+            while (fim < bmp.Width && bmp.Pixel(fim, y) == 0) ++fim;
+            p.fillRect(QRectF(x0 + x * modulo, y0 + y * modulo, (fim - x) * modulo + 0.05, modulo + 0.05), Qt::black);
+            x = fim;
+        }
+}
+
+}  // namespace
+
+void DesenharPagina(QPainter& p, const PaginaComposta& pagina, double k)
+{
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::black);
+    for (const Item& item : pagina.itens) {
+        std::visit(
+            [&](const auto& i) {
+                using T = std::decay_t<decltype(i)>;
+                if constexpr (std::is_same_v<T, Texto>) {
+                    DesenharTexto(p, i, k);
+                } else if constexpr (std::is_same_v<T, Linha>) {
+                    p.setPen(QPen(Qt::black, std::max(0.5, i.espessura * k)));
+                    p.drawLine(i.de * k, i.ate * k);
+                    p.setPen(Qt::black);
+                } else if constexpr (std::is_same_v<T, Caixa>) {
+                    const QRectF r = Px(i.r, k);
+                    if (i.fundo.alpha() > 0) p.fillRect(r, i.fundo);
+                    if (i.espessura > 0) {
+                        p.setPen(QPen(Qt::black, std::max(0.5, i.espessura * k)));
+                        p.setBrush(Qt::NoBrush);
+                        p.drawRect(r);
+                        p.setPen(Qt::black);
+                    }
+                } else if constexpr (std::is_same_v<T, Imagem>) {
+                    if (i.imagem.isNull()) return;
+                    QRectF r = Px(i.r, k);
+                    if (i.proporcional) {
+                        QSizeF s = QSizeF(i.imagem.size()).scaled(r.size(), Qt::KeepAspectRatio);
+                        r = QRectF(r.left() + (r.width() - s.width()) / 2, r.top() + (r.height() - s.height()) / 2,
+                                   s.width(), s.height());
+                    }
+                    p.drawImage(r, i.imagem);
+                } else if constexpr (std::is_same_v<T, Code128>) {
+                    DesenharCode128(p, i, k);
+                } else if constexpr (std::is_same_v<T, CodigoQR>) {
+                    DesenharQR(p, i, k);
+                }
+            },
+            item);
+    }
+}
+
+namespace {
+
+QPageSize Tamanho(const PaginaComposta& p)
+{
+    return QPageSize(p.tamanho, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+}
+
+}  // namespace
+
+void GravarPDF(const Documento& d, QIODevice& saida)
+{
+    if (d.paginas.empty()) throw ErroRelatorio("O relatório não tem páginas.");
+    QPdfWriter pdf(&saida);
+    constexpr int dpi = 600;
+    pdf.setResolution(dpi);
+    pdf.setCreator(QStringLiteral("PDV"));
+    pdf.setTitle(d.titulo);
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    pdf.setPageSize(Tamanho(d.paginas.front()));
+    QPainter p;
+    if (!p.begin(&pdf)) throw ErroRelatorio("Não foi possível gerar o PDF do relatório.");
+    const double k = dpi / 25.4;
+    for (size_t n = 0; n < d.paginas.size(); ++n) {
+        if (n > 0) {
+            pdf.setPageSize(Tamanho(d.paginas[n]));
+            pdf.newPage();
+        }
+        DesenharPagina(p, d.paginas[n], k);
+    }
+    if (!p.end()) throw ErroRelatorio("Não foi possível gerar o PDF do relatório.");
+}
+
+QByteArray PDF(const Documento& d)
+{
+    QByteArray b;
+    QBuffer buf(&b);
+    buf.open(QIODevice::WriteOnly);
+    GravarPDF(d, buf);
+    return b;
+}
+
+void GravarPDF(const Documento& d, const QString& arquivo)
+{
+    const QFileInfo fi(arquivo);
+    if (!pdv::host::makePrivateDir(fi.absolutePath()))
+        throw ErroRelatorio(("Não foi possível criar a pasta do PDF: " + fi.absolutePath()).toStdString());
+    // The finished file replaces the target; a failure keeps an earlier one
+    // and leaves no half-written PDF.
+    QSaveFile f(arquivo);
+    if (!pdv::host::openPrivate(f))
+        throw ErroRelatorio(QStringLiteral("Não foi possível gravar o PDF em \"%1\": %2")
+                                .arg(arquivo, f.errorString())
+                                .toStdString());
+    try {
+        GravarPDF(d, f);
+    } catch (...) {
+        f.cancelWriting();
+        throw;
+    }
+    if (!f.commit())
+        throw ErroRelatorio(QStringLiteral("Não foi possível gravar o PDF em \"%1\": %2")
+                                .arg(arquivo, f.errorString())
+                                .toStdString());
+}
+
+void Imprimir(const Documento& d, const Impressao& i)
+{
+    if (d.paginas.empty()) throw ErroRelatorio("O relatório não tem páginas.");
+    const QString nome = i.impressora.trimmed();
+    // Never fall back to another queue than the one named.
+    if (!nome.isEmpty() && !QPrinterInfo::availablePrinterNames().contains(nome))
+        throw ErroRelatorio(QStringLiteral("Impressora \"%1\" não encontrada.").arg(nome).toStdString());
+    QPrinter printer(QPrinter::HighResolution);
+    if (!nome.isEmpty()) printer.setPrinterName(nome);
+    printer.setFullPage(true);
+    printer.setPageLayout(QPageLayout(Tamanho(d.paginas.front()), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    printer.setDocName(i.nomeTrabalho.isEmpty() ? d.titulo : i.nomeTrabalho);
+    printer.setCopyCount(std::max(1, i.copias));
+    if (i.configurar) i.configurar(printer);
+    if (printer.outputFormat() == QPrinter::NativeFormat && printer.printerName().isEmpty())
+        throw ErroRelatorio("Nenhuma impressora disponível para imprimir o relatório.");
+    QPainter p;
+    if (!p.begin(&printer))
+        throw ErroRelatorio(QStringLiteral("Não foi possível iniciar a impressão em \"%1\".")
+                                .arg(printer.printerName())
+                                .toStdString());
+    const double k = printer.resolution() / 25.4;
+    for (size_t n = 0; n < d.paginas.size(); ++n) {
+        if (n > 0) {
+            printer.setPageSize(Tamanho(d.paginas[n]));
+            printer.newPage();
+        }
+        DesenharPagina(p, d.paginas[n], k);
+    }
+    if (!p.end()) throw ErroRelatorio("Falha ao concluir a impressão do relatório.");
+}
+
+QImage RenderizarPagina(const Documento& d, int pagina, int dpi)
+{
+    if (pagina < 0 || pagina >= d.quantidadePaginas()) throw ErroRelatorio("Página inexistente no relatório.");
+    const PaginaComposta& pg = d.paginas[static_cast<size_t>(pagina)];
+    const double k = dpi / 25.4;
+    QImage img(std::max(1, static_cast<int>(std::lround(pg.tamanho.width() * k))),
+               std::max(1, static_cast<int>(std::lround(pg.tamanho.height() * k))), QImage::Format_RGB32);
+    const int dpm = static_cast<int>(std::lround(dpi / 0.0254));
+    img.setDotsPerMeterX(dpm);
+    img.setDotsPerMeterY(dpm);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    DesenharPagina(p, pg, k);
+    p.end();
+    return img;
+}
+
+bool Visualizar(const Documento& d, const Impressao& i)
+{
+    QDialog dlg;
+    dlg.setObjectName(QStringLiteral("frmVisualizarRelatorio"));
+    dlg.setWindowTitle(d.titulo.isEmpty() ? QStringLiteral("Visualizar") : d.titulo);
+    auto* layout = new QVBoxLayout(&dlg);
+    auto* area = new QScrollArea(&dlg);
+    auto* folhas = new QWidget;
+    auto* colunas = new QVBoxLayout(folhas);
+    for (int n = 0; n < d.quantidadePaginas(); ++n) {
+        auto* l = new QLabel(folhas);
+        l->setObjectName(QStringLiteral("pagina%1").arg(n + 1));
+        l->setPixmap(QPixmap::fromImage(RenderizarPagina(d, n, 96)));
+        colunas->addWidget(l);
+    }
+    area->setWidget(folhas);
+    layout->addWidget(area);
+    auto* botoes = new QHBoxLayout;
+    auto* imprimir = new QPushButton(QStringLiteral("Imprimir"), &dlg);
+    imprimir->setObjectName(QStringLiteral("btnImprimir"));
+    auto* fechar = new QPushButton(QStringLiteral("Fechar"), &dlg);
+    fechar->setObjectName(QStringLiteral("btnFechar"));
+    botoes->addStretch();
+    botoes->addWidget(imprimir);
+    botoes->addWidget(fechar);
+    layout->addLayout(botoes);
+    dlg.resize(900, 700);
+
+    bool impresso = false;
+    std::exception_ptr erro;
+    QObject::connect(imprimir, &QPushButton::clicked, &dlg, [&] {
+        // An error must not cross Qt's event handling: it is raised again
+        // once the window is closed.
+        try {
+            Imprimir(d, i);
+            impresso = true;
+        } catch (...) {
+            erro = std::current_exception();
+        }
+        dlg.accept();
+    });
+    QObject::connect(fechar, &QPushButton::clicked, &dlg, &QDialog::reject);
+    pdv::ui::execModal(dlg);
+    if (erro) std::rethrow_exception(erro);
+    return impresso;
+}
+
+}  // namespace pdv::report

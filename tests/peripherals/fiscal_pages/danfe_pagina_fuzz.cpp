@@ -1,0 +1,48 @@
+// libFuzzer entry for the page DANFE layouts: any stored XML the reader
+// accepts must compose into pages (A4 NF-e, A4 and roll NFC-e) or end in one
+// of the layer's exceptions, never in a crash or a hang, whatever texts,
+// amounts and keys the document carries.
+#include <QGuiApplication>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "dfe/KitDFe.Conversao.h"
+#include "nfe/KitNFe.XmlReader.h"
+#include "peripherals/fiscal_pages/KitNFeDANFCeFortes.h"
+#include "peripherals/fiscal_pages/KitNFeDANFeRL.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static QGuiApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size > 20000) return 0;  // a DANFE of a few hundred items is already covered by the tests
+    pdv::nfe::TNFe nfe;
+    pdv::nfe::TNFeXmlReader r(nfe);
+    r.Arquivo.assign(reinterpret_cast<const char*>(data), size);
+    try {
+        r.LerXml();
+    } catch (const std::exception&) {
+        return 0;
+    }
+    try {
+        pdv::peripherals::TKitNFeDANFeRL a4;
+        a4.Compor(nfe);
+        pdv::peripherals::TKitNFeDANFCeFortes rolo;
+        rolo.Compor(nfe);
+        rolo.LarguraBobina = 210;
+        rolo.SetImprimeEmUmaLinha(true);
+        rolo.Compor(nfe);
+    } catch (const pdv::report::ErroRelatorio&) {
+    } catch (const pdv::dfe::EKitException&) {
+    }
+    return 0;
+}
