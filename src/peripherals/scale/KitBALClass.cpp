@@ -238,7 +238,7 @@ void TKitBALClass::SolicitarPeso()
     fpDevice->EnviaString(std::string(1, ENQ));
 }
 
-void TKitBALClass::LeSerial(int MillisecTimeOut)
+void TKitBALClass::LeEInterpreta(int MillisecTimeOut)
 {
     fpUltimoPesoLido = 0;
     fpUltimaResposta.clear();
@@ -249,6 +249,11 @@ void TKitBALClass::LeSerial(int MillisecTimeOut)
     } catch (...) {
         fpUltimoPesoLido = -9;
     }
+}
+
+void TKitBALClass::LeSerial(int MillisecTimeOut)
+{
+    LeEInterpreta(MillisecTimeOut);
     GravarLog("              UltimoPesoLido: " + ValorTexto(fpUltimoPesoLido) + " - Resposta: " + fpUltimaResposta);
 }
 

@@ -97,6 +97,9 @@ public:
     double UltimoPesoLido() const { return fpUltimoPesoLido; }
 
 protected:
+    // One answer read and interpreted; a device failure counts as -9. Each
+    // model logs the outcome its own way afterwards.
+    void LeEInterpreta(int MillisecTimeOut);
     void GravarLog(const std::string& texto, bool traduz = false, bool adicionaTempo = true);
     void Pausar(int ms);
     static std::string Hora();  // hh:nn:ss:zzz

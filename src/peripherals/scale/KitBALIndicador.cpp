@@ -237,15 +237,7 @@ double TKitBALWeighTRUTest::InterpretarRepostaPeso(const std::string& a)
 
 void TKitBALSiciliano::LeSerial(int MillisecTimeOut)
 {
-    fpUltimoPesoLido = 0;
-    fpUltimaResposta.clear();
-    try {
-        fpUltimaResposta = fpDevice->LeResposta(MillisecTimeOut);
-        GravarLog(" - " + Hora() + " RX <- " + fpUltimaResposta);
-        fpUltimoPesoLido = InterpretarRepostaPeso(fpUltimaResposta);
-    } catch (...) {
-        fpUltimoPesoLido = -9;
-    }
+    LeEInterpreta(MillisecTimeOut);
     GravarLog("              UltimoPesoLido: " + ValorTexto(fpUltimoPesoLido) + " - Resposta: " + fpUltimaResposta +
               " - Protocolo: " + fpProtocolo);
 }

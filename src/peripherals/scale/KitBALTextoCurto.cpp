@@ -239,15 +239,7 @@ double TKitBALMagellan::InterpretarRepostaPeso(const std::string& a)
 
 void TKitBALLider::LeSerial(int MillisecTimeOut)
 {
-    fpUltimoPesoLido = 0;
-    fpUltimaResposta.clear();
-    try {
-        fpUltimaResposta = fpDevice->LeResposta(MillisecTimeOut);
-        GravarLog(" - " + Hora() + " RX <- " + fpUltimaResposta);
-        fpUltimoPesoLido = InterpretarRepostaPeso(fpUltimaResposta);
-    } catch (...) {
-        fpUltimoPesoLido = -9;
-    }
+    LeEInterpreta(MillisecTimeOut);
     GravarLog("              UltimoPesoLido: " + ValorTexto(fpUltimoPesoLido) + " , Resposta: " + fpUltimaResposta);
 }
 

@@ -69,15 +69,7 @@ double TKitBALSelfCheckout::LeCampo(const std::string& campoIn)
 
 void TKitBALSelfCheckout::LeSerialComProtocolo(int MillisecTimeOut)
 {
-    fpUltimoPesoLido = 0;
-    fpUltimaResposta.clear();
-    try {
-        fpUltimaResposta = fpDevice->LeResposta(MillisecTimeOut);
-        GravarLog(" - " + Hora() + " RX <- " + fpUltimaResposta);
-        fpUltimoPesoLido = InterpretarRepostaPeso(fpUltimaResposta);
-    } catch (...) {
-        fpUltimoPesoLido = -9;
-    }
+    LeEInterpreta(MillisecTimeOut);
     GravarLog("              UltimoPesoLido: " + ValorTexto(fpUltimoPesoLido) + " - Resposta: " + fpUltimaResposta +
               " - Protocolo: " + fpProtocolo);
 }
