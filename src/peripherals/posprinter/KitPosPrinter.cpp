@@ -1,4 +1,5 @@
 #include "peripherals/posprinter/KitPosPrinter.h"
+#include "platform/kit/KitDateTime.h"
 #include "platform/kit/KitStr.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <sys/time.h>
 #include <thread>
 
 #include "peripherals/escpos/KitEscPosDialetos.h"
@@ -58,18 +58,6 @@ std::string ReplaceAll(std::string s, const std::string& de, const std::string& 
     }
     r.append(s, pos);
     return r;
-}
-
-std::string Agora(const char* formato) {
-    timeval tv{};
-    gettimeofday(&tv, nullptr);
-    tm t{};
-    localtime_r(&tv.tv_sec, &t);
-    char buf[64];
-    std::strftime(buf, sizeof buf, formato, &t);
-    char ms[8];
-    std::snprintf(ms, sizeof ms, ":%03d", static_cast<int>(tv.tv_usec / 1000));
-    return std::string(buf) + ms;
 }
 
 }  // namespace
@@ -225,14 +213,14 @@ void TKitPosPrinter::GravarLog(const std::string& texto, bool traduz, bool adici
     if (tratado || ArqLOG.empty()) return;
     std::ofstream f(ArqLOG, std::ios::app | std::ios::binary);
     if (!f) return;
-    if (adicionaTempo) f << "-- " << Agora("%d/%m %H:%M:%S") << " - ";
+    if (adicionaTempo) f << "-- " << pdv::AgoraComMilissegundos("%d/%m %H:%M:%S") << " - ";
     f << linha << "\r\n";
 }
 
 void TKitPosPrinter::Ativar() {
     if (ativo_) return;
     const std::string linha(80, '-');
-    std::string log = linha + "\r\n" + "ATIVAR - " + Agora("%d/%m/%y %H:%M:%S") + "\r\n" +
+    std::string log = linha + "\r\n" + "ATIVAR - " + pdv::AgoraComMilissegundos("%d/%m/%y %H:%M:%S") + "\r\n" +
                       "  - Modelo.: " + dialeto_->ModeloStr + "\r\n" + "  - TimeOut: " +
                       std::to_string(Device.TimeOut) + " milissegundos\r\n" + "  - Porta..: " + Device.Porta() +
                       "\r\n" + "  - Tipo...: " + DeviceTipoNome(Device.Tipo()).substr(2) + "\r\n";
@@ -256,7 +244,7 @@ void TKitPosPrinter::Ativar() {
 void TKitPosPrinter::Desativar() {
     if (!ativo_) return;
     const std::string linha(80, '-');
-    GravarLog(linha + "\r\nDESATIVAR - " + Agora("%d/%m/%y %H:%M:%S") + "\r\n" + linha, false, false);
+    GravarLog(linha + "\r\nDESATIVAR - " + pdv::AgoraComMilissegundos("%d/%m/%y %H:%M:%S") + "\r\n" + linha, false, false);
     ativo_ = false;
     inicializada_ = false;
     temGuilhotina_ = temCheque_ = temAutenticacao_ = temMICR_ = -2;

@@ -1,6 +1,7 @@
 #include "peripherals/scale/KitBALClass.h"
 
 #include "peripherals/scale/KitBAL.h"
+#include "platform/kit/KitDateTime.h"
 #include "platform/kit/KitStr.h"
 
 #include <chrono>
@@ -8,7 +9,6 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
-#include <sys/time.h>
 #include <thread>
 
 namespace pdv {
@@ -155,19 +155,6 @@ using namespace balanca;
 
 namespace {
 
-std::string Agora(const char* formato)
-{
-    timeval tv{};
-    gettimeofday(&tv, nullptr);
-    tm t{};
-    localtime_r(&tv.tv_sec, &t);
-    char buf[64];
-    std::strftime(buf, sizeof buf, formato, &t);
-    char ms[8];
-    std::snprintf(ms, sizeof ms, ":%03d", static_cast<int>(tv.tv_usec / 1000));
-    return std::string(buf) + ms;
-}
-
 }  // namespace
 
 TKitBALClass::TKitBALClass(TKitBAL* owner)
@@ -179,7 +166,7 @@ TKitBALClass::TKitBALClass(TKitBAL* owner)
 
 TKitBALClass::~TKitBALClass() = default;
 
-std::string TKitBALClass::Hora() { return Agora("%H:%M:%S"); }
+std::string TKitBALClass::Hora() { return pdv::AgoraComMilissegundos("%H:%M:%S"); }
 
 void TKitBALClass::Pausar(int ms)
 {
@@ -203,7 +190,7 @@ void TKitBALClass::GravarLog(const std::string& textoIn, bool traduz, bool adici
     if (OnGravarLog) OnGravarLog(texto, tratado);
     if (tratado || ArqLOG.empty()) return;
     try {
-        if (adicionaTempo) texto = "-- " + Agora("%d/%m %H:%M:%S") + " - " + texto;
+        if (adicionaTempo) texto = "-- " + pdv::AgoraComMilissegundos("%d/%m %H:%M:%S") + " - " + texto;
         std::ofstream f(ArqLOG, std::ios::app | std::ios::binary);
         if (f) f << texto << "\r\n";
     } catch (...) {
@@ -215,7 +202,7 @@ void TKitBALClass::Ativar()
 {
     if (fAtivo) return;
     const std::string linha(80, '-');
-    GravarLog("\r\n" + linha + "\r\n" + "ATIVAR - " + Agora("%d/%m/%y %H:%M:%S") + " - Modelo: " + fpModeloStr +
+    GravarLog("\r\n" + linha + "\r\n" + "ATIVAR - " + pdv::AgoraComMilissegundos("%d/%m/%y %H:%M:%S") + " - Modelo: " + fpModeloStr +
               " - Porta: " + fpDevice->Porta() + "         Device: " + DeviceTipoNome(fpDevice->Tipo()) + " " +
               fpDevice->ParamsString() + "\r\n" + linha + "\r\n");
     if (!fpDevice->Porta().empty()) fpDevice->Ativar();

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include <sys/time.h>
+
 namespace pdv {
 
 namespace {
@@ -247,6 +249,19 @@ std::string FormatUtcOffset(int minutes)
 std::string FormatIsoDateTimeOffset(TDateTime local, int offsetMinutes)
 {
     return FormatIsoDateTime(local) + FormatUtcOffset(offsetMinutes);
+}
+
+std::string AgoraComMilissegundos(const char* formato)
+{
+    timeval tv{};
+    gettimeofday(&tv, nullptr);
+    tm t{};
+    localtime_r(&tv.tv_sec, &t);
+    char buf[64];
+    std::strftime(buf, sizeof buf, formato, &t);
+    char ms[8];
+    std::snprintf(ms, sizeof ms, ":%03d", static_cast<int>(tv.tv_usec / 1000));
+    return std::string(buf) + ms;
 }
 
 }  // namespace pdv

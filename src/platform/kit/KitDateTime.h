@@ -59,4 +59,8 @@ std::string FormatUtcOffset(int minutes);
 // yyyy-mm-ddThh:nn:ss followed by the offset.
 std::string FormatIsoDateTimeOffset(TDateTime local, int offsetMinutes);
 
+// The local wall clock now in strftime's `formato`, followed by ":zzz"
+// milliseconds: the time stamp of device logs.
+std::string AgoraComMilissegundos(const char* formato);
+
 }  // namespace pdv
