@@ -1,6 +1,6 @@
 #pragma once
 // Binding to the SAT device library that the manufacturer supplies, with the
-// sixteen functions of the SAT technical specification, loaded at run time.
+// sixteen functions of the "ER SAT" technical requirements, loaded at run time.
 // Every answer is copied at once out of the library's own buffer.
 //
 // The C and the standard calling conventions of the 32-bit Windows libraries

@@ -1,5 +1,5 @@
 #pragma once
-// CF-e XML writer (layout of the SAT technical specification, "ER SAT").
+// CF-e XML writer (layout of the "ER SAT" technical requirements).
 // Application form: only what the commercial application supplies, the sale
 // data handed to the device. Complete form: the whole coupon as the device
 // gives it back. Problems of content never raise: they become alert lines of

@@ -1,6 +1,6 @@
 #pragma once
 // A SAT device in test mode, for the tests of the SAT path: it answers the
-// sixteen commands of the SAT technical specification with '|'-separated
+// sixteen commands of the "ER SAT" technical requirements with '|'-separated
 // texts, checks the sale data against the test schema of the application
 // form before authorising it, and builds the authorised CF-e (numbers, key
 // with its check digit, device values, totals, signature blocks).
