@@ -306,7 +306,15 @@ DadosRelatorio dadosRelatorio(pdv::core::TDados& dados, TResumo& resumo, Currenc
 void ImprimeRelatorio(pdv::core::TDados& dados, const QString& modelo, const DadosRelatorio& d, int copias)
 {
     const auto linhas = LayoutBobina(modelo, d);
-    if (!linhas) throw std::runtime_error(QStringLiteral("Relatório não encontrado: %1").arg(modelo).toStdString());
+    if (!linhas) {
+        const auto pagina = LayoutPagina(modelo, d);
+        if (!pagina) throw std::runtime_error(QStringLiteral("Relatório não encontrado: %1").arg(modelo).toStdString());
+        pdv::report::Impressao i;
+        i.copias = copias;
+        i.nomeTrabalho = pagina->titulo;
+        pdv::report::Visualizar(pagina->compor(), i);
+        return;
+    }
     for (int i = 0; i < copias; ++i)
         if (!ImprimeNaBobina(dados, *linhas)) throw std::runtime_error("Erro ao imprimir!");
 }

@@ -4,6 +4,7 @@
 // the takings posted to the ledger per payment form and destination account,
 // the closing reports on the POS printer and the till account closed.
 #include "platform/money/currency.h"
+#include "platform/report/Relatorio.h"
 
 #include <QDateTime>
 #include <QString>
@@ -118,7 +119,12 @@ DadosRelatorio dadosRelatorio(pdv::core::TDados& dados, TResumo& resumo, pdv::Cu
 // language; nothing when no roll layout has that name.
 std::optional<QStringList> LayoutBobina(const QString& modelo, const DadosRelatorio& d);
 
-// Prints `modelo` (copies times) on the terminal's POS printer. Throws
+// The page layout registered under `modelo` ("RelResumoCaixaPadrao",
+// "RelResumoCaixa_Meia", "RelResumoCaixaA4_D"); nothing for any other name.
+std::optional<pdv::report::Relatorio> LayoutPagina(const QString& modelo, const DadosRelatorio& d);
+
+// Prints `modelo`: a roll layout (copies times) on the terminal's POS
+// printer, a page layout in the preview, from which it prints copies times. Throws
 // std::runtime_error "Relatório não encontrado: %s" for a name without a
 // layout, "Erro ao imprimir!" when the printer failed.
 void ImprimeRelatorio(pdv::core::TDados& dados, const QString& modelo, const DadosRelatorio& d, int copias = 1);

@@ -12,6 +12,7 @@
 #include "sale/uSuprimento_Sangria.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -293,6 +294,61 @@ TEST_F(CaixaFechamentoTest, CountedCashRulesAndReportChoice)
             EXPECT_EQ(QString::fromUtf8(e.what()), QString("Tipo de fechamento inválido: ") + tipo);
         }
     }
+}
+
+// The page forms: composed from the same data as the roll, the half sheet
+// on half an A4, the detailed form with the sales and products; printed from
+// the preview.
+TEST_F(CaixaFechamentoTest, PageClosingReportsInThePreview)
+{
+    periodoDoExemplo();
+    produto(901, "PAO DE QUEIJO", "7890000009012", "50");
+    db.execute("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, QTD, TOTAL) values (gen_id(GEN_VENDAS_DETALHE_ID, 1), "
+               "(select max(CODIGO) from VENDAS_MASTER), 901, 1, 50)");
+    TResumo r(*dados, dados->Lote, 1);
+    r.ExecutaSql(true);
+    r.RegistraDinheiro(c("118"));
+    const auto textos = [](const pdv::report::Documento& d) {
+        QStringList l;
+        for (const auto& p : d.paginas)
+            for (const auto& i : p.itens)
+                if (const auto* t = std::get_if<pdv::report::Texto>(&i)) l << t->texto;
+        return l.join('\n').toStdString();
+    };
+    const struct {
+        const char *tipo, *meia;
+        double altura;
+        bool detalhado;
+    } casos[] = {{"0", "N", 297, false}, {"0", "S", 148.5, false}, {"1", "", 297, true}};
+    for (const auto& k : casos) {
+        const EscolhaRelatorio e = EscolheRelatorio(k.tipo, k.meia);
+        const auto rel = LayoutPagina(e.modelo, dadosRelatorio(*dados, r, c("118"), e.detalhado));
+        ASSERT_TRUE(rel) << e.modelo.toStdString();
+        const pdv::report::Documento d = rel->compor();
+        ASSERT_EQ(d.quantidadePaginas(), 1) << e.modelo.toStdString();
+        EXPECT_DOUBLE_EQ(d.paginas[0].tamanho.height(), k.altura);
+        const std::string s = textos(d);
+        for (const char* v : {"RESUMO DO CAIXA", "ABERTURA DE CAIXA", "100,00", "PAGTO", "30,00", "120,00", "118,00", "-2,00",
+                              "CAIXA 01", "Página 1/1"})
+            EXPECT_NE(s.find(v), std::string::npos) << e.modelo.toStdString() << ": " << v;
+        EXPECT_EQ(s.find("VENDAS") != std::string::npos, k.detalhado) << e.modelo.toStdString();
+        EXPECT_EQ(s.find("PRODUTOS") != std::string::npos, k.detalhado) << e.modelo.toStdString();
+        EXPECT_EQ(s.find("PAO DE QUEIJO") != std::string::npos, k.detalhado) << e.modelo.toStdString();
+    }
+    EXPECT_FALSE(LayoutPagina("RelResumoCaixa80mm", dadosRelatorio(*dados, r, c("118"), false)));
+
+    // Through the terminal's setting: the preview opens, nothing reaches the roll.
+    db.execute("update VENDAS_TERMINAIS set TIPOFECHAMENTO = '1'");
+    bool visto = false;
+    modal->expectForm(
+        [&](QDialog& dlg) {
+            visto = true;
+            dlg.findChild<QPushButton*>("btnFechar")->click();
+        },
+        "frmVisualizarRelatorio");
+    ImprimeResumo(*dados, r, c("118"));
+    EXPECT_TRUE(visto);
+    EXPECT_EQ(impresso().find("RESUMO DO CAIXA"), std::string::npos);
 }
 
 TEST_F(CaixaFechamentoTest, TakingsPostedOncePerFormAndDestination)
