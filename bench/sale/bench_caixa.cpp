@@ -12,6 +12,7 @@
 #include "sale/ResumoCaixa.h"
 #include "sale/uResumoCaixa.h"
 #include "support/BancoBench.h"
+#include "support/BenchStats.h"
 #include "support/SemTela.h"
 
 #include <QApplication>
@@ -40,15 +41,9 @@ public:
     int exec(QDialog&) override { return 0; }
 };
 
-double mediana(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 void relata(const char* nome, const std::vector<double>& ms, double meta)
 {
-    std::printf("%-52s n=%zu  mediana %.2f ms  max %.2f ms  (meta < %.0f ms)\n", nome, ms.size(), mediana(ms),
+    std::printf("%-52s n=%zu  mediana %.2f ms  max %.2f ms  (meta < %.0f ms)\n", nome, ms.size(), pdv::bench::Mediana(ms),
                 ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()), meta);
 }
 
