@@ -300,6 +300,12 @@ void TFrmPDV::montaTela()
         edtQtdP->setMinimumWidth(QFontMetrics(grande).horizontalAdvance(FromUtf8("999,999")) + 16);
     }
     lblTotalP = rotulo(pn_prod, "lblTotalP", FromUtf8("0,00"));
+    {
+        QFont total = lblTotalP->font();
+        total.setPointSize(20);
+        total.setBold(true);
+        lblTotalP->setMinimumWidth(QFontMetrics(total).horizontalAdvance(FromUtf8("99.999,99")) + 8);
+    }
     grpSelecaoP = caixa(pn_prod, "grpSelecaoP", FromUtf8("F12  Código | Código de Barras | Descrição"), EdtProdutoP);
     le->addWidget(grpSelecaoP, 66);
     le->addWidget(caixa(pn_prod, "grpQtdP", FromUtf8("Qtd."), edtQtdP), 11);
