@@ -92,6 +92,14 @@ EOF
 stop_firebird_server() {
   if [[ -n "$FB_SERVER_PID" ]]; then
     kill -TERM "$FB_SERVER_PID" 2>/dev/null || true
+    # The server can linger in its shutdown (seen on a loaded machine): a
+    # bounded wait, then it is ended for good, so no test run hangs on it.
+    local _
+    for _ in $(seq 1 100); do
+      kill -0 "$FB_SERVER_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$FB_SERVER_PID" 2>/dev/null || true
     wait "$FB_SERVER_PID" 2>/dev/null || true
     FB_SERVER_PID=""
   fi
