@@ -15,6 +15,7 @@
 
 #include "peripherals/posprinter/KitPosCheque.h"
 #include "posprinter_support.h"
+#include "support/PseudoTerminal.h"
 
 namespace fs = std::filesystem;
 using namespace pdv::peripherals;
@@ -83,67 +84,33 @@ struct ImpressoraCheque : Impressora {
 class ChequeSerial {
 public:
     explicit ChequeSerial(int pollsAguardando) : aguardando_(pollsAguardando) {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        ::grantpt(master_);
-        ::unlockpt(master_);
-        escravo_ = ::ptsname(master_);
-        t_ = std::thread([this] { Rodar(); });
+        linha_.Iniciar([this](std::string& p) { return Responder(p); });
     }
-    ~ChequeSerial() {
-        parar_ = true;
-        t_.join();
-        ::close(master_);
-    }
-    const std::string& Escravo() const { return escravo_; }
+    const std::string& Escravo() const { return linha_.Escravo(); }
     std::string Recebido() {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::lock_guard<std::mutex> g(m_);
-        return recebido_;
+        return linha_.Recebido();
     }
 
 private:
     std::string Responder(std::string& p) {
-        for (;;) {
-            size_t q = std::min(p.find("\x10\x04"), p.find("\x1D\x49"));
-            if (q == std::string::npos || q + 2 >= p.size()) return {};
-            const bool status = p[q] == '\x10';
-            const unsigned char n = static_cast<unsigned char>(p[q + 2]);
-            p.erase(0, q + 3);
-            if (!status) return n == '2' ? std::string("\x08") : std::string("X\0", 2);
-            if (n == 5) {
-                ++polls_;
-                slip_ = aguardando_ < 0 || polls_ <= aguardando_ ? 0x28 : 0x00;
-            }
-            if (n == 5 || n == 8) return std::string(1, static_cast<char>(slip_));
-            return "\x12";
+        size_t q = std::min(p.find("\x10\x04"), p.find("\x1D\x49"));
+        if (q == std::string::npos || q + 2 >= p.size()) return {};
+        const bool status = p[q] == '\x10';
+        const unsigned char n = static_cast<unsigned char>(p[q + 2]);
+        p.erase(0, q + 3);
+        if (!status) return n == '2' ? std::string("\x08") : std::string("X\0", 2);
+        if (n == 5) {
+            ++polls_;
+            slip_ = aguardando_ < 0 || polls_ <= aguardando_ ? 0x28 : 0x00;
         }
-    }
-    void Rodar() {
-        std::string pendente;
-        while (!parar_) {
-            pollfd p{master_, POLLIN, 0};
-            if (::poll(&p, 1, 5) <= 0) continue;
-            char buf[512];
-            ssize_t n = ::read(master_, buf, sizeof buf);
-            if (n <= 0) continue;
-            std::string chegou(buf, static_cast<size_t>(n));
-            {
-                std::lock_guard<std::mutex> g(m_);
-                recebido_ += chegou;
-            }
-            pendente += chegou;
-            for (std::string r; !(r = Responder(pendente)).empty();) (void)!::write(master_, r.data(), r.size());
-        }
+        if (n == 5 || n == 8) return std::string(1, static_cast<char>(slip_));
+        return "\x12";
     }
     int aguardando_;
     int polls_ = 0;
     uint8_t slip_ = 0;
-    int master_ = -1;
-    std::string escravo_;
-    std::thread t_;
-    std::atomic<bool> parar_{false};
-    std::mutex m_;
-    std::string recebido_;
+    pdv::teste::PseudoTerminal linha_;
 };
 
 }  // namespace

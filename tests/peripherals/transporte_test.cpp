@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "posprinter_support.h"
+#include "support/PseudoTerminal.h"
 
 using namespace pdv::peripherals;
 using namespace pdv::peripherals::teste;
@@ -26,59 +27,19 @@ namespace {
 class ImpressoraSerial {
 public:
     ImpressoraSerial() {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        ::grantpt(master_);
-        ::unlockpt(master_);
-        escravo_ = ::ptsname(master_);
-        t_ = std::thread([this] { Rodar(); });
+        linha_.Iniciar([](std::string& pendente) -> std::string {
+            const size_t q = pendente.find("\x10\x04");
+            if (q == std::string::npos || q + 2 >= pendente.size()) return {};
+            const char n = pendente[q + 2];
+            pendente.erase(0, q + 3);
+            return n == 1 || n == 2 ? "\x16" : "\x12";  // n=2: bit 2, cover open
+        }, {}, 10);
     }
-    ~ImpressoraSerial() {
-        parar_ = true;
-        t_.join();
-        ::close(master_);
-    }
-    const std::string& Escravo() const { return escravo_; }
-    std::string Recebido(size_t minimo) {
-        for (int i = 0; i < 200 && Tamanho() < minimo; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::lock_guard<std::mutex> g(m_);
-        return recebido_;
-    }
+    const std::string& Escravo() const { return linha_.Escravo(); }
+    std::string Recebido(size_t minimo) { return linha_.AguardarRecebido(minimo, 1000); }
 
 private:
-    size_t Tamanho() {
-        std::lock_guard<std::mutex> g(m_);
-        return recebido_.size();
-    }
-    void Rodar() {
-        std::string pendente;
-        while (!parar_) {
-            pollfd p{master_, POLLIN, 0};
-            if (::poll(&p, 1, 10) <= 0) continue;
-            char buf[256];
-            ssize_t n = ::read(master_, buf, sizeof buf);
-            if (n <= 0) continue;
-            std::string chegou(buf, static_cast<size_t>(n));
-            {
-                std::lock_guard<std::mutex> g(m_);
-                recebido_ += chegou;
-            }
-            pendente += chegou;
-            for (;;) {
-                size_t q = pendente.find("\x10\x04");
-                if (q == std::string::npos || q + 2 >= pendente.size()) break;
-                const char n2 = pendente[q + 2];
-                pendente.erase(0, q + 3);
-                const char resposta = n2 == 1 ? '\x16' : n2 == 2 ? '\x16' : '\x12';  // n=2: bit 2, cover open
-                (void)!::write(master_, &resposta, 1);
-            }
-        }
-    }
-    int master_ = -1;
-    std::string escravo_;
-    std::thread t_;
-    std::atomic<bool> parar_{false};
-    std::mutex m_;
-    std::string recebido_;
+    pdv::teste::PseudoTerminal linha_;
 };
 
 }  // namespace

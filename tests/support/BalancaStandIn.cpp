@@ -1,12 +1,7 @@
 #include "support/BalancaStandIn.h"
 
-#include <cerrno>
 #include <chrono>
-#include <fcntl.h>
-#include <poll.h>
-#include <stdexcept>
-#include <termios.h>
-#include <unistd.h>
+#include <thread>
 
 namespace pdv::teste {
 
@@ -14,27 +9,10 @@ using Clock = std::chrono::steady_clock;
 
 BalancaStandIn::BalancaStandIn()
 {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
-        throw std::runtime_error("pseudo-terminal indisponível");
-    escravo_ = ::ptsname(master_);
-    // Kept open so the line stays up between the program's openings, and in
-    // raw mode from the start (no echo of the frames back to this side).
-    escravoFd_ = ::open(escravo_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios t{};
-    ::tcgetattr(escravoFd_, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(escravoFd_, TCSANOW, &t);
-    t_ = std::thread([this] { Laco(); });
+    linha_.Iniciar([this](std::string& pendente) { return Atender(pendente); }, [this] { Transmitir(); }, 2);
 }
 
-BalancaStandIn::~BalancaStandIn()
-{
-    parar_ = true;
-    t_.join();
-    ::close(escravoFd_);
-    ::close(master_);
-}
+BalancaStandIn::~BalancaStandIn() { linha_.Parar(); }
 
 void BalancaStandIn::Responder(const std::string& pedido, std::vector<std::vector<std::string>> respostas, int pausaMs)
 {
@@ -54,25 +32,20 @@ void BalancaStandIn::Emitir(const std::string& quadro, int intervaloMs)
 
 void BalancaStandIn::Limpar()
 {
-    std::lock_guard<std::mutex> g(m_);
-    scripts_.clear();
-    recebido_.clear();
-    pendente_.clear();
-    emissao_.clear();
-    intervaloEmissao_ = 0;
-}
-
-std::string BalancaStandIn::Recebido()
-{
-    std::lock_guard<std::mutex> g(m_);
-    return recebido_;
+    {
+        std::lock_guard<std::mutex> g(m_);
+        scripts_.clear();
+        emissao_.clear();
+        intervaloEmissao_ = 0;
+    }
+    linha_.Limpar();
 }
 
 void BalancaStandIn::Escrever(const std::string& bytes)
 {
     const int baud = baud_;
     if (baud <= 0) {
-        (void)!::write(master_, bytes.data(), bytes.size());
+        linha_.Escrever(bytes);
         return;
     }
     // Ten bits a character on the wire (start, 8 data, stop).
@@ -80,51 +53,50 @@ void BalancaStandIn::Escrever(const std::string& bytes)
     auto proximo = Clock::now();
     for (char c : bytes) {
         std::this_thread::sleep_until(proximo);
-        (void)!::write(master_, &c, 1);
+        linha_.Escrever(std::string(1, c));
         proximo += porByte;
     }
 }
 
-void BalancaStandIn::Laco()
+// The first scripted request found in what is pending is answered, its
+// pieces written here with their pauses; nothing is returned for the line
+// to write.
+std::string BalancaStandIn::Atender(std::string& pendente)
 {
-    while (!parar_) {
-        pollfd p{master_, POLLIN, 0};
-        if (::poll(&p, 1, 2) > 0 && (p.revents & POLLIN)) {
-            char buf[256];
-            const ssize_t n = ::read(master_, buf, sizeof buf);
-            if (n > 0) {
-                std::lock_guard<std::mutex> g(m_);
-                recebido_.append(buf, size_t(n));
-                pendente_.append(buf, size_t(n));
+    std::vector<std::string> pecas;
+    int pausa = 0;
+    {
+        std::lock_guard<std::mutex> g(m_);
+        for (auto& [pedido, script] : scripts_) {
+            const size_t pos = pendente.find(pedido);
+            if (pos == std::string::npos) continue;
+            pendente.erase(0, pos + pedido.size());
+            if (!script.respostas.empty()) {
+                pecas = script.respostas.front();
+                if (script.respostas.size() > 1) script.respostas.pop_front();
+                pausa = script.pausaMs;
             }
+            break;
         }
-        std::vector<std::string> pecas;
-        int pausa = 0;
-        std::string emitir;
-        {
-            std::lock_guard<std::mutex> g(m_);
-            for (auto& [pedido, script] : scripts_) {
-                const size_t pos = pendente_.find(pedido);
-                if (pos == std::string::npos) continue;
-                pendente_.erase(0, pos + pedido.size());
-                if (!script.respostas.empty()) {
-                    pecas = script.respostas.front();
-                    if (script.respostas.size() > 1) script.respostas.pop_front();
-                    pausa = script.pausaMs;
-                }
-                break;
-            }
-            if (intervaloEmissao_ > 0 && Clock::now() >= proximaEmissao_) {
-                emitir = emissao_;
-                proximaEmissao_ = Clock::now() + std::chrono::milliseconds(intervaloEmissao_);
-            }
-        }
-        for (size_t i = 0; i < pecas.size(); ++i) {
-            if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pausa));
-            Escrever(pecas[i]);
-        }
-        if (!emitir.empty()) Escrever(emitir);
     }
+    for (size_t i = 0; i < pecas.size(); ++i) {
+        if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pausa));
+        Escrever(pecas[i]);
+    }
+    return {};
+}
+
+void BalancaStandIn::Transmitir()
+{
+    std::string emitir;
+    {
+        std::lock_guard<std::mutex> g(m_);
+        if (intervaloEmissao_ > 0 && Clock::now() >= proximaEmissao_) {
+            emitir = emissao_;
+            proximaEmissao_ = Clock::now() + std::chrono::milliseconds(intervaloEmissao_);
+        }
+    }
+    if (!emitir.empty()) Escrever(emitir);
 }
 
 }  // namespace pdv::teste

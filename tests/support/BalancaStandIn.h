@@ -8,8 +8,9 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/PseudoTerminal.h"
 
 namespace pdv::teste {
 
@@ -20,7 +21,7 @@ public:
     BalancaStandIn(const BalancaStandIn&) = delete;
     BalancaStandIn& operator=(const BalancaStandIn&) = delete;
 
-    const std::string& Escravo() const { return escravo_; }
+    const std::string& Escravo() const { return linha_.Escravo(); }
 
     // Each time `pedido` arrives the next answer goes out (the last one is
     // repeated); an answer is written in its pieces, `pausaMs` apart. An
@@ -35,17 +36,15 @@ public:
     void Limpar();
 
     // Everything the program sent.
-    std::string Recebido();
+    std::string Recebido() { return linha_.Recebido(); }
 
 private:
-    void Laco();
+    std::string Atender(std::string& pendente);
+    void Transmitir();
     void Escrever(const std::string& bytes);
 
-    int master_ = -1;
-    int escravoFd_ = -1;
-    std::string escravo_;
+    PseudoTerminal linha_{true};
     std::mutex m_;
-    std::string recebido_, pendente_;
     struct Script {
         std::deque<std::vector<std::string>> respostas;
         int pausaMs = 3;
@@ -55,8 +54,6 @@ private:
     int intervaloEmissao_ = 0;
     std::chrono::steady_clock::time_point proximaEmissao_{};
     std::atomic<int> baud_{0};
-    std::atomic<bool> parar_{false};
-    std::thread t_;
 };
 
 }  // namespace pdv::teste
