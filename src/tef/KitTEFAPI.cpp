@@ -235,8 +235,10 @@ void TKitTEFAPI::CarregarImagemPinPadArquivo(const std::string& NomeImagem, cons
     const std::string nome = pdv::Trim(Arquivo);
     if (nome.empty()) return;
     QFile f(QString::fromStdString(nome));
-    if (!f.exists()) DoException("Arquivo " + nome + " não Encontrado");
-    if (!f.open(QIODevice::ReadOnly)) DoException("Arquivo " + nome + " não Encontrado");
+    if (!f.exists() || !f.open(QIODevice::ReadOnly)) {
+        DoException("Arquivo " + nome + " não Encontrado");
+        return;
+    }
     const QByteArray b = f.readAll();
     const auto tipo = QFileInfo(f).suffix().toLower() == QLatin1String("png") ? TKitTEFAPIImagemPinPad::imgPNG
                                                                                : TKitTEFAPIImagemPinPad::imgJPG;

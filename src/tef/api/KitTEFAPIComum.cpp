@@ -116,7 +116,7 @@ void TKitTEFAPIComumClass::MetodoNaoImplementado(const std::string& NomeMetodo)
 {
     const std::string msg = "Método: " + NomeMetodo + " \r\nnão implementado para o TEF: " + NomeClasse();
     fpKitTEFAPI->DoException(msg);
-    throw EKitTEFAPIErro(msg);  // DoException always raises; kept for the compiler
+    throw EKitTEFAPIErro(msg);  // an overridden DoException must not let the call go on
 }
 
 void TKitTEFAPIComumClass::FinalizarTransacao(const std::string&, const std::string&, const std::string&, TKitTEFStatusTransacao)
@@ -220,6 +220,7 @@ void TKitTEFAPIComum::RecriarRespostas()
 {
     fRespostasTEF = std::make_unique<TKitTEFAPIRespostas>(fTEF->TEFRespClass(), fDiretorioTrabalho, fGravarRespostas,
                                                           fLimparRespostasQuandoNovoIdentificador);
+    fRespostasTEF->QuandoErro = [this](const std::string& msg) { GravarLog("EKitTEFAPIErro: " + msg); };
     RecriarUltimaResposta();
 }
 
@@ -241,14 +242,9 @@ void TKitTEFAPIComum::GravarLog(const std::string& AString)
 
 void TKitTEFAPIComum::DoException(const std::string& AErrorMsg)
 {
+    if (pdv::Trim(AErrorMsg).empty()) return;
     GravarLog("EKitTEFAPIErro: " + AErrorMsg);
     throw EKitTEFAPIErro(AErrorMsg);
-}
-
-void TKitTEFAPIComum::DoExceptionSeHouver(const std::string& AErrorMsg)
-{
-    if (pdv::Trim(AErrorMsg).empty()) return;
-    DoException(AErrorMsg);
 }
 
 void TKitTEFAPIComum::VerificarInicializado()

@@ -153,11 +153,14 @@ public:
 
     bool GravarRespostas;
     bool LimparRespostasPorTransacao;
+    // Hears every error of the store before it is raised (the component logs it).
+    std::function<void(const std::string&)> QuandoErro;
 
 private:
+    [[noreturn]] void Erro(const std::string& msg);
     void VerificarDiretorioTrabalho();
     void SalvarRespostaTEF(int AIndex, bool Sobrescrever);
-    std::string NomeLivre() const;
+    std::string NomeLivre();
 
     TKitTEFRespostas fLista;
     std::string fDiretorio;
@@ -248,9 +251,9 @@ public:
 
     virtual void Inicializar();
     virtual void DesInicializar();
-    [[noreturn]] virtual void DoException(const std::string& AErrorMsg);
-    // DoException unless the message is blank.
-    void DoExceptionSeHouver(const std::string& AErrorMsg);
+    // Logs "EKitTEFAPIErro: " + the message and raises it; a blank message
+    // raises nothing.
+    virtual void DoException(const std::string& AErrorMsg);
     virtual bool EfetuarAdministrativa(TKitTEFOperacao Operacao, const std::string& IdentificadorTransacao = {});
     virtual bool EfetuarAdministrativa(const std::string& Operacao, const std::string& IdentificadorTransacao = {});
     virtual bool EfetuarPagamento(const std::string& IdentificadorTransacao, Currency ValorPagto,

@@ -52,12 +52,18 @@ void TKitTEFAPIRespostas::Assign(const TKitTEFAPIRespostas& Source)
     fDataHoraIdentificador = Source.fDataHoraIdentificador;
 }
 
+void TKitTEFAPIRespostas::Erro(const std::string& msg)
+{
+    if (QuandoErro) QuandoErro(msg);
+    throw EKitTEFAPIErro(msg);
+}
+
 void TKitTEFAPIRespostas::VerificarDiretorioTrabalho()
 {
     if (fDiretorio.empty()) fDiretorio = DiretorioTrabalhoPadrao();
     const QString d = QString::fromStdString(fDiretorio);
     if (!QFileInfo(d).isDir()) pdv::host::makePrivateDir(d);
-    if (!QFileInfo(d).isDir()) throw EKitTEFAPIErro("Diretorio " + fDiretorio + " não existe");
+    if (!QFileInfo(d).isDir()) Erro("Diretorio " + fDiretorio + " não existe");
 }
 
 void TKitTEFAPIRespostas::SetIdentificadorTransacao(std::string_view v)
@@ -97,7 +103,7 @@ int TKitTEFAPIRespostas::AcharPorArquivo(const std::string& ArqBackup) const
     return -1;
 }
 
-std::string TKitTEFAPIRespostas::NomeLivre() const
+std::string TKitTEFAPIRespostas::NomeLivre()
 {
     // The first name no stored response keeps and no file on disk holds: a
     // name derived from the position alone could be the file of another
@@ -109,7 +115,7 @@ std::string TKitTEFAPIRespostas::NomeLivre() const
         if (AcharPorArquivo(nome) >= 0 || QFile::exists(QString::fromStdString(nome))) continue;
         return nome;
     }
-    throw EKitTEFAPIErro("Não há nome livre para a resposta TEF na pasta " + fDiretorio +
+    Erro("Não há nome livre para a resposta TEF na pasta " + fDiretorio +
                          ": finalize ou cancele as transações pendentes");
 }
 
@@ -133,7 +139,7 @@ int TKitTEFAPIRespostas::AdicionarRespostaTEF(const TKitTEFResp& ATEFResp)
         if (i >= 0) return i;
     }
     if (Count() >= kMaximoRespostas)
-        throw EKitTEFAPIErro("Limite de " + std::to_string(kMaximoRespostas) +
+        Erro("Limite de " + std::to_string(kMaximoRespostas) +
                              " respostas TEF armazenadas atingido: finalize ou cancele as transações pendentes");
     auto c = fClasse();
     c->Assign(ATEFResp);
