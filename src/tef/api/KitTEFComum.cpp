@@ -341,7 +341,13 @@ void TKitTEFArquivo::LeArquivo(const std::string& NomeArquivo)
     if (!f.exists() || !f.open(QIODevice::ReadOnly))
         throw EKitTEFArquivo("Arquivo: " + NomeArquivo + " não encontrado");
     const QByteArray b = f.readAll();
-    std::string texto(b.constData(), size_t(b.size()));
+    CarregarBytes(std::string_view(b.constData(), size_t(b.size())));
+}
+
+void TKitTEFArquivo::CarregarBytes(std::string_view bytes)
+{
+    Clear();
+    std::string texto(bytes);
     if (texto.rfind("\xEF\xBB\xBF", 0) == 0) texto = pdv::DecodeToUtf8(texto.substr(3));
     else texto = pdv::Windows1252ToUtf8(texto);
     size_t i = 0;

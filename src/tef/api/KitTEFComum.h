@@ -132,6 +132,8 @@ public:
     // Clears, then loads the file (Windows-1252, or UTF-8 after a byte-order
     // mark). Throws EKitTEFArquivo "Arquivo: %s não encontrado".
     void LeArquivo(const std::string& NomeArquivo);
+    // Clears, then takes the lines of a file's bytes as LeArquivo reads them.
+    void CarregarBytes(std::string_view bytes);
     // The lines as the file holds them (UTF-8 here, CR LF).
     std::string Texto() const;
 
