@@ -68,6 +68,7 @@ void TFormExibeMensagem::showEvent(QShowEvent* e)
 
 void TFormExibeMensagem::FormShow()
 {
+    pdv::ui::centerOn(*this, parentWidget());
     if (TempoEspera <= 0) {
         tEspera->stop();
         return;

@@ -96,6 +96,7 @@ void TFormMenuTEF::showEvent(QShowEvent* e)
 
 void TFormMenuTEF::FormShow()
 {
+    pdv::ui::centerOn(*this, parentWidget());
     if (!mOpcao->toPlainText().isEmpty()) {
         mOpcao->setFixedWidth(qRound(width() / 2.0) - 10);
         mOpcao->show();

@@ -164,6 +164,7 @@ void TFormObtemCampo::showEvent(QShowEvent* e)
 
 void TFormObtemCampo::FormShow()
 {
+    pdv::ui::centerOn(*this, parentWidget());
     if (EhDinheiro(TipoCampo)) {
         edtResposta->setText(FormatarCentavos(CentavosDoTexto(edtResposta->text()), TipoCampo));
         edtResposta->deselect();
