@@ -225,6 +225,12 @@ TEST(TefApi, PendenteForaDaInicializacao)
     EXPECT_EQ(api->Roteiro().diario, (std::vector<std::string>{"EST|REDE|1|F1|tefstsErroDiverso"}));
     api->EstornarTransacoesPendentes();
     EXPECT_EQ(api->Roteiro().diario.size(), 1u);
+    // The log is in the Windows code page, lines ended by CR LF.
+    QFile f(QString::fromStdString(t.log()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray log = f.readAll();
+    EXPECT_TRUE(log.contains("ProcessarTransacaoPendente( Transa\xE7\xE3o Pendente.\r\nRede: REDE\r\nNSU: 1 )\r\n"));
+    EXPECT_TRUE(log.contains(" - ResolverOperacaoPendente( tefstsErroDiverso )\r\n"));
 }
 
 TEST(TefApi, DesfazerConfirmaCancelamentoPendenteAntesDeCancelarPagamento)

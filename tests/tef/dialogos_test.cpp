@@ -75,6 +75,7 @@ TEST(TefDialogos, CampoComMascara)
 {
     ScriptedModal modal;
     TFormObtemCampo f;
+    EXPECT_EQ(f.windowTitle(), "Entre com a Informação");
     f.SetTitulo("Data de vencimento");
     f.SetMascara("@@/@@/@@");
     EXPECT_EQ(f.Mascara(), "**/**/**");
@@ -182,6 +183,7 @@ TEST(TefDialogos, MenuComTeclasDeAtalho)
     const QStringList opcoes = {"1 - Crédito", "2 - Débito", "3 - Voucher"};
     ScriptedModal modal;
     TFormMenuTEF m;
+    EXPECT_EQ(m.windowTitle(), "Selecione uma opção");
     m.SetTitulo("Forma de pagamento");
     m.SetOpcoes(opcoes);
     m.UsaTeclasDeAtalho = true;
