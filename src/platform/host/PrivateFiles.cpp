@@ -2,9 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace pdv::host {
 
@@ -41,6 +45,60 @@ bool writePrivateFile(const QString& path, const QByteArray& data, QString* erro
         if (error) *error = f.errorString();
         f.cancelWriting();
         return false;
+    }
+    return true;
+}
+
+bool writePrivateFileDurable(const QString& path, const QByteArray& data, QString* error)
+{
+    const QByteArray alvo = QFile::encodeName(path);
+    const QByteArray pasta = QFile::encodeName(QFileInfo(path).absolutePath());
+    auto falha = [&](const char* passo) {
+        if (error) *error = QStringLiteral("%1: %2").arg(QString::fromUtf8(passo), QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    };
+    QByteArray tmp;
+    int fd = -1;
+    for (int n = 0; n < 100 && fd < 0; ++n) {
+        tmp = alvo + ".tmp" + QByteArray::number(::getpid()) + "_" + QByteArray::number(n);
+        fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) return falha("open");
+    }
+    if (fd < 0) return falha("open");
+    const char* p = data.constData();
+    qsizetype falta = data.size();
+    while (falta > 0) {
+        const ssize_t w = ::write(fd, p, size_t(falta));
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            const int e = errno;
+            ::close(fd);
+            ::unlink(tmp.constData());
+            errno = e;
+            return falha("write");
+        }
+        p += w;
+        falta -= w;
+    }
+    if (::fsync(fd) != 0) {
+        const int e = errno;
+        ::close(fd);
+        ::unlink(tmp.constData());
+        errno = e;
+        return falha("fsync");
+    }
+    ::close(fd);
+    if (::rename(tmp.constData(), alvo.constData()) != 0) {
+        const int e = errno;
+        ::unlink(tmp.constData());
+        errno = e;
+        return falha("rename");
+    }
+    const int dfd = ::open(pasta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        const int r = ::fsync(dfd);
+        ::close(dfd);
+        if (r != 0) return falha("fsync");
     }
     return true;
 }

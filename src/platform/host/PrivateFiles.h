@@ -25,6 +25,11 @@ bool openPrivate(QSaveFile& file);
 // target, so a failure keeps an earlier file). False with `error` set.
 bool writePrivateFile(const QString& path, const QByteArray& data, QString* error = nullptr);
 
+// As writePrivateFile, and durable once it returns true: the temporary file
+// is flushed to disk before the rename and the folder after it, so a power
+// loss leaves either the earlier file or the new one whole, never a part.
+bool writePrivateFileDurable(const QString& path, const QByteArray& data, QString* error = nullptr);
+
 // The file exists and its mode lets the group or other users read it.
 bool readableByOthers(const QString& path);
 

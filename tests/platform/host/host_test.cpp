@@ -111,6 +111,17 @@ TEST(PrivateFiles, OwnerOnlyWhateverTheUmask)
     QString erro;
     EXPECT_FALSE(pdv::host::writePrivateFile(base + "/nao/existe/x", "x", &erro));
     EXPECT_FALSE(erro.isEmpty());
+    // The durable form: same mode, the content replaced whole, no temporary left.
+    ::chmod(QFile::encodeName(arquivo).constData(), 0644);
+    EXPECT_TRUE(pdv::host::writePrivateFileDurable(arquivo, "[BD]\nPath=y\n"));
+    EXPECT_EQ(modo(arquivo), 0600u);
+    QFile lido(arquivo);
+    ASSERT_TRUE(lido.open(QIODevice::ReadOnly));
+    EXPECT_EQ(lido.readAll(), QByteArray("[BD]\nPath=y\n"));
+    EXPECT_EQ(QDir(base + "/a/b").entryList(QDir::Files), QStringList{"Banco.ini"});
+    erro.clear();
+    EXPECT_FALSE(pdv::host::writePrivateFileDurable(base + "/nao/existe/x", "x", &erro));
+    EXPECT_FALSE(erro.isEmpty());
     ::umask(antes);
     QDir(base).removeRecursively();
 }

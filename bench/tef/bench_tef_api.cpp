@@ -1,0 +1,84 @@
+// TEF API benchmark: the component's own work around one approved payment
+// with an adapter that answers at once (interpretation, durable store of the
+// response, confirmation mark, events), and Inicializar over a working
+// folder holding 1,000 stored (confirmed) responses.
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "support/BenchStats.h"
+#include "tef/AdaptadorRoteiro.h"
+
+using namespace pdv::tef;
+using Relogio = std::chrono::steady_clock;
+
+static double Ms(Relogio::time_point a, Relogio::time_point b)
+{
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+int main()
+{
+    QTemporaryDir tmp;
+    const std::string pasta = tmp.path().toStdString() + "/tef/";
+
+    // 1. One approved payment, confirmed at once, a new sale each time.
+    std::vector<double> pagamento;
+    {
+        teste::TKitTEFAPITeste api;
+        api.SetModelo(TKitTEFAPITipo::tefTXT);
+        api.SetDiretorioTrabalho(pasta);
+        int eventos = 0;
+        api.QuandoFinalizarOperacao = [&](TKitTEFResp&) { ++eventos; };
+        api.Inicializar();
+        for (int i = 0; i < 200; ++i) {
+            const auto a = Relogio::now();
+            api.EfetuarPagamento("VENDA" + std::to_string(i), pdv::Currency(25));
+            const auto b = Relogio::now();
+            if (i >= 10) pagamento.push_back(Ms(a, b));
+        }
+        if (eventos != 200 || api.Roteiro().diario.size() != 200) {
+            std::fprintf(stderr, "pagamentos incompletos\n");
+            return 1;
+        }
+        api.LimparRespostasTEF();
+    }
+
+    // 2. Inicializar over 1,000 stored responses.
+    {
+        TKitTEFAPIRespostas s(&CriarRespostaTEF<teste::TRespostaRoteiro>, pasta, true, false);
+        for (int i = 0; i < 1000; ++i) {
+            teste::TRespostaRoteiro r;
+            r.Conteudo().GravaInformacao(10, 0, "REDE");
+            r.Conteudo().GravaInformacao(12, 0, std::to_string(i));
+            r.Conteudo().GravaInformacao(27, 0, "F" + std::to_string(i));
+            r.Conteudo().GravaInformacao(899, 100, "CRT");
+            r.Conteudo().GravaInformacao(899, 105, "True");
+            for (int l = 1; l <= 30; ++l) r.Conteudo().GravaInformacao(29, l, "LINHA DO COMPROVANTE " + std::to_string(l));
+            r.ConteudoToProperty();
+            r.SetCNFEnviado(true);
+            s.AdicionarRespostaTEF(r);
+        }
+    }
+    std::vector<double> inicializar;
+    for (int i = 0; i < 21; ++i) {
+        teste::TKitTEFAPITeste api;
+        api.SetModelo(TKitTEFAPITipo::tefTXT);
+        api.SetDiretorioTrabalho(pasta);
+        const auto a = Relogio::now();
+        api.Inicializar();
+        const auto b = Relogio::now();
+        if (api.RespostasTEF().Count() != 1000 || !api.Roteiro().diario.empty()) {
+            std::fprintf(stderr, "respostas guardadas: %d\n", api.RespostasTEF().Count());
+            return 1;
+        }
+        inicializar.push_back(Ms(a, b));
+    }
+
+    std::printf("pagamento aprovado (interpretar, guardar com fsync, marcar, eventos): mediana %.2f ms, p90 %.2f ms (meta < 30 ms)\n",
+                pdv::bench::Mediana(pagamento), pdv::bench::Percentil(pagamento, 0.9));
+    std::printf("Inicializar com 1000 respostas guardadas: mediana %.2f ms, p90 %.2f ms (meta < 100 ms)\n",
+                pdv::bench::Mediana(inicializar), pdv::bench::Percentil(inicializar, 0.9));
+    return 0;
+}
