@@ -136,8 +136,7 @@ protected:
             s.caFile = certs.caPem;
             s.timeoutMs = 1500;
         };
-        banco->EstadosDaCobranca({"ATIVA"});
-        banco->FalharCriacao(0, 0);
+        banco->Reiniciar();
         provedor->Estados({"pending"});
         provedor->FalharCriacao("");
     }
@@ -399,9 +398,10 @@ TEST_F(PixFechamentoTest, EscSemPagamentoEParteJaRecebida)
         return Desfecho::feito();
     };
     terminal("FLAG = 'N'");
-    const int v = vendaPix("25.90");
+    const int v = venda({"25.90"});
     pdv::closing::TFechamento f(*dados, v, sv);
     f.AbreVenda();
+    paga(f, Pix, "25.90");
     pergunta();
     modal->expectForm(
         [&](QDialog& d) {
@@ -488,7 +488,7 @@ TEST_F(PixFechamentoTest, EntradasRuinsEBancoComFalha)
         {"acima do restante", "100,00", -1, "Valor não pode ser maior que o valor restante."},
         {"banco 400", "10,00", 400, "status HTTP 400"},
         {"banco 500", "10,00", 500, "status HTTP 500"},
-        {"banco mudo", "10,00", 0, "tempo"},
+        {"banco mudo", "10,00", 0, "Tempo de espera esgotado"},
     };
     const int v = vendaPix("20.00");
     for (const Caso& k : casos) {

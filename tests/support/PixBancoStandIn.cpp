@@ -118,6 +118,16 @@ std::vector<PedidoBanco> PixBancoStandIn::Pedidos() const
     return pedidos_;
 }
 
+void PixBancoStandIn::Reiniciar()
+{
+    std::lock_guard<std::mutex> l(mutex_);
+    cobrancas_.clear();
+    roteiros_.clear();
+    pedidos_.clear();
+    estados_ = {"ATIVA"};
+    falhas_ = 0;
+}
+
 void PixBancoStandIn::LimparPedidos()
 {
     std::lock_guard<std::mutex> l(mutex_);

@@ -55,6 +55,8 @@ public:
     // Answers a request before the stand-in does (nullopt: not handled).
     std::function<std::optional<RespostaBanco>(const PedidoBanco&)> Interceptar;
 
+    // Forgets every charge and request (a new test's bank).
+    void Reiniciar();
     std::vector<PedidoBanco> Pedidos() const;
     void LimparPedidos();
     std::map<std::string, CobrancaBanco> Cobrancas() const;

@@ -148,7 +148,7 @@ void RegistrarRelQrCodePix()
         auto v = [&](const char* nome) { return d.variavel(QString::fromLatin1(nome)).toString(); };
         Banda b;
         double y = 0;
-        const QImage logo(v("LOGOMARCA"));
+        const QImage logo = v("LOGOMARCA").isEmpty() ? QImage() : QImage(v("LOGOMARCA"));
         if (!logo.isNull()) {
             b.add(Imagem{QRectF(0, 0, w, 12), logo, true});
             y += 13;
@@ -164,7 +164,7 @@ void RegistrarRelQrCodePix()
         b.linha(QPointF(0, y), QPointF(w, y));
         y += 1;
         linha(QStringLiteral("DETALHES DO PIX"), Sans(9, true));
-        const QImage qr(v("ARQUIVO_QR"));
+        const QImage qr = v("ARQUIVO_QR").isEmpty() ? QImage() : QImage(v("ARQUIVO_QR"));
         if (!qr.isNull())
             b.add(Imagem{QRectF((w - 40) / 2, y, 40, 40), qr, true});
         else
