@@ -683,3 +683,45 @@ TEST_F(PixFechamentoTest, EstaticoDaVenda123)
 }
 
 }  // namespace pdv::test
+
+namespace pdv::test {
+
+// Card lines through TEF do not skip the PIX lines on forms without TEF:
+// card first, then PIX, then the fiscal document; a PIX not received stops
+// before the fiscal document.
+TEST_F(PixFechamentoTest, CartaoPeloTefDepoisPixDepoisDocumentoFiscal)
+{
+    terminal("USA_TEF = 'S', FLAG = 'N'");
+    empresa("LANCAR_CARTAO_CR = 'S'");  // card amounts to the ledger, no instalments form
+    db.execute("update FORMA_PAGAMENTO set USA_TEF = 'S' where CODIGO = 2");
+    for (const bool pixRecebido : {true, false}) {
+        SCOPED_TRACE(pixRecebido);
+        std::vector<std::string> ordem;
+        pdv::closing::ServicosFechamento sv;
+        sv.pagamentosCartao = [&](pdv::core::TDados&, int) {
+            ordem.push_back("cartao");
+            return Desfecho::feito();
+        };
+        sv.pix = [&](pdv::core::TDados&, int) {
+            ordem.push_back("pix");
+            return pixRecebido ? Desfecho::feito() : Desfecho::cancelado("PAGAMENTO PIX CANCELADO, VERIFIQUE E TENTE NOVAMENTE!");
+        };
+        sv.emissaoFiscal = [&](pdv::core::TDados&, int) {
+            ordem.push_back("fiscal");
+            return Desfecho::feito();
+        };
+        const int v = venda({"30.00"});
+        pdv::closing::TFechamento f(*dados, v, sv);
+        f.AbreVenda();
+        paga(f, Credito, "20.00");
+        paga(f, Pix, "10.00");
+        if (!pixRecebido) modal->expectMessage("PAGAMENTO PIX CANCELADO");
+        f.Concluir();
+        const std::vector<std::string> esperado =
+            pixRecebido ? std::vector<std::string>{"cartao", "pix", "fiscal"} : std::vector<std::string>{"cartao", "pix"};
+        EXPECT_EQ(ordem, esperado);
+        EXPECT_EQ(situacao(v), pixRecebido ? "F" : "X");
+    }
+}
+
+}  // namespace pdv::test
