@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QObject>
-#include <QPointer>
 
 namespace pdv::pix {
 
@@ -26,8 +25,7 @@ void TrabalhoPix::executar(std::function<void()> pedido, std::function<void()> d
 {
     if (thread_.joinable()) thread_.join();
     ocupado_ = true;
-    QPointer<QObject> ctx(contexto_);
-    thread_ = std::thread([this, ctx, pedido = std::move(pedido), depois = std::move(depois)]() mutable {
+    thread_ = std::thread([this, pedido = std::move(pedido), depois = std::move(depois)]() mutable {
         pedido();
         // The owner joins this thread before it goes, so the context is
         // alive while the answer is posted to it.

@@ -84,6 +84,8 @@ void TfrmAguardarGeracaoPix::showEvent(QShowEvent* e)
     QCoreApplication::removePostedEvents(nullptr, QEvent::KeyPress);
     QCoreApplication::removePostedEvents(nullptr, QEvent::KeyRelease);
     mostradoEm_ = ambiente_.relogio.agora();
+    if (mostrado_) return;
+    mostrado_ = true;
     try {
         FormShow();
     } catch (const std::exception& ex) {

@@ -60,6 +60,7 @@ private:
     pdv::core::TDados& dados_;
     AmbientePix ambiente_;
     std::int64_t mostradoEm_ = 0;
+    bool mostrado_ = false;
     QString ie_, fone_, email_, logomarca_;
 };
 

@@ -84,6 +84,9 @@ TfrmGeradorPixMercadoPago::~TfrmGeradorPixMercadoPago() = default;
 void TfrmGeradorPixMercadoPago::showEvent(QShowEvent* e)
 {
     pdv::ui::Form::showEvent(e);
+    // Once: shown again (restored after a minimise) it keeps what was received.
+    if (mostrado_) return;
+    mostrado_ = true;
     FormShow();
 }
 

@@ -67,6 +67,7 @@ private:
     TProvedorPix provedor_;
     TrabalhoPix trabalho_{this};
     bool sair_ = false;
+    bool mostrado_ = false;
 };
 
 }  // namespace pdv::pix

@@ -143,6 +143,9 @@ TfrmGeradorVadevIde::~TfrmGeradorVadevIde() = default;
 void TfrmGeradorVadevIde::showEvent(QShowEvent* e)
 {
     pdv::ui::Form::showEvent(e);
+    // Once: shown again (restored after a minimise) it keeps what was received.
+    if (mostrado_) return;
+    mostrado_ = true;
     FormShow();
 }
 

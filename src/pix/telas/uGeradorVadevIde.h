@@ -102,7 +102,8 @@ private:
     EmpresaPix empresa_;
     TrabalhoPix trabalho_{this};
     bool aguardando_ = false;  // the waiting animation before a request
-    bool sair_ = false;         // Esc came while a request ran
+    bool sair_ = false;  // Esc came while a request ran
+    bool mostrado_ = false;
     bool verificacaoFinal_ = false;
     QString endToEnd_;
 };
