@@ -1,5 +1,6 @@
 #include "Inicio.h"
 
+#include "closing/PixFechamento.h"
 #include "closing/Servicos.h"
 #include "closing/uDmNFe.h"
 #include "closing/uFechaVenda.h"
@@ -130,6 +131,13 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
         {QStringLiteral("TdmNFe"),
          [&](QObject* owner) {
              if (dados && dados->conectado()) pdv::closing::InstalaEmissaoNFCe(*dados, servicos.fechamento);
+             return new QObject(owner);
+         }},
+        // The PIX windows of the closing (question, bank charge, static QR
+        // code, payment provider), opened by the conclusion's PIX step.
+        {QStringLiteral("TfrmGeradorVadevIde"),
+         [&](QObject* owner) {
+             pdv::closing::InstalaPix(servicos.fechamento, pdv::pix::lerAmbientePix());
              return new QObject(owner);
          }},
         {QStringLiteral("TDMEstoque"),

@@ -1086,7 +1086,10 @@ Desfecho TFechamento::cobra(bool terminalTef)
     if (usaTef_) {
         if (!servicos_.pagamentosCartao)
             throw ErroFechamento(FromUtf8("O pagamento por cartão (TEF) não está disponível neste terminal."));
-        return servicos_.pagamentosCartao(dados_, venda.codigo);
+        const Desfecho cartao = servicos_.pagamentosCartao(dados_, venda.codigo);
+        // The card lines first; PIX lines on forms without TEF are still to
+        // be received before the fiscal document.
+        if (!cartao.concluido()) return cartao;
     }
     if (temPixSemTef() && !bPixJaFeito) {
         if (!servicos_.pix) throw ErroFechamento(FromUtf8("O recebimento por PIX não está disponível neste terminal."));

@@ -5,12 +5,13 @@
 
 #include "pix/Pix.h"
 #include "pix/api/KitPIXBRCode.h"
-#include "platform/net/LoopbackHttps.h"
+#include "support/PixBancoStandIn.h"
+
+#include <optional>
+#include <regex>
 
 using namespace pdv;
 using namespace pdv::pix;
-using pdvtest::LoopbackHttps;
-using pdvtest::TestPki;
 
 namespace {
 
@@ -20,110 +21,83 @@ const char* kPublishedStatic =
     "00020126580014br.gov.bcb.pix0136123e4567-e12b-12d1-a456-4266554400005204000053039865802BR"
     "5913Fulano de Tal6008BRASILIA62070503***63041D3D";
 
-struct Seen {
-    std::string method, target, path, body, authorization, contentType;
-};
-
-// A bank's PIX API on 127.0.0.1, mutual TLS with the test CA.
-class LoopbackBank {
-public:
-    LoopbackBank() {
-        auto& s = server_.server();
-        s.Post("/oauth/token", [this](const httplib::Request& q, httplib::Response& r) {
-            record(q);
-            r.set_content(nlohmann::json{{"access_token", "TOKEN-" + std::to_string(++tokens)},
-                                         {"token_type", "Bearer"},
-                                         {"expires_in", 3600}}.dump(),
-                          "application/json");
-        });
-        s.Put(R"(/pix/v1/cob/([A-Za-z0-9]+))", [this](const httplib::Request& q, httplib::Response& r) {
-            record(q);
-            r.status = 201;
-            r.set_content(R"({"calendario":{"criacao":"2024-05-10T12:00:00Z","expiracao":3600},
-                "txid":")" + q.matches[1].str() + R"(","revisao":0,
+// The shared bank stand-in (mutual TLS, token service) with this file's
+// answers: a charge as a bank documents it, its concluded query with a
+// refund, a location's payload, received PIX, refunds and webhooks, and the
+// ids that answer badly on purpose.
+std::optional<pdv::test::RespostaBanco> respostas(const pdv::test::PedidoBanco& q) {
+    static const std::regex cob(R"(/pix/v1/cob/([A-Za-z0-9]+))");
+    static const std::regex devolucao(R"(/pix/v1/pix/([^/]+)/devolucao/([^/]+))");
+    static const std::regex webhook(R"(/pix/v1/webhook/(.+))");
+    std::smatch m;
+    if (q.metodo == "PUT" && std::regex_match(q.caminho, m, cob))
+        return pdv::test::RespostaBanco{201, R"({"calendario":{"criacao":"2024-05-10T12:00:00Z","expiracao":3600},
+                "txid":")" + m[1].str() + R"(","revisao":0,
                 "loc":{"id":77,"location":"qr.banco.example/v2/abc","tipoCob":"cob"},
                 "location":"qr.banco.example/v2/abc","status":"ATIVA",
                 "valor":{"original":"10.50"},"chave":"123e4567-e12b-12d1-a456-426655440000",
-                "solicitacaoPagador":"Venda 123"})",
-                          "application/json");
-        });
-        s.Get(R"(/pix/v1/cob/([A-Za-z0-9]+))", [this](const httplib::Request& q, httplib::Response& r) {
-            record(q);
-            if (q.matches[1].str().ends_with("88888888")) {  // a PSP answer nested 200,000 levels deep
-                r.set_content("{\"status\":" + std::string(200000, '[') + std::string(200000, ']') + "}",
-                              "application/json");
-                return;
-            }
-            if (q.matches[1].str().ends_with("77777777")) {  // an object where the status text goes
-                r.set_content(R"({"txid":"T1","status":{"a":[1,{"b":2}]}})", "application/json");
-                return;
-            }
-            if (q.matches[1].str().ends_with("99999999")) {
-                r.status = 400;
-                r.set_content(R"({"title":"Cobrança não encontrada"})", "application/json");
-                return;
-            }
-            r.set_content(R"({"calendario":{"criacao":"2024-05-10T12:00:00Z","expiracao":3600},
-                "txid":")" + q.matches[1].str() + R"(","revisao":1,"status":"CONCLUIDA",
+                "solicitacaoPagador":"Venda 123"})"};
+    if (q.metodo == "GET" && std::regex_match(q.caminho, m, cob)) {
+        const std::string id = m[1].str();
+        if (id.ends_with("88888888"))  // a PSP answer nested 200,000 levels deep
+            return pdv::test::RespostaBanco{200, "{\"status\":" + std::string(200000, '[') + std::string(200000, ']') + "}"};
+        if (id.ends_with("77777777"))  // an object where the status text goes
+            return pdv::test::RespostaBanco{200, R"({"txid":"T1","status":{"a":[1,{"b":2}]}})"};
+        if (id.ends_with("99999999")) return pdv::test::RespostaBanco{400, R"({"title":"Cobrança não encontrada"})"};
+        return pdv::test::RespostaBanco{200, R"({"calendario":{"criacao":"2024-05-10T12:00:00Z","expiracao":3600},
+                "txid":")" + id + R"(","revisao":1,"status":"CONCLUIDA",
                 "devedor":{"cpf":"52998224725","nome":"Fulano"},
                 "loc":{"id":77,"location":"qr.banco.example/v2/abc","tipoCob":"cob"},
                 "location":"qr.banco.example/v2/abc","valor":{"original":"10.50"},
                 "chave":"123e4567-e12b-12d1-a456-426655440000","solicitacaoPagador":"Venda 123",
-                "pix":[{"endToEndId":"E00000000202405101200abcdefghijk","txid":")" + q.matches[1].str() +
+                "pix":[{"endToEndId":"E00000000202405101200abcdefghijk","txid":")" + id +
                               R"(","valor":"10.50","horario":"2024-05-10T12:01:00Z",
                   "devolucoes":[{"id":"D1","rtrId":"D0000000020240510120100000000001","valor":"1.00",
-                                 "horario":{"solicitacao":"2024-05-10T12:05:00Z"},"status":"EM_PROCESSAMENTO"}]}]})",
-                          "application/json");
-        });
-        s.Get("/pix/v1/loc/77/qrcode", [this](const httplib::Request& q, httplib::Response& r) {
-            record(q);
-            r.set_content(nlohmann::json{{"qrcode", kPublishedStatic},
-                                         {"imagemQrcode", "data:image/png;base64,AAAA"}}.dump(),
-                          "application/json");
-        });
-        s.Put(R"(/pix/v1/pix/([^/]+)/devolucao/([^/]+))", [this](const httplib::Request& q, httplib::Response& r) {
-            record(q);
-            r.status = 201;
-            r.set_content(R"({"id":")" + q.matches[2].str() + R"(","rtrId":"D0000000020240510130000000000002",
-                "valor":"5.00","horario":{"solicitacao":"2024-05-10T13:00:00Z"},"status":"EM_PROCESSAMENTO"})",
-                          "application/json");
-        });
-        s.Get(R"(/pix/v1/)", [this](const httplib::Request& q, httplib::Response& r) {
-            record(q);
-            r.set_content(R"({"pix":[{"endToEndId":"E1","txid":"T1","valor":"2.00"},
-                                     {"endToEndId":"E2","txid":"T2","valor":"3.00","chave":"pix@loja.com.br"}]})",
-                          "application/json");
-        });
-        s.Put(R"(/pix/v1/webhook/(.+))", [this](const httplib::Request& q, httplib::Response& r) {
-            record(q);
-            r.status = 204;
-        });
-        s.Get(R"(/pix/v1/webhook/(.+))", [this](const httplib::Request& q, httplib::Response& r) {
-            record(q);
-            r.set_content(nlohmann::json{{"chave", q.matches[1].str()},
-                                         {"webhookUrl", "https://loja.example/pix"},
-                                         {"criacao", "2024-05-10T12:00:00Z"}}.dump(),
-                          "application/json");
-        });
-        server_.start();
+                                 "horario":{"solicitacao":"2024-05-10T12:05:00Z"},"status":"EM_PROCESSAMENTO"}]}]})"};
     }
+    if (q.metodo == "GET" && q.caminho == "/pix/v1/loc/77/qrcode")
+        return pdv::test::RespostaBanco{200, nlohmann::json{{"qrcode", kPublishedStatic},
+                                                            {"imagemQrcode", "data:image/png;base64,AAAA"}}.dump()};
+    if (q.metodo == "PUT" && std::regex_match(q.caminho, m, devolucao))
+        return pdv::test::RespostaBanco{201, R"({"id":")" + m[2].str() + R"(","rtrId":"D0000000020240510130000000000002",
+                "valor":"5.00","horario":{"solicitacao":"2024-05-10T13:00:00Z"},"status":"EM_PROCESSAMENTO"})"};
+    if (q.metodo == "GET" && q.caminho == "/pix/v1/")
+        return pdv::test::RespostaBanco{200, R"({"pix":[{"endToEndId":"E1","txid":"T1","valor":"2.00"},
+                                     {"endToEndId":"E2","txid":"T2","valor":"3.00","chave":"pix@loja.com.br"}]})"};
+    if (q.metodo == "PUT" && std::regex_match(q.caminho, m, webhook)) return pdv::test::RespostaBanco{204, {}};
+    if (q.metodo == "GET" && std::regex_match(q.caminho, m, webhook))
+        return pdv::test::RespostaBanco{200, nlohmann::json{{"chave", m[1].str()},
+                                                            {"webhookUrl", "https://loja.example/pix"},
+                                                            {"criacao", "2024-05-10T12:00:00Z"}}.dump()};
+    return std::nullopt;
+}
 
-    std::string url(const std::string& path) const { return server_.url(path); }
-    std::vector<Seen> take() {
-        std::lock_guard<std::mutex> g(m_);
-        return std::exchange(seen_, {});
+// What the tests read of a request.
+struct Seen {
+    std::string method, target, path, body, authorization, contentType;
+};
+
+class LoopbackBank {
+public:
+    LoopbackBank()
+        : certs_(pdv::test::GerarCertificados(std::string(PDV_TEST_BINARY_DIR) + "/certs-pix-client", "11222333000181")),
+          bank_(certs_) {
+        bank_.Interceptar = respostas;
     }
-    int tokens = 0;
+    std::string url(const std::string& path) const { return bank_.Url(path); }
+    std::vector<Seen> take() {
+        std::vector<Seen> out;
+        for (const auto& p : bank_.Pedidos())
+            out.push_back({p.metodo, p.alvo, p.caminho, p.corpo, p.autorizacao, p.tipoConteudo});
+        bank_.LimparPedidos();
+        return out;
+    }
+    int tokens() const { return bank_.Tokens(); }
+    const pdv::test::CertificadosTeste& certs() const { return certs_; }
 
 private:
-    void record(const httplib::Request& q) {
-        std::lock_guard<std::mutex> g(m_);
-        seen_.push_back({q.method, q.target, q.path, q.body, q.get_header_value("Authorization"),
-                         q.get_header_value("Content-Type")});
-    }
-    LoopbackHttps server_;
-    std::mutex m_;
-    std::vector<Seen> seen_;
+    pdv::test::CertificadosTeste certs_;
+    pdv::test::PixBancoStandIn bank_;
 };
 
 class PixClientTest : public ::testing::Test {
@@ -147,8 +121,8 @@ protected:
         pix.BaseURLToken = bank_->url("/oauth");
         pix.SetBaseURLApi(bank_->url(""));
         pix.AutenticarComCertificado = true;
-        pix.SoftwareHouse.Certificado = {TestPki::get().clientCert().string(), TestPki::get().clientKey().string()};
-        pix.HTTP().settings().caFile = TestPki::get().ca().string();
+        pix.SoftwareHouse.Certificado = {bank_->certs().clientePem, bank_->certs().clienteKey};
+        pix.HTTP().settings().caFile = bank_->certs().caPem;
         pix.HTTP().settings().timeoutMs = 5000;
         pix.Valor = *Currency::parse("10.5");
         pix.DescricaoPagamento = "Venda 123";
@@ -250,14 +224,14 @@ TEST_F(PixClientTest, TokenIsRenewedAfterItsWholeSeconds) {
     configure(pix);
     std::int64_t now = 1'000'000;
     pix.TickCount = [&] { return now; };
-    const int before = bank_->tokens;
+    const int before = bank_->tokens();
     pix.ConsultarCobranca();
     now += 3'599'999;
     pix.ConsultarCobranca();
-    EXPECT_EQ(bank_->tokens, before + 1);
+    EXPECT_EQ(bank_->tokens(), before + 1);
     now += 1;
     pix.ConsultarCobranca();
-    EXPECT_EQ(bank_->tokens, before + 2);
+    EXPECT_EQ(bank_->tokens(), before + 2);
 }
 
 TEST_F(PixClientTest, FailuresCarryTheirMessages) {

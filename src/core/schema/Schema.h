@@ -150,5 +150,6 @@ std::vector<Table> tabelasNumeracao();   // keys drawn from sequences
 std::vector<Table> tabelasServicos();    // message queue, stored answers, price history
 std::vector<Table> tabelasCaixa();       // till summary, cash in/out, receipts
 std::vector<Table> tabelasBalanca();     // the terminal's scale
+std::vector<Table> tabelasPix();         // PIX charges received, the company's PIX settings
 
 }  // namespace pdv::core::schema

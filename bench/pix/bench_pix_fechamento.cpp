@@ -1,0 +1,131 @@
+// The bank charge form against the loopback bank (mutual TLS, keep-alive):
+// F2 until the QR code is on screen (the animation's wait set to 0 through
+// the form's clock), and the charge status check over 3600 checks with the
+// token asked once.
+//
+//   bench_pix_fechamento [charges]
+#include "core/Instalacao.h"
+#include "core/Udados.h"
+#include "pix/Pix.h"
+#include "pix/telas/uGeradorVadevIde.h"
+#include "platform/db/FirebirdEngine.h"
+#include "platform/ui/Modal.h"
+#include "support/BancoBench.h"
+#include "support/BenchStats.h"
+#include "support/PixBancoStandIn.h"
+#include "support/SemTela.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <cstdio>
+#include <unistd.h>
+
+using pdv::bench::Mediana;
+
+namespace {
+
+class SemDialogos : public pdv::ui::ModalHandler {
+public:
+    pdv::ui::Answer message(pdv::ui::MsgKind, const QString&, const QString&, pdv::ui::Buttons, QWidget*) override
+    {
+        return pdv::ui::Answer::Ok;
+    }
+    std::optional<QString> input(const QString&, const QString&, const QString&, bool, QWidget*) override { return {}; }
+    int exec(QDialog&) override { return 0; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    pdv::bench::PlataformaSemTela();
+    QApplication app(argc, argv);
+    const int cobrancas = argc > 1 ? std::max(1, atoi(argv[1])) : 50;
+    SemDialogos semDialogos;
+    pdv::ui::setModalHandler(&semDialogos);
+    pdv::core::definirInstalacao(pdv::core::lerInstalacao(QStringLiteral(PDV_SOURCE_DIR "/app/Pdv.ini")));
+    pdv::db::prepareEmbeddedEngine();
+    const QString dir = QDir::tempPath() + QStringLiteral("/pdv-bench-pix-%1").arg(getpid());
+    QDir().mkpath(dir + "/img");
+    QFile(dir + "/img/qr-code-codigo-qr.gif").open(QIODevice::WriteOnly);
+    pdv::core::TDados dados;
+    pdv::bench::AbreBancoDeBench(dados, dir);
+    dados.Conexao.execute(QStringLiteral(
+        "insert into EMPRESA (CODIGO, RAZAO, CNPJ, CIDADE, API_PIX_BANCO, API_PIX_AMBIENTE, API_PIX_TIPO_CHAVE_PIX, "
+        "USAAPIPIX_BB, BASICTOKEN_BB, APPKEY_BB, CHAVE_PIX_BB) values (1, 'LOJA', '11.222.333/0001-81', 'SAO PAULO', "
+        "0, 0, 3, 'S', 'dXNlcjpzZWdyZWRv', 'DEVKEY', '123e4567-e12b-12d1-a456-426655440000')"));
+    dados.idEmpresa = 1;
+
+    const auto certs = pdv::test::GerarCertificados((dir + "/certs").toStdString(), "11222333000181");
+    pdv::test::PixBancoStandIn banco(certs);
+    banco.EstadosDaCobranca({"CONCLUIDA"});  // each charge is paid at its first check
+    pdv::pix::AmbientePix ambiente;
+    ambiente.pasta = dir;
+    ambiente.relogio.esperaAnimacaoMs = 0;
+    ambiente.relogio.intervaloStatusMs = 0;
+    ambiente.configurarBanco = [&](pdv::pix::TPix& p) {
+        p.BaseURLToken = banco.UrlToken();
+        p.SetBaseURLApi(banco.UrlApi());
+        p.SoftwareHouse.Certificado = {certs.clientePem, certs.clienteKey};
+        p.HTTP().settings().caFile = certs.caPem;
+    };
+
+    // F2 to the QR code on screen, one form (one kept-alive connection).
+    std::vector<double> f2;
+    {
+        pdv::pix::TfrmGeradorVadevIde f(dados, ambiente);
+        f.rValorTotalPix = pdv::Currency::units(cobrancas + 1);
+        f.iCodVenda = 1;
+        f.show();
+        QApplication::processEvents();
+        for (int i = 0; i < cobrancas; ++i) {
+            f.edtValorPix->setText(QStringLiteral("1,00"));
+            QElapsedTimer t;
+            t.start();
+            QKeyEvent k(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+            QApplication::sendEvent(&f, &k);
+            while (f.sIDPix.isEmpty() && t.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents);
+            if (f.sIDPix.isEmpty()) {
+                std::fprintf(stderr, "a cobrança %d não apareceu\n", i + 1);
+                return 1;
+            }
+            f2.push_back(double(t.nsecsElapsed()) / 1e6);
+            // The paid charge is processed before the next F2.
+            while ((!f.sIDPix.isEmpty() || f.ocupado()) && t.elapsed() < 20000) QApplication::processEvents();
+        }
+    }
+
+    // 3600 status checks of one charge, the token asked once.
+    banco.EstadosDaCobranca({"ATIVA"});
+    pdv::pix::TPix pix;
+    pix.SetPSP(pdv::pix::TPSP::pspBancoDoBrasil);
+    pix.VersaoAPI = pdv::pix::TVersionAPI::Pix_API_v2;
+    pix.SoftwareHouse.SetBasic("dXNlcjpzZWdyZWRv");
+    pix.SoftwareHouse.developer_application_key = "DEVKEY";
+    pix.ForcarParametroDeveloperURL = true;
+    pix.AutenticarComCertificado = true;
+    pix.SetCNPJRecebedor("11222333000181");
+    pix.SetChavePIX("123e4567-e12b-12d1-a456-426655440000");
+    pix.SetId("00000002123456789");
+    pix.Valor = pdv::Currency::units(10);
+    ambiente.configurarBanco(pix);
+    const int tokensAntes = banco.Tokens();
+    pix.CriarCobranca();
+    std::vector<double> status;
+    for (int i = 0; i < 3600; ++i) {
+        QElapsedTimer t;
+        t.start();
+        pix.ConsultarCobranca();
+        status.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::printf("PIX banco: F2 até o QR na tela: n=%zu  mediana %.2f ms  max %.2f ms\n", f2.size(), Mediana(f2),
+                *std::max_element(f2.begin(), f2.end()));
+    std::printf("PIX banco: consulta de status: n=%zu  mediana %.2f ms  p95 %.2f ms  pedidos de token: %d\n",
+                status.size(), Mediana(status), pdv::bench::Percentil(status, 0.95), banco.Tokens() - tokensAntes);
+    dados.Conexao.close();
+    QDir(dir).removeRecursively();
+    return 0;
+}

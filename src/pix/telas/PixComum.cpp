@@ -1,0 +1,205 @@
+#include "pix/telas/PixComum.h"
+
+#include "core/Udados.h"
+#include "pix/QRCode.h"
+#include "pix/telas/AmbientePix.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "platform/kit/KitQtTexto.h"
+#include "platform/report/Relatorio.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QObject>
+
+namespace pdv::pix {
+
+TrabalhoPix::~TrabalhoPix()
+{
+    if (thread_.joinable()) thread_.join();
+}
+
+void TrabalhoPix::executar(std::function<void()> pedido, std::function<void()> depois)
+{
+    if (thread_.joinable()) thread_.join();
+    ocupado_ = true;
+    thread_ = std::thread([this, pedido = std::move(pedido), depois = std::move(depois)]() mutable {
+        pedido();
+        // The owner joins this thread before it goes, so the context is
+        // alive while the answer is posted to it.
+        QMetaObject::invokeMethod(
+            contexto_,
+            [this, depois = std::move(depois)] {
+                ocupado_ = false;
+                depois();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+EmpresaPix lerEmpresaPix(pdv::core::TDados& dados)
+{
+    EmpresaPix e;
+    pdv::db::Query q(dados.Conexao, QStringLiteral("select * from EMPRESA where CODIGO = :c"));
+    q.setParam("c", dados.idEmpresa);
+    q.open();
+    if (q.eof()) return e;
+    e.encontrada = true;
+    const QVariant modo = q.value("API_PIX_BANCO");
+    e.apiPixBanco = modo.isNull() ? -1 : modo.toInt();
+    e.ambiente = q.asInt("API_PIX_AMBIENTE");
+    e.tipoChave = q.asInt("API_PIX_TIPO_CHAVE_PIX");
+    e.usaBB = q.text("USAAPIPIX_BB") == u"S";
+    e.usaProvedor = q.text("USAAPIPIX_MERCADOPAGO") == u"S";
+    e.basicBB = q.text("BASICTOKEN_BB").trimmed();
+    e.appKeyBB = q.text("APPKEY_BB").trimmed();
+    e.chaveBB = q.text("CHAVE_PIX_BB").trimmed();
+    e.chavePix = q.text("CHAVE_PIX").trimmed();
+    e.tokenProvedor = q.text("ACCESSTOKEN_MERCADOPAGO").trimmed();
+    e.cnpj = q.text("CNPJ");
+    e.razao = q.text("RAZAO");
+    e.fantasia = q.text("FANTASIA");
+    e.ie = q.text("IE");
+    e.endereco = q.text("ENDERECO");
+    e.numero = q.text("NUMERO");
+    e.bairro = q.text("BAIRRO");
+    e.cidade = q.text("CIDADE");
+    e.uf = q.text("UF");
+    e.cep = q.text("CEP");
+    e.fone = q.text("FONE");
+    e.email = q.text("EMAIL");
+    q.close();
+    // The logo file is a setting of the company's parameters row.
+    e.logomarca = dados.Conexao
+                      .scalar(QStringLiteral("select LOGOMARCA from VENDAS_PARAMETROS where EMPRESA = :c"),
+                              {{"c", dados.idEmpresa}})
+                      .toString();
+    return e;
+}
+
+void RegistrarLogPix(const AmbientePix& ambiente, const QString& linha)
+{
+    QFile f(ambiente.arquivo(QStringLiteral("LogPIX.txt")));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) return;
+    QString l = linha;
+    l.replace(u'\r', u' ').replace(u'\n', u' ');
+    f.write((QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) + u' ' + l + u'\n')
+                .toUtf8());
+}
+
+std::optional<QString> GravarPix(pdv::core::TDados& dados, const AmbientePix& ambiente, int venda, int vendaFpg,
+                                 const QString& idPix, pdv::Currency valor)
+{
+    try {
+        dados.InsereNumerado(QStringLiteral("PIX"), [&](int codigo) {
+            dados.Conexao.execute(QStringLiteral("insert into PIX (CODIGO, FK_VENDA, FK_VENDA_FPG, ID_PIX, VALOR) "
+                                                 "values (:c, :v, :f, :i, :valor)"),
+                                  {{"c", codigo},
+                                   {"v", venda},
+                                   {"f", vendaFpg > 0 ? QVariant(vendaFpg) : QVariant()},
+                                   {"i", idPix},
+                                   {"valor", pdv::db::fromCurrency(valor.round2())}});
+        });
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        const QString erro = QString::fromUtf8(e.what());
+        RegistrarLogPix(ambiente, QStringLiteral("Falha ao gravar o PIX %1 da venda %2 (%3): %4")
+                                      .arg(idPix)
+                                      .arg(venda)
+                                      .arg(FormataReais(valor), erro));
+        return FromUtf8("O PIX %1 foi recebido, mas não foi gravado: %2").arg(idPix, erro);
+    }
+}
+
+qint64 ProximoSufixoTxId(pdv::core::TDados& dados)
+{
+    return dados.Conexao.scalar(QStringLiteral("select next value for GEN_PIX_TXID from RDB$DATABASE")).toLongLong();
+}
+
+QImage ImagemQrCode(const std::string& payload, int tamanho)
+{
+    TQrCode qr;
+    qr.SetPayLoad(payload);
+    const std::string png = QrBitmapToPng(qr.QrCodeBitmap(), tamanho);
+    QImage img;
+    if (!img.loadFromData(reinterpret_cast<const uchar*>(png.data()), int(png.size()), "PNG"))
+        throw EPixException("Não foi possível gerar a imagem do QR Code PIX.");
+    return img;
+}
+
+QString FormataReais(pdv::Currency v) { return QStringLiteral("R$ ") + QString::fromStdString(v.toBr(2)); }
+
+// ---- the PIX details page ---------------------------------------------------
+
+void RegistrarRelQrCodePix()
+{
+    using namespace pdv::report;
+    if (ExisteModelo(QStringLiteral("RelQrCodePix.fr3"))) return;
+    RegistrarModelo(QStringLiteral("RelQrCodePix.fr3"), [](const Dados& d) {
+        Relatorio r;
+        r.titulo = QStringLiteral("DETALHES DO PIX");
+        r.pagina = Pagina::Bobina(80, {2, 2, 2, 2});
+        r.pagina.tamanho.setHeight(130);
+        const double w = r.pagina.larguraUtil();
+        auto v = [&](const char* nome) { return d.variavel(QString::fromLatin1(nome)).toString(); };
+        Banda b;
+        double y = 0;
+        const QImage logo = v("LOGOMARCA").isEmpty() ? QImage() : QImage(v("LOGOMARCA"));
+        if (!logo.isNull()) {
+            b.add(Imagem{QRectF(0, 0, w, 12), logo, true});
+            y += 13;
+        }
+        auto linha = [&](const QString& t, const Fonte& f, Qt::Alignment a = Qt::AlignHCenter | Qt::AlignTop) {
+            const double h = std::max(AlturaTexto(t, f, w), AlturaLinha(f));
+            b.texto(QRectF(0, y, w, h), t, f, a);
+            y += h + 0.5;
+        };
+        linha(v("RAZAO"), Sans(8, true));
+        linha(QStringLiteral("CNPJ: %1  IE: %2").arg(v("CNPJ"), v("IE")), Sans(7));
+        linha(QStringLiteral("%1  %2").arg(v("FONE"), v("EMAIL")).trimmed(), Sans(7));
+        b.linha(QPointF(0, y), QPointF(w, y));
+        y += 1;
+        linha(QStringLiteral("DETALHES DO PIX"), Sans(9, true));
+        const QImage qr = v("ARQUIVO_QR").isEmpty() ? QImage() : QImage(v("ARQUIVO_QR"));
+        if (!qr.isNull())
+            b.add(Imagem{QRectF((w - 40) / 2, y, 40, 40), qr, true});
+        else
+            b.add(CodigoQR{QRectF((w - 40) / 2, y, 40, 40), v("CHAVECC")});
+        y += 41;
+        linha(QStringLiteral("QrCode"), Sans(7));
+        const Qt::Alignment esq = Qt::AlignLeft | Qt::AlignTop;
+        linha(QStringLiteral("Empresa: ") + v("EMPRESA"), Sans(7), esq);
+        linha(FromUtf8("Razão: ") + v("RAZAO"), Sans(7), esq);
+        linha(QStringLiteral("CNPJ: ") + v("CNPJ"), Sans(7), esq);
+        linha(FromUtf8("Código PIX: ") + v("COD_PIX"), Sans(7), esq);
+        linha(QStringLiteral("Chave Copia e Cola PIX"), Sans(7, true), esq);
+        linha(v("CHAVECC"), Mono(6), esq);
+        linha(QStringLiteral("Valor: ") + v("VALOR"), Sans(8, true), esq);
+        b.altura = y;
+        r.sumario.push_back(b);
+        return r;
+    });
+}
+
+void ImprimirQrCodePix(const DadosQrCodePix& q, const QString& impressora, bool visualizar)
+{
+    using namespace pdv::report;
+    RegistrarRelQrCodePix();
+    Dados d;
+    d.variaveis = {{"EMPRESA", q.empresa}, {"RAZAO", q.razao},   {"CNPJ", q.cnpj},       {"IE", q.ie},
+                   {"FONE", q.fone},       {"EMAIL", q.email},   {"LOGOMARCA", q.logomarca},
+                   {"COD_PIX", q.codPix},  {"CHAVECC", q.chaveCC}, {"VALOR", q.valor},
+                   {"ARQUIVO_QR", QFileInfo::exists(q.arquivoQr) ? q.arquivoQr : QString()}};
+    const Documento doc = CarregarModelo(QStringLiteral("RelQrCodePix.fr3"), d).compor();
+    Impressao imp;
+    imp.impressora = impressora;
+    imp.nomeTrabalho = QStringLiteral("QrCodePix");
+    if (visualizar)
+        Visualizar(doc, imp);
+    else
+        Imprimir(doc, imp);
+}
+
+}  // namespace pdv::pix

@@ -1,0 +1,84 @@
+#pragma once
+// Pieces the PIX forms share: the worker that runs a peer's request off the
+// user-interface thread, the "LogPIX.txt" failure log, the PIX row of a
+// received charge, the company's PIX settings and the QR page printout.
+
+#include "platform/money/currency.h"
+
+#include <QImage>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <thread>
+
+class QObject;
+
+namespace pdv::core {
+class TDados;
+}
+
+namespace pdv::pix {
+
+struct AmbientePix;
+
+// One request at a time, run on a thread of its own; `depois` runs on the
+// thread of `contexto` (the form) once the request is done. The destructor
+// waits for a request still running (the HTTP time-outs bound it).
+class TrabalhoPix {
+public:
+    explicit TrabalhoPix(QObject* contexto) : contexto_(contexto) {}
+    ~TrabalhoPix();
+    TrabalhoPix(const TrabalhoPix&) = delete;
+    TrabalhoPix& operator=(const TrabalhoPix&) = delete;
+
+    bool ocupado() const { return ocupado_; }
+    // `pedido` must not throw and must not touch widgets.
+    void executar(std::function<void()> pedido, std::function<void()> depois);
+
+private:
+    QObject* contexto_;
+    std::thread thread_;
+    std::atomic<bool> ocupado_{false};
+};
+
+// The company row's PIX settings and the receipt's company texts.
+struct EmpresaPix {
+    bool encontrada = false;
+    int apiPixBanco = -1, ambiente = 0, tipoChave = 0;
+    bool usaBB = false, usaProvedor = false;
+    QString basicBB, appKeyBB, chaveBB, chavePix, tokenProvedor;
+    QString cnpj, razao, fantasia, ie, endereco, numero, bairro, cidade, uf, cep, fone, email, logomarca;
+};
+EmpresaPix lerEmpresaPix(pdv::core::TDados& dados);
+
+// Appends one line to "LogPIX.txt" of the forms' folder. The callers never
+// pass a credential.
+void RegistrarLogPix(const AmbientePix& ambiente, const QString& linha);
+
+// Inserts the PIX row of a received charge (key from the retrying
+// numbering). On failure the error and the id are kept in "LogPIX.txt" and
+// the message for the operator (carrying the id) is returned: the money was
+// received, the approval stands.
+std::optional<QString> GravarPix(pdv::core::TDados& dados, const AmbientePix& ambiente, int venda, int vendaFpg,
+                                 const QString& idPix, pdv::Currency valor);
+
+// Next digits that make a charge's txid unique (a sequence of the schema).
+qint64 ProximoSufixoTxId(pdv::core::TDados& dados);
+
+// The QR code of exactly `payload` (no byte-order mark) as a picture;
+// throws with a Portuguese message when it cannot be drawn.
+QImage ImagemQrCode(const std::string& payload, int tamanho);
+
+// "R$ 1.234,50"
+QString FormataReais(pdv::Currency v);
+
+// The PIX details page "RelQrCodePix.fr3" (80 x 130 mm roll page): printed
+// to the terminal's printer (PORTA), or shown in the preview first.
+struct DadosQrCodePix {
+    QString empresa, razao, cnpj, ie, fone, email, logomarca, codPix, chaveCC, valor, arquivoQr;
+};
+void RegistrarRelQrCodePix();
+void ImprimirQrCodePix(const DadosQrCodePix& d, const QString& impressora, bool visualizar);
+
+}  // namespace pdv::pix

@@ -1,0 +1,113 @@
+#include "pix/telas/ProvedorPix.h"
+
+#include <nlohmann/json.hpp>
+
+namespace pdv::pix {
+
+namespace {
+
+using json = nlohmann::json;
+
+json ler(const std::string& corpo)
+{
+    // Depth-limited: an answer nested beyond any real payment is refused.
+    int profundidade = 0;
+    bool excedeu = false;
+    json j = json::parse(
+        corpo,
+        [&](int depth, json::parse_event_t, json&) {
+            profundidade = depth;
+            if (depth > 64) excedeu = true;
+            return !excedeu;
+        },
+        false);
+    (void)profundidade;
+    if (excedeu || j.is_discarded() || !j.is_object())
+        throw ErroProvedorPix("Resposta do provedor de pagamento não é um JSON válido.");
+    return j;
+}
+
+std::string texto(const json& o, const char* chave)
+{
+    if (!o.is_object()) return {};
+    const auto it = o.find(chave);
+    if (it == o.end() || it->is_null()) return {};
+    if (it->is_string()) return it->get<std::string>();
+    if (it->is_number_integer()) return std::to_string(it->get<long long>());
+    if (it->is_number_unsigned()) return std::to_string(it->get<unsigned long long>());
+    throw ErroProvedorPix(std::string("Resposta do provedor de pagamento com o campo \"") + chave + "\" inválido.");
+}
+
+const json& membro(const json& o, const char* chave)
+{
+    static const json vazio = json::object();
+    if (!o.is_object()) return vazio;
+    const auto it = o.find(chave);
+    return it == o.end() ? vazio : *it;
+}
+
+}  // namespace
+
+PagamentoProvedor LerPagamentoProvedor(const std::string& corpo)
+{
+    const json j = ler(corpo);
+    PagamentoProvedor p;
+    p.id = texto(j, "id");
+    const json& dados = membro(membro(j, "point_of_interaction"), "transaction_data");
+    p.ticketUrl = texto(dados, "ticket_url");
+    p.qrCodeBase64 = texto(dados, "qr_code_base64");
+    return p;
+}
+
+std::string LerStatusProvedor(const std::string& corpo) { return texto(ler(corpo), "status"); }
+
+bool StatusAprovado(const std::string& status)
+{
+    if (status.size() != 8) return false;
+    static const char* kAprovado = "approved";
+    for (std::size_t i = 0; i < 8; ++i)
+        if (std::tolower(static_cast<unsigned char>(status[i])) != kAprovado[i]) return false;
+    return true;
+}
+
+std::string CorpoPagamentoProvedor(pdv::Currency valor, const std::string& emailPagador)
+{
+    nlohmann::ordered_json b;
+    // A JSON number with the amount's two decimals, as the provider reads it.
+    b["transaction_amount"] = json::parse(valor.round2().toString(2));
+    b["description"] = "Pagamento via PIX";
+    b["payment_method_id"] = "pix";
+    b["payer"] = {{"email", emailPagador}};
+    try {
+        return b.dump(-1, ' ', true);
+    } catch (const json::exception&) {
+        throw ErroProvedorPix("Texto inválido (não é UTF-8) nos dados do pagamento PIX.");
+    }
+}
+
+pdv::HttpHeaders TProvedorPix::cabecalhos() const
+{
+    return {{"Authorization", "Bearer " + accessToken},
+            {"Content-Type", "application/json"},
+            {"Accept", "application/json"}};
+}
+
+PagamentoProvedor TProvedorPix::CriarPagamento(pdv::Currency valor, const std::string& chaveIdempotencia)
+{
+    pdv::HttpHeaders h = cabecalhos();
+    h.emplace_back("X-Idempotency-Key", chaveIdempotencia);
+    const pdv::HttpResponse r =
+        http_.perform({"POST", "https://" + host + "/v1/payments", h, CorpoPagamentoProvedor(valor, emailPagador)});
+    r.requireSuccess();
+    return LerPagamentoProvedor(r.body);
+}
+
+std::string TProvedorPix::ConsultarStatus(const std::string& id)
+{
+    const pdv::HttpResponse r =
+        http_.perform({"GET", "https://" + host + "/v1/payments/" + pdv::urlEncode(id), cabecalhos(), {}});
+    r.requireSuccess();
+    return LerStatusProvedor(r.body);
+}
+
+}  // namespace pdv::pix

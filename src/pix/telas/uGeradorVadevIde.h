@@ -1,0 +1,111 @@
+#pragma once
+// The bank charge form of the closing ("Pagamento VadevIde"): the PIX amount
+// of a sale is charged through the bank's PIX API in one or several dynamic
+// charges. Each charge shows its QR code and copy-and-paste text and is
+// checked once a second until paid (then recorded in PIX, its receipt
+// printed and its amount taken from what is owed) or until 3600 checks
+// passed. The requests run off the user-interface thread behind the waiting
+// panel; one charge at a time.
+
+#include "pix/Pix.h"
+#include "pix/telas/AmbientePix.h"
+#include "pix/telas/PixComum.h"
+#include "platform/money/currency.h"
+#include "platform/ui/Form.h"
+
+#include <QString>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class QWidget;
+
+namespace pdv::core {
+class TDados;
+}
+
+namespace pdv::pix {
+
+enum class TpBanco { TBancoBrasil, TGerenciaNet, TSantander, TSicoob, TBradesco, TOutros };
+
+class TfrmGeradorVadevIde : public pdv::ui::Form {
+public:
+    TfrmGeradorVadevIde(pdv::core::TDados& dados, AmbientePix ambiente, QWidget* parent = nullptr);
+    ~TfrmGeradorVadevIde() override;
+
+    // Set by the caller.
+    pdv::Currency rValorTotalPix;
+    int iCodVenda = 0;
+    int iCodVendaFpg = 0;  // the payment line the PIX rows link to
+    QString sDescricao, sNome, sSobreNome, sDoc, sEmail;
+    TpBanco TipoBanco = TpBanco::TBancoBrasil;
+    // Read by the caller: the whole amount was received.
+    bool bAprovado = false;
+
+    // Working state.
+    pdv::Currency rValorRestante;
+    QString sIDPix;          // txid of the charge on screen; empty: none
+    pdv::Currency vCobranca;  // amount of the charge on screen
+    QString sDirQrCodePNG;
+
+    TPix Pix1;
+    QTimer* tmrStatus = nullptr;
+    QProgressBar* cxProgressBar = nullptr;
+    QLineEdit* edtValorPix = nullptr;
+    QLabel *lblTotPix = nullptr, *lblRestantePix = nullptr, *lblCodPIX = nullptr;
+    QPlainTextEdit* memChaveCopiaeCola = nullptr;
+    QLabel* imgQrDefault = nullptr;
+    QLabel* imgQrCode = nullptr;  // made for each charge
+    QWidget* Panel2 = nullptr;    // the waiting panel
+    QLabel* KitGIF1 = nullptr;
+    QWidget* pnlCentral = nullptr;
+    QPushButton *btnGerarPix = nullptr, *btnImpQrCode = nullptr, *btnCopiarChave = nullptr;
+
+    void FormShow();
+    void btnGerarPixClick();
+    void btnImpQrCodeClick();
+    void btnCopiarChaveClick();
+    void memChaveCopiaeColaEnter();
+    void tmrStatusTimer();
+
+    // A request runs (tests wait for it to end).
+    bool ocupado() const { return trabalho_.ocupado() || aguardando_; }
+    // Esc: a charge on screen is asked once more before the form goes.
+    void reject() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void ExibirAguarde();
+    void OcultarAguarde();
+    void SolicitarCobranca();
+    bool GerarCobranca();  // false when nothing was asked of the bank
+    void CriarImagemQrCode();
+    void ConfigurarPix();
+    void ProcessarStatus(const QString& status);
+    void CobrancaConcluida();
+    void GravarPix();
+    void ImprimirComprovantePix(pdv::Currency valor);
+    void LimparCobranca();
+    void Falha(const QString& texto);
+    void setProgresso(const QString& texto);
+    void fechaSeAprovado();
+
+    pdv::core::TDados& dados_;
+    AmbientePix ambiente_;
+    EmpresaPix empresa_;
+    TrabalhoPix trabalho_{this};
+    bool aguardando_ = false;  // the waiting animation before a request
+    bool sair_ = false;  // Esc came while a request ran
+    bool mostrado_ = false;
+    bool verificacaoFinal_ = false;
+    QString endToEnd_;
+};
+
+}  // namespace pdv::pix

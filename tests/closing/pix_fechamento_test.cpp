@@ -1,0 +1,727 @@
+// PIX at the closing, headless: the PIX step chooses the window of the
+// company's road and hands it the sale's data; the bank charge form (mutual
+// TLS stand-in, an injected clock) charges in parts, records and prints each
+// paid part, expires after 3600 checks and never loses a paid charge; the
+// provider form (loopback provider) and the static QR form (a BR Code the
+// parser reads back) settle the whole amount. The two-part sale goes
+// through F10 to an NFC-e issued at the authority stand-in only after the
+// PIX was received.
+#include "ClosingFixture.h"
+
+#include "closing/PixFechamento.h"
+#include "closing/uEmissaoNFCe.h"
+#include "closing/uFechaVenda.h"
+#include "core/schema/TabelasImpressao.h"
+#include "dfe/KitNFe.h"
+#include "pix/api/KitPIXBRCode.h"
+#include "pix/telas/uAguardarGeracaoPix.h"
+#include "pix/telas/uGerarPixNormalQrCode.h"
+#include "pix/telas/uGeradorPixMercadoPago.h"
+#include "pix/telas/uGeradorVadevIde.h"
+#include "platform/db/Query.h"
+#include "support/PixBancoStandIn.h"
+#include "support/PixProvedorStandIn.h"
+#include "support/SefazStandIn.NFCe.h"
+#include "support/SefazStandIn.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+namespace pdv::test {
+
+namespace {
+
+using pdv::closing::Desfecho;
+using pdv::pix::TfrmAguardarGeracaoPix;
+using pdv::pix::TfrmGeradorPixMercadoPago;
+using pdv::pix::TfrmGeradorVadevIde;
+
+const char* kChave = "123e4567-e12b-12d1-a456-426655440000";
+
+// Events run until `cond` holds; a stuck form fails the test instead of
+// hanging it.
+bool aguarda(const std::function<bool()>& cond, int ms = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > ms) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void tecla(QWidget* w, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(w, k, m); }
+
+std::string zbar(const QString& png)
+{
+    const std::string cmd = "zbarimg --nodbus -q --raw '" + png.toStdString() + "' 2>/dev/null";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[512];
+        while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+        pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+QByteArray lido(const QString& arquivo)
+{
+    QFile f(arquivo);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class PixFechamentoTest : public ClosingFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        certs = GerarCertificados(std::string(PDV_TEST_BINARY_DIR) + "/certs-pix", "11222333000181");
+        banco = new PixBancoStandIn(certs);
+        provedor = new PixProvedorStandIn(certs);
+    }
+    static void TearDownTestSuite()
+    {
+        delete banco;
+        delete provedor;
+    }
+    void SetUp() override
+    {
+        ClosingFixture::SetUp();
+        pdv::core::schema::ensureColunasImpressora(db);
+        ASSERT_TRUE(pasta.isValid());
+        QDir(pasta.path()).mkpath("img");
+        QFile(pasta.filePath("img/qr-code-codigo-qr.gif")).open(QIODevice::WriteOnly);
+        captura = pasta.filePath("impressora.prn");
+        dados->nometerminal = dados->Getcomputer();
+        empresa(QString("CNPJ = '11.222.333/0001-81', IE = '111.222.330.446', ENDERECO = 'RUA A', NUMERO = '10', "
+                        "BAIRRO = 'CENTRO', CIDADE = 'SAO PAULO', UF = 'SP', CEP = '01001-000', FONE = '(11) 3333-4444', "
+                        "ID_UF = 35, ID_CIDADE = 3550308, CRT = 1, API_PIX_BANCO = 0, API_PIX_AMBIENTE = 0, "
+                        "API_PIX_TIPO_CHAVE_PIX = 3, USAAPIPIX_BB = 'S', BASICTOKEN_BB = 'dXNlcjpzZWdyZWRv', "
+                        "APPKEY_BB = 'DEVKEY-123', CHAVE_PIX_BB = '%1', CHAVE_PIX = '%1', "
+                        "USAAPIPIX_MERCADOPAGO = 'S', ACCESSTOKEN_MERCADOPAGO = 'APP_USR-TOKEN-MP'")
+                    .arg(kChave));
+        terminal(QString("TIPOIMPRESSORA = '2', MODELO = 'EPSON', PORTA = 'FILE:%1', COLUNAS = 40, SERIE = '1', "
+                         "NUMERACAO_INICIAL = '1'")
+                     .arg(captura));
+        ambiente.pasta = pasta.path();
+        ambiente.hostProvedor = QString::fromStdString(provedor->Host());
+        ambiente.relogio.agoraMs = [this] { return agora; };
+        ambiente.relogio.esperaAnimacaoMs = 0;
+        ambiente.relogio.intervaloStatusMs = 0;
+        ambiente.relogio.intervaloProvedorMs = 0;
+        ambiente.relogio.fecharProvedorMs = 0;
+        ambiente.configurarBanco = [](pdv::pix::TPix& p) {
+            p.BaseURLToken = banco->UrlToken();
+            p.SetBaseURLApi(banco->UrlApi());
+            p.SoftwareHouse.Certificado = {certs.clientePem, certs.clienteKey};
+            p.HTTP().settings().caFile = certs.caPem;
+            p.HTTP().settings().timeoutMs = 1500;
+        };
+        ambiente.configurarProvedor = [](pdv::HttpSettings& s) {
+            s.caFile = certs.caPem;
+            s.timeoutMs = 1500;
+        };
+        banco->Reiniciar();
+        provedor->Estados({"pending"});
+        provedor->FalharCriacao("");
+    }
+
+    // A sale of `valor` paid by PIX (form 8) on one line.
+    int vendaPix(const char* valor, int codigo = 0)
+    {
+        if (codigo > 1)
+            db.execute("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, SITUACAO) values (:c, 1, 'F')",
+                       {{"c", codigo - 1}});
+        const int v = venda({valor});
+        auto f = fecha(v);
+        paga(*f, Pix, valor);
+        f->gravaVenda();
+        return v;
+    }
+    int linhaPix(int v)
+    {
+        return db.scalar("select min(CODIGO) from VENDAS_FPG where VENDAS_MASTER = :v and ID_FORMA = 8", {{"v", v}})
+            .toInt();
+    }
+    int linhasPix(int v) { return db.scalar("select count(*) from PIX where FK_VENDA = :v", {{"v", v}}).toInt(); }
+    Desfecho processa(int v) { return pdv::closing::ProcessaPix(*dados, v, ambiente); }
+    // The question answered with Enter, as the operator does.
+    void pergunta()
+    {
+        modal->expectForm([](QDialog& d) { tecla(&d, Qt::Key_Return); }, "frmGerarPixNormalQrCode");
+    }
+    // F2 on the bank form and the charge on screen.
+    static QString cobra(TfrmGeradorVadevIde& f, const QString& valor)
+    {
+        f.edtValorPix->setText(valor);
+        tecla(&f, Qt::Key_F2);
+        EXPECT_TRUE(aguarda([&] { return !f.ocupado(); }));
+        return f.sIDPix;
+    }
+
+    static CertificadosTeste certs;
+    static PixBancoStandIn* banco;
+    static PixProvedorStandIn* provedor;
+    QTemporaryDir pasta;
+    QString captura;
+    pdv::pix::AmbientePix ambiente;
+    std::int64_t agora = 1'000'000;
+};
+CertificadosTeste PixFechamentoTest::certs;
+PixBancoStandIn* PixFechamentoTest::banco = nullptr;
+PixProvedorStandIn* PixFechamentoTest::provedor = nullptr;
+
+// The question: Enter answers it, Esc and the close control do nothing.
+TEST_F(PixFechamentoTest, PerguntaSoFechaComEnter)
+{
+    pdv::pix::TfrmGerarPixNormalQrCode q;
+    q.show();
+    EXPECT_EQ(q.windowTitle(), "Gerar Pix Normal ou QRCode");
+    EXPECT_FALSE(q.windowFlags() & Qt::WindowCloseButtonHint);
+    tecla(&q, Qt::Key_Escape);
+    q.close();
+    EXPECT_TRUE(q.isVisible());
+    tecla(&q, Qt::Key_Return);
+    EXPECT_FALSE(q.isVisible());
+    EXPECT_EQ(q.vGerar, pdv::pix::TGerar::TQRCode);
+}
+
+// Which window each setting opens, and what it is handed.
+TEST_F(PixFechamentoTest, DespachoPorModoChavesECliente)
+{
+    struct Caso {
+        const char* nome;
+        QString ajuste;
+        const char* cpfNota;  // null: none
+        const char* janela;   // null: only the question
+        QString nome_, doc, email;
+    };
+    db.execute("update PESSOA set EMAIL1 = 'maria@cliente.com.br' where CODIGO = 2");
+    const std::vector<Caso> casos = {
+        {"banco", "API_PIX_BANCO = 0", "529.982.247-25", "frmGeradorVadevIde", "MARIA CLIENTE ", "52998224725",
+         "maria@cliente.com.br"},
+        {"banco sem CPF valido", "API_PIX_BANCO = 0", "529.982.247-24", "frmGeradorVadevIde", " ", "",
+         ambiente.emailPagador},
+        {"banco desligado", "API_PIX_BANCO = 0, USAAPIPIX_BB = 'N'", nullptr, nullptr, {}, {}, {}},
+        {"banco sem credencial", "API_PIX_BANCO = 0, APPKEY_BB = ''", nullptr, nullptr, {}, {}, {}},
+        {"estatico", "API_PIX_BANCO = 5", nullptr, "frmAguardarGeracaoPix", {}, {}, {}},
+        {"provedor", "API_PIX_BANCO = 6", nullptr, "frmGeradorPixMercadoPago", "CONSUMIDOR FINAL", "00000000000",
+         ambiente.emailPagador},
+        {"provedor com CPF", "API_PIX_BANCO = 6", "52998224725", "frmGeradorPixMercadoPago", "MARIA CLIENTE ",
+         "52998224725", "maria@cliente.com.br"},
+        {"provedor sem token", "API_PIX_BANCO = 6, ACCESSTOKEN_MERCADOPAGO = null", nullptr, nullptr, {}, {}, {}},
+        {"outro modo", "API_PIX_BANCO = 3", nullptr, nullptr, {}, {}, {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        empresa("USAAPIPIX_BB = 'S', APPKEY_BB = 'DEVKEY-123', ACCESSTOKEN_MERCADOPAGO = 'APP_USR-TOKEN-MP'");
+        empresa(c.ajuste);
+        const int v = venda({"25.90"}, 2);
+        auto f = fecha(v);
+        paga(*f, Pix, "25.90");
+        f->gravaVenda();
+        db.execute("update VENDAS_MASTER set CPF_NOTA = :c where CODIGO = :v",
+                   {{"c", c.cpfNota ? QVariant(c.cpfNota) : QVariant()}, {"v", v}});
+        pergunta();
+        QString visto, nome, doc, email, descricao, nVenda;
+        pdv::Currency valor;
+        int linha = -1;
+        if (c.janela)
+            modal->expectForm(
+                [&](QDialog& d) {
+                    visto = d.objectName();
+                    if (auto* b = dynamic_cast<TfrmGeradorVadevIde*>(&d)) {
+                        valor = b->rValorTotalPix;
+                        nome = b->sNome + " " + b->sSobreNome;
+                        doc = b->sDoc;
+                        email = b->sEmail;
+                        descricao = b->sDescricao;
+                        linha = b->iCodVendaFpg;
+                        EXPECT_EQ(b->findChild<QLabel*>("lblTotPix")->text(), "R$ 25,90");
+                    } else if (auto* p = dynamic_cast<TfrmGeradorPixMercadoPago*>(&d)) {
+                        valor = p->rValorTotalPix;
+                        nome = p->sNome + " " + p->sSobreNome;
+                        doc = p->sDoc;
+                        email = p->sEmail;
+                        descricao = p->sDescricao;
+                        linha = p->iCodVendaFpg;
+                    } else if (auto* s = dynamic_cast<TfrmAguardarGeracaoPix*>(&d)) {
+                        valor = s->rValorTotalPix;
+                        nVenda = s->nVenda;
+                        EXPECT_EQ(s->iCodVenda, QString::number(v));
+                    }
+                },
+                c.janela);
+        const Desfecho d = processa(v);
+        if (!c.janela) {
+            EXPECT_TRUE(d.concluido());
+            continue;
+        }
+        EXPECT_EQ(visto, c.janela);
+        EXPECT_EQ(valor, this->c("25.90"));
+        EXPECT_EQ(d.estado, Desfecho::Estado::Cancelado);
+        if (QString(c.janela) == "frmAguardarGeracaoPix") {
+            EXPECT_EQ(nVenda, "PV" + QString::number(v));
+            EXPECT_EQ(d.motivo, QString::fromUtf8("PAGAMENTO PIX NÃO RECEBIDO, TENTE NOVAMENTE!"));
+            continue;
+        }
+        EXPECT_EQ(d.motivo, "PAGAMENTO PIX CANCELADO, VERIFIQUE E TENTE NOVAMENTE!");
+        EXPECT_EQ(descricao, "Referente a Venda Num: " + QString::number(v));
+        EXPECT_EQ(nome, c.nome_);  // name and trade name, as handed in
+        EXPECT_EQ(doc, c.doc);
+        EXPECT_EQ(email, c.email);
+        EXPECT_EQ(linha, linhaPix(v));
+    }
+    EXPECT_TRUE(pdv::closing::DocumentoValido("11.222.333/0001-81"));
+    EXPECT_FALSE(pdv::closing::DocumentoValido("   "));
+}
+
+// 25,90 in two parts through F10: nothing goes to the authority before the
+// PIX is received; then the NFC-e is authorised and the sale finishes with
+// two PIX rows on its PIX line.
+TEST_F(PixFechamentoTest, DuasPartesPeloF10AteANFCe)
+{
+    db.execute("insert into IBPT (CODIGO, NACIONALFEDERAL, IMPORTADOSFEDERAL, ESTADUAL, MUNICIPAL) "
+               "values ('19059090', '4.20', '6.10', '18.00', '0.00')");
+    db.execute("insert into PRODUTO (CODIGO, DESCRICAO, CODBARRA, UNIDADE, NCM, CFOP, CSTICMS, CSOSN, CSTS, ALIQ_ICM, "
+               "ALIQ_PIS, ALIQ_COF, QTD_FISCAL, QTD_ATUAL) values (1, 'PAO DE FORMA', '7891000315507', 'UN', "
+               "'19059090', '5102', '000', '102', '49', 0, 0, 0, 10, 10)");
+    db.execute("update VENDAS_PARAMETROS set AMBIENTE = 0, TIPO_APLICATIVO = 'N' where EMPRESA = 1");
+    terminal("FLAG = 'N'");
+    SefazStandIn sefaz(certs);
+    const std::string pastaNfe = PastaDoTeste("pix-nfce-");
+    pdv::dfe::TKitNFe nfe;
+    ConfigurarNFCe(nfe, certs, EscreverServicosNFCe(sefaz, pastaNfe), pastaNfe);
+    ResponderEmOperacao(sefaz);
+    ResponderAutorizando(sefaz);
+    auto autorizacoes = [&] {
+        int n = 0;
+        for (const auto& p : sefaz.Pedidos()) n += p.caminho.find("autorizacao") != std::string::npos;
+        return n;
+    };
+    pdv::closing::ServicosFechamento sv;
+    pdv::closing::InstalaPix(sv, ambiente);
+    sv.emissaoFiscal = [&](pdv::core::TDados& d, int venda) {
+        const auto r = pdv::closing::EmiteNFCe(d, nfe, venda);
+        return r.resultado == pdv::closing::ResultadoNFCe::Autorizada ? Desfecho::feito() : Desfecho::recusado(r.motivo);
+    };
+
+    const int v = venda({"25.90"});
+    pdv::closing::TfrmFechaVenda form(*dados, v, nullptr, sv);
+    form.show();
+    QApplication::processEvents();
+    auto* grade = form.findChild<QTableWidget*>("JVDBGrid1");
+    grade->setFocus();
+    QTest::keyClick(grade, Qt::Key_X);  // the PIX form's shortcut: the whole amount
+
+    QString txid1, txid2;
+    pergunta();
+    modal->expectForm(
+        [&](QDialog& d) {
+            auto& f = dynamic_cast<TfrmGeradorVadevIde&>(d);
+            EXPECT_EQ(f.windowTitle(), "Pagamento VadevIde");
+            EXPECT_EQ(f.lblTotPix->text(), "R$ 25,90");
+            EXPECT_EQ(f.edtValorPix->text(), "25,90");
+            txid1 = cobra(f, "10,00");
+            ASSERT_FALSE(txid1.isEmpty());
+            EXPECT_LE(txid1.size(), 35);
+            EXPECT_TRUE(txid1.startsWith(QString("KVMZ11222333000181%1").arg(v, 8, 10, QChar('0'))));
+            EXPECT_EQ(f.cxProgressBar->format(), "ATIVA PENDENTE");
+            // The picture carries exactly the copy-and-paste text.
+            EXPECT_EQ(zbar(f.sDirQrCodePNG), f.memChaveCopiaeCola->toPlainText().toStdString());
+            EXPECT_FALSE(f.memChaveCopiaeCola->toPlainText().isEmpty());
+            tecla(&f, Qt::Key_F2);  // a charge waits: no second one
+            EXPECT_EQ(banco->Cobrancas().count(txid1.toStdString()), 1u);
+            EXPECT_EQ(autorizacoes(), 0);
+            banco->Pagar(txid1.toStdString());
+            ASSERT_TRUE(aguarda([&] { return f.sIDPix.isEmpty(); }));
+            EXPECT_EQ(f.rValorRestante, c("15.90"));
+            EXPECT_EQ(f.lblRestantePix->text(), "R$ 15,90");
+            EXPECT_EQ(f.edtValorPix->text(), "15,90");
+            EXPECT_FALSE(QFile::exists(f.sDirQrCodePNG));
+            const QByteArray recibo = lido(captura);
+            EXPECT_TRUE(recibo.contains("COMPRA QR CODE PIX")) << recibo.toStdString();
+            EXPECT_TRUE(recibo.contains("R$ 10,00"));
+            EXPECT_TRUE(recibo.contains(txid1.toUtf8()));
+            txid2 = cobra(f, "15,90");
+            EXPECT_NE(txid2, txid1);  // banks refuse a repeated txid
+            EXPECT_LE(txid2.size(), 35);
+            banco->Pagar(txid2.toStdString());
+            ASSERT_TRUE(aguarda([&] { return f.bAprovado && !f.isVisible(); }));
+        },
+        "frmGeradorVadevIde");
+    modal->expectMessage("PAGAMENTO DE PIX NO VALOR DE R$ 10,00 ,FEITO COM SUCESSO!");
+    modal->expectMessage("GERE O RESTANTE DO VALOR DO PIX.");
+    modal->expectMessage("PAGAMENTO DE PIX NO VALOR DE R$ 15,90 ,FEITO COM SUCESSO!");
+    QTest::keyClick(&form, Qt::Key_F10);
+    EXPECT_TRUE(form.vFinalizou);
+    EXPECT_EQ(situacao(v), "F");
+    EXPECT_EQ(autorizacoes(), 1);
+    EXPECT_EQ(linhasPix(v), 2);
+    pdv::db::Query q(db, "select FK_VENDA_FPG, ID_PIX, VALOR from PIX where FK_VENDA = :v order by CODIGO");
+    q.setParam("v", v);
+    q.open();
+    for (const auto& [id, valor] : {std::pair{txid1, "10.00"}, std::pair{txid2, "15.90"}}) {
+        ASSERT_FALSE(q.eof());
+        EXPECT_EQ(q.asInt("FK_VENDA_FPG"), linhaPix(v));
+        EXPECT_EQ(q.text("ID_PIX"), id);
+        EXPECT_EQ(pdv::db::toCurrency(q.value("VALOR"), 2), c(valor));
+        q.next();
+    }
+}
+
+// Esc without payment: the conclusion stops with the message, no fiscal
+// document is asked and the sale stays open; a paid part stays recorded and
+// counts when the closing is concluded again.
+TEST_F(PixFechamentoTest, EscSemPagamentoEParteJaRecebida)
+{
+    int emissoes = 0;
+    pdv::closing::ServicosFechamento sv;
+    pdv::closing::InstalaPix(sv, ambiente);
+    sv.emissaoFiscal = [&](pdv::core::TDados&, int) {
+        ++emissoes;
+        return Desfecho::feito();
+    };
+    terminal("FLAG = 'N'");
+    const int v = venda({"25.90"});
+    pdv::closing::TFechamento f(*dados, v, sv);
+    f.AbreVenda();
+    paga(f, Pix, "25.90");
+    pergunta();
+    modal->expectForm(
+        [&](QDialog& d) {
+            auto& b = dynamic_cast<TfrmGeradorVadevIde&>(d);
+            const QString t = cobra(b, "10,00");
+            banco->Pagar(t.toStdString());
+            ASSERT_TRUE(aguarda([&] { return b.sIDPix.isEmpty(); }));
+            cobra(b, "15,90");
+            tecla(&b, Qt::Key_Escape);  // the charge on screen is asked once more: unpaid
+            ASSERT_TRUE(aguarda([&] { return !b.isVisible(); }));
+        },
+        "frmGeradorVadevIde");
+    modal->expectMessage("PAGAMENTO DE PIX NO VALOR DE R$ 10,00");
+    modal->expectMessage("GERE O RESTANTE");
+    modal->expectMessage("PAGAMENTO PIX CANCELADO, VERIFIQUE E TENTE NOVAMENTE!");
+    EXPECT_EQ(f.Concluir(), pdv::closing::TFechamento::Resultado::Parado);
+    EXPECT_EQ(emissoes, 0);
+    EXPECT_EQ(situacao(v), "X");
+    EXPECT_EQ(postagens(v), 0);
+    EXPECT_EQ(linhasPix(v), 1);
+
+    // Again: only the 15,90 still owed is charged.
+    pergunta();
+    modal->expectForm(
+        [&](QDialog& d) {
+            auto& b = dynamic_cast<TfrmGeradorVadevIde&>(d);
+            EXPECT_EQ(b.lblTotPix->text(), "R$ 15,90");
+            const QString t = cobra(b, "15,90");
+            banco->Pagar(t.toStdString());
+            // Esc right after the payment: the last check sees it.
+            tecla(&b, Qt::Key_Escape);
+            ASSERT_TRUE(aguarda([&] { return !b.isVisible(); }));
+            EXPECT_TRUE(b.bAprovado);
+        },
+        "frmGeradorVadevIde");
+    modal->expectMessage("PAGAMENTO DE PIX NO VALOR DE R$ 15,90");
+    EXPECT_EQ(f.Concluir(), pdv::closing::TFechamento::Resultado::Finalizado);
+    EXPECT_EQ(emissoes, 1);
+    EXPECT_EQ(linhasPix(v), 2);
+    // All received: a new conclusion of this sale opens no bank window.
+    EXPECT_EQ(pdv::closing::LerPixDaVenda(*dados, v).restante(), pdv::Currency());
+}
+
+// 3600 checks without payment: the charge expires and its QR code, text and
+// picture file go; Esc then cancels without asking the bank again.
+TEST_F(PixFechamentoTest, ExpiraApos3600Verificacoes)
+{
+    const int v = vendaPix("25.90");
+    TfrmGeradorVadevIde f(*dados, ambiente);
+    f.rValorTotalPix = c("25.90");
+    f.iCodVenda = v;
+    f.show();
+    const QString txid = cobra(f, "25,90");
+    ASSERT_FALSE(txid.isEmpty());
+    EXPECT_TRUE(QFile::exists(f.sDirQrCodePNG));
+    ASSERT_TRUE(aguarda([&] { return f.cxProgressBar->format() == "TEMPO EXPIRADO"; }, 120000));
+    EXPECT_EQ(banco->Cobrancas()[txid.toStdString()].consultas, 3600);
+    EXPECT_TRUE(f.sIDPix.isEmpty());
+    EXPECT_TRUE(f.memChaveCopiaeCola->toPlainText().isEmpty());
+    EXPECT_TRUE(f.lblCodPIX->text().isEmpty());
+    EXPECT_EQ(f.findChild<QLabel*>("imgQrCode"), nullptr);
+    EXPECT_FALSE(QFile::exists(f.sDirQrCodePNG));
+    banco->LimparPedidos();
+    tecla(&f, Qt::Key_Escape);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(banco->Pedidos().empty());
+    EXPECT_FALSE(f.bAprovado);
+    EXPECT_EQ(linhasPix(v), 0);
+}
+
+// Bad amounts and a bank that refuses or does not answer: the message,
+// nothing recorded, the form still open for another try.
+TEST_F(PixFechamentoTest, EntradasRuinsEBancoComFalha)
+{
+    struct Caso {
+        const char* nome;
+        const char* valor;
+        int falha;  // bank's answer to the creation: status, 0 silent, -1 none
+        const char* mensagem;
+    };
+    const std::vector<Caso> casos = {
+        {"zero", "0,00", -1, "Valor não pode ser Negativo ou Zero."},
+        {"vazio", "", -1, "Valor não pode ser Negativo ou Zero."},
+        {"acima do restante", "100,00", -1, "Valor não pode ser maior que o valor restante."},
+        {"banco 400", "10,00", 400, "status HTTP 400"},
+        {"banco 500", "10,00", 500, "status HTTP 500"},
+        {"banco mudo", "10,00", 0, "Tempo de espera esgotado"},
+    };
+    const int v = vendaPix("20.00");
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        if (k.falha >= 0) banco->FalharCriacao(k.falha, 1, k.falha == 0 ? 3000 : 0);
+        const auto antes = banco->Cobrancas().size();
+        TfrmGeradorVadevIde f(*dados, ambiente);
+        f.rValorTotalPix = c("20.00");
+        f.iCodVenda = v;
+        f.show();
+        modal->expectMessage(QString::fromUtf8(k.mensagem));
+        EXPECT_TRUE(cobra(f, QString::fromUtf8(k.valor)).isEmpty());
+        EXPECT_EQ(modal->asked().back().title, "Falha");
+        EXPECT_EQ(modal->asked().back().kind, pdv::ui::MsgKind::Error);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(banco->Cobrancas().size(), antes);
+        EXPECT_EQ(f.cxProgressBar->format(), QString::fromUtf8("NÃO GERADO"));
+        for (const auto& m : modal->messages()) {
+            EXPECT_FALSE(m.contains("dXNlcjpzZWdyZWRv"));
+            EXPECT_FALSE(m.contains("DEVKEY"));
+        }
+        tecla(&f, Qt::Key_Escape);
+        EXPECT_FALSE(f.bAprovado);
+    }
+    EXPECT_EQ(linhasPix(v), 0);
+    // 9,00 with 10,00 remaining is a part like any other.
+    TfrmGeradorVadevIde f(*dados, ambiente);
+    f.rValorTotalPix = c("10.00");
+    f.iCodVenda = v;
+    f.show();
+    EXPECT_FALSE(cobra(f, "9,00").isEmpty());
+    tecla(&f, Qt::Key_Escape);
+    ASSERT_TRUE(aguarda([&] { return !f.isVisible(); }));
+    // A sale key of 0 is refused before any request.
+    TfrmGeradorVadevIde z(*dados, ambiente);
+    z.rValorTotalPix = c("10.00");
+    z.show();
+    modal->expectMessage("Codigo da Venda Invalido!");
+    EXPECT_TRUE(cobra(z, "10,00").isEmpty());
+}
+
+// A paid charge whose row cannot be written: the message and "LogPIX.txt"
+// keep its txid; the approval stands.
+TEST_F(PixFechamentoTest, FalhaAoGravarOPixMantemAAprovacao)
+{
+    db.execute("alter table PIX add constraint CK_PIX_RECUSA check (ID_PIX = 'nenhum')");
+    const int v = vendaPix("12.00");
+    TfrmGeradorVadevIde f(*dados, ambiente);
+    f.rValorTotalPix = c("12.00");
+    f.iCodVenda = v;
+    f.show();
+    const QString txid = cobra(f, "12,00");
+    modal->expectMessage(txid);
+    modal->expectMessage("PAGAMENTO DE PIX NO VALOR DE R$ 12,00");
+    banco->Pagar(txid.toStdString());
+    ASSERT_TRUE(aguarda([&] { return !f.isVisible(); }));
+    EXPECT_TRUE(f.bAprovado);
+    EXPECT_EQ(linhasPix(v), 0);
+    EXPECT_TRUE(lido(pasta.filePath("LogPIX.txt")).contains(txid.toUtf8()));
+}
+
+// The provider: F2 shows its QR picture, an answer "APPROVED" (any case)
+// writes the row and the form closes after its timer; failed status checks
+// keep polling; F2 with a payment pending asks its status.
+TEST_F(PixFechamentoTest, ProvedorAprovaEGravaOPagamento)
+{
+    empresa("API_PIX_BANCO = 6");
+    const int v = vendaPix("25.90");
+    provedor->Estados({"pending", "in_process", "APPROVED"});
+    provedor->FalharConsulta(500, 2);
+    const auto antes = provedor->Pedidos().size();
+    pergunta();
+    modal->expectForm(
+        [&](QDialog& d) {
+            auto& f = dynamic_cast<TfrmGeradorPixMercadoPago&>(d);
+            EXPECT_EQ(f.windowTitle(), "Pagamento com PIX");
+            EXPECT_EQ(f.lblTotPix->text(), "R$ 25,90");
+            EXPECT_EQ(f.TimerFechar->objectName(), "TimerFechar");
+            tecla(&f, Qt::Key_F2);
+            ASSERT_TRUE(aguarda([&] { return !f.isVisible(); }));
+            EXPECT_TRUE(f.bAprovado);
+            EXPECT_EQ(f.lblStatus->text(), "Pagamento confirmado!");
+            EXPECT_FALSE(f.imgQrDefault->pixmap().isNull());
+            EXPECT_TRUE(f.img_ok->isVisibleTo(&f));
+        },
+        "frmGeradorPixMercadoPago");
+    EXPECT_TRUE(processa(v).concluido());
+    const auto pedidos = provedor->Pedidos();
+    ASSERT_GT(pedidos.size(), antes);
+    const PedidoProvedor& criacao = pedidos[antes];
+    EXPECT_EQ(criacao.metodo, "POST");
+    EXPECT_EQ(criacao.autorizacao, "Bearer APP_USR-TOKEN-MP");
+    EXPECT_FALSE(criacao.idempotencia.empty());
+    EXPECT_EQ(criacao.corpo, R"({"transaction_amount":25.9,"description":"Pagamento via PIX","payment_method_id":"pix",)"
+                             R"("payer":{"email":")" + ambiente.emailPagador.toStdString() + "\"}}");
+    int gets = 0;
+    for (std::size_t i = antes; i < pedidos.size(); ++i) gets += pedidos[i].metodo == "GET";
+    EXPECT_EQ(gets, 5);  // two failures, pending, in_process, APPROVED
+    EXPECT_EQ(db.scalar("select ID_PIX from PIX where FK_VENDA = :v", {{"v", v}}).toString(),
+              QString::fromStdString(provedor->UltimoId()));
+    EXPECT_EQ(pdv::db::toCurrency(db.scalar("select VALOR from PIX where FK_VENDA = :v", {{"v", v}}), 2), c("25.90"));
+    EXPECT_EQ(db.scalar("select FK_VENDA_FPG from PIX where FK_VENDA = :v", {{"v", v}}).toInt(), linhaPix(v));
+}
+
+TEST_F(PixFechamentoTest, ProvedorSemImagemOuPendenteNaoCriaOutro)
+{
+    const int v = vendaPix("25.90");
+    {
+        provedor->FalharCriacao("sem_qr");
+        TfrmGeradorPixMercadoPago f(*dados, ambiente);
+        f.rValorTotalPix = c("25.90");
+        f.iCodVenda = v;
+        f.show();
+        const auto antes = provedor->Pedidos().size();
+        tecla(&f, Qt::Key_F2);
+        ASSERT_TRUE(aguarda([&] { return !f.ocupado(); }));
+        EXPECT_EQ(f.lblStatus->text(), QString::fromUtf8("Erro ao gerar cobrança PIX."));
+        QTest::qWait(20);
+        EXPECT_EQ(provedor->Pedidos().size(), antes + 1);  // no polling
+        tecla(&f, Qt::Key_Escape);
+        EXPECT_FALSE(f.bAprovado);
+    }
+    provedor->FalharCriacao("");
+    {
+        ambiente.relogio.intervaloProvedorMs = 60000;  // no check by the timer in this case
+        TfrmGeradorPixMercadoPago f(*dados, ambiente);
+        f.rValorTotalPix = c("25.90");
+        f.iCodVenda = v;
+        f.show();
+        tecla(&f, Qt::Key_F2);
+        ASSERT_TRUE(aguarda([&] { return !f.ocupado(); }));
+        const QString id = f.FIdPagamento;
+        ASSERT_FALSE(id.isEmpty());
+        const auto antes = provedor->Pedidos().size();
+        tecla(&f, Qt::Key_F2);
+        ASSERT_TRUE(aguarda([&] { return !f.ocupado(); }));
+        ASSERT_EQ(provedor->Pedidos().size(), antes + 1);
+        EXPECT_EQ(provedor->Pedidos().back().metodo, "GET");
+        EXPECT_EQ(f.FIdPagamento, id);
+        // Paid meanwhile: Esc asks once more and records it.
+        provedor->Aprovar(id.toStdString(), "approved");
+        tecla(&f, Qt::Key_Escape);
+        ASSERT_TRUE(aguarda([&] { return !f.isVisible(); }));
+        EXPECT_TRUE(f.bAprovado);
+    }
+    EXPECT_EQ(linhasPix(v), 1);
+}
+
+// The static road: sale 123 of 25,90 gives a BR Code of PV123, txid 123 and
+// 25.90; Enter right as the form shows is discarded; later Enter approves,
+// Esc refuses; the picture reads as the text and is deleted afterwards.
+TEST_F(PixFechamentoTest, EstaticoDaVenda123)
+{
+    empresa("API_PIX_BANCO = 5");
+    terminal("IMPRIME_PREVIEW = 'S'");
+    const int v = vendaPix("25.90", 123);
+    ASSERT_EQ(v, 123);
+    QString png;
+    pergunta();
+    modal->expectForm(
+        [&](QDialog& d) {
+            auto& f = dynamic_cast<TfrmAguardarGeracaoPix&>(d);
+            EXPECT_EQ(f.windowTitle(), QString::fromUtf8("Aguardar Geração de Pix"));
+            const std::string t = f.edtFluxoCopiaECola->text().toStdString();
+            pdv::pix::TKitPIXQRCodeEstatico qr;
+            qr.SetAsString(t);
+            EXPECT_EQ(qr.AdditionalInfo(), "PV123");
+            EXPECT_EQ(qr.TxId(), "123");
+            EXPECT_EQ(qr.TransactionAmount(), c("25.90"));
+            EXPECT_EQ(qr.PixKey(), kChave);
+            png = f.sDirQrCodePNG;
+            EXPECT_EQ(zbar(png), t);
+            EXPECT_EQ(lido(pasta.filePath("logs/pixgerado.txt")).trimmed().toStdString(), t);
+            tecla(&f, Qt::Key_P, Qt::ControlModifier);  // the page opens in the preview
+            tecla(&f, Qt::Key_Return);                  // a leftover key: discarded
+            EXPECT_TRUE(f.isVisible());
+            agora += 1000;
+            tecla(&f, Qt::Key_Return);
+            EXPECT_FALSE(f.isVisible());
+        },
+        "frmAguardarGeracaoPix");
+    modal->expectForm([](QDialog&) {}, "frmVisualizarRelatorio");
+    EXPECT_TRUE(processa(v).concluido());
+    EXPECT_FALSE(QFile::exists(png));
+    EXPECT_EQ(linhasPix(v), 0);  // the static road records nothing
+
+    pergunta();
+    modal->expectForm([](QDialog& d) { tecla(&d, Qt::Key_Escape); }, "frmAguardarGeracaoPix");
+    const Desfecho d = processa(v);
+    EXPECT_EQ(d.estado, Desfecho::Estado::Cancelado);
+    EXPECT_EQ(d.motivo, QString::fromUtf8("PAGAMENTO PIX NÃO RECEBIDO, TENTE NOVAMENTE!"));
+}
+
+}  // namespace pdv::test
+
+namespace pdv::test {
+
+// Card lines through TEF do not skip the PIX lines on forms without TEF:
+// card first, then PIX, then the fiscal document; a PIX not received stops
+// before the fiscal document.
+TEST_F(PixFechamentoTest, CartaoPeloTefDepoisPixDepoisDocumentoFiscal)
+{
+    terminal("USA_TEF = 'S', FLAG = 'N'");
+    empresa("LANCAR_CARTAO_CR = 'S'");  // card amounts to the ledger, no instalments form
+    db.execute("update FORMA_PAGAMENTO set USA_TEF = 'S' where CODIGO = 2");
+    for (const bool pixRecebido : {true, false}) {
+        SCOPED_TRACE(pixRecebido);
+        std::vector<std::string> ordem;
+        pdv::closing::ServicosFechamento sv;
+        sv.pagamentosCartao = [&](pdv::core::TDados&, int) {
+            ordem.push_back("cartao");
+            return Desfecho::feito();
+        };
+        sv.pix = [&](pdv::core::TDados&, int) {
+            ordem.push_back("pix");
+            return pixRecebido ? Desfecho::feito() : Desfecho::cancelado("PAGAMENTO PIX CANCELADO, VERIFIQUE E TENTE NOVAMENTE!");
+        };
+        sv.emissaoFiscal = [&](pdv::core::TDados&, int) {
+            ordem.push_back("fiscal");
+            return Desfecho::feito();
+        };
+        const int v = venda({"30.00"});
+        pdv::closing::TFechamento f(*dados, v, sv);
+        f.AbreVenda();
+        paga(f, Credito, "20.00");
+        paga(f, Pix, "10.00");
+        if (!pixRecebido) modal->expectMessage("PAGAMENTO PIX CANCELADO");
+        f.Concluir();
+        const std::vector<std::string> esperado =
+            pixRecebido ? std::vector<std::string>{"cartao", "pix", "fiscal"} : std::vector<std::string>{"cartao", "pix"};
+        EXPECT_EQ(ordem, esperado);
+        EXPECT_EQ(situacao(v), pixRecebido ? "F" : "X");
+    }
+}
+
+}  // namespace pdv::test
