@@ -151,6 +151,18 @@ TEST_F(PixApi, CadaEndPointNoFio) {
     const std::string pixJson = R"({"endToEndId":")" + kE2E + R"(","valor":"100.00","horario":"2020-09-10T13:03:33.902Z"})";
     const std::string rec = "/pixautomatico/v1";
     const std::string cobr = "/qrcode-pix-automatico/v1/qrcode-pix-automatico/v1";
+    const std::string cobrs = cobr + "/cobr";
+    const std::string kIdRec = "RN1234567820240617abcdefghijk", kIdSolic = "SC1234567820240617abcdefghijk";
+    const std::string corpoCobR = R"({"idRec":")" + kIdRec +
+                                  R"(","ajusteDiaUtil":true,"calendario":{"dataDeVencimento":"2025-03-10"},"valor":{"original":"35.00"}})";
+    const std::string cobRGerada = R"({"idRec":")" + kIdRec +
+                                   R"(","txid":"cobr01","status":"CRIADA","ajusteDiaUtil":true,"valor":{"original":"35.00"}})";
+    const auto prepararCobR = [kIdRec](TKitPSP& p) {
+        auto& c = p.epCobR().CobRSolicitada();
+        c.idRec(kIdRec);
+        c.valor().original = Currency(35);
+        c.calendario().dataDeVencimento = EncodeDateTime(2025, 3, 10);
+    };
     const std::vector<Operacao> ops = {
         {"ConsultarPix", "GET", std::string(kBase) + "/pix/" + kE2E, "", "", 200, pixJson, nullptr,
          [&](TKitPSP& p) { return p.epPix().ConsultarPix(kE2E); },
@@ -277,6 +289,126 @@ TEST_F(PixApi, CadaEndPointNoFio) {
          [](TKitPSP& p) { return p.epWebhookCobR().ConsultarWebhookCobR(); }, nullptr},
         {"CancelarWebhookCobR", "DELETE", std::string(kBase) + "/webhookcobr/" + kChave, "", "", 204, "", nullptr,
          [](TKitPSP& p) { return p.epWebhookCobR().CancelarWebhookCobR(); }, nullptr},
+        // Automatic PIX: recurring charges, recurrences, their requests and locations.
+        {"CriarCobranca recorrente sem txid", "POST", cobrs, "", corpoCobR, 201, cobRGerada,
+         prepararCobR, [](TKitPSP& p) { return p.epCobR().CriarCobranca(); },
+         [](TKitPSP& p) {
+             EXPECT_EQ(p.epCobR().CobRGerada().status, TKitPIXStatusRegistroCobranca::srcCRIADA);
+             EXPECT_EQ(p.epCobR().CobRGerada().valor().original, Currency(35));
+             EXPECT_TRUE(p.epCobR().CobRSolicitada().IsEmpty());
+         }},
+        {"CriarCobranca recorrente com txid", "PUT", cobrs + "/" + kTxId, "", corpoCobR, 201, cobRGerada,
+         prepararCobR, [](TKitPSP& p) { return p.epCobR().CriarCobranca(kTxId); }, nullptr},
+        {"RevisarCobranca recorrente", "PATCH", cobrs + "/" + kTxId, "", R"({"status":"CANCELADA","ajusteDiaUtil":true})",
+         200, R"({"txid":"x","status":"CANCELADA"})",
+         [](TKitPSP& p) { p.epCobR().CobRRevisada().status = TKitPIXStatusRegistroCobranca::srcCANCELADA; },
+         [](TKitPSP& p) { return p.epCobR().RevisarCobranca(kTxId); },
+         [](TKitPSP& p) { EXPECT_EQ(p.epCobR().CobRGerada().status, TKitPIXStatusRegistroCobranca::srcCANCELADA); }},
+        {"ConsultarCobranca recorrente", "GET", cobrs + "/" + kTxId, "", "", 200,
+         R"({"txid":"x","status":"ATIVA","tentativas":[{"tipo":"AGND","status":"AGENDADA","dataLiquidacao":"2025-03-10"}]})", nullptr,
+         [](TKitPSP& p) { return p.epCobR().ConsultarCobranca(kTxId); },
+         [](TKitPSP& p) {
+             ASSERT_EQ(p.epCobR().CobRCompleta().tentativas().Count(), 1);
+             EXPECT_EQ(p.epCobR().CobRCompleta().tentativas()[0].dataLiquidacao, EncodeDateTime(2025, 3, 10));
+         }},
+        {"SolicitarRetentativa", "POST", cobrs + "/" + kTxId + "/retentativa/2025-03-05", "", "", 201,
+         R"({"txid":"x","tentativas":[{"tipo":"RIFL"},{"tipo":"AGND"}]})", nullptr,
+         [](TKitPSP& p) { return p.epCobR().SolicitarRetentativa(kTxId, EncodeDateTime(2025, 3, 5, 16, 0, 0)); },
+         [](TKitPSP& p) { EXPECT_EQ(p.epCobR().CobRCompleta().tentativas().Count(), 2); }},
+        {"ConsultarCobrancas recorrentes", "GET", cobrs,
+         periodo + "&idRec=" + kIdRec + "&cpf=12345678909&convenio=C1&status=ATIVA&paginacao.paginaAtual=1&paginacao.itensPorPagina=10",
+         "", 200, R"({"parametros":{"inicio":"2025-03-01T03:00:00.000Z","status":"ATIVA"},"cobsr":[{"txid":"r1"},{"txid":"r2"}]})", nullptr,
+         [&](TKitPSP& p) {
+             return p.epCobR().ConsultarCobrancas(ini, fim, kIdRec, "123.456.789-09",
+                                                  TKitPIXStatusRegistroCobranca::srcATIVA, "C1", 1, 10);
+         },
+         [&](TKitPSP& p) {
+             EXPECT_EQ(p.epCobR().CobsRConsultadas().cobsr().Count(), 2);
+             EXPECT_DOUBLE_EQ(p.epCobR().CobsRConsultadas().parametros().inicio, ini);
+         }},
+        {"CriarRecorrencia", "POST", rec + "/rec", "",
+         R"({"politicaRetentativa":"NAO_PERMITE","valor":{"valorRec":"35.00"},"vinculo":{"contrato":"63100862","devedor":{"cpf":"45164632481"}},"calendario":{"periodicidade":"MENSAL","dataInicial":"2025-04-01"},"loc":108})",
+         201, R"({"idRec":")" + kIdRec + R"(","status":"CRIADA","loc":{"id":108,"location":"pix.example.com/qr/v3/rec/108"}})",
+         [](TKitPSP& p) {
+             auto& r = p.epRec().RecorrenciaSolicitada();
+             r.politicaRetentativa = TKitPIXRetentativa::rttNAO_PERMITE;
+             r.valor().valorRec = Currency(35);
+             r.vinculo().contrato("63100862");
+             r.vinculo().devedor().cpf("45164632481");
+             r.calendario().periodicidade = TKitPIXPeriodicidade::perMENSAL;
+             r.calendario().dataInicial = EncodeDateTime(2025, 4, 1);
+             r.loc = 108;
+         },
+         [](TKitPSP& p) { return p.epRec().CriarRecorrencia(); },
+         [&](TKitPSP& p) {
+             EXPECT_EQ(p.epRec().RecorrenciaGerada().idRec(), kIdRec);
+             EXPECT_EQ(p.epRec().RecorrenciaGerada().loc().id, 108);  // read into a fresh object
+             EXPECT_TRUE(p.epRec().RecorrenciaSolicitada().IsEmpty());
+         }},
+        {"RevisarRecorrencia", "PATCH", rec + "/rec/" + kIdRec, "", R"({"status":"CANCELADA"})", 200,
+         R"({"idRec":")" + kIdRec + R"(","status":"CANCELADA"})",
+         [](TKitPSP& p) { p.epRec().RecorrenciaRevisada().status = TKitPIXStatusRecorrencia::strCANCELADA; },
+         [&](TKitPSP& p) { return p.epRec().RevisarRecorrencia(kIdRec); },
+         [](TKitPSP& p) { EXPECT_EQ(p.epRec().RecorrenciaGerada().status, TKitPIXStatusRecorrencia::strCANCELADA); }},
+        {"ConsultarRecorrencia", "GET", rec + "/rec/" + kIdRec, "txid=" + kTxId, "", 200,
+         R"({"idRec":")" + kIdRec + R"(","status":"APROVADA","solicitacao":{"idSolicRec":")" + kIdSolic + R"(","status":"ACEITA"}})",
+         nullptr, [&](TKitPSP& p) { return p.epRec().ConsultarRecorrencia(kIdRec, kTxId); },
+         [&](TKitPSP& p) { EXPECT_EQ(p.epRec().RecorrenciaCompleta().solicitacao().idSolicRec(), kIdSolic); }},
+        {"ConsultarRecorrencias", "GET", rec + "/rec",
+         periodo + "&cnpj=12345678000195&locationPresente=true&status=APROVADA&convenio=C1&paginacao.itensPorPagina=10", "", 200,
+         R"({"parametros":{"locationPresente":true},"recs":[{"idRec":"a"},{"idRec":"b"}]})", nullptr,
+         [&](TKitPSP& p) {
+             return p.epRec().ConsultarRecorrencias(ini, fim, "12.345.678/0001-95", true,
+                                                    TKitPIXStatusRecorrencia::strAPROVADA, "C1", 0, 10);
+         },
+         [](TKitPSP& p) {
+             EXPECT_EQ(p.epRec().RecorrenciasConsultadas().recs().Count(), 2);
+             EXPECT_TRUE(p.epRec().RecorrenciasConsultadas().parametros().locationPresente);
+         }},
+        {"CriarSolicitacaoConfirmacao", "POST", rec + "/solicrec", "",
+         R"({"idRec":")" + kIdRec + R"(","calendario":{"dataExpiracaoSolicitacao":"2025-03-11T02:59:59.000Z"},"destinatario":{"cpf":"45164632481","ispbParticipante":"12345678","agencia":"0001","conta":"12345"}})",
+         201, R"({"idSolicRec":")" + kIdSolic + R"(","idRec":")" + kIdRec + R"(","status":"CRIADA"})",
+         [&](TKitPSP& p) {
+             auto& s = p.epSolicRec().SolicitacaoSolicitada();
+             s.idRec(kIdRec);
+             s.calendario().dataExpiracaoSolicitacao = EncodeDateTime(2025, 3, 10, 23, 59, 59);
+             s.destinatario().cpf("45164632481");
+             s.destinatario().conta("12345");
+             s.destinatario().agencia("0001");
+             s.destinatario().ispbParticipante("12345678");
+         },
+         [](TKitPSP& p) { return p.epSolicRec().CriarSolicitacaoConfirmacao(); },
+         [&](TKitPSP& p) {
+             EXPECT_EQ(p.epSolicRec().SolicitacaoGerada().idSolicRec(), kIdSolic);
+             EXPECT_EQ(p.epSolicRec().SolicitacaoGerada().status, TKitPIXStatusSolicitacaoRecorrencia::ssrCRIADA);
+         }},
+        {"RevisarSolicitacao", "PATCH", rec + "/solicrec/" + kIdSolic, "", R"({"status":"CANCELADA"})", 201,
+         R"({"idSolicRec":")" + kIdSolic + R"(","status":"CANCELADA"})",
+         [](TKitPSP& p) { p.epSolicRec().SolicitacaoRevisada().status = TKitPIXStatusSolicitacaoRecorrencia::ssrCANCELADA; },
+         [&](TKitPSP& p) { return p.epSolicRec().RevisarSolicitacao(kIdSolic); }, nullptr},
+        {"ConsultarSolicitacao", "GET", rec + "/solicrec/" + kIdSolic, "", "", 200,
+         R"({"idSolicRec":")" + kIdSolic + R"(","status":"ACEITA","atualizacoes":[{"status":"CRIADA"},{"status":"APROVADA"}]})",
+         nullptr, [&](TKitPSP& p) { return p.epSolicRec().ConsultarSolicitacao(kIdSolic); },
+         [](TKitPSP& p) { EXPECT_EQ(p.epSolicRec().SolicitacaoCompleta().atualizacao().Count(), 2); }},
+        {"CriarLocation", "POST", rec + "/locrec", "", "", 201,
+         R"({"id":108,"location":"pix.example.com/qr/v3/rec/108","criacao":"2025-03-05T13:00:00.000Z"})", nullptr,
+         [](TKitPSP& p) { return p.epLocRec().CriarLocation(); },
+         [](TKitPSP& p) { EXPECT_EQ(p.epLocRec().LocationGerada().id, 108); }},
+        {"DesvincularLocation", "DELETE", rec + "/locrec/108/idRec", "", "", 200,
+         R"({"id":108,"location":"pix.example.com/qr/v3/rec/108"})", nullptr,
+         [](TKitPSP& p) { return p.epLocRec().DesvincularLocation(108); },
+         [](TKitPSP& p) { EXPECT_EQ(p.epLocRec().LocationCompleta().idRec(), ""); }},
+        {"ConsultarLocation", "GET", rec + "/locrec/108", "", "", 200,
+         R"({"id":108,"idRec":")" + kIdRec + R"("})", nullptr,
+         [](TKitPSP& p) { return p.epLocRec().ConsultarLocation(108); },
+         [&](TKitPSP& p) { EXPECT_EQ(p.epLocRec().LocationCompleta().idRec(), kIdRec); }},
+        {"ConsultarLocations", "GET", rec + "/locrec", periodo + "&convenio=C1&paginacao.paginaAtual=2", "", 200,
+         R"({"parametros":{"idRecPresente":true},"loc":[{"id":1},{"id":2}]})", nullptr,
+         [&](TKitPSP& p) { return p.epLocRec().ConsultarLocations(ini, fim, true, "C1", 2, 0); },
+         [](TKitPSP& p) {
+             EXPECT_EQ(p.epLocRec().LocationsConsultadas().loc().Count(), 2);
+             EXPECT_TRUE(p.epLocRec().LocationsConsultadas().parametros().idRecPresente);
+         }},
     };
     Cliente c(*psp);
     for (const auto& op : ops) {
@@ -307,6 +439,12 @@ TEST_F(PixApi, CadaEndPointNoFio) {
         EXPECT_FALSE(op.chamar(c.psp));
     }
     EXPECT_EQ(PedidosToken(), 1);  // one token for all of them
+
+    // A revised recurrence request is answered with 201; a 200 is an error answer.
+    psp->Responder("PATCH " + rec + "/solicrec/" + kIdSolic, Json(200, kProblema));
+    c.psp.epSolicRec().SolicitacaoRevisada().status = TKitPIXStatusSolicitacaoRecorrencia::ssrCANCELADA;
+    EXPECT_FALSE(c.psp.epSolicRec().RevisarSolicitacao(kIdSolic));
+    EXPECT_EQ(c.psp.epSolicRec().Problema.title, "Cobrança inválida.");
 
     // The problem object of an error answer, and of an answer that is no JSON.
     psp->Responder("GET " + std::string(kBase) + "/cob/" + kTxId, Json(400, kProblema));
@@ -349,6 +487,16 @@ TEST_F(PixApi, ArgumentosRecusadosAntesDeQualquerPedido) {
         {"Parâmetros Chave inválido ou não informado", [](TKitPSP& p) { p.epWebhook().CancelarWebhook(""); }},
         {"Objeto WebhookSolicitado não preenchido", [](TKitPSP& p) { p.epWebhook().ConfigurarWebhook(kChave); }},
         {"Objeto WebhookRecSolicitado não preenchido", [](TKitPSP& p) { p.epWebhookRec().ConfigurarWebhookRec(); }},
+        {"Objeto CobRSolicitada não preenchido", [](TKitPSP& p) { p.epCobR().CriarCobranca(); }},
+        {"Parâmetros txid inválido ou não informado", [](TKitPSP& p) { p.epCobR().RevisarCobranca(" "); }},
+        {"Objeto CobRRevisada não preenchido", [](TKitPSP& p) { p.epCobR().RevisarCobranca(kTxId); }},
+        {"Parâmetros DataLiquidacao inválido ou não informado", [](TKitPSP& p) { p.epCobR().SolicitarRetentativa(kTxId, 0); }},
+        {"Objeto RecorrenciaSolicitada não preenchido", [](TKitPSP& p) { p.epRec().CriarRecorrencia(); }},
+        {"Parâmetros idRec inválido ou não informado", [](TKitPSP& p) { p.epRec().ConsultarRecorrencia(" "); }},
+        {"Objeto RecorrenciaRevisada não preenchido", [](TKitPSP& p) { p.epRec().RevisarRecorrencia("RN1"); }},
+        {"Objeto SolicitacaoSolicitada não preenchido", [](TKitPSP& p) { p.epSolicRec().CriarSolicitacaoConfirmacao(); }},
+        {"Parâmetros idSolicRec inválido ou não informado", [](TKitPSP& p) { p.epSolicRec().RevisarSolicitacao(""); }},
+        {"Parâmetros Id inválido ou não informado", [](TKitPSP& p) { p.epLocRec().DesvincularLocation(0); }},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.mensagem);
@@ -360,6 +508,8 @@ TEST_F(PixApi, ArgumentosRecusadosAntesDeQualquerPedido) {
         }
     }
     EXPECT_THROW(c.psp.epCob().ConsultarCobrancas(0, 0, "123.456.789-00"), EKitPixException);
+    EXPECT_THROW(c.psp.epRec().ConsultarRecorrencias(0, 0, "123.456.789-00"), EKitPixException);
+    EXPECT_THROW(c.psp.epCobR().ConsultarCobrancas(0, 0, "", "11.111.111/1111-11"), EKitPixException);
     TKitPSPItau semChave;
     semChave.Hosts.cobrancaRecorrente = psp->Host();
     TKitPixCD cd;
