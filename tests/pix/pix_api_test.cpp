@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -82,6 +83,90 @@ std::string Zip(const std::string& s) {
 }
 
 RespostaPsp Json(int status, std::string corpo) { return RespostaPsp{status, std::move(corpo)}; }
+
+// Codes packed from the lowest bit at a fixed width (hand-made LZW streams).
+std::string CodigosLzw(const std::vector<int>& codigos, int largura = 9) {
+    std::string r;
+    std::uint64_t pos = 0;
+    for (int c : codigos)
+        for (int i = 0; i < largura; ++i, ++pos) {
+            if (pos / 8 >= r.size()) r.push_back('\0');
+            if ((c >> i) & 1) r[pos / 8] = char(r[pos / 8] | (1 << (pos % 8)));
+        }
+    return r;
+}
+
+// The ".Z" stream of the Unix compress tool, written the way the tool writes
+// it: codes from the lowest bit, each group of eight codes padded to its end
+// when the code width grows or the table is cleared. `limparAoEncher` sends
+// the clear code whenever the table fills (block mode only).
+std::string CompressZ(const std::string& s, int maxBits = 16, bool blockMode = true,
+                      bool limparAoEncher = false) {
+    std::string bits;
+    std::uint64_t pos = 0, inicioGrupo = 0;
+    int nBits = 9;
+    long maxCode = 511;
+    const long maxMax = 1L << maxBits;
+    long livre = blockMode ? 257 : 256;
+    bool limpar = false;
+    auto emitir = [&](long codigo) {
+        for (int i = 0; i < nBits; ++i, ++pos) {
+            if (pos / 8 >= bits.size()) bits.push_back('\0');
+            if ((codigo >> i) & 1) bits[pos / 8] = char(bits[pos / 8] | (1 << (pos % 8)));
+        }
+        if (livre > maxCode || limpar) {
+            const std::uint64_t grupo = std::uint64_t(nBits) * 8;
+            pos = inicioGrupo + (pos - inicioGrupo + grupo - 1) / grupo * grupo;
+            inicioGrupo = pos;
+            bits.resize((pos + 7) / 8, '\0');
+            if (limpar) {
+                nBits = 9;
+                maxCode = 511;
+                limpar = false;
+            } else {
+                ++nBits;
+                maxCode = nBits == maxBits ? maxMax : (1L << nBits) - 1;
+            }
+        }
+    };
+    std::map<std::pair<long, unsigned char>, long> dic;
+    if (!s.empty()) {
+        long ent = static_cast<unsigned char>(s[0]);
+        for (std::size_t i = 1; i < s.size(); ++i) {
+            const auto c = static_cast<unsigned char>(s[i]);
+            auto it = dic.find({ent, c});
+            if (it != dic.end()) {
+                ent = it->second;
+                continue;
+            }
+            emitir(ent);
+            if (livre < maxMax) {
+                dic[{ent, c}] = livre++;
+            } else if (limparAoEncher && blockMode) {
+                dic.clear();
+                livre = 257;
+                limpar = true;
+                emitir(256);
+            }
+            ent = c;
+        }
+        emitir(ent);
+    }
+    return std::string("\x1f\x9d", 2) + char(maxBits | (blockMode ? 0x80 : 0)) + bits;
+}
+
+// JSON-like text with enough variety to fill an LZW table many times.
+std::string TextoVariado(std::size_t n) {
+    std::string r;
+    std::uint32_t x = 12345;
+    while (r.size() < n) {
+        x = x * 1103515245u + 12345u;
+        r += "{\"txid\":\"" + std::to_string(x % 100000) + "\",\"valor\":\"" +
+             std::to_string((x >> 8) % 1000) + "." + std::to_string((x >> 4) % 90 + 10) + "\"},";
+    }
+    r.resize(n);
+    return r;
+}
 
 // The Itaú PSP in production against a stand-in on every host.
 struct Cliente {
@@ -622,6 +707,7 @@ TEST_F(PixApi, Transmissao) {
         {"gzip", Gzip(json), "gzip"},
         {"zlib anunciado como deflate", Gzip(json, 15), "deflate"},
         {"zip", Zip(json), "gzip"},
+        {"compress (LZW)", CompressZ(json), "compress"},
         {"gzip falso", json, "gzip"},
         {"sem cabeçalho", json, ""},
     };
@@ -959,4 +1045,62 @@ TEST(PixCore, QRCodes) {
     EXPECT_NE(std::find(log.begin(), log.end(), "GerarQRCodeDinamico( pix.example.com/qr/v2/abc )"), log.end());
     TKitPixCD semNome;
     EXPECT_THROW(semNome.GerarQRCodeDinamico("x"), EKitPixException);
+}
+
+TEST(PixCore, DescompactaCompressLzw) {
+    struct {
+        const char* nome;
+        std::string texto, z;
+    } casos[] = {
+        {"curto", "{\"a\":1}", CompressZ("{\"a\":1}")},
+        {"repetição (string que se define no próprio código)", std::string(5000, 'a'),
+         CompressZ(std::string(5000, 'a'))},
+        {"larguras de 9 a 16 bits, tabela cheia", TextoVariado(600000), CompressZ(TextoVariado(600000))},
+        {"tabela limpa ao encher (12 bits)", TextoVariado(200000), CompressZ(TextoVariado(200000), 12, true, true)},
+        {"sem block mode", TextoVariado(100000), CompressZ(TextoVariado(100000), 16, false)},
+        {"vazio", "", CompressZ("")},
+    };
+    const std::string dir = ::testing::TempDir();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(DescompactarResposta(c.z), c.texto);
+        // The fixture itself is checked by an independent reader (gzip reads .Z).
+        const std::string arq = dir + "/pix_lzw.Z", saida = dir + "/pix_lzw.txt";
+        { std::ofstream(arq, std::ios::binary) << c.z; }
+        ASSERT_EQ(std::system(("gzip -dc < " + arq + " > " + saida).c_str()), 0);
+        std::ifstream f(saida, std::ios::binary);
+        const std::string lido((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(lido, c.texto);
+    }
+    // Damaged streams and the cap.
+    const std::string cab("\x1f\x9d\x90", 3);
+    struct {
+        const char* nome;
+        std::string z;
+        std::size_t limite;
+        const char* trecho;
+    } ruins[] = {
+        {"só o início", std::string("\x1f\x9d", 2), kLimiteRespostaBytes, "danificada"},
+        {"largura 17", std::string("\x1f\x9d\x91", 3) + CodigosLzw({97}), kLimiteRespostaBytes, "danificada"},
+        {"largura 8", std::string("\x1f\x9d\x88", 3) + CodigosLzw({97}), kLimiteRespostaBytes, "danificada"},
+        {"primeiro código não é byte", cab + CodigosLzw({300}), kLimiteRespostaBytes, "danificada"},
+        {"código além do próximo livre", cab + CodigosLzw({97, 98, 400}), kLimiteRespostaBytes, "danificada"},
+        {"passa do limite", CompressZ(std::string(5000, 'a')), 1000, "limite"},
+    };
+    for (const auto& r : ruins) {
+        SCOPED_TRACE(r.nome);
+        try {
+            DescompactarResposta(r.z, r.limite);
+            ADD_FAILURE() << "sem exceção";
+        } catch (const EKitPixHttpException& e) {
+            EXPECT_NE(std::string(e.what()).find(r.trecho), std::string::npos) << e.what();
+        }
+    }
+    // 17 MiB of zeros in a few kilobytes: refused at the 16 MiB cap.
+    try {
+        DescompactarResposta(CompressZ(std::string(17u << 20, '0')));
+        ADD_FAILURE();
+    } catch (const EKitPixHttpException& e) {
+        EXPECT_NE(std::string(e.what()).find("16 MiB"), std::string::npos);
+    }
 }
