@@ -7,17 +7,23 @@
 #include <string>
 
 #include "pix/api/KitPIXCD.h"
+#include "pix/schemas/KitPIXSchemasCobR.h"
 #include "pix/schemas/KitPIXSchemasConsultas.h"
+#include "pix/schemas/KitPIXSchemasRec.h"
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libcrypto.so"; }
 
 namespace {
+// `umaVoltaAMais`: a recurring charge that holds nothing but "ajusteDiaUtil"
+// true counts as empty and is written as {}, which reads back as false (the
+// API Pix default for a missing key); such bodies settle after one more round.
 template <class T>
-void Ler(const std::string& corpo) {
+void Ler(const std::string& corpo, bool umaVoltaAMais = false) {
     T obj;
     obj.IsBacen = true;
     try {
         obj.SetAsJSON(corpo);
+        if (umaVoltaAMais) obj.SetAsJSON(obj.AsJSON());
         const std::string volta = obj.AsJSON();
         T outro;
         outro.SetAsJSON(volta);
@@ -32,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     using namespace pdv::pix;
     const std::string corpo(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 14) {
+    switch (data[0] % 21) {
     case 12:
     case 13:
         // INI text only (any other argument names a file).
@@ -80,6 +86,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     case 9:
         MascararSegredos(corpo, {"segredo"});
+        break;
+    // The automatic PIX answers.
+    case 14: Ler<TKitPIXRecsConsultadas>(corpo); break;
+    case 15: Ler<TKitPIXRecLocConsultadas>(corpo); break;
+    case 16: Ler<TKitPIXSolicitacaoRecCompleta>(corpo); break;
+    case 17: Ler<TKitPIXCobsRConsultadas>(corpo, true); break;
+    case 18: Ler<TKitPIXRecCompleta>(corpo); break;
+    case 19: Ler<TKitPIXCobRCompleta>(corpo, true); break;
+    case 20:
+        // LZW streams of the Unix compress format, whatever follows the magic.
+        try {
+            DescompactarResposta(std::string("\x1f\x9d", 2) + corpo, 1u << 20);
+        } catch (const EKitPixException&) {
+        }
         break;
     }
     return 0;

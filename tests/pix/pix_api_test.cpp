@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -83,6 +84,90 @@ std::string Zip(const std::string& s) {
 
 RespostaPsp Json(int status, std::string corpo) { return RespostaPsp{status, std::move(corpo)}; }
 
+// Codes packed from the lowest bit at a fixed width (hand-made LZW streams).
+std::string CodigosLzw(const std::vector<int>& codigos, int largura = 9) {
+    std::string r;
+    std::uint64_t pos = 0;
+    for (int c : codigos)
+        for (int i = 0; i < largura; ++i, ++pos) {
+            if (pos / 8 >= r.size()) r.push_back('\0');
+            if ((c >> i) & 1) r[pos / 8] = char(r[pos / 8] | (1 << (pos % 8)));
+        }
+    return r;
+}
+
+// The ".Z" stream of the Unix compress tool, written the way the tool writes
+// it: codes from the lowest bit, each group of eight codes padded to its end
+// when the code width grows or the table is cleared. `limparAoEncher` sends
+// the clear code whenever the table fills (block mode only).
+std::string CompressZ(const std::string& s, int maxBits = 16, bool blockMode = true,
+                      bool limparAoEncher = false) {
+    std::string bits;
+    std::uint64_t pos = 0, inicioGrupo = 0;
+    int nBits = 9;
+    long maxCode = 511;
+    const long maxMax = 1L << maxBits;
+    long livre = blockMode ? 257 : 256;
+    bool limpar = false;
+    auto emitir = [&](long codigo) {
+        for (int i = 0; i < nBits; ++i, ++pos) {
+            if (pos / 8 >= bits.size()) bits.push_back('\0');
+            if ((codigo >> i) & 1) bits[pos / 8] = char(bits[pos / 8] | (1 << (pos % 8)));
+        }
+        if (livre > maxCode || limpar) {
+            const std::uint64_t grupo = std::uint64_t(nBits) * 8;
+            pos = inicioGrupo + (pos - inicioGrupo + grupo - 1) / grupo * grupo;
+            inicioGrupo = pos;
+            bits.resize((pos + 7) / 8, '\0');
+            if (limpar) {
+                nBits = 9;
+                maxCode = 511;
+                limpar = false;
+            } else {
+                ++nBits;
+                maxCode = nBits == maxBits ? maxMax : (1L << nBits) - 1;
+            }
+        }
+    };
+    std::map<std::pair<long, unsigned char>, long> dic;
+    if (!s.empty()) {
+        long ent = static_cast<unsigned char>(s[0]);
+        for (std::size_t i = 1; i < s.size(); ++i) {
+            const auto c = static_cast<unsigned char>(s[i]);
+            auto it = dic.find({ent, c});
+            if (it != dic.end()) {
+                ent = it->second;
+                continue;
+            }
+            emitir(ent);
+            if (livre < maxMax) {
+                dic[{ent, c}] = livre++;
+            } else if (limparAoEncher && blockMode) {
+                dic.clear();
+                livre = 257;
+                limpar = true;
+                emitir(256);
+            }
+            ent = c;
+        }
+        emitir(ent);
+    }
+    return std::string("\x1f\x9d", 2) + char(maxBits | (blockMode ? 0x80 : 0)) + bits;
+}
+
+// JSON-like text with enough variety to fill an LZW table many times.
+std::string TextoVariado(std::size_t n) {
+    std::string r;
+    std::uint32_t x = 12345;
+    while (r.size() < n) {
+        x = x * 1103515245u + 12345u;
+        r += "{\"txid\":\"" + std::to_string(x % 100000) + "\",\"valor\":\"" +
+             std::to_string((x >> 8) % 1000) + "." + std::to_string((x >> 4) % 90 + 10) + "\"},";
+    }
+    r.resize(n);
+    return r;
+}
+
 // The Itaú PSP in production against a stand-in on every host.
 struct Cliente {
     explicit Cliente(PspStandIn& s, TKitPixCDAmbiente amb = TKitPixCDAmbiente::ambProducao) {
@@ -151,6 +236,18 @@ TEST_F(PixApi, CadaEndPointNoFio) {
     const std::string pixJson = R"({"endToEndId":")" + kE2E + R"(","valor":"100.00","horario":"2020-09-10T13:03:33.902Z"})";
     const std::string rec = "/pixautomatico/v1";
     const std::string cobr = "/qrcode-pix-automatico/v1/qrcode-pix-automatico/v1";
+    const std::string cobrs = cobr + "/cobr";
+    const std::string kIdRec = "RN1234567820240617abcdefghijk", kIdSolic = "SC1234567820240617abcdefghijk";
+    const std::string corpoCobR = R"({"idRec":")" + kIdRec +
+                                  R"(","ajusteDiaUtil":true,"calendario":{"dataDeVencimento":"2025-03-10"},"valor":{"original":"35.00"}})";
+    const std::string cobRGerada = R"({"idRec":")" + kIdRec +
+                                   R"(","txid":"cobr01","status":"CRIADA","ajusteDiaUtil":true,"valor":{"original":"35.00"}})";
+    const auto prepararCobR = [kIdRec](TKitPSP& p) {
+        auto& c = p.epCobR().CobRSolicitada();
+        c.idRec(kIdRec);
+        c.valor().original = Currency(35);
+        c.calendario().dataDeVencimento = EncodeDateTime(2025, 3, 10);
+    };
     const std::vector<Operacao> ops = {
         {"ConsultarPix", "GET", std::string(kBase) + "/pix/" + kE2E, "", "", 200, pixJson, nullptr,
          [&](TKitPSP& p) { return p.epPix().ConsultarPix(kE2E); },
@@ -277,6 +374,126 @@ TEST_F(PixApi, CadaEndPointNoFio) {
          [](TKitPSP& p) { return p.epWebhookCobR().ConsultarWebhookCobR(); }, nullptr},
         {"CancelarWebhookCobR", "DELETE", std::string(kBase) + "/webhookcobr/" + kChave, "", "", 204, "", nullptr,
          [](TKitPSP& p) { return p.epWebhookCobR().CancelarWebhookCobR(); }, nullptr},
+        // Automatic PIX: recurring charges, recurrences, their requests and locations.
+        {"CriarCobranca recorrente sem txid", "POST", cobrs, "", corpoCobR, 201, cobRGerada,
+         prepararCobR, [](TKitPSP& p) { return p.epCobR().CriarCobranca(); },
+         [](TKitPSP& p) {
+             EXPECT_EQ(p.epCobR().CobRGerada().status, TKitPIXStatusRegistroCobranca::srcCRIADA);
+             EXPECT_EQ(p.epCobR().CobRGerada().valor().original, Currency(35));
+             EXPECT_TRUE(p.epCobR().CobRSolicitada().IsEmpty());
+         }},
+        {"CriarCobranca recorrente com txid", "PUT", cobrs + "/" + kTxId, "", corpoCobR, 201, cobRGerada,
+         prepararCobR, [](TKitPSP& p) { return p.epCobR().CriarCobranca(kTxId); }, nullptr},
+        {"RevisarCobranca recorrente", "PATCH", cobrs + "/" + kTxId, "", R"({"status":"CANCELADA","ajusteDiaUtil":true})",
+         200, R"({"txid":"x","status":"CANCELADA"})",
+         [](TKitPSP& p) { p.epCobR().CobRRevisada().status = TKitPIXStatusRegistroCobranca::srcCANCELADA; },
+         [](TKitPSP& p) { return p.epCobR().RevisarCobranca(kTxId); },
+         [](TKitPSP& p) { EXPECT_EQ(p.epCobR().CobRGerada().status, TKitPIXStatusRegistroCobranca::srcCANCELADA); }},
+        {"ConsultarCobranca recorrente", "GET", cobrs + "/" + kTxId, "", "", 200,
+         R"({"txid":"x","status":"ATIVA","tentativas":[{"tipo":"AGND","status":"AGENDADA","dataLiquidacao":"2025-03-10"}]})", nullptr,
+         [](TKitPSP& p) { return p.epCobR().ConsultarCobranca(kTxId); },
+         [](TKitPSP& p) {
+             ASSERT_EQ(p.epCobR().CobRCompleta().tentativas().Count(), 1);
+             EXPECT_EQ(p.epCobR().CobRCompleta().tentativas()[0].dataLiquidacao, EncodeDateTime(2025, 3, 10));
+         }},
+        {"SolicitarRetentativa", "POST", cobrs + "/" + kTxId + "/retentativa/2025-03-05", "", "", 201,
+         R"({"txid":"x","tentativas":[{"tipo":"RIFL"},{"tipo":"AGND"}]})", nullptr,
+         [](TKitPSP& p) { return p.epCobR().SolicitarRetentativa(kTxId, EncodeDateTime(2025, 3, 5, 16, 0, 0)); },
+         [](TKitPSP& p) { EXPECT_EQ(p.epCobR().CobRCompleta().tentativas().Count(), 2); }},
+        {"ConsultarCobrancas recorrentes", "GET", cobrs,
+         periodo + "&idRec=" + kIdRec + "&cpf=12345678909&convenio=C1&status=ATIVA&paginacao.paginaAtual=1&paginacao.itensPorPagina=10",
+         "", 200, R"({"parametros":{"inicio":"2025-03-01T03:00:00.000Z","status":"ATIVA"},"cobsr":[{"txid":"r1"},{"txid":"r2"}]})", nullptr,
+         [&](TKitPSP& p) {
+             return p.epCobR().ConsultarCobrancas(ini, fim, kIdRec, "123.456.789-09",
+                                                  TKitPIXStatusRegistroCobranca::srcATIVA, "C1", 1, 10);
+         },
+         [&](TKitPSP& p) {
+             EXPECT_EQ(p.epCobR().CobsRConsultadas().cobsr().Count(), 2);
+             EXPECT_DOUBLE_EQ(p.epCobR().CobsRConsultadas().parametros().inicio, ini);
+         }},
+        {"CriarRecorrencia", "POST", rec + "/rec", "",
+         R"({"politicaRetentativa":"NAO_PERMITE","valor":{"valorRec":"35.00"},"vinculo":{"contrato":"63100862","devedor":{"cpf":"45164632481"}},"calendario":{"periodicidade":"MENSAL","dataInicial":"2025-04-01"},"loc":108})",
+         201, R"({"idRec":")" + kIdRec + R"(","status":"CRIADA","loc":{"id":108,"location":"pix.example.com/qr/v3/rec/108"}})",
+         [](TKitPSP& p) {
+             auto& r = p.epRec().RecorrenciaSolicitada();
+             r.politicaRetentativa = TKitPIXRetentativa::rttNAO_PERMITE;
+             r.valor().valorRec = Currency(35);
+             r.vinculo().contrato("63100862");
+             r.vinculo().devedor().cpf("45164632481");
+             r.calendario().periodicidade = TKitPIXPeriodicidade::perMENSAL;
+             r.calendario().dataInicial = EncodeDateTime(2025, 4, 1);
+             r.loc = 108;
+         },
+         [](TKitPSP& p) { return p.epRec().CriarRecorrencia(); },
+         [&](TKitPSP& p) {
+             EXPECT_EQ(p.epRec().RecorrenciaGerada().idRec(), kIdRec);
+             EXPECT_EQ(p.epRec().RecorrenciaGerada().loc().id, 108);  // read into a fresh object
+             EXPECT_TRUE(p.epRec().RecorrenciaSolicitada().IsEmpty());
+         }},
+        {"RevisarRecorrencia", "PATCH", rec + "/rec/" + kIdRec, "", R"({"status":"CANCELADA"})", 200,
+         R"({"idRec":")" + kIdRec + R"(","status":"CANCELADA"})",
+         [](TKitPSP& p) { p.epRec().RecorrenciaRevisada().status = TKitPIXStatusRecorrencia::strCANCELADA; },
+         [&](TKitPSP& p) { return p.epRec().RevisarRecorrencia(kIdRec); },
+         [](TKitPSP& p) { EXPECT_EQ(p.epRec().RecorrenciaGerada().status, TKitPIXStatusRecorrencia::strCANCELADA); }},
+        {"ConsultarRecorrencia", "GET", rec + "/rec/" + kIdRec, "txid=" + kTxId, "", 200,
+         R"({"idRec":")" + kIdRec + R"(","status":"APROVADA","solicitacao":{"idSolicRec":")" + kIdSolic + R"(","status":"ACEITA"}})",
+         nullptr, [&](TKitPSP& p) { return p.epRec().ConsultarRecorrencia(kIdRec, kTxId); },
+         [&](TKitPSP& p) { EXPECT_EQ(p.epRec().RecorrenciaCompleta().solicitacao().idSolicRec(), kIdSolic); }},
+        {"ConsultarRecorrencias", "GET", rec + "/rec",
+         periodo + "&cnpj=12345678000195&locationPresente=true&status=APROVADA&convenio=C1&paginacao.itensPorPagina=10", "", 200,
+         R"({"parametros":{"locationPresente":true},"recs":[{"idRec":"a"},{"idRec":"b"}]})", nullptr,
+         [&](TKitPSP& p) {
+             return p.epRec().ConsultarRecorrencias(ini, fim, "12.345.678/0001-95", true,
+                                                    TKitPIXStatusRecorrencia::strAPROVADA, "C1", 0, 10);
+         },
+         [](TKitPSP& p) {
+             EXPECT_EQ(p.epRec().RecorrenciasConsultadas().recs().Count(), 2);
+             EXPECT_TRUE(p.epRec().RecorrenciasConsultadas().parametros().locationPresente);
+         }},
+        {"CriarSolicitacaoConfirmacao", "POST", rec + "/solicrec", "",
+         R"({"idRec":")" + kIdRec + R"(","calendario":{"dataExpiracaoSolicitacao":"2025-03-11T02:59:59.000Z"},"destinatario":{"cpf":"45164632481","ispbParticipante":"12345678","agencia":"0001","conta":"12345"}})",
+         201, R"({"idSolicRec":")" + kIdSolic + R"(","idRec":")" + kIdRec + R"(","status":"CRIADA"})",
+         [&](TKitPSP& p) {
+             auto& s = p.epSolicRec().SolicitacaoSolicitada();
+             s.idRec(kIdRec);
+             s.calendario().dataExpiracaoSolicitacao = EncodeDateTime(2025, 3, 10, 23, 59, 59);
+             s.destinatario().cpf("45164632481");
+             s.destinatario().conta("12345");
+             s.destinatario().agencia("0001");
+             s.destinatario().ispbParticipante("12345678");
+         },
+         [](TKitPSP& p) { return p.epSolicRec().CriarSolicitacaoConfirmacao(); },
+         [&](TKitPSP& p) {
+             EXPECT_EQ(p.epSolicRec().SolicitacaoGerada().idSolicRec(), kIdSolic);
+             EXPECT_EQ(p.epSolicRec().SolicitacaoGerada().status, TKitPIXStatusSolicitacaoRecorrencia::ssrCRIADA);
+         }},
+        {"RevisarSolicitacao", "PATCH", rec + "/solicrec/" + kIdSolic, "", R"({"status":"CANCELADA"})", 201,
+         R"({"idSolicRec":")" + kIdSolic + R"(","status":"CANCELADA"})",
+         [](TKitPSP& p) { p.epSolicRec().SolicitacaoRevisada().status = TKitPIXStatusSolicitacaoRecorrencia::ssrCANCELADA; },
+         [&](TKitPSP& p) { return p.epSolicRec().RevisarSolicitacao(kIdSolic); }, nullptr},
+        {"ConsultarSolicitacao", "GET", rec + "/solicrec/" + kIdSolic, "", "", 200,
+         R"({"idSolicRec":")" + kIdSolic + R"(","status":"ACEITA","atualizacoes":[{"status":"CRIADA"},{"status":"APROVADA"}]})",
+         nullptr, [&](TKitPSP& p) { return p.epSolicRec().ConsultarSolicitacao(kIdSolic); },
+         [](TKitPSP& p) { EXPECT_EQ(p.epSolicRec().SolicitacaoCompleta().atualizacao().Count(), 2); }},
+        {"CriarLocation", "POST", rec + "/locrec", "", "", 201,
+         R"({"id":108,"location":"pix.example.com/qr/v3/rec/108","criacao":"2025-03-05T13:00:00.000Z"})", nullptr,
+         [](TKitPSP& p) { return p.epLocRec().CriarLocation(); },
+         [](TKitPSP& p) { EXPECT_EQ(p.epLocRec().LocationGerada().id, 108); }},
+        {"DesvincularLocation", "DELETE", rec + "/locrec/108/idRec", "", "", 200,
+         R"({"id":108,"location":"pix.example.com/qr/v3/rec/108"})", nullptr,
+         [](TKitPSP& p) { return p.epLocRec().DesvincularLocation(108); },
+         [](TKitPSP& p) { EXPECT_EQ(p.epLocRec().LocationCompleta().idRec(), ""); }},
+        {"ConsultarLocation", "GET", rec + "/locrec/108", "", "", 200,
+         R"({"id":108,"idRec":")" + kIdRec + R"("})", nullptr,
+         [](TKitPSP& p) { return p.epLocRec().ConsultarLocation(108); },
+         [&](TKitPSP& p) { EXPECT_EQ(p.epLocRec().LocationCompleta().idRec(), kIdRec); }},
+        {"ConsultarLocations", "GET", rec + "/locrec", periodo + "&convenio=C1&paginacao.paginaAtual=2", "", 200,
+         R"({"parametros":{"idRecPresente":true},"loc":[{"id":1},{"id":2}]})", nullptr,
+         [&](TKitPSP& p) { return p.epLocRec().ConsultarLocations(ini, fim, true, "C1", 2, 0); },
+         [](TKitPSP& p) {
+             EXPECT_EQ(p.epLocRec().LocationsConsultadas().loc().Count(), 2);
+             EXPECT_TRUE(p.epLocRec().LocationsConsultadas().parametros().idRecPresente);
+         }},
     };
     Cliente c(*psp);
     for (const auto& op : ops) {
@@ -307,6 +524,12 @@ TEST_F(PixApi, CadaEndPointNoFio) {
         EXPECT_FALSE(op.chamar(c.psp));
     }
     EXPECT_EQ(PedidosToken(), 1);  // one token for all of them
+
+    // A revised recurrence request is answered with 201; a 200 is an error answer.
+    psp->Responder("PATCH " + rec + "/solicrec/" + kIdSolic, Json(200, kProblema));
+    c.psp.epSolicRec().SolicitacaoRevisada().status = TKitPIXStatusSolicitacaoRecorrencia::ssrCANCELADA;
+    EXPECT_FALSE(c.psp.epSolicRec().RevisarSolicitacao(kIdSolic));
+    EXPECT_EQ(c.psp.epSolicRec().Problema.title, "Cobrança inválida.");
 
     // The problem object of an error answer, and of an answer that is no JSON.
     psp->Responder("GET " + std::string(kBase) + "/cob/" + kTxId, Json(400, kProblema));
@@ -349,6 +572,16 @@ TEST_F(PixApi, ArgumentosRecusadosAntesDeQualquerPedido) {
         {"Parâmetros Chave inválido ou não informado", [](TKitPSP& p) { p.epWebhook().CancelarWebhook(""); }},
         {"Objeto WebhookSolicitado não preenchido", [](TKitPSP& p) { p.epWebhook().ConfigurarWebhook(kChave); }},
         {"Objeto WebhookRecSolicitado não preenchido", [](TKitPSP& p) { p.epWebhookRec().ConfigurarWebhookRec(); }},
+        {"Objeto CobRSolicitada não preenchido", [](TKitPSP& p) { p.epCobR().CriarCobranca(); }},
+        {"Parâmetros txid inválido ou não informado", [](TKitPSP& p) { p.epCobR().RevisarCobranca(" "); }},
+        {"Objeto CobRRevisada não preenchido", [](TKitPSP& p) { p.epCobR().RevisarCobranca(kTxId); }},
+        {"Parâmetros DataLiquidacao inválido ou não informado", [](TKitPSP& p) { p.epCobR().SolicitarRetentativa(kTxId, 0); }},
+        {"Objeto RecorrenciaSolicitada não preenchido", [](TKitPSP& p) { p.epRec().CriarRecorrencia(); }},
+        {"Parâmetros idRec inválido ou não informado", [](TKitPSP& p) { p.epRec().ConsultarRecorrencia(" "); }},
+        {"Objeto RecorrenciaRevisada não preenchido", [](TKitPSP& p) { p.epRec().RevisarRecorrencia("RN1"); }},
+        {"Objeto SolicitacaoSolicitada não preenchido", [](TKitPSP& p) { p.epSolicRec().CriarSolicitacaoConfirmacao(); }},
+        {"Parâmetros idSolicRec inválido ou não informado", [](TKitPSP& p) { p.epSolicRec().RevisarSolicitacao(""); }},
+        {"Parâmetros Id inválido ou não informado", [](TKitPSP& p) { p.epLocRec().DesvincularLocation(0); }},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.mensagem);
@@ -360,6 +593,8 @@ TEST_F(PixApi, ArgumentosRecusadosAntesDeQualquerPedido) {
         }
     }
     EXPECT_THROW(c.psp.epCob().ConsultarCobrancas(0, 0, "123.456.789-00"), EKitPixException);
+    EXPECT_THROW(c.psp.epRec().ConsultarRecorrencias(0, 0, "123.456.789-00"), EKitPixException);
+    EXPECT_THROW(c.psp.epCobR().ConsultarCobrancas(0, 0, "", "11.111.111/1111-11"), EKitPixException);
     TKitPSPItau semChave;
     semChave.Hosts.cobrancaRecorrente = psp->Host();
     TKitPixCD cd;
@@ -472,6 +707,7 @@ TEST_F(PixApi, Transmissao) {
         {"gzip", Gzip(json), "gzip"},
         {"zlib anunciado como deflate", Gzip(json, 15), "deflate"},
         {"zip", Zip(json), "gzip"},
+        {"compress (LZW)", CompressZ(json), "compress"},
         {"gzip falso", json, "gzip"},
         {"sem cabeçalho", json, ""},
     };
@@ -809,4 +1045,62 @@ TEST(PixCore, QRCodes) {
     EXPECT_NE(std::find(log.begin(), log.end(), "GerarQRCodeDinamico( pix.example.com/qr/v2/abc )"), log.end());
     TKitPixCD semNome;
     EXPECT_THROW(semNome.GerarQRCodeDinamico("x"), EKitPixException);
+}
+
+TEST(PixCore, DescompactaCompressLzw) {
+    struct {
+        const char* nome;
+        std::string texto, z;
+    } casos[] = {
+        {"curto", "{\"a\":1}", CompressZ("{\"a\":1}")},
+        {"repetição (string que se define no próprio código)", std::string(5000, 'a'),
+         CompressZ(std::string(5000, 'a'))},
+        {"larguras de 9 a 16 bits, tabela cheia", TextoVariado(600000), CompressZ(TextoVariado(600000))},
+        {"tabela limpa ao encher (12 bits)", TextoVariado(200000), CompressZ(TextoVariado(200000), 12, true, true)},
+        {"sem block mode", TextoVariado(100000), CompressZ(TextoVariado(100000), 16, false)},
+        {"vazio", "", CompressZ("")},
+    };
+    const std::string dir = ::testing::TempDir();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(DescompactarResposta(c.z), c.texto);
+        // The fixture itself is checked by an independent reader (gzip reads .Z).
+        const std::string arq = dir + "/pix_lzw.Z", saida = dir + "/pix_lzw.txt";
+        { std::ofstream(arq, std::ios::binary) << c.z; }
+        ASSERT_EQ(std::system(("gzip -dc < " + arq + " > " + saida).c_str()), 0);
+        std::ifstream f(saida, std::ios::binary);
+        const std::string lido((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(lido, c.texto);
+    }
+    // Damaged streams and the cap.
+    const std::string cab("\x1f\x9d\x90", 3);
+    struct {
+        const char* nome;
+        std::string z;
+        std::size_t limite;
+        const char* trecho;
+    } ruins[] = {
+        {"só o início", std::string("\x1f\x9d", 2), kLimiteRespostaBytes, "danificada"},
+        {"largura 17", std::string("\x1f\x9d\x91", 3) + CodigosLzw({97}), kLimiteRespostaBytes, "danificada"},
+        {"largura 8", std::string("\x1f\x9d\x88", 3) + CodigosLzw({97}), kLimiteRespostaBytes, "danificada"},
+        {"primeiro código não é byte", cab + CodigosLzw({300}), kLimiteRespostaBytes, "danificada"},
+        {"código além do próximo livre", cab + CodigosLzw({97, 98, 400}), kLimiteRespostaBytes, "danificada"},
+        {"passa do limite", CompressZ(std::string(5000, 'a')), 1000, "limite"},
+    };
+    for (const auto& r : ruins) {
+        SCOPED_TRACE(r.nome);
+        try {
+            DescompactarResposta(r.z, r.limite);
+            ADD_FAILURE() << "sem exceção";
+        } catch (const EKitPixHttpException& e) {
+            EXPECT_NE(std::string(e.what()).find(r.trecho), std::string::npos) << e.what();
+        }
+    }
+    // 17 MiB of zeros in a few kilobytes: refused at the 16 MiB cap.
+    try {
+        DescompactarResposta(CompressZ(std::string(17u << 20, '0')));
+        ADD_FAILURE();
+    } catch (const EKitPixHttpException& e) {
+        EXPECT_NE(std::string(e.what()).find("16 MiB"), std::string::npos);
+    }
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pix/schemas/KitPIXSchemasCobR.h"
 #include "pix/schemas/KitPIXSchemasConsultas.h"
 
 using namespace pdv;
@@ -54,6 +55,18 @@ void IdaEVolta(const std::vector<Caso>& casos) {
 
 const std::string kChave = "7d9f0335-8dcc-4054-9bf9-0dbd61d36906";
 const std::string kE2E = "E12345678202009091221abcdef12345";
+const std::string kIdRec = "RN1234567820240617abcdefghijk";
+const std::string kIdSolic = "SC1234567820240617abcdefghijk";
+
+// The message an action raises (EKitPixException), or "" when it raises none.
+std::string Mensagem(const std::function<void()>& acao) {
+    try {
+        acao();
+    } catch (const EKitPixException& e) {
+        return e.what();
+    }
+    return "";
+}
 
 }  // namespace
 
@@ -585,4 +598,355 @@ TEST(PixSchemas, PedidosDeTextoIni) {
     TKitPIXDevolucaoSolicitada df;
     df.LoadFromIni(arq);
     EXPECT_EQ(df.valor.raw(), 10000);
+}
+
+TEST(PixSchemas, BlocosDaRecorrencia) {
+    IdaEVolta({
+        C<TKitPIXCobRRecebedor>("só o tipo de conta",
+                                [](auto& p) { p.tipoConta = TKitPIXTipoConta::ptcCORRENTE; },
+                                R"({"tipoConta":"CORRENTE"})"),
+        C<TKitPIXRecPagador>("pagador",
+                             [](auto& p) {
+                                 p.cpf("45164632481");
+                                 p.nome(std::string(150, 'n'));
+                                 p.codMun("3550308");
+                                 p.ispbParticipante("12345678");
+                             },
+                             R"({"cpf":"45164632481","nome":")" + std::string(140, 'n') +
+                                 R"(","codMun":"3550308","ispbParticipante":"12345678"})"),
+        C<TKitPIXRecEncerramento>("cancelamento pelo PSP do pagador",
+                                  [](auto& e) {
+                                      e.cancelamento().codigo = TKitPIXCodCancelamento::cclSLDB;
+                                      e.cancelamento().solicitante = TKitPIXSolicitante::sttPSP_PAGADOR;
+                                      e.rejeicao();  // made, empty: not written
+                                  },
+                                  R"({"cancelamento":{"codigo":"SLDB","solicitante":"PSP_PAGADOR"}})"),
+        C<TKitPIXRecRejeicao>("rejeição", [](auto& r) {
+            r.codigo = TKitPIXCodRejeicao::crjAP13;
+            r.descricao(std::string(110, 'd'));
+        }, R"({"codigo":"AP13","descricao":")" + std::string(105, 'd') + R"("})"),
+        C<TKitPIXRecAtualizacao>("status sem data",
+                                 [](auto& a) { a.status = TKitPIXStatusRecorrencia::strAPROVADA; },
+                                 R"({"status":"APROVADA"})"),
+        C<TKitPIXCalendarioRec>("calendário mensal",
+                                [](auto& c) {
+                                    c.dataInicial = EncodeDateTime(2024, 6, 1);
+                                    c.periodicidade = TKitPIXPeriodicidade::perMENSAL;
+                                },
+                                R"({"periodicidade":"MENSAL","dataInicial":"2024-06-01"})"),
+        C<TKitPIXRecVinculo>("vínculo sem devedor",
+                             [](auto& v) {
+                                 v.contrato("63100862");
+                                 v.objeto(std::string(40, 'o'));
+                             },
+                             R"({"contrato":"63100862","objeto":")" + std::string(35, 'o') + R"("})"),
+        C<TKitPIXRecValor>("valores",
+                           [](auto& v) {
+                               v.valorRec = Currency(35);
+                               v.valorMinimoRecebedor = Currency::fromRaw(105000);
+                           },
+                           R"({"valorRec":"35.00","valorMinimoRecebedor":"10.50"})"),
+        C<TKitPIXRecAtivacao>("ativação",
+                              [](auto& a) {
+                                  a.tipoJornada = TKitPIXJornada::jorJORNADA_2;
+                                  a.dadosJornada().txid = "t1";
+                              },
+                              R"({"tipoJornada":"JORNADA_2","dadosJornada":{"txid":"t1"}})"),
+    });
+
+    // Documents and codes: exactly their length, every time; the old value stays.
+    struct {
+        void (TKitPIXRecParticipante::*definir)(const std::string&);
+        const std::string& (TKitPIXRecParticipante::*ler)() const;
+        std::string bom, curto;
+        const char* mensagem;
+    } tamanhos[] = {
+        {&TKitPIXRecParticipante::cpf, &TKitPIXRecParticipante::cpf, "45164632481", "4516463248",
+         "Campo CPF deve conter 11 caracteres"},
+        {&TKitPIXRecParticipante::cnpj, &TKitPIXRecParticipante::cnpj, "12345678000195", "1234567800019",
+         "Campo CNPJ deve conter 14 caracteres"},
+        {&TKitPIXRecParticipante::codMun, &TKitPIXRecParticipante::codMun, "3550308", "355030",
+         "Campo CodMun deve conter 7 caracteres"},
+        {&TKitPIXRecParticipante::ispbParticipante, &TKitPIXRecParticipante::ispbParticipante,
+         "12345678", "1234567", "Campo IspbParticipante deve conter 8 caracteres"},
+    };
+    for (const auto& t : tamanhos) {
+        SCOPED_TRACE(t.mensagem);
+        TKitPIXRecParticipante p;
+        (p.*t.definir)(t.bom);
+        EXPECT_EQ(Mensagem([&] { (p.*t.definir)(t.curto); }), t.mensagem);
+        EXPECT_EQ(Mensagem([&] { (p.*t.definir)(""); }), t.mensagem);
+        EXPECT_EQ((p.*t.ler)(), t.bom);
+    }
+
+    // An offset read into a status date becomes local clock time; it goes
+    // back in UTC.
+    TKitPIXRecAtualizacao a;
+    a.SetAsJSON(R"({"status":"aprovada","data":"2024-05-10T10:00:00-03:00"})");
+    EXPECT_EQ(a.data, EncodeDateTime(2024, 5, 10, 10, 0, 0));
+    EXPECT_EQ(a.AsJSON(), R"({"status":"APROVADA","data":"2024-05-10T13:00:00.000Z"})");
+
+    TKitPIXRecEncerramento e;
+    e.SetAsJSON(R"({"cancelamento":{"codigo":"SLDB","solicitante":"PSP_PAGADOR"}})");
+    EXPECT_EQ(e.cancelamento().codigo, TKitPIXCodCancelamento::cclSLDB);
+    EXPECT_TRUE(e.rejeicao().IsEmpty());
+
+    TKitPIXRecPagador p;
+    p.cpf("45164632481");
+    p.Assign(nullptr);
+    EXPECT_TRUE(p.IsEmpty());
+    TKitPIXRecVinculo v1, v2;
+    v1.devedor().nome("Ana");
+    v2.Assign(&v1);
+    EXPECT_EQ(v2.devedor().nome(), "Ana");
+    v2.Assign(&v2);
+    EXPECT_EQ(v2.devedor().nome(), "Ana");
+    EXPECT_THROW(v2.SetAsJSON(R"({"devedor":"Ana"})"), EKitPixException);
+}
+
+TEST(PixSchemas, RecorrenciasESolicitacoes) {
+    const auto completa = [](TKitPIXRecCompleta& r) {
+        r.idRec(kIdRec);
+        r.status = TKitPIXStatusRecorrencia::strAPROVADA;
+        r.politicaRetentativa = TKitPIXRetentativa::rttPERMITE_3R_7D;
+        r.valor().valorRec = Currency(35);
+        r.vinculo().contrato("63100862");
+        r.vinculo().devedor().cpf("45164632481");
+        r.vinculo().devedor().nome("Fulano de Tal");
+        r.recebedor().cnpj("12345678000195");
+        r.recebedor().convenio("C1");
+        r.pagador().ispbParticipante("12345678");
+        r.pagador().codMun("3550308");
+        r.calendario().periodicidade = TKitPIXPeriodicidade::perMENSAL;
+        r.calendario().dataInicial = EncodeDateTime(2024, 6, 1);
+        auto& a1 = r.atualizacao().New();
+        a1.status = TKitPIXStatusRecorrencia::strCRIADA;
+        a1.data = EncodeDateTime(2024, 5, 10, 10, 0, 0);
+        auto& a2 = r.atualizacao().New();
+        a2.status = TKitPIXStatusRecorrencia::strAPROVADA;
+        a2.data = EncodeDateTime(2024, 5, 11, 8, 30, 15, 250);
+        r.loc().id = 108;
+        r.loc().location = "pix.example.com/qr/v3/rec/a1";
+        r.solicitacao().idSolicRec(kIdSolic);
+        r.solicitacao().status = TKitPIXStatusSolicitacaoRecorrencia::ssrACEITA;
+    };
+    const std::string textoCompleta =
+        R"({"idRec":")" + kIdRec +
+        R"(","status":"APROVADA","politicaRetentativa":"PERMITE_3R_7D","valor":{"valorRec":"35.00"},"vinculo":{"contrato":"63100862","devedor":{"cpf":"45164632481","nome":"Fulano de Tal"}},"pagador":{"codMun":"3550308","ispbParticipante":"12345678"},"recebedor":{"cnpj":"12345678000195","convenio":"C1"},"calendario":{"periodicidade":"MENSAL","dataInicial":"2024-06-01"},"atualizacao":[{"status":"CRIADA","data":"2024-05-10T13:00:00.000Z"},{"status":"APROVADA","data":"2024-05-11T11:30:15.250Z"}],"loc":{"id":108,"location":"pix.example.com/qr/v3/rec/a1"},"solicitacao":{"idSolicRec":")" +
+        kIdSolic + R"(","status":"ACEITA"}})";
+    IdaEVolta({
+        C<TKitPIXRecCompleta>("recorrência completa", completa, textoCompleta),
+        C<TKitPIXRecSolicitada>("pedido de recorrência",
+                                [](auto& r) {
+                                    r.politicaRetentativa = TKitPIXRetentativa::rttNAO_PERMITE;
+                                    r.valor().valorRec = Currency(35);
+                                    r.vinculo().contrato("63100862");
+                                    r.vinculo().objeto("Streaming");
+                                    r.vinculo().devedor().cpf("45164632481");
+                                    r.calendario().periodicidade = TKitPIXPeriodicidade::perMENSAL;
+                                    r.calendario().dataInicial = EncodeDateTime(2024, 6, 1);
+                                    r.calendario().dataFinal = EncodeDateTime(2025, 6, 1);
+                                    r.loc = 108;
+                                },
+                                R"({"politicaRetentativa":"NAO_PERMITE","valor":{"valorRec":"35.00"},"vinculo":{"contrato":"63100862","objeto":"Streaming","devedor":{"cpf":"45164632481"}},"calendario":{"periodicidade":"MENSAL","dataInicial":"2024-06-01","dataFinal":"2025-06-01"},"loc":108})"),
+        C<TKitPIXRecGerada>("recorrência rejeitada",
+                            [](auto& r) {
+                                r.idRec(kIdRec);
+                                r.status = TKitPIXStatusRecorrencia::strREJEITADA;
+                                r.dadosQR().jornada = TKitPIXJornada::jorJORNADA_3;
+                                r.dadosQR().pixCopiaECola = "00020101021226";
+                                r.encerramento().rejeicao().codigo = TKitPIXCodRejeicao::crjAP13;
+                                r.encerramento().rejeicao().descricao("Recusada");
+                            },
+                            R"({"idRec":")" + kIdRec +
+                                R"(","status":"REJEITADA","dadosQR":{"jornada":"JORNADA_3","pixCopiaECola":"00020101021226"},"encerramento":{"rejeicao":{"codigo":"AP13","descricao":"Recusada"}}})"),
+        C<TKitPIXSolicitacaoRecCompleta>(
+            "solicitação de confirmação",
+            [](auto& s) {
+                s.idRec(kIdRec);
+                s.idSolicRec(kIdSolic);
+                s.status = TKitPIXStatusSolicitacaoRecorrencia::ssrENVIADA;
+                auto& a = s.atualizacao().New();
+                a.status = TKitPIXStatusRecorrencia::strCRIADA;
+                a.data = EncodeDateTime(2024, 5, 10, 10, 0, 0);
+                s.calendario().dataExpiracaoSolicitacao = EncodeDateTime(2024, 6, 30, 23, 59, 59);
+                s.destinatario().cpf("45164632481");
+                s.destinatario().agencia("12345");
+                s.destinatario().conta("123456-7");
+                s.destinatario().ispbParticipante("12345678");
+                s.recPayload().idRec(kIdRec);
+                s.recPayload().valor().valorRec = Currency(35);
+            },
+            R"({"idRec":")" + kIdRec + R"(","idSolicRec":")" + kIdSolic +
+                R"(","status":"ENVIADA","atualizacoes":[{"status":"CRIADA","data":"2024-05-10T13:00:00.000Z"}],"calendario":{"dataExpiracaoSolicitacao":"2024-07-01T02:59:59.000Z"},"destinatario":{"cpf":"45164632481","ispbParticipante":"12345678","agencia":"1234","conta":"123456-7"},"recPayload":{"idRec":")" +
+                kIdRec + R"(","valor":{"valorRec":"35.00"}}})"),
+        C<TKitPIXRecsConsultadas>(
+            "consulta de recorrências",
+            [](auto& r) {
+                r.parametros().inicio = EncodeDateTime(2024, 1, 1);
+                r.parametros().fim = EncodeDateTime(2024, 12, 31, 23, 59, 59);
+                r.parametros().locationPresente = true;
+                r.parametros().cnpj("12345678000195");
+                r.parametros().recebedor().convenio("C1");
+                r.parametros().paginacao().itensPorPagina = 100;
+                r.recs().New().idRec(kIdRec);
+            },
+            R"({"parametros":{"inicio":"2024-01-01T03:00:00.000Z","fim":"2025-01-01T02:59:59.000Z","locationPresente":true,"cnpj":"12345678000195","recebedor":{"convenio":"C1"},"paginacao":{"itensPorPagina":100,"paginaAtual":0,"quantidadeDePaginas":0,"quantidadeTotalDeItens":0}},"recs":[{"idRec":")" +
+                kIdRec + R"("}]})"),
+        C<TKitPIXRecLocConsultadas>("consulta de locations",
+                                    [](auto& r) {
+                                        r.parametros().idRecPresente = true;
+                                        auto& l = r.loc().New();
+                                        l.id = 7;
+                                        l.location = "pix.example.com/qr/v3/rec/7";
+                                        l.idRec(kIdRec);
+                                    },
+                                    R"({"parametros":{"inicio":"1899-12-30T00:00:00.000Z","fim":"1899-12-30T00:00:00.000Z","idRecPresente":true},"loc":[{"id":7,"location":"pix.example.com/qr/v3/rec/7","idRec":")" +
+                                        kIdRec + R"("}]})"),
+    });
+
+    // A complete recurrence reads its location and request whenever the
+    // answer has them, also into a fresh object.
+    TKitPIXRecCompleta lida;
+    lida.SetAsJSON(textoCompleta);
+    EXPECT_EQ(lida.loc().id, 108);
+    EXPECT_EQ(lida.solicitacao().idSolicRec(), kIdSolic);
+    EXPECT_EQ(lida.atualizacao().Count(), 2);
+    lida.SetAsJSON(R"({"idRec":"x"})");
+    EXPECT_TRUE(lida.loc().IsEmpty());
+    // Copies, in a list too.
+    TKitPIXRecCompletaLista lista("recs");
+    lista.New().SetAsJSON(textoCompleta);
+    TKitPIXRecCompletaLista copia("recs");
+    copia.Assign(lista);
+    EXPECT_EQ(copia[0].AsJSON(), textoCompleta);
+    TKitPIXRecLocConsultadas lc, lc2;
+    lc.loc().New().id = 1;
+    lc.loc().New().id = 2;
+    lc2.Assign(&lc);
+    EXPECT_EQ(lc2.loc().Count(), 2);
+    EXPECT_EQ(lc2.loc()[1].id, 2);
+
+    TKitPIXRecPayload so;
+    so.idRec(kIdRec);
+    so.valor();
+    EXPECT_EQ(so.AsJSON(), R"({"idRec":")" + kIdRec + R"("})");
+    TKitPIXRecSolicitada s;
+    s.IsBacen = true;
+    EXPECT_EQ(Mensagem([&] { s.idRec(kIdRec.substr(1)); }), "Campo idRec deve conter 29 caracteres");
+    EXPECT_EQ(s.idRec(), "");
+    s.IsBacen = false;
+    s.idRec(kIdRec.substr(1));
+    EXPECT_EQ(s.idRec(), kIdRec.substr(1));
+    TKitPIXSolicitacaoRecRevisada sr;
+    sr.IsBacen = true;
+    EXPECT_NE(Mensagem([&] { sr.idSolicRec(kIdRec); }), "");
+    sr.idSolicRec("  " + kIdSolic + " ");
+    EXPECT_EQ(sr.idSolicRec(), kIdSolic);
+
+    TKitPIXRecConsultaParametros cp;
+    cp.locationPresente = false;
+    EXPECT_TRUE(cp.IsEmpty());
+    EXPECT_EQ(cp.AsJSON(), "{}");
+    EXPECT_EQ(Mensagem([&] { cp.cpf("123"); }), "Campo CPF deve conter 11 caracteres");
+
+    // Bad answers raise and never pass for a read recurrence.
+    for (const char* ruim : {R"({"recs":{}})", R"({"recs":[{"valor":{"valorRec":"abc"}}]})",
+                             R"({"recs":[{"atualizacao":[{"data":"2024-13-01T00:00:00Z"}]}]})",
+                             R"({"recs":[{"loc":"x"}]})"}) {
+        SCOPED_TRACE(ruim);
+        TKitPIXRecsConsultadas r;
+        EXPECT_THROW(r.SetAsJSON(ruim), EKitPixException);
+    }
+}
+
+TEST(PixSchemas, CobrancaRecorrente) {
+    IdaEVolta({
+        C<TKitPIXCobRSolicitada>("pedido",
+                                 [](auto& c) {
+                                     c.idRec(kIdRec);
+                                     c.infoAdicional("Parcela 3");
+                                     c.calendario().dataDeVencimento = EncodeDateTime(2025, 3, 10);
+                                     c.valor().original = Currency::fromRaw(1234500);
+                                     c.recebedor().conta("12345-6");
+                                     c.recebedor().agencia("0001");
+                                     c.recebedor().tipoConta = TKitPIXTipoConta::ptcCORRENTE;
+                                     c.devedor().cpf("12345678909");
+                                     c.devedor().nome("Fulano");
+                                 },
+                                 R"({"idRec":")" + kIdRec +
+                                     R"(","infoAdicional":"Parcela 3","ajusteDiaUtil":true,"devedor":{"cpf":"12345678909","nome":"Fulano"},"recebedor":{"agencia":"0001","conta":"12345-6","tipoConta":"CORRENTE"},"calendario":{"dataDeVencimento":"2025-03-10"},"valor":{"original":"123.45"}})"),
+        C<TKitPIXCobRRevisada>("cancelamento",
+                               [](auto& c) { c.status = TKitPIXStatusRegistroCobranca::srcCANCELADA; },
+                               R"({"status":"CANCELADA","ajusteDiaUtil":true})"),
+        C<TKitPIXCobRCompleta>(
+            "completa com tentativa",
+            [](auto& c) {
+                c.txId("cobr0001");
+                c.status = TKitPIXStatusRegistroCobranca::srcATIVA;
+                c.politicaRetentativa = TKitPIXRetentativa::rttPERMITE_3R_7D;
+                c.ajusteDiaUtil = false;
+                c.encerramento().cancelamento().codigo = TKitPIXCodCancelamento::cclSLCR;
+                auto& a = c.atualizacao().New();
+                a.status = TKitPIXStatusRegistroCobranca::srcCRIADA;
+                a.data = EncodeDateTime(2025, 3, 1, 9, 0, 0);
+                auto& t = c.tentativas().New();
+                t.endToEndId(kE2E);
+                t.tipo = TKitPIXTipoTentativaCobranca::ttcAGND;
+                t.status = TKitPIXStatusTentativaCobranca::steAGENDADA;
+                t.dataLiquidacao = EncodeDateTime(2025, 3, 10, 14, 0, 0);
+                auto& ta = t.atualizacao().New();
+                ta.status = TKitPIXStatusTentativaCobranca::steAGENDADA;
+                ta.data = EncodeDateTime(2025, 3, 5, 10, 0, 0);
+                c.pix().New().endToEndId(kE2E);
+            },
+            R"({"txid":"cobr0001","politicaRetentativa":"PERMITE_3R_7D","status":"ATIVA","ajusteDiaUtil":false,"encerramento":{"cancelamento":{"codigo":"SLCR"}},"atualizacao":[{"status":"CRIADA","data":"2025-03-01T12:00:00.000Z"}],"tentativas":[{"endToEndId":")" +
+                kE2E +
+                R"(","tipo":"AGND","status":"AGENDADA","dataLiquidacao":"2025-03-10","atualizacao":[{"status":"AGENDADA","data":"2025-03-05T13:00:00.000Z"}]}],"pix":[{"endToEndId":")" +
+                kE2E + R"(","valor":"0.00","horario":"1899-12-30T00:00:00.000Z","infoPagador":""}]})"),
+        C<TKitPIXCobsRConsultadas>("consulta",
+                                   [](auto& r) {
+                                       r.parametros().idRec = kIdRec;
+                                       r.parametros().status = TKitPIXStatusRegistroCobranca::srcATIVA;
+                                       r.cobsr().New().txId("c1");
+                                       r.cobsr().New().txId("c2");
+                                   },
+                                   R"({"parametros":{"inicio":"1899-12-30T00:00:00.000Z","fim":"1899-12-30T00:00:00.000Z","idRec":")" +
+                                       kIdRec +
+                                       R"(","status":"ATIVA"},"cobsr":[{"txid":"c1","ajusteDiaUtil":true},{"txid":"c2","ajusteDiaUtil":true}]})"),
+    });
+
+    TKitPIXCobRCompleta c;
+    EXPECT_TRUE(c.IsEmpty());
+    EXPECT_EQ(c.AsJSON(), "{}");
+    c.ajusteDiaUtil = false;
+    EXPECT_EQ(c.AsJSON(), R"({"ajusteDiaUtil":false})");
+    c.SetAsJSON(R"({"status":" ativa ","politicaRetentativa":"PERMITE_3R_7D","infoAdicional":")" +
+                std::string(150, 'i') + R"(","tentativas":[{"dataLiquidacao":"2025-03-10"}]})");
+    EXPECT_FALSE(c.ajusteDiaUtil);
+    EXPECT_EQ(c.status, TKitPIXStatusRegistroCobranca::srcATIVA);
+    EXPECT_EQ(c.politicaRetentativa, TKitPIXRetentativa::rttPERMITE_3R_7D);
+    EXPECT_EQ(c.infoAdicional().size(), 150u);
+    EXPECT_EQ(c.tentativas()[0].dataLiquidacao, EncodeDateTime(2025, 3, 10));
+    c.infoAdicional(std::string(150, 'j'));
+    EXPECT_EQ(c.infoAdicional().size(), 140u);
+
+    TKitPIXCobRGerada g;
+    g.IsBacen = true;
+    EXPECT_EQ(Mensagem([&] { g.idRec(kIdRec.substr(1)); }), "Campo idRec deve conter 29 caracteres");
+    EXPECT_NE(Mensagem([&] { g.idRec("S" + kIdRec.substr(1)); }), "");
+    EXPECT_EQ(g.idRec(), "");
+    TKitPIXCobRCompleta semChecagem;
+    semChecagem.idRec("S" + kIdRec.substr(1));
+    // A copy into an object that checks raises after the target was cleared.
+    EXPECT_THROW(g.Assign(&semChecagem), EKitPixException);
+    g.IsBacen = false;
+    g.Assign(&semChecagem);
+    EXPECT_EQ(g.idRec(), "S" + kIdRec.substr(1));
+    TKitPIXCobRTentativa t;
+    t.IsBacen = true;
+    EXPECT_EQ(Mensagem([&] { t.endToEndId("E123"); }),
+              "EndToEndIdentification deve ser 32 caracteres alfanuméricos");
+    EXPECT_THROW(c.SetAsJSON(R"({"tentativas":[{"dataLiquidacao":"10/03/2025"}]})"), EKitPixException);
+    EXPECT_THROW(c.SetAsJSON(R"({"cobsr":1,"ajusteDiaUtil":{}})"), EKitPixException);
 }

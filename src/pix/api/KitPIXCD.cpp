@@ -318,6 +318,10 @@ TKitPSP::TKitPSP() {
     epPix_ = std::make_unique<TKitPixEndPointPix>(this);
     epCob_ = std::make_unique<TKitPixEndPointCob>(this);
     epCobV_ = std::make_unique<TKitPixEndPointCobV>(this);
+    epCobR_ = std::make_unique<TKitPixEndPointCobR>(this);
+    epRec_ = std::make_unique<TKitPixEndPointRec>(this);
+    epSolicRec_ = std::make_unique<TKitPixEndPointSolicRec>(this);
+    epLocRec_ = std::make_unique<TKitPixEndPointLocRec>(this);
     epWebhook_ = std::make_unique<TKitPixEndPointWebhook>(this);
     epWebhookRec_ = std::make_unique<TKitPixEndPointWebhookRec>(this);
     epWebhookCobR_ = std::make_unique<TKitPixEndPointWebhookCobR>(this);
@@ -378,6 +382,10 @@ void TKitPSP::Clear() {
     epPix_->Clear();
     epCob_->Clear();
     epCobV_->Clear();
+    epCobR_->Clear();
+    epRec_->Clear();
+    epSolicRec_->Clear();
+    epLocRec_->Clear();
     epWebhook_->Clear();
     epWebhookRec_->Clear();
     epWebhookCobR_->Clear();

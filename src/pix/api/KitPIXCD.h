@@ -22,6 +22,7 @@
 
 #include "pix/api/KitPIXBRCode.h"
 #include "pix/api/KitPIXUtil.h"
+#include "pix/schemas/KitPIXSchemasCobR.h"
 #include "pix/schemas/KitPIXSchemasConsultas.h"
 #include "platform/kit/KitDateTime.h"
 #include "platform/money/currency.h"
@@ -239,6 +240,105 @@ public:
                             int aPagAtual = 0, int aItensPorPagina = 100);
 };
 
+// Objects of the automatic PIX families are made when first read.
+class TKitPixEndPointCobR : public TKitPixEndPoint {
+public:
+    explicit TKitPixEndPointCobR(TKitPSP* psp);
+    TKitPIXCobRSolicitada& CobRSolicitada();
+    TKitPIXCobRRevisada& CobRRevisada();
+    TKitPIXCobRGerada& CobRGerada();
+    TKitPIXCobRCompleta& CobRCompleta();
+    TKitPIXCobsRConsultadas& CobsRConsultadas();
+    void Clear() override;
+
+    bool CriarCobranca(const std::string& TxId = {});
+    bool RevisarCobranca(const std::string& TxId);
+    bool ConsultarCobranca(const std::string& TxId);
+    bool SolicitarRetentativa(const std::string& TxId, TDateTime aDataLiquidacao);
+    bool ConsultarCobrancas(TDateTime aInicio, TDateTime aFim, const std::string& idRec = {},
+                            const std::string& aCpfCnpj = {},
+                            TKitPIXStatusRegistroCobranca aStatus =
+                                TKitPIXStatusRegistroCobranca::srcNENHUM,
+                            const std::string& aConvenio = {}, int aPagAtual = 0,
+                            int aItensPorPagina = 100);
+
+private:
+    std::unique_ptr<TKitPIXCobRSolicitada> solicitada_;
+    std::unique_ptr<TKitPIXCobRRevisada> revisada_;
+    std::unique_ptr<TKitPIXCobRGerada> gerada_;
+    std::unique_ptr<TKitPIXCobRCompleta> completa_;
+    std::unique_ptr<TKitPIXCobsRConsultadas> consultadas_;
+};
+
+class TKitPixEndPointRec : public TKitPixEndPoint {
+public:
+    explicit TKitPixEndPointRec(TKitPSP* psp);
+    TKitPIXRecSolicitada& RecorrenciaSolicitada();
+    TKitPIXRecRevisada& RecorrenciaRevisada();
+    TKitPIXRecGerada& RecorrenciaGerada();
+    TKitPIXRecCompleta& RecorrenciaCompleta();
+    TKitPIXRecsConsultadas& RecorrenciasConsultadas();
+    void Clear() override;
+
+    bool CriarRecorrencia();
+    bool RevisarRecorrencia(const std::string& aIdRec);
+    bool ConsultarRecorrencia(const std::string& aIdRec, const std::string& aTxId = {});
+    bool ConsultarRecorrencias(TDateTime aInicio, TDateTime aFim, const std::string& aCpfCnpj = {},
+                               bool aLocationPresente = false,
+                               TKitPIXStatusRecorrencia aStatus =
+                                   TKitPIXStatusRecorrencia::strNENHUM,
+                               const std::string& aConvenio = {}, int aPagAtual = 0,
+                               int aItensPorPagina = 100);
+
+private:
+    std::unique_ptr<TKitPIXRecSolicitada> solicitada_;
+    std::unique_ptr<TKitPIXRecRevisada> revisada_;
+    std::unique_ptr<TKitPIXRecGerada> gerada_;
+    std::unique_ptr<TKitPIXRecCompleta> completa_;
+    std::unique_ptr<TKitPIXRecsConsultadas> consultadas_;
+};
+
+class TKitPixEndPointSolicRec : public TKitPixEndPoint {
+public:
+    explicit TKitPixEndPointSolicRec(TKitPSP* psp);
+    TKitPIXSolicitacaoRecSolicitada& SolicitacaoSolicitada();
+    TKitPIXSolicitacaoRecRevisada& SolicitacaoRevisada();
+    TKitPIXSolicitacaoRecCompleta& SolicitacaoGerada();
+    TKitPIXSolicitacaoRecCompleta& SolicitacaoCompleta();
+    void Clear() override;
+
+    bool CriarSolicitacaoConfirmacao();
+    bool RevisarSolicitacao(const std::string& aIdSolicRec);
+    bool ConsultarSolicitacao(const std::string& aIdSolicRec);
+
+private:
+    std::unique_ptr<TKitPIXSolicitacaoRecSolicitada> solicitada_;
+    std::unique_ptr<TKitPIXSolicitacaoRecRevisada> revisada_;
+    std::unique_ptr<TKitPIXSolicitacaoRecCompleta> gerada_;
+    std::unique_ptr<TKitPIXSolicitacaoRecCompleta> completa_;
+};
+
+class TKitPixEndPointLocRec : public TKitPixEndPoint {
+public:
+    explicit TKitPixEndPointLocRec(TKitPSP* psp);
+    TKitPIXRecLocationGerada& LocationGerada();
+    TKitPIXRecLocation& LocationCompleta();
+    TKitPIXRecLocConsultadas& LocationsConsultadas();
+    void Clear() override;
+
+    bool CriarLocation();
+    bool DesvincularLocation(std::int64_t aId);
+    bool ConsultarLocation(std::int64_t aId);
+    bool ConsultarLocations(TDateTime aInicio, TDateTime aFim, bool idRecPresente = false,
+                            const std::string& aConvenio = {}, int aPagAtual = 0,
+                            int aItensPorPagina = 100);
+
+private:
+    std::unique_ptr<TKitPIXRecLocationGerada> gerada_;
+    std::unique_ptr<TKitPIXRecLocation> completa_;
+    std::unique_ptr<TKitPIXRecLocConsultadas> consultadas_;
+};
+
 class TKitPixEndPointWebhook : public TKitPixEndPoint {
 public:
     explicit TKitPixEndPointWebhook(TKitPSP* psp);
@@ -335,6 +435,10 @@ public:
     TKitPixEndPointPix& epPix() { return *epPix_; }
     TKitPixEndPointCob& epCob() { return *epCob_; }
     TKitPixEndPointCobV& epCobV() { return *epCobV_; }
+    TKitPixEndPointCobR& epCobR() { return *epCobR_; }
+    TKitPixEndPointRec& epRec() { return *epRec_; }
+    TKitPixEndPointSolicRec& epSolicRec() { return *epSolicRec_; }
+    TKitPixEndPointLocRec& epLocRec() { return *epLocRec_; }
     TKitPixEndPointWebhook& epWebhook() { return *epWebhook_; }
     TKitPixEndPointWebhookRec& epWebhookRec() { return *epWebhookRec_; }
     TKitPixEndPointWebhookCobR& epWebhookCobR() { return *epWebhookCobR_; }
@@ -428,13 +532,18 @@ private:
     std::unique_ptr<TKitPixEndPointPix> epPix_;
     std::unique_ptr<TKitPixEndPointCob> epCob_;
     std::unique_ptr<TKitPixEndPointCobV> epCobV_;
+    std::unique_ptr<TKitPixEndPointCobR> epCobR_;
+    std::unique_ptr<TKitPixEndPointRec> epRec_;
+    std::unique_ptr<TKitPixEndPointSolicRec> epSolicRec_;
+    std::unique_ptr<TKitPixEndPointLocRec> epLocRec_;
     std::unique_ptr<TKitPixEndPointWebhook> epWebhook_;
     std::unique_ptr<TKitPixEndPointWebhookRec> epWebhookRec_;
     std::unique_ptr<TKitPixEndPointWebhookCobR> epWebhookCobR_;
 };
 
-// Decompresses an answer by its first bytes: gzip (1F 8B 08), zlib (78 xx)
-// or the first entry of a ZIP archive (50 4B 03 04); anything else comes back
+// Decompresses an answer by its first bytes: gzip (1F 8B 08), zlib (78 xx),
+// the first entry of a ZIP archive (50 4B 03 04) or the LZW stream of the
+// Unix "compress" tool (1F 9D); anything else comes back
 // unchanged. Raises EKitPixHttpException on a damaged stream or an output past
 // `limite` bytes.
 std::string DescompactarResposta(const std::string& dados,

@@ -96,7 +96,14 @@ void TKitPIXSchema::ReadFromJSon(const TKitJSON& parent) {
 namespace {
 std::string Texto(const TKitJSON& o) {
     try {
-        return o.dump();
+        // Written into one buffer grown ahead: the answers of the list
+        // queries run to megabytes, and growing by appends copies them over.
+        std::string s;
+        s.reserve(64 * 1024);
+        nlohmann::detail::serializer<TKitJSON> ser(nlohmann::detail::output_adapter<char>(s), ' ',
+                                                   nlohmann::detail::error_handler_t::strict);
+        ser.dump(o, false, false, 0);
+        return s;
     } catch (const nlohmann::json::exception&) {
         // a field set with text that is not UTF-8
         throw EKitPixException("Texto que não é UTF-8 em um campo do JSON.");
