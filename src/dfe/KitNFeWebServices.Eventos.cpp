@@ -3,6 +3,7 @@
 // (RecepcaoEvento 1.00, NT 2011.003 and later notes); the voiding the NF-e
 // layout 4.00 (NfeInutilizacao4).
 #include <algorithm>
+#include <filesystem>
 
 #include "dfe/KitNFe.h"
 #include "dfe/KitNFeNotasFiscais.h"
@@ -50,6 +51,10 @@ void GravarObrigatorio(TKitNFe& nfe, const std::string& nome, const std::string&
         throw EKitNFeException("Não foi possível gravar " + nome + " em " + pasta + ": " + e.what());
     }
     if (!ok) throw EKitNFeException("Não foi possível gravar " + nome + " em " + pasta);
+    std::error_code ec;
+    std::filesystem::permissions(std::filesystem::path(pasta) / nome,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace, ec);
 }
 
 }  // namespace
@@ -260,6 +265,8 @@ void TWebServices::Inutiliza(const std::string& CNPJ, const std::string& AJustif
                              int NumeroInicial, int Serie, int Modelo, int Ano) {
     TinutNFe& i = FKitNFe.InutNFe();
     i.Clear();
+    // No answer of an earlier voiding may be read as this one's.
+    FInutilizacao->Clear();
     i.CNPJ = OnlyNumber(CNPJ);
     if (!ValidarCNPJ(i.CNPJ) || i.CNPJ.size() != 14) FKitNFe.GerarException("CNPJ: " + CNPJ + ", inválido.");
     const TAjustesNFe a = FKitNFe.Ajustes();
@@ -279,6 +286,9 @@ void TWebServices::Inutiliza(const std::string& CNPJ, const std::string& AJustif
 
 bool TKitNFe::EnviarEvento(std::int64_t idLote) {
     auto& lista = FEventoNFe->Evento;
+    TNFeEnvEvento& s = WebServices().EnvEvento();
+    // No answer of an earlier batch may be read as this one's.
+    s.Clear();
     if (lista.Count() == 0) GerarException("ERRO: Nenhum Evento adicionado ao Lote");
     if (lista.Count() > 20)
         GerarException("ERRO: Conjunto de Eventos transmitidos (máximo de 20) excedido. Quantidade atual: " +
@@ -309,8 +319,6 @@ bool TKitNFe::EnviarEvento(std::int64_t idLote) {
             }
         }
     }
-    TNFeEnvEvento& s = WebServices().EnvEvento();
-    s.Clear();
     s.idLote = idLote;
     if (!s.Executar()) s.LevantarErro(s.Msg());
     return true;

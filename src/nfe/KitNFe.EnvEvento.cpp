@@ -227,8 +227,9 @@ std::string GerarProcInutNFe(const std::string& inutAssinado, const std::string&
         const std::size_t f = x.find("?>");
         return f == std::string::npos ? x : x.substr(f + 2);
     };
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><procInutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
-           "versao=\"4.00\">" + sem(inutAssinado) + sem(retInut) + "</procInutNFe>";
+    // The national schema names this root ProcInutNFe, with a capital P.
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ProcInutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+           "versao=\"4.00\">" + sem(inutAssinado) + sem(retInut) + "</ProcInutNFe>";
 }
 
 }  // namespace pdv::nfe

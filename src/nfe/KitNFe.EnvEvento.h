@@ -88,7 +88,7 @@ public:
 // Reads a retInutNFe (alone or inside a SOAP body). False when the text
 // holds none or a code or date in it cannot be read.
 bool LerRetInutNFe(const std::string& xml, TRetInutNFe& r);
-// procInutNFe: the signed request and the answer.
+// The kept voiding (root ProcInutNFe): the signed request and the answer.
 std::string GerarProcInutNFe(const std::string& inutAssinado, const std::string& retInut);
 
 }  // namespace pdv::nfe
