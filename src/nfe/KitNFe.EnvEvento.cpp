@@ -172,6 +172,18 @@ std::string TinutNFe::GerarXML() const {
 
 void TinutNFe::Clear() { *this = TinutNFe{}; }
 
+namespace {
+// The first element of that local name, depth first (a SOAP envelope may
+// carry a header before its body).
+TKitXmlNode* AcharElemento(TKitXmlNode* no, const char* nome, int nivel) {
+    if (!no || nivel > 32) return nullptr;
+    if (no->LocalName() == nome) return no;
+    for (TKitXmlNode* f : no->Childrens())
+        if (TKitXmlNode* achado = AcharElemento(f, nome, nivel + 1)) return achado;
+    return nullptr;
+}
+}  // namespace
+
 bool LerRetInutNFe(const std::string& xml, TRetInutNFe& r) {
     using namespace leitura;
     r = TRetInutNFe{};
@@ -179,14 +191,7 @@ bool LerRetInutNFe(const std::string& xml, TRetInutNFe& r) {
     try {
         TKitXmlDocument doc;
         doc.LoadFromXml(xml);
-        TKitXmlNode* no = doc.Root();
-        // Down a SOAP envelope, if there is one, to the retInutNFe element.
-        while (no && no->LocalName() != "retInutNFe") {
-            TKitXmlNode* prox = nullptr;
-            for (TKitXmlNode* f : no->Childrens())
-                if (f->Childrens().Count() > 0 || f->LocalName() == "retInutNFe") { prox = f; break; }
-            no = prox;
-        }
+        TKitXmlNode* no = AcharElemento(doc.Root(), "retInutNFe", 0);
         if (!no) return false;
         TKitXmlNode* inf = Filho(no, "infInut");
         if (!inf) return false;
