@@ -476,3 +476,67 @@ TEST_F(EventosTest, RecuperaAutorizacaoPelaConsulta)
         }
     }
 }
+
+TEST(EventosComponente, IdentificadoresETextosDoLeiaute)
+{
+    using namespace pdv::nfe;
+    evento::TInfEvento inf;
+    inf.tpEvento = pdv::dfe::teCCe;
+    inf.chNFe = "35261211222333000181650010000000011123456781";
+    inf.nSeqEvento = 3;
+    EXPECT_EQ(evento::IdEvento(inf), "ID1101103526121122233300018165001000000001112345678103");
+    TinutNFe i;
+    i.cUF = 35;
+    i.ano = 2026 % 100;
+    i.CNPJ = "11.222.333/0001-81";
+    i.Modelo = 65;
+    i.Serie = 7;
+    i.nNFIni = 1;
+    i.nNFFin = 123456789;
+    EXPECT_EQ(i.ID(), "ID35261122233300018165007000000001123456789");
+    EXPECT_EQ(i.ID().size(), 43u);  // the layout's ID + 41 digits
+
+    struct Caso {
+        std::string texto;
+        bool aceito;
+    };
+    const Caso casos[] = {
+        {"Quinze letras!!", true},
+        {"Quatorze letra", false},
+        {std::string(255, 'a'), true},
+        {std::string(256, 'a'), false},
+        {"Acentuação é aceita sim", true},
+        {" Espaço no início", false},
+        {"Espaço no fim do texto ", false},
+        {"Tabulação\tno meio do texto", false},
+        {"Valor em euro € não existe", false},
+        {"Texto com byte inválido \xff\xfe", false},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.texto);
+        EXPECT_EQ(evento::ConferirTextoEvento(k.texto, 15, 255, "A justificativa").empty(), k.aceito);
+    }
+}
+
+TEST(EventosComponente, EnvioDeEventosConfereALista)
+{
+    pdv::dfe::TKitNFe kit;
+    auto erro = [&] {
+        try {
+            kit.EnviarEvento(1);
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    EXPECT_NE(erro().find("Nenhum Evento adicionado ao Lote"), std::string::npos);
+    for (int n = 0; n < 21; ++n) kit.EventoNFe().Evento.New().InfEvento.tpEvento = pdv::dfe::teCCe;
+    EXPECT_NE(erro().find("máximo de 20) excedido. Quantidade atual: 21"), std::string::npos);
+    kit.EventoNFe().Clear();
+    auto& inf = kit.EventoNFe().Evento.New().InfEvento;
+    inf.tpEvento = pdv::dfe::teCancelamento;
+    inf.chNFe = "35261211222333000181650010000000011123456781";
+    EXPECT_NE(erro().find("Não existe NFe com a chave [35261211222333000181650010000000011123456781] carregada"),
+              std::string::npos);
+    EXPECT_EQ(kit.WebServices().EnvEvento().cStat, 0);
+}
