@@ -184,9 +184,9 @@ TKitXmlNode* AcharElemento(TKitXmlNode* no, const char* nome, int nivel) {
 }
 }  // namespace
 
-bool LerRetInutNFe(const std::string& xml, TRetInutNFe& r) {
+namespace {
+bool LerRetInut(const std::string& xml, TRetInutNFe& r) {
     using namespace leitura;
-    r = TRetInutNFe{};
     if (xml.empty()) return false;
     try {
         TKitXmlDocument doc;
@@ -221,9 +221,17 @@ bool LerRetInutNFe(const std::string& xml, TRetInutNFe& r) {
         r.XML = no->OuterXml();
         return r.cStat > 0;
     } catch (const std::exception&) {
-        r = TRetInutNFe{};
         return false;
     }
+}
+}  // namespace
+
+bool LerRetInutNFe(const std::string& xml, TRetInutNFe& r) {
+    // An answer read half-way leaves nothing behind that could pass for one.
+    TRetInutNFe lido;
+    const bool ok = LerRetInut(xml, lido);
+    r = ok ? lido : TRetInutNFe{};
+    return ok;
 }
 
 std::string GerarProcInutNFe(const std::string& inutAssinado, const std::string& retInut) {
