@@ -49,7 +49,7 @@ class DANFCeBobina : public TKitNFeDANFeESCPOS {
 public:
     void ImprimirDANFE(const TNFe* nfe) override
     {
-        if (!Cancelada || EventoNFe) {
+        if (!Cancelada || EventoDoDocumento(nfe)) {
             TKitNFeDANFeESCPOS::ImprimirDANFE(nfe);
             return;
         }
@@ -70,6 +70,16 @@ public:
             throw;
         }
         pp->Imprimir("", false, true, true, NumCopias());
+    }
+
+private:
+    // The component's event list may hold the event of another document (the
+    // last one sent in this run): only this document's own counts.
+    bool EventoDoDocumento(const TNFe* nfe) const
+    {
+        if (!EventoNFe || EventoNFe->Evento.Count() == 0) return false;
+        const TNFe& n = DocumentoOuPrimeiro(nfe);
+        return pdv::OnlyNumber(EventoNFe->Evento[0].InfEvento.chNFe) == pdv::OnlyNumber(n.infNFe.ID);
     }
 };
 

@@ -110,6 +110,32 @@ public:
     void AtualizaNFCe(int codigo, const QString& chave, const QString& protocolo, const QString& xml,
                       const QString& situacao, const QString& flag);
 
+    // Fiscal events and voiding (uDmNFe.Eventos.cpp). No screen calls them.
+    //
+    // Cancels the authorised document `xml` of fiscal record `codigo` (table
+    // of `tipo`, "NFe" or "NFCe"): on the authority's 135 or 155 the
+    // procEventoNFe is kept in the event folder, then the record gets the
+    // cancellation's protocol and `situacao`. Every failure raises
+    // std::runtime_error "Falha técnica no Cancelamento: " + its reason.
+    void CancelaNFe(const QString& xml, const QString& justificativa, const QString& situacao, const QString& tipo,
+                    int codigo);
+    // Voids numbers `numeroInicial`..`numeroFinal` of a series: true when the
+    // authority voided them (102, procInutNFe kept) or had them voided
+    // already (256, 563). Another answer raises status + "|" + reason.
+    bool Inutilizar(const QString& justificativa, const QString& cnpj, const QString& tipo, int numeroFinal,
+                    int numeroInicial, int serie, int modelo, int ano);
+    // Sends correction letter `sequencia` of access key `chave` and prints
+    // it through the layout of `tipo`. A refusal raises "Erro:" + line break
+    // + the authority's reason.
+    void CartaCorrecao(const QString& chave, const QString& cnpj, const QString& tipo, const QString& correcao,
+                       int sequencia);
+    // Asks the authority for the situation of `xml`; when authorised (100,
+    // 150) the record `codigo` gets its key, protocol and nfeProc, the XML
+    // file is saved and the A4 PDF written. Otherwise raises "Status:" + line
+    // break + status + "-" + reason.
+    void RecuperaNFe(int codigo, const QString& xml, const QString& tipo, pdv::Currency vTribFed,
+                     pdv::Currency vTribMun, pdv::Currency vTribEst);
+
     // Card brand (tBand, YA06) of a network or brand name.
     static pdv::nfe::TpcnBandeiraCartao DeduzirBandeiraNFCe(const QString& nome);
     // Acquirer CNPJ (YA05) of a network name; empty when unknown.

@@ -53,6 +53,8 @@ TDadosQRCode DadosQRCode(const TNFe& n) {
 
 TKitNFe::TKitNFe() : FConfiguracoes(std::make_unique<TConfiguracoesNFe>(this, &SSL())) {
     FNotasFiscais = std::make_unique<TNotasFiscais>(*this);
+    FEventoNFe = std::make_unique<pdv::nfe::evento::TEventoNFe>();
+    FInutNFe = std::make_unique<pdv::nfe::TinutNFe>();
     FWebServices = std::make_unique<TWebServices>(*this);
 }
 

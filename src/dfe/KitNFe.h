@@ -12,6 +12,7 @@
 #include "dfe/KitDFeUtil.h"  // ValidarChaveAcesso, used with the component
 #include "dfe/KitNFeConfiguracoes.h"
 #include "dfe/KitNFeQRCode.h"
+#include "nfe/KitNFe.EnvEvento.h"
 #include "nfe/pcnConversaoNFe.h"
 
 namespace pdv::nfe { class TNFe; }
@@ -41,6 +42,9 @@ public:
     virtual int IndexImpressaoIndividual() const = 0;
     virtual void SetIndexImpressaoIndividual(int i) = 0;
     virtual std::string NomeClasse() const = 0;
+    // The component's event and voiding (layouts that print them override).
+    virtual void ImprimirEVENTO(const pdv::nfe::TNFe* nfe);
+    virtual void ImprimirINUTILIZACAO(const pdv::nfe::TNFe* nfe);
 };
 
 // The settings of the configuration that the component and its services read,
@@ -104,6 +108,20 @@ public:
                 bool Zipado = false);
     bool Consultar(const std::string& AChave = "", bool AExtrairEventos = false);
 
+    // Events and voiding. The lists the services send and read back, also
+    // what the linked DANFE prints.
+    pdv::nfe::evento::TEventoNFe& EventoNFe() { return *FEventoNFe; }
+    pdv::nfe::TinutNFe& InutNFe() { return *FInutNFe; }
+    // Sends the event list as one batch: sequence 0 becomes 1, the
+    // configured environment goes on each event, a missing author, key or
+    // (cancellation) protocol comes from the matching loaded document. True
+    // when the authority processed the batch (each event's own status is in
+    // its RetInfEvento); raises on a refused batch or a failed exchange.
+    bool EnviarEvento(std::int64_t idLote);
+    // Prints the event list or the voiding through the linked DANFE.
+    void ImprimirEvento();
+    void ImprimirInutilizacao();
+
     static bool CstatConfirmada(int v) { return v == 100 || v == 150; }
     static bool CstatProcessado(int v) { return v == 100 || v == 150; }
     static bool CstatCancelada(int v) { return v == 101 || v == 135 || v == 151 || v == 155; }
@@ -165,6 +183,8 @@ private:
     pdv::nfe::TStatusKitNFe FStatus = pdv::nfe::stIdle;
     TKitDFeDANFeReport* FDANFE = nullptr;
     std::unique_ptr<TNotasFiscais> FNotasFiscais;
+    std::unique_ptr<pdv::nfe::evento::TEventoNFe> FEventoNFe;
+    std::unique_ptr<pdv::nfe::TinutNFe> FInutNFe;
     std::unique_ptr<TWebServices> FWebServices;
 };
 

@@ -1094,6 +1094,8 @@ TWebServices::TWebServices(TKitNFe& AOwner) : FKitNFe(AOwner) {
     FConsulta = std::make_unique<TNFeConsulta>(&AOwner, AOwner.NotasFiscais());
     FConsultaCadastro = std::make_unique<TNFeConsultaCadastro>(&AOwner);
     FEnvioWebService = std::make_unique<TNFeEnvioWebService>(&AOwner);
+    FEnvEvento = std::make_unique<TNFeEnvEvento>(&AOwner, AOwner.EventoNFe());
+    FInutilizacao = std::make_unique<TNFeInutilizacao>(&AOwner, AOwner.InutNFe());
 }
 
 TWebServices::~TWebServices() = default;

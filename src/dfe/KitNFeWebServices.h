@@ -7,11 +7,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dfe/KitDFeWebService.h"
 #include "nfe/KitDFeComum.RetConsCad.h"
 #include "nfe/KitDFeComum.RetEnvio.h"
+#include "nfe/KitNFe.EnvEvento.h"
 #include "nfe/KitNFe.RetConsSit.h"
+#include "nfe/KitNFe.RetEnvEvento.h"
 #include "nfe/pcnConversaoNFe.h"
 #include "nfe/pcnRetConsReciDFe.h"
 
@@ -301,6 +304,67 @@ private:
     std::string FVersao;
 };
 
+// The event service (RecepcaoEvento 1.00): signs and validates the events of
+// the component's list, sends them as one batch and reads the answer of each.
+// A registered event (135, 136, 155) is kept as procEventoNFe in the event
+// folder before Executar returns: it is the program's only copy.
+class TNFeEnvEvento : public TNFeWebService {
+public:
+    TNFeEnvEvento(TKitNFe* AOwner, pdv::nfe::evento::TEventoNFe& eventos);
+    void Clear() override;
+
+    std::int64_t idLote = 0;
+    std::string versao;
+    TKitTipoAmbiente TpAmb = taHomologacao;
+    std::string verAplic;
+    int cOrgao = 0;
+    int cStat = 0;  // the batch's (128: processed); each event has its own
+    std::string xMotivo;
+    pdv::nfe::evento::TRetEventoNFe& EventoRetorno() { return *FEventoRetorno; }
+
+    static bool EventoRegistrado(int cStat) { return cStat == 135 || cStat == 136 || cStat == 155; }
+
+protected:
+    const char* NomeClasse() const override { return "TNFeEnvEvento"; }
+    void DefinirURL() override;
+    void DefinirServicoEAction() override;
+    void DefinirDadosMsg() override;
+    bool TratarResposta() override;
+    std::string TextoLogResposta() override;
+
+private:
+    pdv::nfe::evento::TEventoNFe& FEvento;
+    std::vector<std::string> FAssinados;
+    std::unique_ptr<pdv::nfe::evento::TRetEventoNFe> FEventoRetorno;
+};
+
+// The voiding of a range of numbers (NfeInutilizacao 4.00). An accepted
+// voiding (102) is kept as procInutNFe in the voiding folder before
+// Executar returns.
+class TNFeInutilizacao : public TNFeWebService {
+public:
+    TNFeInutilizacao(TKitNFe* AOwner, pdv::nfe::TinutNFe& inut);
+    void Clear() override;
+
+    int cStat = 0;
+    std::string xMotivo;
+    std::string Protocolo;
+    std::string NomeArquivo;  // the procInutNFe written, when accepted
+
+protected:
+    const char* NomeClasse() const override { return "TNFeInutilizacao"; }
+    void DefinirURL() override;
+    void DefinirServicoEAction() override;
+    void DefinirDadosMsg() override;
+    std::string PrefixoArquivos() override;
+    bool TratarResposta() override;
+    std::string TextoLogResposta() override;
+
+private:
+    pdv::nfe::TinutNFe& FInut;
+    std::string FAssinado;
+};
+
 class TWebServices {
 public:
     explicit TWebServices(TKitNFe& AOwner);
@@ -316,6 +380,13 @@ public:
     TNFeConsulta& Consulta() { return *FConsulta; }
     TNFeConsultaCadastro& ConsultaCadastro() { return *FConsultaCadastro; }
     TNFeEnvioWebService& EnvioWebService() { return *FEnvioWebService; }
+    TNFeEnvEvento& EnvEvento() { return *FEnvEvento; }
+    TNFeInutilizacao& Inutilizacao() { return *FInutilizacao; }
+    // Fills the component's voiding request and runs it; raises "CNPJ: ...,
+    // inválido." for a bad CNPJ and the authority's reason on a refusal (its
+    // status stays readable in Inutilizacao()).
+    void Inutiliza(const std::string& CNPJ, const std::string& AJustificativa, int NumeroFinal,
+                   int NumeroInicial, int Serie, int Modelo, int Ano);
 
 private:
     TKitNFe& FKitNFe;
@@ -326,6 +397,8 @@ private:
     std::unique_ptr<TNFeConsulta> FConsulta;
     std::unique_ptr<TNFeConsultaCadastro> FConsultaCadastro;
     std::unique_ptr<TNFeEnvioWebService> FEnvioWebService;
+    std::unique_ptr<TNFeEnvEvento> FEnvEvento;
+    std::unique_ptr<TNFeInutilizacao> FInutilizacao;
 };
 
 }  // namespace pdv::dfe

@@ -34,13 +34,15 @@ inline std::string PastaDoTeste(const std::string& prefixo)
 
 // Writes <pasta>/servicos.ini: status, authorisation and protocol query of
 // SP's NFC-e (production) at the stand-in, plus the QR code and public query
-// addresses of SP. Returns its path.
+// addresses of SP, the event and voiding services. Returns its path.
 inline std::string EscreverServicosNFCe(const SefazStandIn& sefaz, const std::string& pasta)
 {
     const std::string ini = pasta + "/servicos.ini";
     std::ofstream(ini) << "[NFCe_SP_P]\nNfeStatusServico_4.00=" << sefaz.Url("/status") << "\n"
                        << "NfeAutorizacao_4.00=" << sefaz.Url("/autorizacao") << "\n"
                        << "NfeConsultaProtocolo_4.00=" << sefaz.Url("/consulta") << "\n"
+                       << "RecepcaoEvento_1.00=" << sefaz.Url("/evento") << "\n"
+                       << "NfeInutilizacao_4.00=" << sefaz.Url("/inutilizacao") << "\n"
                        << "URL-QRCode=https://www.nfce.fazenda.sp.gov.br/qrcode\n"
                        << "URL-ConsultaNFCe=https://www.nfce.fazenda.sp.gov.br/NFCeConsultaPublica\n";
     return ini;

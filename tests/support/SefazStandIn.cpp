@@ -253,4 +253,56 @@ std::string SefazStandIn::RetConsCad(int cStat, const std::string& infCad) {
            "</infCons></retConsCad>";
 }
 
+namespace {
+
+// The first content of <tag> in `texto` at or after `pos`; "" when absent.
+std::string Campo(const std::string& texto, const std::string& tag, size_t pos = 0) {
+    size_t p = pos;
+    return Entre(texto, "<" + tag + ">", "</" + tag + ">", p);
+}
+
+}  // namespace
+
+std::string SefazStandIn::RetEnvEvento(const std::string& envEvento, int cStatEvento,
+                                       const std::string& xMotivoEvento, const std::string& nProt,
+                                       int cStatLote) {
+    const std::string amb = Campo(envEvento, "tpAmb").empty() ? "2" : Campo(envEvento, "tpAmb");
+    std::string eventos;
+    if (cStatLote == 128) {
+        for (size_t pos = envEvento.find("<infEvento"); pos != std::string::npos;
+             pos = envEvento.find("<infEvento", pos + 1)) {
+            const std::string chave = Campo(envEvento, "chNFe", pos);
+            const std::string tipo = Campo(envEvento, "tpEvento", pos);
+            const bool registrado = cStatEvento == 135 || cStatEvento == 136 || cStatEvento == 155;
+            eventos += "<retEvento versao=\"1.00\"><infEvento><tpAmb>" + amb +
+                       "</tpAmb><verAplic>SP_EVENTOS_PL_100</verAplic><cOrgao>" + chave.substr(0, 2) +
+                       "</cOrgao><cStat>" + std::to_string(cStatEvento) + "</cStat><xMotivo>" + xMotivoEvento +
+                       "</xMotivo><chNFe>" + chave + "</chNFe><tpEvento>" + tipo + "</tpEvento><xEvento>" +
+                       (tipo == "110111" ? "Cancelamento registrado" : "Carta de Correcao registrada") +
+                       "</xEvento><nSeqEvento>" + Campo(envEvento, "nSeqEvento", pos) +
+                       "</nSeqEvento><dhRegEvento>2026-12-15T15:00:02-03:00</dhRegEvento>" +
+                       (registrado ? "<nProt>" + nProt + "</nProt>" : std::string()) + "</infEvento></retEvento>";
+        }
+    }
+    const std::string chave = Campo(envEvento, "chNFe");
+    return std::string("<retEnvEvento xmlns=\"") + kNS + "\" versao=\"1.00\"><idLote>" + Campo(envEvento, "idLote") +
+           "</idLote><tpAmb>" + amb + "</tpAmb><verAplic>SP_EVENTOS_PL_100</verAplic><cOrgao>" +
+           (chave.size() >= 2 ? chave.substr(0, 2) : "35") + "</cOrgao><cStat>" + std::to_string(cStatLote) +
+           "</cStat><xMotivo>" + (cStatLote == 128 ? "Lote de Evento Processado" : "Rejeicao: Lote recusado") +
+           "</xMotivo>" + eventos + "</retEnvEvento>";
+}
+
+std::string SefazStandIn::RetInutNFe(const std::string& inutNFe, int cStat, const std::string& xMotivo,
+                                     const std::string& nProt) {
+    // The answer's Id is the protocol's, as the authorities write it.
+    return std::string("<retInutNFe xmlns=\"") + kNS + "\" versao=\"4.00\"><infInut" +
+           (cStat == 102 ? " Id=\"ID" + nProt + "\"" : std::string()) + "><tpAmb>" + Campo(inutNFe, "tpAmb") +
+           "</tpAmb><verAplic>SP_NFE_PL009_V4</verAplic><cStat>" + std::to_string(cStat) + "</cStat><xMotivo>" +
+           xMotivo + "</xMotivo><cUF>" + Campo(inutNFe, "cUF") + "</cUF><ano>" + Campo(inutNFe, "ano") +
+           "</ano><CNPJ>" + Campo(inutNFe, "CNPJ") + "</CNPJ><mod>" + Campo(inutNFe, "mod") + "</mod><serie>" +
+           Campo(inutNFe, "serie") + "</serie><nNFIni>" + Campo(inutNFe, "nNFIni") + "</nNFIni><nNFFin>" +
+           Campo(inutNFe, "nNFFin") + "</nNFFin><dhRecbto>2026-12-15T16:00:00-03:00</dhRecbto>" +
+           (cStat == 102 ? "<nProt>" + nProt + "</nProt>" : std::string()) + "</infInut></retInutNFe>";
+}
+
 }  // namespace pdv::test

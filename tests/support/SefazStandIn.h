@@ -85,6 +85,18 @@ public:
                                      const std::string& xMotivo, const std::string& protNFe = "",
                                      const std::string& eventos = "");
     static std::string RetConsCad(int cStat, const std::string& infCad);
+    // Answer to an envEvento: the batch status (128 processed) and, for a
+    // processed batch, one retEvento per evento of the request with its key,
+    // type and sequence and the given status; a registered event (135, 136,
+    // 155) gets protocol `nProt`.
+    static std::string RetEnvEvento(const std::string& envEvento, int cStatEvento,
+                                    const std::string& xMotivoEvento,
+                                    const std::string& nProt = "135260000098765",
+                                    int cStatLote = 128);
+    // Answer to an inutNFe, echoing its state, year, CNPJ, model, series and
+    // range; 102 gets protocol `nProt`.
+    static std::string RetInutNFe(const std::string& inutNFe, int cStat, const std::string& xMotivo,
+                                  const std::string& nProt = "135260000054321");
     // The 44-digit keys and the digests of the NFe elements of a request.
     static std::vector<std::pair<std::string, std::string>> DocumentosDoPedido(
         const std::string& corpo);

@@ -141,7 +141,7 @@ Relatorio RelatorioEvento(const TKitDFeDANFeReport& r, const TNFe& nfe, const TE
     rel.pagina = Pagina::A4({5, 5, 5, 5});
     rel.titulo = QStringLiteral("Evento ") + FromUtf8(pdv::OnlyNumber(nfe.infNFe.ID));
     const bool temEvento = ev.Evento.Count() > 0;
-    const QString descricao = temEvento ? FromUtf8(ev.Evento[0].InfEvento.DescEvento) : QString();
+    const QString descricao = temEvento ? FromUtf8(DescricaoDoEvento(ev.Evento[0].InfEvento)) : QString();
     rel.sumario.push_back(Titulo(descricao.isEmpty() ? QStringLiteral("EVENTO DA NF-e") : descricao.toUpper(),
                                  QStringLiteral("Não possui valor fiscal, simples representação do evento indicado "
                                                 "abaixo. CONSULTE A AUTENTICIDADE NO SITE DA SEFAZ AUTORIZADORA")));
@@ -151,10 +151,10 @@ Relatorio RelatorioEvento(const TKitDFeDANFeReport& r, const TNFe& nfe, const TE
         const auto& inf = ev.Evento[0].InfEvento;
         const auto& ret = ev.Evento[0].RetInfEvento;
         const std::string chave = pdv::OnlyNumber(nfe.infNFe.ID);
-        const int orgao = inf.cOrgao != 0 ? inf.cOrgao : (chave.size() >= 2 ? std::stoi(chave.substr(0, 2)) : 0);
+        const int orgao = inf.cOrgao() != 0 ? inf.cOrgao() : (chave.size() >= 2 ? std::stoi(chave.substr(0, 2)) : 0);
         rel.sumario.push_back(Linhas({
-            {QStringLiteral("Evento:"), FromUtf8(inf.TipoEvento)},
-            {QStringLiteral("Descrição:"), FromUtf8(inf.DescEvento)},
+            {QStringLiteral("Evento:"), FromUtf8(inf.TipoEvento())},
+            {QStringLiteral("Descrição:"), FromUtf8(DescricaoDoEvento(inf))},
             {QStringLiteral("Órgão:"), QString::number(orgao)},
             {QStringLiteral("Ambiente:"), ret.tpAmb == pdv::dfe::taProducao ? QStringLiteral("PRODUÇÃO")
                                                                              : QStringLiteral("HOMOLOGAÇÃO - SEM VALOR FISCAL")},

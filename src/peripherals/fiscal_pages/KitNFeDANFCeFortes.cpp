@@ -401,7 +401,7 @@ void TKitNFeDANFCeFortes::ImprimirEVENTOPDF(const TNFe* nfe)
     const TNFe& n = NFeDoEvento(nfe);
     QString nome = FromUtf8(pdv::OnlyNumber(n.infNFe.ID));
     if (EventoNFe->Evento.Count() > 0)
-        nome += QLatin1Char('-') + FromUtf8(pdv::OnlyNumber(EventoNFe->Evento[0].InfEvento.TipoEvento)) + QLatin1Char('-') +
+        nome += QLatin1Char('-') + FromUtf8(pdv::OnlyNumber(EventoNFe->Evento[0].InfEvento.TipoEvento())) + QLatin1Char('-') +
                 QString::number(EventoNFe->Evento[0].InfEvento.nSeqEvento);
     arquivoPDF_ = Gravar(*this, RelatorioEvento(*this, n, *EventoNFe).compor(), nome + QStringLiteral("-procEventoNFe.pdf"))
                       .toStdString();

@@ -604,7 +604,7 @@ QString NomeEvento(const TNFe& n, const TEventoNFe& ev)
 {
     QString nome = FromUtf8(pdv::OnlyNumber(n.infNFe.ID));
     if (ev.Evento.Count() > 0)
-        nome += QLatin1Char('-') + FromUtf8(pdv::OnlyNumber(ev.Evento[0].InfEvento.TipoEvento)) + QLatin1Char('-') +
+        nome += QLatin1Char('-') + FromUtf8(pdv::OnlyNumber(ev.Evento[0].InfEvento.TipoEvento())) + QLatin1Char('-') +
                 QString::number(ev.Evento[0].InfEvento.nSeqEvento);
     return nome + QStringLiteral("-procEventoNFe.pdf");
 }

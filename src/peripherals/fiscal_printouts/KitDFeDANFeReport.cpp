@@ -41,12 +41,26 @@ void TKitDFeDANFeReport::SetKitNFe(pdv::dfe::TKitNFe* nfe) {
     if (nfe == kitNFe_) return;
     pdv::dfe::TKitNFe* antigo = kitNFe_;
     kitNFe_ = nfe;
+    // The printouts follow the linked component's event and voiding unless
+    // the caller gave others.
+    if (antigo && EventoNFe == &antigo->EventoNFe()) EventoNFe = nullptr;
+    if (antigo && InutNFe == &antigo->InutNFe()) InutNFe = nullptr;
+    if (nfe && !EventoNFe) EventoNFe = &nfe->EventoNFe();
+    if (nfe && !InutNFe) InutNFe = &nfe->InutNFe();
     if (antigo && antigo->DANFE() == this) antigo->SetDANFE(nullptr);
     if (nfe && nfe->DANFE() != this) nfe->SetDANFE(this);
 }
 
 void TKitDFeDANFeReport::Notification(pdv::dfe::TKitNFe* removido) {
-    if (removido && kitNFe_) kitNFe_ = nullptr;
+    if (removido && kitNFe_) {
+        if (EventoNFe == &kitNFe_->EventoNFe()) EventoNFe = nullptr;
+        if (InutNFe == &kitNFe_->InutNFe()) InutNFe = nullptr;
+        kitNFe_ = nullptr;
+    }
+}
+
+std::string DescricaoDoEvento(const pdv::nfe::evento::TInfEvento& inf) {
+    return inf.detEvento.descEvento.empty() ? inf.DescEvento() : inf.detEvento.descEvento;
 }
 
 // ---- print operations the base does not implement --------------------------

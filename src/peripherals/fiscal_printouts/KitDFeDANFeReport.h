@@ -20,36 +20,15 @@ enum class TinfAdcProd { infNenhum, infDescricao, infSeparadamente };
 enum class TValorLiquido { TVLFrete, TVLDesconto, TVLOutros, TVLSeguros };
 using TValorLiquidoFlag = std::set<TValorLiquido>;
 
-// What an event printout reads of an NF-e event (cancellation, correction
-// letter, ...) and of the authority's answer to it.
-struct TDetEventoImpressao { std::string xJust, xCorrecao; };
-struct TInfEventoImpressao {
-    int cOrgao = 0;  // 0: the first two digits of the access key
-    double dhEvento = 0;
-    int nSeqEvento = 0;
-    std::string versaoEvento, TipoEvento, DescEvento;
-    TDetEventoImpressao detEvento;
-};
-struct TRetInfEventoImpressao {
-    pdv::dfe::TKitTipoAmbiente tpAmb = pdv::dfe::taProducao;
-    std::string xMotivo, nProt;
-    double dhRegEvento = 0;
-};
-struct TInfEventoCollectionItem {
-    TInfEventoImpressao InfEvento;
-    TRetInfEventoImpressao RetInfEvento;
-};
-struct TEventoNFe { pdv::nfe::TKitObjectList<TInfEventoCollectionItem> Evento; };
-
-// The answer to a number voiding.
-struct TRetInutNFe {
-    int cUF = 0;
-    pdv::dfe::TKitTipoAmbiente tpAmb = pdv::dfe::taProducao;
-    int ano = 0, Modelo = 0, Serie = 0, nNFIni = 0, nNFFin = 0, cStat = 0;
-    std::string xMotivo, xJust, nProt;
-    double dhRecbto = 0;
-};
-struct TinutNFe { TRetInutNFe RetInutNFe; };
+// What the event and voiding printouts read: the NF-e component's own event
+// list (with the authority's answer to each event) and voiding request.
+using pdv::nfe::evento::TEventoNFe;
+using pdv::nfe::evento::TInfEventoCollectionItem;
+using pdv::nfe::TinutNFe;
+using pdv::nfe::TRetInutNFe;
+// The description printed for an event: the one it was sent with, else the
+// short description of its type.
+std::string DescricaoDoEvento(const pdv::nfe::evento::TInfEvento& inf);
 
 class TKitDFeDANFeReport : public TKitDFeReport, public pdv::dfe::TKitDFeDANFeReport {
 public:
@@ -84,8 +63,8 @@ public:
     pdv::Currency vTribFed, vTribEst, vTribMun;
     std::string FonteTributos, ChaveTributos;
 
-    // The event and voiding the event printouts read (the last event or
-    // voiding operation of the NF-e component).
+    // The event and voiding the event printouts read: the linked NF-e
+    // component's own (SetKitNFe points them there) or any other given.
     const TEventoNFe* EventoNFe = nullptr;
     const TinutNFe* InutNFe = nullptr;
 
@@ -95,9 +74,9 @@ public:
     void ImprimirDANFEResumido(const TNFe* nfe) override;
     void ImprimirDANFEPDF(const TNFe* nfe) override;
     virtual void ImprimirDANFEResumidoPDF(const TNFe* nfe);
-    virtual void ImprimirEVENTO(const TNFe* nfe);
+    void ImprimirEVENTO(const TNFe* nfe) override;
     virtual void ImprimirEVENTOPDF(const TNFe* nfe);
-    virtual void ImprimirINUTILIZACAO(const TNFe* nfe);
+    void ImprimirINUTILIZACAO(const TNFe* nfe) override;
     virtual void ImprimirINUTILIZACAOPDF(const TNFe* nfe);
     virtual void ImprimirCupomVerde(const std::string& qrCode, const std::string& msgRodape, const TNFe* nfe);
 

@@ -491,9 +491,9 @@ void TKitNFeDANFeESCPOS::MontarDadosEvento() {
     Add("</linha_simples>");
     Add("</fn><n>EVENTO</n>");
     const std::string chave = pdv::OnlyNumber(FpNFe->infNFe.ID);
-    const int orgao = inf.cOrgao != 0 ? inf.cOrgao : (chave.size() >= 2 ? std::stoi(chave.substr(0, 2)) : 0);
-    Add("</fn></ae>" + PadR("Evento:", 11) + E(inf.TipoEvento));
-    Add(PadR("Descrição:", 11) + E(inf.DescEvento));
+    const int orgao = inf.cOrgao() != 0 ? inf.cOrgao() : (chave.size() >= 2 ? std::stoi(chave.substr(0, 2)) : 0);
+    Add("</fn></ae>" + PadR("Evento:", 11) + E(inf.TipoEvento()));
+    Add(PadR("Descrição:", 11) + E(DescricaoDoEvento(inf)));
     Add(PadR("Orgão:", 11) + std::to_string(orgao));
     Add(PadR("Ambiente:", 11) + (ret.tpAmb == pdv::dfe::taProducao ? "PRODUCAO" : "HOMOLOGAÇÃO - SEM VALOR FISCAL"));
     Add(PadR("Emissão:", 11) + FormatarDataHora(inf.dhEvento));

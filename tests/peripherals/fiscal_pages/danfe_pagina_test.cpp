@@ -219,8 +219,8 @@ TEST(DANFePagina, EventoEInutilizacaoEmFolha)
     pdv::nfe::TNFe n = pdv::test::NFeTeste(1);
     TEventoNFe ev;
     auto& e = ev.Evento.New();
-    e.InfEvento.TipoEvento = "110110";
-    e.InfEvento.DescEvento = "Carta de Correção";
+    e.InfEvento.tpEvento = pdv::dfe::teCCe;
+    e.InfEvento.detEvento.descEvento = "Carta de Correção";
     e.InfEvento.nSeqEvento = 1;
     e.InfEvento.detEvento.xCorrecao = "CORRIGE O ENDEREÇO DE ENTREGA";
     e.RetInfEvento.nProt = "135260000055555";

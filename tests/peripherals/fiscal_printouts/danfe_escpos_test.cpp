@@ -403,8 +403,7 @@ TEST(DANFeESCPOS, EventosEInutilizacao) {
 
     TEventoNFe canc;
     auto& e = canc.Evento.New();
-    e.InfEvento.TipoEvento = "110111";
-    e.InfEvento.DescEvento = "Cancelamento";
+    e.InfEvento.tpEvento = pdv::dfe::teCancelamento;
     e.InfEvento.dhEvento = pdv::EncodeDateTime(2026, 12, 15, 15, 0, 0);
     e.InfEvento.nSeqEvento = 1;
     e.InfEvento.versaoEvento = "1.00";
@@ -416,9 +415,9 @@ TEST(DANFeESCPOS, EventosEInutilizacao) {
     ConferirGolden("evento_cancelamento.txt", TextoGolden(r.danfe.Evento(n, canc)));
 
     TEventoNFe cce = canc;
-    cce.Evento[0].InfEvento.TipoEvento = "110110";
-    cce.Evento[0].InfEvento.DescEvento = "Carta de Correção";
-    cce.Evento[0].InfEvento.cOrgao = 91;
+    cce.Evento[0].InfEvento.tpEvento = pdv::dfe::teCCe;
+    cce.Evento[0].InfEvento.detEvento.descEvento = "Carta de Correção";
+    cce.Evento[0].InfEvento.cOrgao(91);
     cce.Evento[0].InfEvento.detEvento.xJust.clear();
     cce.Evento[0].InfEvento.detEvento.xCorrecao = "Endereço do destinatário: Rua A, 10";
     cce.Evento[0].RetInfEvento.tpAmb = pdv::dfe::taHomologacao;
