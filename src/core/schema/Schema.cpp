@@ -25,6 +25,8 @@ QString ident(const char* s);
 
 // Bank-slip collection tables (TabelasCobranca.cpp).
 std::vector<Table> tabelasCobranca();
+// Receivables screens (TabelasReceber.cpp).
+std::vector<Table> tabelasReceber();
 
 namespace {
 
@@ -44,6 +46,7 @@ std::vector<Table> buildAll()
         tabelasNumeracao(),  // extends tables defined above
         tabelasServicos(),
         tabelasBalanca(),    // extends VENDAS_TERMINAIS
+        tabelasReceber(),    // extends CRECEBER, CAIXA, PESSOA, EMPRESA
     };
     // A subsystem may add columns and indexes to a table another one defines:
     // a later entry with the same name only extends the first.
