@@ -8,9 +8,12 @@
 #include "receivables/uBaixaReceberLote.h"
 #include "receivables/uCadReceber.h"
 #include "receivables/uConsReceber.h"
+#include "support/PdfFerramentas.h"
 #include "support/TestDb.h"
+#include "platform/host/Host.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -290,6 +293,34 @@ TEST_F(TelaReceberTest, NovoComCopiasPelaF2)
     f->posiciona(3);
     modal->expectMessage(u8("Não é permitido alterar contas baixadas Parcialmente ou Totalmente!"));
     tecla(*f, f->edtLocalizar, Qt::Key_F3);
+}
+
+TEST_F(TelaReceberTest, CarneDasMarcadasMostraSoElas)
+{
+    for (int i = 0; i < 8; ++i) conta(20 + i, 2, "25.00", QDate::currentDate().addDays(30 + i));
+    auto f = tela();
+    f->tabSituacao->setCurrentIndex(1);
+    ASSERT_TRUE(f->AguardaLista());
+    escolheCliente(*f, 2);
+    ASSERT_EQ(f->Linhas().size(), 10u);
+    f->DBGrid1CellClick(3);
+    f->DBGrid1CellClick(5);
+    const QDate va = f->Linhas()[3].DTVENCIMENTO, vb = f->Linhas()[5].DTVENCIMENTO;
+    f->posiciona(f->Linhas()[3].CODIGO);
+    tecla(*f, f->edtLocalizar, Qt::Key_F6);
+    ASSERT_TRUE(f->pnCarne->isVisible());
+    modal->expectForm([](QDialog&) {}, "frmPreviewCarne");
+    f->btnCarneVisualizar->click();
+    // Two stubs, those of the marked rows.
+    const QString texto = TextoDoPdf(pdv::host::besideExecutable("Carne_Receber.pdf"));
+    EXPECT_TRUE(texto.contains("Parcela: 2/2")) << texto.toStdString();
+    EXPECT_FALSE(texto.contains("Parcela: 3/"));
+    EXPECT_TRUE(texto.contains(va.toString("dd/MM/yyyy")));
+    EXPECT_TRUE(texto.contains(vb.toString("dd/MM/yyyy")));
+    EXPECT_FALSE(texto.contains(f->Linhas()[4].DTVENCIMENTO.toString("dd/MM/yyyy")));
+    EXPECT_EQ(f->Linhas().size(), 10u);  // the list keeps every row
+    f->btnCarneSair->click();
+    EXPECT_FALSE(f->pnCarne->isVisible());
 }
 
 }  // namespace pdv::test
