@@ -191,9 +191,11 @@ bool criarDadosDemo(TDados& d, const QString& senhaAdministrador, const QString&
         {9, "DEVOLUCAO", "D"},
         {10, "FICHA DE CLIENTE", "C"},
         {11, "RETIRADA DE CAIXA", "D"},
+        {12, "RECEBIMENTO DE CONTAS", "C"},
     };
+    // DC, the plan's nature, is what the receivables' settlements list by.
     for (const auto& p : planos)
-        db.execute(QStringLiteral("insert into PLANO (CODIGO, DESCRICAO, TIPO) values (:c, :d, :t)"),
+        db.execute(QStringLiteral("insert into PLANO (CODIGO, DESCRICAO, TIPO, DC) values (:c, :d, :t, :t)"),
                    {{QStringLiteral("c"), p.codigo}, {QStringLiteral("d"), QString::fromLatin1(p.descricao)},
                     {QStringLiteral("t"), QString::fromLatin1(p.tipo)}});
     tx.commit();

@@ -293,7 +293,12 @@ void UpdateTipoBoleto(TDados& d, int Codigo)
     pdv::db::Query q(d.Conexao, QStringLiteral("select NBOLETO from CRECEBER where CODIGO = :c"));
     q.setParam(QStringLiteral("c"), Codigo);
     q.open();
-    if (q.eof() || !q.isNull(QStringLiteral("NBOLETO"))) return;
+    if (q.eof() || !q.isNull(QStringLiteral("NBOLETO"))) {
+        // Nothing to do is not a failure: inside a caller's transaction an
+        // uncommitted guard would undo the caller's work.
+        tx.commit();
+        return;
+    }
     const int numero = RetornoNumeroBoleto(d);
     executar(d, QStringLiteral("update CRECEBER set TIPO = 'B', NBOLETO = :n where CODIGO = :c"),
              {{QStringLiteral("n"), QString::number(numero)}, {QStringLiteral("c"), Codigo}});

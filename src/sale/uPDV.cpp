@@ -13,6 +13,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/kit/KitQtTexto.h"
 #include "platform/ui/Modal.h"
+#include "receivables/uConsReceber.h"
 #include "sale/AberturaCaixa.h"
 #include "sale/BuscaProduto.h"
 #include "sale/Fechamento.h"
@@ -929,7 +930,15 @@ bool TFrmPDV::FormKeyDown(int key, Qt::KeyboardModifiers mods)
     case Qt::Key_P: pdv::ui::showMessage(FromUtf8("Em desenvolvimento!"), pdv::ui::MsgKind::Information, this); return true;
     case Qt::Key_A:
     case Qt::Key_G: if (mostrado(btnGaveta)) naoDisponivel(btnGaveta->text()); return true;
-    case Qt::Key_R: if (mostrado(btnReceber)) naoDisponivel(btnReceber->text()); return true;
+    case Qt::Key_R:
+        if (mostrado(btnReceber)) {
+            try {
+                pdv::receivables::TfrmConsReceber::MostraDoCaixa(dados_, this);
+            } catch (const std::exception& e) {
+                pdv::ui::showError(QString::fromUtf8(e.what()), this);
+            }
+        }
+        return true;
     case Qt::Key_L: if (mostrado(btnBuscaPreco)) naoDisponivel(btnBuscaPreco->text()); return true;
     case Qt::Key_C: if (mostrado(btnClientes)) naoDisponivel(btnClientes->text()); return true;
     case Qt::Key_I: if (mostrado(btnReimprimir)) naoDisponivel(btnReimprimir->text()); return true;

@@ -11,6 +11,7 @@
 #include "sale/uPDV.h"
 #include "sale/uResumoCaixa.h"
 #include "sale/uSuprimento_Sangria.h"
+#include "receivables/uConsReceber.h"
 #include "support/TestDb.h"
 
 #include "closing/uFechaVenda.h"
@@ -275,3 +276,50 @@ TEST_F(DemoVenda, SangriaResumoEFechamentoDoCaixa)
     for (const char* texto : {"RESUMO DO CAIXA", "152,11", "150,00", "-2,11", "CAIXA 01"})
         EXPECT_TRUE(relatorio.contains(texto)) << texto << "\n" << relatorio.toStdString();
 }
+
+namespace {
+
+// The till's receivables: Ctrl+R on the demonstration shop, an instalment of
+// the sale's customer settled with F8 on the demo's own plans and accounts.
+TEST_F(DemoVenda, CtrlRBaixaUmaParcelaNoCaixa)
+{
+    inicia();
+    abreCaixaERegistraItens();
+    const int cliente = um("select min(CODIGO) from PESSOA").toInt();
+    db->execute("update PESSOA set CLI = 'S' where CODIGO = :c", {{"c", cliente}});
+    // The instalment the closing's instalments form writes for a sale.
+    db->execute("insert into CRECEBER (CODIGO, FKEMPRESA, DATA, FKCLIENTE, DOC, VALOR, DTVENCIMENTO, DESCONTO, JUROS, "
+                "VRECEBIDO, VL_RESTANTE, SITUACAO, REMESSA, REMESSA_REENVIAR, TIPO, FK_VENDA) values (1, 1, :d, :c, "
+                "'1/1', 82.11, :d, 0, 0, 0, 82.11, 'A', 'N', 'S', 'T', :v)",
+                {{"d", QDate::currentDate()}, {"c", cliente}, {"v", tela->venda().codigo()}});
+    modal.expectForm(
+        [&](QDialog& d) {
+            auto& f = static_cast<pdv::receivables::TfrmConsReceber&>(d);
+            ASSERT_TRUE(f.AguardaLista());
+            ASSERT_EQ(f.Linhas().size(), 1u);
+            f.posiciona(1);
+            modal.expectForm(
+                [](QDialog& b) {
+                    auto* plano = b.findChild<QComboBox*>("cbPlano");
+                    plano->setCurrentIndex(plano->findText("RECEBIMENTO DE CONTAS"));
+                    ASSERT_GT(plano->currentIndex(), 0);
+                    auto* valor = b.findChild<QLineEdit*>("edtValorRecebido");
+                    valor->setText("82,11");
+                    QTest::keyClick(valor, Qt::Key_F5);
+                },
+                "frmBaixaReceber");
+            modal.expectConfirm(false, QString::fromUtf8("Baixa de título efetuada com sucesso!"));
+            QTest::keyClick(f.edtLocalizar, Qt::Key_F8);
+            d.reject();
+        },
+        "frmConsReceber");
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(um("select SITUACAO from CRECEBER where CODIGO = 1").toString(), "T");
+    EXPECT_EQ(um("select count(*) from CAIXA where TIPO_MOVIMENTO = 'RE' and ENTRADA = 82.11 and FKCONTA = 1 and "
+                 "ID_SUBCAIXA = :l",
+                 {{"l", pdv::core::Dados->Lote}})
+                  .toInt(),
+              1);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include "core/Udados.Consultas.h"
 #include "core/Udados.h"
 #include "core/uSplash.h"
+#include "platform/db/Transaction.h"
 #include "platform/ui/ModalTesting.h"
 
 #include <QDir>
@@ -79,6 +80,15 @@ TEST_F(Consultas, BankSlipNumbering)
     EXPECT_EQ(um("select NBOLETO from CRECEBER where CODIGO = 2").toString().trimmed(), "501");
     UpdateTipoBoleto(*dados, 1);  // already a slip: unchanged
     EXPECT_EQ(um("select NBOLETO from CRECEBER where CODIGO = 1").toString().trimmed(), "500");
+    {
+        // Inside a caller's transaction, a row that already is a slip leaves
+        // the caller's work standing.
+        pdv::db::Transaction tx(dados->Conexao);
+        dados->Conexao.execute("update CRECEBER set VALOR = 11 where CODIGO = 3");
+        UpdateTipoBoleto(*dados, 1);
+        EXPECT_NO_THROW(tx.commit());
+    }
+    EXPECT_EQ(um("select VALOR from CRECEBER where CODIGO = 3").toInt(), 11);
     // Numbers compare as numbers, not as text.
     sql("update CRECEBER set TIPO = 'B', NBOLETO = '99' where CODIGO = 3");
     sql("update CRECEBER set NBOLETO = '1000' where CODIGO = 2");

@@ -6,6 +6,7 @@
 #include "platform/ui/ModalTesting.h"
 #include "receivables/Udados.Boleto.h"
 #include "receivables/udtmCBR.h"
+#include "receivables/uConsReceber.h"
 #include "support/SmtpStandIn.h"
 #include "support/TestDb.h"
 
@@ -14,6 +15,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QTabBar>
+#include <QTest>
 
 namespace pdv::test {
 
@@ -461,6 +467,66 @@ TEST_F(CobrancaTest, ChavesDeRemessaTitulosERetornos)
     EXPECT_EQ(q.text("CANCELADA"), "N");
     q.close();
     EXPECT_EQ(cbr.CbrREMESSA.GetNewID(), 2);
+}
+
+TEST_F(CobrancaTest, BoletosDasParcelasMarcadasPeloNavegador)
+{
+    SmtpStandIn::Options o;
+    o.mode = SmtpStandIn::Mode::StartTls;
+    o.certFile = TestPki::get().serverCert().string();
+    o.keyFile = TestPki::get().serverKey().string();
+    o.user = "loja@teste.com.br";
+    o.password = "S3nh@-do-Email";
+    SmtpStandIn smtp(o);
+    db.execute("update VENDAS_PARAMETROS set EMAILHOST = '127.0.0.1', EMAILPORTA = :p, EMAILUSER = 'LOJA@TESTE.COM.BR', "
+               "EMAILSENHA = :s, EMAILTLS = 'S', EMAILSSL = 'N' where EMPRESA = 1",
+               {{"p", smtp.port()}, {"s", dados->Crypt("C", "S3nh@-do-Email")}});
+    config();
+    db.execute("update CBR_CONFIG set NUMERO_BOLETO = 700");
+    for (int codigo : {11, 12, 13})
+        db.execute("insert into CRECEBER (CODIGO, FKEMPRESA, DATA, FKCLIENTE, DOC, VALOR, DTVENCIMENTO, DESCONTO, JUROS, "
+                   "VRECEBIDO, VL_RESTANTE, SITUACAO, TIPO, FLAG) values (:c, 1, :d, 2, 'DOC', 80, :v, 0, 0, 0, 80, 'A', "
+                   "'T', 'N')",
+                   {{"c", codigo}, {"d", QDate::currentDate()}, {"v", QDate::currentDate().addDays(codigo)}});
+    TdtmCBR cbr(*dados);
+    cbr.DAZaRevo1.CaFile = QString::fromStdString(TestPki::get().ca().string());
+    cbr.DAZaRevo1.TimeoutMs = 10000;
+    const QString pdf = pasta + "/boletos.pdf";
+    cbr.KitBoleto1.OnConfigurarImpressora = [&](QPrinter& p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(pdf);
+    };
+    dtmCBR = &cbr;
+    {
+        TfrmConsReceber f(*dados);
+        f.show();
+        ASSERT_TRUE(f.AguardaLista());
+        f.tabSituacao->setCurrentIndex(1);
+        ASSERT_TRUE(f.AguardaLista());
+        f.cbCliente->setCurrentIndex(f.cbCliente->findData(2));
+        f.cbClienteChange();
+        ASSERT_TRUE(f.AguardaLista());
+        f.DBGrid1CellClick(0);
+        f.DBGrid1CellClick(2);
+        modal->expectConfirm(true, "Tem certeza que deseja gerar boleto?");
+        modal->expectConfirm(true, "Deseja enviar boleto(s) para o email do cliente?");
+        modal->expectInput(QStringLiteral("maria@exemplo.com.br"), "Email:");
+        QTest::keyClick(f.edtLocalizar, Qt::Key_F7);
+        ASSERT_TRUE(f.AguardaLista());
+    }
+    dtmCBR = nullptr;
+    // The two marked rows became slips numbered one after the other.
+    EXPECT_EQ(db.scalar("select NBOLETO from CRECEBER where CODIGO = 11").toString(), "700");
+    EXPECT_EQ(db.scalar("select NBOLETO from CRECEBER where CODIGO = 13").toString(), "701");
+    EXPECT_TRUE(db.scalar("select NBOLETO from CRECEBER where CODIGO = 12").isNull());
+    ASSERT_EQ(cbr.KitBoleto1.ListadeBoletos.size(), 2u);
+    EXPECT_EQ(cbr.KitBoleto1.ListadeBoletos[0].NumeroDocumento, "700");
+    EXPECT_EQ(cbr.KitBoleto1.ListadeBoletos[1].NumeroDocumento, "701");
+    EXPECT_TRUE(QFileInfo(pdf).size() > 0);
+    const auto msgs = smtp.messages();
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0].rcptTo, std::vector<std::string>{"maria@exemplo.com.br"});
+    EXPECT_NE(msgs[0].data.find("Subject: Boleto -MARIA CLIENTE"), std::string::npos);
 }
 
 }  // namespace pdv::test

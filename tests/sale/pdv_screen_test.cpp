@@ -408,3 +408,29 @@ TEST_F(TelaTest, GridKeptItemByItemMatchesTheStoredSale)
     EXPECT_EQ(celula(t->DBGridP, 5, 0), "006");
     EXPECT_EQ(t->lblTotalGeralP->text(), "107,75");
 }
+
+namespace {
+
+TEST_F(TelaTest, CtrlRAbreContasAReceberComOLoteDoCaixa)
+{
+    abreCaixaDireto();
+    auto t = tela();
+    const int lote = dados->Lote;
+    bool abriu = false;
+    modal->expectForm(
+        [&](QDialog& d) {
+            abriu = true;
+            EXPECT_TRUE(dados->vLancamentoCaixa);
+            EXPECT_EQ(dados->vidLote, lote);
+            auto* novo = d.findChild<QPushButton*>("btnNovo");
+            ASSERT_NE(novo, nullptr);
+            EXPECT_TRUE(novo->isHidden());  // no hand entry at the till
+            d.reject();
+        },
+        "frmConsReceber");
+    QTest::keyClick(t->EdtProdutoP, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_TRUE(abriu);
+    EXPECT_FALSE(dados->vLancamentoCaixa);
+}
+
+}  // namespace

@@ -25,6 +25,8 @@ QString ident(const char* s);
 
 // Bank-slip collection tables (TabelasCobranca.cpp).
 std::vector<Table> tabelasCobranca();
+// Receivables screens (TabelasReceber.cpp).
+std::vector<Table> tabelasReceber();
 
 namespace {
 
@@ -45,6 +47,7 @@ std::vector<Table> buildAll()
         tabelasServicos(),
         tabelasBalanca(),    // extends VENDAS_TERMINAIS
         tabelasPix(),        // PIX charges; extends EMPRESA and VENDAS_TERMINAIS
+        tabelasReceber(),    // extends CRECEBER, CAIXA, PESSOA, EMPRESA
     };
     // A subsystem may add columns and indexes to a table another one defines:
     // a later entry with the same name only extends the first.

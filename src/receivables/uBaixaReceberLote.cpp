@@ -1,0 +1,260 @@
+#include "receivables/uBaixaReceberLote.h"
+
+#include "core/Udados.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Modal.h"
+#include "receivables/RelatoriosReceber.h"
+#include "receivables/uReceberComum.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace pdv::receivables {
+
+namespace {
+QString u8(const char* t) { return QString::fromUtf8(t); }
+QLineEdit* campo(QWidget* dono, const char* nome, bool somenteLeitura = false)
+{
+    auto* e = new QLineEdit(dono);
+    e->setObjectName(QString::fromLatin1(nome));
+    e->setReadOnly(somenteLeitura);
+    return e;
+}
+}  // namespace
+
+TfrmBaixaReceberLote::TfrmBaixaReceberLote(pdv::core::TDados& dados, std::vector<LinhaLote> linhas, QWidget* owner)
+    : Form(owner, QStringLiteral("frmBaixaReceberLote")), dados_(dados), linhas_(std::move(linhas))
+{
+    setWindowTitle(u8("Baixar - Contas à Receber em Lote"));
+    setEnterAsTab(true);
+    edtLote = campo(this, "edtLote", true);
+    edtData = campo(this, "edtData");
+    edtData->setInputMask(QStringLiteral("99/99/9999;_"));
+    edtSaldo = campo(this, "edtSaldo", true);
+    edtJurosPerc = campo(this, "edtJurosPerc");
+    edtJurosValor = campo(this, "edtJurosValor");
+    edtTotalCJuros = campo(this, "edtTotalCJuros", true);
+    edtDescontoPerc = campo(this, "edtDescontoPerc");
+    edtDescontoValor = campo(this, "edtDescontoValor");
+    edtTotalFinal = campo(this, "edtTotalFinal", true);
+    edtTotalRecebido = campo(this, "edtTotalRecebido");
+    cbPlano = new QComboBox(this);
+    cbPlano->setObjectName(QStringLiteral("cbPlano"));
+    cbConta = new QComboBox(this);
+    cbConta->setObjectName(QStringLiteral("cbConta"));
+    cbFormaPgto = new QComboBox(this);
+    cbFormaPgto->setObjectName(QStringLiteral("cbFormaPgto"));
+    gridParcelas = new QTableWidget(this);
+    gridParcelas->setObjectName(QStringLiteral("gridParcelas"));
+    gridParcelas->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cxGravar = new QPushButton(QStringLiteral("F5 | Salvar"), this);
+    cxGravar->setObjectName(QStringLiteral("cxGravar"));
+    cxSair = new QPushButton(QStringLiteral("ESC | Sair"), this);
+    cxSair->setObjectName(QStringLiteral("cxSair"));
+
+    auto* f = new QFormLayout;
+    f->addRow(u8("Número do Lote"), edtLote);
+    f->addRow(QStringLiteral("Recebido Em"), edtData);
+    f->addRow(QStringLiteral("Plano de Contas"), cbPlano);
+    f->addRow(QStringLiteral("Contas"), cbConta);
+    f->addRow(QStringLiteral("Forma de Pagamento"), cbFormaPgto);
+    f->addRow(QStringLiteral("Saldo"), edtSaldo);
+    auto* juros = new QHBoxLayout;
+    juros->addWidget(edtJurosPerc);
+    juros->addWidget(edtJurosValor);
+    f->addRow(QStringLiteral("Juros % / R$"), juros);
+    f->addRow(QStringLiteral("Saldo com Juros"), edtTotalCJuros);
+    auto* desconto = new QHBoxLayout;
+    desconto->addWidget(edtDescontoPerc);
+    desconto->addWidget(edtDescontoValor);
+    f->addRow(QStringLiteral("Desconto % / R$"), desconto);
+    f->addRow(u8("Total à Receber"), edtTotalFinal);
+    f->addRow(QStringLiteral("Total  Recebido"), edtTotalRecebido);
+    auto* botoes = new QHBoxLayout;
+    botoes->addWidget(cxGravar);
+    botoes->addWidget(cxSair);
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(gridParcelas);
+    v->addLayout(f);
+    v->addLayout(botoes);
+
+    connect(cxGravar, &QPushButton::clicked, this, [this] { cxGravarClick(); });
+    connect(cxSair, &QPushButton::clicked, this, [this] { cxSairClick(); });
+    connect(edtJurosPerc, &QLineEdit::editingFinished, this, [this] { edtJurosPercExit(); });
+    connect(edtJurosValor, &QLineEdit::editingFinished, this, [this] { edtJurosValorExit(); });
+    connect(edtDescontoPerc, &QLineEdit::editingFinished, this, [this] { edtDescontoPercExit(); });
+    connect(edtDescontoValor, &QLineEdit::editingFinished, this, [this] { edtDescontoValorExit(); });
+    connect(edtTotalRecebido, &QLineEdit::editingFinished, this, [this] { edtTotalRecebidoExit(); });
+
+    l_ = NovoLote(linhas_);
+    const Currency jurosDia = pdv::db::toCurrency(
+        dados_.Conexao.scalar(QStringLiteral("select JUROS_DIA from EMPRESA where CODIGO = :c"), {{QStringLiteral("c"), dados_.idEmpresa}}), 4);
+    edtJurosPerc->setReadOnly(jurosDia > Currency{});
+    edtJurosValor->setReadOnly(jurosDia > Currency{});
+    FormShow();
+}
+
+void TfrmBaixaReceberLote::FormActivate() { dados_.vForm = this; }
+
+void TfrmBaixaReceberLote::FormShow()
+{
+    CarregaLista(cbConta, dados_,
+                 QStringLiteral("select CODIGO, DESCRICAO from CONTAS where coalesce(TIPO, '') <> 'S' order by DESCRICAO"));
+    CarregaLista(cbPlano, dados_, QStringLiteral("select CODIGO, DESCRICAO from PLANO where DC = 'C' order by DESCRICAO"));
+    CarregaLista(cbFormaPgto, dados_,
+                 QStringLiteral("select CODIGO, DESCRICAO from FORMA_PAGAMENTO where coalesce(TIPO, '') not in ('F', 'N') "
+                                "order by DESCRICAO"));
+    gridParcelas->setColumnCount(5);
+    gridParcelas->setHorizontalHeaderLabels({u8("Número"), QStringLiteral("Doc."), QStringLiteral("Vencimento"),
+                                             QStringLiteral("Saldo"), QStringLiteral("Juros")});
+    gridParcelas->setRowCount(static_cast<int>(linhas_.size()));
+    for (int i = 0; i < gridParcelas->rowCount(); ++i) {
+        const auto& l = linhas_[i];
+        gridParcelas->setItem(i, 0, new QTableWidgetItem(QString::number(l.CODIGO)));
+        gridParcelas->setItem(i, 1, new QTableWidgetItem(l.DOC));
+        gridParcelas->setItem(i, 2, new QTableWidgetItem(l.DTVENCIMENTO.toString(QStringLiteral("dd/MM/yyyy"))));
+        gridParcelas->setItem(i, 3, new QTableWidgetItem(FormataMilhar(l.VL_RESTANTE)));
+        gridParcelas->setItem(i, 4, new QTableWidgetItem(FormataMilhar(l.juros)));
+    }
+    mostraCampos();
+}
+
+void TfrmBaixaReceberLote::mostraCampos()
+{
+    edtLote->setText(lote > 0 ? QString::number(lote) : QString());
+    MostraData(edtData, l_.DATA);
+    EscolheLista(cbPlano, l_.FK_PLANO);
+    EscolheLista(cbConta, l_.FK_CONTA);
+    EscolheLista(cbFormaPgto, l_.FK_FPG);
+    MostraValor(edtSaldo, l_.SALDO);
+    MostraValor(edtJurosPerc, l_.JUROS_PERC);
+    MostraValor(edtJurosValor, l_.JUROS_VALOR);
+    MostraValor(edtTotalCJuros, l_.TOTAL_C_JUROS);
+    MostraValor(edtDescontoPerc, l_.DESCONTO_PERC);
+    MostraValor(edtDescontoValor, l_.DESCONTO_VALOR);
+    MostraValor(edtTotalFinal, l_.TOTAL_FINAL);
+    MostraValor(edtTotalRecebido, l_.TOTAL_RECEBIDO);
+}
+
+void TfrmBaixaReceberLote::leCampos()
+{
+    l_.DATA = LeCampoData(edtData);
+    l_.FK_PLANO = CodigoLista(cbPlano);
+    l_.FK_CONTA = CodigoLista(cbConta);
+    l_.FK_FPG = CodigoLista(cbFormaPgto);
+    l_.JUROS_PERC = LeCampoValor(edtJurosPerc);
+    l_.JUROS_VALOR = LeCampoValor(edtJurosValor);
+    // The typed rate keeps its four decimals (a discount value typed as an
+    // amount gives one that the field shows with two).
+    const Currency perc = LeCampoValor(edtDescontoPerc);
+    if (FormataMilhar(perc) != FormataMilhar(l_.DESCONTO_PERC)) l_.DESCONTO_PERC = perc;
+    l_.DESCONTO_VALOR = LeCampoValor(edtDescontoValor);
+    l_.TOTAL_RECEBIDO = LeCampoValor(edtTotalRecebido);
+}
+
+void TfrmBaixaReceberLote::edtJurosPercExit()
+{
+    leCampos();
+    l_.SaiJurosPerc();
+    mostraCampos();
+}
+void TfrmBaixaReceberLote::edtJurosValorExit()
+{
+    leCampos();
+    l_.SaiJurosValor();
+    mostraCampos();
+}
+void TfrmBaixaReceberLote::edtDescontoPercExit()
+{
+    leCampos();
+    l_.SaiDescontoPerc();
+    mostraCampos();
+}
+void TfrmBaixaReceberLote::edtDescontoValorExit()
+{
+    leCampos();
+    l_.SaiDescontoValor();
+    mostraCampos();
+}
+void TfrmBaixaReceberLote::edtTotalRecebidoExit()
+{
+    leCampos();
+    l_.SaiDescontoPerc();
+    mostraCampos();
+}
+
+void TfrmBaixaReceberLote::cxGravarClick()
+{
+    edtData->setFocus();
+    leCampos();
+    if (auto r = ValidaLote(l_)) {
+        pdv::ui::showMessage(r->mensagem, pdv::ui::MsgKind::Warning, this);
+        return;
+    }
+    cxGravar->setEnabled(false);
+    struct Reabilita {
+        QPushButton* b;
+        ~Reabilita() { b->setEnabled(true); }
+    } reabilita{cxGravar};
+    try {
+        lote = GravaLote(dados_, l_, linhas_, SessaoDe(dados_));
+    } catch (const RecusaReceber& e) {
+        pdv::ui::showMessage(e.mensagem(), pdv::ui::MsgKind::Warning, this);
+        return;
+    } catch (const std::exception& e) {
+        // Nothing of the batch stays: the operator sees why.
+        pdv::ui::showError(u8("Erro ao Baixar parcelas em lote!\r") + QString::fromUtf8(e.what()), this);
+        return;
+    }
+    mostraCampos();
+    QApplication::processEvents();
+    if (pdv::ui::modal().message(pdv::ui::MsgKind::Confirmation, u8("Confirmação"),
+                                 u8("Baixa de título efetuada com sucesso!\nDeseja Imprimir Comprovante?"),
+                                 pdv::ui::Buttons::YesNo, this) == pdv::ui::Answer::Yes) {
+        try {
+            MostraRelatorio(QStringLiteral("RelReciboBobinaLote.fr3"),
+                            DadosReciboLote(dados_, lote, linhas_.front().FKCLIENTE));
+        } catch (const std::exception& e) {
+            pdv::ui::showError(QString::fromUtf8(e.what()), this);
+        }
+    }
+    accept();
+}
+
+void TfrmBaixaReceberLote::cxSairClick() { reject(); }
+
+void TfrmBaixaReceberLote::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_F5) {
+        cxGravarClick();
+        return;
+    }
+    if (e->key() == Qt::Key_Escape) {
+        reject();
+        return;
+    }
+    Form::keyPressEvent(e);
+}
+
+int TfrmBaixaReceberLote::Mostra(pdv::core::TDados& dados, int cliente, QWidget* owner)
+{
+    auto linhas = LerMarcadas(dados, cliente);
+    if (linhas.size() < 2) {
+        pdv::ui::showMessage(u8("Não é possivel fazer baixa em lote para apenas um registro!\nFaça a baixa individual!"),
+                             pdv::ui::MsgKind::Warning, owner);
+        return 0;
+    }
+    TfrmBaixaReceberLote f(dados, std::move(linhas), owner);
+    pdv::ui::execModal(f);
+    return f.lote;
+}
+
+}  // namespace pdv::receivables

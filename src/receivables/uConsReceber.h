@@ -1,0 +1,115 @@
+#pragma once
+// The receivables browser: the company's instalments under a filter, marked
+// for a batch, settled one by one or together, reversed, deleted, printed
+// (carnê, bank slips, list, order) and sent to the dunning queue. Opened
+// from the till (Ctrl+R) with the till's batch, or from the back office.
+#include "platform/ui/Form.h"
+#include "receivables/Receber.h"
+
+#include <atomic>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabBar;
+class QTableView;
+class QTableWidget;
+class QTabWidget;
+
+namespace pdv::receivables {
+
+class ModeloReceber;
+
+class TfrmConsReceber : public pdv::ui::Form {
+public:
+    explicit TfrmConsReceber(pdv::core::TDados& dados, QWidget* owner = nullptr);
+    ~TfrmConsReceber() override;
+
+    // The till's opening: vLancamentoCaixa on and vidLote = the open till's
+    // batch while the browser is shown, off again afterwards (also when an
+    // error ends it).
+    static void MostraDoCaixa(pdv::core::TDados& dados, QWidget* owner = nullptr);
+
+    void FormShow();
+    // Refresh: the filter's snapshot is taken here, the statement composed
+    // on a worker and the list replaced when it comes back.
+    void Filtrar();
+    // Waits (running the event loop) until the newest refresh is on screen.
+    bool AguardaLista(int milissegundos = 10000);
+    void EscolheColuna(int coluna);
+    void DBGrid1CellClick(int linha);
+    void chkTodosClick();
+    void cbClienteChange();
+    void btnNovoClick();       // F2
+    void btnAlterarClick();    // F3
+    void btnImprimirClick();   // F4
+    void btnAtualizarClick();  // F5
+    void btnCarneClick();      // F6
+    void btnBoletoClick();     // F7
+    void btnBaixarClick();     // F8
+    void btnLoteClick();       // F9
+    void btnCobrancaClick();   // F10
+    void btnEstornarClick();   // F11
+    void ExcluirConta();       // Delete on the list
+    void btnCarneVisualizarClick();
+    void btnCarneBobinaClick();
+    void btnPedidoVisualizarClick();
+    void btnPedidoBobinaClick();
+    bool TeclaPressionada(int key, Qt::KeyboardModifiers mods);
+
+    // The current row of the list (nullptr when none).
+    const LinhaReceber* Atual() const;
+    int linhaAtual() const;
+    void posiciona(int codigo);
+    const std::vector<LinhaReceber>& Linhas() const;
+    FiltroReceber Filtro() const;
+
+    QLabel* lblLocalizar;
+    QLineEdit* edtLocalizar;
+    QComboBox* cbCliente;
+    QLineEdit *edtDataIni, *edtDataFim;
+    QCheckBox* chkPeriodo;
+    QPushButton* btnFiltrarPeriodo;
+    QTabBar* tabSituacao;
+    QTabBar* tabTipo;
+    QTabWidget* PageControl1;
+    QTableView* DBGrid1;
+    QTableWidget* gridRecebimentos;
+    QTableWidget* gridProdutos;
+    QCheckBox* chkTodos;
+    QLabel *lblTotalReceber, *lblTotalRecebido;
+    QPushButton *btnNovo, *btnAlterar, *btnImprimir, *btnAtualizar, *btnCarne, *btnBoleto, *btnBaixar, *btnLote,
+        *btnCobranca, *btnEstornar, *btnFechar, *btnImprimirPedido;
+    QGroupBox* pnCarne;
+    QPushButton *btnCarneVisualizar, *btnCarneBobina, *btnCarneSair;
+    QGroupBox* pnPedido;
+    QCheckBox* chkEndereco;
+    QPushButton *btnPedidoVisualizar, *btnPedidoBobina, *btnPedidoSair;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void aplicaLista(int pedido, const ConsultaReceber& c);
+    void ajustaAbas();
+    void mostraRecebimentos();
+    void mostraProdutos();
+    void carregaClientes();
+    void mostraTotais();
+    void reaplicaMarcas();
+    pdv::core::TDados& dados_;
+    ModeloReceber* modelo_;
+    int coluna_ = 1;
+    QString direcao_ = QStringLiteral(" ASC");
+    int pedido_ = 0, aplicado_ = 0;
+    bool pesquisaPorParte_ = false;
+    std::shared_ptr<std::atomic<bool>> vivo_;
+    std::vector<Recebimento> recebimentos_;
+};
+
+}  // namespace pdv::receivables
