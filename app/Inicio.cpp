@@ -1,6 +1,7 @@
 #include "Inicio.h"
 
 #include "closing/Servicos.h"
+#include "closing/uDMSat.h"
 #include "closing/uDmNFe.h"
 #include "closing/uFechaVenda.h"
 #include "core/Udados.h"
@@ -130,6 +131,13 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
         {QStringLiteral("TdmNFe"),
          [&](QObject* owner) {
              if (dados && dados->conectado()) pdv::closing::InstalaEmissaoNFCe(*dados, servicos.fechamento);
+             return new QObject(owner);
+         }},
+        // The SAT module: SAT component, CF-e extract and MF-e integrator,
+        // configured before every CF-e of the closing.
+        {QStringLiteral("TDMSat"),
+         [&](QObject* owner) {
+             if (dados && dados->conectado()) pdv::closing::InstalaDMSat(*dados);
              return new QObject(owner);
          }},
         {QStringLiteral("TDMEstoque"),
