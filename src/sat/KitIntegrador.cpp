@@ -190,14 +190,18 @@ std::string TComandoIntegrador::AguardaArqResposta(int numeroSessao) {
             lido = LerArquivo(a, texto);
         }
         if (!lido) continue;
-        TLeitor l;
-        l.Arquivo = texto;
-        if (l.rExtrai(1, "Identificador").empty()) continue;
-        if (l.rCampo(tcInt, "Valor").AsInteger() != numeroSessao) continue;
+        if (SessaoDaResposta(texto) != numeroSessao) continue;
         fs::remove(a, ec);
         return pdv::Trim(texto);
     }
     return "";
+}
+
+int TComandoIntegrador::SessaoDaResposta(const std::string& texto) {
+    TLeitor l;
+    l.Arquivo = texto;
+    if (l.rExtrai(1, "Identificador").empty()) return 0;
+    return l.rCampo(tcInt, "Valor").AsInteger();
 }
 
 std::string TComandoIntegrador::ExtrairRetorno(const std::string& resposta) {

@@ -99,12 +99,16 @@ public:
     void Clear();
     std::string EnviaComando(int numeroSessao, const std::string& Nome, const std::string& Comando,
                              int TimeOutComando = 0);
+    // The result of an answer document: its "retorno", else its "Resposta";
+    // an "Erro" group goes to Erro; with neither, the whole text.
+    std::string ExtrairRetorno(const std::string& resposta);
+    // The session number an answer document carries (0 when none).
+    static int SessaoDaResposta(const std::string& texto);
 
 private:
     std::string CriarArquivoComando(const std::string& base, const std::string& comando);
     std::string AguardaArqResposta(int numeroSessao);
     void GravarBackup(const std::string& arquivo, const std::string& texto);
-    std::string ExtrairRetorno(const std::string& resposta);
     void VerificarPasta(const std::string& pasta) const;
 
     TKitIntegrador& FOwner;
