@@ -180,7 +180,8 @@ std::string TComandoIntegrador::AguardaArqResposta(int numeroSessao) {
     std::error_code ec;
     for (fs::directory_iterator it(FPastaOutput, ec), fim; !ec && it != fim; it.increment(ec))
         if (it->path().extension() == ".xml") arquivos.push_back(it->path().string());
-    Dormir(50);
+    // A moment for a file still being written; nothing listed, nothing to wait for.
+    if (!arquivos.empty()) Dormir(50);
     for (const std::string& a : arquivos) {
         std::string texto;
         bool lido = LerArquivo(a, texto);

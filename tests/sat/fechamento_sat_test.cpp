@@ -231,20 +231,52 @@ TEST_F(FechamentoSat, RecusasDeixamORegistroAbertoENadaAceito)
     EXPECT_EQ(m, QString::fromUtf8("Erro ao transmitir venda: Módulo DF-e ainda não foi configurado, impossível continuar!"));
 }
 
-TEST_F(FechamentoSat, PagamentosDoCFePorTipoELinhasSemPagamento)
+TEST_F(FechamentoSat, PagamentosDoCFePorTipoEDestinatario)
 {
-    // Store credit ('T') is other means (99); PIX adds no CF-e payment.
-    venda(1, {{4, "5"}, {3, "5"}, {2, "10"}}, 2);
-    db.execute("update VENDAS_MASTER set CPF_NOTA = '529.982.247-25' where CODIGO = 1");
-    const Desfecho d = servicos.emissaoFiscal(*dados, 1);
-    // The stand-in device refuses a CF-e that pays less than its total: the
-    // code comes back, nothing is accepted.
-    const auto& c = dmSat->KitSAT1.CFe;
-    if (d.estado == Desfecho::Estado::Feito) {
-        ASSERT_EQ(c.Pagto.Count(), 2);
+    // One line of each payment type; the CF-e sent carries the code of the
+    // table (R, P, I and B add none).
+    struct Caso {
+        const char* tipo;
+        int cMP;  // -1: no CF-e payment
+    };
+    const std::vector<Caso> casos = {{"D", 1}, {"Q", 2}, {"T", 99}, {"N", 99}, {"X", 99}, {"V", 99}, {"C", 3},
+                                     {"E", 4},  {"F", 5}, {"R", -1}, {"P", -1}, {"I", -1}, {"B", -1}};
+    int forma = 10, v = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.tipo);
+        db.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO) values (:c, 'FORMA', :t)",
+                   {{"c", ++forma}, {"t", c.tipo}});
+        venda(++v, {{forma, "20"}}, 1, "20");
+        std::string enviado;
+        dmSat->KitSAT1.OnEnviarDadosVenda = [&](const std::string& dados, std::string&) { enviado = dados; };
+        try {
+            servicos.emissaoFiscal(*dados, v);
+        } catch (const ErroFechamento&) {
+            // a device that refuses a CF-e paying less than its total says so; nothing is lost
+        }
+        if (c.cMP < 0) {
+            EXPECT_EQ(enviado.find("<cMP>"), std::string::npos) << enviado;
+            continue;
+        }
+        char cmp[16];
+        std::snprintf(cmp, sizeof cmp, "<cMP>%02d</cMP>", c.cMP);
+        EXPECT_NE(enviado.find(cmp), std::string::npos) << enviado;
+        EXPECT_NE(enviado.find("<vMP>20.00</vMP>"), std::string::npos);
+        const bool cartao = c.cMP == 3 || c.cMP == 4;
+        EXPECT_EQ(enviado.find("<cAdmC>999</cAdmC>") != std::string::npos, cartao);
+        if (cartao) EXPECT_NE(enviado.find("<cAut>" + std::to_string(v) + "</cAut>"), std::string::npos);
     }
-    EXPECT_EQ(c.Dest.xNome, "MARIA & FILHOS");
-    EXPECT_EQ(c.Dest.CNPJCPF, "52998224725");
+    dmSat->KitSAT1.OnEnviarDadosVenda = nullptr;
+
+    // A customer sale: the record's CPF and the customer's name.
+    venda(++v, {{1, "20"}}, 2, "20");
+    db.execute("update VENDAS_MASTER set CPF_NOTA = '529.982.247-25' where CODIGO = :v", {{"v", v}});
+    std::string enviado;
+    dmSat->KitSAT1.OnEnviarDadosVenda = [&](const std::string& dados, std::string&) { enviado = dados; };
+    servicos.emissaoFiscal(*dados, v);
+    dmSat->KitSAT1.OnEnviarDadosVenda = nullptr;
+    EXPECT_NE(enviado.find("<CPF>52998224725</CPF>"), std::string::npos) << enviado;
+    EXPECT_NE(enviado.find("<xNome>MARIA &amp; FILHOS</xNome>"), std::string::npos);
 }
 
 TEST_F(FechamentoSat, MFePelasPastasDoIntegrador)
