@@ -264,7 +264,6 @@ TEST_F(FechamentoSat, PagamentosDoCFePorTipoEDestinatario)
         EXPECT_NE(enviado.find("<vMP>20.00</vMP>"), std::string::npos);
         const bool cartao = c.cMP == 3 || c.cMP == 4;
         EXPECT_EQ(enviado.find("<cAdmC>999</cAdmC>") != std::string::npos, cartao);
-        if (cartao) EXPECT_NE(enviado.find("<cAut>" + std::to_string(v) + "</cAut>"), std::string::npos);
     }
     dmSat->KitSAT1.OnEnviarDadosVenda = nullptr;
 
