@@ -2,6 +2,7 @@
 
 #include "closing/PixFechamento.h"
 #include "closing/Servicos.h"
+#include "closing/uDMSat.h"
 #include "closing/uDmNFe.h"
 #include "closing/uFechaVenda.h"
 #include "core/Udados.h"
@@ -138,6 +139,13 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
         {QStringLiteral("TfrmGeradorVadevIde"),
          [&](QObject* owner) {
              pdv::closing::InstalaPix(servicos.fechamento, pdv::pix::lerAmbientePix());
+             return new QObject(owner);
+         }},
+        // The SAT module: SAT component, CF-e extract and MF-e integrator,
+        // configured before every CF-e of the closing.
+        {QStringLiteral("TDMSat"),
+         [&](QObject* owner) {
+             if (dados && dados->conectado()) pdv::closing::InstalaDMSat(*dados);
              return new QObject(owner);
          }},
         {QStringLiteral("TDMEstoque"),

@@ -322,10 +322,12 @@ RetornoNFCe TdmNFe::EmiteNFCeDaVenda(int venda, bool comStatus)
     pdv::db::Query c(dados_.Conexao, QStringLiteral("select VERSAODF, TIPO_APLICATIVO from VENDAS_PARAMETROS where EMPRESA = :e"));
     c.setParam(QStringLiteral("e"), dados_.idEmpresa);
     c.open();
-    if (c.eof() || c.asInt(QStringLiteral("VERSAODF")) < 3) throw ErroFechamento(QStringLiteral("Informe a Versão do NFCE "));
+    if (c.eof()) throw std::runtime_error("Módulo DF-e ainda não foi configurado, impossível continuar!");
+    if (c.asInt(QStringLiteral("VERSAODF")) < 3) throw ErroFechamento(QStringLiteral("Informe a Versão do NFCE "));
     const QString app = c.text(QStringLiteral("TIPO_APLICATIVO")).trimmed();
+    if (app == QLatin1String("S") || app == QLatin1String("M")) return EmiteCFeDaVenda(venda, comStatus);
     if (!app.isEmpty() && app != QLatin1String("N"))
-        throw ErroFechamento(QStringLiteral("A emissão de CF-e (SAT/MF-e) não está disponível neste terminal."));
+        throw ErroFechamento(QStringLiteral("Tipo de documento fiscal desconhecido nos parâmetros da empresa: ") + app);
     ConfiguraNFe(QStringLiteral("NFCe"));
     // Without a certificate the document cannot be signed and without the
     // CSC its QR code cannot be made: say so before anything is recorded,

@@ -83,6 +83,9 @@ public:
     // the component and issues. Sending runs off the user-interface thread
     // with the status dialog when `comStatus` is true.
     RetornoNFCe EmiteNFCeDaVenda(int venda, bool comStatus = true);
+    // The CF-e of a sale for a company that issues through SAT ('S') or MF-e
+    // ('M'), through the program-wide SAT module (uDMSat.h).
+    RetornoNFCe EmiteCFeDaVenda(int venda, bool comStatus = true);
 
     // The NFC-e receipt of a stored XML (NFe or nfeProc) as a one-page PDF:
     // the lines the roll printer would print, in a monospace font, and the

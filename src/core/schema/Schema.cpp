@@ -48,6 +48,7 @@ std::vector<Table> buildAll()
         tabelasBalanca(),    // extends VENDAS_TERMINAIS
         tabelasPix(),        // PIX charges; extends EMPRESA and VENDAS_TERMINAIS
         tabelasReceber(),    // extends CRECEBER, CAIXA, PESSOA, EMPRESA
+        tabelasSat(),        // extends VENDAS_TERMINAIS and VENDAS_PARAMETROS
     };
     // A subsystem may add columns and indexes to a table another one defines:
     // a later entry with the same name only extends the first.

@@ -265,3 +265,26 @@ std::string AgoraComMilissegundos(const char* formato)
 }
 
 }  // namespace pdv
+
+namespace pdv {
+
+std::string FormatDateTimeStrftime(TDateTime v, const char* formato)
+{
+    const DateTimeParts p = DecodeDateTime(v);
+    std::tm tm{};
+    tm.tm_year = p.year - 1900;
+    tm.tm_mon = p.month - 1;
+    tm.tm_mday = p.day;
+    tm.tm_hour = p.hour;
+    tm.tm_min = p.minute;
+    tm.tm_sec = p.second;
+    std::string f(formato ? formato : "");
+    char ms[8];
+    std::snprintf(ms, sizeof ms, "%03d", p.msec);
+    for (std::size_t i; (i = f.find("%f")) != std::string::npos;) f.replace(i, 2, ms);
+    char buf[256];
+    const std::size_t n = std::strftime(buf, sizeof buf, f.c_str(), &tm);
+    return std::string(buf, n);
+}
+
+}  // namespace pdv

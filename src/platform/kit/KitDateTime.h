@@ -62,5 +62,8 @@ std::string FormatIsoDateTimeOffset(TDateTime local, int offsetMinutes);
 // The local wall clock now in strftime's `formato`, followed by ":zzz"
 // milliseconds: the time stamp of device logs.
 std::string AgoraComMilissegundos(const char* formato);
+// A date-time in strftime's `formato` (%Y %m %d %H %M %S and literal text);
+// "%f" stands for the three digits of the milliseconds.
+std::string FormatDateTimeStrftime(TDateTime v, const char* formato);
 
 }  // namespace pdv

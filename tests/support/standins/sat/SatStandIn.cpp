@@ -176,6 +176,7 @@ int Dispositivo::SessaoResposta(int sessao) const { return Falha() == "sessao" ?
 std::string Dispositivo::ConsultarSAT(int sessao) {
     UltimaChamada = "ConsultarSAT|" + std::to_string(sessao);
     if (Falha() == "vazio") return "";
+    if (Falha() == "inoperante") return std::to_string(SessaoResposta(sessao)) + "|08098|SAT bloqueado pelo contribuinte||";
     return std::to_string(SessaoResposta(sessao)) + "|08000|SAT em operação||";
 }
 

@@ -9,7 +9,8 @@
 //   PDV_SAT_STANDIN_CODIGO  activation code the device expects (default "123456789")
 //   PDV_SAT_STANDIN_FALHA   "ocupado", "sessao" (answers another session),
 //                           "vazio" (empty answer), "payload" (payload not Base64),
-//                           "naocfe" (payload that is no CF-e), "idcurto" (Id of 20 digits)
+//                           "naocfe" (payload that is no CF-e), "idcurto" (Id of 20 digits),
+//                           "inoperante" (ConsultarSAT answers a blocked device)
 //   PDV_SAT_STANDIN_ESTADO  ESTADO_OPERACAO of the status answer (default "0")
 //
 // The core is plain C++ so that other stand-ins (the MF-e integrator) can

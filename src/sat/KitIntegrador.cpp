@@ -1,0 +1,413 @@
+#include "sat/KitIntegrador.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "dfe/pcnLeitor.h"
+#include "platform/kit/KitStr.h"
+#include "sat/KitSATSegredos.h"
+#include "sat/pcnVFPe.h"
+
+namespace pdv::sat {
+
+namespace fs = std::filesystem;
+using pdv::dfe::tcInt;
+using pdv::dfe::tcStr;
+using pdv::dfe::TLeitor;
+
+namespace {
+
+constexpr double kSegundo = 1.0 / 86400.0;
+
+std::string ComBarra(const std::string& v) {
+    std::string s = pdv::Trim(v);
+    if (!s.empty() && s.back() != '/') s += '/';
+    return s;
+}
+
+bool Existe(const std::string& p) {
+    std::error_code ec;
+    return fs::exists(p, ec);
+}
+
+// A byte-order mark selects UTF-8; other text is taken as it was stored
+// (UTF-8 when valid, else the integrator's 8-bit code page).
+std::string TextoDoArquivo(const std::string& bytes) {
+    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return bytes.substr(3);
+    return pdv::IsValidUtf8(bytes) ? bytes : pdv::Windows1252ToUtf8(bytes);
+}
+
+bool LerArquivo(const std::string& caminho, std::string& texto) {
+    std::ifstream f(caminho, std::ios::binary);
+    if (!f) return false;
+    std::string b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (f.bad()) return false;
+    texto = TextoDoArquivo(b);
+    return true;
+}
+
+}  // namespace
+
+// ---- answer header ------------------------------------------------------------
+
+void TIntegradorResposta::LerResposta(const std::string& texto) {
+    TLeitor l;
+    l.Arquivo = texto;
+    if (l.rExtrai(1, "Integrador").empty()) return;
+    if (!l.rExtrai(2, "Identificador").empty()) Identificador = l.rCampo(tcInt, "valor").AsInteger();
+    l.rExtrai(1, "Integrador");
+    if (!l.rExtrai(2, "IntegradorResposta").empty()) {
+        Codigo = l.rCampo(tcStr, "Codigo").AsString();
+        Valor = l.rCampo(tcStr, "Valor").AsString();
+    }
+}
+
+// ---- request builders ---------------------------------------------------------
+
+void TMetodo::GerarMetodo(int identificador, const std::string& componente, const std::string& metodo) {
+    G.wGrupo("Integrador");
+    G.wGrupo("Identificador");
+    G.wCampo(tcStr, "", "Valor", 1, 99, 1, std::to_string(identificador));
+    G.wGrupo("/Identificador");
+    G.wGrupo("Componente Nome=\"" + componente + "\"");
+    G.wGrupo("Metodo Nome=\"" + metodo + "\"");
+    if (AdicionarParametros) G.wGrupo("Parametros");
+}
+
+void TMetodo::FinalizarMetodo() {
+    if (AdicionarParametros) G.wGrupo("/Parametros");
+    G.wGrupo("/Metodo");
+    G.wGrupo("/Componente");
+    G.wGrupo("/Integrador");
+}
+
+void TParametro::GerarParametro(const std::string& nome, const pdv::dfe::TKitValor& valor, bool filtrar,
+                                pdv::dfe::TKitTipoCampo tipo) {
+    G.wGrupo("Parametro");
+    G.wCampo(tcStr, "", "Nome", 1, 99, 1, nome);
+    G.wCampo(tipo, "", "Valor", 1, 99, 1, valor, "", filtrar);
+    G.wGrupo("/Parametro");
+}
+
+void TConstrutor::GerarConstructor(const std::string& nome, const std::string& valor) {
+    G.wGrupo("Construtor");
+    G.wGrupo("Parametros");
+    TParametro(G).GerarParametro(nome, valor, true);
+    G.wGrupo("/Parametros");
+    G.wGrupo("/Construtor");
+}
+
+// ---- the exchange -------------------------------------------------------------
+
+TComandoIntegrador::TComandoIntegrador(TKitIntegrador& owner) : FOwner(owner) {
+    Agora = [] { return pdv::Now(); };
+    Dormir = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+}
+
+void TComandoIntegrador::SetPastaInput(const std::string& v) { FPastaInput = ComBarra(v); }
+void TComandoIntegrador::SetPastaOutput(const std::string& v) { FPastaOutput = ComBarra(v); }
+
+void TComandoIntegrador::Clear() {
+    Erro.clear();
+    Resposta.clear();
+    ErroTimeout = false;
+    IntegradorResposta.Clear();
+}
+
+void TComandoIntegrador::VerificarPasta(const std::string& pasta) const {
+    struct stat st {};
+    if (pasta.empty() || ::stat(pasta.c_str(), &st) != 0) return;  // a missing folder ends as a time-out
+    if (st.st_mode & S_IWOTH) {
+        const std::string m = "A pasta do Integrador pode ser alterada por qualquer usuário: " + pasta +
+                              ". Restrinja as permissões da pasta antes de emitir.";
+        FOwner.DoLog("EComandoIntegradorException: " + m);
+        throw EComandoIntegradorException(m);
+    }
+}
+
+void TComandoIntegrador::GravarBackup(const std::string& arquivo, const std::string& texto) {
+    if (PastaBackup.empty()) return;
+    const std::string pasta =
+        ComBarra(PastaBackup) + pdv::FormatDateTimeStrftime(Agora(), "%Y%m%d") + "/";
+    fs::create_directories(pasta);
+    fs::path nome = fs::path(arquivo).filename();
+    nome.replace_extension(".xml");
+    const std::string destino = pasta + nome.string();
+    std::ofstream f(destino, std::ios::binary | std::ios::trunc);
+    f << MascararSegredos(texto);
+    if (!f) throw EComandoIntegradorException("Erro ao gravar o arquivo: " + destino);
+    ::chmod(destino.c_str(), 0600);
+}
+
+std::string TComandoIntegrador::CriarArquivoComando(const std::string& base, const std::string& comando) {
+    const std::string tmp = base + ".tmp";
+    FOwner.DoLog("Criando arquivo: " + tmp);
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        if (!f) {
+            const std::string m = "Erro ao criar o arquivo: " + tmp;
+            FOwner.DoLog("EComandoIntegradorException: " + m);
+            throw EComandoIntegradorException(m);
+        }
+        f << pdv::Utf8ToWindows1252(comando);
+    }
+    if (!Existe(tmp)) {
+        const std::string m = "Erro ao criar o arquivo: " + tmp;
+        FOwner.DoLog("EComandoIntegradorException: " + m);
+        throw EComandoIntegradorException(m);
+    }
+    GravarBackup(tmp, comando);
+    const std::string xml = base + ".xml";
+    FOwner.DoLog("Renomeando arquivo: " + tmp + " para: " + xml);
+    std::error_code ec;
+    fs::rename(tmp, xml, ec);
+    if (ec) {
+        const std::string m = "Erro ao renomear o arquivo: " + tmp + " para: " + xml;
+        FOwner.DoLog("EComandoIntegradorException: " + m);
+        throw EComandoIntegradorException(m);
+    }
+    return xml;
+}
+
+std::string TComandoIntegrador::AguardaArqResposta(int numeroSessao) {
+    FOwner.DoLog(pdv::FormatBrDateTime(Agora()) + " - AguardaArqResposta, sessao: " + std::to_string(numeroSessao));
+    std::vector<std::string> arquivos;
+    std::error_code ec;
+    for (fs::directory_iterator it(FPastaOutput, ec), fim; !ec && it != fim; it.increment(ec))
+        if (it->path().extension() == ".xml") arquivos.push_back(it->path().string());
+    // A moment for a file still being written; nothing listed, nothing to wait for.
+    if (!arquivos.empty()) Dormir(50);
+    for (const std::string& a : arquivos) {
+        std::string texto;
+        bool lido = LerArquivo(a, texto);
+        // A file being written may refuse reading for a moment; never past the deadline.
+        for (int t = 0; !lido && t < 5 && Agora() < FPrazo; ++t) {
+            Dormir(500);
+            lido = LerArquivo(a, texto);
+        }
+        if (!lido) continue;
+        if (SessaoDaResposta(texto) != numeroSessao) continue;
+        fs::remove(a, ec);
+        return pdv::Trim(texto);
+    }
+    return "";
+}
+
+int TComandoIntegrador::SessaoDaResposta(const std::string& texto) {
+    TLeitor l;
+    l.Arquivo = texto;
+    if (l.rExtrai(1, "Identificador").empty()) return 0;
+    return l.rCampo(tcInt, "Valor").AsInteger();
+}
+
+std::string TComandoIntegrador::ExtrairRetorno(const std::string& resposta) {
+    TLeitor l;
+    l.Arquivo = resposta;
+    std::string r;
+    if (!l.rExtrai(1, "retorno").empty()) r = l.rCampo(tcStr, "retorno").AsString();
+    else if (!l.rExtrai(1, "Resposta").empty()) r = l.rCampo(tcStr, "Resposta").AsString();
+    const std::string erro = l.rExtrai(1, "Erro");
+    if (!erro.empty()) Erro = erro;
+    if (r.empty() && erro.empty()) r = resposta;
+    return r;
+}
+
+std::string TComandoIntegrador::EnviaComando(int numeroSessao, const std::string& Nome, const std::string& Comando,
+                                             int TimeOutComando) {
+    Clear();
+    VerificarPasta(FPastaInput);
+    VerificarPasta(FPastaOutput);
+    const std::string base = FPastaInput + pdv::LowerCase(Nome) + "-" + std::to_string(numeroSessao);
+    std::string atual = CriarArquivoComando(base, Comando);
+
+    const pdv::TDateTime t0 = Agora();
+    pdv::TDateTime reescrita = t0 + 5 * kSegundo;
+    int T = TimeOutComando > 0 ? TimeOutComando : Timeout;
+    if (T <= 25) T = 25;
+    FPrazo = t0 + T * kSegundo;
+
+    std::string resposta = AguardaArqResposta(numeroSessao);
+    pdv::TDateTime agora = Agora();
+    while (resposta.empty() && FPrazo > agora) {
+        Dormir(100);
+        resposta = AguardaArqResposta(numeroSessao);
+        agora = Agora();
+        if (resposta.empty() && agora > reescrita) {
+            reescrita = agora + 5 * kSegundo;
+            if (Existe(atual)) {
+                // Not taken by the integrator: written again under a new name.
+                FOwner.DoLog("Apagando arquivo não processado: " + atual);
+                std::error_code ec;
+                fs::remove(atual, ec);
+                atual = CriarArquivoComando(base + "-" + pdv::FormatDateTimeStrftime(agora, "%H%M%S"), Comando);
+            }
+        }
+    }
+    if (Existe(atual)) {
+        FOwner.DoLog("Apagando arquivo: " + atual);
+        std::error_code ec;
+        fs::remove(atual, ec);
+    }
+    if (resposta.empty()) {
+        ErroTimeout = true;
+        FOwner.DoLog("EComandoIntegradorException: Sem Resposta do Integrador");
+        throw EComandoIntegradorException("Sem Resposta do Integrador");
+    }
+    GravarBackup(Nome + "-resposta-" + std::to_string(numeroSessao) + ".xml", resposta);
+    FOwner.DoLog("RespostaIntegrador: " + resposta);
+    Resposta = resposta;
+    IntegradorResposta.LerResposta(resposta);
+    if (IntegradorResposta.Codigo == "EE") return resposta;
+    return ExtrairRetorno(resposta);
+}
+
+// ---- the component ------------------------------------------------------------
+
+TKitIntegrador::TKitIntegrador() : FComando(*this), FMetodo(FGerador), FParametro(FGerador) {
+    FComando.SetPastaInput("C:\\Integrador\\Input\\");
+    FComando.SetPastaOutput("C:\\Integrador\\Output\\");
+    Clear();
+}
+
+TKitIntegrador::~TKitIntegrador() = default;
+
+void TKitIntegrador::Clear() {
+    FNumeroSessao = 0;
+    NomeMetodo.clear();
+    NomeComponente.clear();
+    FParametros.clear();
+}
+
+void TKitIntegrador::SetParametro(const std::string& nome, const std::string& valor) {
+    const std::string prefixo = nome + "=";
+    for (auto it = FParametros.begin(); it != FParametros.end(); ++it)
+        if (it->compare(0, prefixo.size(), prefixo) == 0) {
+            if (valor.empty()) FParametros.erase(it);
+            else *it = prefixo + valor;
+            return;
+        }
+    if (!valor.empty()) FParametros.push_back(prefixo + valor);
+}
+
+std::string TKitIntegrador::Parametro(const std::string& nome) const {
+    const std::string prefixo = nome + "=";
+    for (const auto& p : FParametros)
+        if (p.compare(0, prefixo.size(), prefixo) == 0) return p.substr(prefixo.size());
+    return "";
+}
+
+void TKitIntegrador::SetNomeMetodo(const std::string& metodo, bool homologacao) {
+    NomeMetodo = homologacao ? "H" + metodo : metodo;
+}
+
+int TKitIntegrador::GerarNumeroSessao() {
+    static thread_local std::mt19937 gerador{std::random_device{}()};
+    const int r = std::uniform_int_distribution<int>(0, 999998)(gerador);
+    FNumeroSessao = r;
+    if (OnGetNumeroSessao) OnGetNumeroSessao(FNumeroSessao);
+    if (FNumeroSessao <= 0) FNumeroSessao = r;
+    return FNumeroSessao;
+}
+
+void TKitIntegrador::DoLog(const std::string& linha) {
+    const std::string l = MascararSegredos(linha);
+    bool tratado = false;
+    if (OnGravarLog) OnGravarLog(l, tratado);
+    if (tratado || ArqLOG.empty()) return;
+    GravarLinhaLogPrivado(ArqLOG, pdv::AgoraComMilissegundos("%d/%m/%y %H:%M:%S") + " - " + l + "\r\n");
+}
+
+std::string TKitIntegrador::GerarComando() {
+    FGerador.ArquivoFormatoXML.clear();
+    FGerador.ListaDeAlertas.clear();
+    FMetodo.AdicionarParametros = true;
+    FMetodo.GerarMetodo(FNumeroSessao, NomeComponente, NomeMetodo);
+    for (const std::string& p : FParametros) {
+        const auto eq = p.find('=');
+        const std::string nome = p.substr(0, eq);
+        const std::string valor = eq == std::string::npos ? "" : p.substr(eq + 1);
+        FParametro.GerarParametro(nome, valor, valor.find("<![CDATA[") == std::string::npos);
+    }
+    FMetodo.FinalizarMetodo();
+    return FGerador.ArquivoFormatoXML;
+}
+
+std::string TKitIntegrador::Enviar(bool AdicionarNumeroSessao) {
+    FRespostas.clear();
+    FComando.Clear();
+    GerarNumeroSessao();
+    if (AdicionarNumeroSessao) {
+        SetParametro("numeroSessao", "");
+        FParametros.insert(FParametros.begin(), "numeroSessao=" + std::to_string(FNumeroSessao));
+    }
+    const std::string doc = GerarComando();
+    if (NomeMetodo.empty()) {
+        DoLog("EIntegradorException: NomeMetodo não definido");
+        throw EIntegradorException("NomeMetodo não definido");
+    }
+    const std::string nome = NomeMetodo + "-" + pdv::FormatDateTimeStrftime(FComando.Agora(), "%Y%m%d%H%M%S");
+    DoLog("Sessão: " + std::to_string(FNumeroSessao) + ", Dados: " + doc);
+    std::string r = FComando.EnviaComando(FNumeroSessao, nome, doc);
+    DoLog("Sessão: " + std::to_string(FNumeroSessao) + ", Resposta: " + r);
+    if (r.empty()) {
+        const std::string m = FComando.Erro.empty() ? "Sem resposta do Integrador" : FComando.Erro;
+        DoLog("EIntegradorException: " + m);
+        throw EIntegradorException(m);
+    }
+    if (r.size() >= 2 && r[0] == '\\' && r[1] == '"') r.erase(0, 2);
+    std::size_t ini = 0;
+    while (true) {
+        const auto p = r.find('|', ini);
+        FRespostas.push_back(r.substr(ini, p == std::string::npos ? std::string::npos : p - ini));
+        if (p == std::string::npos) break;
+        ini = p + 1;
+    }
+    return r;
+}
+
+std::string TKitIntegrador::ConsultarNumeroSessaoIntegrador(int numero) {
+    DoLog("ConsultarNumeroSessaoIntegrador( " + std::to_string(numero) + " )");
+    Clear();
+    NomeComponente = "ConsultaNumeroSessao";
+    NomeMetodo = "numeroSessao";
+    SetParametro("numeroSessao", std::to_string(numero));
+    return Enviar(false);
+}
+
+template <class R, class Q>
+R* TKitIntegrador::EnviarMensagem(Q& pedido, const char* metodo) {
+    auto resposta = std::make_unique<R>();
+    pedido.Identificador = GerarNumeroSessao();
+    const std::string doc = pedido.AsXMLString();
+    DoLog(std::string(metodo) + "( " + doc + " )");
+    FComando.EnviaComando(FNumeroSessao, metodo, doc);
+    resposta->SetXML(FComando.Resposta);
+    return resposta.release();
+}
+
+TRespostaPagamento* TKitIntegrador::EnviarPagamento(TEnviarPagamento& p) {
+    return EnviarMensagem<TRespostaPagamento>(p, "EnviarPagamento");
+}
+TRespostaStatusPagamento* TKitIntegrador::EnviarStatusPagamento(TStatusPagamento& s) {
+    return EnviarMensagem<TRespostaStatusPagamento>(s, "EnviarStatusPagamento");
+}
+TRespostaVerificarStatusValidador* TKitIntegrador::VerificarStatusValidador(TVerificarStatusValidador& v) {
+    return EnviarMensagem<TRespostaVerificarStatusValidador>(v, "VerificarStatusValidador");
+}
+TRetornoRespostaFiscal* TKitIntegrador::RespostaFiscal(TRespostaFiscal& r) {
+    return EnviarMensagem<TRetornoRespostaFiscal>(r, "RespostaFiscal");
+}
+
+std::string LimparXml(const std::string& xml) {
+    std::string s = pdv::ReplaceAll(pdv::ReplaceAll(xml, "\r\n", "\n"), "\r", "\n");
+    s = pdv::ReplaceAll(s, "\n", "");
+    while (s.find("  ") != std::string::npos) s = pdv::ReplaceAll(s, "  ", " ");
+    return pdv::ReplaceAll(s, "> <", "><");
+}
+
+}  // namespace pdv::sat

@@ -1,0 +1,273 @@
+// The MF-e integrator exchange: request files named and rewritten as the
+// integrator expects, the time-out floor on a clock the test moves, and the
+// stand-in integrator process met through its two folders (SAT commands with
+// their parameters, an answer for another session left in place, "EE", a
+// late answer, the VFP-e payment messages), secrets masked in the log and the
+// backup copies, a folder anybody may write refused.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "IntegradorProcesso.h"
+#include "SatTestes.h"
+#include "platform/kit/KitStr.h"
+#include "sat/KitIntegrador.h"
+#include "sat/KitSAT.h"
+#include "sat/KitSATMFe_integrador.h"
+#include "sat/pcnVFPe.h"
+
+namespace {
+
+using namespace pdv::teste::sat;
+using namespace pdv::sat;
+namespace fs = std::filesystem;
+
+std::string Ler(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> Arquivos(const fs::path& pasta) {
+    std::vector<std::string> r;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(pasta, ec), fim; !ec && it != fim; it.increment(ec))
+        if (it->is_regular_file()) r.push_back(it->path().filename().string());
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+// A clock that the exchange's pauses move forward (optionally sleeping a
+// little for real, so a live peer can answer).
+struct Relogio {
+    pdv::TDateTime agora = pdv::EncodeDateTime(2026, 4, 5, 14, 3, 7);
+    int dormeDeVerdadeMs = 0;
+    void Ligar(TKitIntegrador& i) {
+        i.ComandoIntegrador().Agora = [this] { return agora; };
+        i.ComandoIntegrador().Dormir = [this](int ms) {
+            agora += ms / 86400000.0;
+            if (dormeDeVerdadeMs) std::this_thread::sleep_for(std::chrono::milliseconds(dormeDeVerdadeMs));
+        };
+    }
+};
+
+fs::path Pasta(const std::string& nome) {
+    const fs::path p = fs::path(PDV_TEST_BINARY_DIR) / nome;
+    fs::remove_all(p);
+    fs::create_directories(p / "in");
+    fs::create_directories(p / "out");
+    ::chmod(p.c_str(), 0700);
+    return p;
+}
+
+TEST(Integrador, NomesReescritaEPisoDoTempoLimite) {
+    struct Caso {
+        int timeout;
+        double espera;
+    };
+    for (const Caso& c : {Caso{10, 25}, Caso{30, 30}, Caso{0, 25}}) {
+        const fs::path p = Pasta("integrador-tempo");
+        TKitIntegrador i;
+        Relogio r;
+        r.Ligar(i);
+        i.SetPastaInput((p / "in").string());
+        i.SetPastaOutput((p / "out").string());
+        i.PastaBackup() = (p / "bkp").string();
+        i.Timeout() = c.timeout;
+        i.OnGetNumeroSessao = [](int& n) { n = 123456; };
+        i.NomeComponente = "MF-e";
+        i.NomeMetodo = "EnviarDadosVenda";
+        i.SetParametro("codigoDeAtivacao", "SEGREDO-1");
+        const pdv::TDateTime t0 = r.agora;
+        try {
+            i.Enviar(true);
+            ADD_FAILURE() << "no time-out";
+        } catch (const EComandoIntegradorException& e) {
+            EXPECT_STREQ(e.what(), "Sem Resposta do Integrador");
+        }
+        EXPECT_TRUE(i.ErroTimeout());
+        const double segundos = (r.agora - t0) * 86400.0;
+        EXPECT_GE(segundos, c.espera) << c.timeout;
+        EXPECT_LT(segundos, c.espera + 1) << c.timeout;
+        EXPECT_TRUE(Arquivos(p / "in").empty()) << "the last request file is deleted";
+        const auto copias = Arquivos(p / "bkp");
+        ASSERT_GE(copias.size(), 2u);
+        EXPECT_EQ(copias[0], "enviardadosvenda-20260405140307-123456-140312.xml");
+        EXPECT_EQ(copias.back(), "enviardadosvenda-20260405140307-123456.xml");
+        for (const auto& a : fs::recursive_directory_iterator(p / "bkp"))
+            if (a.is_regular_file()) EXPECT_EQ(Ler(a.path()).find("SEGREDO-1"), std::string::npos) << a.path();
+    }
+}
+
+TEST(Integrador, ParametrosNaOrdemVaziosFicamDeFora) {
+    TKitIntegrador i;
+    i.NomeComponente = "MF-e";
+    i.SetNomeMetodo("NfeConsulta2Soap12", true);
+    EXPECT_EQ(i.NomeMetodo, "HNfeConsulta2Soap12");
+    i.SetParametro("a", "1");
+    i.SetParametro("b", "ação & <x>");
+    i.SetParametro("c", "<![CDATA[<p>ação</p>]]>");
+    i.SetParametro("a", "2");
+    i.SetParametro("d", "");
+    const std::string doc = i.GerarComando();
+    EXPECT_EQ(doc,
+              "<Integrador><Identificador><Valor>0</Valor></Identificador><Componente Nome=\"MF-e\"><Metodo "
+              "Nome=\"HNfeConsulta2Soap12\"><Parametros><Parametro><Nome>a</Nome><Valor>2</Valor></Parametro>"
+              "<Parametro><Nome>b</Nome><Valor>acao &amp; &lt;x&gt;</Valor></Parametro><Parametro><Nome>c</Nome>"
+              "<Valor><![CDATA[<p>ação</p>]]></Valor></Parametro></Parametros></Metodo></Componente></Integrador>");
+    EXPECT_EQ(LimparXml("<a>\r\n   <b>x  y</b>\n</a>"), "<a><b>x y</b></a>");
+}
+
+TEST(Integrador, PastaQueTodosPodemGravarEhRecusada) {
+    const fs::path p = Pasta("integrador-aberta");
+    ::chmod((p / "out").c_str(), 0777);
+    TKitIntegrador i;
+    i.SetPastaInput((p / "in").string());
+    i.SetPastaOutput((p / "out").string());
+    i.NomeMetodo = "ConsultarMFe";
+    try {
+        i.Enviar(true);
+        ADD_FAILURE();
+    } catch (const EComandoIntegradorException& e) {
+        EXPECT_NE(std::string(e.what()).find("qualquer usuário"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(Arquivos(p / "in").empty()) << "nothing written into a folder that is refused";
+}
+
+class IntegradorSat : public ::testing::Test {
+protected:
+    void Ligar(IntegradorProcesso& proc) {
+        integrador.SetPastaInput(proc.entrada.string());
+        integrador.SetPastaOutput(proc.saida.string());
+        integrador.PastaBackup() = (proc.base / "bkp").string();
+        sat.ArqLOG = (proc.base / "KITLOG.TXT").string();
+        sat.SetIntegrador(&integrador);
+        sat.SetModelo(mfe_Integrador_XML);
+        sat.OnGetcodigoDeAtivacao = [](std::string& c) { c = "123456789"; };
+        sat.OnGetsignAC = [](std::string& c) { c = SignAC(); };
+        sat.OnGetNumeroSessao = [](int& n) { n = 42; };
+        sat.Inicializar();
+    }
+    TKitIntegrador integrador;
+    TKitSAT sat;
+};
+
+TEST_F(IntegradorSat, VendaPelasPastasComOsParametrosDoIntegrador) {
+    IntegradorProcesso proc("venda");
+    ASSERT_GT(proc.pid, 0);
+    Ligar(proc);
+    EXPECT_NE(sat.ConsultarSAT().find("|08000|"), std::string::npos);
+    VendaSimples(sat.CFe);
+    sat.CFe.IdentarXML = true;  // spread over lines: it must travel on one
+    sat.EnviarDadosVenda();
+    ASSERT_EQ(sat.Resposta.codigoDeRetorno, 6000) << sat.Resposta.mensagemRetorno;
+    EXPECT_EQ(pdv::OnlyNumber(sat.CFe.infCFe.ID).size(), 44u);
+    proc.Parar();
+
+    const auto r = proc.Recebidos();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_TRUE(std::regex_match(r[0].first, std::regex("consultarmfe-\\d{14}-42\\.xml"))) << r[0].first;
+    EXPECT_TRUE(std::regex_match(r[1].first, std::regex("enviardadosvenda-\\d{14}-42\\.xml"))) << r[1].first;
+    const std::string& req = r[1].second;
+    EXPECT_EQ(req.find('\n'), std::string::npos);
+    EXPECT_EQ(req.find("<?xml version=\"1.0\"?>"), std::string::npos);
+    const auto p1 = req.find("<Parametros><Parametro><Nome>numeroSessao</Nome><Valor>42</Valor></Parametro>");
+    const auto p2 = req.find("<Parametro><Nome>nrDocumento</Nome><Valor>42</Valor></Parametro></Parametros>");
+    EXPECT_NE(p1, std::string::npos) << req;
+    EXPECT_NE(p2, std::string::npos) << req;
+    const auto cdata = req.find("<Nome>dadosVenda</Nome><Valor><![CDATA[");
+    ASSERT_NE(cdata, std::string::npos);
+    EXPECT_EQ(req.find("> <", cdata), std::string::npos);
+    EXPECT_NE(req.find("<Nome>codigoDeAtivacao</Nome><Valor>123456789</Valor>"), std::string::npos);
+
+    // The activation code is in the request only: neither in the log nor in the copies.
+    EXPECT_EQ(Ler(proc.base / "KITLOG.TXT").find("123456789"), std::string::npos);
+    EXPECT_NE(Ler(proc.base / "KITLOG.TXT").find("RespostaIntegrador:"), std::string::npos);
+    for (const auto& a : fs::recursive_directory_iterator(proc.base / "bkp"))
+        if (a.is_regular_file()) EXPECT_EQ(Ler(a.path()).find("123456789"), std::string::npos) << a.path();
+}
+
+TEST_F(IntegradorSat, RespostaDeOutraSessaoFicaNaPasta) {
+    IntegradorProcesso proc("outra", "outra");
+    Ligar(proc);
+    Relogio r;
+    r.dormeDeVerdadeMs = 5;
+    r.Ligar(integrador);
+    EXPECT_THROW(sat.ConsultarSAT(), EComandoIntegradorException);
+    EXPECT_FALSE(sat.AguardandoResposta());
+    proc.Parar();
+    const auto deixados = Arquivos(proc.saida);
+    ASSERT_EQ(deixados.size(), 1u);
+    EXPECT_NE(Ler(proc.saida / deixados[0]).find("<Valor>43</Valor>"), std::string::npos);
+}
+
+TEST_F(IntegradorSat, CodigoEEVoltaComoRespostaInteiraERespostaTardiaChega) {
+    {
+        IntegradorProcesso proc("ee", "EE");
+        Ligar(proc);
+        const std::string r = sat.ConsultarSAT();
+        EXPECT_NE(r.find("<Codigo>EE</Codigo>"), std::string::npos) << r;
+        EXPECT_EQ(sat.Resposta.codigoDeRetorno, 0);
+        EXPECT_TRUE(integrador.ErroResposta().empty());
+        sat.DesInicializar();
+    }
+    IntegradorProcesso proc("tarde", "atraso", 700);
+    Ligar(proc);
+    EXPECT_NE(sat.ConsultarSAT().find("|08000|"), std::string::npos);
+}
+
+TEST_F(IntegradorSat, MensagensVFPe) {
+    IntegradorProcesso proc("vfpe");
+    Ligar(proc);
+    auto* mfe = dynamic_cast<TKitSATMFe_integrador_XML*>(&sat.SAT());
+    ASSERT_NE(mfe, nullptr);
+    struct Caso {
+        const char* chave;
+        const char* total;
+    };
+    for (const Caso& c : {Caso{"CHAVE-REAL-DO-VALIDADOR", "10.50"}, Caso{kChaveAcessoValidadorTeste, "10,5"}}) {
+        TEnviarPagamento p;
+        p.ChaveAcessoValidador = c.chave;
+        p.ValorTotalVenda = 10.5;
+        p.CodigoMoeda = "BRL";
+        std::unique_ptr<TRespostaPagamento> r(mfe->EnviarPagamento(p));
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->IDPagamento, 42);
+        EXPECT_EQ(r->Mensagem, "Pagamento recebido");
+        const std::string doc = p.AsXMLString();
+        EXPECT_NE(doc.find("<Nome>ValorTotalVenda</Nome><Valor>" + std::string(c.total) + "</Valor>"), std::string::npos);
+        EXPECT_NE(doc.find("<Nome>IcmsBase</Nome><Valor>0.00</Valor>"), std::string::npos);
+        EXPECT_NE(doc.find("<Nome>Estabelecimento</Nome><Valor/>"), std::string::npos) << doc;
+        EXPECT_NE(doc.find("<Componente Nome=\"VFP-e\"><Metodo Nome=\"EnviarPagamento\"><Construtor><Parametros>"
+                           "<Parametro><Nome>chaveAcessoValidador</Nome>"),
+                  std::string::npos);
+    }
+    TStatusPagamento s;
+    s.ChaveAcessoValidador = "CHAVE-REAL-DO-VALIDADOR";
+    std::unique_ptr<TRespostaStatusPagamento> st(mfe->EnviarStatusPagamento(s));
+    EXPECT_FALSE(st->XML().empty());
+    proc.Parar();
+    const auto r = proc.Recebidos();
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0].first, "enviarpagamento-42.xml");
+    EXPECT_EQ(Ler(proc.base / "KITLOG.TXT").find("CHAVE-REAL-DO-VALIDADOR"), std::string::npos);
+}
+
+TEST(VFPe, RespostasLidas) {
+    TRespostaStatusPagamento s;
+    s.SetXML("texto simples");
+    EXPECT_EQ(s.Retorno, "texto simples");
+    s.SetXML("<Integrador><Identificador><valor>7</valor></Identificador><IntegradorResposta><Codigo>AP</Codigo>"
+             "</IntegradorResposta><Resposta><retorno>ok</retorno></Resposta></Integrador>");
+    EXPECT_EQ(s.Retorno, "ok");
+    EXPECT_EQ(s.IntegradorResposta.Identificador, 7);
+    EXPECT_EQ(s.IntegradorResposta.Codigo, "AP");
+    TRespostaVerificarStatusValidador v;
+    v.SetXML("<Integrador><ValorPagamento>10,5</ValorPagamento><Parcelas>3</Parcelas></Integrador>");
+    EXPECT_DOUBLE_EQ(v.ValorPagamento, 10.5);
+    EXPECT_EQ(v.Parcelas, 3);
+}
+
+}  // namespace
