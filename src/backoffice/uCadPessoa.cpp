@@ -257,7 +257,7 @@ void TfrmCadPessoa::paraTela()
     auto& p = dados_.qryPessoas;
     auto t = [&](const char* c) { return p.text(QString::fromLatin1(c)); };
     edtCodigo->setText(t("CODIGO"));
-    cbTipo->setCurrentIndex(t("TIPO") == juridica() ? 1 : 0);
+    cbTipo->setCurrentIndex(t("TIPO").isEmpty() ? -1 : t("TIPO") == juridica() ? 1 : 0);
     edtRazao->setText(t("RAZAO"));
     edtFantasia->setText(t("FANTASIA"));
     edtCNPJ->setText(t("CNPJ"));

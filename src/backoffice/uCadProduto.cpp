@@ -100,6 +100,14 @@ TFrmCadProduto::TFrmCadProduto(pdv::core::TDados& dados, QWidget* parent)
     qryProdutos.setParam(QStringLiteral("id"), -1);
     criarTela();
     ligarEventos();
+    connect(this, &QDialog::finished, this, [this] {
+        if (editando()) {
+            if (qryProdutos.inserting()) ExcluiGrade();
+            qryProdutos.cancel();
+        }
+        if (!salvou_) dados_.vCodProduto = 0;
+        dados_.habilita_menu = true;
+    });
 }
 
 TFrmCadProduto::~TFrmCadProduto()
@@ -801,14 +809,6 @@ void TFrmCadProduto::FormShow()
     paraTela();
     PageControl1->setCurrentIndex(0);
     edtDescricao->setFocus();
-    connect(this, &QDialog::finished, this, [this] {
-        if (editando()) {
-            if (qryProdutos.inserting()) ExcluiGrade();
-            qryProdutos.cancel();
-        }
-        if (!salvou_) dados_.vCodProduto = 0;
-        dados_.habilita_menu = true;
-    }, Qt::UniqueConnection);
 }
 
 void TFrmCadProduto::abrirSatelites()

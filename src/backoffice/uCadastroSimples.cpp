@@ -320,7 +320,7 @@ void TCadastroSimples::paraTela()
 {
     edtCodigo->setText(qry.text(QStringLiteral("CODIGO")));
     edtNome->setText(qry.text(QStringLiteral("DESCRICAO")));
-    chkAtivo->setChecked(qry.text(QStringLiteral("ATIVO")) == QLatin1String("S"));
+    chkAtivo->setChecked(cfg_.temAtivo && qry.text(QStringLiteral("ATIVO")) == QLatin1String("S"));
 }
 
 void TCadastroSimples::daTela()

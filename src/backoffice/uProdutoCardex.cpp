@@ -60,7 +60,7 @@ const std::vector<DefSecao>& secoes()
         {"Entrada XML", "Entrada por XML",
          "select c.ID COD_COMPRA, p.DESCRICAO VIRUAL_PRODUTO, c.DTENTRADA, c.FORNECEDOR, f.RAZAO FORNECEDOR_RAZAO, i.QTD, "
          "i.VL_UNITARIO, i.TOTAL, c.DTEMISSAO, c.NR_NOTA, c.EHFISCAL, "
-         "case c.STATUS when 'F' then 'Fechada' when 'A' then 'Aberta' when 'C' then 'Cancelada' else 'Desconhecido' end STATUS "
+         "cast(case c.STATUS when 'F' then 'Fechada' when 'A' then 'Aberta' when 'C' then 'Cancelada' else 'Desconhecido' end as varchar(20)) STATUS "
          "from COMPRA_ITENS i join COMPRA c on i.FK_COMPRA = c.ID left join PESSOA f on f.CODIGO = c.FORNECEDOR "
          "left join PRODUTO p on p.CODIGO = i.FK_PRODUTO where i.FK_PRODUTO = :p order by c.DTENTRADA, c.ID",
          {{"COD_COMPRA", "Compra"}, {"DTENTRADA", "Dt. Entrada"}, {"DTEMISSAO", "Dt.Emissão"}, {"NR_NOTA", "Nota Nº"},
@@ -86,9 +86,9 @@ const std::vector<DefSecao>& secoes()
          "QTD"},
         {"Saidas NF-e", "Saídas NFE",
          "select n.CODIGO, n.NUMERO, n.FKVENDA, n.DATA_EMISSAO, n.HORA_EMISSAO, c.RAZAO CLIENTE_RAZAO, d.QTD, d.PRECO, "
-         "d.TOTAL, case trim(n.SITUACAO) when '1' then 'Aberta' when '2' then 'Transmitida' when '3' then 'Cancelada' "
+         "d.TOTAL, cast(case trim(n.SITUACAO) when '1' then 'Aberta' when '2' then 'Transmitida' when '3' then 'Cancelada' "
          "when '4' then 'Duplicidade' when '5' then 'Inutilizada' when '6' then 'Denegada' when '7' then 'Contingência' "
-         "else '' end SITUACAO from NFE_DETALHE d join NFE_MASTER n on d.FKNFE = n.CODIGO "
+         "else '' end as varchar(20)) SITUACAO from NFE_DETALHE d join NFE_MASTER n on d.FKNFE = n.CODIGO "
          "left join PESSOA c on c.CODIGO = n.ID_CLIENTE where d.ID_PRODUTO = :p order by n.DATA_EMISSAO, n.CODIGO",
          {{"CODIGO", "NFe"}, {"NUMERO", "Número"}, {"FKVENDA", "Venda"}, {"DATA_EMISSAO", "Dt. Emissão"},
           {"HORA_EMISSAO", "Hrs. Emissão"}, {"CLIENTE_RAZAO", "Cliente"}, {"QTD", "Qtde", 3}, {"PRECO", "Valor", 2},
@@ -96,9 +96,9 @@ const std::vector<DefSecao>& secoes()
          docHtml, "QTD"},
         {"Saida NFC-e", "Emissão NFC-e",
          "select m.CODIGO, m.NUMERO, m.FK_VENDA, m.DATA_EMISSAO, m.HORA_EMISSAO, c.RAZAO CLIENTE_RAZAO, d.QTD, d.PRECO, "
-         "d.TOTAL, case m.SITUACAO when 'T' then 'Transmitida' when 'D' then 'Duplicidade' when 'I' then 'Inutilizada' "
+         "d.TOTAL, cast(case m.SITUACAO when 'T' then 'Transmitida' when 'D' then 'Duplicidade' when 'I' then 'Inutilizada' "
          "when 'G' then 'Gravada' when 'O' then 'Contingência' when 'C' then 'Cancelada' when 'X' then 'Denegada' "
-         "else '' end SITUACAO from NFCE_DETALHE d join NFCE_MASTER m on d.FKVENDA = m.CODIGO "
+         "else '' end as varchar(20)) SITUACAO from NFCE_DETALHE d join NFCE_MASTER m on d.FKVENDA = m.CODIGO "
          "left join PESSOA c on c.CODIGO = m.ID_CLIENTE where d.ID_PRODUTO = :p order by m.DATA_EMISSAO, m.CODIGO",
          {{"CODIGO", "NFCe"}, {"NUMERO", "Número"}, {"FK_VENDA", "Venda"}, {"DATA_EMISSAO", "Dt. Emissão"},
           {"HORA_EMISSAO", "Hrs. Emissão"}, {"QTD", "Qtde", 3}, {"PRECO", "Valor", 2}, {"TOTAL", "Total", 2},
