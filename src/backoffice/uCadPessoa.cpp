@@ -614,6 +614,8 @@ void TfrmCadPessoa::ExcluiTamanho(const QString& tamanho)
 
 void TfrmCadPessoa::keyPressEvent(QKeyEvent* e)
 {
+    // No register deletes rows through a grid shortcut.
+    if (e->key() == Qt::Key_Delete && (e->modifiers() & Qt::ControlModifier)) return;
     switch (e->key()) {
     case Qt::Key_F5: btnSalvarClick(); return;
     case Qt::Key_F6: btnCompras->click(); return;

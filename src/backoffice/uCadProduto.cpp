@@ -5,6 +5,7 @@
 #include "backoffice/uCadastroSimples.h"
 #include "backoffice/uEtiquetasFila.h"
 #include "backoffice/uProdutoCardex.h"
+#include "backoffice/uTabelaIcms.h"
 #include "backoffice/ugradeauto.h"
 #include "core/Udados.Precos.h"
 #include "core/Udados.h"
@@ -13,10 +14,15 @@
 #include "platform/db/Retentativa.h"
 #include "platform/db/Transaction.h"
 #include "platform/kit/KitQtTexto.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ui/GradeDataset.h"
 #include "platform/ui/Modal.h"
 
+#include <QBuffer>
 #include <QCheckBox>
+#include <QDesktopServices>
+#include <QImage>
+#include <QUrl>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
@@ -290,8 +296,16 @@ void TFrmCadProduto::criarTela()
     edtCSTICMS->setMaxLength(3);
     edtCFOP = edit("edtCFOP", QStringLiteral("CFOP"));
     edtCFOP->setMaxLength(4);
+    cbNCM = new QComboBox(this);
+    cbNCM->setObjectName(QStringLiteral("cbNCM"));
+    connect(cbNCM, &QComboBox::activated, this, [this] {
+        if (!editando() || !cbNCM->currentData().isValid()) return;
+        qryProdutos.setValue("NCM", cbNCM->currentData());
+        paraTela();
+    });
     auto* ncm = new QHBoxLayout;
     ncm->addWidget(edtNCM);
+    ncm->addWidget(cbNCM);
     ncm->addWidget(btnNCM);
     il->addRow(QStringLiteral("NCM"), ncm);
     il->addRow(QStringLiteral("CEST"), edtCEST);
@@ -388,6 +402,16 @@ void TFrmCadProduto::criarTela()
     btnGravar->setObjectName(QStringLiteral("btnGravar"));
     btnSair = new QPushButton(QStringLiteral("ESC | Sair"), this);
     btnSair->setObjectName(QStringLiteral("btnSair"));
+    btnImagem = new QPushButton(QStringLiteral("Imagem"), this);
+    btnImagem->setObjectName(QStringLiteral("btnImagem"));
+    btnLimparImagem = new QPushButton(QStringLiteral("Limpar Imagem"), this);
+    btnLimparImagem->setObjectName(QStringLiteral("btnLimparImagem"));
+    btnGoogleImagens = new QPushButton(QStringLiteral("Google Imagens"), this);
+    btnGoogleImagens->setObjectName(QStringLiteral("btnGoogleImagens"));
+    for (auto* b : {btnImagem, btnLimparImagem, btnGoogleImagens}) botoes->addWidget(b);
+    connect(btnImagem, &QPushButton::clicked, this, [this] { ImagemClick(); });
+    connect(btnLimparImagem, &QPushButton::clicked, this, [this] { btnLimparImagemClick(); });
+    connect(btnGoogleImagens, &QPushButton::clicked, this, [this] { btnGoogleImagensClick(); });
     botoes->addWidget(btnMovimentacao);
     botoes->addWidget(btnEtiquetas);
     botoes->addStretch();
@@ -451,6 +475,19 @@ void TFrmCadProduto::carregarListas()
     encher(cbGrupo, QStringLiteral("select CODIGO, DESCRICAO from GRUPO where EMPRESA = :e order by DESCRICAO"),
            {{QStringLiteral("e"), dados_.idEmpresa}});
     encher(cbMarca, QStringLiteral("select CODIGO, DESCRICAO from MARCA order by DESCRICAO"), {});
+    {
+        // The NCM list of the tax table, for choosing a code by its description.
+        const QSignalBlocker b(cbNCM);
+        cbNCM->clear();
+        pdv::db::Query q(dados_.Conexao, QStringLiteral("select CODIGO, DESCRICAO from IBPT where char_length(CODIGO) = 8 "
+                                                        "order by CODIGO"));
+        q.open();
+        cbNCM->addItem(QString(), QVariant());
+        for (; !q.eof(); q.next()) {
+            const QString c = q.text(QStringLiteral("CODIGO"));
+            cbNCM->addItem(c + QStringLiteral(" - ") + q.text(QStringLiteral("DESCRICAO")).left(80), c);
+        }
+    }
     encher(cbUnidade, QStringLiteral("select CODIGO, CODIGO || ' - ' || DESCRICAO as DESCRICAO from UNIDADE order by CODIGO"), {});
 }
 
@@ -474,6 +511,10 @@ void TFrmCadProduto::paraTela()
             if (i < 0 && !val.isNull()) i = cb->findData(val.toString());
             cb->setCurrentIndex(std::max(0, i));
         }
+    }
+    {
+        const QSignalBlocker b(cbNCM);
+        cbNCM->setCurrentIndex(std::max(0, cbNCM->findData(qryProdutos.text(QStringLiteral("NCM")))));
     }
     lblCodigo->setText(qryProdutos.text(QStringLiteral("CODIGO")));
     const QDate dt = qryProdutos.value(QStringLiteral("DT_CADASTRO")).toDate();
@@ -1027,6 +1068,56 @@ void TFrmCadProduto::btnGerarAutomaticoClick()
     paraTela();
 }
 
+std::function<void(const QString&)>& TFrmCadProduto::abrirEndereco()
+{
+    static std::function<void(const QString&)> f = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
+    return f;
+}
+
+void TFrmCadProduto::ImagemClick()
+{
+    if (!editando()) return;
+    const auto arq = pdv::ui::chooseFileToOpen(
+        QStringLiteral("Imagem do produto"),
+        QStringLiteral("All (*.gif *.png *.jpg *.jpeg *.bmp *.ico *.tif *.tiff);;GIF (*.gif);;PNG (*.png);;"
+                       "JPEG (*.jpg *.jpeg);;Bitmap (*.bmp);;Ícone (*.ico);;TIFF (*.tif *.tiff)"),
+        this);
+    if (!arq) return;
+    // Read by its content, whatever the extension says; kept as PNG, the one
+    // format the program reads back.
+    const QImage img(*arq);
+    if (img.isNull()) {
+        pdv::ui::showError(FromUtf8("Não foi possível ler a imagem %1.").arg(*arq), this);
+        return;
+    }
+    QByteArray png;
+    QBuffer b(&png);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "PNG");
+    qryProdutos.setValue("FOTO", png);
+}
+
+void TFrmCadProduto::btnLimparImagemClick()
+{
+    if (editando()) qryProdutos.setValue("FOTO", QVariant());
+}
+
+void TFrmCadProduto::btnGoogleImagensClick()
+{
+    const QString d = qryProdutos.text(QStringLiteral("DESCRICAO")).trimmed();
+    if (d.isEmpty()) {
+        pdv::ui::showMessage(FromUtf8("Digite a descrição do produto primeiro!\r\nCampo: Descrição"), pdv::ui::MsgKind::Warning,
+                             this);
+        edtDescricao->setFocus();
+        edtDescricao->selectAll();
+        return;
+    }
+    // The description is a query value: percent-encoded, so "&" or "#" in it
+    // cannot change the address.
+    abrirEndereco()(QStringLiteral("https://www.google.com/search?tbm=isch&q=") +
+                    QString::fromStdString(pdv::urlEncode(d.toStdString())));
+}
+
 void TFrmCadProduto::btnNCMClick()
 {
     pdv::ui::showMessage(FromUtf8("Consulta de NCM: função ainda não disponível neste terminal."), pdv::ui::MsgKind::Information,
@@ -1045,7 +1136,8 @@ void TFrmCadProduto::keyPressEvent(QKeyEvent* e)
     switch (e->key()) {
     case Qt::Key_F5: cxGravarClick(); return;
     case Qt::Key_F2:
-        if (cbGrupo->hasFocus()) btnGrupoClick();
+        if (edtCSTICMS->hasFocus()) TFrmTabela::Mostrar(this);
+        else if (cbGrupo->hasFocus()) btnGrupoClick();
         else if (cbMarca->hasFocus()) btnMarcaClick();
         else if (cbUnidade->hasFocus()) btnUnidadeClick();
         return;

@@ -62,12 +62,13 @@ public:
     QLineEdit *edtDescricao, *edtCodBarra, *edtCodBarraAtacado, *edtReferencia, *edtMedidas, *edtCor;
     QLineEdit *edtPrCusto, *edtCustoMedio, *edtMargem, *edtPrVenda, *DBEdit24, *edtQtdMin, *edtQtdAtual;
     QLineEdit *edtNCM, *edtCEST, *edtCSTICMS, *edtCFOP, *edtPrefixoBalanca, *edtGLP, *edtGNN, *edtGNI;
-    QComboBox *cbGrupo, *cbMarca, *cbUnidade, *cbTipo;
+    QComboBox *cbGrupo, *cbMarca, *cbUnidade, *cbTipo, *cbNCM;  // cbNCM: 8-digit codes of IBPT
     QCheckBox *DBCheckBox_GradeLote, *DBCheckBox_Composicao, *chkProdutoPesado, *chkCombustivel, *chkUsaTabPreco,
         *chkAtivo, *chkRemedio, *chkControlaEstoqueGrade;
     QLabel *Dtcadastro, *lblCodigo, *lblTotalCusto;
     QPushButton *btnGravar, *btnSair, *btnMovimentacao, *btnEtiquetas, *btnGrupo, *btnMarca, *btnUnidade,
-        *btnPrincipio, *btnFornecedor, *btnGerarAutomatico, *btnNCM, *btnGTIN;
+        *btnPrincipio, *btnFornecedor, *btnGerarAutomatico, *btnNCM, *btnGTIN, *btnImagem, *btnLimparImagem,
+        *btnGoogleImagens;
     QTabWidget* PageControl1;
     QTableView *gridComposicao, *gridGrade, *gridTabPreco;
 
@@ -99,6 +100,13 @@ public:
     void btnGerarAutomaticoClick();
     void btnNCMClick();
     void btnGTINClick();
+    // Pictures: from a file (any format the dialog offers, read by its
+    // content), cleared, and the web image search of the description.
+    void ImagemClick();
+    void btnLimparImagemClick();
+    void btnGoogleImagensClick();
+    // Opens an address in the system's browser (tests record it).
+    static std::function<void(const QString& url)>& abrirEndereco();
 
     // --- satellites -----------------------------------------------------
     void ExcluiGrade();

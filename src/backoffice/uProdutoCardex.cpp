@@ -276,6 +276,8 @@ void TFrmCardex::FormActivate() { dados_.vForm = this; }
 
 void TFrmCardex::keyPressEvent(QKeyEvent* e)
 {
+    // No register deletes rows through a grid shortcut.
+    if (e->key() == Qt::Key_Delete && (e->modifiers() & Qt::ControlModifier)) return;
     if (e->key() == Qt::Key_F5) {
         AbrirQuerys(iCodProd);
         return;

@@ -5,6 +5,7 @@
 #include "backoffice/uCadastroSimples.h"
 #include "backoffice/uEtiquetasFila.h"
 #include "backoffice/uProdutoCardex.h"
+#include "backoffice/uTabelaIcms.h"
 #include "backoffice/ugradeauto.h"
 #include "core/Udados.h"
 #include "platform/db/Query.h"
@@ -17,10 +18,12 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QStackedWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTest>
 
@@ -534,6 +537,64 @@ TEST_F(Cadastros, StockHistoryQueriesAndPage)
     c.AbrirQuerys(1);
     EXPECT_THROW(c.btnDanfeClick(), std::runtime_error);
     TFrmCardex::abrirArquivo() = antes;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Cadastros, IcmsReferenceIsKeptAndTheNcmListLoads)
+{
+    auto& a = TFrmTabela::Mostrar();
+    auto& b = TFrmTabela::Mostrar();
+    EXPECT_EQ(&a, &b);
+    EXPECT_TRUE(a.Memo1->toPlainText().contains(QString::fromUtf8("8 - Nacional, mercadoria ou bem com Conteúdo de Importação superior a 70%.")));
+    EXPECT_TRUE(a.Memo1->isReadOnly());
+    a.close();
+    delete &a;
+
+    sql("insert into IBPT (CODIGO, DESCRICAO) values ('22030000', 'CERVEJAS DE MALTE')");
+    sql("insert into IBPT (CODIGO, DESCRICAO) values ('2203', 'CAPITULO')");
+    produto(1, "CERVEJA", "5");
+    auto f = abrir(1);
+    EXPECT_EQ(f->cbNCM->count(), 2);  // the empty entry and the 8-digit code
+    f->cbNCM->setCurrentIndex(1);
+    emit f->cbNCM->activated(1);
+    EXPECT_EQ(f->qryProdutos.text("NCM"), "22030000");
+    // An adult-only code marks the product; saved with the F5 key.
+    modal->expectMessage("Gravado com Sucesso !");
+    QTest::keyClick(f.get(), Qt::Key_F5);
+    EXPECT_EQ(um("select REMEDIO || NCM from PRODUTO where CODIGO = 1").toString(), "S22030000");
+    EXPECT_EQ(dados->vCodProduto, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Cadastros, PicturesByContentAndImageSearchAddress)
+{
+    produto(1, "SABAO EM PO 1KG & AMACIANTE #2", "5");
+    auto f = abrir(1);
+    // A PNG saved with a .jpg name still loads; it is stored as PNG.
+    QImage img(4, 3, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    const QString arq = pdv::test::scratchDir() + "/foto.jpg";
+    ASSERT_TRUE(img.save(arq, "PNG"));
+    modal->expectFile(arq);
+    f->ImagemClick();
+    const QByteArray foto = f->qryProdutos.value("FOTO").toByteArray();
+    EXPECT_TRUE(foto.startsWith("\x89PNG"));
+    EXPECT_EQ(QImage::fromData(foto).size(), QSize(4, 3));
+    f->btnLimparImagemClick();
+    EXPECT_TRUE(f->qryProdutos.isNull("FOTO"));
+
+    QString url;
+    auto antes = TFrmCadProduto::abrirEndereco();
+    TFrmCadProduto::abrirEndereco() = [&](const QString& u) { url = u; };
+    f->btnGoogleImagensClick();
+    EXPECT_EQ(url, "https://www.google.com/search?tbm=isch&q=SABAO%20EM%20PO%201KG%20%26%20AMACIANTE%20%232");
+    TFrmCadProduto::abrirEndereco() = antes;
 }
 
 }  // namespace

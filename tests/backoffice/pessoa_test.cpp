@@ -7,6 +7,7 @@
 #include "core/uDMRotinas.h"
 #include "platform/net/ConsultaCep.h"
 #include "platform/ui/ModalTesting.h"
+#include "support/SefazStandIn.NFCe.h"
 #include "support/SefazStandIn.h"
 #include "support/TestDb.h"
 #include "support/WebStandIn.h"
@@ -85,9 +86,9 @@ TEST_F(Pessoas, SaveChecksOneRowEach)
         {"3 mesmo nome", {{"RAZAO", "MARIA JA CADASTRADA"}}, Caso::Pergunta, "Já existe pessoa cadastrada com este NOME!"},
         {"4 mesmo CPF sem máscara", {{"CNPJ", "52998224725"}}, Caso::Pergunta, "Já existe pessoa cadastrada com este CPF/CNPJ!"},
         {"5 sem tipo", {{"TIPO", ""}}, Caso::Erro, "Digite o Tipo de Pessoa!"},
-        {"6 CNPJ inválido", {{"TIPO", U("JURÍDICA")}, {"CNPJ", "11.222.333/0001-82"}}, Caso::Erro, "CNPJ"},
-        {"7 IE inválida", {{"TIPO", U("JURÍDICA")}, {"ISENTO", "0"}, {"IE", "123"}}, Caso::Erro, "I"},
-        {"8 CPF inválido", {{"CNPJ", "111.444.777-36"}}, Caso::Erro, "CPF"},
+        {"6 CNPJ inválido", {{"TIPO", U("JURÍDICA")}, {"CNPJ", "11.222.333/0001-82"}}, Caso::Erro, "CNPJ inválido: dígito verificador"},
+        {"7 IE inválida", {{"TIPO", U("JURÍDICA")}, {"ISENTO", "0"}, {"IE", "123"}}, Caso::Erro, "Inscrição Estadual inválida para SP"},
+        {"8 CPF inválido", {{"CNPJ", "111.444.777-36"}}, Caso::Erro, "CPF inválido: dígito verificador"},
         {"9 sem nome", {{"RAZAO", " "}}, Caso::Aviso, "Informe o Nome/ Razão Social"},
         {"10 sem cidade", {{"CODMUN", 999}}, Caso::Aviso, "Informe uma Cidade Valida"},
         {"11 sem endereço", {{"ENDERECO", ""}}, Caso::Aviso, "Informe o Endereço"},
@@ -212,6 +213,8 @@ TEST_F(Pessoas, SupplierFromCnpjRegistryAndCep)
 
     // An unknown CEP, and a service that is down: a message, nothing changed.
     auto g = nova({{"CEP", "99999999"}});
+    g->cep().config().host = QString::fromStdString(web.Host());
+    g->cep().config().http.caFile = pdv::test::WebStandIn::Ca();
     web.Responder("/ws/99999999/json/", {.corpo = R"({"erro": true})"});
     modal->expectMessage(U("Nenhum Endereço encontrado"));
     g->PesquisaCEP();
