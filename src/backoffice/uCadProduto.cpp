@@ -18,6 +18,9 @@
 #include "platform/ui/GradeDataset.h"
 #include "platform/ui/Modal.h"
 
+#include <QAbstractListModel>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -52,6 +55,44 @@ std::vector<EtiquetaFila>& cdsProduto()
 }
 
 namespace {
+
+// A lookup list (shown text, key as Qt::UserRole) filled in one step: a
+// combo box with thousands of NCM codes or groups opens without inserting
+// its rows one by one.
+class ListaChave : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+    void definir(QStringList textos, QVariantList chaves)
+    {
+        beginResetModel();
+        textos_ = std::move(textos);
+        chaves_ = std::move(chaves);
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : int(textos_.size()); }
+    QVariant data(const QModelIndex& i, int role) const override
+    {
+        if (!i.isValid() || i.row() >= textos_.size()) return {};
+        if (role == Qt::DisplayRole || role == Qt::EditRole) return textos_[i.row()];
+        if (role == Qt::UserRole) return chaves_[i.row()];
+        return {};
+    }
+
+private:
+    QStringList textos_;
+    QVariantList chaves_;
+};
+
+void encherLista(QComboBox* cb, QStringList textos, QVariantList chaves)
+{
+    auto* m = dynamic_cast<ListaChave*>(cb->model());
+    if (!m) {
+        m = new ListaChave(cb);
+        cb->setModel(m);
+    }
+    const QSignalBlocker b(cb);
+    m->definir(std::move(textos), std::move(chaves));
+}
 
 const QString S = QStringLiteral("S"), N = QStringLiteral("N");
 const QString kSemGtin = QStringLiteral("SEM GTIN");
@@ -330,6 +371,37 @@ void TFrmCadProduto::criarTela()
     lblTotalCusto = new QLabel(QStringLiteral("Total Custo: "), comp);
     lblTotalCusto->setObjectName(QStringLiteral("lblTotalCusto"));
     cl->addWidget(lblTotalCusto);
+    {
+        // A component by its code and quantity; the selected row removed.
+        auto* linha = new QHBoxLayout;
+        auto* cod = new QLineEdit(comp);
+        cod->setObjectName(QStringLiteral("edtComponente"));
+        cod->setPlaceholderText(FromUtf8("Cód."));
+        auto* qtd = new QLineEdit(QStringLiteral("1"), comp);
+        qtd->setObjectName(QStringLiteral("edtQtdComponente"));
+        auto* inc = new QPushButton(QStringLiteral("Incluir"), comp);
+        inc->setObjectName(QStringLiteral("btnIncluirComposicao"));
+        auto* exc = new QPushButton(QStringLiteral("Excluir"), comp);
+        exc->setObjectName(QStringLiteral("btnExcluirComposicao"));
+        for (QWidget* w : {static_cast<QWidget*>(cod), static_cast<QWidget*>(qtd), static_cast<QWidget*>(inc),
+                           static_cast<QWidget*>(exc)})
+            linha->addWidget(w);
+        cl->addLayout(linha);
+        connect(inc, &QPushButton::clicked, this, [this, cod, qtd] {
+            bool ok = false;
+            const int c = cod->text().trimmed().toInt(&ok);
+            const auto q = numero(qtd->text());
+            if (!ok || !q || *q <= Currency()) {
+                pdv::ui::showMessage(FromUtf8("Informe o código do produto e a quantidade."), pdv::ui::MsgKind::Warning, this);
+                return;
+            }
+            IncluiComposicao(c, *q);
+        });
+        connect(exc, &QPushButton::clicked, this, [this] {
+            const QModelIndex i = gridComposicao->currentIndex();
+            if (i.isValid() && pdv::ui::confirm(QStringLiteral("Tem certeza que Excluir Item ?"), this)) ExcluiComposicao(i.row());
+        });
+    }
     PageControl1->addTab(comp, FromUtf8("Composição"));
     // Grade | Lote
     auto* gr = new QWidget(PageControl1);
@@ -351,6 +423,38 @@ void TFrmCadProduto::criarTela()
     btnGerarAutomatico = new QPushButton(QStringLiteral("Gerar Automatico"), gr);
     btnGerarAutomatico->setObjectName(QStringLiteral("btnGerarAutomatico"));
     btnGerarAutomatico->setToolTip(QStringLiteral("Gera Grade e Produtos Automatico"));
+    {
+        auto* linha = new QHBoxLayout;
+        auto mk = [gr, linha](const char* nome, const char* dica) {
+            auto* e = new QLineEdit(gr);
+            e->setObjectName(QString::fromLatin1(nome));
+            e->setPlaceholderText(FromUtf8(dica));
+            linha->addWidget(e);
+            return e;
+        };
+        auto* desc = mk("edtGradeDescricao", "Descrição");
+        auto* cor = mk("edtGradeCor", "Cor / Tipo");
+        auto* tam = mk("edtGradeTamanho", "Tam/Lote/Tempo");
+        auto* qtd = mk("edtGradeQtd", "Quant.");
+        auto* preco = mk("edtGradePreco", "Preço");
+        auto* inc = new QPushButton(QStringLiteral("Incluir"), gr);
+        inc->setObjectName(QStringLiteral("btnIncluirGrade"));
+        auto* lote = new QPushButton(QStringLiteral("Gerar Lote Produto"), gr);
+        lote->setObjectName(QStringLiteral("btnGerarLote"));
+        linha->addWidget(inc);
+        linha->addWidget(lote);
+        gl->addLayout(linha);
+        connect(inc, &QPushButton::clicked, this, [=, this] {
+            const auto q = numero(qtd->text()), p = numero(preco->text());
+            if (!q || !p) {
+                pdv::ui::showMessage(FromUtf8("Quantidade ou preço inválido."), pdv::ui::MsgKind::Warning, this);
+                return;
+            }
+            IncluiGrade(desc->text().trimmed().toUpper(), cor->text().trimmed().toUpper(), tam->text().trimmed().toUpper(),
+                        *q, *p);
+        });
+        connect(lote, &QPushButton::clicked, this, [this] { GerarLoteProduto(); });
+    }
     gl->addWidget(btnGerarAutomatico);
     PageControl1->addTab(gr, QStringLiteral("Grade | Lote"));
     // Tab. Preço
@@ -365,6 +469,32 @@ void TFrmCadProduto::criarTela()
                                        this);
     gridTabPreco->setModel(gTab_);
     tl->addWidget(gridTabPreco);
+    {
+        auto* linha = new QHBoxLayout;
+        auto* tab = new QComboBox(tp);
+        tab->setObjectName(QStringLiteral("cbTabelaPreco"));
+        auto* valor = new QLineEdit(tp);
+        valor->setObjectName(QStringLiteral("edtValorTabela"));
+        valor->setPlaceholderText(QStringLiteral("Valor"));
+        auto* fator = new QLineEdit(tp);
+        fator->setObjectName(QStringLiteral("edtFatorTabela"));
+        fator->setPlaceholderText(QStringLiteral("Fator"));
+        auto* gravar = new QPushButton(QStringLiteral("Gravar"), tp);
+        gravar->setObjectName(QStringLiteral("btnGravarTabela"));
+        for (QWidget* w : {static_cast<QWidget*>(tab), static_cast<QWidget*>(valor), static_cast<QWidget*>(fator),
+                           static_cast<QWidget*>(gravar)})
+            linha->addWidget(w);
+        tl->addLayout(linha);
+        cbTabelaPreco_ = tab;
+        connect(gravar, &QPushButton::clicked, this, [=, this] {
+            const auto v = numero(valor->text()), f = numero(fator->text());
+            if (!v || !f) {
+                pdv::ui::showMessage(FromUtf8("Valor inválido."), pdv::ui::MsgKind::Warning, this);
+                return;
+            }
+            GravaTabPreco(tab->currentData().toInt(), *v, *f);
+        });
+    }
     PageControl1->addTab(tp, FromUtf8("Tab. Preço"));
     // Combustivel
     auto* cb = new QWidget(PageControl1);
@@ -464,30 +594,39 @@ void TFrmCadProduto::criarTela()
 void TFrmCadProduto::carregarListas()
 {
     auto encher = [this](QComboBox* cb, const QString& sql, const QVariantMap& p) {
-        const QSignalBlocker b(cb);
-        cb->clear();
-        cb->addItem(QString(), QVariant());
-        pdv::db::Query q(dados_.Conexao, sql);
-        q.setParams(p);
-        q.open();
-        for (; !q.eof(); q.next()) cb->addItem(q.text(QStringLiteral("DESCRICAO")), q.value(QStringLiteral("CODIGO")));
+        QStringList textos{QString()};
+        QVariantList chaves{QVariant()};
+        QSqlQuery q(dados_.Conexao.database());
+        q.setForwardOnly(true);
+        if (!q.prepare(sql)) throw pdv::db::DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
+        for (auto it = p.begin(); it != p.end(); ++it) q.bindValue(u':' + it.key(), it.value());
+        if (!q.exec()) throw pdv::db::DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
+        // Columns by position: CODIGO, DESCRICAO.
+        while (q.next()) {
+            chaves << q.value(0);
+            textos << q.value(1).toString();
+        }
+        encherLista(cb, std::move(textos), std::move(chaves));
     };
     encher(cbGrupo, QStringLiteral("select CODIGO, DESCRICAO from GRUPO where EMPRESA = :e order by DESCRICAO"),
            {{QStringLiteral("e"), dados_.idEmpresa}});
     encher(cbMarca, QStringLiteral("select CODIGO, DESCRICAO from MARCA order by DESCRICAO"), {});
     {
         // The NCM list of the tax table, for choosing a code by its description.
-        const QSignalBlocker b(cbNCM);
-        cbNCM->clear();
-        pdv::db::Query q(dados_.Conexao, QStringLiteral("select CODIGO, DESCRICAO from IBPT where char_length(CODIGO) = 8 "
-                                                        "order by CODIGO"));
-        q.open();
-        cbNCM->addItem(QString(), QVariant());
-        for (; !q.eof(); q.next()) {
-            const QString c = q.text(QStringLiteral("CODIGO"));
-            cbNCM->addItem(c + QStringLiteral(" - ") + q.text(QStringLiteral("DESCRICAO")).left(80), c);
+        QStringList textos{QString()};
+        QVariantList chaves{QVariant()};
+        QSqlQuery q(dados_.Conexao.database());
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("select CODIGO, DESCRICAO from IBPT where char_length(CODIGO) = 8 order by CODIGO")))
+            throw pdv::db::DbError(q.lastError().text(), q.lastError().nativeErrorCode(), {});
+        while (q.next()) {
+            const QString c = q.value(0).toString();
+            textos << c + QStringLiteral(" - ") + q.value(1).toString().left(80);
+            chaves << c;
         }
+        encherLista(cbNCM, std::move(textos), std::move(chaves));
     }
+    encher(cbTabelaPreco_, QStringLiteral("select CODIGO, DESCRICAO from TABELA_PRECO_PROD_MASTER order by CODIGO"), {});
     encher(cbUnidade, QStringLiteral("select CODIGO, CODIGO || ' - ' || DESCRICAO as DESCRICAO from UNIDADE order by CODIGO"), {});
 }
 
@@ -846,7 +985,8 @@ void TFrmCadProduto::FormShow()
     carregarListas();
     if (qryProdutos.currency(QStringLiteral("PR_VENDA")) > Currency() && !qryProdutos.inserting())
         rUltimoPreco = qryProdutos.currency(QStringLiteral("PR_VENDA"));
-    abrirSatelites();
+    // The satellites were opened with the product row (afterOpen).
+    AtualizaTotalCusto();
     paraTela();
     PageControl1->setCurrentIndex(0);
     edtDescricao->setFocus();

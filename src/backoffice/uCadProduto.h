@@ -165,6 +165,7 @@ private:
     QHash<QWidget*, Vinculo> vinculos_;
     QList<QWidget*> ordem_;
     pdv::ui::GradeDataset *gComp_ = nullptr, *gGrade_ = nullptr, *gTab_ = nullptr;
+    QComboBox* cbTabelaPreco_ = nullptr;
     Currency totalCusto_;
     bool fechando_ = false;
     bool salvou_ = false;

@@ -78,7 +78,9 @@ const std::vector<DefSecao>& secoes()
         {"Saidas PDV", "Vendas PDV",
          "select v.CODIGO, v.DATA_EMISSAO, c.RAZAO CLIENTE_RAZAO, d.QTD, d.VALOR_ITEM, d.TOTAL from VENDAS_DETALHE d "
          "join VENDAS_MASTER v on d.FKVENDA = v.CODIGO left join PESSOA c on c.CODIGO = v.ID_CLIENTE "
-         "where v.SITUACAO = 'F' and d.ID_PRODUTO = :p order by v.DATA_EMISSAO, v.CODIGO",
+         // In the order of the item keys (the order they were sold): no sort
+         // of a product's whole sales history on the server.
+         "where v.SITUACAO = 'F' and d.ID_PRODUTO = :p order by d.CODIGO",
          {{"CODIGO", "Venda"}, {"DATA_EMISSAO", "Dt. Emissão"}, {"CLIENTE_RAZAO", "Cliente"}, {"QTD", "Qtde", 3},
           {"VALOR_ITEM", "Valor", 2}, {"TOTAL", "Total", 2}},
          {{"CODIGO", "Código"}, {"DATA_EMISSAO", "Data Emissão"}, {"CLIENTE_RAZAO", "Cliente"}, {"QTD", "Qtd"},
@@ -122,19 +124,22 @@ const std::vector<DefSecao>& secoes()
 Currency soma(const pdv::db::Dataset& ds, const QString& campo)
 {
     Currency s;
-    for (int i = 0; i < ds.recordCount(); ++i) s += pdv::db::toCurrency(ds.valueAt(i, campo), 4);
+    const int c = ds.columnIndex(campo);
+    for (int i = 0; i < ds.recordCount(); ++i) s += pdv::db::toCurrency(ds.valueAt(i, c), 4);
     return s;
 }
 
 qint64 somaInteira(const pdv::db::Dataset& ds, const QString& campo, const QString& situacao = {}, bool contingencia = false)
 {
     qint64 n = 0;
+    const int c = ds.columnIndex(campo), sit = ds.columnIndex(QStringLiteral("SITUACAO"));
+    const QString cont = FromUtf8("Contingência");
     for (int i = 0; i < ds.recordCount(); ++i) {
         if (!situacao.isEmpty()) {
-            const QString s = ds.valueAt(i, QStringLiteral("SITUACAO")).toString();
-            if (!s.contains(situacao) && !(contingencia && s.contains(FromUtf8("Contingência")))) continue;
+            const QString s = ds.valueAt(i, sit).toString();
+            if (!s.contains(situacao) && !(contingencia && s.contains(cont))) continue;
         }
-        n += pdv::db::toCurrency(ds.valueAt(i, campo), 4).toUnits();
+        n += pdv::db::toCurrency(ds.valueAt(i, c), 4).toUnits();
     }
     return n;
 }
@@ -375,11 +380,13 @@ QString TFrmCardex::GerarRelatorioHTML()
         linha(cab + QStringLiteral("</tr></thead>"));
         linha(QStringLiteral("<tbody>"));
         QString tr;
+        std::vector<int> cols;
+        for (const Col& c : d.html) cols.push_back(ds.columnIndex(QString::fromLatin1(c.campo)));
         for (int r = 0; r < ds.recordCount(); ++r) {
             tr = QStringLiteral("<tr>");
-            for (const Col& c : d.html) {
+            for (int c : cols) {
                 tr += QStringLiteral("<td>");
-                tr += escapar(celula(ds.valueAt(r, QString::fromLatin1(c.campo))));
+                tr += escapar(celula(ds.valueAt(r, c)));
                 tr += QStringLiteral("</td>");
             }
             linha(tr + QStringLiteral("</tr>"));

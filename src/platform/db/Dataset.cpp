@@ -80,9 +80,22 @@ void Dataset::open()
 
 void Dataset::loadTableColumns()
 {
+    // The driver reads a table's columns from the system tables on every
+    // call, which costs more than a small SELECT itself. The program's
+    // structure changes only through the schema module, before the screens
+    // open their datasets, so the columns are kept per database and table;
+    // a table not found (no columns) is asked again next time.
+    static QHash<QString, QSet<QString>> cache;
+    const QSqlDatabase d = db_.database();
+    const QString chave = d.connectionName() + u'|' + d.databaseName() + u'|' + d.hostName() + u'|' + table_.toUpper();
+    if (const auto it = cache.constFind(chave); it != cache.constEnd()) {
+        tableColumns_ = *it;
+        return;
+    }
     tableColumns_.clear();
-    const QSqlRecord r = db_.database().record(table_);
+    const QSqlRecord r = d.record(table_);
     for (int i = 0; i < r.count(); ++i) tableColumns_.insert(r.fieldName(i).toUpper());
+    if (!tableColumns_.isEmpty()) cache.insert(chave, tableColumns_);
 }
 
 void Dataset::close()
