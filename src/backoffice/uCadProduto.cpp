@@ -358,7 +358,7 @@ void TFrmCadProduto::criarTela()
     auto* cl = new QVBoxLayout(comp);
     gridComposicao = new QTableView(comp);
     gridComposicao->setObjectName(QStringLiteral("gridComposicao"));
-    gComp_ = new pdv::ui::GradeDataset(qryComposicao,
+    gComp_ = new pdv::ui::GradeDataset(
                                         {{QStringLiteral("ID_PRODUTO"), FromUtf8("Cód.")},
                                          {QStringLiteral("DESC_PRODUTO"), FromUtf8("Descrição")},
                                          {QStringLiteral("QUANTIDADE"), QStringLiteral("Qtd"), 3},
@@ -409,7 +409,7 @@ void TFrmCadProduto::criarTela()
     gridGrade = new QTableView(gr);
     gridGrade->setObjectName(QStringLiteral("gridGrade"));
     gridGrade->setToolTip(QStringLiteral("Botao Direito Gera Lote, Duplo click alterar"));
-    gGrade_ = new pdv::ui::GradeDataset(qryGrade,
+    gGrade_ = new pdv::ui::GradeDataset(
                                          {{QStringLiteral("CODBARRAS"), QStringLiteral("Cod.Barras")},
                                           {QStringLiteral("DESCRICAO"), FromUtf8("Descrição")},
                                           {QStringLiteral("COR"), QStringLiteral("Cor / Tipo")},
@@ -462,7 +462,7 @@ void TFrmCadProduto::criarTela()
     auto* tl = new QVBoxLayout(tp);
     gridTabPreco = new QTableView(tp);
     gridTabPreco->setObjectName(QStringLiteral("gridTabPreco"));
-    gTab_ = new pdv::ui::GradeDataset(qryTabPreco,
+    gTab_ = new pdv::ui::GradeDataset(
                                        {{QStringLiteral("DESC_TABELA"), FromUtf8("Tabela Preço")},
                                         {QStringLiteral("VALOR"), QStringLiteral("Valor"), 2},
                                         {QStringLiteral("FATOR"), QStringLiteral("Fator"), 2}},
@@ -1004,7 +1004,11 @@ void TFrmCadProduto::abrirSatelites()
     qryReferencias.close();
     qryReferencias.setParam(QStringLiteral("ref"), ref.isEmpty() ? QStringLiteral("0") : ref);
     qryReferencias.open();
-    if (gComp_) gComp_->recarregar(), gGrade_->recarregar(), gTab_->recarregar();
+    if (gComp_) {
+        gComp_->definir(pdv::ui::CopiarLinhas(qryComposicao));
+        gGrade_->definir(pdv::ui::CopiarLinhas(qryGrade));
+        gTab_->definir(pdv::ui::CopiarLinhas(qryTabPreco));
+    }
     AtualizaTotalCusto();
 }
 
@@ -1300,9 +1304,11 @@ void TFrmCadProduto::ExcluiGrade()
 void TFrmCadProduto::AtualizaTotalCusto()
 {
     Currency soma;
-    if (qryComposicao.isOpen())
-        for (int i = 0; i < qryComposicao.recordCount(); ++i)
-            soma += pdv::db::toCurrency(qryComposicao.valueAt(i, QStringLiteral("CUSTO_PRODUTO")), 4);
+    if (gComp_) {
+        const auto& l = gComp_->linhas();
+        const int c = l.coluna(QStringLiteral("CUSTO_PRODUTO"));
+        for (int i = 0; i < l.size(); ++i) soma += pdv::db::toCurrency(l.valor(i, c), 4);
+    }
     totalCusto_ = soma;
     lblTotalCusto->setText(QStringLiteral("Total Custo: R$ ") + QString::fromStdString(soma.toBr(2)));
 }
@@ -1363,11 +1369,11 @@ void TFrmCadProduto::IncluiComposicao(int idProduto, Currency quantidade)
 
 void TFrmCadProduto::ExcluiComposicao(int linha)
 {
-    if (!qryComposicao.isOpen() || linha < 0 || linha >= qryComposicao.recordCount()) return;
+    if (!gComp_ || linha < 0 || linha >= gComp_->linhas().size()) return;
     try {
         pdv::db::Transaction tx(dados_.Conexao);
         dados_.Conexao.execute(QStringLiteral("delete from PRODUTO_COMPOSICAO where CODIGO = :k"),
-                               {{QStringLiteral("k"), qryComposicao.valueAt(linha, QStringLiteral("CODIGO"))}});
+                               {{QStringLiteral("k"), gComp_->linhas().valor(linha, QStringLiteral("CODIGO"))}});
         custoPelaComposicao(*this);
         tx.commit();
     } catch (const std::exception& e) {

@@ -91,13 +91,12 @@ void registrarListagens()
     });
 }
 
-QList<QVariantMap> linhasDe(const pdv::db::Dataset& ds)
+QList<QVariantMap> linhasDe(const pdv::ui::LinhasDataset& ls)
 {
     QList<QVariantMap> out;
-    const QStringList campos = ds.fieldNames();
-    for (int i = 0; i < ds.recordCount(); ++i) {
+    for (int i = 0; i < ls.size(); ++i) {
         QVariantMap m;
-        for (const QString& c : campos) m.insert(c, ds.valueAt(i, c));
+        for (int c = 0; c < ls.campos().size(); ++c) m.insert(ls.campos()[c], ls.valor(i, c));
         out << m;
     }
     return out;
@@ -150,7 +149,7 @@ TCadastroSimples::TCadastroSimples(pdv::core::TDados& dados, ConfigCadastroSimpl
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->verticalHeader()->hide();
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
-    grade_ = new pdv::ui::GradeDataset(qry, {{QStringLiteral("CODIGO"), QStringLiteral(">>") + cfg_.tituloCodigo},
+    grade_ = new pdv::ui::GradeDataset({{QStringLiteral("CODIGO"), QStringLiteral(">>") + cfg_.tituloCodigo},
                                              {QStringLiteral("DESCRICAO"), FromUtf8("Descrição")}},
                                        this);
     // Windows colours $F1ECE7 / $FAF8F5 are blue-green-red.
@@ -219,7 +218,7 @@ TCadastroSimples::TCadastroSimples(pdv::core::TDados& dados, ConfigCadastroSimpl
     connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { DBGrid1TitleClick(c); });
     connect(DBGrid1, &QTableView::doubleClicked, this, [this] { btnAlterarClick(); });
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& i) {
-        if (i.isValid() && qry.isOpen() && !qry.editingOrInserting()) qry.moveTo(i.row());
+        if (i.isValid()) pdv::ui::Posicionar(qry, i.row());
     });
     connect(btnNovo, &QPushButton::clicked, this, [this] { btnNovoClick(); });
     connect(btnAlterar, &QPushButton::clicked, this, [this] { btnAlterarClick(); });
@@ -299,7 +298,7 @@ void TCadastroSimples::edtLocChange()
     qry.setOrdem(QStringLiteral("order by %1%2").arg(idx == 0 ? QStringLiteral("codigo") : QStringLiteral("descricao"),
                                                      vOrdem.startsWith(u' ') ? vOrdem : u' ' + vOrdem));
     qry.open();
-    grade_->recarregar();
+    grade_->definir(pdv::ui::CopiarLinhas(qry));
     if (qry.recordCount() > 0) DBGrid1->selectRow(0);
 }
 
@@ -313,7 +312,7 @@ QString TCadastroSimples::tituloGrade(int coluna) const
 void TCadastroSimples::selecionar(int linha)
 {
     DBGrid1->selectRow(linha);
-    if (qry.isOpen() && !qry.editingOrInserting()) qry.moveTo(linha);
+    pdv::ui::Posicionar(qry, linha);
 }
 
 void TCadastroSimples::paraTela()
@@ -380,7 +379,7 @@ void TCadastroSimples::btnGravarClick()
     mostrarLista();
     edtLocChange();
     for (int i = 0; i < qry.recordCount(); ++i)
-        if (qry.valueAt(i, QStringLiteral("CODIGO")) == chave) selecionar(i);
+        if (grade_->linhas().valor(i, QStringLiteral("CODIGO")) == chave) selecionar(i);
 }
 
 void TCadastroSimples::btnCancelarClick()
@@ -392,7 +391,7 @@ void TCadastroSimples::btnCancelarClick()
 void TCadastroSimples::mostrarLista()
 {
     PageControl1->setCurrentIndex(0);
-    grade_->recarregar();
+    grade_->definir(pdv::ui::CopiarLinhas(qry));
     edtLoc->setFocus();
 }
 
@@ -405,8 +404,11 @@ void TCadastroSimples::btnImprimirClick()
     btnImprimir->setEnabled(false);
     try {
         pdv::report::Dados d;
-        d.conjuntos.insert(QStringLiteral("frxDBEmpresa"), linhasDe(dados_.qryEmpresa).mid(dados_.qryEmpresa.recNo(), 1));
-        d.conjuntos.insert(cfg_.conjunto, linhasDe(qry));
+        QVariantMap empresa;
+        if (dados_.qryEmpresa.isOpen())
+            for (const QString& c : dados_.qryEmpresa.fieldNames()) empresa.insert(c, dados_.qryEmpresa.value(c));
+        d.conjuntos.insert(QStringLiteral("frxDBEmpresa"), {empresa});
+        d.conjuntos.insert(cfg_.conjunto, linhasDe(grade_->linhas()));
         const QString arquivo = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Relatorio/") + cfg_.relatorio);
         pdv::report::Visualizar(pdv::report::CarregarModelo(arquivo, d).compor(), {});
     } catch (const std::exception& e) {

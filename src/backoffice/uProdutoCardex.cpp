@@ -121,25 +121,26 @@ const std::vector<DefSecao>& secoes()
     return s;
 }
 
-Currency soma(const pdv::db::Dataset& ds, const QString& campo)
+Currency soma(const pdv::ui::LinhasDataset& ds, const QString& campo)
 {
     Currency s;
-    const int c = ds.columnIndex(campo);
-    for (int i = 0; i < ds.recordCount(); ++i) s += pdv::db::toCurrency(ds.valueAt(i, c), 4);
+    const int c = ds.coluna(campo);
+    for (int i = 0; i < ds.size(); ++i) s += pdv::db::toCurrency(ds.valor(i, c), 4);
     return s;
 }
 
-qint64 somaInteira(const pdv::db::Dataset& ds, const QString& campo, const QString& situacao = {}, bool contingencia = false)
+qint64 somaInteira(const pdv::ui::LinhasDataset& ds, const QString& campo, const QString& situacao = {},
+                   bool contingencia = false)
 {
     qint64 n = 0;
-    const int c = ds.columnIndex(campo), sit = ds.columnIndex(QStringLiteral("SITUACAO"));
+    const int c = ds.coluna(campo), sit = ds.coluna(QStringLiteral("SITUACAO"));
     const QString cont = FromUtf8("Contingência");
-    for (int i = 0; i < ds.recordCount(); ++i) {
+    for (int i = 0; i < ds.size(); ++i) {
         if (!situacao.isEmpty()) {
-            const QString s = ds.valueAt(i, sit).toString();
+            const QString s = ds.valor(i, sit).toString();
             if (!s.contains(situacao) && !(contingencia && s.contains(cont))) continue;
         }
-        n += pdv::db::toCurrency(ds.valueAt(i, c), 4).toUnits();
+        n += pdv::db::toCurrency(ds.valor(i, c), 4).toUnits();
     }
     return n;
 }
@@ -202,10 +203,9 @@ TFrmCardex::TFrmCardex(pdv::core::TDados& dados, QWidget* parent)
     const auto& defs = secoes();
     for (int i = 0; i < kSecoes; ++i) {
         const DefSecao& d = defs[i];
-        qry[i] = new pdv::db::Dataset(dados.Conexao, QStringLiteral("ACERTA_ESTOQUE"), QString::fromUtf8(d.sql));
         std::vector<pdv::ui::ColunaGrade> cols;
         for (const Col& c : d.tela) cols.push_back({QString::fromLatin1(c.campo), FromUtf8(c.titulo), c.decimais});
-        grades_[i] = new pdv::ui::GradeDataset(*qry[i], cols, this);
+        grades_[i] = new pdv::ui::GradeDataset(cols, this);
         auto* pg = new QWidget(PageControl1);
         auto* l = new QVBoxLayout(pg);
         lblTitulo[i] = new QLabel(i == Perdas ? QStringLiteral("Perdas e Discartes") : FromUtf8(d.aba), pg);
@@ -266,11 +266,6 @@ TFrmCardex::TFrmCardex(pdv::core::TDados& dados, QWidget* parent)
     connect(btnSair, &QPushButton::clicked, this, [this] { reject(); });
 }
 
-TFrmCardex::~TFrmCardex()
-{
-    for (auto* q : qry) delete q;
-}
-
 void TFrmCardex::showEvent(QShowEvent* e)
 {
     Form::showEvent(e);
@@ -292,50 +287,49 @@ void TFrmCardex::keyPressEvent(QKeyEvent* e)
 
 void TFrmCardex::AbrirQuerys(int iCod)
 {
+    const auto& defs = secoes();
     for (int i = 0; i < kSecoes; ++i) {
-        qry[i]->close();
-        qry[i]->setParam(QStringLiteral("p"), iCod);
-        qry[i]->open();
-        grades_[i]->recarregar();
+        qry[i] = pdv::ui::LerConsulta(dados_.Conexao, QString::fromUtf8(defs[i].sql), {{QStringLiteral("p"), iCod}});
+        grades_[i]->definir(qry[i]);
     }
     totais = {};
     for (QLabel* l : {lblTotalCompras, lblVendas, lblNFe, lblNFCe, lblTotalGeral, lblPerdas}) l->setText(QStringLiteral("0,00"));
     const QString qtd = QStringLiteral("QTD");
-    if (!qry[Compras]->isEmpty()) {
-        totais.compras = soma(*qry[Compras], QStringLiteral("TOTAL"));
-        totais.qtdCompras = somaInteira(*qry[Compras], qtd);
+    if (!qry[Compras].isEmpty()) {
+        totais.compras = soma(qry[Compras], QStringLiteral("TOTAL"));
+        totais.qtdCompras = somaInteira(qry[Compras], qtd);
         lblTotalCompras->setText(br(totais.compras));
         lblTitulo[Compras]->setText(QStringLiteral("Compras [Qtd: %1]").arg(totais.qtdCompras));
     }
-    if (!qry[Vendas]->isEmpty()) {
-        totais.vendas = soma(*qry[Vendas], QStringLiteral("TOTAL"));
-        totais.qtdVendas = somaInteira(*qry[Vendas], qtd);
+    if (!qry[Vendas].isEmpty()) {
+        totais.vendas = soma(qry[Vendas], QStringLiteral("TOTAL"));
+        totais.qtdVendas = somaInteira(qry[Vendas], qtd);
         lblVendas->setText(br(totais.vendas));
         lblTitulo[Vendas]->setText(QStringLiteral("Vendas [Qtd: %1]").arg(totais.qtdVendas));
     }
-    if (!qry[NFe]->isEmpty()) {
-        totais.nfe = soma(*qry[NFe], QStringLiteral("TOTAL"));
-        totais.qtdNFe = somaInteira(*qry[NFe], qtd);
-        totais.transmitidasNFe = somaInteira(*qry[NFe], qtd, QStringLiteral("Transmitida"), true);
+    if (!qry[NFe].isEmpty()) {
+        totais.nfe = soma(qry[NFe], QStringLiteral("TOTAL"));
+        totais.qtdNFe = somaInteira(qry[NFe], qtd);
+        totais.transmitidasNFe = somaInteira(qry[NFe], qtd, QStringLiteral("Transmitida"), true);
         lblNFe->setText(br(totais.nfe));
         lblTitulo[NFe]->setText(QStringLiteral("NFe [Qtd: %1] [Transmitida: %2]").arg(totais.qtdNFe).arg(totais.transmitidasNFe));
     }
-    if (!qry[NFCe]->isEmpty()) {
-        totais.nfce = soma(*qry[NFCe], QStringLiteral("TOTAL"));
-        totais.qtdNFCe = somaInteira(*qry[NFCe], qtd);
-        totais.transmitidasNFCe = somaInteira(*qry[NFCe], qtd, QStringLiteral("Transmitida"));
+    if (!qry[NFCe].isEmpty()) {
+        totais.nfce = soma(qry[NFCe], QStringLiteral("TOTAL"));
+        totais.qtdNFCe = somaInteira(qry[NFCe], qtd);
+        totais.transmitidasNFCe = somaInteira(qry[NFCe], qtd, QStringLiteral("Transmitida"));
         lblNFCe->setText(br(totais.nfce));
         lblTitulo[NFCe]->setText(QStringLiteral("NFCe [Qtd: %1] [Transmitida: %2]").arg(totais.qtdNFCe).arg(totais.transmitidasNFCe));
     }
     lblTotalGeral->setText(br(totais.vendas + totais.nfe + totais.nfce));
-    if (!qry[EntradaManual]->isEmpty()) {
-        totais.estManual = somaInteira(*qry[EntradaManual], QStringLiteral("QTD_A"));
-        totais.contManual = somaInteira(*qry[EntradaManual], QStringLiteral("QTD_F"));
+    if (!qry[EntradaManual].isEmpty()) {
+        totais.estManual = somaInteira(qry[EntradaManual], QStringLiteral("QTD_A"));
+        totais.contManual = somaInteira(qry[EntradaManual], QStringLiteral("QTD_F"));
         lblTitulo[EntradaManual]->setText(
             QStringLiteral("Entrada Manual  [Est: %1] [Cont: %2]").arg(totais.estManual).arg(totais.contManual));
     }
-    if (!qry[Perdas]->isEmpty()) {
-        totais.perdas = soma(*qry[Perdas], QStringLiteral("QTD_A"));
+    if (!qry[Perdas].isEmpty()) {
+        totais.perdas = soma(qry[Perdas], QStringLiteral("QTD_A"));
         lblPerdas->setText(NumeroSimplesBr(totais.perdas));
     }
 }
@@ -371,7 +365,7 @@ QString TFrmCardex::GerarRelatorioHTML()
     const auto& defs = secoes();
     for (int s : ordem) {
         const DefSecao& d = defs[s];
-        const pdv::db::Dataset& ds = *qry[s];
+        const pdv::ui::LinhasDataset& ds = qry[s];
         linha(QStringLiteral("<div class=\"col\">"));
         linha(QStringLiteral("<h3>%1</h3>").arg(FromUtf8(d.tituloHtml)));
         linha(QStringLiteral("<table>"));
@@ -381,12 +375,12 @@ QString TFrmCardex::GerarRelatorioHTML()
         linha(QStringLiteral("<tbody>"));
         QString tr;
         std::vector<int> cols;
-        for (const Col& c : d.html) cols.push_back(ds.columnIndex(QString::fromLatin1(c.campo)));
-        for (int r = 0; r < ds.recordCount(); ++r) {
+        for (const Col& c : d.html) cols.push_back(ds.coluna(QString::fromLatin1(c.campo)));
+        for (int r = 0; r < ds.size(); ++r) {
             tr = QStringLiteral("<tr>");
             for (int c : cols) {
                 tr += QStringLiteral("<td>");
-                tr += escapar(celula(ds.valueAt(r, c)));
+                tr += escapar(celula(ds.valor(r, c)));
                 tr += QStringLiteral("</td>");
             }
             linha(tr + QStringLiteral("</tr>"));
@@ -415,10 +409,10 @@ QString TFrmCardex::GerarRelatorioHTML()
 
 void TFrmCardex::btnDanfeClick()
 {
-    auto& ds = *qry[Compras];
+    const auto& ds = qry[Compras];
     const int linha = grids_[Compras]->currentIndex().isValid() ? grids_[Compras]->currentIndex().row() : 0;
     if (ds.isEmpty()) return;
-    const QVariant compra = ds.valueAt(linha, QStringLiteral("COD_COMPRA"));
+    const QVariant compra = ds.valor(linha, QStringLiteral("COD_COMPRA"));
     const QString xml = dados_.Conexao
                             .scalar(QStringLiteral("select XML from COMPRA where EMPRESA = :e and ID = :id"),
                                     {{QStringLiteral("e"), dados_.idEmpresa}, {QStringLiteral("id"), compra}})

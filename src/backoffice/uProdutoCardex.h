@@ -5,7 +5,7 @@
 // ("relatorio.html" beside the executable) opened in the default browser.
 // It only reads.
 
-#include "platform/db/Dataset.h"
+#include "platform/ui/GradeDataset.h"
 #include "platform/money/currency.h"
 #include "platform/ui/Form.h"
 
@@ -21,16 +21,12 @@ class QTableView;
 namespace pdv::core {
 class TDados;
 }
-namespace pdv::ui {
-class GradeDataset;
-}
 
 namespace pdv::backoffice {
 
 class TFrmCardex : public pdv::ui::Form {
 public:
     explicit TFrmCardex(pdv::core::TDados& dados, QWidget* parent = nullptr);
-    ~TFrmCardex() override;
 
     int iCodProd = 0;
     QLabel* lblProduto;  // "barcode - description", set by the opener
@@ -38,7 +34,7 @@ public:
     // The seven histories, in the page's order: purchases, manual entries,
     // sales, NF-e, NFC-e, manual exits, losses.
     enum Secao { Compras, EntradaManual, Vendas, NFe, NFCe, SaidaManual, Perdas, kSecoes };
-    std::array<pdv::db::Dataset*, kSecoes> qry{};
+    std::array<pdv::ui::LinhasDataset, kSecoes> qry;
 
     QTabWidget* PageControl1;
     QLabel *lblTotalCompras, *lblVendas, *lblNFe, *lblNFCe, *lblTotalGeral, *lblPerdas;

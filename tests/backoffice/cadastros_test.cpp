@@ -505,16 +505,16 @@ TEST_F(Cadastros, StockHistoryQueriesAndPage)
     auto antes = TFrmCardex::abrirArquivo();
     TFrmCardex::abrirArquivo() = [&](const QString& a) { aberto = a; };
     c.AbrirQuerys(1);
-    EXPECT_EQ(c.qry[TFrmCardex::Vendas]->recordCount(), 1);  // the open sale is not listed
-    EXPECT_EQ(c.qry[TFrmCardex::EntradaManual]->recordCount(), 2);
-    EXPECT_EQ(c.qry[TFrmCardex::SaidaManual]->recordCount(), 2);  // no exit vanishes
-    EXPECT_EQ(c.qry[TFrmCardex::Perdas]->recordCount(), 2);
+    EXPECT_EQ(c.qry[TFrmCardex::Vendas].size(), 1);  // the open sale is not listed
+    EXPECT_EQ(c.qry[TFrmCardex::EntradaManual].size(), 2);
+    EXPECT_EQ(c.qry[TFrmCardex::SaidaManual].size(), 2);  // no exit vanishes
+    EXPECT_EQ(c.qry[TFrmCardex::Perdas].size(), 2);
     EXPECT_EQ(c.lblTitulo[TFrmCardex::NFe]->text(), "NFe [Qtd: 3] [Transmitida: 3]");
     EXPECT_EQ(c.lblTitulo[TFrmCardex::NFCe]->text(), "NFCe [Qtd: 1] [Transmitida: 0]");
     EXPECT_EQ(c.lblTotalGeral->text(), "120,00");
     EXPECT_EQ(c.lblTotalCompras->text(), "150,00");
     EXPECT_EQ(c.lblPerdas->text(), "6");
-    EXPECT_EQ(c.qry[TFrmCardex::Compras]->text("STATUS"), "Fechada");
+    EXPECT_EQ(c.qry[TFrmCardex::Compras].valor(0, "STATUS").toString(), "Fechada");
     const QString h = c.GerarRelatorioHTML();
     EXPECT_EQ(aberto, QDir(pdv::test::scratchDir()).filePath("relatorio.html"));
     EXPECT_TRUE(h.contains("DISTRIBUIDORA &lt;A&amp;B&gt;"));

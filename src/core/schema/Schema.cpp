@@ -1,6 +1,7 @@
 #include "core/schema/Schema.h"
 
 #include "core/LoginBanco.h"
+#include "platform/db/ColunasTabela.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
@@ -209,6 +210,10 @@ void aplicar(pdv::db::Connection& db) { aplicar(db, std::span<const Table>(table
 
 void aplicar(pdv::db::Connection& db, std::span<const Table> ts)
 {
+    // Datasets read the tables' columns again after any change of structure.
+    struct Esquecer {
+        ~Esquecer() { pdv::db::esquecerColunasDasTabelas(); }
+    } esquecer;
     // Reads and definitions share one transaction: on a database that needs
     // nothing, start-up pays for a single transaction.
     pdv::db::Transaction tx(db);

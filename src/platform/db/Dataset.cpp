@@ -1,5 +1,10 @@
 #include "platform/db/Dataset.h"
 
+#include "platform/db/ColunasTabela.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
@@ -78,6 +83,19 @@ void Dataset::open()
     fire(afterOpen);
 }
 
+namespace {
+QHash<QString, QSet<QString>>& colunasCache()
+{
+    static QHash<QString, QSet<QString>> c;
+    return c;
+}
+QMutex& colunasMutex()
+{
+    static QMutex m;
+    return m;
+}
+}  // namespace
+
 void Dataset::loadTableColumns()
 {
     // The driver reads a table's columns from the system tables on every
@@ -85,17 +103,27 @@ void Dataset::loadTableColumns()
     // structure changes only through the schema module, before the screens
     // open their datasets, so the columns are kept per database and table;
     // a table not found (no columns) is asked again next time.
-    static QHash<QString, QSet<QString>> cache;
     const QSqlDatabase d = db_.database();
     const QString chave = d.connectionName() + u'|' + d.databaseName() + u'|' + d.hostName() + u'|' + table_.toUpper();
-    if (const auto it = cache.constFind(chave); it != cache.constEnd()) {
-        tableColumns_ = *it;
-        return;
+    {
+        const QMutexLocker l(&colunasMutex());
+        if (const auto it = colunasCache().constFind(chave); it != colunasCache().constEnd()) {
+            tableColumns_ = *it;
+            return;
+        }
     }
     tableColumns_.clear();
     const QSqlRecord r = d.record(table_);
     for (int i = 0; i < r.count(); ++i) tableColumns_.insert(r.fieldName(i).toUpper());
-    if (!tableColumns_.isEmpty()) cache.insert(chave, tableColumns_);
+    if (tableColumns_.isEmpty()) return;
+    const QMutexLocker l(&colunasMutex());
+    colunasCache().insert(chave, tableColumns_);
+}
+
+void esquecerColunasDasTabelas()
+{
+    const QMutexLocker l(&colunasMutex());
+    colunasCache().clear();
 }
 
 void Dataset::close()
@@ -197,19 +225,6 @@ QVariant Dataset::value(const QString& field) const
     if (editingOrInserting() && !inCalc_) return buffer_.value(i);
     if (cur_ < 0 || cur_ >= int(rows_.size())) return {};
     return rows_[cur_][i];
-}
-
-QVariant Dataset::valueAt(int row, const QString& field) const
-{
-    const auto it = index_.constFind(field.toUpper());
-    if (it == index_.constEnd() || row < 0 || row >= int(rows_.size())) return {};
-    return rows_[row][*it];
-}
-
-void Dataset::moveTo(int row)
-{
-    checkBrowse("moveTo");
-    positionAt(row);
 }
 
 Currency Dataset::currency(const QString& field) const

@@ -83,19 +83,6 @@ public:
     bool hasField(const QString& field) const { return index_.contains(field.toUpper()); }
     QStringList fieldNames() const { return fields_; }
     QVariant value(const QString& field) const;
-    // A stored row's value without moving to it (grids); null outside the rows
-    // or for an unknown field.
-    QVariant valueAt(int row, const QString& field) const;
-    // The same by column number (columnIndex of the field; -1 when unknown),
-    // for loops over many rows.
-    int columnIndex(const QString& field) const { return index_.value(field.toUpper(), -1); }
-    QVariant valueAt(int row, int column) const
-    {
-        if (row < 0 || row >= int(rows_.size()) || column < 0 || column >= rows_[row].size()) return {};
-        return rows_[row][column];
-    }
-    // Moves to the row (clamped to the rows there are); browse state only.
-    void moveTo(int row);
     QString text(const QString& field) const { return value(field).toString(); }
     int asInt(const QString& field) const { return value(field).toInt(); }
     Currency currency(const QString& field) const;
