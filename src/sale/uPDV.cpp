@@ -1,5 +1,6 @@
 #include "sale/uPDV.h"
 
+#include "backoffice/uCadPessoa.h"
 #include "backoffice/uDMEstoque.h"
 #include "core/Udados.Valores.h"
 #include "core/Udados.h"
@@ -940,7 +941,26 @@ bool TFrmPDV::FormKeyDown(int key, Qt::KeyboardModifiers mods)
         }
         return true;
     case Qt::Key_L: if (mostrado(btnBuscaPreco)) naoDisponivel(btnBuscaPreco->text()); return true;
-    case Qt::Key_C: if (mostrado(btnClientes)) naoDisponivel(btnClientes->text()); return true;
+    case Qt::Key_C:
+        if (!mostrado(btnClientes)) return true;
+        if (dados_.FTIpoPDV == QLatin1String("DELIVERY")) {
+            naoDisponivel(btnClientes->text());
+            return true;
+        }
+        // The full people register on a new person; the person is stored
+        // when the register closes after its save.
+        try {
+            auto& pessoas = dados_.qryPessoas;
+            if (!pessoas.isOpen()) pessoas.open();
+            pdv::backoffice::TfrmCadPessoa cad(dados_, this);
+            pessoas.append();
+            pdv::ui::execModal(cad);
+            if (pessoas.editingOrInserting()) pessoas.cancel();
+        } catch (const std::exception& e) {
+            if (dados_.qryPessoas.editingOrInserting()) dados_.qryPessoas.cancel();
+            pdv::ui::showError(FromUtf8(e.what()), this);
+        }
+        return true;
     case Qt::Key_I: if (mostrado(btnReimprimir)) naoDisponivel(btnReimprimir->text()); return true;
     case Qt::Key_T: if (mostrado(btnTef)) naoDisponivel(btnTef->text()); return true;
     case Qt::Key_D: naoDisponivel(btnDesconto->text()); return true;

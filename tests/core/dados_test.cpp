@@ -144,6 +144,24 @@ TEST_F(DadosTest, StartUpAddsWhatTheDatabaseLacks)
     EXPECT_FALSE(d.checanfce(1));
 }
 
+// Datasets keep the columns of the tables they write; a structure brought up
+// to date while the program runs must not leave a new column unwritten.
+TEST_F(DadosTest, DatasetsWriteColumnsTheSchemaAdds)
+{
+    db.execute("alter table PRODUTO drop COR");
+    db.execute("insert into PRODUTO (CODIGO, DESCRICAO) values (1, 'ARROZ')");
+    pdv::db::Dataset ds(dados->Conexao, "PRODUTO", "select * from PRODUTO");
+    ds.open();
+    EXPECT_FALSE(ds.hasField("COR"));
+    ds.close();
+    core::schema::aplicar(dados->Conexao);
+    ds.open();
+    ds.edit();
+    ds.setValue("COR", "AZUL");
+    ds.post();
+    EXPECT_EQ(db.scalar("select COR from PRODUTO where CODIGO = 1").toString(), "AZUL");
+}
+
 TEST_F(DadosTest, PasswordMigrationIsIdempotent)
 {
     const QString already = core::Crypt("C", "JAFEITO");

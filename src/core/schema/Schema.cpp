@@ -1,6 +1,7 @@
 #include "core/schema/Schema.h"
 
 #include "core/LoginBanco.h"
+#include "platform/db/ColunasTabela.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
@@ -49,6 +50,7 @@ std::vector<Table> buildAll()
         tabelasPix(),        // PIX charges; extends EMPRESA and VENDAS_TERMINAIS
         tabelasReceber(),    // extends CRECEBER, CAIXA, PESSOA, EMPRESA
         tabelasSat(),        // extends VENDAS_TERMINAIS and VENDAS_PARAMETROS
+        tabelasCadastros(),  // back-office registers; extends PRODUTO, PESSOA, ...
     };
     // A subsystem may add columns and indexes to a table another one defines:
     // a later entry with the same name only extends the first.
@@ -59,10 +61,15 @@ std::vector<Table> buildAll()
                 all.push_back(t);
                 continue;
             }
-            for (const Column& c : t.columns)
-                if (std::none_of(same->columns.begin(), same->columns.end(),
-                                 [&](const Column& x) { return ident(x.name) == ident(c.name); }))
+            for (const Column& c : t.columns) {
+                auto have = std::find_if(same->columns.begin(), same->columns.end(),
+                                         [&](const Column& x) { return ident(x.name) == ident(c.name); });
+                if (have == same->columns.end())
                     same->columns.push_back(c);
+                else if (c.type.kind == Kind::Varchar && have->type.kind == Kind::Varchar &&
+                         c.type.length > have->type.length)
+                    have->type = c.type;  // a later subsystem needs it wider; never narrowed
+            }
             same->indexes.insert(same->indexes.end(), t.indexes.begin(), t.indexes.end());
             same->sequences.insert(same->sequences.end(), t.sequences.begin(), t.sequences.end());
         }
@@ -208,6 +215,10 @@ void aplicar(pdv::db::Connection& db) { aplicar(db, std::span<const Table>(table
 
 void aplicar(pdv::db::Connection& db, std::span<const Table> ts)
 {
+    // Datasets read the tables' columns again after any change of structure.
+    struct Esquecer {
+        ~Esquecer() { pdv::db::esquecerColunasDasTabelas(); }
+    } esquecer;
     // Reads and definitions share one transaction: on a database that needs
     // nothing, start-up pays for a single transaction.
     pdv::db::Transaction tx(db);

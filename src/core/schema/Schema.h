@@ -152,5 +152,6 @@ std::vector<Table> tabelasCaixa();       // till summary, cash in/out, receipts
 std::vector<Table> tabelasBalanca();     // the terminal's scale
 std::vector<Table> tabelasPix();         // PIX charges received, the company's PIX settings
 std::vector<Table> tabelasSat();         // SAT / MF-e device and CF-e settings
+std::vector<Table> tabelasCadastros();   // back-office registers
 
 }  // namespace pdv::core::schema

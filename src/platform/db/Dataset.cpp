@@ -1,5 +1,10 @@
 #include "platform/db/Dataset.h"
 
+#include "platform/db/ColunasTabela.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
@@ -78,11 +83,47 @@ void Dataset::open()
     fire(afterOpen);
 }
 
+namespace {
+QHash<QString, QSet<QString>>& colunasCache()
+{
+    static QHash<QString, QSet<QString>> c;
+    return c;
+}
+QMutex& colunasMutex()
+{
+    static QMutex m;
+    return m;
+}
+}  // namespace
+
 void Dataset::loadTableColumns()
 {
+    // The driver reads a table's columns from the system tables on every
+    // call, which costs more than a small SELECT itself. The program's
+    // structure changes only through the schema module, before the screens
+    // open their datasets, so the columns are kept per database and table;
+    // a table not found (no columns) is asked again next time.
+    const QSqlDatabase d = db_.database();
+    const QString chave = d.connectionName() + u'|' + d.databaseName() + u'|' + d.hostName() + u'|' + table_.toUpper();
+    {
+        const QMutexLocker l(&colunasMutex());
+        if (const auto it = colunasCache().constFind(chave); it != colunasCache().constEnd()) {
+            tableColumns_ = *it;
+            return;
+        }
+    }
     tableColumns_.clear();
-    const QSqlRecord r = db_.database().record(table_);
+    const QSqlRecord r = d.record(table_);
     for (int i = 0; i < r.count(); ++i) tableColumns_.insert(r.fieldName(i).toUpper());
+    if (tableColumns_.isEmpty()) return;
+    const QMutexLocker l(&colunasMutex());
+    colunasCache().insert(chave, tableColumns_);
+}
+
+void esquecerColunasDasTabelas()
+{
+    const QMutexLocker l(&colunasMutex());
+    colunasCache().clear();
 }
 
 void Dataset::close()

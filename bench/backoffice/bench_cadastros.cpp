@@ -1,0 +1,144 @@
+// The back-office registers on the embedded database, as an operator meets
+// them: a small register's search on 10,000 rows (keystroke to grid), the
+// product register opened on an existing product with a 10,000-row NCM list,
+// and a product's stock history with 100,000 sale rows (screen and HTML
+// page). Prints medians of several runs.
+#include "backoffice/uCadProduto.h"
+#include "backoffice/uCadastroSimples.h"
+#include "backoffice/uProdutoCardex.h"
+#include "core/Udados.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/Modal.h"
+#include "support/BancoBench.h"
+#include "support/BenchStats.h"
+#include "support/SemTela.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <vector>
+
+using pdv::bench::Mediana;
+
+namespace {
+
+class SemDialogos : public pdv::ui::ModalHandler {
+public:
+    pdv::ui::Answer message(pdv::ui::MsgKind, const QString&, const QString&, pdv::ui::Buttons, QWidget*) override
+    {
+        return pdv::ui::Answer::Ok;
+    }
+    std::optional<QString> input(const QString&, const QString&, const QString&, bool, QWidget*) override { return {}; }
+    int exec(QDialog&) override { return 0; }
+};
+
+// Bulk rows through one prepared statement in one transaction.
+void encher(pdv::core::TDados& d, const QString& sql, int n, const std::function<QVariantList(int)>& valores)
+{
+    pdv::db::Transaction tx(d.Conexao);
+    QSqlQuery q(d.Conexao.database());
+    q.prepare(sql);
+    for (int i = 1; i <= n; ++i) {
+        const QVariantList v = valores(i);
+        for (int k = 0; k < v.size(); ++k) q.bindValue(k, v[k]);
+        if (!q.exec()) throw std::runtime_error(("falha ao encher: " + sql).toStdString());
+    }
+    tx.commit();
+}
+
+double ms(QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    pdv::bench::PlataformaSemTela();
+    QApplication app(argc, argv);
+    setlocale(LC_NUMERIC, "C");
+    SemDialogos semDialogos;
+    pdv::ui::setModalHandler(&semDialogos);
+    QTemporaryDir pasta;
+    pdv::core::TDados dados;
+    pdv::bench::AbreBancoDeBench(dados, pasta.path());
+    dados.idEmpresa = 1;
+    dados.Conexao.execute(QStringLiteral("insert into EMPRESA (CODIGO, RAZAO, PESQUISA_POR_PARTE) values (1, 'LOJA', 'N')"));
+    dados.qryEmpresa.open();
+
+    std::printf("Preparando: 10.000 grupos, 10.000 NCM, 100.000 itens vendidos...\n");
+    encher(dados, QStringLiteral("insert into GRUPO (CODIGO, EMPRESA, DESCRICAO, ATIVO) values (?, 1, ?, 'S')"), 10000,
+           [](int i) { return QVariantList{i, QStringLiteral("GRUPO %1").arg(i, 5, 10, QLatin1Char('0'))}; });
+    encher(dados, QStringLiteral("insert into IBPT (CODIGO, DESCRICAO) values (?, ?)"), 10000, [](int i) {
+        return QVariantList{QStringLiteral("%1").arg(10000000 + i * 7), QStringLiteral("MERCADORIA DE TESTE NUMERO %1").arg(i)};
+    });
+    dados.Conexao.execute(QStringLiteral("insert into UNIDADE (CODIGO, DESCRICAO) values ('UN', 'UNIDADE')"));
+    dados.Conexao.execute(QStringLiteral("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, UNIDADE, GRUPO, PR_VENDA, CSTICMS, "
+                                         "NCM, ATIVO, GRADE) values (1, 1, 'ARROZ 5KG', 'UN', 1, 25.90, '000', '10000070', 'S', 'N')"));
+    encher(dados, QStringLiteral("insert into VENDAS_MASTER (CODIGO, SITUACAO, DATA_EMISSAO) values (?, 'F', '2026-04-01')"), 1000,
+           [](int i) { return QVariantList{i}; });
+    encher(dados, QStringLiteral("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, QTD, VALOR_ITEM, TOTAL) "
+                                 "values (?, ?, 1, 1, 25.90, 25.90)"),
+           100000, [](int i) { return QVariantList{i, 1 + i % 1000}; });
+
+    // 1. Small register: keystroke to grid.
+    {
+        pdv::backoffice::TfrmGrupo g(dados);
+        g.FormShow();
+        g.DBGrid1TitleClick(1);
+        std::vector<double> v;
+        const QStringList textos = {"G", "GR", "GRUPO 0", "GRUPO 05", "GRUPO 055", "", "GRUPO 1", "GRUPO 12"};
+        for (int r = 0; r < 5; ++r)
+            for (const QString& t : textos) {
+                QElapsedTimer c;
+                c.start();
+                g.edtLoc->setText(t);  // runs the search and fills the grid model
+                QApplication::processEvents();
+                v.push_back(ms(c));
+            }
+        std::printf("Cadastro pequeno, pesquisa em 10.000 linhas (tecla -> grade): mediana %.1f ms (limite 50 ms)\n",
+                    Mediana(v));
+    }
+    // 2. Product register opened on an existing product.
+    {
+        std::vector<double> v;
+        for (int r = 0; r < 9; ++r) {
+            QElapsedTimer c;
+            c.start();
+            pdv::backoffice::TFrmCadProduto f(dados);
+            f.qryProdutos.close();
+            f.qryProdutos.setParam(QStringLiteral("id"), 1);
+            f.qryProdutos.open();
+            f.qryProdutos.edit();
+            f.FormShow();
+            QApplication::processEvents();
+            v.push_back(ms(c));
+            f.qryProdutos.cancel();
+        }
+        std::printf("Cadastro de produto aberto num produto, lista de 10.000 NCM: mediana %.1f ms (limite 100 ms)\n", Mediana(v));
+    }
+    // 3. Stock history with 100,000 sale rows.
+    {
+        std::vector<double> tela, pagina;
+        for (int r = 0; r < 5; ++r) {
+            pdv::backoffice::TFrmCardex c(dados);
+            c.pastaRelatorio = pasta.path();
+            pdv::backoffice::TFrmCardex::abrirArquivo() = [](const QString&) {};
+            QElapsedTimer t;
+            t.start();
+            c.AbrirQuerys(1);
+            QApplication::processEvents();
+            tela.push_back(ms(t));
+            t.restart();
+            c.GerarRelatorioHTML();
+            pagina.push_back(ms(t));
+        }
+        std::printf("Histórico de movimentação, 100.000 vendas: tela mediana %.1f ms (limite 500 ms), "
+                    "página HTML mediana %.1f ms (limite 1000 ms)\n",
+                    Mediana(tela), Mediana(pagina));
+    }
+    pdv::ui::setModalHandler(nullptr);
+    return 0;
+}
