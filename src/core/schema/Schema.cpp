@@ -44,6 +44,7 @@ std::vector<Table> buildAll()
         tabelasNumeracao(),  // extends tables defined above
         tabelasServicos(),
         tabelasBalanca(),    // extends VENDAS_TERMINAIS
+        tabelasVendaDialogos(),
     };
     // A subsystem may add columns and indexes to a table another one defines:
     // a later entry with the same name only extends the first.
