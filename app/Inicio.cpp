@@ -12,6 +12,8 @@
 #include "core/Udados.Acesso.h"
 #include "core/uAcesso.h"
 #include "core/uAvisaCx.h"
+#include "backoffice/uCadPessoa.h"
+#include "backoffice/uProdutoCardex.h"
 #include "core/uDMRotinas.h"
 #include "core/uDadosWeb.h"
 #include "core/uEsmaecerFundo.h"
@@ -131,6 +133,14 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
         {QStringLiteral("TdmNFe"),
          [&](QObject* owner) {
              if (dados && dados->conectado()) pdv::closing::InstalaEmissaoNFCe(*dados, servicos.fechamento);
+             // The back-office registers reach the fiscal module through these.
+             pdv::backoffice::TfrmCadPessoa::consultaIE() = [](const QString& doc, const QString& uf) {
+                 return pdv::closing::dmNFe ? pdv::closing::dmNFe->ConsultaIE(doc, uf) : QString();
+             };
+             pdv::backoffice::TFrmCardex::imprimirNFe() = [](const QString& xml) {
+                 if (!pdv::closing::dmNFe) throw std::runtime_error("Módulo fiscal não iniciado.");
+                 pdv::closing::dmNFe->ImprimirNFe(xml, QStringLiteral("2"), QStringLiteral("NFe"), {}, {}, {});
+             };
              return new QObject(owner);
          }},
         {QStringLiteral("TDMEstoque"),

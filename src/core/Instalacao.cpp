@@ -73,6 +73,8 @@ Servicos lerServicos(const QString& path)
     ler("hostconsultacnpj", s.hostConsultaCNPJ);
     ler("sufixocontatozap", s.sufixoContatoZap);
     ler("programapesquisa", s.programaPesquisa);
+    ler("hostconsultacep", s.hostConsultaCep);
+    ler("chaveconsultacep", s.chaveConsultaCep);
     return s;
 }
 

@@ -40,8 +40,14 @@ void definirInstalacao(const Instalacao& settings);
 //   SufixoContatoZap = the messaging service's suffix of an individual chat
 //   ProgramaPesquisa = the companion search program, relative to the
 //                      executable's folder
+//   HostConsultaCep  = host (and port) of the postal-code (CEP) service
+//                      answering GET /ws/<8 digits>/json/ over https
+//   ChaveConsultaCep = the installation's access key of that service, when
+//                      it asks for one (empty: none is sent)
 struct Servicos {
     QString hostConsultaCNPJ = QStringLiteral("brasilapi.com.br");
+    QString hostConsultaCep = QStringLiteral("viacep.com.br");
+    QString chaveConsultaCep;
     QString sufixoContatoZap = QStringLiteral("@c.us");
     QString programaPesquisa = QStringLiteral("Pesquisa/pesquisa");
 };

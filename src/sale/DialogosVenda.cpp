@@ -257,33 +257,6 @@ int GravaComposicao(pdv::db::Connection& db, int itemCodigo, int produto, Curren
     return int(lista.size());
 }
 
-int ItemPorCodigoBarras(const std::vector<ItemVenda>& itens, const QString& barra)
-{
-    const ItemVenda* achado = nullptr;
-    for (const ItemVenda& i : itens)
-        if (i.codBarra == barra && !barra.isEmpty() && (!achado || i.item < achado->item)) achado = &i;
-    return achado ? achado->codigo : 0;
-}
-
-DescontoPercentual CalculaDescontoPercentual(Currency preco, const QString& percentual)
-{
-    const std::optional<Currency> p = lerNumero(percentual.trimmed());
-    if (!p) return {std::nullopt, QStringLiteral("Verifique o percentual")};
-    if (*p <= Currency(0)) return {};
-    if (*p > Currency(100)) return {std::nullopt, QStringLiteral("Verifique o percentual")};
-    return {preco.mul(*p).div(Currency(100)).rounded(2, Rounding::HalfAwayFromZero), {}};
-}
-
-PlanoFoto PlanoBuscaFoto(const QString& texto)
-{
-    QString t = texto.trimmed();
-    if (const int estrela = t.indexOf(u'*'); estrela >= 0) t = t.mid(estrela + 1).trimmed();
-    if (t.isEmpty() || t.size() > 19) return {};
-    if (pdv::core::EhNumero(t) && t.size() <= 8)
-        return {t.size() <= 3 ? PlanoFoto::Codigo : PlanoFoto::CodigoDepoisBarra, t};
-    return {PlanoFoto::Barra, t};
-}
-
 QByteArray FotoDoProduto(pdv::db::Connection& db, int empresa, const QString& texto, bool& achou)
 {
     achou = false;
@@ -306,6 +279,44 @@ QByteArray FotoDoProduto(pdv::db::Connection& db, int empresa, const QString& te
     QByteArray foto = filtra(true);
     if (!achou && plano.tipo == PlanoFoto::CodigoDepoisBarra) foto = filtra(false);
     return foto;
+}
+
+QVariantMap PadroesProdutoNovo(pdv::db::Connection& db, int empresa, int codigo)
+{
+    QVariantMap p{{QStringLiteral("CODIGO"), codigo},
+                  {QStringLiteral("EMPRESA"), empresa},
+                  {QStringLiteral("ATIVO"), QStringLiteral("S")},
+                  {QStringLiteral("EFISCAL"), QStringLiteral("S")},
+                  {QStringLiteral("NCM"), QStringLiteral("00000000")},
+                  {QStringLiteral("TIPO"), QStringLiteral("00-MERCADORIA PARA REVENDA")},
+                  {QStringLiteral("QTD_MIN"), 1},
+                  {QStringLiteral("APLICACAO"), QString()}};
+    for (const char* n : {"REMEDIO", "GRADE", "PRECO_VARIAVEL", "PAGA_COMISSAO", "SERVICO", "COMPOSICAO",
+                          "CONTROLA_ESTOQUE_GRADE", "COMBUSTIVEL", "USA_TAB_PRECO", "RESTAUTANTE"})
+        p.insert(QString::fromLatin1(n), QStringLiteral("N"));
+    for (const char* n : {"PR_CUSTO2", "PERC_CUSTO", "PR_VENDA", "PR_CUSTO", "ESTOQUE_INICIAL", "E_MEDIO", "MARGEM",
+                          "QTD_ATUAL", "QTD_ATACADO", "PR_CUSTO_ANTERIOR", "PR_VENDA_ANTERIOR", "PRECO_ATACADO", "COMISSAO",
+                          "DESCONTO", "MVA", "REDUCAO_BASE", "FCP", "ULT_COMPRA", "ULT_COMPRA_ANTERIOR"})
+        p.insert(QString::fromLatin1(n), 0);
+    Query q(db, QStringLiteral("select CFOP, ALIQ_ICMS, ALIQ_PIS, ALIQ_COF, ALIQ_IPI, CST_ICMS, CST_ENTRADA, CST_SAIDA, "
+                               "CST_IPI, CSOSN from EMPRESA where CODIGO = :e"));
+    q.setParam(QStringLiteral("e"), empresa);
+    q.open();
+    if (!q.eof()) {
+        const struct {
+            const char *produto, *empresa;
+            bool numero;
+        } deEmpresa[] = {{"CFOP", "CFOP", false},        {"ALIQ_ICM", "ALIQ_ICMS", true},  {"ALIQ_PIS", "ALIQ_PIS", true},
+                         {"ALIQ_COF", "ALIQ_COF", true}, {"ALIQ_IPI", "ALIQ_IPI", true},   {"CSTICMS", "CST_ICMS", false},
+                         {"CSTE", "CST_ENTRADA", false}, {"CSTS", "CST_SAIDA", false},     {"CSTIPI", "CST_IPI", false},
+                         {"CSOSN", "CSOSN", false}};
+        for (const auto& c : deEmpresa) {
+            const QString e = QString::fromLatin1(c.empresa);
+            p.insert(QString::fromLatin1(c.produto),
+                     c.numero ? pdv::db::fromCurrency(q.currency(e).rounded(2, Rounding::HalfAwayFromZero)) : QVariant(q.text(e)));
+        }
+    }
+    return p;
 }
 
 }  // namespace pdv::sale

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QString>
+#include <QVariantMap>
 #include <optional>
 #include <vector>
 
@@ -123,6 +124,10 @@ PlanoFoto PlanoBuscaFoto(const QString& texto);
 // `achou` tells whether a product was found. The column looked up comes
 // from the plan only.
 QByteArray FotoDoProduto(pdv::db::Connection& db, int empresa, const QString& texto, bool& achou);
+
+// The columns a product registered from the sale screen starts with: the
+// key given, the company's tax defaults, flags off and amounts at zero.
+QVariantMap PadroesProdutoNovo(pdv::db::Connection& db, int empresa, int codigo);
 
 // What the picture area shows.
 enum class ImagemMostrada { Produto, Fundo, Padrao, Vazia };

@@ -7,7 +7,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/kit/KitQtTexto.h"
 #include "platform/ui/Modal.h"
-#include "sale/ConsultaCepRapido.h"
+#include "platform/net/ConsultaCep.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -43,7 +43,7 @@ const char* const kUfs[] = {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO"
 
 }  // namespace
 
-TfrmCadPessoaRapido::TfrmCadPessoaRapido(pdv::core::TDados& dados, ConsultaCep* cep, QWidget* owner)
+TfrmCadPessoaRapido::TfrmCadPessoaRapido(pdv::core::TDados& dados, pdv::net::ConsultaCep* cep, QWidget* owner)
     : pdv::ui::Form(owner, QStringLiteral("frmCadPessoaRapido")), dados_(dados), cep_(cep)
 {
     setWindowTitle(QStringLiteral("Cadastro de Cliente"));
@@ -317,9 +317,13 @@ void TfrmCadPessoaRapido::btnCEPClick()
         pdv::ui::showMessage(QStringLiteral("Serviço de CEP não configurado."), pdv::ui::MsgKind::Warning, this);
         return;
     }
-    std::vector<EnderecoCep> achados;
+    std::vector<pdv::net::EnderecoCep> achados;
     try {
-        achados = cep_->BuscarPorCEP(DBEdit5->text());
+        achados = cep_->Buscar(DBEdit5->text());
+    } catch (const pdv::HttpError& e) {
+        // The client's message names no key nor address.
+        pdv::ui::showError(QStringLiteral("Erro ao consultar o CEP: ") + QString::fromUtf8(e.what()), this);
+        return;
     } catch (const std::exception& e) {
         pdv::ui::showError(QString::fromUtf8(e.what()), this);
         return;
@@ -329,17 +333,17 @@ void TfrmCadPessoaRapido::btnCEPClick()
         pdv::ui::showMessage(QStringLiteral("Nenhum Endereço encontrado"), pdv::ui::MsgKind::Information, this);
         return;
     }
-    const EnderecoCep& e = achados.front();
+    const pdv::net::EnderecoCep& e = achados.front();
     DBEdit3->setText((e.tipoLogradouro + u' ' + e.logradouro).trimmed().toUpper().left(50));
     DBEdit4->setText(e.bairro.toUpper().left(35));
     DBEdit9->setText(e.complemento.toUpper().left(50));
-    setProperty("municipio", e.cidade.toUpper());
+    setProperty("municipio", e.municipio.toUpper());
     DBComboBoxEh1->setCurrentIndex(DBComboBoxEh1->findText(e.uf.toUpper()));
     bool ok = false;
     int codmun = e.ibge.toInt(&ok);
     if (!ok) codmun = 0;
     try {
-        if (const int achado = pdv::core::BuscaCodigoIbge(dados_, e.cidade.toUpper(), e.uf.toUpper()); achado > 0)
+        if (const int achado = pdv::core::BuscaCodigoIbge(dados_, e.municipio.toUpper(), e.uf.toUpper()); achado > 0)
             codmun = achado;
     } catch (const std::exception&) {
     }

@@ -15,13 +15,15 @@ namespace pdv::core {
 class TDados;
 }
 
-namespace pdv::sale {
-
+namespace pdv::net {
 class ConsultaCep;
+}
+
+namespace pdv::sale {
 
 class TfrmCadPessoaRapido : public pdv::ui::Form {
 public:
-    TfrmCadPessoaRapido(pdv::core::TDados& dados, ConsultaCep* cep, QWidget* owner = nullptr);
+    TfrmCadPessoaRapido(pdv::core::TDados& dados, pdv::net::ConsultaCep* cep, QWidget* owner = nullptr);
 
     // The caller's opening: the client's row in edit, or a new one.
     void Abre(int codigo);
@@ -49,7 +51,7 @@ private:
     void carregaCidades();
     QVariantMap valores() const;
     pdv::core::TDados& dados_;
-    ConsultaCep* cep_;
+    pdv::net::ConsultaCep* cep_;
     Estado estado_ = Estado::Fechado;
     QVariantMap novos_;  // defaults of a new row not on the form
 };

@@ -1,5 +1,7 @@
 #include "sale/uPDV.h"
 
+#include "backoffice/uCadPessoa.h"
+#include "backoffice/uCadProduto.h"
 #include "backoffice/uDMEstoque.h"
 #include "core/Udados.Valores.h"
 #include "core/Udados.h"
@@ -28,6 +30,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QPixmap>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFontMetrics>
@@ -239,6 +242,7 @@ void TFrmPDV::montaTela()
         const QString texto = FromUtf8(b.texto);
         QObject::connect(pb, &QPushButton::clicked, this, [this, tecla, texto] {
             if (tecla) FormKeyDown(tecla, Qt::NoModifier);
+            else if (texto == QLatin1String("Cad. Produto")) SpeedButton8Click();
             else naoDisponivel(texto);
         });
         la->addWidget(pb);
@@ -430,6 +434,7 @@ void TFrmPDV::montaTela()
     QObject::connect(TimerInatividade, &QTimer::timeout, this, [this] { TimerInatividadeTimer(); });
 
     QObject::connect(EdtProdutoP, &QLineEdit::textEdited, this, [this](const QString& t) { EdtProdutoPChange(t); });
+    QObject::connect(DBGridP, &QTableWidget::cellDoubleClicked, this, [this] { DBGridPDblClick(); });
     QObject::connect(cxButton1, &QPushButton::clicked, this, [this] { close(); });
     QObject::connect(cxButton2, &QPushButton::clicked, this, [this] { showMinimized(); });
     setTabOrder(EdtProdutoP, edtQtdP);
@@ -988,7 +993,26 @@ bool TFrmPDV::FormKeyDown(int key, Qt::KeyboardModifiers mods)
     case Qt::Key_G: if (mostrado(btnGaveta)) actAbrirExecute(); return true;
     case Qt::Key_R: if (mostrado(btnReceber)) naoDisponivel(btnReceber->text()); return true;
     case Qt::Key_L: if (mostrado(btnBuscaPreco)) actBuscaExecute(); return true;
-    case Qt::Key_C: if (mostrado(btnClientes)) naoDisponivel(btnClientes->text()); return true;
+    case Qt::Key_C:
+        if (!mostrado(btnClientes)) return true;
+        if (dados_.FTIpoPDV == QLatin1String("DELIVERY")) {
+            naoDisponivel(btnClientes->text());
+            return true;
+        }
+        // The full people register on a new person; the person is stored
+        // when the register closes after its save.
+        try {
+            auto& pessoas = dados_.qryPessoas;
+            if (!pessoas.isOpen()) pessoas.open();
+            pdv::backoffice::TfrmCadPessoa cad(dados_, this);
+            pessoas.append();
+            pdv::ui::execModal(cad);
+            if (pessoas.editingOrInserting()) pessoas.cancel();
+        } catch (const std::exception& e) {
+            if (dados_.qryPessoas.editingOrInserting()) dados_.qryPessoas.cancel();
+            pdv::ui::showError(FromUtf8(e.what()), this);
+        }
+        return true;
     case Qt::Key_I: if (mostrado(btnReimprimir)) btnReimprimirClick(); return true;
     case Qt::Key_T: if (mostrado(btnTef)) naoDisponivel(btnTef->text()); return true;
     case Qt::Key_D: btnDescontoClick(); return true;
@@ -1644,6 +1668,58 @@ void TFrmPDV::MostraFotoProduto(bool esconde)
     }
     const QSize area = Image2->size().boundedTo(QSize(600, 600)).expandedTo(QSize(60, 60));
     Image2->setPixmap(pix.scaled(area, Qt::KeepAspectRatio, Qt::FastTransformation));
+}
+
+void TFrmPDV::SpeedButton8Click()
+{
+    try {
+        pdv::backoffice::TFrmCadProduto f(dados_, this);
+        f.qryProdutos.close();
+        f.qryProdutos.setParam(FromUtf8("id"), -1);
+        f.qryProdutos.open();
+        f.qryProdutos.append();
+        // The key is the register's to draw again when it saves; this one
+        // shows the operator the next free code.
+        const QVariantMap padroes =
+            PadroesProdutoNovo(dados_.Conexao, dados_.idEmpresa, dados_.Numerador(FromUtf8("PRODUTO"), FromUtf8("CODIGO")));
+        for (auto it = padroes.begin(); it != padroes.end(); ++it) f.qryProdutos.setValue(it.key(), it.value());
+        f.setProperty("Tag", 0);
+        f.DBEdit24->setReadOnly(false);
+        f.DBCheckBox_GradeLote->setEnabled(false);
+        f.DBCheckBox_Composicao->setEnabled(false);
+        f.Dtcadastro->hide();
+        pdv::ui::execModal(f);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    } catch (const std::exception& e) {
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+    }
+    PosicionaFoco();
+}
+
+void TFrmPDV::DBGridPDblClick()
+{
+    const int linha = DBGridP->currentRow();
+    if (linha < 0 || !DBGridP->item(linha, 0)) return;
+    const int codigo = DBGridP->item(linha, 0)->data(Qt::UserRole).toInt();
+    try {
+        const int produto =
+            dados_.Conexao.scalar(FromUtf8("select ID_PRODUTO from VENDAS_DETALHE where CODIGO = :c"), {{FromUtf8("c"), codigo}})
+                .toInt();
+        if (produto > 0) {
+            pdv::backoffice::TFrmCadProduto f(dados_, this);
+            f.qryProdutos.close();
+            f.qryProdutos.setParam(FromUtf8("id"), produto);
+            f.qryProdutos.open();
+            f.qryProdutos.edit();
+            pdv::ui::execModal(f);
+        }
+    } catch (const std::exception& e) {
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+    }
+    // Prices and stock typed in the register apply to the next entry.
+    lista_.clear();
+    atual_ = -1;
+    PosicionaFoco();
 }
 
 }  // namespace pdv::sale

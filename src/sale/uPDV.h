@@ -97,6 +97,10 @@ public:
     void btnDescontoClick();
     void btnReimprimirClick();
     void actAbrirExecute();
+    // "Cad. Produto": a new product in the back-office register; the item
+    // grid's double click: the register on the item's product.
+    void SpeedButton8Click();
+    void DBGridPDblClick();
     // Notice of an NFC-e issued for the open sale ("CANCELA VENDA" or
     // "EXCLUIR ITEM"), empty when none.
     QString VerificaNFCeEmitida(const QString& finalidade);

@@ -5,9 +5,10 @@
 
 #include "core/SWHDBLookupComboBox.h"
 #include "core/SenhaUsuario.h"
+#include "backoffice/uCadProduto.h"
 #include "core/uSupervisor.h"
 #include "platform/db/Query.h"
-#include "sale/ConsultaCepRapido.h"
+#include "platform/net/ConsultaCep.h"
 #include "sale/DialogosVenda.h"
 #include "sale/Venda.h"
 #include "sale/uCadPessoaRapido.h"
@@ -18,6 +19,7 @@
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -687,25 +689,29 @@ TEST_F(DialogosTest, PostalCodeAgainstTheLoopbackService)
 {
     db.execute("insert into CIDADE (CODIGO, NOME, UF) values (3304557, 'RIO DE JANEIRO', 'RJ')");
     pdv::test::WebStandIn web;
-    ConsultaCepHttp cep({.url = web.Url("/web_cep.php"), .chave = "chave-de-teste", .caFile = pdv::test::WebStandIn::Ca(),
-                         .timeoutMs = 1500});
-    const std::string um = R"({"resultado":"1","uf":"rj","cidade":"Rio de Janeiro","bairro":"Centro",)"
-                           R"("tipo_logradouro":"Avenida","logradouro":"Rio Branco","ibge":"99"})";
+    pdv::net::ConfigCep config;
+    config.host = QString::fromStdString(web.Host());
+    config.chave = "chave-de-teste";
+    config.http.caFile = pdv::test::WebStandIn::Ca();
+    config.http.connectTimeoutMs = 1500;
+    config.http.timeoutMs = 1500;
+    pdv::net::ConsultaCep cep(config);
+    const std::string um = R"({"cep":"20040-002","uf":"RJ","localidade":"Rio de Janeiro","bairro":"Centro",)"
+                           R"("logradouro":"Avenida Rio Branco","ibge":"99"})";
     const struct {
         const char* nome;
         pdv::test::RespostaWeb resposta;
         const char* mensagem;  // empty: filled
     } casos[] = {
         {"um endereço", {.corpo = um}, ""},
-        {"vários: o primeiro", {.corpo = "[" + um + R"(,{"cidade":"OUTRA","logradouro":"X"}])"}, ""},
-        {"nenhum", {.corpo = R"({"resultado":"0"})"}, "Nenhum Endereço encontrado"},
+        {"nenhum", {.corpo = R"({"erro": true})"}, "Nenhum Endereço encontrado"},
         {"erro do serviço", {.status = 500, .corpo = "falha"}, "Erro ao consultar o CEP"},
         {"resposta inválida", {.corpo = "<html>"}, "Resposta inválida do serviço de CEP."},
         {"silêncio além do tempo", {.corpo = um, .atrasoMs = 3000}, "Erro ao consultar o CEP"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        web.Responder("/web_cep.php", c.resposta);
+        web.Responder("/ws/20040002/json/", c.resposta);
         TfrmCadPessoaRapido f(*dados, &cep);
         f.Insere();
         f.DBEdit4->setText("ANTES");
@@ -721,4 +727,55 @@ TEST_F(DialogosTest, PostalCodeAgainstTheLoopbackService)
         EXPECT_EQ(f.DBComboBoxEh1->currentText(), "RJ");
         EXPECT_EQ(f.DBEdit6->text(), "3304557");  // the city's own code, by name and state
     }
+}
+
+TEST_F(DialogosTest, QuickProductGetsTheCompanyDefaults)
+{
+    abreCaixaDireto();
+    empresa("CFOP = '5102', ALIQ_ICMS = 18, ALIQ_PIS = 1.65, ALIQ_COF = 7.6, ALIQ_IPI = 0, CST_ICMS = '000', "
+            "CST_ENTRADA = '50', CST_SAIDA = '01', CST_IPI = '53', CSOSN = '102'");
+    auto t = tela();
+    modal->expectForm(
+        [](QDialog& d) {
+            auto& f = static_cast<pdv::backoffice::TFrmCadProduto&>(d);
+            EXPECT_FALSE(f.DBCheckBox_GradeLote->isEnabled());
+            EXPECT_FALSE(f.DBCheckBox_Composicao->isEnabled());
+            EXPECT_FALSE(f.DBEdit24->isReadOnly());
+            f.qryProdutos.setValue("DESCRICAO", "BISCOITO");
+            f.qryProdutos.setValue("GRUPO", 0);
+            f.qryProdutos.setValue("UNIDADE", "UN");
+            f.qryProdutos.setValue("PR_VENDA", V("4.90"));
+            f.cxGravarClick();
+        },
+        "FrmCadProduto");
+    modal->expectMessage("Gravado com Sucesso");
+    t->SpeedButton8Click();
+    pdv::db::Query q(db, "select * from PRODUTO where DESCRICAO = 'BISCOITO'");
+    q.open();
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q.asInt("CODIGO"), 6);  // the next free code
+    EXPECT_EQ(q.asInt("EMPRESA"), 1);
+    EXPECT_EQ(q.text("ATIVO"), "S");
+    EXPECT_EQ(q.text("GRADE"), "N");
+    EXPECT_EQ(q.text("COMPOSICAO"), "N");
+    EXPECT_EQ(q.text("NCM"), "00000000");
+    EXPECT_EQ(q.text("CFOP"), "5102");
+    EXPECT_EQ(q.currency("ALIQ_ICM"), V("18"));
+    EXPECT_EQ(q.currency("ALIQ_PIS"), V("1.65"));
+    EXPECT_EQ(q.text("CSTICMS"), "000");
+    EXPECT_EQ(q.text("CSTE"), "50");
+    EXPECT_EQ(q.text("CSTS"), "01");
+    EXPECT_EQ(q.text("CSOSN"), "102");
+    // Sold at once by its code.
+    digita(*t, "6");
+    EXPECT_EQ(itens(), 1);
+    // A double click on an empty item grid opens nothing; on an item, the
+    // register on its product.
+    modal->expectForm(
+        [](QDialog& d) {
+            EXPECT_EQ(static_cast<pdv::backoffice::TFrmCadProduto&>(d).qryProdutos.asInt("CODIGO"), 6);
+        },
+        "FrmCadProduto");
+    t->DBGridP->setCurrentCell(0, 0);
+    t->DBGridPDblClick();
 }

@@ -44,6 +44,7 @@ std::vector<Table> buildAll()
         tabelasNumeracao(),  // extends tables defined above
         tabelasServicos(),
         tabelasBalanca(),    // extends VENDAS_TERMINAIS
+        tabelasCadastros(),  // back-office registers; extends PRODUTO, PESSOA, ...
         tabelasVendaDialogos(),
     };
     // A subsystem may add columns and indexes to a table another one defines:
@@ -55,10 +56,15 @@ std::vector<Table> buildAll()
                 all.push_back(t);
                 continue;
             }
-            for (const Column& c : t.columns)
-                if (std::none_of(same->columns.begin(), same->columns.end(),
-                                 [&](const Column& x) { return ident(x.name) == ident(c.name); }))
+            for (const Column& c : t.columns) {
+                auto have = std::find_if(same->columns.begin(), same->columns.end(),
+                                         [&](const Column& x) { return ident(x.name) == ident(c.name); });
+                if (have == same->columns.end())
                     same->columns.push_back(c);
+                else if (c.type.kind == Kind::Varchar && have->type.kind == Kind::Varchar &&
+                         c.type.length > have->type.length)
+                    have->type = c.type;  // a later subsystem needs it wider; never narrowed
+            }
             same->indexes.insert(same->indexes.end(), t.indexes.begin(), t.indexes.end());
             same->sequences.insert(same->sequences.end(), t.sequences.begin(), t.sequences.end());
         }

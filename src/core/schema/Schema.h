@@ -150,6 +150,7 @@ std::vector<Table> tabelasNumeracao();   // keys drawn from sequences
 std::vector<Table> tabelasServicos();    // message queue, stored answers, price history
 std::vector<Table> tabelasCaixa();       // till summary, cash in/out, receipts
 std::vector<Table> tabelasBalanca();     // the terminal's scale
+std::vector<Table> tabelasCadastros();   // back-office registers
 std::vector<Table> tabelasVendaDialogos(); // the sale screen's dialogs
 
 }  // namespace pdv::core::schema

@@ -186,6 +186,19 @@ QVariant Dataset::value(const QString& field) const
     return rows_[cur_][i];
 }
 
+QVariant Dataset::valueAt(int row, const QString& field) const
+{
+    const auto it = index_.constFind(field.toUpper());
+    if (it == index_.constEnd() || row < 0 || row >= int(rows_.size())) return {};
+    return rows_[row][*it];
+}
+
+void Dataset::moveTo(int row)
+{
+    checkBrowse("moveTo");
+    positionAt(row);
+}
+
 Currency Dataset::currency(const QString& field) const
 {
     return toCurrency(value(field), scale_.value(field.toUpper(), 4));

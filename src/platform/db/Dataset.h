@@ -83,6 +83,11 @@ public:
     bool hasField(const QString& field) const { return index_.contains(field.toUpper()); }
     QStringList fieldNames() const { return fields_; }
     QVariant value(const QString& field) const;
+    // A stored row's value without moving to it (grids); null outside the rows
+    // or for an unknown field.
+    QVariant valueAt(int row, const QString& field) const;
+    // Moves to the row (clamped to the rows there are); browse state only.
+    void moveTo(int row);
     QString text(const QString& field) const { return value(field).toString(); }
     int asInt(const QString& field) const { return value(field).toInt(); }
     Currency currency(const QString& field) const;

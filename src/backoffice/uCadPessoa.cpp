@@ -1,0 +1,632 @@
+#include "backoffice/uCadPessoa.h"
+
+#include "core/Instalacao.h"
+#include "core/Udados.Consultas.h"
+#include "core/Udados.h"
+#include "core/uAvisaCx.h"
+#include "core/uDMRotinas.h"
+#include "core/uSupervisor.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "platform/kit/KitQtTexto.h"
+#include "platform/kit/KitStr.h"
+#include "platform/net/ConsultaCep.h"
+#include "platform/ui/Modal.h"
+#include "platform/validators/KitValidador.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+namespace pdv::backoffice {
+
+using pdv::FromUtf8;
+
+namespace {
+const QString S = QStringLiteral("S"), N = QStringLiteral("N");
+QString fisica() { return FromUtf8("FÍSICA"); }
+QString juridica() { return FromUtf8("JURÍDICA"); }
+QString digitos(const QString& s) { return QString::fromStdString(pdv::OnlyNumber(s.toStdString())); }
+bool temDigito(const QString& s) { return !digitos(s).isEmpty(); }
+
+struct ErroCadastro : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+}  // namespace
+
+std::function<QString(const QString&, const QString&)>& TfrmCadPessoa::consultaIE()
+{
+    static std::function<QString(const QString&, const QString&)> f;
+    return f;
+}
+
+std::function<void(int)>& TfrmCadPessoa::abrirCompras()
+{
+    static std::function<void(int)> f;
+    return f;
+}
+
+QString TfrmCadPessoa::FormataDocumento(const QString& tipo, const QString& documento)
+{
+    if (documento.size() < 11) return documento;
+    if (tipo == juridica()) {
+        QString d = documento;
+        d.remove(u'.').remove(u'-').remove(u'/');
+        if (documento.size() != 14) return documento;
+        return d.left(2) + u'.' + d.mid(2, 3) + u'.' + d.mid(5, 3) + u'/' + d.mid(8, 4) + u'-' + d.mid(12, 2);
+    }
+    if (documento.size() != 11) return documento;
+    return documento.left(3) + u'.' + documento.mid(3, 3) + u'.' + documento.mid(6, 3) + u'-' + documento.mid(9, 2);
+}
+
+TfrmCadPessoa::TfrmCadPessoa(pdv::core::TDados& dados, QWidget* parent)
+    : Form(parent, QStringLiteral("frmCadPessoa")), dados_(dados)
+{
+    setWindowTitle(QStringLiteral("Sistema ERP - Cadastro de Pessoas"));
+    setEnterAsTab(true);
+    resize(900, 560);
+    rotinas = pdv::core::DMRotinas;
+    pdv::net::ConfigCep cfg;
+    cfg.host = pdv::core::servicos().hostConsultaCep;
+    cfg.chave = pdv::core::servicos().chaveConsultaCep;
+    cep_ = std::make_unique<pdv::net::ConsultaCep>(cfg);
+
+    auto* root = new QVBoxLayout(this);
+    auto* g = new QGridLayout;
+    auto ed = [this](const char* nome, int max) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(nome));
+        if (max > 0) e->setMaxLength(max);
+        connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
+            const QString up = t.toUpper();
+            if (up == t) return;
+            const int pos = e->cursorPosition();
+            e->setText(up);
+            e->setCursorPosition(pos);
+        });
+        return e;
+    };
+    auto combo = [this](const char* nome, const QStringList& itens) {
+        auto* c = new QComboBox(this);
+        c->setObjectName(QString::fromLatin1(nome));
+        c->addItems(itens);
+        return c;
+    };
+    auto rot = [this](const char* t) { return new QLabel(FromUtf8(t), this); };
+    edtCodigo = ed("edtCodigo", 0);
+    edtCodigo->setReadOnly(true);
+    cbTipo = combo("cbTipo", {fisica(), juridica()});
+    edtRazao = ed("edtRazao", 60);
+    edtFantasia = ed("edtFantasia", 50);
+    edtCNPJ = ed("edtCNPJ", 18);
+    edtIE = ed("edtIE", 20);
+    cbIsento = combo("cbIsento", {QStringLiteral("CONTRIBUINTE"), QStringLiteral("ISENTO "), FromUtf8("NÃO CONTRIBUINTE")});
+    cbRegime = combo("cbRegime", {QString(), QStringLiteral("SIMPLES"), QStringLiteral("NORMAL")});
+    edtEndereco = ed("edtEndereco", 50);
+    edtNumero = ed("edtNumero", 10);
+    edtComplemento = ed("edtComplemento", 50);
+    edtBairro = ed("edtBairro", 35);
+    edtCEP = ed("edtCEP", 8);
+    cbCidade = new QComboBox(this);
+    cbCidade->setObjectName(QStringLiteral("cbCidade"));
+    cbUF = combo("cbUF", {QString(), "AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
+                          "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"});
+    edtFone1 = ed("edtFone1", 14);
+    edtFone2 = ed("edtFone2", 14);
+    edtCelular1 = ed("edtCelular1", 14);
+    edtCelular2 = ed("edtCelular2", 14);
+    edtWhatsapp = ed("edtWhatsapp", 14);
+    edtEmail = ed("edtEmail", 60);
+    edtEmail->setToolTip(QStringLiteral("Informe E-mail para Envio da DANFE e XML"));
+    edtLimite = ed("edtLimite", 20);
+    cbServidorCep = combo("cbServidorCep", {"wsBase4you", "wsBrasilAPI", "wsBuscarCep", "wsByjg", "wsCepAberto", "wsCeplivre",
+                                            "wsCorreios", "wsCorrreiosSigep", "wsDevMedia", "wsKingHost", "wsNenhum", "WsOpenCep",
+                                            "wsRepublicaVirtual", "wsRNSolucoes", "wsViaCEP", "wsWSCep"});
+    cbServidorCep->setCurrentText(QStringLiteral("wsViaCEP"));
+    btnPesquisarCep = new QPushButton(QStringLiteral("Pesquisar CEP"), this);
+    btnPesquisarCep->setObjectName(QStringLiteral("btnPesquisarCep"));
+    btnPesquisarCnpj = new QPushButton(QStringLiteral("Pesqusar CNPJ"), this);
+    btnPesquisarCnpj->setObjectName(QStringLiteral("btnPesquisarCnpj"));
+    lblNascimento = rot("DT.Nascimento");
+
+    int l = 0;
+    g->addWidget(rot("Código"), l, 0), g->addWidget(edtCodigo, l, 1), g->addWidget(rot("Pessoa"), l, 2), g->addWidget(cbTipo, l, 3);
+    ++l, g->addWidget(rot("Nome"), l, 0), g->addWidget(edtRazao, l, 1, 1, 3);
+    ++l, g->addWidget(rot("Apelido"), l, 0), g->addWidget(edtFantasia, l, 1, 1, 3);
+    ++l, g->addWidget(rot("CPF/CNPJ"), l, 0), g->addWidget(edtCNPJ, l, 1), g->addWidget(btnPesquisarCnpj, l, 2);
+    ++l, g->addWidget(rot("RG/IE"), l, 0), g->addWidget(edtIE, l, 1), g->addWidget(rot("Tipo de Cont."), l, 2),
+        g->addWidget(cbIsento, l, 3);
+    ++l, g->addWidget(rot("Regime Trib."), l, 0), g->addWidget(cbRegime, l, 1);
+    ++l, g->addWidget(rot("CEP"), l, 0), g->addWidget(edtCEP, l, 1), g->addWidget(btnPesquisarCep, l, 2),
+        g->addWidget(cbServidorCep, l, 3);
+    ++l, g->addWidget(rot("Endereço"), l, 0), g->addWidget(edtEndereco, l, 1), g->addWidget(rot("Número"), l, 2),
+        g->addWidget(edtNumero, l, 3);
+    ++l, g->addWidget(rot("Complemento"), l, 0), g->addWidget(edtComplemento, l, 1), g->addWidget(rot("Bairro"), l, 2),
+        g->addWidget(edtBairro, l, 3);
+    ++l, g->addWidget(rot("Cidade"), l, 0), g->addWidget(cbCidade, l, 1), g->addWidget(rot("UF"), l, 2), g->addWidget(cbUF, l, 3);
+    ++l, g->addWidget(rot("Fone 1 "), l, 0), g->addWidget(edtFone1, l, 1), g->addWidget(rot("Fone 2"), l, 2),
+        g->addWidget(edtFone2, l, 3);
+    ++l, g->addWidget(rot("Celular 1"), l, 0), g->addWidget(edtCelular1, l, 1), g->addWidget(rot("Celular 2"), l, 2),
+        g->addWidget(edtCelular2, l, 3);
+    ++l, g->addWidget(rot("WhatsApp"), l, 0), g->addWidget(edtWhatsapp, l, 1), g->addWidget(rot("Email"), l, 2),
+        g->addWidget(edtEmail, l, 3);
+    ++l, g->addWidget(rot("Limite Crédito"), l, 0), g->addWidget(edtLimite, l, 1), g->addWidget(lblNascimento, l, 2);
+    root->addLayout(g);
+
+    auto* flags = new QHBoxLayout;
+    auto chk = [&](const char* nome, const char* rotulo) {
+        auto* c = new QCheckBox(FromUtf8(rotulo), this);
+        c->setObjectName(QString::fromLatin1(nome));
+        flags->addWidget(c);
+        return c;
+    };
+    chkCli = chk("chkCli", "Clientes");
+    chkFun = chk("chkFun", "Funcionários");
+    chkForn = chk("chkForn", "Fornecedores");
+    chkAtivo = chk("chkAtivo", "Ativo");
+    chkCCF = chk("chkCCF", "CCF/SPC");
+    chkAdm = chk("chkAdm", "Administradoras");
+    chkParc = chk("chkParc", "Produtor Rural");
+    chkAtendente = chk("chkAtendente", "Atendente");
+    chkTecnico = chk("chkTecnico", "Técnico");
+    chkGovernamental = chk("chkGovernamental", "Governamental");
+    chkAtendente->setToolTip(QStringLiteral("Para O.S."));
+    chkTecnico->setToolTip(QStringLiteral("Para O.S."));
+    root->addLayout(flags);
+
+    auto* bl = new QHBoxLayout;
+    btnFoto = new QPushButton(QStringLiteral("Foto"), this);
+    btnFoto->setObjectName(QStringLiteral("btnFoto"));
+    btnLimparImagem = new QPushButton(QStringLiteral("Limpar Imagem"), this);
+    btnLimparImagem->setObjectName(QStringLiteral("btnLimparImagem"));
+    btnCompras = new QPushButton(QStringLiteral("F6 | Compras"), this);
+    btnCompras->setObjectName(QStringLiteral("btnCompras"));
+    btnSalvar = new QPushButton(QStringLiteral("F5 | Salvar"), this);
+    btnSalvar->setObjectName(QStringLiteral("btnSalvar"));
+    btnSair = new QPushButton(QStringLiteral("ESC | Sair"), this);
+    btnSair->setObjectName(QStringLiteral("btnSair"));
+    for (auto* b : {btnFoto, btnLimparImagem, btnCompras}) bl->addWidget(b);
+    bl->addStretch();
+    bl->addWidget(btnSalvar);
+    bl->addWidget(btnSair);
+    root->addLayout(bl);
+
+    connect(btnSalvar, &QPushButton::clicked, this, [this] { btnSalvarClick(); });
+    connect(btnSair, &QPushButton::clicked, this, [this] { btnSairClick(); });
+    connect(btnPesquisarCep, &QPushButton::clicked, this, [this] { PesquisaCEP(); });
+    connect(btnPesquisarCnpj, &QPushButton::clicked, this, [this] { PesquisaCNPJ(); });
+    connect(btnFoto, &QPushButton::clicked, this, [this] { btnFotoClick(); });
+    connect(btnLimparImagem, &QPushButton::clicked, this, [this] { btnLimparImagemClick(); });
+    connect(btnCompras, &QPushButton::clicked, this, [this] {
+        if (abrirCompras()) abrirCompras()(dados_.qryPessoas.value(QStringLiteral("CODIGO")).toInt());
+        else pdv::ui::showMessage(FromUtf8("Relatório de compras do cliente: função ainda não disponível neste terminal."),
+                                  pdv::ui::MsgKind::Information, this);
+    });
+    connect(edtIE, &QLineEdit::editingFinished, this, [this] { IEExit(); });
+    connect(chkParc, &QCheckBox::clicked, this, [this] { IEExit(); });
+    connect(cbTipo, &QComboBox::activated, this, [this] { TipoExit(); });
+    connect(edtFantasia, &QLineEdit::editingFinished, this, [this] { FantasiaExit(); });
+    connect(cbCidade, &QComboBox::activated, this, [this] { CidadeExit(); });
+}
+
+TfrmCadPessoa::~TfrmCadPessoa() = default;
+
+void TfrmCadPessoa::showEvent(QShowEvent* e)
+{
+    Form::showEvent(e);
+    FormShow();
+}
+
+void TfrmCadPessoa::FormActivate() { dados_.vForm = this; }
+
+void TfrmCadPessoa::carregarCidades()
+{
+    const QSignalBlocker b(cbCidade);
+    cbCidade->clear();
+    cbCidade->addItem(QString(), QVariant());
+    pdv::db::Query q(dados_.Conexao, QStringLiteral("select CODIGO, NOME, UF from CIDADE order by NOME"));
+    q.open();
+    for (; !q.eof(); q.next())
+        cbCidade->addItem(q.text(QStringLiteral("NOME")) + QStringLiteral(" - ") + q.text(QStringLiteral("UF")),
+                          q.value(QStringLiteral("CODIGO")));
+}
+
+void TfrmCadPessoa::FormShow()
+{
+    auto& p = dados_.qryPessoas;
+    if (!p.isOpen()) p.open();
+    carregarCidades();
+    if (p.editingOrInserting())
+        p.setValue("CNPJ", FormataDocumento(p.text(QStringLiteral("TIPO")), p.text(QStringLiteral("CNPJ"))));
+    paraTela();
+    edtRazao->setFocus();
+}
+
+void TfrmCadPessoa::paraTela()
+{
+    auto& p = dados_.qryPessoas;
+    auto t = [&](const char* c) { return p.text(QString::fromLatin1(c)); };
+    edtCodigo->setText(t("CODIGO"));
+    cbTipo->setCurrentIndex(t("TIPO").isEmpty() ? -1 : t("TIPO") == juridica() ? 1 : 0);
+    edtRazao->setText(t("RAZAO"));
+    edtFantasia->setText(t("FANTASIA"));
+    edtCNPJ->setText(t("CNPJ"));
+    edtIE->setText(t("IE"));
+    const int iso = t("ISENTO").toInt();
+    cbIsento->setCurrentIndex(t("ISENTO").isEmpty() ? -1 : std::clamp(iso, 0, 2));
+    cbRegime->setCurrentText(t("REGIME_TRIBUTARIO"));
+    edtEndereco->setText(t("ENDERECO"));
+    edtNumero->setText(t("NUMERO"));
+    edtComplemento->setText(t("COMPLEMENTO"));
+    edtBairro->setText(t("BAIRRO"));
+    edtCEP->setText(t("CEP"));
+    const int ci = cbCidade->findData(p.value(QStringLiteral("CODMUN")));
+    cbCidade->setCurrentIndex(ci >= 0 ? ci : 0);
+    cbUF->setCurrentText(t("UF"));
+    edtFone1->setText(t("FONE1"));
+    edtFone2->setText(t("FONE2"));
+    edtCelular1->setText(t("CELULAR1"));
+    edtCelular2->setText(t("CELULAR2"));
+    edtWhatsapp->setText(t("WHATSAPP"));
+    edtEmail->setText(t("EMAIL1"));
+    edtLimite->setText(QString::fromStdString(p.currency(QStringLiteral("LIMITE")).toBr(2)));
+    const std::pair<QCheckBox*, const char*> fl[] = {{chkCli, "CLI"}, {chkFun, "FUN"}, {chkForn, "FORN"}, {chkAtivo, "ATIVO"},
+                                                     {chkCCF, "CCF"}, {chkAdm, "ADM"}, {chkParc, "PARC"},
+                                                     {chkAtendente, "ATENDENTE"}, {chkTecnico, "TECNICO"},
+                                                     {chkGovernamental, "GOVERNAMENTAL"}};
+    for (const auto& [c, f] : fl) c->setChecked(t(f) == S);
+    const bool pj = t("TIPO") == juridica();
+    chkFun->setEnabled(!pj);
+    lblNascimento->setText(pj ? QStringLiteral("DT.Abertura") : QStringLiteral("DT.Nascimento"));
+}
+
+void TfrmCadPessoa::daTela()
+{
+    auto& p = dados_.qryPessoas;
+    if (!p.editingOrInserting()) return;
+    auto set = [&](const char* c, const QString& v) { p.setValue(QString::fromLatin1(c), v.trimmed()); };
+    set("TIPO", cbTipo->currentText());
+    set("RAZAO", edtRazao->text());
+    set("FANTASIA", edtFantasia->text());
+    set("CNPJ", edtCNPJ->text());
+    set("IE", edtIE->text());
+    p.setValue("ISENTO", cbIsento->currentIndex() < 0 ? QVariant() : QVariant(QString::number(cbIsento->currentIndex())));
+    set("REGIME_TRIBUTARIO", cbRegime->currentText());
+    set("ENDERECO", edtEndereco->text());
+    set("NUMERO", edtNumero->text());
+    set("COMPLEMENTO", edtComplemento->text());
+    set("BAIRRO", edtBairro->text());
+    set("CEP", digitos(edtCEP->text()));
+    p.setValue("CODMUN", cbCidade->currentData());
+    set("UF", cbUF->currentText());
+    set("FONE1", edtFone1->text());
+    set("FONE2", edtFone2->text());
+    set("CELULAR1", edtCelular1->text());
+    set("CELULAR2", edtCelular2->text());
+    set("WHATSAPP", edtWhatsapp->text());
+    set("EMAIL1", edtEmail->text());
+    if (const auto lim = Currency::parseBr(edtLimite->text().trimmed().toStdString())) p.setValue("LIMITE", *lim);
+    const std::pair<QCheckBox*, const char*> fl[] = {{chkCli, "CLI"}, {chkFun, "FUN"}, {chkForn, "FORN"}, {chkAtivo, "ATIVO"},
+                                                     {chkCCF, "CCF"}, {chkAdm, "ADM"}, {chkParc, "PARC"},
+                                                     {chkAtendente, "ATENDENTE"}, {chkTecnico, "TECNICO"},
+                                                     {chkGovernamental, "GOVERNAMENTAL"}};
+    for (const auto& [c, f] : fl) p.setValue(QString::fromLatin1(f), c->isChecked() ? S : N);
+}
+
+void TfrmCadPessoa::aviso(const QString& texto, QWidget* foco)
+{
+    pdv::core::Tfrmavisa_cx::Avisar(QStringLiteral("Mensagem "), texto, this);
+    if (foco) foco->setFocus();
+}
+
+void TfrmCadPessoa::IEExit()
+{
+    auto& p = dados_.qryPessoas;
+    if (!p.editingOrInserting()) return;
+    daTela();
+    if (temDigito(p.text(QStringLiteral("IE")))) p.setValue("ISENTO", QStringLiteral("0"));
+    else if (p.text(QStringLiteral("ISENTO")) == QLatin1String("0")) p.setValue("ISENTO", QStringLiteral("2"));
+    paraTela();
+}
+
+void TfrmCadPessoa::TipoExit()
+{
+    auto& p = dados_.qryPessoas;
+    if (!p.editingOrInserting()) return;
+    daTela();
+    p.setValue("CNPJ", FormataDocumento(p.text(QStringLiteral("TIPO")), p.text(QStringLiteral("CNPJ"))));
+    paraTela();
+    IEExit();
+}
+
+void TfrmCadPessoa::FantasiaExit()
+{
+    auto& p = dados_.qryPessoas;
+    if (!p.editingOrInserting()) return;
+    if (edtFantasia->text().trimmed().isEmpty()) edtFantasia->setText(edtRazao->text());
+    daTela();
+}
+
+void TfrmCadPessoa::CidadeExit()
+{
+    auto& p = dados_.qryPessoas;
+    if (!p.editingOrInserting()) return;
+    daTela();
+    const QString nome = cbCidade->currentText().section(QStringLiteral(" - "), 0, 0);
+    p.setValue("MUNICIPIO", nome);
+}
+
+void TfrmCadPessoa::PesquisaCEP()
+{
+    auto& p = dados_.qryPessoas;
+    try {
+        daTela();
+        const auto ends = cep_->Buscar(edtCEP->text());
+        edtEndereco->setFocus();
+        if (ends.empty()) {
+            pdv::ui::showMessage(FromUtf8("Nenhum Endereço encontrado"), pdv::ui::MsgKind::Information, this);
+            return;
+        }
+        if (!p.editingOrInserting()) return;
+        const auto& e = ends.front();
+        const QString rua = (e.tipoLogradouro.isEmpty() ? e.logradouro : e.tipoLogradouro + u' ' + e.logradouro).toUpper();
+        p.setValue("ENDERECO", rua.left(50));
+        p.setValue("BAIRRO", e.bairro.toUpper().left(35));
+        p.setValue("COMPLEMENTO", e.complemento.toUpper().left(50));
+        p.setValue("MUNICIPIO", e.municipio.toUpper().left(35));
+        p.setValue("UF", e.uf.toUpper());
+        bool ok = false;
+        const int ibge = e.ibge.toInt(&ok);
+        p.setValue("CODMUN", ok ? ibge : 0);
+        paraTela();
+    } catch (const std::exception& e) {
+        pdv::ui::showError(FromUtf8(e.what()), this);
+    }
+}
+
+void TfrmCadPessoa::PesquisaCNPJ()
+{
+    auto& p = dados_.qryPessoas;
+    daTela();
+    try {
+        if (p.text(QStringLiteral("TIPO")) == juridica()) {
+            const std::string msg = pdv::ValidarCNPJDoc(digitos(p.text(QStringLiteral("CNPJ"))).toStdString());
+            if (!digitos(p.text(QStringLiteral("CNPJ"))).isEmpty() && !msg.empty()) throw ErroCadastro(msg);
+        } else {
+            pdv::ui::showMessage(FromUtf8("Não é possivel buscar informações de pessoas físicas!"), pdv::ui::MsgKind::Warning, this);
+            return;
+        }
+        pdv::core::TDMRotinas* r = rotinas ? rotinas : pdv::core::DMRotinas;
+        if (!r) throw ErroCadastro("Consulta de CNPJ não disponível.");
+        r->Pessoa.Clear();
+        r->BuscaCNPJ(digitos(p.text(QStringLiteral("CNPJ"))));
+        const auto& c = r->Pessoa;
+        if (!p.editingOrInserting()) return;
+        p.setValue("RAZAO", c.razao.toUpper().left(100));
+        p.setValue("FANTASIA", (c.fantasia.trimmed().isEmpty() ? c.razao : c.fantasia).toUpper().left(50));
+        p.setValue("ENDERECO", c.logradouro.toUpper().left(50));
+        p.setValue("NUMERO", c.numero.toUpper().left(10));
+        p.setValue("BAIRRO", c.bairro.toUpper().left(35));
+        p.setValue("MUNICIPIO", c.municipio.toUpper().left(35));
+        p.setValue("UF", c.uf.toUpper().left(2));
+        p.setValue("CEP", digitos(c.cep).left(8));
+        p.setValue("EMAIL1", c.email.toUpper().left(60));
+        p.setValue("CODMUN", pdv::core::BuscaCodigoIbge(dados_, p.text(QStringLiteral("MUNICIPIO")), p.text(QStringLiteral("UF"))));
+        // The registry fills IE and regime of the person being edited.
+        if (consultaIE()) consultaIE()(digitos(p.text(QStringLiteral("CNPJ"))), p.text(QStringLiteral("UF")));
+        paraTela();
+    } catch (const std::exception& e) {
+        paraTela();
+        pdv::ui::showError(FromUtf8(e.what()), this);
+        return;
+    }
+    if (!edtCEP->text().trimmed().isEmpty()) PesquisaCEP();
+}
+
+void TfrmCadPessoa::btnFotoClick()
+{
+    auto& p = dados_.qryPessoas;
+    if (!p.editingOrInserting()) return;
+    const auto arq = pdv::ui::chooseFileToOpen(QStringLiteral("Foto"), QStringLiteral("JPEG (*.jpg *.jpeg)"), this);
+    if (!arq) return;
+    // Decoded by its content; kept as PNG, the one format read back.
+    QImage img(*arq);
+    if (img.isNull()) {
+        pdv::ui::showError(FromUtf8("Não foi possível ler a imagem %1.").arg(*arq), this);
+        return;
+    }
+    QByteArray png;
+    QBuffer b(&png);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "PNG");
+    p.setValue("FOTO", png);
+}
+
+void TfrmCadPessoa::btnLimparImagemClick()
+{
+    if (dados_.qryPessoas.editingOrInserting()) dados_.qryPessoas.setValue("FOTO", QVariant(QByteArray()));
+}
+
+bool TfrmCadPessoa::btnSalvarClick()
+{
+    auto& p = dados_.qryPessoas;
+    if (!p.editingOrInserting()) {
+        accept();
+        return false;
+    }
+    daTela();
+    auto t = [&](const char* c) { return p.text(QString::fromLatin1(c)); };
+    auto vazio = [&](const char* c) { return t(c).trimmed().isEmpty(); };
+    const QString codigo = t("CODIGO");
+    try {
+        if (t("ISENTO") == QLatin1String("0") && !temDigito(t("IE")))
+            throw ErroCadastro(FromUtf8("Para cadastro marcado como CONTRIBUINTE, a Inscrição Estadual é obrigatória.").toStdString());
+        if (t("ISENTO") != QLatin1String("0") && temDigito(t("IE")))
+            throw ErroCadastro(FromUtf8("Para cadastro ISENTO ou NÃO CONTRIBUINTE, o campo Inscrição Estadual deve ficar vazio.\r\n"
+                                        "Apague a IE ou mude o tipo para Contribuinte.")
+                                   .toStdString());
+        if (dados_.Conexao.scalar(QStringLiteral("select count(*) from PESSOA where RAZAO = :r and CODIGO <> :c"),
+                                  {{QStringLiteral("r"), t("RAZAO")}, {QStringLiteral("c"), codigo}})
+                    .toInt() > 0 &&
+            !pdv::ui::confirm(FromUtf8("Já existe pessoa cadastrada com este NOME!\r\nDeseja Continuar?"), this))
+            return false;
+        const QString doc = t("CNPJ"), docDigitos = digitos(t("CNPJ"));
+        if (!doc.trimmed().isEmpty() && doc != QLatin1String("000.000.000-00") && doc != QLatin1String("00.000.000/0000-00") &&
+            !docDigitos.isEmpty()) {
+            // The same document typed with or without its mask is the same person.
+            pdv::db::Query q(dados_.Conexao,
+                             QStringLiteral("select first 1 RAZAO from PESSOA where CODIGO <> :c and "
+                                            "replace(replace(replace(CNPJ, '.', ''), '-', ''), '/', '') = :d"));
+            q.setParam(QStringLiteral("c"), codigo);
+            q.setParam(QStringLiteral("d"), docDigitos);
+            q.open();
+            if (!q.eof()) {
+                const QString outro = q.text(QStringLiteral("RAZAO"));
+                q.close();
+                const bool bloqueia = dados_.qryEmpresa.isOpen() && dados_.qryEmpresa.hasField(QStringLiteral("BLOQUEAR_CPF")) &&
+                                      dados_.qryEmpresa.text(QStringLiteral("BLOQUEAR_CPF")) == S;
+                if (bloqueia) throw ErroCadastro((FromUtf8("Já existe pessoa cadastrada com este CPF/CNPJ: \r\n") + outro).toStdString());
+                if (!pdv::ui::confirm(FromUtf8("Já existe pessoa cadastrada com este CPF/CNPJ!\r\nDeseja Continuar?"), this))
+                    return false;
+            }
+        }
+        if (vazio("TIPO")) {
+            pdv::ui::showMessage(QStringLiteral("Digite o Tipo de Pessoa!"), pdv::ui::MsgKind::Warning, this);
+            return false;
+        }
+        if (t("TIPO") == juridica() && doc != QLatin1String("00.000.000/0000-00") && !docDigitos.isEmpty()) {
+            const std::string m = pdv::ValidarCNPJDoc(docDigitos.toStdString());
+            if (!m.empty()) throw ErroCadastro(m);
+        }
+        if (t("TIPO") == juridica() && t("IE") != QLatin1String("0") && !vazio("IE")) {
+            const std::string m = pdv::ValidarIEDoc(digitos(t("IE")).toStdString(), t("UF").toStdString());
+            if (!m.empty()) throw ErroCadastro(m);
+        }
+        if (t("TIPO") == fisica() && doc != QLatin1String("000.000.000-00") && !docDigitos.isEmpty()) {
+            const std::string m = pdv::ValidarCPFDoc(docDigitos.toStdString());
+            if (!m.empty()) throw ErroCadastro(m);
+        }
+    } catch (const ErroCadastro& e) {
+        pdv::ui::showError(FromUtf8(e.what()), this);
+        return false;
+    }
+    if (vazio("RAZAO")) return aviso(FromUtf8("Informe o Nome/ Razão Social"), edtRazao), false;
+    if (cbCidade->currentText().trimmed().isEmpty()) return aviso(QStringLiteral("Informe uma Cidade Valida"), cbCidade), false;
+    if (vazio("ENDERECO")) return aviso(FromUtf8("Informe o Endereço"), edtEndereco), false;
+    if (vazio("NUMERO")) return aviso(QStringLiteral("Por Favor, Informe o Numero"), edtNumero), false;
+    if (vazio("BAIRRO")) return aviso(QStringLiteral("Por Favor, Informe o Bairro"), edtBairro), false;
+    if (vazio("MUNICIPIO")) return aviso(QStringLiteral("Por Favor, Informe o Municipio"), cbCidade), false;
+    if (vazio("CEP")) return aviso(QStringLiteral("Por Favor, Informe o Cep"), edtCEP), false;
+    if (vazio("UF")) return aviso(QStringLiteral("Informe o estado"), cbUF), false;
+    if (vazio("EMAIL1"))
+        aviso(FromUtf8("ATENÇÃO ! O xml da nfe é enviado por e-mail,caso não informe, será preciso enviar Manualmente"));
+    if (vazio("ISENTO")) return aviso(QStringLiteral("Por Favor, Informe o Tipo de Contribuinte")), false;
+    if (vazio("REGIME_TRIBUTARIO")) return aviso(FromUtf8("Por Favor, Informe o Regime Tributário"), cbRegime), false;
+    if (t("CCF") == S) p.setValue("SPC", S);
+    if (vazio("FANTASIA")) p.setValue("FANTASIA", t("RAZAO").left(50));
+    try {
+        postarPessoa();
+    } catch (const std::exception& e) {
+        pdv::ui::showError(FromUtf8(e.what()), this);
+        return false;
+    }
+    accept();
+    return true;
+}
+
+void TfrmCadPessoa::postarPessoa()
+{
+    pdv::db::Transaction tx(dados_.Conexao);
+    dados_.qryPessoas.post();
+    tx.commit();
+}
+
+void TfrmCadPessoa::btnSairClick()
+{
+    if (dados_.qryPessoas.editingOrInserting()) dados_.qryPessoas.cancel();
+    dados_.habilita_menu = true;
+    reject();
+}
+
+void TfrmCadPessoa::IncluiContato(const QString& titulo, const QString& motivo, const QDate& retorno)
+{
+    auto& p = dados_.qryPessoas;
+    try {
+        if (p.editingOrInserting()) {
+            daTela();
+            postarPessoa();
+            p.edit();
+        }
+        const int pessoa = p.value(QStringLiteral("CODIGO")).toInt();
+        dados_.InsereNumerado(QStringLiteral("PESSOA_CONTATO"), [&](int key) {
+            dados_.Conexao.execute(QStringLiteral("insert into PESSOA_CONTATO (CODIGO, FK_PESSOA, DATA_HORA, DATA_RETORNO, TITULO, "
+                                                  "MOTIVO, FK_USUARIO, FK_EMPRESA) values (:k, :p, :dh, :dr, :t, :m, :u, :e)"),
+                                   {{QStringLiteral("k"), key}, {QStringLiteral("p"), pessoa},
+                                    {QStringLiteral("dh"), QDateTime::currentDateTime()}, {QStringLiteral("dr"), retorno},
+                                    {QStringLiteral("t"), titulo.left(200)}, {QStringLiteral("m"), motivo},
+                                    {QStringLiteral("u"), dados_.idUsuario}, {QStringLiteral("e"), dados_.idEmpresa}});
+        });
+    } catch (const std::exception& e) {
+        pdv::ui::showError(FromUtf8(e.what()), this);
+    }
+}
+
+void TfrmCadPessoa::IncluiTamanho(const QString& tamanho, const QString& cor, const QString& modelo, const QString& obs)
+{
+    auto& p = dados_.qryPessoas;
+    try {
+        if (p.editingOrInserting()) {
+            daTela();
+            postarPessoa();
+            p.edit();
+        }
+        dados_.Conexao.execute(QStringLiteral("insert into TAM_ESPECIAL (FKCLIENTE, TAMANHO, COR_PREF, MODELO_PREF, OBSERVACAO) "
+                                              "values (:p, :t, :c, :m, :o)"),
+                               {{QStringLiteral("p"), p.value(QStringLiteral("CODIGO"))}, {QStringLiteral("t"), tamanho.left(10)},
+                                {QStringLiteral("c"), cor.left(25)}, {QStringLiteral("m"), modelo.left(30)},
+                                {QStringLiteral("o"), obs.left(200)}});
+    } catch (const std::exception& e) {
+        pdv::ui::showError(FromUtf8(e.what()), this);
+    }
+}
+
+void TfrmCadPessoa::ExcluiTamanho(const QString& tamanho)
+{
+    if (pdv::ui::modal().message(pdv::ui::MsgKind::Confirmation, FromUtf8("Exclusão de Registro?"),
+                                 QStringLiteral("Tem certeza que deseja excluir esse registro?"), pdv::ui::Buttons::YesNo,
+                                 this) != pdv::ui::Answer::Yes)
+        return;
+    if (!pdv::core::TFrmSupervisor::Autorizar(dados_, this)) return;
+    dados_.Conexao.execute(QStringLiteral("delete from TAM_ESPECIAL where FKCLIENTE = :p and TAMANHO = :t"),
+                           {{QStringLiteral("p"), dados_.qryPessoas.value(QStringLiteral("CODIGO"))},
+                            {QStringLiteral("t"), tamanho}});
+}
+
+void TfrmCadPessoa::keyPressEvent(QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_F5: btnSalvarClick(); return;
+    case Qt::Key_F6: btnCompras->click(); return;
+    case Qt::Key_F2:
+        if (edtCEP->hasFocus()) PesquisaCEP();
+        else if (edtCNPJ->hasFocus()) PesquisaCNPJ();
+        return;
+    case Qt::Key_Escape:
+        if (pdv::ui::confirm(QStringLiteral("Tem Certeza de que deseja sair da tela?"), this)) btnSairClick();
+        return;
+    default: break;
+    }
+    Form::keyPressEvent(e);
+}
+
+}  // namespace pdv::backoffice

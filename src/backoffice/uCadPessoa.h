@@ -1,0 +1,96 @@
+#pragma once
+// TfrmCadPessoa: the people register ("Sistema ERP - Cadastro de Pessoas"):
+// one row of PESSOA (customer, supplier, employee, card administrator...)
+// edited in the main data module's person dataset (qryPessoas), with its
+// contact log (PESSOA_CONTATO) and special sizes (TAM_ESPECIAL). Address
+// data come from the CNPJ lookup, the CEP lookup and the tax authority's
+// taxpayer registry; nothing is saved until the data an NF-e recipient needs
+// are complete.
+//
+// The opener puts qryPessoas in insert (or edit) and shows the form
+// modally; the person is stored when the form closes after a save.
+
+#include "platform/ui/Form.h"
+
+#include <QDate>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace pdv::core {
+class TDados;
+class TDMRotinas;
+}
+namespace pdv::net {
+class ConsultaCep;
+}
+
+namespace pdv::backoffice {
+
+class TfrmCadPessoa : public pdv::ui::Form {
+public:
+    explicit TfrmCadPessoa(pdv::core::TDados& dados, QWidget* parent = nullptr);
+    ~TfrmCadPessoa() override;
+
+    QLineEdit *edtCodigo, *edtRazao, *edtFantasia, *edtCNPJ, *edtIE, *edtEndereco, *edtNumero, *edtComplemento,
+        *edtBairro, *edtCEP, *edtFone1, *edtFone2, *edtCelular1, *edtCelular2, *edtWhatsapp, *edtEmail, *edtLimite;
+    QComboBox *cbTipo, *cbIsento, *cbRegime, *cbCidade, *cbUF, *cbServidorCep;
+    QCheckBox *chkCli, *chkFun, *chkForn, *chkAtivo, *chkCCF, *chkAdm, *chkParc, *chkAtendente, *chkTecnico,
+        *chkGovernamental;
+    QLabel* lblNascimento;
+    QPushButton *btnSalvar, *btnCompras, *btnSair, *btnPesquisarCep, *btnPesquisarCnpj, *btnFoto, *btnLimparImagem;
+
+    // Handlers.
+    void FormShow();
+    // Runs the save checks in order; true when the person was stored.
+    bool btnSalvarClick();
+    void btnSairClick();
+    void PesquisaCEP();
+    void PesquisaCNPJ();
+    void IEExit();
+    void TipoExit();
+    void FantasiaExit();
+    void CidadeExit();
+    void btnFotoClick();
+    void btnLimparImagemClick();
+    // A contact of the person (posts the person first when it is new).
+    void IncluiContato(const QString& titulo, const QString& motivo, const QDate& retorno);
+    // A special size of the person.
+    void IncluiTamanho(const QString& tamanho, const QString& cor, const QString& modelo, const QString& obs);
+    // Deletes a special size after the confirmation and the supervisor's release.
+    void ExcluiTamanho(const QString& tamanho);
+
+    // Services, set by the start-up (tests point them at stand-ins).
+    pdv::core::TDMRotinas* rotinas = nullptr;  // CNPJ lookup; null: the program's
+    pdv::net::ConsultaCep& cep() { return *cep_; }
+    // Taxpayer registry query (the fiscal module's ConsultaIE).
+    static std::function<QString(const QString& documento, const QString& uf)>& consultaIE();
+    // The history reports form ("F6 | Compras"); empty: not available here.
+    static std::function<void(int pessoa)>& abrirCompras();
+
+    // Text of CPF/CNPJ with its mask when it has the length of one.
+    static QString FormataDocumento(const QString& tipo, const QString& documento);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void FormActivate() override;
+
+private:
+    void paraTela();
+    void daTela();
+    void aviso(const QString& texto, QWidget* foco = nullptr);
+    void carregarCidades();
+    void postarPessoa();
+    pdv::core::TDados& dados_;
+    std::unique_ptr<pdv::net::ConsultaCep> cep_;
+    bool fechando_ = false;
+};
+
+}  // namespace pdv::backoffice

@@ -1,0 +1,1289 @@
+#include "backoffice/uCadProduto.h"
+
+#include "backoffice/uCadProduto.Codigos.h"
+#include "backoffice/uCadPessoa.h"
+#include "backoffice/uCadastroSimples.h"
+#include "backoffice/uEtiquetasFila.h"
+#include "backoffice/uProdutoCardex.h"
+#include "backoffice/ugradeauto.h"
+#include "core/Udados.Precos.h"
+#include "core/Udados.h"
+#include "core/uAvisaCx.h"
+#include "platform/db/Query.h"
+#include "platform/db/Retentativa.h"
+#include "platform/db/Transaction.h"
+#include "platform/kit/KitQtTexto.h"
+#include "platform/ui/GradeDataset.h"
+#include "platform/ui/Modal.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDate>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace pdv::backoffice {
+
+using pdv::FromUtf8;
+using pdv::db::Dataset;
+
+TFrmCadProduto* FrmCadProduto = nullptr;
+
+std::vector<EtiquetaFila>& cdsProduto()
+{
+    static std::vector<EtiquetaFila> fila;
+    return fila;
+}
+
+namespace {
+
+const QString S = QStringLiteral("S"), N = QStringLiteral("N");
+const QString kSemGtin = QStringLiteral("SEM GTIN");
+
+// c + c * percentual / 100, rounded half away from zero to two decimals in
+// one step (no intermediate rounding).
+Currency maisPercentual(Currency c, Currency percentual)
+{
+    const __int128 num = __int128(c.raw()) * (__int128(100) * Currency::kScale + percentual.raw());
+    return Currency::cents(pdv::divRound(num, __int128(100) * Currency::kScale * 100, Rounding::HalfAwayFromZero));
+}
+
+std::optional<Currency> numero(const QString& texto)
+{
+    const QString t = texto.trimmed();
+    if (t.isEmpty()) return Currency();
+    return Currency::parseBr(t.toStdString());
+}
+
+}  // namespace
+
+TFrmCadProduto::TFrmCadProduto(pdv::core::TDados& dados, QWidget* parent)
+    : Form(parent, QStringLiteral("FrmCadProduto")),
+      qryProdutos(dados.Conexao, QStringLiteral("PRODUTO"),
+                  // The group's key includes the company: without it a group code
+                  // used by two companies would give the product twice.
+                  QStringLiteral("select p.*, g.descricao grupo_sl, m.descricao desc_marca from produto p "
+                                 "left join grupo g on p.grupo=g.codigo and g.empresa=p.empresa "
+                                 "left join marca m on p.fk_marca=m.codigo where p.codigo=:id")),
+      qryComposicao(dados.Conexao, QStringLiteral("PRODUTO_COMPOSICAO"),
+                    QStringLiteral("select c.*, p.DESCRICAO DESC_PRODUTO, p.PR_CUSTO CUSTO_PRODUTO, p.PR_VENDA VENDA_PRODUTO "
+                                   "from PRODUTO_COMPOSICAO c left join PRODUTO p on p.CODIGO = c.ID_PRODUTO "
+                                   "where c.FK_PRODUTO = :id order by c.CODIGO")),
+      qryGrade(dados.Conexao, QStringLiteral("PRODUTO_GRADE"),
+               QStringLiteral("select * from PRODUTO_GRADE where FK_PRODUTO = :id order by DESCRICAO, COR, TAMANHO, CODIGO")),
+      qryTabPreco(dados.Conexao, QStringLiteral("TABELA_PRECO_PROD_DETALHE"),
+                  QStringLiteral("select d.*, m.DESCRICAO DESC_TABELA from TABELA_PRECO_PROD_DETALHE d "
+                                 "left join TABELA_PRECO_PROD_MASTER m on m.CODIGO = d.FK_TAB_PRECO "
+                                 "where d.FK_PRODUTO = :id order by d.CODIGO")),
+      qryUltimosPrecos(dados.Conexao, QStringLiteral("PROD_ULTIMOS_PRECOS"),
+                       QStringLiteral("select * from PROD_ULTIMOS_PRECOS where FKPRODUTO = :id order by CODIGO")),
+      qryReferencias(dados.Conexao, QStringLiteral("PRODUTO"),
+                     QStringLiteral("select CODIGO, DESCRICAO, REFERENCIA, COR, MEDIDAS, FOTO, PR_CUSTO, PR_VENDA, QTD_ATUAL "
+                                    "from PRODUTO where ATIVO = 'S' and REFERENCIA = :ref "
+                                    "order by DESCRICAO, REFERENCIA, COR, MEDIDAS")),
+      dados_(dados)
+{
+    hoje = [] { return QDate::currentDate(); };
+    FrmCadProduto = this;
+    setWindowTitle(QStringLiteral("Cadastro de Produtos"));
+    setEnterAsTab(true);
+    qryProdutos.setParam(QStringLiteral("id"), -1);
+    criarTela();
+    ligarEventos();
+    connect(this, &QDialog::finished, this, [this] {
+        if (editando()) {
+            if (qryProdutos.inserting()) ExcluiGrade();
+            qryProdutos.cancel();
+        }
+        if (!salvou_) dados_.vCodProduto = 0;
+        dados_.habilita_menu = true;
+    });
+}
+
+TFrmCadProduto::~TFrmCadProduto()
+{
+    if (FrmCadProduto == this) FrmCadProduto = nullptr;
+}
+
+int TFrmCadProduto::codigo() const { return qryProdutos.isOpen() ? qryProdutos.value(QStringLiteral("CODIGO")).toInt() : 0; }
+
+bool TFrmCadProduto::editando() const { return qryProdutos.editingOrInserting(); }
+
+Currency TFrmCadProduto::valorEmpresa(const char* coluna) const
+{
+    const QString c = QString::fromLatin1(coluna);
+    if (!dados_.qryEmpresa.isOpen() || !dados_.qryEmpresa.hasField(c)) return {};
+    return dados_.qryEmpresa.currency(c);
+}
+
+// ---- screen ---------------------------------------------------------------
+
+QLineEdit* TFrmCadProduto::edit(const char* nome, const QString& campo, Vinculo::Tipo tipo, int dec)
+{
+    auto* e = new QLineEdit(this);
+    e->setObjectName(QString::fromLatin1(nome));
+    vinculos_.insert(e, {e, campo, tipo, dec});
+    ordem_ << e;
+    if (tipo == Vinculo::Texto)
+        connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
+            const QString up = t.toUpper();
+            if (up == t) return;
+            const int pos = e->cursorPosition();
+            e->setText(up);
+            e->setCursorPosition(pos);
+        });
+    return e;
+}
+
+QCheckBox* TFrmCadProduto::check(const char* nome, const QString& rotulo, const QString& campo)
+{
+    auto* c = new QCheckBox(rotulo, this);
+    c->setObjectName(QString::fromLatin1(nome));
+    vinculos_.insert(c, {c, campo, Vinculo::Flag});
+    ordem_ << c;
+    return c;
+}
+
+void TFrmCadProduto::criarTela()
+{
+    resize(1000, 680);
+    auto* root = new QVBoxLayout(this);
+    auto* geral = new QGridLayout;
+    auto rot = [this](const char* t) { return new QLabel(FromUtf8(t), this); };
+    lblCodigo = new QLabel(this);
+    lblCodigo->setObjectName(QStringLiteral("lblCodigo"));
+    Dtcadastro = new QLabel(this);
+    Dtcadastro->setObjectName(QStringLiteral("Dtcadastro"));
+    edtDescricao = edit("edtDescricao", QStringLiteral("DESCRICAO"));
+    edtDescricao->setMaxLength(100);
+    edtDescricao->setToolTip(QStringLiteral("Para Cadastrar Vale Presente use: *GIFT-CARD*"));
+    cbTipo = new QComboBox(this);
+    cbTipo->setObjectName(QStringLiteral("cbTipo"));
+    for (const char* t : {"00-MERCADORIA PARA REVENDA", "01-MATÉRIA PRIMA ", "02-EMBALAGEM", "03-PRODUTO EM PROCESSO",
+                          "04-PRODUTO ACABADO", "05-SUBPRODUTO", "06-PRODUTO INTERMEDIÁRIO", "07-MATERIAL DE USO/CONSUMO",
+                          "08-ATIVO IMOBILIZADO", "09-SERVIÇOS", "10-OUTROS INSUMOS", "99-OUTROS"})
+        cbTipo->addItem(FromUtf8(t), FromUtf8(t));
+    vinculos_.insert(cbTipo, {cbTipo, QStringLiteral("TIPO"), Vinculo::Lista});
+    edtCodBarra = edit("edtCodBarra", QStringLiteral("CODBARRA"));
+    edtCodBarra->setMaxLength(13);
+    edtCodBarraAtacado = edit("edtCodBarraAtacado", QStringLiteral("COD_BARRA_ATACADO"));
+    edtCodBarraAtacado->setMaxLength(13);
+    edtReferencia = edit("edtReferencia", QStringLiteral("REFERENCIA"));
+    edtReferencia->setMaxLength(20);
+    edtMedidas = edit("edtMedidas", QStringLiteral("MEDIDAS"));
+    edtCor = edit("edtCor", QStringLiteral("COR"));
+    cbGrupo = new QComboBox(this);
+    cbGrupo->setObjectName(QStringLiteral("cbGrupo"));
+    vinculos_.insert(cbGrupo, {cbGrupo, QStringLiteral("GRUPO"), Vinculo::Lista});
+    cbMarca = new QComboBox(this);
+    cbMarca->setObjectName(QStringLiteral("cbMarca"));
+    vinculos_.insert(cbMarca, {cbMarca, QStringLiteral("FK_MARCA"), Vinculo::Lista});
+    cbUnidade = new QComboBox(this);
+    cbUnidade->setObjectName(QStringLiteral("cbUnidade"));
+    vinculos_.insert(cbUnidade, {cbUnidade, QStringLiteral("UNIDADE"), Vinculo::Lista});
+    btnGrupo = new QPushButton(QStringLiteral("..."), this);
+    btnGrupo->setObjectName(QStringLiteral("btnGrupo"));
+    btnMarca = new QPushButton(QStringLiteral("..."), this);
+    btnMarca->setObjectName(QStringLiteral("btnMarca"));
+    btnUnidade = new QPushButton(QStringLiteral("..."), this);
+    btnUnidade->setObjectName(QStringLiteral("btnUnidade"));
+    btnPrincipio = new QPushButton(QStringLiteral("..."), this);
+    btnPrincipio->setObjectName(QStringLiteral("btnPrincipio"));
+    btnFornecedor = new QPushButton(QStringLiteral("+"), this);
+    btnFornecedor->setObjectName(QStringLiteral("btnFornecedor"));
+    btnGTIN = new QPushButton(QStringLiteral("GTIN"), this);
+    btnGTIN->setObjectName(QStringLiteral("btnGTIN"));
+    btnNCM = new QPushButton(QStringLiteral("NCM"), this);
+    btnNCM->setObjectName(QStringLiteral("btnNCM"));
+    edtCustoMedio = edit("edtCustoMedio", QStringLiteral("CUSTO_MEDIO"), Vinculo::Numero);
+    edtPrCusto = edit("edtPrCusto", QStringLiteral("PR_CUSTO"), Vinculo::Numero);
+    edtMargem = edit("edtMargem", QStringLiteral("MARGEM"), Vinculo::Numero, 4);
+    edtPrVenda = edit("edtPrVenda", QStringLiteral("PR_VENDA"), Vinculo::Numero);
+    DBEdit24 = edit("DBEdit24", QStringLiteral("ESTOQUE_INICIAL"), Vinculo::Numero, 3);
+    edtQtdMin = edit("edtQtdMin", QStringLiteral("QTD_MIN"), Vinculo::Numero, 3);
+    edtQtdAtual = edit("edtQtdAtual", QStringLiteral("QTD_ATUAL"), Vinculo::Numero, 3);
+    edtQtdAtual->setReadOnly(true);
+    edtQtdAtual->setToolTip(QStringLiteral("Editavel Somente por lançamento"));
+
+    int l = 0;
+    geral->addWidget(rot("Código"), l, 0);
+    geral->addWidget(lblCodigo, l, 1);
+    geral->addWidget(Dtcadastro, l, 2);
+    geral->addWidget(rot("Descrição"), ++l, 0);
+    geral->addWidget(edtDescricao, l, 1, 1, 3);
+    geral->addWidget(rot("Tipo"), l, 4);
+    geral->addWidget(cbTipo, l, 5);
+    geral->addWidget(rot("Código de Barras"), ++l, 0);
+    geral->addWidget(edtCodBarra, l, 1);
+    geral->addWidget(btnGTIN, l, 2);
+    geral->addWidget(rot("Cód. Barras (Caixa)"), l, 3);
+    geral->addWidget(edtCodBarraAtacado, l, 4);
+    geral->addWidget(rot("Referência"), ++l, 0);
+    geral->addWidget(edtReferencia, l, 1);
+    geral->addWidget(rot("Tamanho/Medida"), l, 2);
+    geral->addWidget(edtMedidas, l, 3);
+    geral->addWidget(rot("Cor"), l, 4);
+    geral->addWidget(edtCor, l, 5);
+    geral->addWidget(rot("Grupo"), ++l, 0);
+    geral->addWidget(cbGrupo, l, 1);
+    geral->addWidget(btnGrupo, l, 2);
+    geral->addWidget(rot("Marca"), l, 3);
+    geral->addWidget(cbMarca, l, 4);
+    geral->addWidget(btnMarca, l, 5);
+    geral->addWidget(rot("Unidade"), ++l, 0);
+    geral->addWidget(cbUnidade, l, 1);
+    geral->addWidget(btnUnidade, l, 2);
+    geral->addWidget(rot("Ultimo Fornecedor"), l, 3);
+    geral->addWidget(btnFornecedor, l, 4);
+    geral->addWidget(rot("Custo Médio"), ++l, 0);
+    geral->addWidget(edtCustoMedio, l, 1);
+    geral->addWidget(rot("Preço Custo"), l, 2);
+    geral->addWidget(edtPrCusto, l, 3);
+    geral->addWidget(rot("% Lucro"), l, 4);
+    geral->addWidget(edtMargem, l, 5);
+    geral->addWidget(rot("Preço Venda"), ++l, 0);
+    geral->addWidget(edtPrVenda, l, 1);
+    geral->addWidget(rot("Inicial"), l, 2);
+    geral->addWidget(DBEdit24, l, 3);
+    geral->addWidget(rot("Minímo"), l, 4);
+    geral->addWidget(edtQtdMin, l, 5);
+    geral->addWidget(rot("Atual"), ++l, 0);
+    geral->addWidget(edtQtdAtual, l, 1);
+    root->addLayout(geral);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    // Parametros
+    auto* par = new QWidget(PageControl1);
+    auto* pl = new QGridLayout(par);
+    chkAtivo = check("chkAtivo", QStringLiteral("Ativo"), QStringLiteral("ATIVO"));
+    DBCheckBox_Composicao = check("DBCheckBox_Composicao", FromUtf8("Composição"), QStringLiteral("COMPOSICAO"));
+    DBCheckBox_GradeLote = check("DBCheckBox_GradeLote", QStringLiteral("Grade/Lote"), QStringLiteral("GRADE"));
+    chkCombustivel = check("chkCombustivel", FromUtf8("Combustível"), QStringLiteral("COMBUSTIVEL"));
+    chkUsaTabPreco = check("chkUsaTabPreco", FromUtf8("Usar Tab. Preço"), QStringLiteral("USA_TAB_PRECO"));
+    chkRemedio = check("chkRemedio", QStringLiteral("Medicamento"), QStringLiteral("REMEDIO"));
+    chkControlaEstoqueGrade = check("chkControlaEstoqueGrade", QStringLiteral("Controla Est.Grade"),
+                                    QStringLiteral("CONTROLA_ESTOQUE_GRADE"));
+    int c = 0;
+    for (QCheckBox* b : {chkAtivo, DBCheckBox_Composicao, DBCheckBox_GradeLote, chkCombustivel, chkUsaTabPreco, chkRemedio,
+                         chkControlaEstoqueGrade})
+        pl->addWidget(b, c / 4, c % 4), ++c;
+    PageControl1->addTab(par, QStringLiteral("Parametros"));
+    // Impostos
+    auto* imp = new QWidget(PageControl1);
+    auto* il = new QFormLayout(imp);
+    edtNCM = edit("edtNCM", QStringLiteral("NCM"));
+    edtNCM->setMaxLength(8);
+    edtCEST = edit("edtCEST", QStringLiteral("CEST"));
+    edtCEST->setMaxLength(7);
+    edtCSTICMS = edit("edtCSTICMS", QStringLiteral("CSTICMS"));
+    edtCSTICMS->setMaxLength(3);
+    edtCFOP = edit("edtCFOP", QStringLiteral("CFOP"));
+    edtCFOP->setMaxLength(4);
+    auto* ncm = new QHBoxLayout;
+    ncm->addWidget(edtNCM);
+    ncm->addWidget(btnNCM);
+    il->addRow(QStringLiteral("NCM"), ncm);
+    il->addRow(QStringLiteral("CEST"), edtCEST);
+    il->addRow(QStringLiteral("CST ICMS"), edtCSTICMS);
+    il->addRow(QStringLiteral("CFOP"), edtCFOP);
+    PageControl1->addTab(imp, QStringLiteral("Impostos"));
+    // Composição
+    auto* comp = new QWidget(PageControl1);
+    auto* cl = new QVBoxLayout(comp);
+    gridComposicao = new QTableView(comp);
+    gridComposicao->setObjectName(QStringLiteral("gridComposicao"));
+    gComp_ = new pdv::ui::GradeDataset(qryComposicao,
+                                        {{QStringLiteral("ID_PRODUTO"), FromUtf8("Cód.")},
+                                         {QStringLiteral("DESC_PRODUTO"), FromUtf8("Descrição")},
+                                         {QStringLiteral("QUANTIDADE"), QStringLiteral("Qtd"), 3},
+                                         {QStringLiteral("CUSTO"), QStringLiteral("P.Custo"), 2},
+                                         {QStringLiteral("PRECO"), QStringLiteral("P.Venda"), 2},
+                                         {QStringLiteral("TOTAL"), QStringLiteral("Total"), 2}},
+                                        this);
+    gridComposicao->setModel(gComp_);
+    cl->addWidget(gridComposicao);
+    lblTotalCusto = new QLabel(QStringLiteral("Total Custo: "), comp);
+    lblTotalCusto->setObjectName(QStringLiteral("lblTotalCusto"));
+    cl->addWidget(lblTotalCusto);
+    PageControl1->addTab(comp, FromUtf8("Composição"));
+    // Grade | Lote
+    auto* gr = new QWidget(PageControl1);
+    auto* gl = new QVBoxLayout(gr);
+    gridGrade = new QTableView(gr);
+    gridGrade->setObjectName(QStringLiteral("gridGrade"));
+    gridGrade->setToolTip(QStringLiteral("Botao Direito Gera Lote, Duplo click alterar"));
+    gGrade_ = new pdv::ui::GradeDataset(qryGrade,
+                                         {{QStringLiteral("CODBARRAS"), QStringLiteral("Cod.Barras")},
+                                          {QStringLiteral("DESCRICAO"), FromUtf8("Descrição")},
+                                          {QStringLiteral("COR"), QStringLiteral("Cor / Tipo")},
+                                          {QStringLiteral("TAMANHO"), QStringLiteral("Tam/Lote/Tempo")},
+                                          {QStringLiteral("QTD"), QStringLiteral("Quant."), 3},
+                                          {QStringLiteral("PRECO"), FromUtf8("Preço"), 2},
+                                          {QStringLiteral("PRECO_ATACADO"), QStringLiteral("Atacado"), 2}},
+                                         this);
+    gridGrade->setModel(gGrade_);
+    gl->addWidget(gridGrade);
+    btnGerarAutomatico = new QPushButton(QStringLiteral("Gerar Automatico"), gr);
+    btnGerarAutomatico->setObjectName(QStringLiteral("btnGerarAutomatico"));
+    btnGerarAutomatico->setToolTip(QStringLiteral("Gera Grade e Produtos Automatico"));
+    gl->addWidget(btnGerarAutomatico);
+    PageControl1->addTab(gr, QStringLiteral("Grade | Lote"));
+    // Tab. Preço
+    auto* tp = new QWidget(PageControl1);
+    auto* tl = new QVBoxLayout(tp);
+    gridTabPreco = new QTableView(tp);
+    gridTabPreco->setObjectName(QStringLiteral("gridTabPreco"));
+    gTab_ = new pdv::ui::GradeDataset(qryTabPreco,
+                                       {{QStringLiteral("DESC_TABELA"), FromUtf8("Tabela Preço")},
+                                        {QStringLiteral("VALOR"), QStringLiteral("Valor"), 2},
+                                        {QStringLiteral("FATOR"), QStringLiteral("Fator"), 2}},
+                                       this);
+    gridTabPreco->setModel(gTab_);
+    tl->addWidget(gridTabPreco);
+    PageControl1->addTab(tp, FromUtf8("Tab. Preço"));
+    // Combustivel
+    auto* cb = new QWidget(PageControl1);
+    auto* cbl = new QFormLayout(cb);
+    edtGLP = edit("edtGLP", QStringLiteral("GLP"), Vinculo::Numero, 4);
+    edtGNN = edit("edtGNN", QStringLiteral("GNN"), Vinculo::Numero, 4);
+    edtGNI = edit("edtGNI", QStringLiteral("GNI"), Vinculo::Numero, 4);
+    cbl->addRow(QStringLiteral("GLP"), edtGLP);
+    cbl->addRow(QStringLiteral("GNn"), edtGNN);
+    cbl->addRow(QStringLiteral("GNi"), edtGNI);
+    PageControl1->addTab(cb, QStringLiteral("Combustivel"));
+    // Balança
+    auto* bal = new QWidget(PageControl1);
+    auto* bl = new QFormLayout(bal);
+    edtPrefixoBalanca = edit("edtPrefixoBalanca", QStringLiteral("PREFIXO_BALANCA"));
+    edtPrefixoBalanca->setMaxLength(7);
+    edtPrefixoBalanca->setToolTip(QStringLiteral("Deixe em Branco para gerar Prefixo automatico"));
+    chkProdutoPesado = check("chkProdutoPesado", QStringLiteral("Produto Pesado"), QStringLiteral("PRODUTO_PESADO"));
+    bl->addRow(QStringLiteral("Prefixo"), edtPrefixoBalanca);
+    bl->addRow(chkProdutoPesado);
+    PageControl1->addTab(bal, FromUtf8("Balança"));
+    auto* adic = new QWidget(PageControl1);
+    auto* al = new QFormLayout(adic);
+    al->addRow(FromUtf8("Princípio Ativo"), btnPrincipio);
+    PageControl1->addTab(adic, QStringLiteral("Adicionais"));
+    root->addWidget(PageControl1);
+
+    root->addWidget(new QLabel(FromUtf8("* As opções Grade e Composição estarão disponíveis somente na edição desse item."), this));
+    auto* botoes = new QHBoxLayout;
+    btnMovimentacao = new QPushButton(FromUtf8("Movimentação"), this);
+    btnMovimentacao->setObjectName(QStringLiteral("btnMovimentacao"));
+    btnEtiquetas = new QPushButton(QStringLiteral("F5 | Etiquetas"), this);
+    btnEtiquetas->setObjectName(QStringLiteral("btnEtiquetas"));
+    btnGravar = new QPushButton(QStringLiteral("F5 | Salvar"), this);
+    btnGravar->setObjectName(QStringLiteral("btnGravar"));
+    btnSair = new QPushButton(QStringLiteral("ESC | Sair"), this);
+    btnSair->setObjectName(QStringLiteral("btnSair"));
+    botoes->addWidget(btnMovimentacao);
+    botoes->addWidget(btnEtiquetas);
+    botoes->addStretch();
+    botoes->addWidget(btnGravar);
+    botoes->addWidget(btnSair);
+    root->addLayout(botoes);
+
+    // Field rules run when the operator leaves a field.
+    for (auto it = vinculos_.begin(); it != vinculos_.end(); ++it) {
+        QWidget* w = it.key();
+        if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            connect(e, &QLineEdit::editingFinished, this, [this, e] {
+                daTela(e);
+                if (e == edtPrCusto || e == edtCustoMedio) PrecoCustoExit();
+                else if (e == edtMargem) MargemExit();
+                else if (e == edtPrVenda) PrecoVendaExit();
+                else if (e == edtCodBarra || e == edtPrefixoBalanca) CodBarraExit();
+                else if (e == edtCodBarraAtacado) CodBarraAtacadoExit();
+                else if (e == edtReferencia) ReferenciaExit();
+                else if (e == DBEdit24) EstoqueInicialExit();
+                paraTela();
+            });
+        } else if (auto* b = qobject_cast<QCheckBox*>(w)) {
+            connect(b, &QCheckBox::clicked, this, [this, b] {
+                daTela(b);
+                if (b == chkProdutoPesado && editando() && b->isChecked()) Gera_prefixo();
+                paraTela();
+            });
+        } else if (auto* cbx = qobject_cast<QComboBox*>(w)) {
+            connect(cbx, &QComboBox::activated, this, [this, cbx] {
+                daTela(cbx);
+                paraTela();
+            });
+        }
+    }
+    connect(btnGravar, &QPushButton::clicked, this, [this] { cxGravarClick(); });
+    connect(btnSair, &QPushButton::clicked, this, [this] { btnSairClick(); });
+    connect(btnMovimentacao, &QPushButton::clicked, this, [this] { btnMovimentacaoClick(); });
+    connect(btnEtiquetas, &QPushButton::clicked, this, [this] { btnEtiquetasClick(); });
+    connect(btnGrupo, &QPushButton::clicked, this, [this] { btnGrupoClick(); });
+    connect(btnMarca, &QPushButton::clicked, this, [this] { btnMarcaClick(); });
+    connect(btnUnidade, &QPushButton::clicked, this, [this] { btnUnidadeClick(); });
+    connect(btnPrincipio, &QPushButton::clicked, this, [this] { btnPrincipioClick(); });
+    connect(btnFornecedor, &QPushButton::clicked, this, [this] { btnFornecedorClick(); });
+    connect(btnGerarAutomatico, &QPushButton::clicked, this, [this] { btnGerarAutomaticoClick(); });
+    connect(btnNCM, &QPushButton::clicked, this, [this] { btnNCMClick(); });
+    connect(btnGTIN, &QPushButton::clicked, this, [this] { btnGTINClick(); });
+}
+
+void TFrmCadProduto::carregarListas()
+{
+    auto encher = [this](QComboBox* cb, const QString& sql, const QVariantMap& p) {
+        const QSignalBlocker b(cb);
+        cb->clear();
+        cb->addItem(QString(), QVariant());
+        pdv::db::Query q(dados_.Conexao, sql);
+        q.setParams(p);
+        q.open();
+        for (; !q.eof(); q.next()) cb->addItem(q.text(QStringLiteral("DESCRICAO")), q.value(QStringLiteral("CODIGO")));
+    };
+    encher(cbGrupo, QStringLiteral("select CODIGO, DESCRICAO from GRUPO where EMPRESA = :e order by DESCRICAO"),
+           {{QStringLiteral("e"), dados_.idEmpresa}});
+    encher(cbMarca, QStringLiteral("select CODIGO, DESCRICAO from MARCA order by DESCRICAO"), {});
+    encher(cbUnidade, QStringLiteral("select CODIGO, CODIGO || ' - ' || DESCRICAO as DESCRICAO from UNIDADE order by CODIGO"), {});
+}
+
+void TFrmCadProduto::paraTela()
+{
+    if (!qryProdutos.isOpen()) return;
+    for (const Vinculo& v : std::as_const(vinculos_)) {
+        const QVariant val = qryProdutos.value(v.campo);
+        if (auto* e = qobject_cast<QLineEdit*>(v.w)) {
+            if (e->hasFocus() && e->isModified()) continue;
+            e->setText(v.tipo == Vinculo::Numero && !val.isNull()
+                           ? QString::fromStdString(pdv::db::toCurrency(val, 4).toBr(v.decimais))
+                           : val.toString());
+            e->setModified(false);
+        } else if (auto* b = qobject_cast<QCheckBox*>(v.w)) {
+            const QSignalBlocker bl(b);
+            b->setChecked(val.toString() == S);
+        } else if (auto* cb = qobject_cast<QComboBox*>(v.w)) {
+            const QSignalBlocker bl(cb);
+            int i = cb->findData(val);
+            if (i < 0 && !val.isNull()) i = cb->findData(val.toString());
+            cb->setCurrentIndex(std::max(0, i));
+        }
+    }
+    lblCodigo->setText(qryProdutos.text(QStringLiteral("CODIGO")));
+    const QDate dt = qryProdutos.value(QStringLiteral("DT_CADASTRO")).toDate();
+    Dtcadastro->setText(dt.isValid() ? dt.toString(QStringLiteral("dd/MM/yyyy")) : QString());
+    atualizarAbas();
+}
+
+void TFrmCadProduto::daTela(QWidget* w)
+{
+    if (!editando()) return;
+    const auto it = vinculos_.constFind(w);
+    if (it == vinculos_.constEnd()) return;
+    const Vinculo& v = *it;
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        if (e->isReadOnly()) return;
+        if (v.tipo == Vinculo::Numero) {
+            const auto n = numero(e->text());
+            if (!n) {
+                pdv::ui::showMessage(FromUtf8("Valor inválido: %1").arg(e->text()), pdv::ui::MsgKind::Warning, this);
+                return;
+            }
+            qryProdutos.setValue(v.campo, *n);
+        } else {
+            qryProdutos.setValue(v.campo, e->text().trimmed());
+        }
+    } else if (auto* b = qobject_cast<QCheckBox*>(w)) {
+        qryProdutos.setValue(v.campo, b->isChecked() ? S : N);
+    } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
+        qryProdutos.setValue(v.campo, cb->currentData());
+    }
+}
+
+void TFrmCadProduto::daTelaTudo()
+{
+    for (auto it = vinculos_.constBegin(); it != vinculos_.constEnd(); ++it) {
+        if (auto* e = qobject_cast<QLineEdit*>(it.key()); e && e->isModified()) daTela(e);
+    }
+}
+
+void TFrmCadProduto::atualizarAbas()
+{
+    auto mostra = [this](const QString& titulo, bool v) {
+        for (int i = 0; i < PageControl1->count(); ++i)
+            if (PageControl1->tabText(i) == titulo) PageControl1->setTabVisible(i, v);
+    };
+    mostra(FromUtf8("Composição"), qryProdutos.text(QStringLiteral("COMPOSICAO")) == S);
+    mostra(QStringLiteral("Grade | Lote"), qryProdutos.text(QStringLiteral("GRADE")) == S);
+    mostra(QStringLiteral("Combustivel"), qryProdutos.text(QStringLiteral("COMBUSTIVEL")) == S);
+    mostra(FromUtf8("Tab. Preço"), qryProdutos.text(QStringLiteral("USA_TAB_PRECO")) == S);
+}
+
+// ---- dataset rules ---------------------------------------------------------
+
+void TFrmCadProduto::ligarEventos()
+{
+    qryProdutos.onNewRecord = [this](Dataset& ds) {
+        auto& emp = dados_.qryEmpresa;
+        auto deEmpresa = [&](const char* col) {
+            const QString c = QString::fromLatin1(col);
+            return emp.isOpen() && emp.hasField(c) ? emp.value(c) : QVariant();
+        };
+        ds.setValue("CODIGO", dados_.Numerador(QStringLiteral("PRODUTO"), QStringLiteral("CODIGO")));
+        ds.setValue("ATIVO", S);
+        ds.setValue("TEMPO_ESPERA", 0);
+        ds.setValue("REMEDIO", N);
+        ds.setValue("PR_VENDA", 0);
+        ds.setValue("PR_CUSTO", 0);
+        ds.setValue("QTD_MIN", 1);
+        ds.setValue("E_MEDIO", 1);
+        ds.setValue("NCM", "00000000");
+        ds.setValue("MARGEM", 0);
+        ds.setValue("ORIGEM", 0);
+        for (const char* f : {"QTD_ATUAL", "QTD_ATACADO", "PR_CUSTO_ANTERIOR", "PR_VENDA_ANTERIOR", "ULT_COMPRA",
+                              "ULT_COMPRA_ANTERIOR", "PRECO_ATACADO", "COMISSAO", "DESCONTO"})
+            ds.setValue(QString::fromLatin1(f), 0);
+        ds.setValue("EMPRESA", dados_.idEmpresa);
+        ds.setValue("CFOP", deEmpresa("CFOP"));
+        ds.setValue("ALIQ_ICM", deEmpresa("ALIQ_ICMS"));
+        ds.setValue("ALIQ_PIS", deEmpresa("ALIQ_PIS"));
+        ds.setValue("ALIQ_COF", deEmpresa("ALIQ_COF"));
+        ds.setValue("ALIQ_IPI", deEmpresa("ALIQ_IPI"));
+        ds.setValue("CSTICMS", deEmpresa("CST_ICMS"));
+        ds.setValue("CSTE", deEmpresa("CST_ENTRADA"));
+        ds.setValue("CSTS", deEmpresa("CST_SAIDA"));
+        ds.setValue("CSTIPI", deEmpresa("CST_IPI"));
+        ds.setValue("CSOSN", deEmpresa("CSOSN"));
+        ds.setValue("CEST", QString());
+        ds.setValue("MEDIDAS", QString());
+        ds.setValue("COR", "DIVERSAS");
+        ds.setValue("CFOP_EXTERNO", deEmpresa("CFOP_EXTERNO"));
+        ds.setValue("CST_EXTERNO", deEmpresa("CST_EXTERNO"));
+        ds.setValue("CSOSN_EXTERNO", deEmpresa("CSOSN_EXTERNO"));
+        ds.setValue("ALIQ_ICMS_EXTERNO", deEmpresa("ALIQ_ICMS_EXTERNO"));
+        for (const char* f : {"PAGA_COMISSAO", "GRADE", "CONTROLA_ESTOQUE_GRADE", "USA_TAB_PRECO", "COMBUSTIVEL", "SERVICO",
+                              "PRECO_VARIAVEL", "USA_IMEI", "COMPOSICAO"})
+            ds.setValue(QString::fromLatin1(f), N);
+        ds.setValue("EFISCAL", S);
+        ds.setValue("DT_CADASTRO", hoje());
+        ds.setValue("TIPO", "00-MERCADORIA PARA REVENDA");
+    };
+    // A reference may legitimately hold a dot ("AB.12"): only a dot left at
+    // its end is dropped when editing starts.
+    qryProdutos.afterEdit = [](Dataset& ds) {
+        const QString ref = ds.text(QStringLiteral("REFERENCIA"));
+        if (ref.endsWith(u'.')) ds.setValue("REFERENCIA", ref.left(ref.size() - 1));
+    };
+    qryProdutos.beforePost = [this](Dataset&) { antesDePostar(); };
+    qryProdutos.afterPost = [this](Dataset&) { vOperacao.clear(); };
+    qryProdutos.afterOpen = [this](Dataset&) { abrirSatelites(); };
+}
+
+void TFrmCadProduto::antesDePostar()
+{
+    auto& ds = qryProdutos;
+    vOperacao = QStringLiteral("ALTERAR");
+    if (ds.inserting()) {
+        vOperacao = QStringLiteral("NOVO");
+        const int mostrado = ds.value(QStringLiteral("CODIGO")).toInt();
+        const int novo = dados_.Numerador(QStringLiteral("PRODUTO"), QStringLiteral("CODIGO"));
+        if (novo != mostrado) {
+            // Codes built from the number shown while editing are built again
+            // from the number the product really gets: "777" + code must
+            // always encode this product.
+            for (const char* f : {"CODBARRA", "COD_BARRA_ATACADO"}) {
+                const QString campo = QString::fromLatin1(f);
+                if (mostrado > 0 && ds.text(campo) == GeraEANProduto(mostrado)) ds.setValue(campo, GeraEANProduto(novo));
+            }
+            const int modelo = dados_.qryConfig.isOpen() && dados_.qryConfig.hasField(QStringLiteral("MODELO_BALANCA"))
+                                   ? dados_.qryConfig.asInt(QStringLiteral("MODELO_BALANCA"))
+                                   : 0;
+            const auto antigo = pdv::backoffice::Gera_prefixo(QString::number(mostrado), modelo);
+            if (antigo && ds.text(QStringLiteral("PREFIXO_BALANCA")) == *antigo)
+                ds.setValue("PREFIXO_BALANCA", *pdv::backoffice::Gera_prefixo(QString::number(novo), modelo));
+            ds.setValue("CODIGO", novo);
+        }
+        ds.setValue("QTD_ATUAL", ds.value(QStringLiteral("ESTOQUE_INICIAL")).isNull() ? QVariant(0)
+                                                                                      : ds.value(QStringLiteral("ESTOQUE_INICIAL")));
+    }
+    if (ds.text(QStringLiteral("CODBARRA")).trimmed().isEmpty()) ds.setValue("CODBARRA", kSemGtin);
+    if (ds.text(QStringLiteral("REFERENCIA")).trimmed().isEmpty()) ds.setValue("REFERENCIA", ds.text(QStringLiteral("CODIGO")));
+    const int cod = ds.value(QStringLiteral("CODIGO")).toInt();
+    if (ds.currency(QStringLiteral("PR_VENDA")) != rUltimoPreco && !pdv::core::GravaUltimoPreco(dados_, cod, rUltimoPreco))
+        aviso(QStringLiteral("ATENÇÃO !"), FromUtf8("Falha ao gravar ultimo preço"));
+    // The initial-stock adjustment and the removal of the variant rows are
+    // written in the product's own transaction (no row without the other).
+    if (vOperacao == QLatin1String("NOVO") && ds.currency(QStringLiteral("ESTOQUE_INICIAL")) > Currency()) {
+        const QVariant qtd = ds.value(QStringLiteral("ESTOQUE_INICIAL"));
+        const QDate dia = hoje();
+        dados_.InsereNumerado(QStringLiteral("ACERTA_ESTOQUE"), [&](int key) {
+            dados_.Conexao.execute(QStringLiteral("insert into ACERTA_ESTOQUE (CODIGO, FKPRODUTO, DATA, QTD_A, QTD_F, E_S) "
+                                                  "values (:c, :p, :d, :q, 0, 'E')"),
+                                   {{QStringLiteral("c"), key}, {QStringLiteral("p"), cod}, {QStringLiteral("d"), dia},
+                                    {QStringLiteral("q"), qtd}});
+        });
+    }
+    if (ds.text(QStringLiteral("GRADE")) != S)
+        dados_.Conexao.execute(QStringLiteral("delete from PRODUTO_GRADE where FK_PRODUTO = :p"), {{QStringLiteral("p"), cod}});
+}
+
+void TFrmCadProduto::postarProduto()
+{
+    // A new product's code is drawn again at saving; when another terminal
+    // saves the same number at the same moment the next one is tried.
+    if (!qryProdutos.inserting()) {
+        qryProdutos.post();
+        return;
+    }
+    for (int tentativa = 1;; ++tentativa) {
+        pdv::db::Savepoint sp(dados_.Conexao, QStringLiteral("PDV_PRODUTO"));
+        try {
+            qryProdutos.post();
+            return;
+        } catch (const pdv::db::DbError& e) {
+            if (!e.isUniqueViolation() || tentativa >= pdv::db::kTentativasConflito || !qryProdutos.inserting()) throw;
+            sp.rollback();
+        }
+    }
+}
+
+void TFrmCadProduto::aviso(const QString& titulo, const QString& texto)
+{
+    pdv::core::Tfrmavisa_cx::Avisar(titulo, texto, this);
+}
+
+bool TFrmCadProduto::existeOutro(const QString& coluna, const QString& valor, QString* descricao)
+{
+    pdv::db::Query q(dados_.Conexao, QStringLiteral("select first 1 CODIGO, DESCRICAO from PRODUTO where %1 = :v and CODIGO <> :c")
+                                         .arg(coluna == QLatin1String("DESCRICAO") ? QStringLiteral("DESCRICAO")
+                                                                                   : QStringLiteral("CODBARRA")));
+    q.setParam(QStringLiteral("v"), valor);
+    q.setParam(QStringLiteral("c"), codigo());
+    q.open();
+    if (q.eof()) return false;
+    if (descricao) *descricao = q.text(QStringLiteral("CODIGO")) + u'-' + q.text(QStringLiteral("DESCRICAO"));
+    return true;
+}
+
+// ---- save --------------------------------------------------------------------
+
+bool TFrmCadProduto::cxGravarClick()
+{
+    daTelaTudo();
+    auto& ds = qryProdutos;
+    const QString barra = ds.text(QStringLiteral("CODBARRA")).trimmed();
+    QString outro;
+    if (ds.inserting()) {
+        if (!barra.isEmpty() && barra != kSemGtin && existeOutro(QStringLiteral("CODBARRA"), barra, &outro)) {
+            pdv::ui::showMessage(FromUtf8("Já existe produto cadastrado com este CÓDIGO DE BARRAS!\r\n") + outro,
+                                 pdv::ui::MsgKind::Warning, this);
+            return false;
+        }
+        if (existeOutro(QStringLiteral("DESCRICAO"), ds.text(QStringLiteral("DESCRICAO")), nullptr) &&
+            !pdv::ui::confirm(FromUtf8("Já existe produto cadastrado com esta DESCRIÇÃO!\r\nDeseja Continuar ?"), this))
+            return false;
+    }
+    if (!editando()) return false;
+    // Stock kept per variant must add up to the product's stock.
+    if (dados_.qryEmpresa.isOpen() && dados_.qryEmpresa.text(QStringLiteral("BLOQUEAR_ESTOQUE_NEGATIVO")) == S &&
+        ds.text(QStringLiteral("GRADE")) == S && ds.text(QStringLiteral("CONTROLA_ESTOQUE_GRADE")) == S) {
+        const Currency soma = pdv::db::toCurrency(
+            dados_.Conexao.scalar(QStringLiteral("select coalesce(sum(QTD), 0) from PRODUTO_GRADE where FK_PRODUTO = :p"),
+                                  {{QStringLiteral("p"), codigo()}}),
+            3);
+        if (soma != ds.currency(QStringLiteral("QTD_ATUAL"))) {
+            pdv::ui::showError(FromUtf8("Quantidade em Grade é Diferente de Estoque Atual!!"), this);
+            return false;
+        }
+    }
+    if (!barra.isEmpty() && barra != kSemGtin && existeOutro(QStringLiteral("CODBARRA"), barra, &outro)) {
+        const int dash = outro.indexOf(u'-');
+        if (!pdv::ui::confirm(FromUtf8("Código de Barras já Cadastrado!\r") + outro.left(dash) + u'-' + outro.mid(dash + 1) +
+                                  QStringLiteral("\r Deseja Continuar?"),
+                              this)) {
+            edtCodBarra->setFocus();
+            return false;
+        }
+    }
+    if (ds.text(QStringLiteral("COMBUSTIVEL")) == S) {
+        const Currency soma = ds.currency(QStringLiteral("GLP")) + ds.currency(QStringLiteral("GNN")) + ds.currency(QStringLiteral("GNI"));
+        if (soma != Currency(100) && soma != Currency()) {
+            pdv::ui::showError(FromUtf8("A soma das alíquotas de GLP, GNi e GNn são diferentes de 100% "), this);
+            return false;
+        }
+    }
+    const QString cst = ds.text(QStringLiteral("CSTICMS")).trimmed();
+    if (!ValidaCSTICMS(cst)) {
+        pdv::ui::showMessage(FromUtf8("CST ICMS inválido"), pdv::ui::MsgKind::Warning, this);
+        edtCSTICMS->setFocus();
+        return false;
+    }
+    for (const char* p : {"2402", "2203", "2204", "2206", "2208"})
+        if (ds.text(QStringLiteral("NCM")).startsWith(QLatin1String(p))) ds.setValue("REMEDIO", S);
+    if (ds.text(QStringLiteral("DESCRICAO")).trimmed().isEmpty()) {
+        aviso(QStringLiteral("Mensagem "), FromUtf8("Digite uma Descrição "));
+        edtDescricao->setFocus();
+        return false;
+    }
+    if (ds.isNull(QStringLiteral("GRUPO")) || ds.asInt(QStringLiteral("GRUPO")) < 0) {
+        aviso(FromUtf8("ATENÇÃO !"), QStringLiteral("Informe um Grupo !"));
+        return false;
+    }
+    if (!ds.isNull(QStringLiteral("FK_MARCA")) && ds.asInt(QStringLiteral("FK_MARCA")) < 0) {
+        aviso(FromUtf8("ATENÇÃO !"), QStringLiteral("Informe uma Marca !"));
+        return false;
+    }
+    if (ds.currency(QStringLiteral("PR_VENDA")).isZero())
+        aviso(FromUtf8("ATENÇÃO !"), FromUtf8("Preço de Venda não informado, pode atrapalhar o desempenho do PDV !"));
+    if (ds.text(QStringLiteral("UNIDADE")).trimmed().isEmpty()) {
+        aviso(FromUtf8("ATENÇÃO !"), QStringLiteral("Informe uma Unidade de Medida !"));
+        cbUnidade->setFocus();
+        return false;
+    }
+    const QString sit = cst.mid(1, 2);
+    if ((sit == QLatin1String("10") || sit == QLatin1String("30") || sit == QLatin1String("60") || sit == QLatin1String("70")) &&
+        ds.text(QStringLiteral("CEST")).trimmed().isEmpty()) {
+        aviso(FromUtf8("ATENÇÃO !"), FromUtf8("A partir do Convênio 92 e da Nota Técnica 2015/003 da Sefaz,\ro Codigo CEST "
+                                                "se tornou um campo obrigatório para produtos com ST !"));
+        return false;
+    }
+    try {
+        if (ds.text(QStringLiteral("PREFIXO_BALANCA")).trimmed().isEmpty()) Gera_prefixo();
+        pdv::db::Transaction tx(dados_.Conexao);
+        postarProduto();
+        tx.commit();
+    } catch (const std::exception& e) {
+        // Nothing was stored; a row whose write failed is still in edit.
+        if (!editando()) ds.edit();
+        pdv::ui::showError(FromUtf8(e.what()), this);
+        return false;
+    }
+    dados_.vCodProduto = codigo();
+    rUltimoPreco = ds.currency(QStringLiteral("PR_VENDA"));
+    salvou_ = true;
+    pdv::ui::showMessage(FromUtf8("Gravado com Sucesso !"), pdv::ui::MsgKind::Information, this);
+    accept();
+    return true;
+}
+
+void TFrmCadProduto::btnSairClick()
+{
+    if (editando()) {
+        if (pdv::ui::confirm(FromUtf8("Deseja sair sem gravar as alterações?"), this)) {
+            reject();
+            return;
+        }
+        cxGravarClick();
+        return;
+    }
+    reject();
+}
+
+void TFrmCadProduto::closeEvent(QCloseEvent* e)
+{
+    Form::closeEvent(e);
+}
+
+void TFrmCadProduto::showEvent(QShowEvent* e)
+{
+    Form::showEvent(e);
+    FormShow();
+}
+
+void TFrmCadProduto::FormActivate() { dados_.vForm = this; }
+
+void TFrmCadProduto::FormShow()
+{
+    if (!qryProdutos.isOpen()) qryProdutos.open();
+    rUltimoPreco = Currency();
+    carregarListas();
+    if (qryProdutos.currency(QStringLiteral("PR_VENDA")) > Currency() && !qryProdutos.inserting())
+        rUltimoPreco = qryProdutos.currency(QStringLiteral("PR_VENDA"));
+    abrirSatelites();
+    paraTela();
+    PageControl1->setCurrentIndex(0);
+    edtDescricao->setFocus();
+}
+
+void TFrmCadProduto::abrirSatelites()
+{
+    const int cod = codigo();
+    for (Dataset* ds : {&qryComposicao, &qryGrade, &qryTabPreco, &qryUltimosPrecos}) {
+        ds->close();
+        ds->setParam(QStringLiteral("id"), cod);
+        ds->open();
+    }
+    const QString ref = qryProdutos.isOpen() ? qryProdutos.text(QStringLiteral("REFERENCIA")).trimmed() : QString();
+    qryReferencias.close();
+    qryReferencias.setParam(QStringLiteral("ref"), ref.isEmpty() ? QStringLiteral("0") : ref);
+    qryReferencias.open();
+    if (gComp_) gComp_->recarregar(), gGrade_->recarregar(), gTab_->recarregar();
+    AtualizaTotalCusto();
+}
+
+// ---- field rules -------------------------------------------------------------
+
+void TFrmCadProduto::PrecoCustoExit()
+{
+    if (!editando()) return;
+    auto& ds = qryProdutos;
+    const Currency custo = ds.currency(QStringLiteral("PR_CUSTO"));
+    if (custo > Currency()) {
+        const Currency c2 = ds.currency(QStringLiteral("PR_CUSTO2"));
+        Currency perc = (c2.mul(Currency(100)).div(custo) - Currency(100)).round2();
+        if (perc < Currency()) perc = Currency();
+        ds.setValue("PERC_CUSTO", perc);
+        ds.setValue("PR_CUSTO_ANTERIOR", custo);
+        ds.setValue("PR_VENDA", maisPercentual(custo, ds.currency(QStringLiteral("MARGEM"))));
+    }
+}
+
+void TFrmCadProduto::MargemExit()
+{
+    if (!editando()) return;
+    qryProdutos.setValue("PR_VENDA", maisPercentual(qryProdutos.currency(QStringLiteral("PR_CUSTO")),
+                                                    qryProdutos.currency(QStringLiteral("MARGEM"))));
+}
+
+void TFrmCadProduto::PrecoVendaExit()
+{
+    if (!editando()) return;
+    const Currency custo = qryProdutos.currency(QStringLiteral("PR_CUSTO"));
+    if (custo > Currency()) {
+        Currency m = qryProdutos.currency(QStringLiteral("PR_VENDA")).mul(Currency(100)).div(custo) - Currency(100);
+        if (m < Currency()) m = Currency();
+        qryProdutos.setValue("MARGEM", m);
+    }
+}
+
+void TFrmCadProduto::CodBarraExit()
+{
+    if (!editando() || qryProdutos.text(QStringLiteral("PRODUTO_PESADO")) != S) return;
+    if (qryProdutos.text(QStringLiteral("CODBARRA")).trimmed().isEmpty()) {
+        try {
+            qryProdutos.setValue("CODBARRA", GeraEANProduto(codigo()));
+        } catch (const std::invalid_argument& e) {
+            pdv::ui::showMessage(FromUtf8(e.what()), pdv::ui::MsgKind::Warning, this);
+        }
+    }
+}
+
+void TFrmCadProduto::CodBarraAtacadoExit()
+{
+    if (!editando()) return;
+    if (qryProdutos.text(QStringLiteral("COD_BARRA_ATACADO")).trimmed().isEmpty()) {
+        try {
+            qryProdutos.setValue("COD_BARRA_ATACADO", GeraEANProduto(codigo()));
+        } catch (const std::invalid_argument& e) {
+            pdv::ui::showMessage(FromUtf8(e.what()), pdv::ui::MsgKind::Warning, this);
+            return;
+        }
+    }
+    if (qryProdutos.text(QStringLiteral("CODBARRA")).trimmed().isEmpty())
+        qryProdutos.setValue("CODBARRA", qryProdutos.value(QStringLiteral("COD_BARRA_ATACADO")));
+}
+
+void TFrmCadProduto::ReferenciaExit()
+{
+    if (editando() && qryProdutos.text(QStringLiteral("REFERENCIA")).trimmed().isEmpty())
+        qryProdutos.setValue("REFERENCIA", lblCodigo->text());
+}
+
+void TFrmCadProduto::EstoqueInicialExit()
+{
+    if (qryProdutos.inserting()) qryProdutos.setValue("QTD_ATUAL", qryProdutos.value(QStringLiteral("ESTOQUE_INICIAL")));
+}
+
+void TFrmCadProduto::ProdutoPesadoClick()
+{
+    if (editando() && qryProdutos.text(QStringLiteral("PRODUTO_PESADO")) == S) Gera_prefixo();
+}
+
+void TFrmCadProduto::Gera_prefixo()
+{
+    if (!editando()) return;
+    const int modelo = dados_.qryConfig.isOpen() && dados_.qryConfig.hasField(QStringLiteral("MODELO_BALANCA"))
+                           ? dados_.qryConfig.asInt(QStringLiteral("MODELO_BALANCA"))
+                           : 0;
+    try {
+        if (const auto p = pdv::backoffice::Gera_prefixo(qryProdutos.text(QStringLiteral("CODIGO")), modelo))
+            qryProdutos.setValue("PREFIXO_BALANCA", *p);
+    } catch (const std::invalid_argument& e) {
+        pdv::ui::showMessage(FromUtf8(e.what()), pdv::ui::MsgKind::Warning, this);
+    }
+}
+
+// ---- pickers and other forms ---------------------------------------------------
+
+void TFrmCadProduto::btnGrupoClick()
+{
+    btnGrupo->setEnabled(false);
+    TfrmGrupo f(dados_, this);
+    pdv::ui::execModal(f);
+    if (editando() && f.qry.isOpen() && !f.qry.isEmpty()) {
+        qryProdutos.setValue("GRUPO", f.qry.value(QStringLiteral("CODIGO")));
+        if (f.qry.text(QStringLiteral("BAL_CHECK")) == S) qryProdutos.setValue("PRODUTO_PESADO", S);
+    }
+    btnGrupo->setEnabled(true);
+    carregarListas();
+    paraTela();
+    cbGrupo->setFocus();
+}
+
+void TFrmCadProduto::btnMarcaClick()
+{
+    btnMarca->setEnabled(false);
+    TfrmMarca f(dados_, this);
+    pdv::ui::execModal(f);
+    if (editando() && f.qry.isOpen() && !f.qry.isEmpty()) qryProdutos.setValue("FK_MARCA", f.qry.value(QStringLiteral("CODIGO")));
+    btnMarca->setEnabled(true);
+    carregarListas();
+    paraTela();
+    cbMarca->setFocus();
+}
+
+void TFrmCadProduto::btnUnidadeClick()
+{
+    btnUnidade->setEnabled(false);
+    TfrmUnidade f(dados_, this);
+    pdv::ui::execModal(f);
+    if (editando() && f.qry.isOpen() && !f.qry.isEmpty()) qryProdutos.setValue("UNIDADE", f.qry.value(QStringLiteral("CODIGO")));
+    btnUnidade->setEnabled(true);
+    carregarListas();
+    paraTela();
+    edtCustoMedio->setFocus();
+}
+
+void TFrmCadProduto::btnPrincipioClick()
+{
+    btnPrincipio->setEnabled(false);
+    TfrmPrincipio f(dados_, this);
+    pdv::ui::execModal(f);
+    if (editando() && f.qry.isOpen() && !f.qry.isEmpty())
+        qryProdutos.setValue("FK_PRINCIPIO_ATIVO", f.qry.value(QStringLiteral("CODIGO")));
+    btnPrincipio->setEnabled(true);
+}
+
+void TFrmCadProduto::btnFornecedorClick()
+{
+    auto& p = dados_.qryPessoas;
+    try {
+        if (!p.isOpen()) p.open();
+        TfrmCadPessoa f(dados_, this);
+        p.append();
+        auto emp = [&](const char* c) {
+            const QString n = QString::fromLatin1(c);
+            return dados_.qryEmpresa.isOpen() && dados_.qryEmpresa.hasField(n) ? dados_.qryEmpresa.value(n) : QVariant();
+        };
+        p.setValue("TIPO", FromUtf8("JURÍDICA"));
+        p.setValue("FORN", S);
+        p.setValue("REGIME_TRIBUTARIO", "SIMPLES");
+        for (const char* c : {"TECNICO", "ATENDENTE"}) p.setValue(QString::fromLatin1(c), N);
+        p.setValue("UF", emp("UF"));
+        p.setValue("CODMUN", emp("ID_CIDADE"));
+        p.setValue("MUNICIPIO", emp("CIDADE"));
+        pdv::ui::execModal(f);
+    } catch (const std::exception& e) {
+        pdv::ui::showError(FromUtf8(e.what()), this);
+    }
+    if (p.editingOrInserting()) p.cancel();
+}
+
+void TFrmCadProduto::btnMovimentacaoClick()
+{
+    TFrmCardex f(dados_, this);
+    f.iCodProd = codigo();
+    f.lblProduto->setText(qryProdutos.text(QStringLiteral("CODBARRA")) + QStringLiteral(" - ") +
+                          qryProdutos.text(QStringLiteral("DESCRICAO")));
+    pdv::ui::execModal(f);
+}
+
+void TFrmCadProduto::btnEtiquetasClick()
+{
+    const std::size_t antes = cdsProduto().size();
+    incluir_etiquetas();
+    if (cdsProduto().size() > antes)
+        pdv::ui::showMessage(FromUtf8("Etiquetas incluídas na fila (%1). As telas de impressão de etiquetas ainda não "
+                                      "estão disponíveis.")
+                                 .arg(cdsProduto().size()),
+                             pdv::ui::MsgKind::Information, this);
+}
+
+void TFrmCadProduto::btnGerarAutomaticoClick()
+{
+    if (qryProdutos.inserting()) {
+        pdv::ui::showMessage(FromUtf8("Grave o produto antes de gerar a grade."), pdv::ui::MsgKind::Warning, this);
+        return;
+    }
+    Tfrmgradeauto f(dados_, *this, this);
+    pdv::ui::execModal(f);
+    abrirSatelites();
+    paraTela();
+}
+
+void TFrmCadProduto::btnNCMClick()
+{
+    pdv::ui::showMessage(FromUtf8("Consulta de NCM: função ainda não disponível neste terminal."), pdv::ui::MsgKind::Information,
+                         this);
+}
+
+void TFrmCadProduto::btnGTINClick()
+{
+    pdv::ui::showMessage(FromUtf8("Consulta por GTIN: função ainda não disponível neste terminal."),
+                         pdv::ui::MsgKind::Information, this);
+}
+
+void TFrmCadProduto::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Delete && (e->modifiers() & Qt::ControlModifier)) return;
+    switch (e->key()) {
+    case Qt::Key_F5: cxGravarClick(); return;
+    case Qt::Key_F2:
+        if (cbGrupo->hasFocus()) btnGrupoClick();
+        else if (cbMarca->hasFocus()) btnMarcaClick();
+        else if (cbUnidade->hasFocus()) btnUnidadeClick();
+        return;
+    case Qt::Key_Escape:
+        if (gridComposicao->hasFocus()) return;
+        if (pdv::ui::confirm(QStringLiteral("Sair do cadastro de produtos ?"), this)) btnSairClick();
+        return;
+    default: break;
+    }
+    Form::keyPressEvent(e);
+}
+
+// ---- satellites ----------------------------------------------------------------
+
+void TFrmCadProduto::ExcluiGrade()
+{
+    dados_.Conexao.execute(QStringLiteral("delete from PRODUTO_GRADE where FK_PRODUTO = :p"), {{QStringLiteral("p"), codigo()}});
+}
+
+void TFrmCadProduto::AtualizaTotalCusto()
+{
+    Currency soma;
+    if (qryComposicao.isOpen())
+        for (int i = 0; i < qryComposicao.recordCount(); ++i)
+            soma += pdv::db::toCurrency(qryComposicao.valueAt(i, QStringLiteral("CUSTO_PRODUTO")), 4);
+    totalCusto_ = soma;
+    lblTotalCusto->setText(QStringLiteral("Total Custo: R$ ") + QString::fromStdString(soma.toBr(2)));
+}
+
+namespace {
+// The product's cost becomes the sum of the composition's totals, its price
+// follows from the margin; inside the caller's transaction.
+void custoPelaComposicao(TFrmCadProduto& f)
+{
+    const Currency tvenda = pdv::db::toCurrency(
+        f.qryProdutos.connection().scalar(QStringLiteral("select coalesce(sum(TOTAL), 0) from PRODUTO_COMPOSICAO where FK_PRODUTO = :p"),
+                                          {{QStringLiteral("p"), f.codigo()}}),
+        2);
+    const Currency custo = tvenda > Currency() ? tvenda : Currency();
+    if (!f.qryProdutos.editingOrInserting()) f.qryProdutos.edit();
+    f.qryProdutos.setValue("PR_CUSTO", custo);
+    f.qryProdutos.setValue("PR_VENDA", maisPercentual(custo, f.qryProdutos.currency(QStringLiteral("MARGEM"))));
+    f.qryProdutos.post();
+}
+}  // namespace
+
+void TFrmCadProduto::IncluiComposicao(int idProduto, Currency quantidade)
+{
+    if (qryProdutos.inserting()) {
+        pdv::ui::showMessage(FromUtf8("Grave o produto antes de incluir a composição."), pdv::ui::MsgKind::Warning, this);
+        return;
+    }
+    try {
+        pdv::db::Query comp(dados_.Conexao, QStringLiteral("select PR_VENDA, PR_CUSTO from PRODUTO where CODIGO = :c"));
+        comp.setParam(QStringLiteral("c"), idProduto);
+        comp.open();
+        if (comp.eof()) throw std::runtime_error(FromUtf8("Produto %1 não encontrado.").arg(idProduto).toStdString());
+        const Currency preco = comp.currency(QStringLiteral("PR_VENDA")).round2();
+        const Currency custo = comp.currency(QStringLiteral("PR_CUSTO")).round2();
+        comp.close();
+        const Currency total = quantidade.mul(preco).round2();
+        // The component and the product's new cost stand or fall together.
+        pdv::db::Transaction tx(dados_.Conexao);
+        dados_.InsereNumerado(QStringLiteral("PRODUTO_COMPOSICAO"), [&](int key) {
+            dados_.Conexao.execute(QStringLiteral("insert into PRODUTO_COMPOSICAO (CODIGO, FK_PRODUTO, ID_PRODUTO, QUANTIDADE, "
+                                                  "PRECO, TOTAL, CUSTO) values (:k, :p, :i, :q, :pr, :t, :cu)"),
+                                   {{QStringLiteral("k"), key}, {QStringLiteral("p"), codigo()}, {QStringLiteral("i"), idProduto},
+                                    {QStringLiteral("q"), pdv::db::fromCurrency(quantidade.rounded(3, Rounding::HalfAwayFromZero))},
+                                    {QStringLiteral("pr"), pdv::db::fromCurrency(preco)},
+                                    {QStringLiteral("t"), pdv::db::fromCurrency(total)},
+                                    {QStringLiteral("cu"), pdv::db::fromCurrency(custo)}});
+        });
+        custoPelaComposicao(*this);
+        tx.commit();
+    } catch (const std::exception& e) {
+        if (!editando()) qryProdutos.edit();
+        pdv::ui::showError(FromUtf8(e.what()), this);
+    }
+    if (!editando()) qryProdutos.edit();
+    abrirSatelites();
+    paraTela();
+}
+
+void TFrmCadProduto::ExcluiComposicao(int linha)
+{
+    if (!qryComposicao.isOpen() || linha < 0 || linha >= qryComposicao.recordCount()) return;
+    try {
+        pdv::db::Transaction tx(dados_.Conexao);
+        dados_.Conexao.execute(QStringLiteral("delete from PRODUTO_COMPOSICAO where CODIGO = :k"),
+                               {{QStringLiteral("k"), qryComposicao.valueAt(linha, QStringLiteral("CODIGO"))}});
+        custoPelaComposicao(*this);
+        tx.commit();
+    } catch (const std::exception& e) {
+        if (!editando()) qryProdutos.edit();
+        pdv::ui::showError(FromUtf8(e.what()), this);
+    }
+    if (!editando()) qryProdutos.edit();
+    abrirSatelites();
+    paraTela();
+}
+
+void TFrmCadProduto::IncluiGrade(const QString& descricao, const QString& cor, const QString& tamanho, Currency qtd,
+                                 Currency preco, const QString& codBarras)
+{
+    if (qryProdutos.inserting()) {
+        pdv::ui::showMessage(FromUtf8("Grave o produto antes de incluir a grade."), pdv::ui::MsgKind::Warning, this);
+        return;
+    }
+    try {
+        dados_.InsereNumerado(QStringLiteral("PRODUTO_GRADE"), [&](int key) {
+            const QString barra = codBarras.trimmed().isEmpty() ? GeraEANGrade(key) : codBarras.trimmed();
+            dados_.Conexao.execute(
+                QStringLiteral("insert into PRODUTO_GRADE (CODIGO, FK_PRODUTO, DESCRICAO, COR, TAMANHO, QTD, PRECO, "
+                               "PRECO_ATACADO, CODBARRAS) values (:k, :p, :d, :c, :t, :q, :pr, :pa, :b)"),
+                {{QStringLiteral("k"), key}, {QStringLiteral("p"), codigo()}, {QStringLiteral("d"), descricao.left(40)},
+                 {QStringLiteral("c"), cor}, {QStringLiteral("t"), tamanho.left(15)},
+                 {QStringLiteral("q"), pdv::db::fromCurrency(qtd.rounded(3, Rounding::HalfAwayFromZero))},
+                 {QStringLiteral("pr"), pdv::db::fromCurrency(preco.round2())},
+                 {QStringLiteral("pa"), pdv::db::fromCurrency(qryProdutos.currency(QStringLiteral("PRECO_ATACADO")).round2())},
+                 {QStringLiteral("b"), barra}});
+        });
+    } catch (const std::exception& e) {
+        pdv::ui::showError(FromUtf8(e.what()), this);
+    }
+    abrirSatelites();
+}
+
+void TFrmCadProduto::GerarLoteProduto()
+{
+    const QDate d = hoje();
+    IncluiGrade(qryProdutos.text(QStringLiteral("DESCRICAO")), qryProdutos.text(QStringLiteral("COR")),
+                QStringLiteral("%1/%2").arg(d.month()).arg(d.year()), Currency(),
+                qryProdutos.currency(QStringLiteral("PR_VENDA")));
+}
+
+bool TFrmCadProduto::GravaTabPreco(int tabela, Currency valor, Currency fator)
+{
+    if (tabela <= 0) {
+        pdv::ui::showMessage(FromUtf8("Selecione uma tabela de preço."), pdv::ui::MsgKind::Warning, this);
+        return false;
+    }
+    try {
+        dados_.InsereNumerado(QStringLiteral("TABELA_PRECO_PROD_DETALHE"), [&](int key) {
+            dados_.Conexao.execute(QStringLiteral("insert into TABELA_PRECO_PROD_DETALHE (CODIGO, FK_TAB_PRECO, FK_PRODUTO, VALOR, "
+                                                  "FATOR) values (:k, :t, :p, :v, :f)"),
+                                   {{QStringLiteral("k"), key}, {QStringLiteral("t"), tabela}, {QStringLiteral("p"), codigo()},
+                                    {QStringLiteral("v"), pdv::db::fromCurrency(valor.round2())},
+                                    {QStringLiteral("f"), pdv::db::fromCurrency(fator.round2())}});
+        });
+    } catch (const std::exception& e) {
+        pdv::ui::showError(FromUtf8(e.what()), this);
+        return false;
+    }
+    abrirSatelites();
+    return true;
+}
+
+void TFrmCadProduto::incluir_etiquetas()
+{
+    auto& ds = qryProdutos;
+    if (!ds.isOpen() || (ds.isEmpty() && !ds.inserting())) {
+        pdv::ui::showMessage(QStringLiteral("Selecione um Item para Gerar Etiqueta."), pdv::ui::MsgKind::Information, this);
+        return;
+    }
+    const QVariant proposta = dados_.Conexao.scalar(QStringLiteral("select PARCELAS from FORMA_PAGAMENTO where CODIGO = 6"));
+    const QString resp = pdv::ui::inputText(QStringLiteral("Parcelas Etiqueta"), QStringLiteral("Parcelas Max:"),
+                                            proposta.isNull() ? QStringLiteral("1") : proposta.toString(), false, this)
+                             .value_or(proposta.toString());
+    bool ok = false;
+    const int parcelas = resp.trimmed().toInt(&ok);
+    // Zero or negative instalments cannot divide the price: refused before
+    // any label is queued, like 99 and above.
+    if (!ok || parcelas > 99 || parcelas <= 0) {
+        pdv::ui::showMessage(QStringLiteral("Parcela Invalida!"), pdv::ui::MsgKind::Warning, this);
+        return;
+    }
+    QString sugestao = QString::number(ds.currency(QStringLiteral("QTD_ATUAL")).toUnits());
+    if (ds.currency(QStringLiteral("QTD_ATUAL")).isZero()) {
+        sugestao = QStringLiteral("1");
+        if (pdv::ui::confirm(QStringLiteral("Atualizar o Saldo do Produto ?"), this)) {
+            try {
+                pdv::db::Transaction tx(dados_.Conexao);
+                const int cod = codigo();
+                dados_.Conexao.execute(QStringLiteral("update PRODUTO set QTD_ATUAL = coalesce(QTD_ATUAL, 0) + 1 where CODIGO = :c"),
+                                       {{QStringLiteral("c"), cod}});
+                dados_.InsereNumerado(QStringLiteral("ACERTA_ESTOQUE"), [&](int key) {
+                    dados_.Conexao.execute(QStringLiteral("insert into ACERTA_ESTOQUE (CODIGO, DATA, FKPRODUTO, E_S, QTD_A, "
+                                                          "TRANSACAO) values (:k, :d, :p, 'E', 1, :t)"),
+                                           {{QStringLiteral("k"), key}, {QStringLiteral("d"), hoje()},
+                                            {QStringLiteral("p"), cod}, {QStringLiteral("t"), FromUtf8("IMPLANTAÇÃO DE SALDO")}});
+                });
+                tx.commit();
+            } catch (const std::exception& e) {
+                pdv::ui::showError(FromUtf8(e.what()), this);
+                return;
+            }
+        }
+    }
+    const auto qtdTexto = pdv::ui::inputText(ds.text(QStringLiteral("DESCRICAO")), QStringLiteral("Quantidade:"), sugestao, false, this);
+    const int qtd = qtdTexto.value_or(sugestao).trimmed().toInt(&ok);
+    if (!ok) {
+        pdv::ui::showMessage(FromUtf8("Quantidade Invalida !"), pdv::ui::MsgKind::Warning, this);
+        return;
+    }
+    if (qtd > 9999) {
+        pdv::ui::showMessage(QStringLiteral("Quantidade Invalida !"), pdv::ui::MsgKind::Warning, this);
+        return;
+    }
+    const Currency venda = ds.currency(QStringLiteral("PR_VENDA"));
+    const Currency desconto = valorEmpresa("DESC_AVISTA_ETIQUETAS").abs();
+    const Currency vista = desconto.isZero() ? venda : (venda - venda.percent(desconto)).round2();
+    const Currency parcela = venda.div(Currency(parcelas)).rounded(3, Rounding::HalfAwayFromZero);
+    const QString grupo = dados_.Conexao.scalar(QStringLiteral("select DESCRICAO from GRUPO where CODIGO = :g and EMPRESA = :e"),
+                                                {{QStringLiteral("g"), ds.value(QStringLiteral("GRUPO"))},
+                                                 {QStringLiteral("e"), ds.value(QStringLiteral("EMPRESA"))}})
+                              .toString();
+    const QString marca = dados_.Conexao.scalar(QStringLiteral("select DESCRICAO from MARCA where CODIGO = :m"),
+                                                {{QStringLiteral("m"), ds.value(QStringLiteral("FK_MARCA"))}})
+                              .toString();
+    for (int i = 0; i < qtd; ++i) {
+        EtiquetaFila e;
+        e.CODIGO = e.fk_produto = codigo();
+        e.CODBARRA = ds.text(QStringLiteral("CODBARRA"));
+        e.DESCRICAO = ds.text(QStringLiteral("DESCRICAO"));
+        e.PR_VENDA = venda;
+        e.PRECO_ATACADO = ds.currency(QStringLiteral("PRECO_ATACADO"));
+        e.REFERENCIA = ds.text(QStringLiteral("REFERENCIA"));
+        e.APLICACAO = ds.text(QStringLiteral("APLICACAO"));
+        e.UNIDADE = ds.text(QStringLiteral("UNIDADE"));
+        e.DESC_GRUPO = grupo;
+        e.DESC_MARCA = marca;
+        e.qtd_atacado = int(ds.currency(QStringLiteral("QTD_ATACADO")).toUnits());
+        e.tamanho = ds.text(QStringLiteral("MEDIDAS"));
+        e.prazo_etiq = parcelas;
+        e.preco_vista = vista;
+        e.valor_parcela = parcela;
+        cdsProduto().push_back(e);
+    }
+}
+
+}  // namespace pdv::backoffice

@@ -1,0 +1,168 @@
+#pragma once
+// TFrmCadProduto: the product register ("Cadastro de Produtos"), the modal
+// form in which one PRODUTO row is created or edited, with its satellites:
+// composition, variant and batch rows, price-table values, price history and
+// the products sharing its reference; it also feeds the label queue.
+//
+// The caller opens it as the sale screen does:
+//   TFrmCadProduto f(dados);
+//   f.qryProdutos.close(); f.qryProdutos.setParam("id", codigo); f.qryProdutos.open();
+//   f.qryProdutos.edit();            // or, for a new product: id -1 and append()
+//   pdv::ui::execModal(f);
+// After a successful save Dados.vCodProduto holds the product's code; after a
+// close without saving it is 0.
+//
+// Every save is one transaction: the product row, its initial-stock
+// adjustment and its price-history row stand or fall together.
+
+#include "platform/db/Dataset.h"
+#include "platform/money/currency.h"
+#include "platform/ui/Form.h"
+
+#include <QHash>
+#include <QString>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+
+namespace pdv::core {
+class TDados;
+}
+namespace pdv::ui {
+class GradeDataset;
+}
+
+namespace pdv::backoffice {
+
+class TFrmCadProduto : public pdv::ui::Form {
+public:
+    explicit TFrmCadProduto(pdv::core::TDados& dados, QWidget* parent = nullptr);
+    ~TFrmCadProduto() override;
+
+    // The edited row: PRODUTO with the group's and the brand's descriptions.
+    pdv::db::Dataset qryProdutos;
+    // Satellites of the product (parameter :id = the product's code).
+    pdv::db::Dataset qryComposicao;  // PRODUTO_COMPOSICAO + component's DESC_PRODUTO, CUSTO_PRODUTO
+    pdv::db::Dataset qryGrade;       // PRODUTO_GRADE
+    pdv::db::Dataset qryTabPreco;    // TABELA_PRECO_PROD_DETALHE + DESC_TABELA
+    pdv::db::Dataset qryUltimosPrecos;  // PROD_ULTIMOS_PRECOS
+    pdv::db::Dataset qryReferencias;    // active products with the same reference
+
+    QString vOperacao;        // "NOVO" / "ALTERAR" while posting
+    Currency rUltimoPreco;    // sale price when the form was shown
+    bool colunaSeleciona = false;
+
+    // Controls (component names of the form).
+    QLineEdit *edtDescricao, *edtCodBarra, *edtCodBarraAtacado, *edtReferencia, *edtMedidas, *edtCor;
+    QLineEdit *edtPrCusto, *edtCustoMedio, *edtMargem, *edtPrVenda, *DBEdit24, *edtQtdMin, *edtQtdAtual;
+    QLineEdit *edtNCM, *edtCEST, *edtCSTICMS, *edtCFOP, *edtPrefixoBalanca, *edtGLP, *edtGNN, *edtGNI;
+    QComboBox *cbGrupo, *cbMarca, *cbUnidade, *cbTipo;
+    QCheckBox *DBCheckBox_GradeLote, *DBCheckBox_Composicao, *chkProdutoPesado, *chkCombustivel, *chkUsaTabPreco,
+        *chkAtivo, *chkRemedio, *chkControlaEstoqueGrade;
+    QLabel *Dtcadastro, *lblCodigo, *lblTotalCusto;
+    QPushButton *btnGravar, *btnSair, *btnMovimentacao, *btnEtiquetas, *btnGrupo, *btnMarca, *btnUnidade,
+        *btnPrincipio, *btnFornecedor, *btnGerarAutomatico, *btnNCM, *btnGTIN;
+    QTabWidget* PageControl1;
+    QTableView *gridComposicao, *gridGrade, *gridTabPreco;
+
+    // --- handlers -------------------------------------------------------
+    void FormShow();
+    // Save ("F5 | Salvar"): the checks in order; any refusal keeps the row
+    // in edit and writes nothing. True when the product was stored.
+    bool cxGravarClick();
+    // "ESC | Sair" (asks when there are unsaved changes).
+    void btnSairClick();
+    // Price arithmetic on leaving the fields (two decimals, halves away from zero).
+    void PrecoCustoExit();
+    void MargemExit();
+    void PrecoVendaExit();
+    void CodBarraExit();
+    void CodBarraAtacadoExit();
+    void ReferenciaExit();
+    void EstoqueInicialExit();
+    void ProdutoPesadoClick();
+    void Gera_prefixo();
+    // Pickers of the small registers and the new-supplier button.
+    void btnGrupoClick();
+    void btnMarcaClick();
+    void btnUnidadeClick();
+    void btnPrincipioClick();
+    void btnFornecedorClick();
+    void btnMovimentacaoClick();
+    void btnEtiquetasClick();
+    void btnGerarAutomaticoClick();
+    void btnNCMClick();
+    void btnGTINClick();
+
+    // --- satellites -----------------------------------------------------
+    void ExcluiGrade();
+    void AtualizaTotalCusto();
+    Currency totalCusto() const { return totalCusto_; }
+    // Composition: one component row (posted with the product's new cost in
+    // one transaction), and the removal of one.
+    void IncluiComposicao(int idProduto, Currency quantidade);
+    void ExcluiComposicao(int linha);
+    // Variant or batch row (blank barcode: the internal one of its key).
+    void IncluiGrade(const QString& descricao, const QString& cor, const QString& tamanho, Currency qtd,
+                     Currency preco, const QString& codBarras = {});
+    // "Gerar Lote Produto" of the grade grid's menu.
+    void GerarLoteProduto();
+    // Price-table values: "Gravar" of a new value.
+    bool GravaTabPreco(int tabela, Currency valor, Currency fator);
+    void incluir_etiquetas();
+
+    // The date "Gerar Lote" and the initial stock use (tests set it).
+    std::function<QDate()> hoje;
+    // The row's code as a whole number (0 when none).
+    int codigo() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void FormActivate() override;
+
+private:
+    struct Vinculo {
+        QWidget* w;
+        QString campo;
+        enum Tipo { Texto, Numero, Flag, Lista } tipo;
+        int decimais = 2;
+    };
+    void criarTela();
+    QLineEdit* edit(const char* nome, const QString& campo, Vinculo::Tipo tipo = Vinculo::Texto, int dec = 2);
+    QCheckBox* check(const char* nome, const QString& rotulo, const QString& campo);
+    void ligarEventos();
+    void paraTela();
+    void daTela(QWidget* w);
+    void daTelaTudo();
+    bool editando() const;
+    void abrirSatelites();
+    void carregarListas();
+    void postarProduto();  // inside the caller's transaction
+    void antesDePostar();
+    void depoisDePostar();
+    void atualizarAbas();
+    void aviso(const QString& titulo, const QString& texto);
+    bool existeOutro(const QString& coluna, const QString& valor, QString* descricao);
+    Currency valorEmpresa(const char* coluna) const;
+
+    pdv::core::TDados& dados_;
+    QHash<QWidget*, Vinculo> vinculos_;
+    QList<QWidget*> ordem_;
+    pdv::ui::GradeDataset *gComp_ = nullptr, *gGrade_ = nullptr, *gTab_ = nullptr;
+    Currency totalCusto_;
+    bool fechando_ = false;
+    bool salvou_ = false;
+};
+
+// The register open at the moment (the variant generator works on it).
+extern TFrmCadProduto* FrmCadProduto;
+
+}  // namespace pdv::backoffice

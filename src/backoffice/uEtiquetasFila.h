@@ -1,0 +1,27 @@
+#pragma once
+// The label queue of the run: one row per label wanted, appended by the
+// product register and taken over by the label forms. Not stored in the
+// database.
+
+#include "platform/money/currency.h"
+
+#include <QString>
+#include <vector>
+
+namespace pdv::backoffice {
+
+struct EtiquetaFila {
+    int CODIGO = 0;
+    int fk_produto = 0;
+    QString CODBARRA, DESCRICAO, REFERENCIA, APLICACAO, DESC_GRUPO, DESC_MARCA, UNIDADE, COLECAO, tamanho;
+    Currency PR_VENDA, PRECO_ATACADO;
+    int qtd_atacado = 0;
+    int prazo_etiq = 0;      // instalments
+    Currency preco_vista;    // cash price
+    Currency valor_parcela;  // instalment value (three decimals)
+};
+
+// The program's queue (TDados.cdsProduto of the label forms).
+std::vector<EtiquetaFila>& cdsProduto();
+
+}  // namespace pdv::backoffice

@@ -1,0 +1,3 @@
+#pragma once
+// TfrmMarca: one of the small registers (see uCadastroSimples.h).
+#include "backoffice/uCadastroSimples.h"

@@ -1,0 +1,422 @@
+#include "backoffice/uProdutoCardex.h"
+
+#include "core/Udados.h"
+#include "platform/db/Query.h"
+#include "platform/kit/KitQtTexto.h"
+#include "platform/kit/KitStr.h"
+#include "platform/ui/GradeDataset.h"
+#include "platform/ui/Modal.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTime>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+namespace pdv::backoffice {
+
+using pdv::FromUtf8;
+
+namespace {
+
+struct Col {
+    const char* campo;
+    const char* titulo;
+    int decimais = -1;
+};
+
+struct DefSecao {
+    const char* aba;
+    const char* tituloHtml;
+    const char* sql;
+    std::vector<Col> tela;
+    std::vector<Col> html;
+    const char* campoQtd;
+};
+
+const std::vector<DefSecao>& secoes()
+{
+    static const std::vector<Col> manualTela = {{"CODIGO", "Código"}, {"DATA", "Data"}, {"QTD_A", "Estoque", 3},
+                                                {"QTD_F", "Contábil", 3}, {"TRANSACAO", "Observação"}};
+    static const std::vector<Col> manualHtml = {{"CODIGO", "Código"}, {"DATA", "Data"}, {"QTD_A", "Qtd"},
+                                                {"TRANSACAO", "Transação"}};
+    static const std::vector<Col> docHtml = {{"CODIGO", "Código"}, {"DATA_EMISSAO", "Data Emissão"},
+                                             {"CLIENTE_RAZAO", "Cliente"}, {"QTD", "Qtd"}, {"PRECO", "Preço"},
+                                             {"TOTAL", "Total"}, {"NUMERO", "Número"}, {"HORA_EMISSAO", "Hora Emissão"},
+                                             {"SITUACAO", "Situação"}};
+    static const std::vector<DefSecao> s = {
+        {"Entrada XML", "Entrada por XML",
+         "select c.ID COD_COMPRA, p.DESCRICAO VIRUAL_PRODUTO, c.DTENTRADA, c.FORNECEDOR, f.RAZAO FORNECEDOR_RAZAO, i.QTD, "
+         "i.VL_UNITARIO, i.TOTAL, c.DTEMISSAO, c.NR_NOTA, c.EHFISCAL, "
+         "cast(case c.STATUS when 'F' then 'Fechada' when 'A' then 'Aberta' when 'C' then 'Cancelada' else 'Desconhecido' end as varchar(20)) STATUS "
+         "from COMPRA_ITENS i join COMPRA c on i.FK_COMPRA = c.ID left join PESSOA f on f.CODIGO = c.FORNECEDOR "
+         "left join PRODUTO p on p.CODIGO = i.FK_PRODUTO where i.FK_PRODUTO = :p order by c.DTENTRADA, c.ID",
+         {{"COD_COMPRA", "Compra"}, {"DTENTRADA", "Dt. Entrada"}, {"DTEMISSAO", "Dt.Emissão"}, {"NR_NOTA", "Nota Nº"},
+          {"FORNECEDOR_RAZAO", "Fornecedor"}, {"QTD", "Qtde", 3}, {"VL_UNITARIO", "Valor", 2}, {"TOTAL", "Total", 2},
+          {"EHFISCAL", "Xml"}, {"STATUS", "Status"}},
+         {{"COD_COMPRA", "Cód Compra"}, {"VIRUAL_PRODUTO", "Virtual Produto"}, {"DTENTRADA", "Dt Entrada"},
+          {"FORNECEDOR", "Fornecedor"}, {"FORNECEDOR_RAZAO", "Fornecedor Razão"}, {"QTD", "Qtd"},
+          {"VL_UNITARIO", "Vl Unitário"}, {"TOTAL", "Total"}, {"DTEMISSAO", "Dt Emissão"}, {"NR_NOTA", "Nr Nota"},
+          {"STATUS", "Status"}},
+         "QTD"},
+        {"Entrada Manual", "Entrada Manual",
+         "select CODIGO, DATA, QTD_A, QTD_F, TRANSACAO from ACERTA_ESTOQUE where FKPRODUTO = :p and E_S = 'E' "
+         "order by DATA, CODIGO",
+         manualTela, manualHtml, "QTD_A"},
+        {"Saidas PDV", "Vendas PDV",
+         "select v.CODIGO, v.DATA_EMISSAO, c.RAZAO CLIENTE_RAZAO, d.QTD, d.VALOR_ITEM, d.TOTAL from VENDAS_DETALHE d "
+         "join VENDAS_MASTER v on d.FKVENDA = v.CODIGO left join PESSOA c on c.CODIGO = v.ID_CLIENTE "
+         "where v.SITUACAO = 'F' and d.ID_PRODUTO = :p order by v.DATA_EMISSAO, v.CODIGO",
+         {{"CODIGO", "Venda"}, {"DATA_EMISSAO", "Dt. Emissão"}, {"CLIENTE_RAZAO", "Cliente"}, {"QTD", "Qtde", 3},
+          {"VALOR_ITEM", "Valor", 2}, {"TOTAL", "Total", 2}},
+         {{"CODIGO", "Código"}, {"DATA_EMISSAO", "Data Emissão"}, {"CLIENTE_RAZAO", "Cliente"}, {"QTD", "Qtd"},
+          {"VALOR_ITEM", "Valor Item"}, {"TOTAL", "Total"}},
+         "QTD"},
+        {"Saidas NF-e", "Saídas NFE",
+         "select n.CODIGO, n.NUMERO, n.FKVENDA, n.DATA_EMISSAO, n.HORA_EMISSAO, c.RAZAO CLIENTE_RAZAO, d.QTD, d.PRECO, "
+         "d.TOTAL, cast(case trim(n.SITUACAO) when '1' then 'Aberta' when '2' then 'Transmitida' when '3' then 'Cancelada' "
+         "when '4' then 'Duplicidade' when '5' then 'Inutilizada' when '6' then 'Denegada' when '7' then 'Contingência' "
+         "else '' end as varchar(20)) SITUACAO from NFE_DETALHE d join NFE_MASTER n on d.FKNFE = n.CODIGO "
+         "left join PESSOA c on c.CODIGO = n.ID_CLIENTE where d.ID_PRODUTO = :p order by n.DATA_EMISSAO, n.CODIGO",
+         {{"CODIGO", "NFe"}, {"NUMERO", "Número"}, {"FKVENDA", "Venda"}, {"DATA_EMISSAO", "Dt. Emissão"},
+          {"HORA_EMISSAO", "Hrs. Emissão"}, {"CLIENTE_RAZAO", "Cliente"}, {"QTD", "Qtde", 3}, {"PRECO", "Valor", 2},
+          {"TOTAL", "Total", 2}, {"SITUACAO", "Situação"}},
+         docHtml, "QTD"},
+        {"Saida NFC-e", "Emissão NFC-e",
+         "select m.CODIGO, m.NUMERO, m.FK_VENDA, m.DATA_EMISSAO, m.HORA_EMISSAO, c.RAZAO CLIENTE_RAZAO, d.QTD, d.PRECO, "
+         "d.TOTAL, cast(case m.SITUACAO when 'T' then 'Transmitida' when 'D' then 'Duplicidade' when 'I' then 'Inutilizada' "
+         "when 'G' then 'Gravada' when 'O' then 'Contingência' when 'C' then 'Cancelada' when 'X' then 'Denegada' "
+         "else '' end as varchar(20)) SITUACAO from NFCE_DETALHE d join NFCE_MASTER m on d.FKVENDA = m.CODIGO "
+         "left join PESSOA c on c.CODIGO = m.ID_CLIENTE where d.ID_PRODUTO = :p order by m.DATA_EMISSAO, m.CODIGO",
+         {{"CODIGO", "NFCe"}, {"NUMERO", "Número"}, {"FK_VENDA", "Venda"}, {"DATA_EMISSAO", "Dt. Emissão"},
+          {"HORA_EMISSAO", "Hrs. Emissão"}, {"QTD", "Qtde", 3}, {"PRECO", "Valor", 2}, {"TOTAL", "Total", 2},
+          {"SITUACAO", "Situação"}},
+         docHtml, "QTD"},
+        // Every exit that is not a loss is listed here, so no movement is
+        // missing from the history (a text with "perdas" further on is an
+        // ordinary exit).
+        {"Saida Manual", "Saídas Manual",
+         "select CODIGO, DATA, QTD_A, QTD_F, TRANSACAO from ACERTA_ESTOQUE where FKPRODUTO = :p and E_S = 'S' "
+         "and coalesce(TRANSACAO, '') not starting with 'PERDAS' order by DATA, CODIGO",
+         manualTela, manualHtml, "QTD_A"},
+        {"Perdas/Discartes", "Perdas e Danos",
+         "select CODIGO, DATA, QTD_A, QTD_F, TRANSACAO from ACERTA_ESTOQUE where FKPRODUTO = :p "
+         "and TRANSACAO starting with 'PERDAS' order by DATA, CODIGO",
+         manualTela, manualHtml, "QTD_A"},
+    };
+    return s;
+}
+
+Currency soma(const pdv::db::Dataset& ds, const QString& campo)
+{
+    Currency s;
+    for (int i = 0; i < ds.recordCount(); ++i) s += pdv::db::toCurrency(ds.valueAt(i, campo), 4);
+    return s;
+}
+
+qint64 somaInteira(const pdv::db::Dataset& ds, const QString& campo, const QString& situacao = {}, bool contingencia = false)
+{
+    qint64 n = 0;
+    for (int i = 0; i < ds.recordCount(); ++i) {
+        if (!situacao.isEmpty()) {
+            const QString s = ds.valueAt(i, QStringLiteral("SITUACAO")).toString();
+            if (!s.contains(situacao) && !(contingencia && s.contains(FromUtf8("Contingência")))) continue;
+        }
+        n += pdv::db::toCurrency(ds.valueAt(i, campo), 4).toUnits();
+    }
+    return n;
+}
+
+QString br(Currency c) { return QString::fromStdString(c.toBr(2)); }
+
+QString escapar(const QString& s) { return QString::fromStdString(pdv::XmlEscape(s.toStdString())); }
+
+QString celula(const QVariant& v)
+{
+    if (v.isNull()) return {};
+    switch (v.typeId()) {
+    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case QMetaType::QTime: return v.toTime().toString(QStringLiteral("hh:mm:ss"));
+    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    case QMetaType::Double:
+    case QMetaType::Float: return NumeroSimplesBr(pdv::db::toCurrency(v, 4));
+    default: return v.toString();
+    }
+}
+
+}  // namespace
+
+QString NumeroSimplesBr(Currency c)
+{
+    QString s = QString::fromStdString(c.toString(4, ','));
+    if (s.contains(u',')) {
+        while (s.endsWith(u'0')) s.chop(1);
+        if (s.endsWith(u',')) s.chop(1);
+    }
+    return s;
+}
+
+std::function<void(const QString&)>& TFrmCardex::abrirArquivo()
+{
+    static std::function<void(const QString&)> f = [](const QString& arquivo) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(arquivo));
+    };
+    return f;
+}
+
+std::function<void(const QString&)>& TFrmCardex::imprimirNFe()
+{
+    static std::function<void(const QString&)> f;
+    return f;
+}
+
+TFrmCardex::TFrmCardex(pdv::core::TDados& dados, QWidget* parent)
+    : Form(parent, QStringLiteral("FrmCardex")), dados_(dados)
+{
+    setWindowTitle(FromUtf8("Histórico de Movimentação"));
+    pastaRelatorio = QCoreApplication::applicationDirPath();
+    resize(1000, 600);
+    auto* root = new QVBoxLayout(this);
+    lblProduto = new QLabel(this);
+    lblProduto->setObjectName(QStringLiteral("lblProduto"));
+    root->addWidget(lblProduto);
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    const auto& defs = secoes();
+    for (int i = 0; i < kSecoes; ++i) {
+        const DefSecao& d = defs[i];
+        qry[i] = new pdv::db::Dataset(dados.Conexao, QStringLiteral("ACERTA_ESTOQUE"), QString::fromUtf8(d.sql));
+        std::vector<pdv::ui::ColunaGrade> cols;
+        for (const Col& c : d.tela) cols.push_back({QString::fromLatin1(c.campo), FromUtf8(c.titulo), c.decimais});
+        grades_[i] = new pdv::ui::GradeDataset(*qry[i], cols, this);
+        auto* pg = new QWidget(PageControl1);
+        auto* l = new QVBoxLayout(pg);
+        lblTitulo[i] = new QLabel(i == Perdas ? QStringLiteral("Perdas e Discartes") : FromUtf8(d.aba), pg);
+        l->addWidget(lblTitulo[i]);
+        grids_[i] = new QTableView(pg);
+        grids_[i]->setObjectName(QStringLiteral("DBGrid%1").arg(i + 1));
+        grids_[i]->setModel(grades_[i]);
+        grids_[i]->setSelectionBehavior(QAbstractItemView::SelectRows);
+        grids_[i]->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        l->addWidget(grids_[i]);
+        if (i == Compras) {
+            btnDanfe = new QPushButton(QStringLiteral("Visualizar DANFE"), pg);
+            btnDanfe->setObjectName(QStringLiteral("btnDanfe"));
+            l->addWidget(btnDanfe);
+            connect(btnDanfe, &QPushButton::clicked, this, [this] {
+                try {
+                    btnDanfeClick();
+                } catch (const std::exception& e) {
+                    pdv::ui::showError(FromUtf8(e.what()), this);
+                }
+            });
+        }
+        PageControl1->addTab(pg, FromUtf8(d.aba));
+    }
+    root->addWidget(PageControl1);
+    auto* tot = new QHBoxLayout;
+    tot->addWidget(new QLabel(QStringLiteral("Totais Gerais"), this));
+    auto lab = [&](const char* nome, const char* rot) {
+        tot->addWidget(new QLabel(FromUtf8(rot), this));
+        auto* l = new QLabel(QStringLiteral("0,00"), this);
+        l->setObjectName(QString::fromLatin1(nome));
+        tot->addWidget(l);
+        return l;
+    };
+    lblTotalCompras = lab("lblTotalCompras", "Total Compras:");
+    lblVendas = lab("lblVendas", "Vendas:");
+    lblNFe = lab("lblNFe", "NFe:");
+    lblNFCe = lab("lblNFCe", "NFCe:");
+    lblTotalGeral = lab("lblTotalGeral", "Total Geral Vendas:");
+    lblPerdas = lab("lblPerdas", "Perdas:");
+    root->addLayout(tot);
+    auto* bl = new QHBoxLayout;
+    btnImprimir = new QPushButton(QStringLiteral("Imprimir"), this);
+    btnImprimir->setObjectName(QStringLiteral("btnImprimir"));
+    btnSair = new QPushButton(QStringLiteral("Sair"), this);
+    btnSair->setObjectName(QStringLiteral("btnSair"));
+    bl->addStretch();
+    bl->addWidget(btnImprimir);
+    bl->addWidget(btnSair);
+    root->addLayout(bl);
+    connect(btnImprimir, &QPushButton::clicked, this, [this] {
+        try {
+            GerarRelatorioHTML();
+        } catch (const std::exception& e) {
+            pdv::ui::showError(FromUtf8(e.what()), this);
+        }
+    });
+    connect(btnSair, &QPushButton::clicked, this, [this] { reject(); });
+}
+
+TFrmCardex::~TFrmCardex()
+{
+    for (auto* q : qry) delete q;
+}
+
+void TFrmCardex::showEvent(QShowEvent* e)
+{
+    Form::showEvent(e);
+    AbrirQuerys(iCodProd);
+}
+
+void TFrmCardex::FormActivate() { dados_.vForm = this; }
+
+void TFrmCardex::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_F5) {
+        AbrirQuerys(iCodProd);
+        return;
+    }
+    Form::keyPressEvent(e);
+}
+
+void TFrmCardex::AbrirQuerys(int iCod)
+{
+    for (int i = 0; i < kSecoes; ++i) {
+        qry[i]->close();
+        qry[i]->setParam(QStringLiteral("p"), iCod);
+        qry[i]->open();
+        grades_[i]->recarregar();
+    }
+    totais = {};
+    for (QLabel* l : {lblTotalCompras, lblVendas, lblNFe, lblNFCe, lblTotalGeral, lblPerdas}) l->setText(QStringLiteral("0,00"));
+    const QString qtd = QStringLiteral("QTD");
+    if (!qry[Compras]->isEmpty()) {
+        totais.compras = soma(*qry[Compras], QStringLiteral("TOTAL"));
+        totais.qtdCompras = somaInteira(*qry[Compras], qtd);
+        lblTotalCompras->setText(br(totais.compras));
+        lblTitulo[Compras]->setText(QStringLiteral("Compras [Qtd: %1]").arg(totais.qtdCompras));
+    }
+    if (!qry[Vendas]->isEmpty()) {
+        totais.vendas = soma(*qry[Vendas], QStringLiteral("TOTAL"));
+        totais.qtdVendas = somaInteira(*qry[Vendas], qtd);
+        lblVendas->setText(br(totais.vendas));
+        lblTitulo[Vendas]->setText(QStringLiteral("Vendas [Qtd: %1]").arg(totais.qtdVendas));
+    }
+    if (!qry[NFe]->isEmpty()) {
+        totais.nfe = soma(*qry[NFe], QStringLiteral("TOTAL"));
+        totais.qtdNFe = somaInteira(*qry[NFe], qtd);
+        totais.transmitidasNFe = somaInteira(*qry[NFe], qtd, QStringLiteral("Transmitida"), true);
+        lblNFe->setText(br(totais.nfe));
+        lblTitulo[NFe]->setText(QStringLiteral("NFe [Qtd: %1] [Transmitida: %2]").arg(totais.qtdNFe).arg(totais.transmitidasNFe));
+    }
+    if (!qry[NFCe]->isEmpty()) {
+        totais.nfce = soma(*qry[NFCe], QStringLiteral("TOTAL"));
+        totais.qtdNFCe = somaInteira(*qry[NFCe], qtd);
+        totais.transmitidasNFCe = somaInteira(*qry[NFCe], qtd, QStringLiteral("Transmitida"));
+        lblNFCe->setText(br(totais.nfce));
+        lblTitulo[NFCe]->setText(QStringLiteral("NFCe [Qtd: %1] [Transmitida: %2]").arg(totais.qtdNFCe).arg(totais.transmitidasNFCe));
+    }
+    lblTotalGeral->setText(br(totais.vendas + totais.nfe + totais.nfce));
+    if (!qry[EntradaManual]->isEmpty()) {
+        totais.estManual = somaInteira(*qry[EntradaManual], QStringLiteral("QTD_A"));
+        totais.contManual = somaInteira(*qry[EntradaManual], QStringLiteral("QTD_F"));
+        lblTitulo[EntradaManual]->setText(
+            QStringLiteral("Entrada Manual  [Est: %1] [Cont: %2]").arg(totais.estManual).arg(totais.contManual));
+    }
+    if (!qry[Perdas]->isEmpty()) {
+        totais.perdas = soma(*qry[Perdas], QStringLiteral("QTD_A"));
+        lblPerdas->setText(NumeroSimplesBr(totais.perdas));
+    }
+}
+
+QString TFrmCardex::GerarRelatorioHTML()
+{
+    QString h;
+    h.reserve(1 << 20);
+    auto linha = [&h](const QString& s) {
+        h += s;
+        h += QStringLiteral("\r\n");
+    };
+    for (const char* l : {"<!DOCTYPE html>", "<html lang=\"pt-BR\">", "<head>", "<meta charset=\"utf-8\">",
+                          "<title>Relatório</title>", "<style>", "body{font-family:Arial;margin:20px}",
+                          "#printBtn{padding:8px 12px;background:#0078d7;color:#fff;border:none;border-radius:4px;cursor:pointer;margin-bottom:20px}",
+                          "#printBtn:hover{background:#005a9e}", ".grid{display:flex;gap:16px;flex-wrap:wrap}",
+                          ".col{flex:1 1 33%;min-width:280px;box-sizing:border-box;padding:8px}",
+                          "table{width:100%;border-collapse:collapse;font-size:13px}", "th,td{border:1px solid #ddd;padding:6px}",
+                          "thead th{background:#efefef}", "tfoot .total{font-weight:bold;text-align:right}",
+                          "@media (max-width:1200px){.col{flex:1 1 50%}}", "@media (max-width:700px){.col{flex:1 1 100%}}",
+                          "@media print{#printBtn{display:none}}", "</style>",
+                          "<script>function imprimir(){window.print();}</script>", "</head><body>",
+                          "<button id=\"printBtn\" onclick=\"imprimir()\">🖨️ Imprimir</button>"})
+        linha(FromUtf8(l));
+    const auto& emp = dados_.qryEmpresa;
+    const QString nome = emp.isOpen() ? emp.text(QStringLiteral("RAZAO")) : QString();
+    const QString cnpj = emp.isOpen() ? emp.text(QStringLiteral("CNPJ")) : QString();
+    linha(QStringLiteral("<h1>%1</h1>").arg(escapar(nome)));
+    linha(QStringLiteral("<div>CNPJ: %1</div>").arg(escapar(cnpj)));
+    linha(QStringLiteral("<div class=\"grid\">"));
+    const std::array<int, kSecoes> ordem = {Compras, EntradaManual, Vendas, NFe, NFCe, SaidaManual, Perdas};
+    Currency geral;
+    const auto& defs = secoes();
+    for (int s : ordem) {
+        const DefSecao& d = defs[s];
+        const pdv::db::Dataset& ds = *qry[s];
+        linha(QStringLiteral("<div class=\"col\">"));
+        linha(QStringLiteral("<h3>%1</h3>").arg(FromUtf8(d.tituloHtml)));
+        linha(QStringLiteral("<table>"));
+        QString cab = QStringLiteral("<thead><tr>");
+        for (const Col& c : d.html) cab += QStringLiteral("<th>%1</th>").arg(FromUtf8(c.titulo));
+        linha(cab + QStringLiteral("</tr></thead>"));
+        linha(QStringLiteral("<tbody>"));
+        QString tr;
+        for (int r = 0; r < ds.recordCount(); ++r) {
+            tr = QStringLiteral("<tr>");
+            for (const Col& c : d.html) {
+                tr += QStringLiteral("<td>");
+                tr += escapar(celula(ds.valueAt(r, QString::fromLatin1(c.campo))));
+                tr += QStringLiteral("</td>");
+            }
+            linha(tr + QStringLiteral("</tr>"));
+        }
+        linha(QStringLiteral("</tbody>"));
+        const Currency total = soma(ds, QString::fromLatin1(d.campoQtd));
+        geral += total;
+        linha(QStringLiteral("<tfoot><tr><td colspan=\"%1\" class=\"total\">Total seção: %2</td></tr></tfoot>")
+                  .arg(d.html.size())
+                  .arg(QString::fromStdString(total.toString(3, ','))));
+        linha(QStringLiteral("</table>"));
+        linha(QStringLiteral("</div>"));
+    }
+    linha(QStringLiteral("</div>"));
+    linha(QStringLiteral("<h2>Total geral de quantidades: %1</h2>").arg(QString::fromStdString(geral.toString(3, ','))));
+    linha(QStringLiteral("</body></html>"));
+
+    const QString arquivo = QDir(pastaRelatorio).filePath(QStringLiteral("relatorio.html"));
+    QSaveFile f(arquivo);
+    const QByteArray bytes = h.toUtf8();
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw std::runtime_error(FromUtf8("Não foi possível gravar %1: %2").arg(arquivo, f.errorString()).toStdString());
+    if (abrirArquivo()) abrirArquivo()(arquivo);
+    return h;
+}
+
+void TFrmCardex::btnDanfeClick()
+{
+    auto& ds = *qry[Compras];
+    const int linha = grids_[Compras]->currentIndex().isValid() ? grids_[Compras]->currentIndex().row() : 0;
+    if (ds.isEmpty()) return;
+    const QVariant compra = ds.valueAt(linha, QStringLiteral("COD_COMPRA"));
+    const QString xml = dados_.Conexao
+                            .scalar(QStringLiteral("select XML from COMPRA where EMPRESA = :e and ID = :id"),
+                                    {{QStringLiteral("e"), dados_.idEmpresa}, {QStringLiteral("id"), compra}})
+                            .toString();
+    if (xml.trimmed().isEmpty()) throw std::runtime_error(FromUtf8("Essa nota não possui arquivo XML vinculado!").toStdString());
+    if (!imprimirNFe()) throw std::runtime_error(FromUtf8("Impressão do DANFE não disponível neste terminal.").toStdString());
+    imprimirNFe()(xml);
+}
+
+}  // namespace pdv::backoffice

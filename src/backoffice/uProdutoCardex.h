@@ -1,0 +1,85 @@
+#pragma once
+// TFrmCardex: a product's stock history ("Histórico de Movimentação"):
+// purchases, manual entries and exits, sales at the till, NF-e and NFC-e
+// items and losses, with totals, and the same history as an HTML page
+// ("relatorio.html" beside the executable) opened in the default browser.
+// It only reads.
+
+#include "platform/db/Dataset.h"
+#include "platform/money/currency.h"
+#include "platform/ui/Form.h"
+
+#include <QString>
+#include <array>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+
+namespace pdv::core {
+class TDados;
+}
+namespace pdv::ui {
+class GradeDataset;
+}
+
+namespace pdv::backoffice {
+
+class TFrmCardex : public pdv::ui::Form {
+public:
+    explicit TFrmCardex(pdv::core::TDados& dados, QWidget* parent = nullptr);
+    ~TFrmCardex() override;
+
+    int iCodProd = 0;
+    QLabel* lblProduto;  // "barcode - description", set by the opener
+
+    // The seven histories, in the page's order: purchases, manual entries,
+    // sales, NF-e, NFC-e, manual exits, losses.
+    enum Secao { Compras, EntradaManual, Vendas, NFe, NFCe, SaidaManual, Perdas, kSecoes };
+    std::array<pdv::db::Dataset*, kSecoes> qry{};
+
+    QTabWidget* PageControl1;
+    QLabel *lblTotalCompras, *lblVendas, *lblNFe, *lblNFCe, *lblTotalGeral, *lblPerdas;
+    std::array<QLabel*, kSecoes> lblTitulo{};  // heading of each tab's grid
+    QPushButton *btnImprimir, *btnSair, *btnDanfe;
+
+    void AbrirQuerys(int iCod);
+    // Builds the page, writes it to pastaRelatorio/relatorio.html and opens it.
+    // Returns the page written.
+    QString GerarRelatorioHTML();
+    // "Visualizar DANFE" of the selected purchase row.
+    void btnDanfeClick();
+
+    // Where relatorio.html is written (the executable's folder by default).
+    QString pastaRelatorio;
+
+    // Opens a file with the system's default program (Qt's desktop
+    // services); tests record the call instead.
+    static std::function<void(const QString& arquivo)>& abrirArquivo();
+    // Prints the DANFE of an NF-e XML (the fiscal module, wired at start-up).
+    static std::function<void(const QString& xml)>& imprimirNFe();
+
+    // Totals as computed by AbrirQuerys.
+    struct Totais {
+        Currency compras, vendas, nfe, nfce, perdas;
+        qint64 qtdCompras = 0, qtdVendas = 0, qtdNFe = 0, transmitidasNFe = 0, qtdNFCe = 0, transmitidasNFCe = 0,
+               estManual = 0, contManual = 0;
+    } totais;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void FormActivate() override;
+
+private:
+    pdv::core::TDados& dados_;
+    std::array<pdv::ui::GradeDataset*, kSecoes> grades_{};
+    std::array<QTableView*, kSecoes> grids_{};
+};
+
+// Brazilian plain number for the page: comma, no thousands, no trailing zeros.
+QString NumeroSimplesBr(Currency c);
+
+}  // namespace pdv::backoffice

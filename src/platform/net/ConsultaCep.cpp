@@ -1,0 +1,72 @@
+#include "platform/net/ConsultaCep.h"
+
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+namespace pdv::net {
+
+namespace {
+
+constexpr int kMaxTexto = 200;
+
+QString texto(const nlohmann::json& o, const char* chave)
+{
+    const auto it = o.find(chave);
+    if (it == o.end() || !it->is_string()) return {};
+    return QString::fromStdString(it->get<std::string>()).trimmed().left(kMaxTexto);
+}
+
+QString digitos(const QString& s)
+{
+    QString d;
+    for (QChar c : s)
+        if (c >= u'0' && c <= u'9') d += c;
+    return d;
+}
+
+EnderecoCep endereco(const nlohmann::json& o)
+{
+    EnderecoCep e;
+    e.cep = digitos(texto(o, "cep"));
+    e.tipoLogradouro = texto(o, "tipo_logradouro");
+    e.logradouro = texto(o, "logradouro");
+    e.complemento = texto(o, "complemento");
+    e.bairro = texto(o, "bairro");
+    e.municipio = texto(o, "localidade");
+    e.uf = texto(o, "uf").left(2);
+    e.ibge = digitos(texto(o, "ibge"));
+    return e;
+}
+
+}  // namespace
+
+std::vector<EnderecoCep> LerRespostaCep(const std::string& corpo)
+{
+    const nlohmann::json j = nlohmann::json::parse(corpo, nullptr, /*allow_exceptions=*/false);
+    if (j.is_discarded() || !j.is_object()) throw std::runtime_error("Resposta inválida do serviço de CEP.");
+    if (const auto erro = j.find("erro"); erro != j.end()) {
+        if ((erro->is_boolean() && erro->get<bool>()) || (erro->is_string() && erro->get<std::string>() == "true"))
+            return {};
+    }
+    EnderecoCep e = endereco(j);
+    if (e.cep.isEmpty() && e.logradouro.isEmpty() && e.municipio.isEmpty()) return {};
+    return {e};
+}
+
+ConsultaCep::ConsultaCep(ConfigCep config) : config_(std::move(config)) {}
+ConsultaCep::~ConsultaCep() = default;
+
+std::vector<EnderecoCep> ConsultaCep::Buscar(const QString& cep)
+{
+    const QString d = digitos(cep);
+    if (d.size() != 8) throw std::invalid_argument("CEP inválido: informe os 8 dígitos.");
+    if (!cliente_) cliente_ = std::make_unique<HttpClient>();
+    cliente_->settings() = config_.http;
+    HttpHeaders h{{"Accept", "application/json"}};
+    if (!config_.chave.isEmpty()) h.emplace_back("Authorization", "Token token=" + config_.chave.toStdString());
+    const HttpResponse r = cliente_->get("https://" + config_.host.toStdString() + "/ws/" + d.toStdString() + "/json/", h);
+    r.requireSuccess();
+    return LerRespostaCep(r.body);
+}
+
+}  // namespace pdv::net

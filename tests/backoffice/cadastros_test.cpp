@@ -1,0 +1,539 @@
+// The back-office registers on a real database, driven headless by their
+// component names: the small registers, the product register with its codes,
+// satellites and labels, the variant generator and the stock history.
+#include "backoffice/uCadProduto.h"
+#include "backoffice/uCadastroSimples.h"
+#include "backoffice/uEtiquetasFila.h"
+#include "backoffice/uProdutoCardex.h"
+#include "backoffice/ugradeauto.h"
+#include "core/Udados.h"
+#include "platform/db/Query.h"
+#include "platform/ui/ModalTesting.h"
+#include "support/TestDb.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QStackedWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+using namespace pdv::backoffice;
+using pdv::Currency;
+using pdv::ui::ScriptedModal;
+
+namespace {
+
+Currency C(const char* s) { return *Currency::parse(s); }
+
+// The large notice box answered by the script, checking its text.
+void esperaAviso(ScriptedModal& m, const QString& texto)
+{
+    m.expectForm(
+        [texto](QDialog& d) {
+            auto* l = d.findChild<QLabel*>(QStringLiteral("lblMensagem"));
+            ASSERT_TRUE(l);
+            EXPECT_TRUE(l->text().contains(texto)) << l->text().toStdString();
+        },
+        QStringLiteral("frmavisa_cx"));
+}
+
+class Cadastros : public pdv::test::DadosFixture {
+protected:
+    void SetUp() override
+    {
+        DadosFixture::SetUp();
+        sql("insert into EMPRESA (CODIGO, RAZAO, FANTASIA, CNPJ, PESQUISA_POR_PARTE, CST_ICMS, CFOP, BLOQUEAR_CPF) "
+            "values (1, 'LOJA <TESTE> LTDA', 'LOJA', '11.222.333/0001-81', 'N', '000', '5102', 'N')");
+        dados->qryEmpresa.close();
+        dados->qryEmpresa.open();
+        dados->idEmpresa = 1;
+        dados->idUsuario = 1;
+        dados->vUsuario = "ADMIN";
+        int tela = 1;
+        for (const char* m : {"MnGrupo", "MnUnidade", "MnMarca", "MnPrincipio"}) {
+            sql("insert into TELAS (CODIGO, TELA, NOME) values (:c, :t, :t)", {{"c", tela}, {"t", m}});
+            for (int u : {1, 2})
+                sql("insert into PEMISSOES (FKUSUARIO, FKTELA, VISUALIZAR, EDITAR, INCLUIR, EXCLUIR) values (:u, :t, 'S', :e, :i, 'N')",
+                    {{"u", u}, {"t", tela}, {"e", u == 1 ? "S" : "N"}, {"i", u == 1 ? "S" : "N"}});
+            ++tela;
+        }
+        sql("insert into UNIDADE (CODIGO, DESCRICAO) values ('UN', 'UNIDADE')");
+        sql("insert into GRUPO (CODIGO, EMPRESA, DESCRICAO, ATIVO, BAL_CHECK) values (1, 1, 'BEBIDAS', 'S', 'N')");
+        sql("insert into GRUPO (CODIGO, EMPRESA, DESCRICAO, ATIVO, BAL_CHECK) values (2, 1, 'FEIJAO E ARROZ', 'S', 'S')");
+        sql("insert into GRUPO (CODIGO, EMPRESA, DESCRICAO, ATIVO) values (3, 1, 'ARROZ', 'S')");
+        cdsProduto().clear();
+    }
+    void sql(const QString& s, const QVariantMap& p = {}) { dados->Conexao.execute(s, p); }
+    QVariant um(const QString& s, const QVariantMap& p = {}) { return dados->Conexao.scalar(s, p); }
+
+    // A product as the back office leaves it.
+    void produto(int codigo, const char* descricao, const char* venda, const char* custo = "0", const char* qtd = "0")
+    {
+        sql("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, UNIDADE, GRUPO, PR_VENDA, PR_CUSTO, QTD_ATUAL, ATIVO, "
+            "COMPOSICAO, GRADE, MARGEM, CSTICMS, CODBARRA, REFERENCIA) values (:c, 1, :d, 'UN', 1, :v, :cu, :q, 'S', 'N', "
+            "'S', 20, '000', 'SEM GTIN', :c)",
+            {{"c", codigo}, {"d", descricao}, {"v", pdv::db::fromCurrency(C(venda))},
+             {"cu", pdv::db::fromCurrency(C(custo))}, {"q", pdv::db::fromCurrency(C(qtd))}});
+    }
+    // The register opened as the sale screen opens it.
+    std::unique_ptr<TFrmCadProduto> abrir(int codigo)
+    {
+        auto f = std::make_unique<TFrmCadProduto>(*dados);
+        f->hoje = [] { return QDate(2026, 4, 15); };
+        f->qryProdutos.close();
+        f->qryProdutos.setParam("id", codigo);
+        f->qryProdutos.open();
+        if (codigo < 0) f->qryProdutos.append();
+        else f->qryProdutos.edit();
+        f->FormShow();
+        return f;
+    }
+    // Fills what every new product needs to pass the save checks.
+    static void valido(TFrmCadProduto& f, const char* descricao = "CAFE 500G")
+    {
+        auto& p = f.qryProdutos;
+        p.setValue("DESCRICAO", QString::fromUtf8(descricao));
+        p.setValue("GRUPO", 1);
+        p.setValue("UNIDADE", "UN");
+        p.setValue("CSTICMS", "000");
+        p.setValue("PR_VENDA", C("10"));
+    }
+};
+
+// ---- small registers --------------------------------------------------------
+
+TEST_F(Cadastros, SmallRegisterSearchAndSortToggles)
+{
+    TfrmGrupo g(*dados);
+    g.FormShow();
+    EXPECT_EQ(g.linhasGrade(), 3);
+    EXPECT_EQ(g.tituloGrade(0), QString::fromUtf8(">>Código"));
+    EXPECT_EQ(g.vOrdem, " ASC");
+    // Same title again: descending; a third time: ascending; the other title: ascending.
+    g.DBGrid1TitleClick(0);
+    EXPECT_EQ(g.vOrdem, " DESC");
+    EXPECT_EQ(g.textoGrade(0, 0), "3");
+    g.DBGrid1TitleClick(0);
+    EXPECT_EQ(g.vOrdem, " ASC");
+    EXPECT_EQ(g.textoGrade(0, 0), "1");
+    g.DBGrid1TitleClick(1);
+    EXPECT_EQ(g.vOrdem, " ASC");
+    EXPECT_EQ(g.GroupBox1->title(), QString::fromUtf8("F6 | Localizar <<Descrição>>"));
+    EXPECT_EQ(g.textoGrade(0, 1), "ARROZ");
+
+    // Description begins with the text, or contains it when the company asks.
+    g.edtLoc->setText("ARRO");
+    EXPECT_EQ(g.linhasGrade(), 1);
+    sql("update EMPRESA set PESQUISA_POR_PARTE = 'S'");
+    dados->qryEmpresa.close();
+    dados->qryEmpresa.open();
+    g.edtLoc->setText("ARRO ");
+    EXPECT_EQ(g.linhasGrade(), 2);
+    // Blanks only: the whole table; a quote is only text.
+    g.edtLoc->setText("   ");
+    EXPECT_EQ(g.linhasGrade(), 3);
+    g.edtLoc->setText("X' OR '1'='1");
+    EXPECT_EQ(g.linhasGrade(), 0);
+
+    // Searching by code takes digits only.
+    g.DBGrid1TitleClick(0);
+    g.edtLoc->setFocus();
+    QTest::keyClicks(g.edtLoc, "a2b");
+    EXPECT_EQ(g.edtLoc->text(), "2");
+    EXPECT_EQ(g.linhasGrade(), 1);
+    EXPECT_EQ(g.textoGrade(0, 1), "FEIJAO E ARROZ");
+}
+
+TEST_F(Cadastros, SmallRegisterSaveChecksAndNumbering)
+{
+    {
+        TfrmGrupo g(*dados);
+        g.FormShow();
+        QTest::keyClick(&g, Qt::Key_F2);
+        ASSERT_EQ(g.PageControl1->currentIndex(), 1);
+        EXPECT_EQ(g.edtCodigo->text(), "4");
+        modal->expectMessage(QString::fromUtf8("Digite o Descrição!"));
+        QTest::keyClick(&g, Qt::Key_F5);
+        EXPECT_EQ(g.PageControl1->currentIndex(), 1);
+        EXPECT_TRUE(g.qry.inserting());
+        // Another terminal saves a group meanwhile: this one still gets a free code.
+        sql("insert into GRUPO (CODIGO, EMPRESA, DESCRICAO, ATIVO) values (4, 1, 'OUTRO', 'S')");
+        g.edtNome->setText("LIMPEZA");
+        QTest::keyClick(&g, Qt::Key_F5);
+        EXPECT_EQ(g.PageControl1->currentIndex(), 0);
+        EXPECT_EQ(um("select CODIGO from GRUPO where DESCRICAO = 'LIMPEZA'").toInt(), 5);
+        EXPECT_EQ(um("select ATIVO || EMPRESA from GRUPO where CODIGO = 5").toString(), "S1");
+    }
+    {
+        TfrmUnidade u(*dados);
+        u.FormShow();
+        u.btnNovoClick();
+        u.edtNome->setText("QUILO");
+        modal->expectMessage("Digite a Sigla !");
+        u.btnGravarClick();
+        EXPECT_TRUE(u.qry.inserting());
+        u.edtCodigo->setText("KG");
+        u.btnGravarClick();
+        EXPECT_EQ(um("select DESCRICAO from UNIDADE where CODIGO = 'KG'").toString(), "QUILO");
+        // Searching a unit by its abbreviation: starts with.
+        u.edtLoc->setText("K");
+        EXPECT_EQ(u.linhasGrade(), 1);
+    }
+    {
+        TfrmPrincipio pr(*dados);
+        pr.FormShow();
+        pr.btnNovoClick();
+        pr.edtNome->setText("DIPIRONA");
+        // Esc on the edit page asks first; No keeps the row.
+        modal->expectConfirm(false, QString::fromUtf8("Princípio"));
+        QTest::keyClick(&pr, Qt::Key_Escape);
+        EXPECT_TRUE(pr.qry.inserting());
+        pr.btnGravarClick();
+        EXPECT_EQ(um("select count(*) from PRINCIPIO_ATIVO").toInt(), 1);
+    }
+}
+
+TEST_F(Cadastros, SmallRegisterRightsOfTwoUsersAndListing)
+{
+    dados->idUsuario = 2;
+    {
+        TfrmMarca m(*dados);
+        m.FormShow();
+        EXPECT_FALSE(m.btnNovo->isVisibleTo(&m));
+        EXPECT_FALSE(m.btnAlterar->isVisibleTo(&m));
+        QTest::keyClick(&m, Qt::Key_F2);
+        EXPECT_EQ(m.PageControl1->currentIndex(), 0);
+        // An empty list prints nothing and says so.
+        modal->expectMessage(QString::fromUtf8("Informações não encontradas!"));
+        QTest::keyClick(&m, Qt::Key_F4);
+        EXPECT_TRUE(m.btnImprimir->isEnabled());
+    }
+    dados->idUsuario = 1;
+    TfrmUnidade u(*dados);
+    EXPECT_TRUE(u.btnNovo->isVisibleTo(&u));
+    EXPECT_EQ(dados->aMenu, "MnUnidade");
+    TfrmGrupo g(*dados);
+    g.FormShow();
+    modal->expectForm([](QDialog&) {}, "frmVisualizarRelatorio");
+    g.btnImprimirClick();
+    EXPECT_TRUE(g.btnImprimir->isEnabled());
+}
+
+// ---- product register ---------------------------------------------------------
+
+TEST_F(Cadastros, ProductSaveStepsRefuseAndWriteNothing)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(TFrmCadProduto&)> ajuste;
+        const char* mensagem;
+        bool aviso;  // the notice box rather than a message
+    };
+    const Caso casos[] = {
+        {"CST origem 9", [](TFrmCadProduto& f) { f.qryProdutos.setValue("CSTICMS", "900"); }, "CST ICMS inválido", false},
+        {"CST de dois", [](TFrmCadProduto& f) { f.qryProdutos.setValue("CSTICMS", "60"); }, "CST ICMS inválido", false},
+        {"CST letra", [](TFrmCadProduto& f) { f.qryProdutos.setValue("CSTICMS", "A60"); }, "CST ICMS inválido", false},
+        {"sem descrição", [](TFrmCadProduto& f) { f.qryProdutos.setValue("DESCRICAO", " "); }, "Digite uma Descrição", true},
+        {"sem grupo", [](TFrmCadProduto& f) { f.qryProdutos.setValue("GRUPO", QVariant()); }, "Informe um Grupo !", true},
+        {"marca negativa", [](TFrmCadProduto& f) { f.qryProdutos.setValue("FK_MARCA", -1); }, "Informe uma Marca !", true},
+        {"sem unidade", [](TFrmCadProduto& f) { f.qryProdutos.setValue("UNIDADE", ""); }, "Informe uma Unidade de Medida !", true},
+        {"ST sem CEST", [](TFrmCadProduto& f) { f.qryProdutos.setValue("CSTICMS", "060"); }, "Convênio 92", true},
+        {"combustível 40/50/0",
+         [](TFrmCadProduto& f) {
+             f.qryProdutos.setValue("COMBUSTIVEL", "S");
+             f.qryProdutos.setValue("GLP", C("40"));
+             f.qryProdutos.setValue("GNN", C("50"));
+         },
+         "GLP, GNi e GNn", false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto f = abrir(-1);
+        valido(*f);
+        c.ajuste(*f);
+        if (c.aviso) esperaAviso(*modal, QString::fromUtf8(c.mensagem));
+        else modal->expectMessage(QString::fromUtf8(c.mensagem));
+        EXPECT_FALSE(f->cxGravarClick());
+        EXPECT_TRUE(f->qryProdutos.inserting());
+        EXPECT_EQ(um("select count(*) from PRODUTO").toInt(), 0);
+        EXPECT_EQ(um("select count(*) from ACERTA_ESTOQUE").toInt(), 0);
+    }
+    // A taken barcode on a new product is refused by name.
+    produto(1, "CAFE ANTIGO", "5");
+    sql("update PRODUTO set CODBARRA = '7891000100103' where CODIGO = 1");
+    auto f = abrir(-1);
+    valido(*f, "CAFE NOVO");
+    f->qryProdutos.setValue("CODBARRA", "7891000100103");
+    modal->expectMessage(QString::fromUtf8("Já existe produto cadastrado com este CÓDIGO DE BARRAS!\r\n1-CAFE ANTIGO"));
+    EXPECT_FALSE(f->cxGravarClick());
+    EXPECT_EQ(um("select count(*) from PRODUTO").toInt(), 1);
+}
+
+TEST_F(Cadastros, NewProductWithInitialStockAndFreshCode)
+{
+    auto f = abrir(-1);
+    EXPECT_EQ(f->codigo(), 1);
+    valido(*f);
+    EXPECT_EQ(f->qryProdutos.text("TIPO"), "00-MERCADORIA PARA REVENDA");
+    EXPECT_EQ(f->qryProdutos.text("COR"), "DIVERSAS");
+    EXPECT_EQ(f->qryProdutos.text("CFOP"), "5102");
+    // Price by margin: cost 8.33 at 20 % gives 9.996 -> 10.00.
+    f->qryProdutos.setValue("MARGEM", C("20"));
+    f->edtPrCusto->setText("8,33");
+    f->edtPrCusto->setModified(true);
+    emit f->edtPrCusto->editingFinished();
+    EXPECT_EQ(f->qryProdutos.currency("PR_VENDA"), C("10.00"));
+    f->qryProdutos.setValue("PR_VENDA", C("12.50"));
+    f->PrecoVendaExit();
+    EXPECT_EQ(f->qryProdutos.currency("MARGEM"), C("50.0600"));
+    f->qryProdutos.setValue("ESTOQUE_INICIAL", C("5"));
+    f->EstoqueInicialExit();
+    // Box barcode generated from the code shown (1); another terminal then takes 1.
+    f->CodBarraAtacadoExit();
+    EXPECT_EQ(f->qryProdutos.text("COD_BARRA_ATACADO"), "7770000000012");
+    produto(1, "OUTRO TERMINAL", "1");
+    modal->expectMessage("Gravado com Sucesso !");
+    ASSERT_TRUE(f->cxGravarClick());
+    EXPECT_EQ(dados->vCodProduto, 2);
+    EXPECT_EQ(um("select CODBARRA from PRODUTO where CODIGO = 2").toString(), "7770000000029");
+    EXPECT_EQ(um("select COD_BARRA_ATACADO from PRODUTO where CODIGO = 2").toString(), "7770000000029");
+    EXPECT_EQ(pdv::db::toCurrency(um("select QTD_ATUAL from PRODUTO where CODIGO = 2"), 3), C("5"));
+    EXPECT_EQ(um("select count(*) from ACERTA_ESTOQUE where FKPRODUTO = 2 and E_S = 'E' and QTD_A = 5 and QTD_F = 0").toInt(), 1);
+    EXPECT_EQ(um("select REFERENCIA from PRODUTO where CODIGO = 2").toString(), "2");
+    // A new product with a price records the previous price 0.
+    EXPECT_EQ(um("select count(*) from PROD_ULTIMOS_PRECOS where FKPRODUTO = 2 and ULTIMO_PRECO = 0").toInt(), 1);
+
+    // Saving it again writes no second stock row; an unchanged price no history.
+    auto g = abrir(2);
+    modal->expectMessage("Gravado com Sucesso !");
+    ASSERT_TRUE(g->cxGravarClick());
+    EXPECT_EQ(um("select count(*) from ACERTA_ESTOQUE").toInt(), 1);
+    EXPECT_EQ(um("select count(*) from PROD_ULTIMOS_PRECOS").toInt(), 1);
+}
+
+TEST_F(Cadastros, ReferenceLosesOnlyAFinalDot)
+{
+    produto(1, "A", "1");
+    produto(2, "B", "1");
+    sql("update PRODUTO set REFERENCIA = 'AB.12' where CODIGO = 1");
+    sql("update PRODUTO set REFERENCIA = 'AB.' where CODIGO = 2");
+    for (int vez = 0; vez < 2; ++vez) {
+        auto f = abrir(1);
+        EXPECT_EQ(f->qryProdutos.text("REFERENCIA"), "AB.12");
+        modal->expectMessage("Gravado com Sucesso !");
+        f->cxGravarClick();
+    }
+    auto g = abrir(2);
+    EXPECT_EQ(g->qryProdutos.text("REFERENCIA"), "AB");
+}
+
+TEST_F(Cadastros, CompositionCostAndPrice)
+{
+    produto(1, "COMPONENTE A", "3.00", "2.00");
+    produto(2, "COMPONENTE B", "4.50", "1.50");
+    produto(3, "KIT", "0");
+    sql("update PRODUTO set COMPOSICAO = 'S', MARGEM = 20 where CODIGO = 3");
+    auto f = abrir(3);
+    f->IncluiComposicao(1, C("2"));
+    f->IncluiComposicao(2, C("1"));
+    EXPECT_EQ(pdv::db::toCurrency(um("select PR_CUSTO from PRODUTO where CODIGO = 3"), 2), C("10.50"));
+    EXPECT_EQ(pdv::db::toCurrency(um("select PR_VENDA from PRODUTO where CODIGO = 3"), 2), C("12.60"));
+    EXPECT_EQ(pdv::db::toCurrency(um("select sum(TOTAL) from PRODUTO_COMPOSICAO where FK_PRODUTO = 3"), 2), C("10.50"));
+    // The cost label sums the components' unit costs.
+    EXPECT_EQ(f->totalCusto(), C("3.50"));
+    EXPECT_TRUE(f->qryProdutos.editingOrInserting());
+    // Removing every component leaves a cost of 0.
+    f->ExcluiComposicao(0);
+    f->ExcluiComposicao(0);
+    EXPECT_EQ(pdv::db::toCurrency(um("select PR_CUSTO from PRODUTO where CODIGO = 3"), 2), C("0"));
+    // A component that does not exist changes nothing.
+    modal->expectMessage("99");
+    f->IncluiComposicao(99, C("1"));
+    EXPECT_EQ(um("select count(*) from PRODUTO_COMPOSICAO").toInt(), 0);
+}
+
+TEST_F(Cadastros, GradeRowsBatchAndPriceTable)
+{
+    produto(1, "CAMISA POLO COM UMA DESCRICAO BEM MAIS LONGA QUE QUARENTA", "59.90");
+    auto f = abrir(1);
+    f->IncluiGrade("CAMISA P", "AZUL", "P", C("2"), C("59.90"));
+    f->GerarLoteProduto();
+    EXPECT_EQ(um("select CODBARRAS from PRODUTO_GRADE where CODIGO = 1").toString(), "7898888000013");
+    EXPECT_EQ(um("select TAMANHO from PRODUTO_GRADE where CODIGO = 2").toString(), "4/2026");
+    EXPECT_EQ(um("select char_length(DESCRICAO) from PRODUTO_GRADE where CODIGO = 2").toInt(), 40);
+    EXPECT_EQ(um("select QTD from PRODUTO_GRADE where CODIGO = 2").toInt(), 0);
+    EXPECT_EQ(f->qryGrade.recordCount(), 2);
+
+    sql("insert into TABELA_PRECO_PROD_MASTER (CODIGO, DESCRICAO) values (1, 'ATACADO')");
+    modal->expectMessage(QString::fromUtf8("Selecione uma tabela de preço."));
+    EXPECT_FALSE(f->GravaTabPreco(0, C("50"), C("0")));
+    EXPECT_TRUE(f->GravaTabPreco(1, C("49.90"), C("1")));
+    EXPECT_EQ(f->qryTabPreco.text("DESC_TABELA"), "ATACADO");
+
+    // A variant key that does not fit its barcode is refused, nothing written.
+    sql("insert into PRODUTO_GRADE (CODIGO, FK_PRODUTO) values (99999, 7)");
+    modal->expectMessage("100000");
+    f->IncluiGrade("X", "", "", C("1"), C("1"));
+    EXPECT_EQ(um("select count(*) from PRODUTO_GRADE where FK_PRODUTO = 1").toInt(), 2);
+}
+
+TEST_F(Cadastros, LabelQueueMaths)
+{
+    produto(1, "TENIS", "100.00", "0", "0");
+    sql("update EMPRESA set DESC_AVISTA_ETIQUETAS = -10");
+    dados->qryEmpresa.close();
+    dados->qryEmpresa.open();
+    sql("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, PARCELAS) values (6, 'CREDIARIO', 3)");
+    auto f = abrir(1);
+    // Stock 0: asked to raise it; two labels of 3 instalments.
+    modal->expectInput(QStringLiteral("3"), "Parcelas Max:")
+        .expectConfirm(true, "Atualizar o Saldo do Produto ?")
+        .expectInput(QStringLiteral("2"), "Quantidade:");
+    f->incluir_etiquetas();
+    ASSERT_EQ(cdsProduto().size(), 2u);
+    EXPECT_EQ(cdsProduto()[0].preco_vista, C("90.00"));
+    EXPECT_EQ(cdsProduto()[0].valor_parcela, C("33.333"));
+    EXPECT_EQ(cdsProduto()[0].DESC_GRUPO, "BEBIDAS");
+    EXPECT_EQ(pdv::db::toCurrency(um("select QTD_ATUAL from PRODUTO where CODIGO = 1"), 3), C("1"));
+    EXPECT_EQ(um("select count(*) from ACERTA_ESTOQUE where FKPRODUTO = 1 and QTD_A = 1").toInt(), 1);
+    // Instalments of 0 or less, or 99 and above, are refused before any copy.
+    for (const char* p : {"0", "-2", "100"}) {
+        modal->expectInput(QString::fromLatin1(p), "Parcelas Max:").expectMessage("Parcela Invalida!");
+        f->incluir_etiquetas();
+    }
+    EXPECT_EQ(cdsProduto().size(), 2u);
+}
+
+// ---- variant generator ----------------------------------------------------------
+
+TEST_F(Cadastros, VariantGenerator)
+{
+    produto(1, "BOTA", "199.90", "0", "7");
+    auto f = abrir(1);
+    {
+        Tfrmgradeauto g(*dados, *f);
+        modal->expectConfirm(true, "Saldo do Produto Pai");
+        ASSERT_TRUE(g.btnGerarClick());
+        EXPECT_EQ(um("select count(*) from PRODUTO_GRADE where FK_PRODUTO = 1 and QTD = 12").toInt(), 12);
+        EXPECT_EQ(um("select min(TAMANHO) || '-' || max(TAMANHO) from PRODUTO_GRADE").toString(), "28-39");
+        EXPECT_EQ(um("select count(*) from ACERTA_ESTOQUE where FKPRODUTO = 1 and QTD_A = 12").toInt(), 12);
+        EXPECT_EQ(um("select QTD_ATUAL from PRODUTO where CODIGO = 1").toInt(), 0);
+    }
+    {
+        Tfrmgradeauto g(*dados, *f);
+        g.RadioGroup1->setCurrentText("SIM");
+        g.JvSpinEdit1->setValue(38);
+        modal->expectConfirm(false);
+        ASSERT_TRUE(g.btnGerarClick());
+        EXPECT_EQ(um("select list(TAMANHO) from (select TAMANHO from PRODUTO_GRADE where CODIGO > 12 order by CODIGO)").toString(),
+                  "38/39,39/40");
+    }
+    {
+        Tfrmgradeauto g(*dados, *f);
+        g.JvSpinEdit1->setValue(40);
+        g.JvSpinEdit2->setValue(39);
+        modal->expectConfirm(false).expectMessage("maior");
+        EXPECT_FALSE(g.btnGerarClick());
+    }
+    // "Individual": new products; a barcode already used stops everything.
+    // The next new product (2) would get the barcode a variant row holds.
+    sql("delete from PRODUTO_GRADE where CODIGO > 1");
+    sql("update PRODUTO_GRADE set CODBARRAS = '7898888000020' where CODIGO = 1");
+    const int antes = um("select count(*) from PRODUTO").toInt();
+    {
+        Tfrmgradeauto g(*dados, *f);
+        g.RadioGroup2->setCurrentText("Individual");
+        g.JvSpinEdit1->setValue(30);
+        g.JvSpinEdit2->setValue(31);
+        modal->expectConfirm(false).expectMessage("7898888000020");
+        EXPECT_FALSE(g.btnGerarClick());
+        EXPECT_EQ(um("select count(*) from PRODUTO").toInt(), antes);
+        EXPECT_EQ(um("select count(*) from ACERTA_ESTOQUE where TRANSACAO starting with 'IMPLANTA' and FKPRODUTO > 1").toInt(), 0);
+    }
+    sql("update PRODUTO_GRADE set CODBARRAS = null where CODIGO = 1");
+    {
+        Tfrmgradeauto g(*dados, *f);
+        g.RadioGroup2->setCurrentText("Individual");
+        g.JvSpinEdit1->setValue(30);
+        g.JvSpinEdit2->setValue(31);
+        modal->expectConfirm(false);
+        ASSERT_TRUE(g.btnGerarClick());
+        EXPECT_EQ(um("select count(*) from PRODUTO where DESCRICAO = 'BOTA' and GRADE = 'N' and MEDIDAS in ('30', '31') "
+                     "and QTD_ATUAL = 12 and CODBARRA starting with '7898888'").toInt(),
+                  2);
+        EXPECT_EQ(um("select CODBARRA from PRODUTO where CODIGO = 2").toString(), "7898888000020");
+    }
+}
+
+// ---- stock history --------------------------------------------------------------
+
+TEST_F(Cadastros, StockHistoryQueriesAndPage)
+{
+    produto(1, "ARROZ", "20");
+    produto(2, "VAZIO", "1");
+    sql("insert into PESSOA (CODIGO, RAZAO) values (7, 'DISTRIBUIDORA <A&B>')");
+    sql("insert into COMPRA (ID, EMPRESA, FORNECEDOR, DTENTRADA, STATUS) values (1, 1, 7, '2026-04-01', 'F')");
+    sql("insert into COMPRA_ITENS (CODIGO, FK_COMPRA, FK_PRODUTO, QTD, VL_UNITARIO, TOTAL) values (1, 1, 1, 10, 15, 150)");
+    sql("insert into VENDAS_MASTER (CODIGO, SITUACAO, DATA_EMISSAO) values (1, 'F', '2026-04-02')");
+    sql("insert into VENDAS_MASTER (CODIGO, SITUACAO, DATA_EMISSAO) values (2, 'A', '2026-04-02')");
+    sql("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, QTD, VALOR_ITEM, TOTAL) values (1, 1, 1, 2, 20, 40)");
+    sql("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, QTD, VALOR_ITEM, TOTAL) values (2, 2, 1, 5, 20, 100)");
+    sql("insert into NFE_MASTER (CODIGO, SITUACAO) values (1, '7')");
+    sql("insert into NFE_DETALHE (CODIGO, FKNFE, ID_PRODUTO, QTD, PRECO, TOTAL) values (1, 1, 1, 3, 20, 60)");
+    sql("insert into NFCE_MASTER (CODIGO, SITUACAO) values (1, 'O')");
+    sql("insert into NFCE_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, QTD, PRECO, TOTAL) values (1, 1, 1, 1, 20, 20)");
+    const char* acertos[][3] = {{"E", "1", "ENTRADA"}, {"E", "2", "PERDAS NA ENTRADA"}, {"S", "4", "PERDAS DE VALIDADE"},
+                                {"S", "8", "AJUSTE COM PERDAS"}, {"S", "16", "perdas minusculas"}};
+    int k = 1;
+    for (const auto& a : acertos)
+        sql("insert into ACERTA_ESTOQUE (CODIGO, FKPRODUTO, E_S, QTD_A, TRANSACAO) values (:k, 1, :e, :q, :t)",
+            {{"k", k++}, {"e", a[0]}, {"q", a[1]}, {"t", a[2]}});
+
+    TFrmCardex c(*dados);
+    c.pastaRelatorio = pdv::test::scratchDir();
+    QString aberto;
+    auto antes = TFrmCardex::abrirArquivo();
+    TFrmCardex::abrirArquivo() = [&](const QString& a) { aberto = a; };
+    c.AbrirQuerys(1);
+    EXPECT_EQ(c.qry[TFrmCardex::Vendas]->recordCount(), 1);  // the open sale is not listed
+    EXPECT_EQ(c.qry[TFrmCardex::EntradaManual]->recordCount(), 2);
+    EXPECT_EQ(c.qry[TFrmCardex::SaidaManual]->recordCount(), 2);  // no exit vanishes
+    EXPECT_EQ(c.qry[TFrmCardex::Perdas]->recordCount(), 2);
+    EXPECT_EQ(c.lblTitulo[TFrmCardex::NFe]->text(), "NFe [Qtd: 3] [Transmitida: 3]");
+    EXPECT_EQ(c.lblTitulo[TFrmCardex::NFCe]->text(), "NFCe [Qtd: 1] [Transmitida: 0]");
+    EXPECT_EQ(c.lblTotalGeral->text(), "120,00");
+    EXPECT_EQ(c.lblTotalCompras->text(), "150,00");
+    EXPECT_EQ(c.lblPerdas->text(), "6");
+    EXPECT_EQ(c.qry[TFrmCardex::Compras]->text("STATUS"), "Fechada");
+    const QString h = c.GerarRelatorioHTML();
+    EXPECT_EQ(aberto, QDir(pdv::test::scratchDir()).filePath("relatorio.html"));
+    EXPECT_TRUE(h.contains("DISTRIBUIDORA &lt;A&amp;B&gt;"));
+    EXPECT_FALSE(h.contains("<A&B>"));
+    EXPECT_TRUE(h.contains("<h1>LOJA &lt;TESTE&gt; LTDA</h1>"));
+    EXPECT_TRUE(h.contains("Total seção: 10,000"));
+    EXPECT_TRUE(h.contains("<td>01/04/2026</td>"));
+    QFile f(aberto);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.startsWith("<!DOCTYPE html>\r\n"));
+
+    c.AbrirQuerys(2);
+    EXPECT_EQ(c.lblTotalCompras->text(), "0,00");
+    const QString v = c.GerarRelatorioHTML();
+    EXPECT_EQ(v.count(QStringLiteral("Total seção: 0,000")), 7);
+    EXPECT_TRUE(v.contains("<h2>Total geral de quantidades: 0,000</h2>"));
+
+    // A purchase without XML.
+    c.AbrirQuerys(1);
+    EXPECT_THROW(c.btnDanfeClick(), std::runtime_error);
+    TFrmCardex::abrirArquivo() = antes;
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+// The people register on a real database: the save checks in their order,
+// the CNPJ and CEP lookups against loopback HTTPS stand-ins and the
+// taxpayer registry against the tax-authority stand-in.
+#include "backoffice/uCadPessoa.h"
+#include "closing/uDmNFe.h"
+#include "core/Udados.h"
+#include "core/uDMRotinas.h"
+#include "platform/net/ConsultaCep.h"
+#include "platform/ui/ModalTesting.h"
+#include "support/SefazStandIn.h"
+#include "support/TestDb.h"
+#include "support/WebStandIn.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace pdv::backoffice;
+using pdv::ui::ScriptedModal;
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+class Pessoas : public pdv::test::DadosFixture {
+protected:
+    void SetUp() override
+    {
+        DadosFixture::SetUp();
+        sql("insert into EMPRESA (CODIGO, RAZAO, UF, ID_CIDADE, CIDADE, BLOQUEAR_CPF) values (1, 'LOJA', 'SP', 3550308, 'SAO PAULO', 'N')");
+        sql("insert into CIDADE (CODIGO, NOME, UF) values (3550308, 'SAO PAULO', 'SP')");
+        sql("insert into CIDADE (CODIGO, NOME, UF) values (3304557, 'RIO DE JANEIRO', 'RJ')");
+        dados->qryEmpresa.close();
+        dados->qryEmpresa.open();
+        dados->idEmpresa = 1;
+        dados->qryPessoas.close();
+        dados->qryPessoas.open();
+    }
+    void sql(const QString& s, const QVariantMap& p = {}) { dados->Conexao.execute(s, p); }
+    QVariant um(const QString& s) { return dados->Conexao.scalar(s); }
+
+    // A new person that passes every check, with the changes of the case.
+    std::unique_ptr<TfrmCadPessoa> nova(const QVariantMap& mudar)
+    {
+        auto& p = dados->qryPessoas;
+        if (p.editingOrInserting()) p.cancel();
+        auto f = std::make_unique<TfrmCadPessoa>(*dados);
+        p.append();
+        const QVariantMap base = {{"TIPO", U("FÍSICA")}, {"RAZAO", "JOSE DA SILVA"}, {"CNPJ", ""}, {"IE", ""},
+                                  {"ISENTO", "2"}, {"REGIME_TRIBUTARIO", "SIMPLES"}, {"ENDERECO", "RUA A"},
+                                  {"NUMERO", "10"}, {"BAIRRO", "CENTRO"}, {"MUNICIPIO", "SAO PAULO"},
+                                  {"CEP", "01001000"}, {"UF", "SP"}, {"EMAIL1", "JOSE@EXEMPLO.COM"}, {"CODMUN", 3550308}};
+        for (auto it = base.begin(); it != base.end(); ++it) p.setValue(it.key(), it.value());
+        for (auto it = mudar.begin(); it != mudar.end(); ++it) p.setValue(it.key(), it.value());
+        f->FormShow();
+        return f;
+    }
+    static void aviso(ScriptedModal& m, const QString& texto)
+    {
+        m.expectForm(
+            [texto](QDialog& d) {
+                auto* l = d.findChild<QLabel*>(QStringLiteral("lblMensagem"));
+                ASSERT_TRUE(l);
+                EXPECT_EQ(l->text(), texto);
+            },
+            QStringLiteral("frmavisa_cx"));
+    }
+};
+
+TEST_F(Pessoas, SaveChecksOneRowEach)
+{
+    sql(U("insert into PESSOA (CODIGO, RAZAO, CNPJ, TIPO) values (50, 'MARIA JA CADASTRADA', '529.982.247-25', 'FÍSICA')"));
+    struct Caso {
+        const char* nome;
+        QVariantMap mudar;
+        enum { Erro, Aviso, Pergunta } tipo;
+        const char* mensagem;
+        bool grava = false;
+    };
+    const Caso casos[] = {
+        {"1 contribuinte sem IE", {{"ISENTO", "0"}}, Caso::Erro,
+         "Para cadastro marcado como CONTRIBUINTE, a Inscrição Estadual é obrigatória."},
+        {"2 isento com IE", {{"IE", "110042490114"}}, Caso::Erro, "Para cadastro ISENTO ou NÃO CONTRIBUINTE"},
+        {"3 mesmo nome", {{"RAZAO", "MARIA JA CADASTRADA"}}, Caso::Pergunta, "Já existe pessoa cadastrada com este NOME!"},
+        {"4 mesmo CPF sem máscara", {{"CNPJ", "52998224725"}}, Caso::Pergunta, "Já existe pessoa cadastrada com este CPF/CNPJ!"},
+        {"5 sem tipo", {{"TIPO", ""}}, Caso::Erro, "Digite o Tipo de Pessoa!"},
+        {"6 CNPJ inválido", {{"TIPO", U("JURÍDICA")}, {"CNPJ", "11.222.333/0001-82"}}, Caso::Erro, "CNPJ"},
+        {"7 IE inválida", {{"TIPO", U("JURÍDICA")}, {"ISENTO", "0"}, {"IE", "123"}}, Caso::Erro, "I"},
+        {"8 CPF inválido", {{"CNPJ", "111.444.777-36"}}, Caso::Erro, "CPF"},
+        {"9 sem nome", {{"RAZAO", " "}}, Caso::Aviso, "Informe o Nome/ Razão Social"},
+        {"10 sem cidade", {{"CODMUN", 999}}, Caso::Aviso, "Informe uma Cidade Valida"},
+        {"11 sem endereço", {{"ENDERECO", ""}}, Caso::Aviso, "Informe o Endereço"},
+        {"12 sem número", {{"NUMERO", ""}}, Caso::Aviso, "Por Favor, Informe o Numero"},
+        {"13 sem bairro", {{"BAIRRO", ""}}, Caso::Aviso, "Por Favor, Informe o Bairro"},
+        {"14 sem município", {{"MUNICIPIO", ""}}, Caso::Aviso, "Por Favor, Informe o Municipio"},
+        {"15 sem CEP", {{"CEP", ""}}, Caso::Aviso, "Por Favor, Informe o Cep"},
+        {"16 sem UF", {{"UF", ""}}, Caso::Aviso, "Informe o estado"},
+        {"17 sem e-mail (grava)", {{"EMAIL1", ""}}, Caso::Aviso,
+         "ATENÇÃO ! O xml da nfe é enviado por e-mail,caso não informe, será preciso enviar Manualmente", true},
+        {"18 sem tipo de contribuinte", {{"ISENTO", QVariant()}}, Caso::Aviso, "Por Favor, Informe o Tipo de Contribuinte"},
+        {"19 sem regime", {{"REGIME_TRIBUTARIO", ""}}, Caso::Aviso, "Por Favor, Informe o Regime Tributário"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int antes = um("select count(*) from PESSOA").toInt();
+        auto f = nova(c.mudar);
+        if (c.tipo == Caso::Aviso) aviso(*modal, U(c.mensagem));
+        else if (c.tipo == Caso::Pergunta) modal->expectConfirm(false, U(c.mensagem));
+        else modal->expectMessage(U(c.mensagem));
+        EXPECT_EQ(f->btnSalvarClick(), c.grava);
+        EXPECT_EQ(um("select count(*) from PESSOA").toInt(), antes + (c.grava ? 1 : 0));
+        EXPECT_EQ(dados->qryPessoas.editingOrInserting(), !c.grava);
+        if (c.grava) sql("delete from PESSOA where CODIGO <> 50");
+    }
+
+    // The company that blocks repeated documents names the person registered.
+    sql("update EMPRESA set BLOQUEAR_CPF = 'S'");
+    dados->qryEmpresa.close();
+    dados->qryEmpresa.open();
+    auto f = nova({{"CNPJ", "529.982.247-25"}});
+    modal->expectMessage(U("Já existe pessoa cadastrada com este CPF/CNPJ: \r\nMARIA JA CADASTRADA"));
+    EXPECT_FALSE(f->btnSalvarClick());
+
+    // Placeholder documents skip validation and the duplicate question; CCF marks SPC.
+    auto g = nova({{"CNPJ", "000.000.000-00"}, {"CCF", "S"}});
+    ASSERT_TRUE(g->btnSalvarClick());
+    EXPECT_EQ(um("select SPC || coalesce(FANTASIA, '') from PESSOA where RAZAO = 'JOSE DA SILVA'").toString(), "SJOSE DA SILVA");
+}
+
+TEST_F(Pessoas, DocumentMaskAndContributorType)
+{
+    EXPECT_EQ(TfrmCadPessoa::FormataDocumento(U("FÍSICA"), "52998224725"), "529.982.247-25");
+    EXPECT_EQ(TfrmCadPessoa::FormataDocumento(U("JURÍDICA"), "11222333000181"), "11.222.333/0001-81");
+    EXPECT_EQ(TfrmCadPessoa::FormataDocumento(U("FÍSICA"), "5299822472512"), "5299822472512");
+    auto f = nova({{"CNPJ", "52998224725"}});
+    EXPECT_EQ(f->edtCNPJ->text(), "529.982.247-25");
+    f->edtIE->setText("123456");
+    f->IEExit();
+    EXPECT_EQ(dados->qryPessoas.text("ISENTO"), "0");
+    f->edtIE->clear();
+    f->IEExit();
+    EXPECT_EQ(dados->qryPessoas.text("ISENTO"), "2");
+    // No CNPJ lookup for a private person.
+    modal->expectMessage(U("Não é possivel buscar informações de pessoas físicas!"));
+    f->PesquisaCNPJ();
+    EXPECT_EQ(dados->qryPessoas.text("RAZAO"), "JOSE DA SILVA");
+}
+
+TEST_F(Pessoas, SupplierFromCnpjRegistryAndCep)
+{
+    pdv::test::WebStandIn web;
+    web.Responder("/api/cnpj/v1/11222333000181",
+                  {.corpo = R"({"razao_social":"Loja Exemplo Ltda","nome_fantasia":"","descricao_tipo_de_logradouro":"RUA",)"
+                            R"("logradouro":"DAS FLORES","numero":"100","bairro":"CENTRO","municipio":"SÃO PAULO","uf":"SP",)"
+                            R"("cep":"01001-000","email":"contato@exemplo.com.br","complemento":"","descricao_situacao_cadastral":"ATIVA",)"
+                            R"("descricao_identificador_matriz_filial":"MATRIZ","porte":"ME","ddd_telefone_1":"","cnae_fiscal":4711302,)"
+                            R"("codigo_municipio_ibge":3550308,"qsa":[]})"});
+    web.Responder("/ws/01001000/json/",
+                  {.corpo = R"({"cep":"01001-000","logradouro":"Praça da Sé","complemento":"lado ímpar","bairro":"Sé",)"
+                            R"("localidade":"São Paulo","uf":"SP","ibge":"3550308"})"});
+    pdv::core::TDMRotinas rotinas;
+    rotinas.RESTClientCNPJ = QString::fromStdString("https://" + web.Host() + "/api/cnpj/v1");
+    rotinas.http().caFile = pdv::test::WebStandIn::Ca();
+
+    // The registry query through the tax-authority stand-in.
+    const auto certs = pdv::test::GerarCertificados(std::string(PDV_TEST_BINARY_DIR) + "/certs-pessoa", "11222333000181");
+    pdv::test::SefazStandIn sefaz(certs);
+    sefaz.Responder("/cadastro", pdv::test::SefazStandIn::Envelope(
+                                     "CadConsultaCadastro4",
+                                     pdv::test::SefazStandIn::RetConsCad(
+                                         111, "<infCad><IE>110.042.490.114</IE><CNPJ>11222333000181</CNPJ><UF>SP</UF>"
+                                              "<cSit>1</cSit><indCredNFe>1</indCredNFe><indCredCTe>4</indCredCTe>"
+                                              "<xNome>LOJA EXEMPLO LTDA</xNome><xRegApur>NORMAL</xRegApur></infCad>")));
+    const QString ini = pdv::test::scratchDir() + "/servicos-pessoa.ini";
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("[NFe_SP_P]\nNfeConsultaCadastro_2.00=" + sefaz.Url("/cadastro") + "\n").c_str());
+    }
+    sql("insert into VENDAS_PARAMETROS (EMPRESA, UF) values (1, 'SP')");
+    sql("update VENDAS_PARAMETROS set CAMINHO_CERTIFICADO = :c, SENHACERTIFICADO = :s, PATHSCHEMAS_NFE = :x",
+        {{"c", QString::fromStdString(certs.clienteP12)}, {"s", QString::fromStdString(certs.senhaP12)},
+         {"x", QString(PDV_SHARED_DIR) + "/schemas/nfe/PL_010_V1.30"}});
+    pdv::closing::TdmNFe nfe(*dados);
+    nfe.ajustes = pdv::test::AjustesStandIn(certs, ini.toStdString());
+    auto antes = TfrmCadPessoa::consultaIE();
+    TfrmCadPessoa::consultaIE() = [&](const QString& d, const QString& uf) { return nfe.ConsultaIE(d, uf); };
+
+    auto f = nova({{"TIPO", U("JURÍDICA")}, {"RAZAO", ""}, {"CNPJ", "11.222.333/0001-81"}, {"ENDERECO", ""}, {"UF", "RJ"},
+                   {"CODMUN", 3304557}, {"FORN", "S"}, {"REGIME_TRIBUTARIO", ""}});
+    f->rotinas = &rotinas;
+    f->cep().config().host = QString::fromStdString(web.Host());
+    f->cep().config().http.caFile = pdv::test::WebStandIn::Ca();
+    f->PesquisaCNPJ();
+    auto& p = dados->qryPessoas;
+    EXPECT_EQ(p.text("RAZAO"), "LOJA EXEMPLO LTDA");
+    EXPECT_EQ(p.text("FANTASIA"), "LOJA EXEMPLO LTDA");
+    EXPECT_EQ(p.text("IE"), "110042490114");
+    EXPECT_EQ(p.text("REGIME_TRIBUTARIO"), "NORMAL");
+    EXPECT_EQ(p.text("UF"), "SP");
+    EXPECT_EQ(p.value("CODMUN").toInt(), 3550308);
+    // The CEP lookup that follows fills the rest, in upper case.
+    EXPECT_EQ(p.text("ENDERECO"), U("PRAÇA DA SÉ"));
+    EXPECT_EQ(p.text("COMPLEMENTO"), U("LADO ÍMPAR"));
+    EXPECT_EQ(p.text("MUNICIPIO"), U("SÃO PAULO"));
+    ASSERT_EQ(sefaz.Pedidos().size(), 1u);
+    // The IE came from the registry: the contributor type follows it.
+    f->IEExit();
+    ASSERT_TRUE(f->btnSalvarClick());
+    EXPECT_EQ(um("select ISENTO || IE from PESSOA where RAZAO = 'LOJA EXEMPLO LTDA'").toString(), "0110042490114");
+
+    // An unknown CEP, and a service that is down: a message, nothing changed.
+    auto g = nova({{"CEP", "99999999"}});
+    web.Responder("/ws/99999999/json/", {.corpo = R"({"erro": true})"});
+    modal->expectMessage(U("Nenhum Endereço encontrado"));
+    g->PesquisaCEP();
+    EXPECT_EQ(dados->qryPessoas.text("ENDERECO"), "RUA A");
+    g->cep().config().host = "127.0.0.1:1";
+    modal->expectMessage("");
+    g->PesquisaCEP();
+    EXPECT_EQ(dados->qryPessoas.text("ENDERECO"), "RUA A");
+    TfrmCadPessoa::consultaIE() = antes;
+}
+
+}  // namespace
