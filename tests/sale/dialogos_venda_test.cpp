@@ -18,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QBuffer>
+#include <QDir>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -778,4 +779,76 @@ TEST_F(DialogosTest, QuickProductGetsTheCompanyDefaults)
         "FrmCadProduto");
     t->DBGridP->setCurrentCell(0, 0);
     t->DBGridPDblClick();
+}
+
+// Each dialog and the screen with a product picture, saved as pictures to
+// look at (telas/ beside the test binary).
+TEST_F(DialogosTest, DialogsRenderWithTheirTexts)
+{
+    abreCaixaDireto();
+    const QString pasta = QString(PDV_TEST_BINARY_DIR) + "/telas";
+    QDir().mkpath(pasta);
+    db.execute("insert into VENDEDORES (CODIGO, NOME) values (1, 'ANA PAULA')");
+    db.execute("insert into VENDEDORES (CODIGO, NOME) values (2, 'BRUNO')");
+    db.execute("insert into PESSOA (CODIGO, EMPRESA, RAZAO, FANTASIA, CNPJ, CLI, ATIVO) values "
+               "(2, 1, 'JOSÉ DA CONCEIÇÃO', 'ZÉ', '111.222.333-44', 'S', 'S')");
+    db.execute("insert into NFCE_MASTER (CODIGO, FKEMPRESA, NUMERO, SITUACAO, DATA_EMISSAO, ID_CLIENTE, TOTAL) values "
+               "(1, 1, 1234, 'T', current_date, 2, 57.30)");
+    produto(20, "CAMISETA", "7890000000200", "50.00", "100", "GRADE='S'");
+    db.execute("insert into PRODUTO_GRADE (CODIGO, FK_PRODUTO, DESCRICAO, QTD, PRECO) values (1, 20, 'P AZUL', 10, 45)");
+    db.execute("insert into PRODUTO_GRADE (CODIGO, FK_PRODUTO, DESCRICAO, QTD, PRECO) values (2, 20, 'M AZUL', 10, 0)");
+    std::vector<std::pair<QString, std::unique_ptr<QWidget>>> telas;
+    {
+        auto f = std::make_unique<TFrmConsVendedor>(*dados);
+        f->FormShow();
+        telas.emplace_back("vendedor", std::move(f));
+    }
+    {
+        auto f = std::make_unique<TfrmConsCliForNFe>(*dados);
+        f->edtLoc->setText("Z");
+        telas.emplace_back("cliente", std::move(f));
+    }
+    {
+        auto f = std::make_unique<TFrmBuscaPreco>(*dados, "2");
+        f->EdtProduto->setText("CAFE T");
+        telas.emplace_back("busca_preco", std::move(f));
+    }
+    telas.emplace_back("reimprimir", std::make_unique<TfrmReimprimir>(*dados, [](int) {}));
+    telas.emplace_back("login_operador", std::make_unique<TfrmLoginOperador>(*dados));
+    telas.emplace_back("importar", std::make_unique<TfrmImportarPDV>([](int) {}));
+    telas.emplace_back("grade", std::make_unique<TFrmGrade>(*dados, 20));
+    telas.emplace_back("serial", std::make_unique<TfrmSerial>());
+    auto t = tela();
+    telas.emplace_back("remove_produto", std::make_unique<TFrmRemoveProduto>(t->itens()));
+    {
+        auto f = std::make_unique<Tfrmdesconhecido>();
+        f->lblProduto->setText("CAFÉ TORRADO 500G");
+        f->preco_atual = V("18.75");
+        telas.emplace_back("desconto", std::move(f));
+    }
+    {
+        auto f = std::make_unique<TfrmPesquisa>(*dados, true, false);
+        telas.emplace_back("pesquisa", std::move(f));
+    }
+    {
+        auto f = std::make_unique<TfrmCadPessoaRapido>(*dados, nullptr);
+        f->Insere();
+        f->DBEdit2->setText("JOSÉ DA CONCEIÇÃO");
+        telas.emplace_back("cliente_rapido", std::move(f));
+    }
+    for (auto& [nome, w] : telas) {
+        w->show();
+        const QPixmap p = w->grab();
+        EXPECT_FALSE(p.isNull()) << nome.toStdString();
+        EXPECT_TRUE(p.save(pasta + "/" + nome + ".png")) << nome.toStdString();
+        w->hide();
+    }
+    // The screen with the product's picture.
+    db.execute("update PRODUTO set FOTO = :f where CODIGO = 3", {{"f", png(120, QColor(200, 120, 40))}});
+    empresa("EXIBIR_FOTO_PRODUTO = 'S'");
+    t->FormShow();
+    t->EdtProdutoP->setFocus();
+    QTest::keyClicks(t->EdtProdutoP, "7891234500038");
+    EXPECT_EQ(t->imagemMostrada(), ImagemMostrada::Produto);
+    EXPECT_TRUE(t->grab().save(pasta + "/pdv_com_foto.png"));
 }
