@@ -108,7 +108,7 @@ int main(int argc, char** argv)
     // A 30 KB picture on the first 5,000 products; a kit of five components.
     QByteArray foto;
     {
-        QImage img(96, 80, QImage::Format_RGB32);
+        QImage img(110, 93, QImage::Format_RGB32);
         QRandomGenerator rnd(7);
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, rnd.generate() | 0xff000000u);
