@@ -243,18 +243,16 @@ QString ValidaComposicao(pdv::db::Connection& db, int produto)
 
 int GravaComposicao(pdv::db::Connection& db, int itemCodigo, int produto, Currency qtdItem)
 {
-    const std::vector<Componente> lista = componentes(db, produto);
-    // Keyed from the sequence: terminals selling kits at the same moment
-    // never meet on a max+1 key.
+    // One statement for all components, keyed from the sequence: terminals
+    // selling kits at the same moment never meet on a max+1 key.
     Query ins(db, QStringLiteral("insert into VENDAS_COMPOSICAO (CODIGO, FK_VENDA_DETALHE, ID_PRODUTO, QTD, QTD_DEVOLVIDA) "
-                                 "values (next value for GEN_VENDAS_COMPOSICAO_ID, :item, :produto, :qtd, 0)"));
-    for (const Componente& c : lista) {
-        ins.setParam(QStringLiteral("item"), itemCodigo);
-        ins.setParam(QStringLiteral("produto"), c.produto);
-        ins.setParam(QStringLiteral("qtd"), pdv::db::fromCurrency(qtdItem.mul(c.quantidade).rounded(3, Rounding::HalfAwayFromZero)));
-        ins.execute();
-    }
-    return int(lista.size());
+                                 "select next value for GEN_VENDAS_COMPOSICAO_ID, :item, pc.ID_PRODUTO, "
+                                 "pc.QUANTIDADE * :qtd, 0 from PRODUTO_COMPOSICAO pc join PRODUTO p on p.CODIGO = pc.FK_PRODUTO "
+                                 "where pc.FK_PRODUTO = :produto and p.COMPOSICAO = 'S' order by pc.CODIGO"));
+    ins.setParam(QStringLiteral("item"), itemCodigo);
+    ins.setParam(QStringLiteral("produto"), produto);
+    ins.setParam(QStringLiteral("qtd"), pdv::db::fromCurrency(qtdItem.rounded(3, Rounding::HalfAwayFromZero)));
+    return ins.execute();
 }
 
 QByteArray FotoDoProduto(pdv::db::Connection& db, int empresa, const QString& texto, bool& achou)

@@ -1651,12 +1651,25 @@ void TFrmPDV::BuscaFotoProduto(const QString& texto)
     MostraFotoProduto(!achou);
 }
 
+bool TFrmPDV::fundoDisponivel()
+{
+    if (telaFundo_.isEmpty() || !QFile::exists(telaFundo_)) return false;
+    // Read from its file once, not after every item.
+    if (fundoNome_ != telaFundo_) {
+        fundoNome_.clear();
+        if (!fundo_.load(telaFundo_)) return false;
+        fundoNome_ = telaFundo_;
+    }
+    return true;
+}
+
 void TFrmPDV::MostraFotoProduto(bool esconde)
 {
     QPixmap pix;
     if (exibeFoto_ && !esconde && !EdtProdutoP->text().isEmpty() && !fotoAtual_.isEmpty() && pix.loadFromData(fotoAtual_)) {
         imagemMostrada_ = ImagemMostrada::Produto;
-    } else if (!telaFundo_.isEmpty() && QFile::exists(telaFundo_) && pix.load(telaFundo_)) {
+    } else if (fundoDisponivel()) {
+        pix = fundo_;
         imagemMostrada_ = ImagemMostrada::Fundo;
     } else if (!FImagemPadrao.isNull()) {
         pix = FImagemPadrao;

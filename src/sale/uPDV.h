@@ -202,6 +202,9 @@ private:
     std::optional<Currency> pesoLido_;  // weight the last reading put in the quantity
     ImagemMostrada imagemMostrada_ = ImagemMostrada::Vazia;
     QByteArray fotoAtual_;
+    QPixmap fundo_;
+    QString fundoNome_;
+    bool fundoDisponivel();
     bool exibeFoto_ = true;
     QString telaFundo_;
 };
