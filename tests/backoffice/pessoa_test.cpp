@@ -7,6 +7,7 @@
 #include "core/uDMRotinas.h"
 #include "platform/net/ConsultaCep.h"
 #include "platform/ui/ModalTesting.h"
+#include "support/SefazStandIn.NFCe.h"
 #include "support/SefazStandIn.h"
 #include "support/TestDb.h"
 #include "support/WebStandIn.h"
