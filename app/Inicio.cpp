@@ -20,6 +20,7 @@
 #include "core/uDadosWeb.h"
 #include "core/uEsmaecerFundo.h"
 #include "core/uMsgConfirmacao.h"
+#include "peripherals/posprinter/KitPosPrinter.h"
 #include "peripherals/posprinter/udmImpressao.Dados.h"
 #include "receivables/udmForte.h"
 #include "receivables/udtmCBR.h"
@@ -188,6 +189,14 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
                  return pdv::closing::AbreFechamentoVenda(d, venda, parent, fechamento);
              };
              auto* pdv = new pdv::sale::TFrmPDV(*dados, *pdv::backoffice::DMEstoque, servicos.abreFechamento);
+             // Reprint of a listed NFC-e and the drawer (Ctrl+A) go through
+             // the NF-e data module's printer.
+             pdv->reimprimeNFCe = [d = dados](int codigo) { pdv::closing::TdmNFe(*d).ReimprimeNFCePorCodigo(codigo); };
+             pdv->abreGaveta = [d = dados] {
+                 pdv::closing::TdmNFe dm(*d);
+                 dm.ImpressoraBobina(QStringLiteral("NFCe"));
+                 if (dm.KitPosPrinter1->Ativo()) dm.KitPosPrinter1->AbrirGaveta(1);
+             };
              pdv->setWindowFlag(Qt::FramelessWindowHint);
              pdv->setWindowState(Qt::WindowMaximized);
              return pdv;

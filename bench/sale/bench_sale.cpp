@@ -1,7 +1,10 @@
 // Item entry end to end on the embedded database with 50,000 products: the
 // scan typed into the sale screen's product field and Enter (lookup,
 // pricing, insertion, totals, stock, grid refresh), 200 items per sale; and
-// the description search from a keystroke to the filled search grid.
+// the description search from a keystroke to the filled search grid; the
+// product picture from a keystroke to the picture shown (5,000 products with
+// a 30 KB picture), the detailed search (F4) from a keystroke to its filled
+// grid, and a kit of five components against a plain item.
 //
 //   bench_sale
 #include "backoffice/uDMEstoque.h"
@@ -13,11 +16,15 @@
 #include "platform/db/Transaction.h"
 #include "platform/ui/Modal.h"
 #include "sale/Venda.h"
+#include "sale/uDialogosPDV.h"
 #include "sale/uPDV.h"
 #include "support/BancoBench.h"
 #include "support/SemTela.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QRandomGenerator>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -98,6 +105,31 @@ int main(int argc, char** argv)
         "'789' || lpad(:i, 10, '0'), 'UN', 1 + mod(:i, 97) + 0.99, 1, 1000000, 1000000, 'S', 12, 0.5 + mod(:i, 97)); "
         "i = i + 1; end end").arg(std::min(kProdutos, de + 4999)).arg(de));
     std::printf("%d produtos carregados em %.0f ms\n", kProdutos, carga.nsecsElapsed() / 1e6);
+    // A 30 KB picture on the first 5,000 products; a kit of five components.
+    QByteArray foto;
+    {
+        QImage img(110, 93, QImage::Format_RGB32);
+        QRandomGenerator rnd(7);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, rnd.generate() | 0xff000000u);
+        QBuffer b(&foto);
+        b.open(QIODevice::WriteOnly);
+        img.save(&b, "PNG");
+    }
+    const int kComFoto = std::min(kProdutos, 5000);
+    for (int de = 1; de <= kComFoto; de += 500) {
+        pdv::db::Transaction tx(db);
+        db.execute(QStringLiteral("update PRODUTO set FOTO = :f where CODIGO between :de and :ate"),
+                   {{QStringLiteral("f"), foto}, {QStringLiteral("de"), de}, {QStringLiteral("ate"), de + 499}});
+        tx.commit();
+    }
+    db.execute(QStringLiteral("update EMPRESA set EXIBIR_FOTO_PRODUTO = 'S'"));
+    db.execute(QStringLiteral("update PRODUTO set COMPOSICAO = 'S' where CODIGO = :k"), {{QStringLiteral("k"), kProdutos}});
+    for (int c = 1; c <= 5; ++c)
+        db.execute(QStringLiteral("insert into PRODUTO_COMPOSICAO (CODIGO, FK_PRODUTO, ID_PRODUTO, QUANTIDADE) "
+                                  "values (:c, :k, :p, 1.5)"),
+                   {{QStringLiteral("c"), c}, {QStringLiteral("k"), kProdutos}, {QStringLiteral("p"), 100 + c}});
+    std::printf("fotos de %d bytes em %d produtos\n", int(foto.size()), kComFoto);
 
     // The floor a committed item stands on: with forced writes every commit
     // waits for its pages to reach the disk.
@@ -160,13 +192,70 @@ int main(int argc, char** argv)
             tela.EdtProdutoPChange(QString::fromLatin1(t));
             busca.push_back(e.nsecsElapsed() / 1e6);
         }
+    // Keystroke to picture: the code typed digit by digit, the last digit
+    // finding the product (by code up to 8 digits, else by barcode).
+    std::vector<double> fotoMs;
+    int semFoto = 0;
+    for (int i = 0; i < 200; ++i) {
+        const int produto = 1 + int((quint64(i) * 2477) % quint64(kComFoto));
+        const QString codigo = i % 2 ? QString::number(produto) : QStringLiteral("789%1").arg(produto, 10, 10, QLatin1Char('0'));
+        QElapsedTimer e;
+        e.start();
+        tela.EdtProdutoP->setText(codigo);
+        tela.EdtProdutoPChange(codigo);
+        app.processEvents();
+        fotoMs.push_back(e.nsecsElapsed() / 1e6);
+        if (tela.imagemMostrada() != pdv::sale::ImagemMostrada::Produto) ++semFoto;
+    }
+    tela.EdtProdutoP->clear();
+    // F4: keystroke to the filled grid, by prefix and by part.
+    std::vector<double> f4Prefixo, f4Parte;
+    for (const bool parte : {false, true}) {
+        pdv::sale::TfrmPesquisa f(dados, true, parte, &tela);
+        const char* textos[] = {"ITEM12", "ITEM123", "ITEM123 P", "ITEM45", "ITEM456 PRODUTO 1", "ITEM7"};
+        const char* partes[] = {"PRODUTO 123", "PRODUTO 4567", "456 PRODUTO", "PRODUTO 99", "M12 PRODUTO", "PRODUTO 3"};
+        for (int r = 0; r < 20; ++r)
+            for (int k = 0; k < 6; ++k) {
+                QElapsedTimer e;
+                e.start();
+                f.edtDescricao->setText(QString::fromLatin1(parte ? partes[k] : textos[k]));
+                app.processEvents();
+                (parte ? f4Parte : f4Prefixo).push_back(e.nsecsElapsed() / 1e6);
+            }
+    }
+    // A kit of five components against a plain item, alternately.
+    std::vector<double> kitMs, simplesMs;
+    for (int i = 0; i < 100; ++i) {
+        for (const bool kit : {true, false}) {
+            const int produto = kit ? kProdutos : 200 + i;
+            const QString codigo = QStringLiteral("789%1").arg(produto, 10, 10, QLatin1Char('0'));
+            QElapsedTimer t;
+            t.start();
+            tela.EdtProdutoP->setText(codigo);
+            tela.EdtProdutoPKeyPress();
+            (kit ? kitMs : simplesMs).push_back(t.nsecsElapsed() / 1e6);
+        }
+        if (i % 50 == 49) {
+            tela.venda().IniciaNovaVenda();
+            tela.AtualizaGradeItens();
+        }
+    }
+    const int linhasKit = db.scalar(QStringLiteral("select count(*) from VENDAS_COMPOSICAO")).toInt();
     std::printf("Venda de balcão, %d produtos no banco embutido:\n", kProdutos);
     relata("transação vazia (início + commit)", vazio);
     relata("leitura de uma linha fora de transação", leitura);
     relata("update de uma linha + commit", gravacao);
     relata("item (bipe + Enter até a grade), 2 x 200", entrada);
     relata("busca por descrição (tecla até a grade)", busca);
-    std::printf("metas: item mediana < 10 ms e p99 < 30 ms; busca < 50 ms\n");
+    relata("foto do produto (tecla até a foto)", fotoMs);
+    relata("F4 por prefixo (tecla até a grade)", f4Prefixo);
+    relata("F4 com PESQUISA_POR_PARTE (tecla até a grade)", f4Parte);
+    relata("kit de 5 componentes (bipe + Enter)", kitMs);
+    relata("item simples intercalado (bipe + Enter)", simplesMs);
+    std::printf("kit - item simples: mediana %+.2f ms; %d linhas de composição; %d teclas sem foto\n",
+                percentil(kitMs, 0.5) - percentil(simplesMs, 0.5), linhasKit, semFoto);
+    std::printf("metas: item mediana < 10 ms e p99 < 30 ms; busca < 50 ms; foto mediana < 30 ms e p99 < 100 ms; "
+                "F4 p99 < 100 ms; kit < 5 ms acima do item simples\n");
     if (semDialogos.perguntas) std::fprintf(stderr, "%d diálogos inesperados\n", semDialogos.perguntas);
     tela.hide();
     db.close();

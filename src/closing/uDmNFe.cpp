@@ -488,6 +488,20 @@ void TdmNFe::ReimprimeNFCe(const QString& chave)
                 q.currency(QStringLiteral("TRIB_EST")));
 }
 
+void TdmNFe::ReimprimeNFCePorCodigo(int codigo)
+{
+    if (codigo <= 0) throw std::runtime_error("Informe o número da NFC-e");
+    pdv::db::Query q(dados_.Conexao,
+                     QStringLiteral("select XML, SITUACAO, TRIB_FED, TRIB_EST, TRIB_MUN from NFCE_MASTER "
+                                    "where CODIGO = :codigo and SITUACAO in ('T', 'O')"));
+    q.setParam(QStringLiteral("codigo"), codigo);
+    q.open();
+    if (q.eof()) throw std::runtime_error("NFC-e não encontrado!");
+    ImprimirNFe(q.text(QStringLiteral("XML")), q.text(QStringLiteral("SITUACAO")).trimmed(), QStringLiteral("NFCe"),
+                q.currency(QStringLiteral("TRIB_FED")), q.currency(QStringLiteral("TRIB_MUN")),
+                q.currency(QStringLiteral("TRIB_EST")));
+}
+
 namespace {
 
 void AtualizaRegistro(pdv::db::Connection& db, const QString& tabela, int codigo, const QString& chave,

@@ -104,6 +104,10 @@ public:
                      pdv::Currency vTribMun, pdv::Currency vTribEst);
     // Reprint of an authorised or contingency NFC-e found by its access key.
     void ReimprimeNFCe(const QString& chave);
+    // The same by the record's key (NFCE_MASTER.CODIGO), as the sale
+    // screen's reprint list names it: a number alone may belong to another
+    // series or company.
+    void ReimprimeNFCePorCodigo(int codigo);
     // Path of the last PDF written by ImprimirNFe (empty when none).
     QString UltimoPDF() const { return ultimoPDF_; }
 

@@ -16,7 +16,7 @@ ConfigVenda ConfigVenda::ler(pdv::db::Connection& db, int empresa, const QString
         pdv::db::Query q(db, QStringLiteral(
             "select CAIXA_RAPIDO, BLOQUEAR_PRECO, EXIBE_ESTOQUE_FISCAL, BLOQUEIO_INATIVIDADE, MINUTOS_INATIVIDADE_PDV, "
             "CHECA_ESTOQUE_FISCAL, PESQUISA_POR_PARTE, BLOQUEAR_ESTOQUE_NEGATIVO, DESCONTO_PROD_PROMO, "
-            "RESTAURANTE_AGRUPAR_ITENS, EXCLUI_PDV, DESCONTO_MAXIMO from EMPRESA where CODIGO = :e"));
+            "RESTAURANTE_AGRUPAR_ITENS, EXCLUI_PDV, DESCONTO_MAXIMO, DESCONTO_ITEM_PDV from EMPRESA where CODIGO = :e"));
         q.setParam(QStringLiteral("e"), empresa);
         q.open();
         if (!q.eof()) {
@@ -32,6 +32,7 @@ ConfigVenda ConfigVenda::ler(pdv::db::Connection& db, int empresa, const QString
             c.descontoProdPromo = sim(q, "DESCONTO_PROD_PROMO");
             c.restauranteAgrupar = sim(q, "RESTAURANTE_AGRUPAR_ITENS");
             c.excluiPdv = sim(q, "EXCLUI_PDV");
+            c.descontoItemPdv = sim(q, "DESCONTO_ITEM_PDV");
             c.descontoMaximo = q.currency(QStringLiteral("DESCONTO_MAXIMO"));
         }
     }

@@ -18,7 +18,7 @@ struct ConfigVenda {
     bool caixaRapido = false, bloquearPreco = false, exibeEstoqueFiscal = false, bloqueioInatividade = false;
     int minutosInatividade = 0;
     bool checaEstoqueFiscal = true, pesquisaPorParte = false, bloquearEstoqueNegativo = false;
-    bool descontoProdPromo = false, restauranteAgrupar = false, excluiPdv = false;
+    bool descontoProdPromo = false, restauranteAgrupar = false, excluiPdv = false, descontoItemPdv = false;
     Currency descontoMaximo;
     // VENDAS_PARAMETROS
     int clientePadrao = 0, vendedorPadrao = 0, modeloBalanca = 0;

@@ -7,6 +7,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/kit/KitQtTexto.h"
 #include "sale/ConfigVenda.h"
+#include "sale/DialogosVenda.h"
 #include "sale/ItemEntry.h"
 #include "sale/Leitura.h"
 #include "sale/Venda.h"
@@ -86,6 +87,12 @@ bool TItensVenda::recusa(const Produto& p, const QString& texto, Currency preco,
         r.limpaEntrada = quantidade > Currency(9999);
         return true;
     }
+    if (p.composicao && dados_.tela != QLatin1String("FPG")) {
+        if (QString erro = ValidaComposicao(dados_.Conexao, p.codigo); !erro.isEmpty()) {
+            r.mensagem = erro;
+            return true;
+        }
+    }
     if (QString motivo = ValidaItem(p, preco, quantidade, grade); !motivo.isEmpty()) {
         r.mensagem = motivo.trimmed();
         r.limpaEntrada = motivo.startsWith(QLatin1String("Estoque"));
@@ -95,7 +102,7 @@ bool TItensVenda::recusa(const Produto& p, const QString& texto, Currency preco,
 }
 
 ResultadoItem TItensVenda::InsereItem(const Produto& p, const QString& texto, const QString& observacao, Currency preco,
-                                      Currency quantidade, int grade, int mesa)
+                                      Currency quantidade, int grade, int mesa, int serial)
 {
     const int venda = venda_.codigo();
     if (texto.trimmed().isEmpty() || texto.startsWith(u'*') || p.codigo == 0 || venda <= 0) return {};
@@ -106,12 +113,12 @@ ResultadoItem TItensVenda::InsereItem(const Produto& p, const QString& texto, co
     // product other terminals sell at the same moment is a shared row: the
     // item starts again when it meets their change.
     return pdv::db::comRetentativas(dados_.Conexao, [&] {
-        return gravaItem(p, texto, observacao, preco, quantidade, grade, mesa, venda);
+        return gravaItem(p, texto, observacao, preco, quantidade, grade, mesa, venda, serial);
     });
 }
 
 ResultadoItem TItensVenda::gravaItem(const Produto& p, const QString& texto, const QString& observacao, Currency preco,
-                                     Currency quantidade, int grade, int mesa, int venda)
+                                     Currency quantidade, int grade, int mesa, int venda, int serial)
 {
     ResultadoItem r;
     pdv::db::Transaction item(dados_.Conexao);
@@ -138,7 +145,7 @@ ResultadoItem TItensVenda::gravaItem(const Produto& p, const QString& texto, con
                      "PR_CUSTO, VALOR_ITEM, TOTAL, SITUACAO, UNIDADE, QTD_DEVOLVIDA, OBSERVACAO, FK_GRADE, ID_SERIAL, EMPROMO) "
                      "values (NEXT VALUE FOR GEN_VENDAS_DETALHE_ID, :FKVENDA, :FK_MESA, :ID_PRODUTO, "
                      "(select coalesce(max(ITEM), 0) + 1 from VENDAS_DETALHE where FKVENDA = :FKVENDA), :COD_BARRA, :QTD, "
-                     ":E_MEDIO, :PRECO, :PR_CUSTO, :VALOR_ITEM, :TOTAL, 'X', :UNIDADE, 0, :OBSERVACAO, :FK_GRADE, 0, :EMPROMO) "
+                     ":E_MEDIO, :PRECO, :PR_CUSTO, :VALOR_ITEM, :TOTAL, 'X', :UNIDADE, 0, :OBSERVACAO, :FK_GRADE, :ID_SERIAL, :EMPROMO) "
                      "RETURNING CODIGO, ITEM"),
             {{FromUtf8("FKVENDA"), venda},
              {FromUtf8("FK_MESA"), mesa > 0 ? QVariant(mesa) : QVariant(QMetaType(QMetaType::Int))},
@@ -153,6 +160,7 @@ ResultadoItem TItensVenda::gravaItem(const Produto& p, const QString& texto, con
              {FromUtf8("UNIDADE"), p.unidade.left(3)},
              {FromUtf8("OBSERVACAO"), observacao.left(150)},
              {FromUtf8("FK_GRADE"), grade},
+             {FromUtf8("ID_SERIAL"), serial},
              {FromUtf8("EMPROMO"), promocao ? 1 : 0}});
         if (!ins.next()) throw pdv::db::DbError(FromUtf8("O item não foi gravado."));
         ItemVenda& n = r.novo;
@@ -169,6 +177,8 @@ ResultadoItem TItensVenda::gravaItem(const Produto& p, const QString& texto, con
         n.total = valor;
         n.emPromocao = promocao;
     }
+    // The kit's components, with the item and in its transaction.
+    if (p.composicao && dados_.tela != QLatin1String("FPG")) GravaComposicao(dados_.Conexao, r.novo.codigo, p.codigo, qtd);
     if (p.qtdAtacado > Currency(0) && p.precoAtacado > Currency(0)) r.reprecificados = AplicaPrecoAtacado(p.codigo, venda);
     r.totais = venda_.RecalculaTotais(venda);
     // The stock last: the product's row is the one other terminals change
@@ -263,6 +273,9 @@ QString TItensVenda::ExcluiItem(int codigoItem)
             tx.commit();  // nothing written
             return QStringLiteral("Operação não permitida, Já existe NFC-e gerada para esta venda!\r\nNFC-e número") + numero;
         }
+        // The item's composition rows go with it: none may point at an item
+        // that is no longer there.
+        dados_.Conexao.execute(FromUtf8("delete from VENDAS_COMPOSICAO where FK_VENDA_DETALHE = :c"), {{FromUtf8("c"), codigoItem}});
         dados_.Conexao.execute(FromUtf8("delete from VENDAS_DETALHE where CODIGO = :c"), {{FromUtf8("c"), codigoItem}});
         if (guarda) {
             estoque_.AtualizaEstoque(produto, qtd, Currency(0), FromUtf8("E"), FromUtf8("R"));

@@ -55,7 +55,7 @@ public:
     // field (blank or beginning with "*": nothing happens); mesa is the
     // restaurant table (0 outside the tables mode).
     ResultadoItem InsereItem(const Produto& produto, const QString& texto, const QString& observacao, Currency preco,
-                             Currency quantidade, int grade = 0, int mesa = 0);
+                             Currency quantidade, int grade = 0, int mesa = 0, int serial = 0);
     // ValidaItem: empty when accepted, else the refusal's message.
     QString ValidaItem(const Produto& produto, Currency preco, Currency quantidade, int grade) const;
     int ProximoItem(int venda) const;
@@ -79,7 +79,7 @@ public:
 private:
     // One try of InsereItem: checks and writes in one transaction.
     ResultadoItem gravaItem(const Produto& p, const QString& texto, const QString& observacao, Currency preco,
-                            Currency quantidade, int grade, int mesa, int venda);
+                            Currency quantidade, int grade, int mesa, int venda, int serial);
     // The refusals before anything is written; true when refused (r holds
     // the message).
     bool recusa(const Produto& p, const QString& texto, Currency preco, Currency quantidade, int grade, int venda,

@@ -2,6 +2,7 @@
 
 #include "core/Udados.h"
 #include "platform/db/Query.h"
+#include "platform/db/Retentativa.h"
 #include "platform/db/Transaction.h"
 #include "platform/kit/KitQtTexto.h"
 #include "sale/ConfigVenda.h"
@@ -152,6 +153,49 @@ QString TVenda::NomeCliente(int cliente) const
 {
     if (cliente == 1) return FromUtf8("Consumidor Final");
     return dados_.Conexao.scalar(FromUtf8("select RAZAO from PESSOA where CODIGO = :c"), {{FromUtf8("c"), cliente}}).toString();
+}
+
+int TVenda::vendedorId() const
+{
+    return dados_.Conexao.scalar(FromUtf8("select FK_VENDEDOR from VENDAS_MASTER where CODIGO = :c"), {{FromUtf8("c"), codigo_}}).toInt();
+}
+
+QString TVenda::NomeVendedor(int vendedor) const
+{
+    return dados_.Conexao.scalar(FromUtf8("select NOME from VENDEDORES where CODIGO = :c"), {{FromUtf8("c"), vendedor}}).toString();
+}
+
+void TVenda::GravaVendedor(int vendedor)
+{
+    if (codigo_ <= 0) return;
+    pdv::db::Transaction tx(dados_.Conexao);
+    dados_.Conexao.execute(FromUtf8("update VENDAS_MASTER set FK_VENDEDOR = :v where CODIGO = :c and SITUACAO = 'X'"),
+                           {{FromUtf8("v"), vendedor}, {FromUtf8("c"), codigo_}});
+    tx.commit();
+}
+
+void TVenda::GravaCliente(int cliente)
+{
+    if (codigo_ <= 0 || cliente <= 0) return;
+    pdv::db::Transaction tx(dados_.Conexao);
+    dados_.Conexao.execute(FromUtf8("update VENDAS_MASTER set ID_CLIENTE = :cli, NOME = :nome where CODIGO = :c"),
+                           {{FromUtf8("cli"), cliente}, {FromUtf8("nome"), NomeCliente(cliente).left(100)},
+                            {FromUtf8("c"), codigo_}});
+    tx.commit();
+}
+
+void TVenda::AtualizaSubtotalAposExclusao()
+{
+    if (codigo_ <= 0) return;
+    pdv::db::comRetentativas(dados_.Conexao, [&] {
+        pdv::db::Transaction tx(dados_.Conexao);
+        dados_.Conexao.execute(
+            FromUtf8("update VENDAS_MASTER set SUBTOTAL = (select coalesce(sum(vd.VALOR_ITEM), 0) from VENDAS_DETALHE vd "
+                     "where vd.FKVENDA = :c), DESCONTO = case when coalesce(FK_OS, 0) = 0 and coalesce(FKORCAMENTO, 0) = 0 "
+                     "then 0 else DESCONTO end where CODIGO = :c"),
+            {{FromUtf8("c"), codigo_}});
+        tx.commit();
+    });
 }
 
 int TVenda::numeroDeItens() const

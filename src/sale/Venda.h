@@ -52,6 +52,16 @@ public:
     // "Consumidor Final" for code 1, else the client's RAZAO.
     QString NomeCliente(int cliente) const;
     int numeroDeItens() const;
+    // Seller of the sale (FK_VENDEDOR) and his name.
+    int vendedorId() const;
+    QString NomeVendedor(int vendedor) const;
+    // F3: the seller chosen, committed at once; nothing without an open sale.
+    void GravaVendedor(int vendedor);
+    // The client button: ID_CLIENTE and NOME of the sale, committed at once.
+    void GravaCliente(int cliente);
+    // After an item's deletion: SUBTOTAL from the items; DESCONTO back to 0
+    // unless the sale came from a service order or a budget.
+    void AtualizaSubtotalAposExclusao();
 
     // F7 before the closing form: the stamps are posted; returns the message
     // that stops the finishing ("Digite os itens!", no final consumer), or

@@ -1,6 +1,7 @@
 #include "sale/uPDV.h"
 
 #include "backoffice/uCadPessoa.h"
+#include "backoffice/uCadProduto.h"
 #include "backoffice/uDMEstoque.h"
 #include "core/Udados.Valores.h"
 #include "core/Udados.h"
@@ -12,6 +13,7 @@
 #include "platform/host/Host.h"
 #include "platform/db/Retentativa.h"
 #include "platform/db/Transaction.h"
+#include "platform/db/Query.h"
 #include "platform/kit/KitQtTexto.h"
 #include "platform/ui/Modal.h"
 #include "receivables/uConsReceber.h"
@@ -22,10 +24,14 @@
 #include "sale/ItensVenda.h"
 #include "sale/Venda.h"
 #include "sale/uAbreCaixa.h"
+#include "sale/uDialogosPDV.h"
 #include "sale/uResumoCaixa.h"
 #include "sale/uSuprimento_Sangria.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QPixmap>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFontMetrics>
@@ -237,6 +243,7 @@ void TFrmPDV::montaTela()
         const QString texto = FromUtf8(b.texto);
         QObject::connect(pb, &QPushButton::clicked, this, [this, tecla, texto] {
             if (tecla) FormKeyDown(tecla, Qt::NoModifier);
+            else if (texto == QLatin1String("Cad. Produto")) SpeedButton8Click();
             else naoDisponivel(texto);
         });
         la->addWidget(pb);
@@ -268,6 +275,19 @@ void TFrmPDV::montaTela()
     acaoSuprimento = PopupMenu_opcoes->addAction(FromUtf8("Suprimento"), this, [this] { SuprimentoClick(); });
     acaoSuprimento->setObjectName(FromUtf8("acaoSuprimento"));
     acaoSuprimento->setVisible(false);
+    // Commands of the dialogs, by their menu entries.
+    const struct {
+        const char* texto;
+        void (TFrmPDV::*acao)();
+    } dialogos[] = {{"Ctrl+A - Abrir Gaveta", &TFrmPDV::actAbrirExecute},
+                    {"Ctrl+L - Busca Preço", &TFrmPDV::actBuscaExecute},
+                    {"Ctrl+I - Reimprimir NFCe", &TFrmPDV::btnReimprimirClick},
+                    {"Ctrl+C - Selecionar Cliente ", &TFrmPDV::btnConsCliForClick}};
+    for (const auto& d : dialogos) {
+        const auto acao = d.acao;
+        PopupMenu_opcoes->addAction(FromUtf8(d.texto), this, [this, acao] { (this->*acao)(); });
+    }
+    QObject::connect(btnConsCliFor, &QPushButton::clicked, this, [this] { btnConsCliForClick(); });
     QObject::connect(cxButton3, &QPushButton::clicked, this, [this] { FormKeyDown(Qt::Key_F1, {}); });
     esq->addWidget(cxButton3);
     corpo->addWidget(Panel1);
@@ -415,6 +435,7 @@ void TFrmPDV::montaTela()
     QObject::connect(TimerInatividade, &QTimer::timeout, this, [this] { TimerInatividadeTimer(); });
 
     QObject::connect(EdtProdutoP, &QLineEdit::textEdited, this, [this](const QString& t) { EdtProdutoPChange(t); });
+    QObject::connect(DBGridP, &QTableWidget::cellDoubleClicked, this, [this] { DBGridPDblClick(); });
     QObject::connect(cxButton1, &QPushButton::clicked, this, [this] { close(); });
     QObject::connect(cxButton2, &QPushButton::clicked, this, [this] { showMinimized(); });
     setTabOrder(EdtProdutoP, edtQtdP);
@@ -439,6 +460,15 @@ void TFrmPDV::FormShow()
     edtPrecoP->setReadOnly(config_.caixaRapido && config_.bloquearPreco);
     edtQtdP->setReadOnly(false);
     btnTef->setVisible(config_.usaTef);
+    try {
+        exibeFoto_ = dados_.Conexao.scalar(FromUtf8("select EXIBIR_FOTO_PRODUTO from EMPRESA where CODIGO = :e"),
+                                           {{FromUtf8("e"), dados_.idEmpresa}}).toString() == QLatin1String("S");
+        telaFundo_ = dados_.Conexao.scalar(FromUtf8("select first 1 TELA_FUNDO from CONFIG")).toString().trimmed();
+    } catch (const std::exception&) {
+        exibeFoto_ = false;
+        telaFundo_.clear();
+    }
+    MostraFotoProduto(true);
     DBGridBuscaP->setColumnHidden(6, !config_.exibeEstoqueFiscal);
     if (!config_.terminalEncontrado) {
         pdv::ui::showMessage(FromUtf8("Terminal não cadastrado!"), pdv::ui::MsgKind::Warning, this);
@@ -607,6 +637,9 @@ void TFrmPDV::limpaEntrada()
     edtPrecoP->setText(FromUtf8("0,00"));
     lblTotalP->setText(FromUtf8("0,00"));
     mostraBusca(false);
+    FGrade = 0;
+    vSerie = FromUtf8("0");
+    MostraFotoProduto(true);
 }
 
 void TFrmPDV::mostraBusca(bool mostra)
@@ -637,6 +670,7 @@ void TFrmPDV::preencheBusca()
 
 void TFrmPDV::EdtProdutoPChange(const QString& texto)
 {
+    BuscaFotoProduto(texto);
     mostraBusca(false);
     const QString t = texto.trimmed();
     if (t.isEmpty() || pdv::core::EhNumero(t)) return;
@@ -700,11 +734,16 @@ void TFrmPDV::EdtProdutoPKeyPress()
         // between two passes: no transaction stays open while the scale and
         // its warnings take their time.
         bool precisaPesar = false, pesado = false;
+        // Grade and serial are asked between two passes too.
+        bool precisaDialogo = false, gradePedida = false, serialPedido = false;
+        FGrade = 0;
+        vSerie = FromUtf8("0");
         pesoLido_.reset();
         const auto passo = [&] {
         pdv::db::comRetentativas(dados_.Conexao, [&] {
             gravado.reset();
             precisaPesar = false;
+            precisaDialogo = false;
             pdv::db::Transaction tx(dados_.Conexao);
             QString entrada = trim;
             const Currency qtd = ExtraiQuantidade(entrada);
@@ -734,6 +773,14 @@ void TFrmPDV::EdtProdutoPKeyPress()
             // A variable price always goes through confirmed entry.
             ehCaixaRapido_ = config_.caixaRapido && !p.precoVariavel;
             edtPrecoP->setReadOnly(!(p.precoVariavel || !config_.caixaRapido || !config_.bloquearPreco));
+            // Fast entry asks only the grade of a product with both.
+            const bool querSerial = p.serial && !serialPedido && !(ehCaixaRapido_ && p.grade);
+            if ((p.grade && !gradePedida) || querSerial) {
+                tx.rollback();
+                precisaDialogo = true;
+                return;
+            }
+            if (p.grade) AplicaPrecoGrade(valorCampo(edtQtdP->text(), Currency(1)));
             if (ehCaixaRapido_) {
                 gravado = gravaEntrada();
                 if (gravado->gravado) {
@@ -757,6 +804,20 @@ void TFrmPDV::EdtProdutoPKeyPress()
             // focus again; nothing is rung up with a quantity nobody read.
             if (!LePesoProduto(Currency(0))) return;
             pesado = true;
+            passo();
+        }
+        if (precisaDialogo && atual_ >= 0) {
+            const Produto p = lista_[size_t(atual_)];
+            if (p.grade) {
+                SelecionaGrade(p.codigo);
+                gradePedida = true;
+            }
+            if (p.serial && !(ehCaixaRapido_ && p.grade) && !InformaSerial(p.codigo)) {
+                limpaEntrada();
+                PosicionaFoco();
+                return;
+            }
+            serialPedido = true;
             passo();
         }
         if (!achou) {
@@ -793,7 +854,7 @@ ResultadoItem TFrmPDV::gravaEntrada()
     const Produto p = lista_[size_t(atual_)];
     try {
         r = itens_->InsereItem(p, EdtProdutoP->text(), QString(), valorCampo(edtPrecoP->text(), Currency(0)),
-                               valorCampo(edtQtdP->text(), Currency(1)));
+                               valorCampo(edtQtdP->text(), Currency(1)), std::max(FGrade, 0), 0, vSerie.toInt());
     } catch (const pdv::db::DbError& e) {
         inserindo_ = false;
         // Inside the Enter's transaction a conflict with another terminal
@@ -901,15 +962,15 @@ bool TFrmPDV::FormKeyDown(int key, Qt::KeyboardModifiers mods)
         return true;
     case Qt::Key_F1: PopupMenu_opcoes->popup(cxButton3->mapToGlobal(QPoint(0, cxButton3->height()))); return true;
     case Qt::Key_F2: if (ativo(btnCaixa)) btnCaixaClick(); return true;
-    case Qt::Key_F3: naoDisponivel(btnVendedor->text()); return true;
-    case Qt::Key_F4: if (ativo(btnAvancada) && mostrado(btnAvancada)) naoDisponivel(btnAvancada->text()); return true;
-    case Qt::Key_F5: if (ativo(btnImportar)) naoDisponivel(btnImportar->text()); return true;
+    case Qt::Key_F3: if (ativo(btnVendedor)) btnVendedorClick(); return true;
+    case Qt::Key_F4: if (ativo(btnAvancada) && mostrado(btnAvancada)) btnAvancadaClick(); return true;
+    case Qt::Key_F5: if (ativo(btnImportar)) btnImportarClick(); return true;
     case Qt::Key_F6: if (ativo(btnCancVenda) && mostrado(btnCancVenda)) btnCancVendaClick(); return true;
     case Qt::Key_F7: if (ativo(btnFinaliza) && mostrado(btnFinaliza)) btnFinalizaClick(); return true;
     case Qt::Key_F8: if (ativo(btnResumo) && mostrado(btnResumo)) btnResumoClick(); return true;
     case Qt::Key_F9: if (ativo(btnSangria) && mostrado(btnSangria)) btnSangriaClick(); return true;
     case Qt::Key_F10: if (ativo(BtnSuprimento) && mostrado(BtnSuprimento)) BtnSuprimentoClick(); return true;
-    case Qt::Key_F11: if (mostrado(btnRemoveProduto)) naoDisponivel(btnRemoveProduto->text()); return true;
+    case Qt::Key_F11: if (mostrado(btnRemoveProduto)) btnRemoveProdutoClick(); return true;
     case Qt::Key_F12:
         if (PanelPDV->isEnabled()) {
             EdtProdutoP->setFocus();
@@ -930,7 +991,7 @@ bool TFrmPDV::FormKeyDown(int key, Qt::KeyboardModifiers mods)
     switch (key) {
     case Qt::Key_P: pdv::ui::showMessage(FromUtf8("Em desenvolvimento!"), pdv::ui::MsgKind::Information, this); return true;
     case Qt::Key_A:
-    case Qt::Key_G: if (mostrado(btnGaveta)) naoDisponivel(btnGaveta->text()); return true;
+    case Qt::Key_G: if (mostrado(btnGaveta)) actAbrirExecute(); return true;
     case Qt::Key_R:
         if (mostrado(btnReceber)) {
             try {
@@ -940,7 +1001,7 @@ bool TFrmPDV::FormKeyDown(int key, Qt::KeyboardModifiers mods)
             }
         }
         return true;
-    case Qt::Key_L: if (mostrado(btnBuscaPreco)) naoDisponivel(btnBuscaPreco->text()); return true;
+    case Qt::Key_L: if (mostrado(btnBuscaPreco)) actBuscaExecute(); return true;
     case Qt::Key_C:
         if (!mostrado(btnClientes)) return true;
         if (dados_.FTIpoPDV == QLatin1String("DELIVERY")) {
@@ -961,9 +1022,9 @@ bool TFrmPDV::FormKeyDown(int key, Qt::KeyboardModifiers mods)
             pdv::ui::showError(FromUtf8(e.what()), this);
         }
         return true;
-    case Qt::Key_I: if (mostrado(btnReimprimir)) naoDisponivel(btnReimprimir->text()); return true;
+    case Qt::Key_I: if (mostrado(btnReimprimir)) btnReimprimirClick(); return true;
     case Qt::Key_T: if (mostrado(btnTef)) naoDisponivel(btnTef->text()); return true;
-    case Qt::Key_D: naoDisponivel(btnDesconto->text()); return true;
+    case Qt::Key_D: btnDescontoClick(); return true;
     case Qt::Key_S: case Qt::Key_E: case Qt::Key_B: case Qt::Key_M: case Qt::Key_N:
         // Restaurant commands: nothing on the counter tab.
         return true;
@@ -1130,25 +1191,44 @@ void TFrmPDV::btnDelItemClick()
     // state decides, whichever way it was asked.
     if (!btnDelItem->isEnabled() || btnDelItem->isHidden()) return;
     const int linha = DBGridP->currentRow();
-    if (linha < 0 || !DBGridP->item(linha, 0)) return;
-    const int codigo = DBGridP->item(linha, 0)->data(Qt::UserRole).toInt();
-    const QString descricao = DBGridP->item(linha, 2)->text();
-    if (!pdv::ui::confirm(FromUtf8("Deseja excluir o item %1 - %2?").arg(DBGridP->item(linha, 0)->text(), descricao), this)) return;
-    // Ringing an item up, taking the money and deleting the item is the
-    // till fraud the company's EXCLUI_PDV guards against: a cashier who is
-    // not a supervisor needs a supervisor's release, as for cancelling.
-    if (config_.excluiPdv && !dados_.eSupervisor && !pdv::core::TFrmSupervisor::Autorizar(dados_, this)) {
+    if (linha < 0 || !DBGridP->item(linha, 0)) {
         PosicionaFoco(FromUtf8("I"));
         return;
     }
+    const int codigo = DBGridP->item(linha, 0)->data(Qt::UserRole).toInt();
     try {
-        const QString erro = itens_->ExcluiItem(codigo);
-        if (!erro.isEmpty()) pdv::ui::showMessage(erro, pdv::ui::MsgKind::Warning, this);
+        const QString aviso = VerificaNFCeEmitida(FromUtf8("EXCLUIR ITEM"));
+        if (pdv::ui::confirm(FromUtf8("Deseja Excluir Item?\r\n") + aviso, this)) {
+            // Ringing an item up, taking the money and deleting the item is
+            // the till fraud the company's EXCLUI_PDV guards against.
+            if (config_.excluiPdv && !dados_.eSupervisor && !pdv::core::TFrmSupervisor::Autorizar(dados_, this)) {
+                PosicionaFoco(FromUtf8("I"));
+                return;
+            }
+            const QString erro = itens_->ExcluiItem(codigo);
+            if (!erro.isEmpty()) pdv::ui::showMessage(erro, pdv::ui::MsgKind::Warning, this);
+            else venda_->AtualizaSubtotalAposExclusao();
+        }
     } catch (const std::exception& e) {
         pdv::ui::showError(QString::fromUtf8(e.what()), this);
     }
     AtualizaGradeItens();
     PosicionaFoco(FromUtf8("I"));
+}
+
+QString TFrmPDV::VerificaNFCeEmitida(const QString& finalidade)
+{
+    if (venda_->codigo() <= 0) return {};
+    pdv::db::Query q(dados_.Conexao, FromUtf8("select NUMERO, SITUACAO from NFCE_MASTER where FK_VENDA = :venda"));
+    q.setParam(FromUtf8("venda"), venda_->codigo());
+    for (q.open(); !q.eof(); q.next()) {
+        const QString sit = q.text(FromUtf8("SITUACAO")).trimmed();
+        const bool conta = finalidade == QLatin1String("CANCELA VENDA")
+                               ? !q.isNull(FromUtf8("SITUACAO")) && sit != QLatin1String("C")
+                               : sit != QLatin1String("C") && sit != QLatin1String("O");
+        if (conta) return FromUtf8("Existe NFC-e emitida para esta venda!\nNúmero NFCe...:") + q.text(FromUtf8("NUMERO"));
+    }
+    return {};
 }
 
 void TFrmPDV::Timer1Timer()
@@ -1175,24 +1255,22 @@ void TFrmPDV::TimerInatividadeTimer()
 
 void TFrmPDV::BloqueiaPorInatividade()
 {
-    pdv::ui::showMessage(FromUtf8("PDV bloqueado por inatividade. Informe login e senha do operador para liberar"),
-                         pdv::ui::MsgKind::Warning, this);
-    // The screen stays locked until the operator's password is given.
-    for (;;) {
-        const auto senha = pdv::ui::inputText(FromUtf8("PDV bloqueado"), FromUtf8("Senha do operador ") + dados_.vUsuario, {}, true, this);
-        if (!senha) continue;
-        pdv::core::ResultadoSenha r = pdv::core::ResultadoSenha::Invalida;
-        try {
-            r = pdv::core::conferirSenhaUsuario(dados_, dados_.idUsuario, senha->toUpper());
-        } catch (const std::exception& e) {
-            pdv::ui::showError(QString::fromUtf8(e.what()), this);
-            continue;
+    // The screen stays locked until the logged-in operator or a supervisor
+    // gives his password (a wrong one keeps the dialog open). Leaving it in
+    // any other way is "Fechar": with the company's lock on, the program
+    // ends, so nobody sells on without a password.
+    dados_.vAutorizar = false;
+    TfrmLoginOperador f(dados_, this);
+    pdv::ui::execModal(f);
+    if (!dados_.vAutorizar) {
+        if (!f.fechou) f.BitBtn2Click();
+        if (f.encerraPrograma) {
+            caixaEncerrado_ = true;
+            QTimer::singleShot(0, this, [this] { close(); });
+            return;
         }
-        if (r == pdv::core::ResultadoSenha::Confere) break;
-        pdv::ui::showMessage(r == pdv::core::ResultadoSenha::SemSenha ? QString::fromUtf8(pdv::core::kMsgSemSenha)
-                                                                      : FromUtf8("Senha inválida!"),
-                             pdv::ui::MsgKind::Warning, this);
     }
+    dados_.vAutorizar = false;
     ultimaEntrada_.restart();
 }
 
@@ -1378,6 +1456,292 @@ void TFrmPDV::BtnSuprimentoClick()
     } catch (const std::exception& e) {
         pdv::ui::showError(QString::fromUtf8(e.what()), this);
     }
+}
+
+void TFrmPDV::btnVendedorClick()
+{
+    try {
+        TFrmConsVendedor f(dados_, this);
+        f.idVendedor = venda_->vendedorId();
+        f.vNome = venda_->NomeVendedor(f.idVendedor);
+        f.FormShow();
+        pdv::ui::execModal(f);
+        // Stored whenever a sale is open, on a pre-sale terminal too.
+        if (venda_->codigo() > 0 && f.idVendedor > 0) venda_->GravaVendedor(f.idVendedor);
+        painelStatus[2]->setText(FromUtf8("Vendedor:") + f.vNome);
+    } catch (const std::exception& e) {
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+    }
+    PosicionaFoco();
+}
+
+void TFrmPDV::btnConsCliForClick()
+{
+    try {
+        TfrmConsCliForNFe f(dados_, this);
+        f.Tag = 2;
+        pdv::ui::execModal(f);
+        if (f.iCodigo > 0) venda_->GravaCliente(f.iCodigo);
+    } catch (const std::exception& e) {
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+    }
+    AtualizaGradeItens();
+    PosicionaFoco();
+}
+
+void TFrmPDV::actBuscaExecute()
+{
+    TFrmBuscaPreco f(dados_, config_.prefixoBalanca, this);
+    pdv::ui::execModal(f);
+    PosicionaFoco();
+}
+
+void TFrmPDV::btnAvancadaClick()
+{
+    try {
+        TfrmPesquisa f(dados_, config_.checaEstoqueFiscal, config_.pesquisaPorParte, this);
+        pdv::ui::execModal(f);
+        const QString d = f.vDescricao.trimmed();
+        if (!d.isEmpty()) {
+            QLineEdit* campo = produtoDaAba();
+            campo->setText(f.vDescricao);
+            if (campo == EdtProdutoP) EdtProdutoPChange(f.vDescricao);
+        }
+    } catch (const std::exception& e) {
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+    }
+    PosicionaFoco(FromUtf8("I"));
+}
+
+void TFrmPDV::btnImportarClick()
+{
+    const auto menu = [this] {
+        if (btnImportar->isHidden()) return;
+        TfrmImportarPDV f(
+            [this](int pagina) {
+                if (abreImportacao) abreImportacao(pagina);
+                else naoDisponivel(btnImportar->text());
+            },
+            this);
+        pdv::ui::execModal(f);
+    };
+    if (CaixaAberto) {
+        menu();
+    } else if (pdv::core::Tform_msg_confirmacao::Perguntar(this, FromUtf8("O caixa precisa estar aberto para realizar esta operação"),
+                                                           FromUtf8("Deseja abrir o caixa agora?"))) {
+        ChamaAberturaCaixa();
+        if (CaixaAberto) {
+            venda_->VendaExiste();
+            AtualizaGradeItens();
+            menu();
+        }
+    }
+    PosicionaFoco();
+}
+
+void TFrmPDV::btnRemoveProdutoClick()
+{
+    if (btnRemoveProduto->isHidden()) return;
+    if (DBGridP->rowCount() == 0 || DBGridP->currentRow() < 0) {
+        pdv::ui::modal().message(pdv::ui::MsgKind::Information, FromUtf8("Informação"), FromUtf8("Não exite item para remover."),
+                                 pdv::ui::Buttons::Ok, this);
+        PosicionaFoco();
+        return;
+    }
+    {
+        TFrmRemoveProduto f(*itens_, this);
+        pdv::ui::execModal(f);
+    }
+    AtualizaGradeItens();
+    PosicionaFoco(FromUtf8("I"));
+}
+
+void TFrmPDV::btnDescontoClick()
+{
+    if (btnDesconto->isHidden()) return;
+    const int linha = DBGridP->currentRow();
+    if (linha < 0 || !DBGridP->item(linha, 0)) return;
+    const int codigo = DBGridP->item(linha, 0)->data(Qt::UserRole).toInt();
+    // A release counts only when it was given for this discount.
+    if (config_.descontoItemPdv && !dados_.eSupervisor && !pdv::core::TFrmSupervisor::Autorizar(dados_, this)) {
+        PosicionaFoco();
+        return;
+    }
+    try {
+        std::optional<ItemVenda> item;
+        for (const ItemVenda& i : itens_->itens())
+            if (i.codigo == codigo) item = i;
+        if (!item) return;
+        Tfrmdesconhecido f(this);
+        f.lblProduto->setText(item->descricao);
+        f.preco_atual = item->preco;
+        pdv::ui::execModal(f);
+        const Currency d = valorCampo(f.edtPreco->text(), Currency(0));
+        if (d > Currency(0)) {
+            const Currency novo = item->preco - d;
+            if (novo.isNegative()) {
+                pdv::ui::showMessage(FromUtf8("Desconto não pode ser maior que o valor do produto."), pdv::ui::MsgKind::Warning,
+                                     this);
+            } else if (const QString erro = itens_->AplicaDescontoItem(codigo, novo); !erro.isEmpty()) {
+                pdv::ui::showMessage(erro, pdv::ui::MsgKind::Warning, this);
+            }
+        }
+    } catch (const std::exception& e) {
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+    }
+    dados_.vAutorizar = false;
+    AtualizaGradeItens();
+    PosicionaFoco();
+}
+
+void TFrmPDV::btnReimprimirClick()
+{
+    if (btnReimprimir->isHidden()) return;
+    TfrmReimprimir f(dados_, reimprimeNFCe, this);
+    pdv::ui::execModal(f);
+    PosicionaFoco();
+}
+
+void TFrmPDV::actAbrirExecute()
+{
+    if (btnGaveta->isHidden()) return;
+    if (!abreGaveta) {
+        naoDisponivel(btnGaveta->text());
+        return;
+    }
+    try {
+        abreGaveta();
+    } catch (const std::exception& e) {
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+    }
+}
+
+void TFrmPDV::SelecionaGrade(int produto)
+{
+    FGrade = -1;
+    TFrmGrade f(dados_, produto, this);
+    pdv::ui::execModal(f);
+    FGrade = f.idGrade;
+}
+
+void TFrmPDV::AplicaPrecoGrade(Currency quantidade)
+{
+    const Currency preco = PrecoGrade(dados_.Conexao, FGrade);
+    if (preco <= Currency(0)) return;  // the product's own price applies
+    QLineEdit* campo = PageControl2->currentIndex() == 1 ? edtPrecoR : PageControl2->currentIndex() == 2 ? EdtPrecoD : edtPrecoP;
+    campo->setText(formataValor(preco));
+    if (campo == edtPrecoP) lblTotalP->setText(formataValor(preco.mul(quantidade).abnt()));
+}
+
+bool TFrmPDV::InformaSerial(int produto)
+{
+    vSerie = FromUtf8("0");
+    TfrmSerial f(this);
+    pdv::ui::execModal(f);
+    try {
+        vSerie = QString::number(BuscaSerial(dados_.Conexao, produto, f.edtSerial->text()));
+    } catch (const std::exception& e) {
+        pdv::ui::showMessage(QString::fromUtf8(e.what()), pdv::ui::MsgKind::Warning, this);
+        return false;
+    }
+    return true;
+}
+
+void TFrmPDV::BuscaFotoProduto(const QString& texto)
+{
+    if (!exibeFoto_) return;
+    fotoAtual_.clear();
+    bool achou = false;
+    try {
+        fotoAtual_ = FotoDoProduto(dados_.Conexao, dados_.idEmpresa, texto, achou);
+    } catch (const std::exception&) {
+        achou = false;
+    }
+    MostraFotoProduto(!achou);
+}
+
+bool TFrmPDV::fundoDisponivel()
+{
+    if (telaFundo_.isEmpty() || !QFile::exists(telaFundo_)) return false;
+    // Read from its file once, not after every item.
+    if (fundoNome_ != telaFundo_) {
+        fundoNome_.clear();
+        if (!fundo_.load(telaFundo_)) return false;
+        fundoNome_ = telaFundo_;
+    }
+    return true;
+}
+
+void TFrmPDV::MostraFotoProduto(bool esconde)
+{
+    QPixmap pix;
+    if (exibeFoto_ && !esconde && !EdtProdutoP->text().isEmpty() && !fotoAtual_.isEmpty() && pix.loadFromData(fotoAtual_)) {
+        imagemMostrada_ = ImagemMostrada::Produto;
+    } else if (fundoDisponivel()) {
+        pix = fundo_;
+        imagemMostrada_ = ImagemMostrada::Fundo;
+    } else if (!FImagemPadrao.isNull()) {
+        pix = FImagemPadrao;
+        imagemMostrada_ = ImagemMostrada::Padrao;
+    } else {
+        imagemMostrada_ = ImagemMostrada::Vazia;
+        Image2->clear();
+        return;
+    }
+    const QSize area = Image2->size().boundedTo(QSize(600, 600)).expandedTo(QSize(60, 60));
+    Image2->setPixmap(pix.scaled(area, Qt::KeepAspectRatio, Qt::FastTransformation));
+}
+
+void TFrmPDV::SpeedButton8Click()
+{
+    try {
+        pdv::backoffice::TFrmCadProduto f(dados_, this);
+        f.qryProdutos.close();
+        f.qryProdutos.setParam(FromUtf8("id"), -1);
+        f.qryProdutos.open();
+        f.qryProdutos.append();
+        // The key is the register's to draw again when it saves; this one
+        // shows the operator the next free code.
+        const QVariantMap padroes =
+            PadroesProdutoNovo(dados_.Conexao, dados_.idEmpresa, dados_.Numerador(FromUtf8("PRODUTO"), FromUtf8("CODIGO")));
+        for (auto it = padroes.begin(); it != padroes.end(); ++it) f.qryProdutos.setValue(it.key(), it.value());
+        f.setProperty("Tag", 0);
+        f.DBEdit24->setReadOnly(false);
+        f.DBCheckBox_GradeLote->setEnabled(false);
+        f.DBCheckBox_Composicao->setEnabled(false);
+        f.Dtcadastro->hide();
+        pdv::ui::execModal(f);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    } catch (const std::exception& e) {
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+    }
+    PosicionaFoco();
+}
+
+void TFrmPDV::DBGridPDblClick()
+{
+    const int linha = DBGridP->currentRow();
+    if (linha < 0 || !DBGridP->item(linha, 0)) return;
+    const int codigo = DBGridP->item(linha, 0)->data(Qt::UserRole).toInt();
+    try {
+        const int produto =
+            dados_.Conexao.scalar(FromUtf8("select ID_PRODUTO from VENDAS_DETALHE where CODIGO = :c"), {{FromUtf8("c"), codigo}})
+                .toInt();
+        if (produto > 0) {
+            pdv::backoffice::TFrmCadProduto f(dados_, this);
+            f.qryProdutos.close();
+            f.qryProdutos.setParam(FromUtf8("id"), produto);
+            f.qryProdutos.open();
+            f.qryProdutos.edit();
+            pdv::ui::execModal(f);
+        }
+    } catch (const std::exception& e) {
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+    }
+    // Prices and stock typed in the register apply to the next entry.
+    lista_.clear();
+    atual_ = -1;
+    PosicionaFoco();
 }
 
 }  // namespace pdv::sale

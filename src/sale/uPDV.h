@@ -8,6 +8,9 @@
 #include "sale/Produto.h"
 
 #include "sale/BalancaPDV.h"
+#include "sale/DialogosVenda.h"
+
+#include <QPixmap>
 
 #include <QElapsedTimer>
 #include <QWidget>
@@ -84,6 +87,43 @@ public:
     bool LePesoProduto(Currency quantidade);
     void KitBAL1LePeso(const std::string& resposta, double peso);
     void BtnSuprimentoClick();
+    // Dialog commands of the screen.
+    void btnVendedorClick();
+    void btnConsCliForClick();
+    void actBuscaExecute();
+    void btnAvancadaClick();
+    void btnImportarClick();
+    void btnRemoveProdutoClick();
+    void btnDescontoClick();
+    void btnReimprimirClick();
+    void actAbrirExecute();
+    // "Cad. Produto": a new product in the back-office register; the item
+    // grid's double click: the register on the item's product.
+    void SpeedButton8Click();
+    void DBGridPDblClick();
+    // Notice of an NFC-e issued for the open sale ("CANCELA VENDA" or
+    // "EXCLUIR ITEM"), empty when none.
+    QString VerificaNFCeEmitida(const QString& finalidade);
+    // Grade and serial of a product being entered: false when the entry
+    // stops (Esc with the grade required by stock blocking is left to the
+    // item checks; an unknown serial stops here).
+    void SelecionaGrade(int produto);
+    void AplicaPrecoGrade(Currency quantidade);
+    bool InformaSerial(int produto);
+    // The product picture of the counter field's text.
+    void BuscaFotoProduto(const QString& texto);
+    void MostraFotoProduto(bool esconde);
+    // What the picture area shows now.
+    ImagemMostrada imagemMostrada() const { return imagemMostrada_; }
+    int FGrade = 0;
+    QString vSerie = QStringLiteral("0");
+    QPixmap FImagemPadrao;
+
+    // Hand-ins of start-up: the NFC-e reprint by the record's key, the
+    // import form on a page, and the drawer of the receipt printer.
+    std::function<void(int)> reimprimeNFCe;
+    std::function<void(int)> abreImportacao;
+    std::function<void()> abreGaveta;
 
     TVenda& venda() { return *venda_; }
     TItensVenda& itens() { return *itens_; }
@@ -160,6 +200,13 @@ private:
     QElapsedTimer ultimaEntrada_;
     ConfigBalanca balanca_;
     std::optional<Currency> pesoLido_;  // weight the last reading put in the quantity
+    ImagemMostrada imagemMostrada_ = ImagemMostrada::Vazia;
+    QByteArray fotoAtual_;
+    QPixmap fundo_;
+    QString fundoNome_;
+    bool fundoDisponivel();
+    bool exibeFoto_ = true;
+    QString telaFundo_;
 };
 
 }  // namespace pdv::sale

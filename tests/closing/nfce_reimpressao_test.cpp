@@ -3,6 +3,7 @@
 // registry query against the loopback authority.
 #include "closing/uDmNFe.h"
 #include "core/Udados.h"
+#include "sale/uDialogosPDV.h"
 #include "core/schema/TabelasImpressao.h"
 #include "dfe/KitNFeNotasFiscais.h"
 #include "peripherals/fiscal_printouts/KitNFeDANFeESCPOS.h"
@@ -20,8 +21,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QTableWidget>
 #include <QFile>
 #include <filesystem>
+#include <set>
 
 using namespace pdv::closing;
 using pdv::Currency;
@@ -184,6 +187,43 @@ TEST_F(ReimpressaoTest, ReimprimePelaChaveNaBobina)
 
     falha([&] { dm.ImprimirNFe("", "T", "NFCe", {}, {}, {}); }, "XML da NFC-e não informado ou inválido.");
     falha([&] { dm.ImprimirNFe("<nada/>", "T", "NFe", {}, {}, {}); }, "XML da NF-e não informado ou inválido.");
+}
+
+// The sale screen's reprint list prints the chosen row by its record key:
+// another series may carry the same number.
+TEST_F(ReimpressaoTest, ReimprimeDaListaDoPdvPeloCodigoDoRegistro)
+{
+    terminal("2");
+    const NFCeTeste a = GerarNFCe(1), b = GerarNFCe(2);
+    registro(1, a, "T");
+    registro(2, b, "O");
+    db.execute("update NFCE_MASTER set SERIE = '2' where CODIGO = 2");
+    db.execute("update NFCE_MASTER set NUMERO = 5, DATA_EMISSAO = current_date");
+    TdmNFe dm(*dados);
+    int impressa = 0;
+    pdv::sale::TfrmReimprimir f(*dados, [&](int codigo) {
+        impressa = codigo;
+        dm.ReimprimeNFCePorCodigo(codigo);
+    });
+    ASSERT_EQ(f.DBGrid1->rowCount(), 2);
+    const auto agrupada = [](QString chave) {
+        for (int i = 40; i > 0; i -= 4) chave.insert(i, u' ');
+        return chave.toLatin1();
+    };
+    std::set<int> vistas;
+    for (int linha = 0; linha < 2; ++linha) {
+        f.DBGrid1->selectRow(linha);
+        f.btnPedidoClick();
+        ASSERT_TRUE(impressa == 1 || impressa == 2);
+        vistas.insert(impressa);
+        const QByteArray cupom = impresso();
+        EXPECT_TRUE(cupom.contains(agrupada(impressa == 1 ? a.chave : b.chave))) << cupom.left(400).toStdString();
+    }
+    EXPECT_EQ(vistas.size(), 2u);  // each row its own document
+    falha([&] { dm.ReimprimeNFCePorCodigo(0); }, "Informe o número da NFC-e");
+    falha([&] { dm.ReimprimeNFCePorCodigo(99); }, "NFC-e não encontrado!");
+    db.execute("update NFCE_MASTER set SITUACAO = 'C' where CODIGO = 1");
+    falha([&] { dm.ReimprimeNFCePorCodigo(1); }, "NFC-e não encontrado!");
 }
 
 TEST_F(ReimpressaoTest, CanceladaMarcadaSemPdfAutorizadaComPdf)

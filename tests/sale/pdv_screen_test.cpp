@@ -5,6 +5,7 @@
 #include "sale/Fechamento.h"
 #include "sale/Venda.h"
 #include "sale/uPDV.h"
+#include "sale/uDialogosPDV.h"
 
 #include "core/SWHDBLookupComboBox.h"
 #include "core/SenhaUsuario.h"
@@ -112,7 +113,7 @@ TEST_F(TelaTest, ClosedTillOpensWithF2ThenItemsByKeyboard)
     EXPECT_EQ(t->DBGridP->rowCount(), 4);
 
     // Del on the empty product field deletes the selected (last) item.
-    modal->expectConfirm(true, "CAFE TORRADO");
+    modal->expectConfirm(true, "Deseja Excluir Item?");
     QTest::keyClick(t->EdtProdutoP, Qt::Key_Delete);
     EXPECT_EQ(t->DBGridP->rowCount(), 3);
     EXPECT_EQ(estoque(3), *Currency::parse("99"));  // sold twice, one deleted
@@ -266,14 +267,21 @@ TEST_F(TelaTest, InactivityLockAsksThePassword)
     empresa("BLOQUEIO_INATIVIDADE = 'S', MINUTOS_INATIVIDADE_PDV = 0");
     auto t = tela();
     EXPECT_TRUE(t->lblTempoOcioso->isVisibleTo(t.get()));
-    modal->expectMessage("PDV bloqueado por inatividade");
-    modal->expectInput(QString("9999"), "Senha do operador");
+    modal->expectForm(
+        [&](QDialog& d) {
+            auto& f = static_cast<pdv::sale::TfrmLoginOperador&>(d);
+            EXPECT_EQ(f.cbUsuario->keyValue().toInt(), 1);  // the logged-in user is preselected
+            f.Edit2->setText("9999");
+            f.BitBtn1->click();
+            EXPECT_TRUE(f.isVisible());
+            f.Edit2->setText("1234");
+            f.BitBtn1->click();
+        },
+        "frmLoginOperador");
     modal->expectMessage("Senha inválida!");
-    modal->expectInput(QString(""), "Senha do operador");
-    modal->expectMessage("Usuário sem senha cadastrada.");
-    modal->expectInput(QString("1234"), "Senha do operador");
     t->TimerInatividadeTimer();
     EXPECT_TRUE(t->TimerInatividade->isActive());
+    EXPECT_TRUE(t->isVisible());
 }
 
 // EXCLUI_PDV = 'S': a cashier who is not a supervisor deletes an item only
@@ -322,7 +330,7 @@ TEST_F(TelaTest, DeletingAnItemAsksTheSupervisorOnBothPaths)
         const int antes = itens();
         ASSERT_EQ(t->DBGridP->rowCount(), antes);
         t->DBGridP->setCurrentCell(0, 0);
-        modal->expectConfirm(true, "Deseja excluir o item");
+        modal->expectConfirm(true, "Deseja Excluir Item?");
         if (c.liberacao != NaoPede) {
             modal->expectForm(
                 [&](QDialog& d) {

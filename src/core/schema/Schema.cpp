@@ -51,6 +51,7 @@ std::vector<Table> buildAll()
         tabelasReceber(),    // extends CRECEBER, CAIXA, PESSOA, EMPRESA
         tabelasSat(),        // extends VENDAS_TERMINAIS and VENDAS_PARAMETROS
         tabelasCadastros(),  // back-office registers; extends PRODUTO, PESSOA, ...
+        tabelasVendaDialogos(),
     };
     // A subsystem may add columns and indexes to a table another one defines:
     // a later entry with the same name only extends the first.

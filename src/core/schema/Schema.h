@@ -153,5 +153,6 @@ std::vector<Table> tabelasBalanca();     // the terminal's scale
 std::vector<Table> tabelasPix();         // PIX charges received, the company's PIX settings
 std::vector<Table> tabelasSat();         // SAT / MF-e device and CF-e settings
 std::vector<Table> tabelasCadastros();   // back-office registers
+std::vector<Table> tabelasVendaDialogos(); // the sale screen's dialogs
 
 }  // namespace pdv::core::schema
