@@ -71,8 +71,16 @@ std::vector<Table> buildAll()
                          c.type.length > have->type.length)
                     have->type = c.type;  // a later subsystem needs it wider; never narrowed
             }
-            same->indexes.insert(same->indexes.end(), t.indexes.begin(), t.indexes.end());
-            same->sequences.insert(same->sequences.end(), t.sequences.begin(), t.sequences.end());
+            // Two subsystems may ask for the same index or sequence: it is
+            // made once.
+            for (const auto& i : t.indexes)
+                if (std::none_of(same->indexes.begin(), same->indexes.end(),
+                                 [&](const auto& x) { return ident(x.name) == ident(i.name); }))
+                    same->indexes.push_back(i);
+            for (const auto& q : t.sequences)
+                if (std::none_of(same->sequences.begin(), same->sequences.end(),
+                                 [&](const auto& x) { return ident(x.name) == ident(q.name); }))
+                    same->sequences.push_back(q);
         }
     return all;
 }
