@@ -47,6 +47,8 @@ QPushButton* botao(QWidget* dono, const char* nome, const QString& texto)
 {
     auto* b = new QPushButton(texto, dono);
     b->setObjectName(QString::fromLatin1(nome));
+    // Two-line captions (key over action) need room for both lines.
+    if (texto.contains(u'\n')) b->setMinimumHeight(b->fontMetrics().lineSpacing() * 2 + 16);
     return b;
 }
 }  // namespace

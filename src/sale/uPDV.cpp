@@ -72,7 +72,7 @@ QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; }
 #edtQtdP, #edtPrecoP { font-size: 20pt; padding: 4px; qproperty-alignment: AlignRight; }
 #lblTotalP { font-size: 20pt; font-weight: bold; qproperty-alignment: 'AlignRight|AlignVCenter'; }
 QTableWidget { font-size: 13pt; background: white; alternate-background-color: #f4f7fb; gridline-color: #e2e8f0; }
-QHeaderView::section { background: #dfe6ee; font-size: 10pt; font-weight: bold; padding: 4px; border: none; }
+QHeaderView::section { background: #dfe6ee; color: #2c3e50; font-size: 10pt; font-weight: bold; padding: 4px; border: none; }
 #lb_subtt, #lb_dec, #lb_adc { font-size: 18pt; qproperty-alignment: 'AlignRight|AlignVCenter'; }
 #lblTotalGeralP { font-size: 30pt; font-weight: bold; color: #1a7f37; qproperty-alignment: 'AlignRight|AlignVCenter'; }
 #dxStatusBar1 QLabel { font-size: 10pt; }
