@@ -20,6 +20,7 @@
 #include "receivables/udmForte.h"
 #include "receivables/udtmCBR.h"
 #include "sale/uPDV.h"
+#include "tef/front/uTef.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -60,6 +61,8 @@ void encerrar()
 {
     for (const QPointer<QWidget>& f : formsDaPartida()) delete f.data();
     formsDaPartida().clear();
+    // The TEF front end is a window too: it goes before the application.
+    pdv::core::setFrmTef(nullptr);
 }
 
 QWidget* iniciar(QApplication& app, const QString& bancoIni)
@@ -74,6 +77,10 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
     // Every piece plugged in by this start; the modules below add theirs
     // before the sale screen takes its copy.
     pdv::closing::ServicosPdv servicos;
+    // The TEF front end, made when the main data module first starts the TEF.
+    servicos.tef = []() -> std::unique_ptr<pdv::core::TefFrontEnd> {
+        return std::make_unique<pdv::tef::TFrmTef>(pdv::core::Dados ? &pdv::core::Dados->Conexao : nullptr);
+    };
     // The creation table, in its binding order (later modules read what
     // earlier ones prepared); modules and forms of parts not built yet are
     // left out.
