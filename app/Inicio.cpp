@@ -20,6 +20,7 @@
 #include "receivables/udmForte.h"
 #include "receivables/udtmCBR.h"
 #include "sale/uPDV.h"
+#include "tef/front/DespachoCartao.h"
 #include "tef/front/uTef.h"
 
 #include <QApplication>
@@ -137,6 +138,7 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
         {QStringLiteral("TdmNFe"),
          [&](QObject* owner) {
              if (dados && dados->conectado()) pdv::closing::InstalaEmissaoNFCe(*dados, servicos.fechamento);
+             pdv::tef::InstalaCartaoTef(servicos.fechamento);
              return new QObject(owner);
          }},
         {QStringLiteral("TDMEstoque"),
