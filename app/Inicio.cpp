@@ -25,6 +25,8 @@
 #include "receivables/udmForte.h"
 #include "receivables/udtmCBR.h"
 #include "sale/uPDV.h"
+#include "tef/front/DespachoCartao.h"
+#include "tef/front/uTef.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -65,6 +67,8 @@ void encerrar()
 {
     for (const QPointer<QWidget>& f : formsDaPartida()) delete f.data();
     formsDaPartida().clear();
+    // The TEF front end is a window too: it goes before the application.
+    pdv::core::setFrmTef(nullptr);
 }
 
 QWidget* iniciar(QApplication& app, const QString& bancoIni)
@@ -79,6 +83,10 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
     // Every piece plugged in by this start; the modules below add theirs
     // before the sale screen takes its copy.
     pdv::closing::ServicosPdv servicos;
+    // The TEF front end, made when the main data module first starts the TEF.
+    servicos.tef = []() -> std::unique_ptr<pdv::core::TefFrontEnd> {
+        return std::make_unique<pdv::tef::TFrmTef>(pdv::core::Dados ? &pdv::core::Dados->Conexao : nullptr);
+    };
     // The creation table, in its binding order (later modules read what
     // earlier ones prepared); modules and forms of parts not built yet are
     // left out.
@@ -135,6 +143,7 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
         {QStringLiteral("TdmNFe"),
          [&](QObject* owner) {
              if (dados && dados->conectado()) pdv::closing::InstalaEmissaoNFCe(*dados, servicos.fechamento);
+             pdv::tef::InstalaCartaoTef(servicos.fechamento);
              // The back-office registers reach the fiscal module through these.
              pdv::backoffice::TfrmCadPessoa::consultaIE() = [](const QString& doc, const QString& uf) {
                  return pdv::closing::dmNFe ? pdv::closing::dmNFe->ConsultaIE(doc, uf) : QString();

@@ -1,5 +1,7 @@
 #include "tef/KitTEFAPI.h"
 
+#include "tef/adapters/txt/KitTEFAPITXT.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -114,8 +116,9 @@ TKitTEFAPI::TKitTEFAPI()
     RecriarUltimaResposta();
 }
 
-std::unique_ptr<TKitTEFAPIClass> TKitTEFAPI::CriarAdaptador(TKitTEFAPITipo)
+std::unique_ptr<TKitTEFAPIClass> TKitTEFAPI::CriarAdaptador(TKitTEFAPITipo Modelo)
 {
+    if (Modelo == TKitTEFAPITipo::tefTXT) return std::make_unique<TKitTEFAPIClassTXT>(this);
     return std::make_unique<TKitTEFAPIClass>(this);
 }
 

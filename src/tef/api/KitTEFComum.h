@@ -313,6 +313,7 @@ protected:
     // The header is stamped by the adapter base when an operation ends.
     friend class TKitTEFAPIComumClass;
     void SetHeader(std::string_view h) { fHeader = std::string(h); }
+    void SetID(int32_t id) { fID = id; }
 
 private:
     void ExtrairBIN();

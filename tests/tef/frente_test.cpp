@@ -1,0 +1,215 @@
+// The TEF front end: its rules as tables (payment index, field kind,
+// message panels, menus) and card payment lines against the stand-in TEF
+// manager process, a real Firebird database and a capturing printer.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPlainTextEdit>
+
+#include "platform/ui/ModalTesting.h"
+#include "support/TestDb.h"
+#include "tef/GerenciadorStandIn.h"
+#include "tef/adapters/txt/KitTEFAPITXT.h"
+#include "tef/front/uTef.h"
+
+using namespace pdv::tef;
+using namespace pdv::tef::teste;
+
+TEST(TefFrente, IndiceDoPagamento)
+{
+    using M = TKitTEFModalidadePagamento;
+    struct Caso { std::string indice; bool ok; M m; TKitTEFTiposCartao c; };
+    for (const Caso& k : std::vector<Caso>{{"03", true, M::tefmpCartao, {TKitTEFTipoCartao::teftcCredito}},
+                                           {"04", true, M::tefmpCartao, {TKitTEFTipoCartao::teftcDebito}},
+                                           {"05", true, M::tefmpCarteiraVirtual, {}},
+                                           {"3", true, M::tefmpCartao, {TKitTEFTipoCartao::teftcCredito}},
+                                           {"06", false, M::tefmpNaoDefinido, {}},
+                                           {"xx", false, M::tefmpNaoDefinido, {}}}) {
+        M m = M::tefmpNaoDefinido;
+        TKitTEFTiposCartao c;
+        EXPECT_EQ(ModalidadeDoIndice(k.indice, m, c), k.ok) << k.indice;
+        if (!k.ok) continue;
+        EXPECT_EQ(m, k.m) << k.indice;
+        EXPECT_EQ(c, k.c) << k.indice;
+    }
+}
+
+TEST(TefFrente, TipoDoCampo)
+{
+    using E = TKitTEFAPITiposEntrada;
+    using T = TTipoCampo;
+    struct Caso { std::string mascara; E entrada; T tipo; bool leitura; };
+    for (const Caso& k : std::vector<Caso>{{"@@/@@/@@@@", E::tedNumerico, T::tcoNumeric, false},
+                                           {"@@@@@@,@@", E::tedAlfabetico, T::tcoCurrency, false},
+                                           {"R$ @@@", E::tedTodos, T::tcoCurrency, false},
+                                           {"@@,@@", E::tedNumerico, T::tcoDecimal, false},
+                                           {"", E::tedApenasLeitura, T::tcoString, true},
+                                           {"", E::tedAlfabetico, T::tcoAlfa, false},
+                                           {"", E::tedAlfaNum, T::tcoAlfaNum, false},
+                                           {"", E::tedTodos, T::tcoString, false}}) {
+        TKitTEFAPIDefinicaoCampo d;
+        d.MascaraDeCaptura = k.mascara;
+        d.TipoDeEntrada = k.entrada;
+        bool leitura = false;
+        EXPECT_EQ(TipoCampoDaDefinicao(d, &leitura), k.tipo) << k.mascara;
+        EXPECT_EQ(leitura, k.leitura) << k.mascara;
+    }
+}
+
+TEST(TefFrente, PaineisDeMensagemEMenus)
+{
+    pdv::ui::ScriptedModal modal;
+    TFrmTef f(nullptr, [](const std::string&) {});
+    f.show();
+    using T = TKitTEFAPITela;
+    struct Caso { std::string msg; T tela; QString op, cl; bool aguarde; };
+    f.KitTEFAPI1QuandoExibirMensagem("INSIRA O CARTAO", T::telaTodas, -1);
+    for (const Caso& k : std::vector<Caso>{{"DIGITE A SENHA", T::telaCliente, "INSIRA O CARTAO", "DIGITE A SENHA", false},
+                                           {"", T::telaOperador, " ", "DIGITE A SENHA", false},
+                                           {"AGUARDE", T::telaOperador, "AGUARDE", "DIGITE A SENHA", false},
+                                           {"", T::telaTodas, " ", " ", true}}) {
+        f.KitTEFAPI1QuandoExibirMensagem(k.msg, k.tela, -1);
+        EXPECT_EQ(f.pMensagemOperador->text(), k.op) << k.msg;
+        EXPECT_EQ(f.pMensagemCliente->text(), k.cl) << k.msg;
+        EXPECT_EQ(f.pMensagem->isVisible(), !k.aguarde) << k.msg;
+        EXPECT_EQ(f.PMain->text() == "Aguarde ...", k.aguarde) << k.msg;
+    }
+    // A time of 0 or more: the message dialog, modal.
+    modal.expectForm([](QDialog& d) { d.accept(); }, "FormExibeMensagem");
+    f.KitTEFAPI1QuandoExibirMensagem("CARTAO REMOVIDO", T::telaTodas, 0);
+
+    int32_t item = 3;
+    f.KitTEFAPI1QuandoPerguntarMenu("VAZIO", {}, item);
+    EXPECT_EQ(item, -1);
+    for (auto [opcoes, atalho] : std::vector<std::pair<std::vector<std::string>, bool>>{
+             {{"1 - CREDITO", "2 - DEBITO"}, true}, {{"CREDITO", "1 - DEBITO"}, false}}) {
+        bool visto = false;
+        modal.expectForm([&, atalho = atalho](QDialog& d) {
+            visto = true;
+            EXPECT_EQ(static_cast<TFormMenuTEF&>(d).UsaTeclasDeAtalho, atalho);
+            static_cast<TFormMenuTEF&>(d).SetItemSelecionado(1);
+            d.done(mrOk);
+        });
+        item = 0;
+        f.KitTEFAPI1QuandoPerguntarMenu("TIPO", opcoes, item);
+        EXPECT_TRUE(visto);
+        EXPECT_EQ(item, 1);
+    }
+    // The log memo is emptied once it holds more than 1000 lines.
+    f.actLimparLogExecute();
+    for (int i = 0; i < 1001; ++i) f.AdicionarLog("x");
+    EXPECT_EQ(f.mLog->blockCount(), 1001);
+    f.AdicionarLog("depois");
+    EXPECT_EQ(f.mLog->blockCount(), 1);
+}
+
+namespace {
+
+class TefFrenteVenda : public pdv::test::DbFixture {
+protected:
+    Gerenciador* g = nullptr;
+    std::unique_ptr<Gerenciador> dono;
+    std::unique_ptr<TFrmTef> tef;
+    std::vector<std::string> impressos;
+    QTemporaryDir trabalho;
+
+    void Iniciar(const QByteArray& roteiro, bool autoConfirmar = false, int via = 0)
+    {
+        dono = std::make_unique<Gerenciador>(roteiro);
+        g = dono.get();
+        tef = std::make_unique<TFrmTef>(&db, [this](const std::string& t) { impressos.push_back(t); });
+        pdv::core::TefConfiguracao c;
+        c.FConfirmarAutomaticamente = autoConfirmar;
+        c.FImprimeViaItemIndex = via;
+        c.FTratamentoInicializacaoItemIndex = 1;
+        tef->ConfigurarTEF(c);
+        tef->KitTEFAPI1.SetDiretorioTrabalho(trabalho.path().toStdString());
+        tef->PastaClienteTEF = g->tmp.path().toStdString();
+        tef->AtivarTEF(int(TKitTEFAPITipo::tefTXT));
+        static_cast<TKitTEFAPIClassTXT&>(tef->KitTEFAPI1.TEF()).TEFTXT().Config.SetTempoEsperaLacoVerificacaoArquivo(5);
+        ASSERT_TRUE(tef->GetIniciado());
+        db.execute("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, TIPO, VALOR) values (7, 1, 'C', 12.345)");
+        db.execute("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, TIPO, VALOR) values (8, 1, 'E', 5)");
+    }
+    QVariantMap Linha(int codigo)
+    {
+        QVariantMap m;
+        for (const char* c : {"NSU", "INDICE", "REDE", "REDECNPJ", "CODIGOAUTORIZACAO", "FEZ_TEF"})
+            m[c] = db.scalar(QString("select %1 from VENDAS_FPG where CODIGO = %2").arg(c).arg(codigo));
+        return m;
+    }
+};
+
+}  // namespace
+
+TEST_F(TefFrenteVenda, CartaoAprovadoGravadoConfirmadoEImpressoNoFim)
+{
+    pdv::ui::ScriptedModal modal;
+    Iniciar("CRT aprovar VIA LOJA\nCRT aprovar VIA DOIS\n");
+    tef->IdentificadorVenda = 1;
+    ASSERT_TRUE(tef->AdicionarPagamento("03", pdv::Currency::fromRaw(123450), pdv::Currency(20), {}, 7));
+    EXPECT_FALSE(tef->isVisible());
+    EXPECT_EQ(tef->StatusVenda, TStatusVenda::stsEmPagamento);
+    const TKitTEFResp& u = tef->KitTEFAPI1.UltimaRespostaTEF();
+    QVariantMap l = Linha(7);
+    EXPECT_EQ(l["NSU"].toString().toStdString(), u.NSU);
+    EXPECT_EQ(l["INDICE"].toString(), "03");
+    EXPECT_EQ(l["REDE"].toString(), "REDE");
+    EXPECT_EQ(l["REDECNPJ"].toString(), "");
+    EXPECT_EQ(l["CODIGOAUTORIZACAO"].toString().toStdString(), "AUT" + u.NSU);
+    EXPECT_EQ(l["FEZ_TEF"].toString(), "S");
+    EXPECT_TRUE(g->pedidos().last().contains("002-000 = 1 | 003-000 = 1235"));  // 12.345 to cents, half up
+    // The second line of the same sale keeps the first one's response.
+    ASSERT_TRUE(tef->AdicionarPagamento("04", pdv::Currency(5), pdv::Currency(20), pdv::Currency::fromRaw(123450), 8));
+    EXPECT_EQ(tef->KitTEFAPI1.RespostasTEF().Count(), 2);
+    EXPECT_EQ(g->cabecalhos(), (QStringList{"ATV", "CRT", "ATV", "CRT"}));
+    EXPECT_TRUE(impressos.empty());
+
+    tef->FinalizarVenda();
+    EXPECT_EQ(g->cabecalhos(), (QStringList{"ATV", "CRT", "ATV", "CRT", "CNF", "CNF"}));
+    ASSERT_EQ(impressos.size(), 4u);  // each sale copy, then its customer copy
+    EXPECT_EQ(impressos[0], "</zera>VIA LOJA</lf></corte_total>");
+    EXPECT_EQ(impressos[2], "</zera>VIA DOIS</lf></corte_total>");
+    EXPECT_EQ(tef->StatusVenda, TStatusVenda::stsFinalizada);
+}
+
+TEST_F(TefFrenteVenda, RecusaDeixaALinhaComoEstava)
+{
+    pdv::ui::ScriptedModal modal;
+    Iniciar("CRT recusar SALDO INSUFICIENTE\n");
+    modal.expectMessage("Operação TEF falhou: SALDO INSUFICIENTE");
+    EXPECT_FALSE(tef->AdicionarPagamento("03", pdv::Currency(10), pdv::Currency(10), {}, 7));
+    const QVariantMap l = Linha(7);
+    EXPECT_TRUE(l["NSU"].isNull() || l["NSU"].toString().isEmpty());
+    EXPECT_TRUE(l["FEZ_TEF"].isNull() || l["FEZ_TEF"].toString() != "S");
+    EXPECT_EQ(tef->KitTEFAPI1.RespostasTEF().Count(), 0);
+}
+
+TEST_F(TefFrenteVenda, ConfirmacaoAutomaticaDepoisDaLinhaGravada)
+{
+    pdv::ui::ScriptedModal modal;
+    Iniciar("", true, 2);
+    ASSERT_TRUE(tef->AdicionarPagamento("03", pdv::Currency(10), pdv::Currency(10), {}, 7));
+    EXPECT_EQ(g->cabecalhos(), (QStringList{"ATV", "CRT", "CNF"}));
+    EXPECT_EQ(Linha(7)["FEZ_TEF"].toString(), "S");
+    tef->FinalizarVenda();
+    EXPECT_EQ(g->cabecalhos().size(), 3);  // nothing confirmed twice
+    EXPECT_EQ(impressos.size(), 1u);        // rule 2: no customer copy
+}
+
+TEST_F(TefFrenteVenda, VendaDesfeitaEFuncaoAdministrativa)
+{
+    pdv::ui::ScriptedModal modal;
+    Iniciar("ADM aprovar RELATORIO\n", false, 1);
+    ASSERT_TRUE(tef->AdicionarPagamento("03", pdv::Currency(10), pdv::Currency(10), {}, 7));
+    tef->CancelarVenda();
+    EXPECT_EQ(g->cabecalhos().last(), "NCN");
+    EXPECT_EQ(tef->StatusVenda, TStatusVenda::stsCancelada);
+    // The administrative function confirms and prints at its end; rule 1 asks.
+    modal.expectConfirm(false, "Imprimir via do cliente?");
+    tef->Administrativo();
+    EXPECT_EQ(g->cabecalhos().mid(g->cabecalhos().size() - 3), (QStringList{"ATV", "ADM", "CNF"}));
+    ASSERT_EQ(impressos.size(), 1u);
+    EXPECT_EQ(impressos[0], "</zera>RELATORIO</lf></corte_total>");
+    EXPECT_EQ(tef->StatusVenda, TStatusVenda::stsFinalizada);
+}
