@@ -170,7 +170,10 @@ protected:
     {
         f.edtValorPix->setText(valor);
         tecla(&f, Qt::Key_F2);
-        EXPECT_TRUE(aguarda([&] { return !f.ocupado(); }));
+        // The status checks start at once (no interval here) and keep the
+        // form busy: the charge is taken the moment it shows, before the
+        // checks can run out on a fast machine.
+        EXPECT_TRUE(aguarda([&] { return !f.sIDPix.isEmpty() || !f.ocupado(); }));
         return f.sIDPix;
     }
 
