@@ -1715,6 +1715,10 @@ void TFrmPDV::SpeedButton8Click()
     } catch (const std::exception& e) {
         pdv::ui::showError(QString::fromUtf8(e.what()), this);
     }
+    // The register closes through two questions in a row; the window
+    // manager may leave no window active after them, and the next key would
+    // reach nothing.
+    activateWindow();
     PosicionaFoco();
 }
 
