@@ -4,7 +4,7 @@
 // variant or batch row ("7898888" + 5-digit key), the code a label-printing
 // scale prints for weighed goods, and the check of a CST ICMS.
 //
-// The internal barcodes follow the GS1 General Specifications (EAN-13,
+// The internal barcodes follow the GS1 rules for EAN-13 (a 13-digit code,
 // modulo-10 check digit). A code with more digits than the barcode holds is
 // refused (std::invalid_argument with the operator's message) instead of
 // giving a barcode that encodes another product.
