@@ -440,6 +440,19 @@ void TfrmGeradorVadevIde::ProcessarStatus(const QString& bruto)
     setProgresso(bruto);
     cxProgressBar->setValue(std::max(0, cxProgressBar->value() - 1));
     const QString status = bruto.trimmed();
+    // Esc came while this check was on its way: it may have been asked
+    // before the payment, so the check the operator's Esc stands for is the
+    // next one.
+    if (sair_ && !verificacaoFinal_ && status != u"CONCLUIDA") {
+        sair_ = false;
+        verificacaoFinal_ = true;
+        tmrStatusTimer();
+        if (verificacaoFinal_ && !trabalho_.ocupado()) {
+            verificacaoFinal_ = false;
+            if (isVisible() && !bAprovado) QDialog::reject();
+        }
+        return;
+    }
     // The last check before the form goes (Esc with a charge on screen).
     if (verificacaoFinal_ || sair_) {
         verificacaoFinal_ = sair_ = false;
