@@ -48,7 +48,9 @@ QPushButton* botao(QWidget* dono, const char* nome, const QString& texto)
     auto* b = new QPushButton(texto, dono);
     b->setObjectName(QString::fromLatin1(nome));
     // Two-line captions (key over action) need room for both lines.
-    if (texto.contains(u'\n')) b->setMinimumHeight(b->fontMetrics().lineSpacing() * 2 + 16);
+    // (The style sheet's min-height would win over setMinimumHeight.)
+    if (texto.contains(u'\n'))
+        b->setStyleSheet(QStringLiteral("min-height: %1px;").arg(b->fontMetrics().lineSpacing() * 2 + 4));
     return b;
 }
 }  // namespace
