@@ -1,6 +1,7 @@
 // The list's statement, composed from a snapshot of the filter: pure, so
 // that the refresh worker can run it (and a fuzz target can feed it any
 // operator text).
+#include "platform/kit/KitQtTexto.h"
 #include "receivables/Receber.h"
 
 #include "platform/db/Query.h"
@@ -8,7 +9,6 @@
 namespace pdv::receivables {
 
 namespace {
-QString u8(const char* t) { return QString::fromUtf8(t); }
 }  // namespace
 
 QString CampoColuna(int coluna)
@@ -25,14 +25,14 @@ QString TituloColuna(int coluna)
                                                          "Doc.",    "Cliente",  "Vencimento",  "Valor",
                                                          "Desconto", "Juros",   "Vl.Recebido", "Recebido Em",
                                                          "Saldo"};
-    return coluna >= 0 && coluna < kColunasReceber ? u8(titulos[coluna]) : QString();
+    return coluna >= 0 && coluna < kColunasReceber ? pdv::FromUtf8(titulos[coluna]) : QString();
 }
 
 QString TituloSituacao(AbaSituacao a)
 {
     switch (a) {
     case AbaSituacao::Todos: return QStringLiteral("Todos");
-    case AbaSituacao::AReceber: return u8("À Receber");
+    case AbaSituacao::AReceber: return pdv::FromUtf8("À Receber");
     case AbaSituacao::Atrasadas: return QStringLiteral("Atrasadas");
     case AbaSituacao::Recebidas: return QStringLiteral("Recebidas");
     }
@@ -45,7 +45,7 @@ QString TituloTipo(AbaTipo a)
     case AbaTipo::Todos: return QStringLiteral("Todos");
     case AbaTipo::Carteira: return QStringLiteral("Carteira");
     case AbaTipo::Cheques: return QStringLiteral("Cheques");
-    case AbaTipo::Cartao: return u8("Cartão");
+    case AbaTipo::Cartao: return pdv::FromUtf8("Cartão");
     case AbaTipo::Boleto: return QStringLiteral("Boleto");
     }
     return {};

@@ -1,3 +1,4 @@
+#include "platform/kit/KitQtTexto.h"
 #include "receivables/Receber.h"
 
 #include "core/Udados.Consultas.h"
@@ -20,7 +21,6 @@ using pdv::core::TDados;
 
 namespace {
 
-QString u8(const char* t) { return QString::fromUtf8(t); }
 
 Currency trunc2(Currency v) { return v.rounded(2, Rounding::Truncate); }
 Currency trunc3(Currency v) { return pdv::core::Truncar(v, 3); }
@@ -461,10 +461,10 @@ std::optional<Recusa> ValidaBaixa(const Baixa& b)
 {
     if (b.FKPLANO <= 0) return Recusa{QStringLiteral("Digite PLANO DE CONTAS!"), QStringLiteral("FKPLANO")};
     if (b.FKCONTA <= 0)
-        return Recusa{u8("Configure a conta caixa no cadastro de empresa!"), QStringLiteral("FK_FORMA_PGTO")};
+        return Recusa{pdv::FromUtf8("Configure a conta caixa no cadastro de empresa!"), QStringLiteral("FK_FORMA_PGTO")};
     if (!b.DATA.isValid()) return Recusa{QStringLiteral("Digite DATA DE  PAGAMENTO!"), QStringLiteral("DATA")};
     if (round2(b.VALOR_RECEBIDO) > b.TSALDO())
-        return Recusa{u8("VALOR RECEBIDO não pode ser maior que valor da conta!"), QStringLiteral("VALOR_RECEBIDO")};
+        return Recusa{pdv::FromUtf8("VALOR RECEBIDO não pode ser maior que valor da conta!"), QStringLiteral("VALOR_RECEBIDO")};
     if (b.TSALDO() > Currency{} && b.VALOR_RECEBIDO <= Currency{})
         return Recusa{QStringLiteral("Digite o valor Recebido!"), QStringLiteral("VALOR_RECEBIDO")};
     return std::nullopt;
@@ -526,7 +526,7 @@ int GravaBaixa(TDados& d, const Baixa& entrada, const Sessao& s)
                 const Empresa e = lerEmpresa(d);
                 c.EMPRESA = e.CODIGO;
                 c.FKPLANO = e.ID_PLANO_TAXA_CARTAO;
-                c.HISTORICO = razao + u8(" - TAXA CARTÃO");
+                c.HISTORICO = razao + pdv::FromUtf8(" - TAXA CARTÃO");
                 c.ENTRADA = Currency{};
                 c.SAIDA = round2(taxa);
                 insereCaixa(d, c, s);
@@ -619,11 +619,11 @@ std::optional<Recusa> ValidaLote(const Lote& l)
     if (l.FK_CONTA <= 0) return Recusa{QStringLiteral("Preencha Contas"), QStringLiteral("FK_CONTA")};
     if (l.FK_FPG <= 0) return Recusa{QStringLiteral("Preencha Forma de Pagamento"), QStringLiteral("FK_FPG")};
     if (l.TOTAL_RECEBIDO > l.TOTAL_FINAL)
-        return Recusa{u8("Valor Recebido não pode ser maior que Valor à Receber!"), QStringLiteral("TOTAL_RECEBIDO")};
+        return Recusa{pdv::FromUtf8("Valor Recebido não pode ser maior que Valor à Receber!"), QStringLiteral("TOTAL_RECEBIDO")};
     // An amount that only covers the interest would pay no instalment, and
     // the money would reach no receipt.
     if (l.JUROS_VALOR > l.TOTAL_RECEBIDO || (l.JUROS_VALOR > Currency{} && l.JUROS_VALOR == l.TOTAL_RECEBIDO))
-        return Recusa{u8("Valor Recebido não pode ser menor que o Juros!"), QStringLiteral("TOTAL_RECEBIDO")};
+        return Recusa{pdv::FromUtf8("Valor Recebido não pode ser menor que o Juros!"), QStringLiteral("TOTAL_RECEBIDO")};
     if (l.TOTAL_RECEBIDO <= Currency{}) return Recusa{QStringLiteral("Informe o valor Pago!"), QStringLiteral("TOTAL_RECEBIDO")};
     return std::nullopt;
 }
@@ -763,7 +763,7 @@ int GravaLote(TDados& d, Lote l, const std::vector<LinhaLote>& linhas, const Ses
             if (tarifa > Currency{}) {
                 c.EMPRESA = e.CODIGO;
                 c.FKPLANO = e.ID_PLANO_TAXA_CARTAO;
-                c.HISTORICO = u8("TX CARTÃO-") + razao;
+                c.HISTORICO = pdv::FromUtf8("TX CARTÃO-") + razao;
                 c.TIPO_MOVIMENTO = QStringLiteral("TC");
                 c.ENTRADA = Currency{};
                 c.SAIDA = tarifa;

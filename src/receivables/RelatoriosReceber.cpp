@@ -1,3 +1,4 @@
+#include "platform/kit/KitQtTexto.h"
 #include "receivables/RelatoriosReceber.h"
 
 #include "core/Udados.h"
@@ -16,7 +17,6 @@ using namespace pdv::report;
 
 namespace {
 
-QString u8(const char* t) { return QString::fromUtf8(t); }
 
 QString dinheiro(const QVariant& v) { return FormataMilhar(pdv::db::toCurrency(v, 2)); }
 QString data(const QVariant& v) { return v.toDate().toString(QStringLiteral("dd/MM/yyyy")); }
@@ -96,7 +96,7 @@ Banda regua(double largura)
 Relatorio recibo(const Dados& d, bool lote)
 {
     Relatorio r;
-    r.titulo = lote ? u8("Recibo de baixa em lote") : u8("Recibo");
+    r.titulo = lote ? pdv::FromUtf8("Recibo de baixa em lote") : pdv::FromUtf8("Recibo");
     r.pagina = Pagina::Bobina(80);
     const double w = r.pagina.larguraUtil();
     const Fonte normal = Sans(8), negrito = Sans(9, true);
@@ -105,7 +105,7 @@ Relatorio recibo(const Dados& d, bool lote)
     b.push_back(paragrafo(w, campo(d, "frxDBEmpresa", "RAZAO"), normal, Qt::AlignHCenter));
     b.push_back(paragrafo(w, QStringLiteral("CNPJ: ") + campo(d, "frxDBEmpresa", "CNPJ"), normal, Qt::AlignHCenter));
     b.push_back(regua(w));
-    b.push_back(paragrafo(w, lote ? u8("RECIBO DE PAGAMENTO EM LOTE") : u8("RECIBO DE PAGAMENTO"), negrito,
+    b.push_back(paragrafo(w, lote ? pdv::FromUtf8("RECIBO DE PAGAMENTO EM LOTE") : pdv::FromUtf8("RECIBO DE PAGAMENTO"), negrito,
                           Qt::AlignHCenter));
     b.push_back(paragrafo(w, QStringLiteral("Cliente: ") + campo(d, "frxDBClientes", "CODIGO") + QStringLiteral(" - ") +
                                  campo(d, "frxDBClientes", "RAZAO"),
@@ -113,12 +113,12 @@ Relatorio recibo(const Dados& d, bool lote)
     b.push_back(paragrafo(w, QStringLiteral("CPF/CNPJ: ") + campo(d, "frxDBClientes", "CNPJ"), normal));
     b.push_back(regua(w));
     if (lote) {
-        b.push_back(linhaTexto(w, u8("Número do Lote"), campo(d, "frxDBRecibo", "CODIGO"), normal));
+        b.push_back(linhaTexto(w, pdv::FromUtf8("Número do Lote"), campo(d, "frxDBRecibo", "CODIGO"), normal));
         b.push_back(linhaTexto(w, QStringLiteral("Recebido Em"), campo(d, "frxDBRecibo", "DATA"), normal));
         b.push_back(linhaTexto(w, QStringLiteral("Saldo"), campo(d, "frxDBRecibo", "SALDO"), normal));
         b.push_back(linhaTexto(w, QStringLiteral("Juros"), campo(d, "frxDBRecibo", "JUROS_VALOR"), normal));
         b.push_back(linhaTexto(w, QStringLiteral("Desconto"), campo(d, "frxDBRecibo", "DESCONTO_VALOR"), normal));
-        b.push_back(linhaTexto(w, u8("Total à Receber"), campo(d, "frxDBRecibo", "TOTAL_FINAL"), normal));
+        b.push_back(linhaTexto(w, pdv::FromUtf8("Total à Receber"), campo(d, "frxDBRecibo", "TOTAL_FINAL"), normal));
         b.push_back(linhaTexto(w, QStringLiteral("Total Recebido"), campo(d, "frxDBRecibo", "TOTAL_RECEBIDO"), negrito));
     } else {
         b.push_back(linhaTexto(w, QStringLiteral("Documento"),
@@ -143,7 +143,7 @@ Relatorio recibo(const Dados& d, bool lote)
 Relatorio listaReceber(const Dados& d)
 {
     Relatorio r;
-    r.titulo = u8("Contas à Receber");
+    r.titulo = pdv::FromUtf8("Contas à Receber");
     r.pagina = Pagina::A4({8, 8, 8, 8});
     const double w = r.pagina.larguraUtil();
     const Fonte f = Sans(7), fn = Sans(7, true), ft = Sans(11, true);
@@ -164,7 +164,7 @@ Relatorio listaReceber(const Dados& d)
         Banda b;
         b.altura = 16;
         b.texto({0, 0, w, 6}, empresa, ft);
-        b.texto({0, 6, w, 5}, u8("Contas à Receber"), Sans(9, true));
+        b.texto({0, 6, w, 5}, pdv::FromUtf8("Contas à Receber"), Sans(9, true));
         b.texto({0, 11, w, 4}, parametro, f);
         return b;
     };
@@ -173,7 +173,7 @@ Relatorio listaReceber(const Dados& d)
         b.altura = AlturaLinha(fn) + 1.5;
         double x = 0;
         for (const Col& c : cols) {
-            b.texto({x, 0, c.largura - 1, b.altura}, u8(c.titulo), fn,
+            b.texto({x, 0, c.largura - 1, b.altura}, pdv::FromUtf8(c.titulo), fn,
                     (c.direita ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop, Ajuste::Encolher);
             x += c.largura;
         }
@@ -198,7 +198,7 @@ Relatorio listaReceber(const Dados& d)
     Banda total;
     total.altura = 10;
     total.linha({0, 0.5}, {w, 0.5});
-    total.texto({0, 1.5, w, 4}, u8("TOTAL À RECEBER: ") + d.variavel(QStringLiteral("TOTAL_RECEBER")).toString(), fn);
+    total.texto({0, 1.5, w, 4}, pdv::FromUtf8("TOTAL À RECEBER: ") + d.variavel(QStringLiteral("TOTAL_RECEBER")).toString(), fn);
     total.texto({0, 5.5, w, 4}, QStringLiteral("TOTAL RECEBIDO: ") + d.variavel(QStringLiteral("TOTAL_RECEBIDO")).toString(), fn);
     r.sumario.push_back(total);
     r.rodapePagina = [=](int) {
@@ -228,7 +228,7 @@ Relatorio pedido(const Dados& d, bool entrega)
                                     campo(d, "frxDBEmpresa", "CIDADE") + QStringLiteral("/") + campo(d, "frxDBEmpresa", "UF"),
                              f));
     topo.push_back(regua(w));
-    topo.push_back(paragrafo(w, u8("PEDIDO DE VENDA Nº ") + campo(d, "frxDBPV", "CODIGO") + u8("   Emissão: ") +
+    topo.push_back(paragrafo(w, pdv::FromUtf8("PEDIDO DE VENDA Nº ") + campo(d, "frxDBPV", "CODIGO") + pdv::FromUtf8("   Emissão: ") +
                                     campo(d, "frxDBPV", "DATA_EMISSAO") + QStringLiteral("   Vendedor: ") +
                                     campo(d, "frxDBPV", "VENDEDOR"),
                              fn));
@@ -237,7 +237,7 @@ Relatorio pedido(const Dados& d, bool entrega)
                                     campo(d, "frxDBCliente", "CNPJ"),
                              f));
     if (entrega) {
-        topo.push_back(paragrafo(w, u8("Endereço de entrega: ") + campo(d, "frxDBCliente", "ENDERECO") + QStringLiteral(", ") +
+        topo.push_back(paragrafo(w, pdv::FromUtf8("Endereço de entrega: ") + campo(d, "frxDBCliente", "ENDERECO") + QStringLiteral(", ") +
                                         campo(d, "frxDBCliente", "NUMERO") + QStringLiteral(" ") +
                                         campo(d, "frxDBCliente", "COMPLEMENTO") + QStringLiteral(" - ") +
                                         campo(d, "frxDBCliente", "BAIRRO") + QStringLiteral(" - ") +
@@ -251,10 +251,10 @@ Relatorio pedido(const Dados& d, bool entrega)
     topo.push_back(regua(w));
     Banda cab;
     cab.altura = AlturaLinha(fn) + 1;
-    cab.texto({0, 0, 16, cab.altura}, u8("Código"), fn);
-    cab.texto({16, 0, w - 76, cab.altura}, u8("Descrição"), fn);
+    cab.texto({0, 0, 16, cab.altura}, pdv::FromUtf8("Código"), fn);
+    cab.texto({16, 0, w - 76, cab.altura}, pdv::FromUtf8("Descrição"), fn);
     cab.texto({w - 60, 0, 18, cab.altura}, QStringLiteral("Qtd"), fn, Qt::AlignRight);
-    cab.texto({w - 42, 0, 20, cab.altura}, u8("Preço"), fn, Qt::AlignRight);
+    cab.texto({w - 42, 0, 20, cab.altura}, pdv::FromUtf8("Preço"), fn, Qt::AlignRight);
     cab.texto({w - 22, 0, 22, cab.altura}, QStringLiteral("Total"), fn, Qt::AlignRight);
     topo.push_back(cab);
     Detalhe capa;
@@ -281,7 +281,7 @@ Relatorio pedido(const Dados& d, bool entrega)
     r.sumario.push_back(linhaTexto(w, QStringLiteral("Desconto"), campo(d, "frxDBPV", "DESCONTO"), f));
     r.sumario.push_back(linhaTexto(w, QStringLiteral("Total"), campo(d, "frxDBPV", "TOTAL"), fn));
     const QString obs = campo(d, "frxDBPV", "OBSERVACOES");
-    if (!obs.trimmed().isEmpty()) r.sumario.push_back(paragrafo(w, u8("Observações: ") + obs, f));
+    if (!obs.trimmed().isEmpty()) r.sumario.push_back(paragrafo(w, pdv::FromUtf8("Observações: ") + obs, f));
     r.sumario.push_back(paragrafo(w, QStringLiteral("\n\n______________________________\nAssinatura do cliente"), f,
                                   Qt::AlignHCenter));
     return r;
@@ -303,7 +303,7 @@ void RegistraRelatoriosReceber()
 
 QString ParametroRelatorio(AbaSituacao situacao, int coluna)
 {
-    return u8(" SITUAÇÃO:") + TituloSituacao(situacao) + QStringLiteral(" | ORDENADO: ") + TituloColuna(coluna);
+    return pdv::FromUtf8(" SITUAÇÃO:") + TituloSituacao(situacao) + QStringLiteral(" | ORDENADO: ") + TituloColuna(coluna);
 }
 
 Dados DadosRecibo(pdv::core::TDados& d, int recibo)

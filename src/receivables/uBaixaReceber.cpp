@@ -1,3 +1,4 @@
+#include "platform/kit/KitQtTexto.h"
 #include "receivables/uBaixaReceber.h"
 
 #include "core/Udados.h"
@@ -18,7 +19,6 @@
 namespace pdv::receivables {
 
 namespace {
-QString u8(const char* t) { return QString::fromUtf8(t); }
 QLineEdit* campo(QWidget* dono, const char* nome, bool somenteLeitura = false)
 {
     auto* e = new QLineEdit(dono);
@@ -31,7 +31,7 @@ QLineEdit* campo(QWidget* dono, const char* nome, bool somenteLeitura = false)
 TfrmBaixaReceber::TfrmBaixaReceber(pdv::core::TDados& dados, const LinhaReceber& conta, QWidget* owner)
     : Form(owner, QStringLiteral("frmBaixaReceber")), dados_(dados), conta_(conta)
 {
-    setWindowTitle(u8("Baixar - Contas à Receber"));
+    setWindowTitle(pdv::FromUtf8("Baixar - Contas à Receber"));
     setEnterAsTab(true);
     edtCliente = campo(this, "edtCliente", true);
     edtDoc = campo(this, "edtDoc", true);
@@ -64,7 +64,7 @@ TfrmBaixaReceber::TfrmBaixaReceber(pdv::core::TDados& dados, const LinhaReceber&
     auto* f = new QFormLayout;
     f->addRow(QStringLiteral("Cliente"), edtCliente);
     f->addRow(QStringLiteral("Documento"), edtDoc);
-    f->addRow(u8("Emissão"), edtEmissao);
+    f->addRow(pdv::FromUtf8("Emissão"), edtEmissao);
     f->addRow(QStringLiteral("Vencimento"), edtVencimento);
     f->addRow(QStringLiteral("Plano de Contas"), cbPlano);
     f->addRow(QStringLiteral("Forma de Pagamento"), cbFormaPgto);
@@ -82,7 +82,7 @@ TfrmBaixaReceber::TfrmBaixaReceber(pdv::core::TDados& dados, const LinhaReceber&
     desconto->addWidget(edtPercDesconto);
     desconto->addWidget(edtDesconto);
     f->addRow(QStringLiteral("Desconto % / R$"), desconto);
-    f->addRow(u8("Valor à Receber"), edtTSaldo);
+    f->addRow(pdv::FromUtf8("Valor à Receber"), edtTSaldo);
     f->addRow(QStringLiteral("Valor Recebido"), edtValorRecebido);
     auto* botoes = new QHBoxLayout;
     botoes->addWidget(cxGravar);
@@ -203,12 +203,12 @@ void TfrmBaixaReceber::cxGravarClick()
         pdv::ui::showMessage(e.mensagem(), pdv::ui::MsgKind::Warning, this);
         return;
     } catch (const std::exception& e) {
-        pdv::ui::showError(u8("Erro ao Baixar parcela!\r") + QString::fromUtf8(e.what()), this);
+        pdv::ui::showError(pdv::FromUtf8("Erro ao Baixar parcela!\r") + QString::fromUtf8(e.what()), this);
         return;
     }
     QApplication::processEvents();
-    if (pdv::ui::modal().message(pdv::ui::MsgKind::Confirmation, u8("Confirmação"),
-                                 u8("Baixa de título efetuada com sucesso!\nDeseja Imprimir Comprovante?"),
+    if (pdv::ui::modal().message(pdv::ui::MsgKind::Confirmation, pdv::FromUtf8("Confirmação"),
+                                 pdv::FromUtf8("Baixa de título efetuada com sucesso!\nDeseja Imprimir Comprovante?"),
                                  pdv::ui::Buttons::YesNo, this) == pdv::ui::Answer::Yes) {
         try {
             MostraRelatorio(QStringLiteral("RelReciboBobina.fr3"), DadosRecibo(dados_, recibo));
@@ -228,7 +228,7 @@ void TfrmBaixaReceber::keyPressEvent(QKeyEvent* e)
         return;
     }
     if (e->key() == Qt::Key_Escape) {
-        if (pdv::ui::confirm(u8("Tem Certeza de que deseja sair do contas a receber?"), this)) reject();
+        if (pdv::ui::confirm(pdv::FromUtf8("Tem Certeza de que deseja sair do contas a receber?"), this)) reject();
         return;
     }
     Form::keyPressEvent(e);

@@ -1,3 +1,4 @@
+#include "platform/kit/KitQtTexto.h"
 #include "receivables/uBaixaReceberLote.h"
 
 #include "core/Udados.h"
@@ -20,7 +21,6 @@
 namespace pdv::receivables {
 
 namespace {
-QString u8(const char* t) { return QString::fromUtf8(t); }
 QLineEdit* campo(QWidget* dono, const char* nome, bool somenteLeitura = false)
 {
     auto* e = new QLineEdit(dono);
@@ -33,7 +33,7 @@ QLineEdit* campo(QWidget* dono, const char* nome, bool somenteLeitura = false)
 TfrmBaixaReceberLote::TfrmBaixaReceberLote(pdv::core::TDados& dados, std::vector<LinhaLote> linhas, QWidget* owner)
     : Form(owner, QStringLiteral("frmBaixaReceberLote")), dados_(dados), linhas_(std::move(linhas))
 {
-    setWindowTitle(u8("Baixar - Contas à Receber em Lote"));
+    setWindowTitle(pdv::FromUtf8("Baixar - Contas à Receber em Lote"));
     setEnterAsTab(true);
     edtLote = campo(this, "edtLote", true);
     edtData = campo(this, "edtData");
@@ -61,7 +61,7 @@ TfrmBaixaReceberLote::TfrmBaixaReceberLote(pdv::core::TDados& dados, std::vector
     cxSair->setObjectName(QStringLiteral("cxSair"));
 
     auto* f = new QFormLayout;
-    f->addRow(u8("Número do Lote"), edtLote);
+    f->addRow(pdv::FromUtf8("Número do Lote"), edtLote);
     f->addRow(QStringLiteral("Recebido Em"), edtData);
     f->addRow(QStringLiteral("Plano de Contas"), cbPlano);
     f->addRow(QStringLiteral("Contas"), cbConta);
@@ -76,7 +76,7 @@ TfrmBaixaReceberLote::TfrmBaixaReceberLote(pdv::core::TDados& dados, std::vector
     desconto->addWidget(edtDescontoPerc);
     desconto->addWidget(edtDescontoValor);
     f->addRow(QStringLiteral("Desconto % / R$"), desconto);
-    f->addRow(u8("Total à Receber"), edtTotalFinal);
+    f->addRow(pdv::FromUtf8("Total à Receber"), edtTotalFinal);
     f->addRow(QStringLiteral("Total  Recebido"), edtTotalRecebido);
     auto* botoes = new QHBoxLayout;
     botoes->addWidget(cxGravar);
@@ -113,7 +113,7 @@ void TfrmBaixaReceberLote::FormShow()
                  QStringLiteral("select CODIGO, DESCRICAO from FORMA_PAGAMENTO where coalesce(TIPO, '') not in ('F', 'N') "
                                 "order by DESCRICAO"));
     gridParcelas->setColumnCount(5);
-    gridParcelas->setHorizontalHeaderLabels({u8("Número"), QStringLiteral("Doc."), QStringLiteral("Vencimento"),
+    gridParcelas->setHorizontalHeaderLabels({pdv::FromUtf8("Número"), QStringLiteral("Doc."), QStringLiteral("Vencimento"),
                                              QStringLiteral("Saldo"), QStringLiteral("Juros")});
     gridParcelas->setRowCount(static_cast<int>(linhas_.size()));
     for (int i = 0; i < gridParcelas->rowCount(); ++i) {
@@ -211,13 +211,13 @@ void TfrmBaixaReceberLote::cxGravarClick()
         return;
     } catch (const std::exception& e) {
         // Nothing of the batch stays: the operator sees why.
-        pdv::ui::showError(u8("Erro ao Baixar parcelas em lote!\r") + QString::fromUtf8(e.what()), this);
+        pdv::ui::showError(pdv::FromUtf8("Erro ao Baixar parcelas em lote!\r") + QString::fromUtf8(e.what()), this);
         return;
     }
     mostraCampos();
     QApplication::processEvents();
-    if (pdv::ui::modal().message(pdv::ui::MsgKind::Confirmation, u8("Confirmação"),
-                                 u8("Baixa de título efetuada com sucesso!\nDeseja Imprimir Comprovante?"),
+    if (pdv::ui::modal().message(pdv::ui::MsgKind::Confirmation, pdv::FromUtf8("Confirmação"),
+                                 pdv::FromUtf8("Baixa de título efetuada com sucesso!\nDeseja Imprimir Comprovante?"),
                                  pdv::ui::Buttons::YesNo, this) == pdv::ui::Answer::Yes) {
         try {
             MostraRelatorio(QStringLiteral("RelReciboBobinaLote.fr3"),
@@ -248,7 +248,7 @@ int TfrmBaixaReceberLote::Mostra(pdv::core::TDados& dados, int cliente, QWidget*
 {
     auto linhas = LerMarcadas(dados, cliente);
     if (linhas.size() < 2) {
-        pdv::ui::showMessage(u8("Não é possivel fazer baixa em lote para apenas um registro!\nFaça a baixa individual!"),
+        pdv::ui::showMessage(pdv::FromUtf8("Não é possivel fazer baixa em lote para apenas um registro!\nFaça a baixa individual!"),
                              pdv::ui::MsgKind::Warning, owner);
         return 0;
     }

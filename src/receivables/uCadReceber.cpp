@@ -1,3 +1,4 @@
+#include "platform/kit/KitQtTexto.h"
 #include "receivables/uCadReceber.h"
 
 #include "core/Udados.h"
@@ -18,7 +19,6 @@
 namespace pdv::receivables {
 
 namespace {
-QString u8(const char* t) { return QString::fromUtf8(t); }
 QLineEdit* campo(QWidget* dono, const char* nome, bool somenteLeitura = false)
 {
     auto* e = new QLineEdit(dono);
@@ -40,7 +40,7 @@ void maiusculas(QLineEdit* e)
 TfrmCadReceber::TfrmCadReceber(pdv::core::TDados& dados, int cod, QWidget* owner)
     : Form(owner, QStringLiteral("frmCadReceber")), codigo(cod), dados_(dados)
 {
-    setWindowTitle(u8("Lançamento de Contas à Receber"));
+    setWindowTitle(pdv::FromUtf8("Lançamento de Contas à Receber"));
     setEnterAsTab(true);
     edtCodigo = campo(this, "edtCodigo", true);
     edtEmissao = campo(this, "edtEmissao");
@@ -62,7 +62,7 @@ TfrmCadReceber::TfrmCadReceber(pdv::core::TDados& dados, int cod, QWidget* owner
     cbTipo->addItem(QString(), QString());
     cbTipo->addItem(QStringLiteral("CARTEIRA"), QStringLiteral("T"));
     cbTipo->addItem(QStringLiteral("CHEQUE"), QStringLiteral("C"));
-    cbTipo->addItem(u8("CARTÃO"), QStringLiteral("R"));
+    cbTipo->addItem(pdv::FromUtf8("CARTÃO"), QStringLiteral("R"));
     cbTipo->addItem(QStringLiteral("BOLETO"), QStringLiteral("B"));
     edtRepetir = new QSpinBox(this);
     edtRepetir->setObjectName(QStringLiteral("edtRepetir"));
@@ -74,10 +74,10 @@ TfrmCadReceber::TfrmCadReceber(pdv::core::TDados& dados, int cod, QWidget* owner
     cxSair->setObjectName(QStringLiteral("cxSair"));
 
     auto* f = new QFormLayout;
-    f->addRow(u8("Código"), edtCodigo);
-    f->addRow(u8("Emissão"), edtEmissao);
+    f->addRow(pdv::FromUtf8("Código"), edtCodigo);
+    f->addRow(pdv::FromUtf8("Emissão"), edtEmissao);
     f->addRow(QStringLiteral("Documento"), edtDocumento);
-    f->addRow(u8("Histórico"), edtHistorico);
+    f->addRow(pdv::FromUtf8("Histórico"), edtHistorico);
     f->addRow(QStringLiteral("Valor"), edtValor);
     f->addRow(QStringLiteral("Cliente"), cbCliente);
     f->addRow(QStringLiteral("Vencimento"), edtVencimento);
@@ -167,7 +167,7 @@ void TfrmCadReceber::keyPressEvent(QKeyEvent* e)
         return;
     }
     if (e->key() == Qt::Key_Escape) {
-        if (pdv::ui::confirm(u8("Tem Certeza de que deseja sair do cadastro de contas a receber?"), this)) reject();
+        if (pdv::ui::confirm(pdv::FromUtf8("Tem Certeza de que deseja sair do cadastro de contas a receber?"), this)) reject();
         return;
     }
     Form::keyPressEvent(e);

@@ -1,3 +1,4 @@
+#include "platform/kit/KitQtTexto.h"
 #include "receivables/uConsReceber.h"
 
 #include "core/Udados.Consultas.h"
@@ -41,7 +42,6 @@
 namespace pdv::receivables {
 
 namespace {
-QString u8(const char* t) { return QString::fromUtf8(t); }
 
 QPushButton* botao(QWidget* dono, const char* nome, const QString& texto)
 {
@@ -122,7 +122,7 @@ TfrmConsReceber::TfrmConsReceber(pdv::core::TDados& dados, QWidget* owner)
     : Form(owner, QStringLiteral("frmConsReceber")), dados_(dados), vivo_(std::make_shared<std::atomic<bool>>(true))
 {
     RegistraRelatoriosReceber();
-    setWindowTitle(u8("Contas à Receber"));
+    setWindowTitle(pdv::FromUtf8("Contas à Receber"));
     setAttribute(Qt::WA_DeleteOnClose, false);
 
     lblLocalizar = new QLabel(this);
@@ -141,10 +141,10 @@ TfrmConsReceber::TfrmConsReceber(pdv::core::TDados& dados, QWidget* owner)
     const QDate hoje = QDate::currentDate();
     MostraData(edtDataIni, QDate(hoje.year(), hoje.month(), 1));
     MostraData(edtDataFim, hoje);
-    chkPeriodo = new QCheckBox(u8("Informar Período"), this);
+    chkPeriodo = new QCheckBox(pdv::FromUtf8("Informar Período"), this);
     chkPeriodo->setObjectName(QStringLiteral("chkPeriodo"));
     chkPeriodo->setChecked(true);
-    btnFiltrarPeriodo = botao(this, "btnFiltrarPeriodo", u8("Filtrar Período"));
+    btnFiltrarPeriodo = botao(this, "btnFiltrarPeriodo", pdv::FromUtf8("Filtrar Período"));
 
     tabSituacao = new QTabBar(this);
     tabSituacao->setObjectName(QStringLiteral("tabSituacao"));
@@ -183,7 +183,7 @@ TfrmConsReceber::TfrmConsReceber(pdv::core::TDados& dados, QWidget* owner)
     gridProdutos = new QTableWidget(this);
     gridProdutos->setObjectName(QStringLiteral("gridProdutos"));
     gridProdutos->setColumnCount(5);
-    gridProdutos->setHorizontalHeaderLabels({u8("Código"), u8("Descrição"), QStringLiteral("Qtd"), u8("Preço"),
+    gridProdutos->setHorizontalHeaderLabels({pdv::FromUtf8("Código"), pdv::FromUtf8("Descrição"), QStringLiteral("Qtd"), pdv::FromUtf8("Preço"),
                                              QStringLiteral("Total")});
     gridProdutos->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
@@ -191,16 +191,16 @@ TfrmConsReceber::TfrmConsReceber(pdv::core::TDados& dados, QWidget* owner)
     btnAlterar = botao(this, "btnAlterar", QStringLiteral("F3 | Alterar"));
     btnImprimir = botao(this, "btnImprimir", QStringLiteral("F4 | Imprimir"));
     btnAtualizar = botao(this, "btnAtualizar", QStringLiteral("F5 | Atualizar"));
-    btnCarne = botao(this, "btnCarne", u8("F6 | Carnê"));
+    btnCarne = botao(this, "btnCarne", pdv::FromUtf8("F6 | Carnê"));
     btnBoleto = botao(this, "btnBoleto", QStringLiteral("F7 | Boleto"));
     btnBaixar = botao(this, "btnBaixar", QStringLiteral("F8\nBaixar"));
     btnLote = botao(this, "btnLote", QStringLiteral(" F9 Baixa\nLote"));
-    btnCobranca = botao(this, "btnCobranca", u8("F10\nCobrança"));
+    btnCobranca = botao(this, "btnCobranca", pdv::FromUtf8("F10\nCobrança"));
     btnEstornar = botao(this, "btnEstornar", QStringLiteral("F11\nEstornar"));
     btnFechar = botao(this, "btnFechar", QStringLiteral("Fechar"));
     btnImprimirPedido = botao(this, "btnImprimirPedido", QStringLiteral("Imprimir"));
 
-    pnCarne = new QGroupBox(u8("Impressão | Carnê"), this);
+    pnCarne = new QGroupBox(pdv::FromUtf8("Impressão | Carnê"), this);
     pnCarne->setObjectName(QStringLiteral("pnCarne"));
     btnCarneVisualizar = botao(pnCarne, "btnCarneVisualizar", QStringLiteral("Visualizar"));
     btnCarneBobina = botao(pnCarne, "btnCarneBobina", QStringLiteral("Bobina"));
@@ -210,9 +210,9 @@ TfrmConsReceber::TfrmConsReceber(pdv::core::TDados& dados, QWidget* owner)
     lc->addWidget(btnCarneBobina);
     lc->addWidget(btnCarneSair);
     pnCarne->setVisible(false);
-    pnPedido = new QGroupBox(u8("Impressão | Pedido de Venda"), this);
+    pnPedido = new QGroupBox(pdv::FromUtf8("Impressão | Pedido de Venda"), this);
     pnPedido->setObjectName(QStringLiteral("pnPedido"));
-    chkEndereco = new QCheckBox(u8("Imprime Endereço do Cliente"), pnPedido);
+    chkEndereco = new QCheckBox(pdv::FromUtf8("Imprime Endereço do Cliente"), pnPedido);
     chkEndereco->setObjectName(QStringLiteral("chkEndereco"));
     btnPedidoVisualizar = botao(pnPedido, "btnPedidoVisualizar", QStringLiteral("Visualizar"));
     btnPedidoBobina = botao(pnPedido, "btnPedidoBobina", QStringLiteral("Bobina"));
@@ -344,7 +344,7 @@ void TfrmConsReceber::FormShow()
 void TfrmConsReceber::carregaClientes()
 {
     cbCliente->clear();
-    cbCliente->addItem(u8(" <todos os clientes>"), 0);
+    cbCliente->addItem(pdv::FromUtf8(" <todos os clientes>"), 0);
     pdv::db::Query q(dados_.Conexao,
                      QStringLiteral("select CODIGO, coalesce(RAZAO, '') || ' | ' || coalesce(CNPJ, '') as DESCRICAO from "
                                     "PESSOA where CODIGO >= 0 and (CLI = 'S' or PARC = 'S' or ADM = 'S') order by 2"));
@@ -423,7 +423,7 @@ bool TfrmConsReceber::AguardaLista(int milissegundos)
 void TfrmConsReceber::mostraTotais()
 {
     const TotaisReceber t = Totais(modelo_->linhas);
-    lblTotalReceber->setText(u8("TOTAL À RECEBER: ") + FormataMilhar(t.aReceber));
+    lblTotalReceber->setText(pdv::FromUtf8("TOTAL À RECEBER: ") + FormataMilhar(t.aReceber));
     lblTotalRecebido->setText(QStringLiteral("TOTAL RECEBIDO: ") + FormataMilhar(t.recebido));
 }
 
@@ -597,11 +597,11 @@ void TfrmConsReceber::btnBaixarClick()
 {
     const LinhaReceber* a = Atual();
     if (!a) {
-        pdv::ui::showMessage(u8("Não existem contas a serem baixadas"), pdv::ui::MsgKind::Warning, this);
+        pdv::ui::showMessage(pdv::FromUtf8("Não existem contas a serem baixadas"), pdv::ui::MsgKind::Warning, this);
         return;
     }
     if (a->SITUACAO == QLatin1String("T")) {
-        pdv::ui::showMessage(u8("Conta já baixada!"), pdv::ui::MsgKind::Warning, this);
+        pdv::ui::showMessage(pdv::FromUtf8("Conta já baixada!"), pdv::ui::MsgKind::Warning, this);
         return;
     }
     TfrmBaixaReceber::Mostra(dados_, *a, this);
@@ -618,11 +618,11 @@ void TfrmConsReceber::btnLoteClick()
     }
     const LinhaReceber* a = Atual();
     if (!a) {
-        pdv::ui::showMessage(u8("Não existem contas a serem baixadas"), pdv::ui::MsgKind::Warning, this);
+        pdv::ui::showMessage(pdv::FromUtf8("Não existem contas a serem baixadas"), pdv::ui::MsgKind::Warning, this);
         return;
     }
     if (a->SITUACAO == QLatin1String("T")) {
-        pdv::ui::showMessage(u8("Conta já baixada!"), pdv::ui::MsgKind::Warning, this);
+        pdv::ui::showMessage(pdv::FromUtf8("Conta já baixada!"), pdv::ui::MsgKind::Warning, this);
         return;
     }
     try {
@@ -645,14 +645,14 @@ void TfrmConsReceber::btnEstornarClick()
         pdv::ui::showMessage(e.mensagem(), pdv::ui::MsgKind::Warning, this);
         return;
     }
-    if (!pdv::ui::confirm(u8("Tem certeza que deseja ESTORNAR parcela recebida?"), this)) return;
+    if (!pdv::ui::confirm(pdv::FromUtf8("Tem certeza que deseja ESTORNAR parcela recebida?"), this)) return;
     try {
         EstornaRecebimento(dados_, r, s);
     } catch (const std::exception& e) {
         pdv::ui::showError(QString::fromUtf8(e.what()), this);
         return;
     }
-    pdv::ui::showMessage(u8("Estorno de título efetuado com sucesso!"), pdv::ui::MsgKind::Information, this);
+    pdv::ui::showMessage(pdv::FromUtf8("Estorno de título efetuado com sucesso!"), pdv::ui::MsgKind::Information, this);
     Filtrar();
 }
 
@@ -668,7 +668,7 @@ void TfrmConsReceber::ExcluirConta()
         return;
     }
     if (!pdv::core::TFrmSupervisor::Autorizar(dados_, this)) return;
-    if (!pdv::ui::confirm(u8("Tem certeza que deseja excluir Lançamento?"), this)) return;
+    if (!pdv::ui::confirm(pdv::FromUtf8("Tem certeza que deseja excluir Lançamento?"), this)) return;
     try {
         ExcluiReceber(dados_, conta.CODIGO);
     } catch (const RecusaReceber& e) {
@@ -686,12 +686,12 @@ void TfrmConsReceber::btnCobrancaClick()
     btnCobranca->setEnabled(false);
     try {
         FilaCobranca(dados_, CodigoLista(cbCliente));
-        pdv::ui::showMessage(u8("Contas enviadas para lista de cobrança!"), pdv::ui::MsgKind::Information, this);
+        pdv::ui::showMessage(pdv::FromUtf8("Contas enviadas para lista de cobrança!"), pdv::ui::MsgKind::Information, this);
     } catch (const RecusaReceber& e) {
         pdv::ui::showMessage(e.mensagem(), pdv::ui::MsgKind::Warning, this);
     } catch (const std::exception& e) {
-        pdv::ui::showError(u8("Erro:\n") + QString::fromUtf8(e.what()) +
-                               u8("\nEntre em contato com o suporte e peça atualização para o whatsapp!"),
+        pdv::ui::showError(pdv::FromUtf8("Erro:\n") + QString::fromUtf8(e.what()) +
+                               pdv::FromUtf8("\nEntre em contato com o suporte e peça atualização para o whatsapp!"),
                            this);
     }
     btnCobranca->setEnabled(true);
@@ -806,11 +806,11 @@ void TfrmConsReceber::btnBoletoClick()
     }
     const LinhaReceber* a = Atual();
     if (!a) {
-        pdv::ui::showMessage(u8("Não existem contas a serem baixadas"), pdv::ui::MsgKind::Warning, this);
+        pdv::ui::showMessage(pdv::FromUtf8("Não existem contas a serem baixadas"), pdv::ui::MsgKind::Warning, this);
         return;
     }
     if (a->SITUACAO == QLatin1String("T")) {
-        pdv::ui::showMessage(u8("Conta já baixada!"), pdv::ui::MsgKind::Warning, this);
+        pdv::ui::showMessage(pdv::FromUtf8("Conta já baixada!"), pdv::ui::MsgKind::Warning, this);
         return;
     }
     const auto ler = [&] {
@@ -862,8 +862,8 @@ void TfrmConsReceber::btnBoletoClick()
         contas = ler();
         for (const auto& r : contas) cbr->IncluiTitulo(r);
         cbr->KitBoleto1.Imprimir();
-        if (pdv::ui::modal().message(pdv::ui::MsgKind::Confirmation, u8("Confirmação"),
-                                     u8("Deseja enviar boleto(s) para o email do cliente?"), pdv::ui::Buttons::YesNo,
+        if (pdv::ui::modal().message(pdv::ui::MsgKind::Confirmation, pdv::FromUtf8("Confirmação"),
+                                     pdv::FromUtf8("Deseja enviar boleto(s) para o email do cliente?"), pdv::ui::Buttons::YesNo,
                                      this) == pdv::ui::Answer::Yes) {
             const auto email =
                 pdv::ui::inputText(QStringLiteral("Email do Cliente"), QStringLiteral("Email:"), contas.back().EMAIL1, false, this);
