@@ -15,6 +15,7 @@
 #include "core/uAcesso.h"
 #include "core/uAvisaCx.h"
 #include "backoffice/uCadPessoa.h"
+#include "backoffice/uParametros.h"
 #include "backoffice/uProdutoCardex.h"
 #include "core/uDMRotinas.h"
 #include "core/uDadosWeb.h"
@@ -24,6 +25,8 @@
 #include "peripherals/posprinter/udmImpressao.Dados.h"
 #include "receivables/udmForte.h"
 #include "receivables/udtmCBR.h"
+#include "pedidos/uCadvenda.h"
+#include "pedidos/uImportar.h"
 #include "sale/uPDV.h"
 #include "tef/front/DespachoCartao.h"
 #include "tef/front/uTef.h"
@@ -148,6 +151,13 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
              pdv::backoffice::TfrmCadPessoa::consultaIE() = [](const QString& doc, const QString& uf) {
                  return pdv::closing::dmNFe ? pdv::closing::dmNFe->ConsultaIE(doc, uf) : QString();
              };
+             // The people register's F6: sales per customer.
+             pdv::backoffice::TfrmCadPessoa::abrirCompras() = [d = dados](int) {
+                 if (!d) return;
+                 pdv::backoffice::TFrmParametros f(*d);
+                 f.vtipo = QStringLiteral("1");
+                 pdv::ui::execModal(f);
+             };
              pdv::backoffice::TFrmCardex::imprimirNFe() = [](const QString& xml) {
                  if (!pdv::closing::dmNFe) throw std::runtime_error("Módulo fiscal não iniciado.");
                  pdv::closing::dmNFe->ImprimirNFe(xml, QStringLiteral("2"), QStringLiteral("NFe"), {}, {}, {});
@@ -205,6 +215,29 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
                  pdv::closing::TdmNFe dm(*d);
                  dm.ImpressoraBobina(QStringLiteral("NFCe"));
                  if (dm.KitPosPrinter1->Ativo()) dm.KitPosPrinter1->AbrirGaveta(1);
+             };
+             // F5's import menu, and the options menu's order entry and
+             // history reports.
+             pdv->abreImportacao = [d = dados, pdv](int pagina) {
+                 pdv::pedidos::TfrmImportar f(*d, *pdv::backoffice::DMEstoque, pdv->venda(), pdv);
+                 f.selecionaPagina(pagina);
+                 pdv::ui::execModal(f);
+                 pdv->AtualizaGradeItens();
+                 pdv->MostraTotais();
+             };
+             pdv->abreRetaguarda = [d = dados, pdv, fechamento = servicos.fechamento](const QString& qual) {
+                 if (qual == u"PVENDA") {
+                     pdv::pedidos::TfrmCadvenda f(*d, *pdv::backoffice::DMEstoque, pdv);
+                     f.abreFechamento = [fechamento](pdv::core::TDados& dd, int venda, const QString& nome, QWidget* parent) {
+                         return pdv::pedidos::AbreFechamentoPedido(dd, venda, nome, parent, fechamento);
+                     };
+                     if (f.FormShow()) pdv::ui::execModal(f);
+                     d->tela = QStringLiteral("PDV");
+                     return;
+                 }
+                 pdv::backoffice::TFrmParametros f(*d, pdv);
+                 f.vtipo = qual;
+                 pdv::ui::execModal(f);
              };
              pdv->setWindowFlag(Qt::FramelessWindowHint);
              pdv->setWindowState(Qt::WindowMaximized);

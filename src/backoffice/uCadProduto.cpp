@@ -1,5 +1,7 @@
 #include "backoffice/uCadProduto.h"
 
+#include "backoffice/umovmanual.h"
+
 #include "backoffice/uCadProduto.Codigos.h"
 #include "backoffice/uCadPessoa.h"
 #include "backoffice/uCadastroSimples.h"
@@ -526,6 +528,8 @@ void TFrmCadProduto::criarTela()
     auto* botoes = new QHBoxLayout;
     btnMovimentacao = new QPushButton(FromUtf8("Movimentação"), this);
     btnMovimentacao->setObjectName(QStringLiteral("btnMovimentacao"));
+    btnMovManual = new QPushButton(FromUtf8("Mov. Manual"), this);
+    btnMovManual->setObjectName(QStringLiteral("btnMovManual"));
     btnEtiquetas = new QPushButton(QStringLiteral("F5 | Etiquetas"), this);
     btnEtiquetas->setObjectName(QStringLiteral("btnEtiquetas"));
     btnGravar = new QPushButton(QStringLiteral("F5 | Salvar"), this);
@@ -543,6 +547,7 @@ void TFrmCadProduto::criarTela()
     connect(btnLimparImagem, &QPushButton::clicked, this, [this] { btnLimparImagemClick(); });
     connect(btnGoogleImagens, &QPushButton::clicked, this, [this] { btnGoogleImagensClick(); });
     botoes->addWidget(btnMovimentacao);
+    botoes->addWidget(btnMovManual);
     botoes->addWidget(btnEtiquetas);
     botoes->addStretch();
     botoes->addWidget(btnGravar);
@@ -580,6 +585,7 @@ void TFrmCadProduto::criarTela()
     connect(btnGravar, &QPushButton::clicked, this, [this] { cxGravarClick(); });
     connect(btnSair, &QPushButton::clicked, this, [this] { btnSairClick(); });
     connect(btnMovimentacao, &QPushButton::clicked, this, [this] { btnMovimentacaoClick(); });
+    connect(btnMovManual, &QPushButton::clicked, this, [this] { btnMovManualClick(); });
     connect(btnEtiquetas, &QPushButton::clicked, this, [this] { btnEtiquetasClick(); });
     connect(btnGrupo, &QPushButton::clicked, this, [this] { btnGrupoClick(); });
     connect(btnMarca, &QPushButton::clicked, this, [this] { btnMarcaClick(); });
@@ -1187,6 +1193,23 @@ void TFrmCadProduto::btnMovimentacaoClick()
     f.lblProduto->setText(qryProdutos.text(QStringLiteral("CODBARRA")) + QStringLiteral(" - ") +
                           qryProdutos.text(QStringLiteral("DESCRICAO")));
     pdv::ui::execModal(f);
+}
+
+void TFrmCadProduto::btnMovManualClick()
+{
+    if (qryProdutos.inserting() || codigo() <= 0) {
+        pdv::ui::showMessage(FromUtf8("Grave o produto antes da movimentação manual."), pdv::ui::MsgKind::Warning, this);
+        return;
+    }
+    const bool editava = editando();
+    if (editava && !pdv::ui::confirm(FromUtf8("As alterações não gravadas deste produto serão descartadas. Deseja continuar?"),
+                                     this))
+        return;
+    TFrmMovManual f(dados_, codigo(), this);
+    if (pdv::ui::execModal(f) != QDialog::Accepted) return;
+    if (editava) qryProdutos.cancel();
+    qryProdutos.refresh();
+    if (editava) qryProdutos.edit();
 }
 
 void TFrmCadProduto::btnEtiquetasClick()

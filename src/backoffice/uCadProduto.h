@@ -68,7 +68,7 @@ public:
     QLabel *Dtcadastro, *lblCodigo, *lblTotalCusto;
     QPushButton *btnGravar, *btnSair, *btnMovimentacao, *btnEtiquetas, *btnGrupo, *btnMarca, *btnUnidade,
         *btnPrincipio, *btnFornecedor, *btnGerarAutomatico, *btnNCM, *btnGTIN, *btnImagem, *btnLimparImagem,
-        *btnGoogleImagens;
+        *btnGoogleImagens, *btnMovManual;
     QTabWidget* PageControl1;
     QTableView *gridComposicao, *gridGrade, *gridTabPreco;
 
@@ -96,6 +96,9 @@ public:
     void btnPrincipioClick();
     void btnFornecedorClick();
     void btnMovimentacaoClick();
+    // The manual stock movement of the product shown; the row is read again
+    // afterwards (stock, cost and price changed underneath it).
+    void btnMovManualClick();
     void btnEtiquetasClick();
     void btnGerarAutomaticoClick();
     void btnNCMClick();

@@ -30,8 +30,11 @@ public:
 
     const QString& vSql() const { return vSql_; }
 
-private:
+    // The product list with its "/*where*/" replaced by a fixed condition of
+    // the caller's (values bound, :EMP given here), at most `limite` rows.
     std::vector<Produto> abrir(const QString& where, const QVariantMap& params, int limite);
+
+private:
     pdv::db::Connection& db_;
     int empresa_;
     bool pesquisaPorParte_;

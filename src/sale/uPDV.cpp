@@ -287,6 +287,23 @@ void TFrmPDV::montaTela()
         const auto acao = d.acao;
         PopupMenu_opcoes->addAction(FromUtf8(d.texto), this, [this, acao] { (this->*acao)(); });
     }
+    // Back-office screens the counter opens: order entry and the history
+    // reports by seller, of purchases and of sales.
+    const struct {
+        const char *texto, *nome, *qual;
+    } retaguarda[] = {{"Pedido de Venda", "acaoPedidoVenda", "PVENDA"},
+                      {"Rel. de Vendas p/ Vendedor", "acaoRelVendedor", "2"},
+                      {"Histórico de Compras", "acaoHistCompras", "3"},
+                      {"Histórico de Vendas", "acaoHistVendas", "4"}};
+    for (const auto& r : retaguarda) {
+        const QString qual = FromUtf8(r.qual), texto = FromUtf8(r.texto);
+        QAction* a = PopupMenu_opcoes->addAction(texto, this, [this, qual, texto] {
+            if (abreRetaguarda) abreRetaguarda(qual);
+            else naoDisponivel(texto);
+            PosicionaFoco();
+        });
+        a->setObjectName(FromUtf8(r.nome));
+    }
     QObject::connect(btnConsCliFor, &QPushButton::clicked, this, [this] { btnConsCliForClick(); });
     QObject::connect(cxButton3, &QPushButton::clicked, this, [this] { FormKeyDown(Qt::Key_F1, {}); });
     esq->addWidget(cxButton3);

@@ -123,6 +123,9 @@ public:
     // import form on a page, and the drawer of the receipt printer.
     std::function<void(int)> reimprimeNFCe;
     std::function<void(int)> abreImportacao;
+    // The options menu's back-office entries: "PVENDA" order entry, "2" to
+    // "4" the history reports of that kind.
+    std::function<void(const QString& qual)> abreRetaguarda;
     std::function<void()> abreGaveta;
 
     TVenda& venda() { return *venda_; }

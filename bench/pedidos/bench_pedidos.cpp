@@ -1,0 +1,179 @@
+// Order entry, import and a history report on the embedded database with
+// 50,000 products: an order line typed on the order screen (code, Enter,
+// price field left: lookup, pricing, the line, the totals, the stock, the
+// grid), the description search from a keystroke to the filled list, the
+// import of a 300-line budget into the counter sale, and the summary sales
+// report over 10,000 sales to a PDF.
+//
+//   bench_pedidos
+#include "backoffice/uDMEstoque.h"
+#include "backoffice/uParametros.h"
+#include "core/Instalacao.h"
+#include "core/Udados.h"
+#include "pedidos/Importacao.h"
+#include "pedidos/uCadvenda.h"
+#include "platform/db/Transaction.h"
+#include "platform/report/Relatorio.h"
+#include "platform/ui/Modal.h"
+#include "sale/ConfigVenda.h"
+#include "sale/Venda.h"
+#include "support/BancoBench.h"
+#include "support/BenchStats.h"
+#include "support/SemTela.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class SemDialogos : public pdv::ui::ModalHandler {
+public:
+    pdv::ui::Answer message(pdv::ui::MsgKind, const QString&, const QString& t, pdv::ui::Buttons, QWidget*) override
+    {
+        std::fprintf(stderr, "mensagem: %s\n", qPrintable(t));
+        return pdv::ui::Answer::Yes;
+    }
+    std::optional<QString> input(const QString&, const QString&, const QString&, bool, QWidget*) override { return {}; }
+    int exec(QDialog&) override { return 0; }
+};
+
+void relata(const char* nome, const std::vector<double>& ms, const char* meta)
+{
+    std::printf("%-46s n=%zu  mediana %.2f ms  p99 %.2f ms  max %.2f ms  (%s)\n", nome, ms.size(), pdv::bench::Mediana(ms),
+                pdv::bench::Percentil(ms, 0.99), pdv::bench::Percentil(ms, 1.0), meta);
+}
+
+double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    pdv::bench::PlataformaSemTela();
+    QApplication app(argc, argv);
+    SemDialogos semDialogos;
+    pdv::ui::setModalHandler(&semDialogos);
+    pdv::core::definirInstalacao(pdv::core::lerInstalacao(QStringLiteral(PDV_SOURCE_DIR "/app/Pdv.ini")));
+    pdv::db::prepareEmbeddedEngine();
+    const QString dir = QDir::tempPath() + QStringLiteral("/pdv-bench-pedidos-%1").arg(getpid());
+    QDir().mkpath(dir);
+    pdv::core::TDados dados;
+    pdv::bench::AbreBancoDeBench(dados, dir);
+    auto& db = dados.Conexao;
+    const auto sql = [&](const QString& t) { db.execute(t); };
+    sql(QStringLiteral("insert into EMPRESA (CODIGO, RAZAO, FANTASIA, CHECA_ESTOQUE_FISCAL) values (1, 'LOJA', 'LOJA', 'S')"));
+    sql(QStringLiteral("insert into VENDAS_PARAMETROS (EMPRESA, CLIENTE_PADRAO, VENDEDOR_PADRAO, MODELO_BALANCA, PREFIXO_BALANCA) "
+                       "values (1, 1, 1, 1, '2')"));
+    db.execute(QStringLiteral("insert into VENDAS_TERMINAIS (NOME, EMPRESA, EH_CAIXA, PDV) values (:n, 1, 'S', 'S')"),
+               {{QStringLiteral("n"), dados.Getcomputer()}});
+    sql(QStringLiteral("insert into USUARIOS (CODIGO, LOGIN, ATIVO) values (1, 'CAIXA', 'S')"));
+    sql(QStringLiteral("insert into PESSOA (CODIGO, EMPRESA, RAZAO, CLI, ATIVO) values (1, 1, 'CONSUMIDOR FINAL', 'S', 'S')"));
+    sql(QStringLiteral("insert into VENDEDORES (CODIGO, NOME) values (1, 'BALCAO')"));
+    sql(QStringLiteral("insert into CONTAS (CODIGO, EMPRESA, DESCRICAO, TIPO, SITUACAO, ATIVO, ID_USUARIO, LOTE) "
+                       "values (2, 1, 'CAIXA 01', 'S', 'A', 'S', 1, 1)"));
+    dados.idEmpresa = 1;
+    dados.idUsuario = 1;
+    dados.vUsuario = QStringLiteral("CAIXA");
+    dados.FTIpoPDV = QStringLiteral("PDV");
+    dados.TerminalCaixa = true;
+    dados.idCaixa = 2;
+    dados.Lote = 1;
+    const int kProdutos = qEnvironmentVariableIsSet("PDV_BENCH_PRODUTOS") ? qEnvironmentVariableIntValue("PDV_BENCH_PRODUTOS") : 50000;
+    QElapsedTimer carga;
+    carga.start();
+    for (int de = 1; de <= kProdutos; de += 5000)
+        sql(QStringLiteral("execute block as declare i integer = %2; begin while (i <= %1) do begin "
+                           "insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, CODBARRA, REFERENCIA, UNIDADE, PR_VENDA, PR_CUSTO, "
+                           "QTD_ATUAL, QTD_FISCAL, ATIVO, QTD_ATACADO, PRECO_ATACADO) values (:i, 1, 'ITEM' || mod(:i, 500) || "
+                           "' PRODUTO ' || :i, '789' || lpad(:i, 10, '0'), 'R' || :i, 'UN', 1 + mod(:i, 97) + 0.99, 1, 1000000, "
+                           "1000000, 'S', 12, 0.5 + mod(:i, 97)); i = i + 1; end end")
+                .arg(std::min(kProdutos, de + 4999))
+                .arg(de));
+    std::printf("%d produtos carregados em %.0f ms\n", kProdutos, ms(carga));
+    pdv::backoffice::TDMEstoque estoque(db, [] { return 1; });
+
+    // Order lines through the screen.
+    std::vector<double> linha, busca;
+    {
+        pdv::pedidos::TfrmCadvenda f(dados, estoque);
+        if (!f.FormShow()) return 1;
+        f.show();
+        app.processEvents();
+        for (int i = 0; i < 300; ++i) {
+            if (i % 100 == 0) {
+                // A new order every 100 lines.
+                f.pedido().Grava();
+                f.pedido().VendaExiste();
+            }
+            const int codigo = 1 + (i * 163) % kProdutos;
+            QElapsedTimer t;
+            t.start();
+            f.EdtProdutoP->setText(QStringLiteral("789%1").arg(codigo, 10, 10, QLatin1Char('0')));
+            f.EdtProdutoPKeyPress();
+            f.edtPrecoPExit();
+            app.processEvents();
+            linha.push_back(ms(t));
+        }
+        const char* palavras[] = {"ITEM1", "ITEM27", "ITEM350", "ITEM49", "ITEM4"};
+        for (int i = 0; i < 100; ++i) {
+            f.LimpaEntrada();
+            QElapsedTimer t;
+            t.start();
+            f.EdtProdutoP->setText(QString::fromLatin1(palavras[i % 5]));  // the keystroke's live search
+            app.processEvents();
+            busca.push_back(ms(t));
+        }
+    }
+    relata("linha do pedido (codigo, Enter, preco)", linha, "meta: mediana < 10 ms, p99 < 30 ms");
+    relata("busca por descricao ate a lista", busca, "meta < 50 ms");
+
+    // A 300-line budget into the counter sale.
+    std::vector<double> importa;
+    for (int r = 0; r < 5; ++r) {
+        const int orc = 1000 + r;
+        {
+            pdv::db::Transaction tx(db);
+            db.execute(QStringLiteral("insert into ORCAMENTO (CODIGO, DATA, FK_CLIENTE, SITUACAO) values (:c, current_date, 1, 'F')"),
+                       {{QStringLiteral("c"), orc}});
+            db.execute(QStringLiteral("execute block as declare i integer = 1; begin while (i <= 300) do begin "
+                                      "insert into ORCAMENTO_ITEM (CODIGO, FK_ORCAMENTO, ITEM, FK_PRODUTO, QTD, PRECO) values "
+                                      "(%1 * 1000 + :i, %1, :i, :i * 7, 2, 3.5); i = i + 1; end end")
+                           .arg(orc));
+            tx.commit();
+        }
+        const auto cfg = pdv::sale::ConfigVenda::ler(db, 1, dados.Getcomputer());
+        pdv::sale::TVenda venda(dados, cfg);
+        venda.inserevenda();
+        pdv::pedidos::TImportacao imp(dados, estoque, venda);
+        QElapsedTimer t;
+        t.start();
+        const auto res = imp.ImportaItens(pdv::pedidos::Documento::Orcamento, orc);
+        importa.push_back(ms(t));
+        if (res.itensCopiados != 300) std::fprintf(stderr, "importados %d\n", res.itensCopiados);
+    }
+    relata("importacao de orcamento de 300 linhas", importa, "meta < 1000 ms");
+
+    // 10,000 sales for the summary report.
+    sql(QStringLiteral("execute block as declare i integer = 1; begin while (i <= 10000) do begin "
+                       "insert into VENDAS_MASTER (CODIGO, FKEMPRESA, SITUACAO, ID_CLIENTE, FK_VENDEDOR, DATA_EMISSAO, SUBTOTAL, "
+                       "DESCONTO, ACRESCIMO, TOTAL, TELA) values (100000 + :i, 1, 'F', 1, 1, dateadd(-mod(:i, 365) day to "
+                       "current_date), 10 + mod(:i, 50), 0, 0, 10 + mod(:i, 50), 'PDV'); i = i + 1; end end"));
+    std::vector<double> relatorio;
+    for (int r = 0; r < 5; ++r) {
+        pdv::backoffice::FiltroHistorico f{.vtipo = QStringLiteral("1"), .ordem = QStringLiteral("DATA")};
+        QElapsedTimer t;
+        t.start();
+        pdv::report::GravarPDF(pdv::backoffice::RelatorioHistorico(dados, f), dir + QStringLiteral("/hist.pdf"));
+        relatorio.push_back(ms(t));
+    }
+    relata("relatorio resumido de 10.000 vendas em PDF", relatorio, "meta < 1000 ms");
+    QDir(dir).removeRecursively();
+    return 0;
+}

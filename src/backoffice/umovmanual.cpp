@@ -1,0 +1,277 @@
+#include "backoffice/umovmanual.h"
+
+#include "core/Udados.Precos.h"
+#include "core/Udados.h"
+#include "platform/db/Query.h"
+#include "platform/db/Retentativa.h"
+#include "platform/db/Transaction.h"
+#include "platform/kit/KitQtTexto.h"
+#include "platform/ui/Modal.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDate>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTime>
+#include <QVBoxLayout>
+
+namespace pdv::backoffice {
+
+namespace {
+
+QString numero(Currency v) { return FromUtf8(v.toString(2, ',')); }
+
+Currency lerColuna(const QVariant& v, int escala) { return pdv::db::toCurrency(v, escala); }
+
+}  // namespace
+
+QString ObservacaoDoTipo(TipoMovimento t)
+{
+    switch (t) {
+    case TipoMovimento::Saida: return FromUtf8("SAIDA MANUAL CAD.PRODUTO");
+    case TipoMovimento::Perdas: return FromUtf8("PERDAS/DISCARTES");
+    default: return FromUtf8("ENTRADA MANUAL CAD.PRODUTO");
+    }
+}
+
+void GravarLog(pdv::core::TDados& dados, const QString& Operacao, const QString& historico, const QString& descricao,
+               int registro)
+{
+    pdv::db::Transaction tx(dados.Conexao);
+    const int master = dados.InsereNumerado(QStringLiteral("LOG_MASTER"), [&](int codigo) {
+        dados.Conexao.execute(QStringLiteral("insert into LOG_MASTER (CODIGO, DATA, HORA, FK_USUARIO, TELA, OPERACAO, "
+                                             "FK_EMPRESA, DESCRICAO, REGISTRO) values (:c, :d, :h, :u, 'REAJUSTE', :op, :e, "
+                                             ":desc, :reg)"),
+                              {{QStringLiteral("c"), codigo},
+                               {QStringLiteral("d"), QDate::currentDate()},
+                               {QStringLiteral("h"), QTime::currentTime()},
+                               {QStringLiteral("u"), dados.idUsuario},
+                               {QStringLiteral("op"), Operacao.left(30)},
+                               {QStringLiteral("e"), dados.idEmpresa},
+                               {QStringLiteral("desc"), descricao.left(100)},
+                               {QStringLiteral("reg"), QString::number(registro)}});
+    });
+    dados.InsereNumerado(QStringLiteral("LOG_DETALHE"), [&](int codigo) {
+        dados.Conexao.execute(QStringLiteral("insert into LOG_DETALHE (CODIGO, LOG_MASTER, HISTORICO) values (:c, :m, :h)"),
+                              {{QStringLiteral("c"), codigo}, {QStringLiteral("m"), master}, {QStringLiteral("h"), historico}});
+    });
+    tx.commit();
+}
+
+ResultadoMovimento GravaMovimentoManual(pdv::core::TDados& dados, int produto, const MovimentoManual& m)
+{
+    return pdv::db::comRetentativas(dados.Conexao, [&] {
+        ResultadoMovimento r;
+        pdv::db::Transaction tx(dados.Conexao);
+        Currency S, C, P;
+        QString descricao;
+        // The product's row is taken first: it is the one other terminals
+        // change too, and holding it before any numbered row keeps two
+        // terminals from waiting on each other's keys.
+        dados.Conexao.execute(QStringLiteral("update PRODUTO set QTD_ATUAL = QTD_ATUAL where CODIGO = :c"),
+                              {{QStringLiteral("c"), produto}});
+        {
+            QSqlQuery q(dados.Conexao.database());
+            q.prepare(QStringLiteral("select QTD_ATUAL, PR_CUSTO, PR_VENDA, DESCRICAO, CUSTO_MEDIO from PRODUTO where CODIGO = :c"));
+            q.bindValue(QStringLiteral(":c"), produto);
+            if (!q.exec()) throw pdv::db::DbError(q.lastError().text());
+            if (!q.next()) throw pdv::db::DbError(FromUtf8("Produto não encontrado."));
+            S = lerColuna(q.value(0), 3);
+            C = lerColuna(q.value(1), 2);
+            P = lerColuna(q.value(2), 2);
+            descricao = q.value(3).toString();
+            r.custoMedio = lerColuna(q.value(4), 2);
+        }
+        const Currency Q = m.quantidade, N = m.custo;
+        const bool preco = m.tipo == TipoMovimento::AtualizarPreco || m.tipo == TipoMovimento::AtualizarPrecoSaldo;
+        const bool entrada = m.tipo == TipoMovimento::Entrada || m.tipo == TipoMovimento::AtualizarPrecoSaldo;
+        QString sets;
+        QVariantMap p{{QStringLiteral("c"), produto}};
+        r.estoque = S;
+        if (entrada) {
+            const Currency novo = S + Q;
+            r.antatu = numero(S) + u'/' + numero(novo);
+            Currency media;
+            if (!novo.isZero()) media = (S.mul(C) + N.mul(Q)).div(novo);
+            if (media.isZero() || novo.isZero()) media = N;
+            r.custoMedio = media.rounded(2, Rounding::HalfAwayFromZero);
+            r.estoque = novo;
+            // The stock moves relative to the row as it is now: another
+            // terminal's sale in between is kept.
+            sets = QStringLiteral("QTD_ATUAL = coalesce(QTD_ATUAL, 0) + :q, ANTATU = :antatu, CUSTO_MEDIO = :media, "
+                                  "DT_ULT_COMP = :hoje, COMPLEMENTO = :obs, PR_CUSTO_ANTERIOR = :custo");
+            p.insert(QStringLiteral("q"), pdv::db::fromCurrency(Q));
+            p.insert(QStringLiteral("antatu"), r.antatu);
+            p.insert(QStringLiteral("media"), pdv::db::fromCurrency(r.custoMedio));
+            p.insert(QStringLiteral("hoje"), QDate::currentDate());
+            p.insert(QStringLiteral("obs"), m.observacao.left(100));
+            p.insert(QStringLiteral("custo"), pdv::db::fromCurrency(C));
+        } else if (m.tipo == TipoMovimento::Saida || m.tipo == TipoMovimento::Perdas) {
+            r.estoque = S - Q;
+            sets = QStringLiteral("QTD_ATUAL = coalesce(QTD_ATUAL, 0) - :q");
+            p.insert(QStringLiteral("q"), pdv::db::fromCurrency(Q));
+        }
+        if (preco) {
+            if (!sets.isEmpty()) sets += QStringLiteral(", ");
+            sets += QStringLiteral("PR_VENDA = :venda");
+            p.insert(QStringLiteral("venda"), pdv::db::fromCurrency(m.venda.rounded(2, Rounding::HalfAwayFromZero)));
+        }
+        const bool mostraFornecedor = m.tipo != TipoMovimento::Saida && m.tipo != TipoMovimento::Perdas;
+        if (mostraFornecedor && m.fornecedor > 0) {
+            sets += QStringLiteral(", ULTFORN = :forn");
+            p.insert(QStringLiteral("forn"), m.fornecedor);
+        }
+        if (!sets.isEmpty()) dados.Conexao.execute(QStringLiteral("update PRODUTO set ") + sets + QStringLiteral(" where CODIGO = :c"), p);
+        if (preco) {
+            // The price before the change goes to the price history and the
+            // audit log (the history's failure does not stop the change).
+            pdv::core::GravaUltimoPreco(dados, produto, P);
+            GravarLog(dados, QStringLiteral("REAJUSTE"), FromUtf8("ALTERACAO PRECO R$ ") + numero(P), descricao, produto);
+        }
+        if (m.tipo != TipoMovimento::AtualizarPreco) {
+            const QString letra = entrada ? QStringLiteral("E") : QStringLiteral("S");
+            const QString transacao = m.tipo == TipoMovimento::AtualizarPrecoSaldo
+                ? FromUtf8("PREÇO/SALDO |") + numero(m.venda)
+                : (m.tipo == TipoMovimento::Perdas ? ObservacaoDoTipo(TipoMovimento::Perdas) : m.observacao);
+            dados.InsereNumerado(QStringLiteral("ACERTA_ESTOQUE"), [&](int codigo) {
+                dados.Conexao.execute(QStringLiteral("insert into ACERTA_ESTOQUE (CODIGO, DATA, FKPRODUTO, E_S, QTD_A, TRANSACAO) "
+                                                     "values (:c, :d, :p, :es, :q, :t)"),
+                                      {{QStringLiteral("c"), codigo},
+                                       {QStringLiteral("d"), QDate::currentDate()},
+                                       {QStringLiteral("p"), produto},
+                                       {QStringLiteral("es"), letra},
+                                       {QStringLiteral("q"), pdv::db::fromCurrency(Q)},
+                                       {QStringLiteral("t"), transacao.left(40)}});
+            });
+        }
+        tx.commit();
+        return r;
+    });
+}
+
+TFrmMovManual::TFrmMovManual(pdv::core::TDados& dados, int produto, QWidget* parent)
+    : Form(parent, QStringLiteral("FrmMovManual")), dados_(dados), produto_(produto)
+{
+    setWindowTitle(FromUtf8("Movimentação de Produtos "));
+    auto* l = new QVBoxLayout(this);
+    auto* titulo = new QLabel(FromUtf8("Movimentação de Mercadorias "), this);
+    QFont f = titulo->font();
+    f.setBold(true);
+    titulo->setFont(f);
+    l->addWidget(titulo);
+    lblProduto = new QLabel(this);
+    lblProduto->setObjectName(QStringLiteral("lblProduto"));
+    l->addWidget(lblProduto);
+    auto* grupo = new QGroupBox(FromUtf8("Tipo de Operação"), this);
+    auto* gl = new QVBoxLayout(grupo);
+    RadioGroup1 = new QButtonGroup(this);
+    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
+    int i = 0;
+    for (const char* t : {"Entrada", "Saida", "Perdas/Discartes", "Atualizar Preço", "Atualizar Preço/Saldo"}) {
+        auto* b = new QRadioButton(FromUtf8(t), grupo);
+        RadioGroup1->addButton(b, i++);
+        gl->addWidget(b);
+    }
+    l->addWidget(grupo);
+    auto* form = new QFormLayout;
+    const auto campo = [&](const char* nome, const char* rotulo, const char* inicial) {
+        auto* e = new QLineEdit(FromUtf8(inicial), this);
+        e->setObjectName(FromUtf8(nome));
+        form->addRow(FromUtf8(rotulo), e);
+        return e;
+    };
+    edtQuantidade = campo("edtQuantidade", "Quantidade", "0");
+    edtCusto = campo("edtCusto", "Preço Custo", "0,00");
+    edtVenda = campo("edtVenda", "Preço Venda", "0,00");
+    cbFornecedor = new QComboBox(this);
+    cbFornecedor->setObjectName(QStringLiteral("cbFornecedor"));
+    lblFornecedor = new QLabel(FromUtf8("Fornecedor"), this);
+    form->addRow(lblFornecedor, cbFornecedor);
+    edtObservacao = campo("edtObservacao", "Observação", "");
+    l->addLayout(form);
+    auto* botoes = new QHBoxLayout;
+    SpeedButton1 = new QPushButton(FromUtf8("Gravar"), this);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton2 = new QPushButton(FromUtf8("Voltar"), this);
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    botoes->addWidget(SpeedButton1);
+    botoes->addWidget(SpeedButton2);
+    l->addLayout(botoes);
+
+    // The product and its last supplier.
+    int ultForn = 0;
+    {
+        QSqlQuery q(dados_.Conexao.database());
+        q.prepare(QStringLiteral("select CODBARRA, DESCRICAO, ULTFORN from PRODUTO where CODIGO = :c"));
+        q.bindValue(QStringLiteral(":c"), produto_);
+        if (q.exec() && q.next()) {
+            lblProduto->setText(q.value(0).toString() + QStringLiteral(" - ") + q.value(1).toString());
+            ultForn = q.value(2).toInt();
+        }
+    }
+    cbFornecedor->addItem(QString(), 0);
+    {
+        QSqlQuery q(dados_.Conexao.database());
+        if (q.exec(QStringLiteral("select CODIGO, RAZAO from PESSOA where FORN = 'S' order by RAZAO")))
+            while (q.next()) cbFornecedor->addItem(q.value(1).toString(), q.value(0).toInt());
+    }
+    cbFornecedor->setCurrentIndex(std::max(0, cbFornecedor->findData(ultForn)));
+
+    connect(RadioGroup1, &QButtonGroup::idClicked, this, [this] { RadioGroup1Click(); });
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(SpeedButton2, &QPushButton::clicked, this, [this] { SpeedButton2Click(); });
+    RadioGroup1->button(0)->setChecked(true);
+    RadioGroup1Click();
+}
+
+void TFrmMovManual::RadioGroup1Click()
+{
+    const auto t = static_cast<TipoMovimento>(std::max(0, RadioGroup1->checkedId()));
+    edtObservacao->setText(ObservacaoDoTipo(t));
+    const bool semFornecedor = t == TipoMovimento::Saida || t == TipoMovimento::Perdas;
+    cbFornecedor->setVisible(!semFornecedor);
+    lblFornecedor->setVisible(!semFornecedor);
+    edtObservacao->setEnabled(t != TipoMovimento::Perdas);
+    edtVenda->setEnabled(t == TipoMovimento::AtualizarPreco || t == TipoMovimento::AtualizarPrecoSaldo);
+}
+
+void TFrmMovManual::SpeedButton1Click()
+{
+    MovimentoManual m;
+    m.tipo = static_cast<TipoMovimento>(std::max(0, RadioGroup1->checkedId()));
+    const struct {
+        QLineEdit* e;
+        Currency* v;
+    } campos[] = {{edtQuantidade, &m.quantidade}, {edtCusto, &m.custo}, {edtVenda, &m.venda}};
+    for (const auto& c : campos) {
+        const auto v = Currency::parseBr(ToUtf8(c.e->text().trimmed()));
+        if (!v) {
+            pdv::ui::showError(FromUtf8("'%1' não é um valor válido.").arg(c.e->text()), this);
+            c.e->setFocus();
+            return;
+        }
+        *c.v = *v;
+    }
+    m.fornecedor = cbFornecedor->currentData().toInt();
+    m.observacao = m.tipo == TipoMovimento::Perdas ? ObservacaoDoTipo(m.tipo) : edtObservacao->text();
+    try {
+        GravaMovimentoManual(dados_, produto_, m);
+    } catch (const std::exception& e) {
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+        return;
+    }
+    accept();
+}
+
+void TFrmMovManual::SpeedButton2Click() { reject(); }
+
+}  // namespace pdv::backoffice

@@ -1,0 +1,113 @@
+#pragma once
+// TfrmCadvenda ("Lançamento de Pedido de Venda"): the order entry screen.
+// The customer, the seller, the header's discount and surcharge, the entry
+// line (product field with its quantity prefix, quantity, price, line
+// total), the product list, the lines of the order; F2 saves the order,
+// F3 finishes it through the closing form. The rules live in TPedidoVenda.
+#include "pedidos/PedidoVenda.h"
+#include "platform/ui/Form.h"
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+class QTableView;
+class QWidget;
+
+namespace pdv::closing {
+struct ServicosFechamento;
+}
+
+namespace pdv::pedidos {
+
+class TfrmCadvenda : public pdv::ui::Form {
+public:
+    TfrmCadvenda(pdv::core::TDados& dados, pdv::backoffice::TDMEstoque& estoque, QWidget* owner = nullptr);
+    ~TfrmCadvenda() override;
+
+    TPedidoVenda& pedido() { return pedido_; }
+
+    // Opens the closing form on the order; true when the sale was concluded.
+    // Set at start-up with the closing's services; the default opens the
+    // closing form without them.
+    std::function<bool(pdv::core::TDados&, int venda, const QString& nome, QWidget* parent)> abreFechamento;
+    // The product and people registers (F6, F7), wired at start-up.
+    std::function<void(QWidget*)> abreCadProduto, abreCadPessoa;
+
+    // False when the screen cannot work (no terminal row, till left closed):
+    // the caller does not show it.
+    bool FormShow();
+    void cxGravarClick();
+    void cxFinalizarClick();
+    void cxProdutosClick();
+    void cxPessoasClick();
+    void cxSairClick();
+    // "Deseja Sair da Tela?": true when the screen may close.
+    bool FormClose();
+    bool FormKeyDown(int tecla);
+
+    void dbeClienteChange(const QString& texto);
+    void pnPessoaExit();
+    void edtDescontoPercentualExit();
+    void edtDescontoValorExit();
+    void edtAcrescimoPercentualExit();
+    void edtAcrescimoValorExit();
+
+    void EdtProdutoPChange(const QString& texto);
+    void EdtProdutoPKeyPress();  // Enter
+    void DBGridBuscaPDblClick();
+    void edtQtdPExit();
+    void edtPrecoPExit();  // runs the insert
+    // Del on the lines (after "Deseja Excluir Produto?").
+    void ExcluiItemSelecionado();
+    // A line's quantity or price typed in the grid.
+    void EditaItem(int linha, Currency quantidade, Currency preco);
+    void AtualizaTela();
+    void LimpaEntrada();
+
+    QTabWidget* PageControl1;
+    QWidget *tsItens, *tsObservacoes, *pnPessoa;
+    QLineEdit *dbeCliente, *edtDescontoPercentual, *edtDescontoValor, *edtAcrescimoPercentual, *edtAcrescimoValor;
+    QLineEdit *EdtProdutoP, *edtQtdP, *edtPrecoP;
+    QLabel *lblTotalP, *lblSubtotal, *lblTotal, *lblCliente;
+    QTableView* DBGridPessooa;
+    QComboBox* DBLookupComboboxEh1;
+    QTableWidget *DBGridBuscaP, *DBGridP;
+    QPlainTextEdit* mmObservacoes;
+    QPushButton *cxGravar, *cxFinalizar, *cxProdutos, *cxPessoas, *cxSair;
+
+    // The product list as last searched; the current product is its row.
+    std::vector<pdv::sale::Produto> produtos;
+    int produtoAtual = -1;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    const pdv::sale::Produto* atual() const;
+    void mostraProdutos();
+    void mostraPreco();
+    void lerCabecalhoDaTela(CabecalhoPedido& c) const;
+    void mostraCabecalho(const CabecalhoPedido& c);
+    void saiCabecalho(void (*regra)(CabecalhoPedido&));
+
+    pdv::core::TDados& dados_;
+    TPedidoVenda pedido_;
+    bool buscaViva_ = true;
+    bool fechando_ = false;
+    pdv::ui::GradeDataset* pessoas_ = nullptr;
+};
+
+// The closing form on an order, with the closing's services; true when the
+// sale was concluded.
+bool AbreFechamentoPedido(pdv::core::TDados& d, int venda, const QString& nome, QWidget* parent,
+                          const pdv::closing::ServicosFechamento& servicos);
+
+}  // namespace pdv::pedidos
