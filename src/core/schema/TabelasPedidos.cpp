@@ -1,7 +1,8 @@
 // The stored documents a counter sale can bring in (budgets, service orders,
 // web orders, pre-sales) with their items, the order entry screen's seller of
 // a user, the columns of the history reports (NF-e amounts, purchase
-// totals), and the product's before/after stock text of a manual entry,
+// totals), the sequences keying stock adjustments and audit rows, and the
+// product's before/after stock text of a manual entry,
 // wide enough for stocks of any size ("1234,00/1239,00").
 #include "core/schema/Schema.h"
 
@@ -71,6 +72,11 @@ std::vector<Table> tabelasPedidos()
                      money("DESCONTO"), money("DESPESAS"), money("FRETE"), money("OUTROS"), money("TOTAL_IPI"),
                      money("SEGURO"), money("TOTAL")}},
         {.name = "NFE_DETALHE", .columns = {integer("ITEM")}},
+        // Keys of the manual movement's rows: several terminals write them at
+        // once, inside the movement's own transaction.
+        {.name = "ACERTA_ESTOQUE", .sequences = {{.name = "GEN_ACERTA_ESTOQUE_ID", .since = kVersao}}},
+        {.name = "LOG_MASTER", .sequences = {{.name = "GEN_LOG_MASTER_ID", .since = kVersao}}},
+        {.name = "LOG_DETALHE", .sequences = {{.name = "GEN_LOG_DETALHE_ID", .since = kVersao}}},
         {.name = "CAIXA", .columns = {integer("FK_NFE")}},
         {.name = "COMPRA", .columns = {money("TOTAL")}},
         {.name = "COMPRA_ITENS",
