@@ -351,8 +351,8 @@ ResultadoImportacao TImportacao::copia(Documento tipo, int codigo)
         // variant and the components.
         if (dados_.tela != u"FPG") {
             estoque_.AtualizaEstoque(i.produto, qtd, Currency(0), FromUtf8("S"), FromUtf8("R"));
-            estoque_.AtualizaGrade(i.produto, i.grade, qtd, FromUtf8("S"), Currency(0));
-            estoque_.AtualizaComposicao(i.produto, qtd, Currency(0), FromUtf8("S"), FromUtf8("R"));
+            if (i.grade > 0) estoque_.AtualizaGrade(i.produto, i.grade, qtd, FromUtf8("S"), Currency(0));
+            if (p.composicao) estoque_.AtualizaComposicao(i.produto, qtd, Currency(0), FromUtf8("S"), FromUtf8("R"));
         }
         ++r.itensCopiados;
     }

@@ -13,6 +13,8 @@
 
 #include <QTime>
 
+#include <algorithm>
+
 namespace pdv::pedidos {
 
 using pdv::sale::Leitura;
@@ -177,12 +179,22 @@ CabecalhoPedido TPedidoVenda::CalculaTotais()
 
 std::vector<Produto> TPedidoVenda::BuscaDescricao(const QString& texto)
 {
-    const QString t = texto.trimmed().toUpper();
-    const QString lit = literalLike(t);
-    const QString desc = config_.pesquisaPorParte ? u'%' + lit + u'%' : lit + u'%';
-    return busca_->abrir(FromUtf8("AND ((PRO.DESCRICAO LIKE :DESCRICAO ESCAPE '\\') OR (PRO.REFERENCIA LIKE :REF ESCAPE '\\')) "
-                                  "ORDER BY PRO.DESCRICAO"),
-                         {{FromUtf8("DESCRICAO"), desc}, {FromUtf8("REF"), literalLike(texto.trimmed().left(19)) + u'%'}}, 20);
+    // Description (prefix, or anywhere with PESQUISA_POR_PARTE) or reference
+    // prefix, in description order, 20 rows. Two reads, each walking its own
+    // index in that order, give the same first 20 as one read with an OR,
+    // which the engine could only answer by testing every product.
+    std::vector<Produto> r = busca_->BuscaProdutoDescricao(texto, 20);
+    const QString ref = texto.trimmed().left(19);
+    if (!ref.isEmpty()) {
+        const auto porReferencia = busca_->abrir(FromUtf8("AND (PRO.REFERENCIA STARTING WITH :INICIO) AND (PRO.REFERENCIA LIKE "
+                                                          ":REF ESCAPE '\\') ORDER BY PRO.DESCRICAO"),
+                                                 {{FromUtf8("INICIO"), ref}, {FromUtf8("REF"), literalLike(ref) + u'%'}}, 20);
+        for (const Produto& p : porReferencia)
+            if (std::none_of(r.begin(), r.end(), [&](const Produto& x) { return x.codigo == p.codigo; })) r.push_back(p);
+        std::stable_sort(r.begin(), r.end(), [](const Produto& x, const Produto& y) { return x.descricao < y.descricao; });
+        if (r.size() > 20) r.resize(20);
+    }
+    return r;
 }
 
 std::vector<Produto> TPedidoVenda::BuscaCodigo(const QString& texto)
@@ -190,8 +202,10 @@ std::vector<Produto> TPedidoVenda::BuscaCodigo(const QString& texto)
     const QString t = texto.trimmed();
     bool ok = false;
     const int codigo = t.left(6).toInt(&ok);
+    // Sorted as an expression: FIRST 1 in the order of the bare column would
+    // walk the whole barcode index instead of sorting the few rows found.
     return busca_->abrir(FromUtf8("AND ((PRO.CODBARRA = :BARRA) OR (PRO.REFERENCIA = :REF) OR (PRO.CODIGO = :COD)) "
-                                  "ORDER BY PRO.CODBARRA"),
+                                  "ORDER BY PRO.CODBARRA || ''"),
                          {{FromUtf8("BARRA"), t.left(14)}, {FromUtf8("REF"), t.left(19)}, {FromUtf8("COD"), ok ? codigo : -1}}, 1);
 }
 
@@ -257,7 +271,7 @@ pdv::sale::ResultadoItem TPedidoVenda::InsereItem(const Produto& p, Currency qua
             ri.totais = {c.subtotal, c.desconto, c.acrescimo, c.total};
             // The stock last: the product's row stays locked until the commit.
             estoque_.AtualizaEstoque(p.codigo, qtd, Currency(0), FromUtf8("S"), FromUtf8("R"));
-            estoque_.AtualizaComposicao(p.codigo, qtd, Currency(0), FromUtf8("S"), FromUtf8("R"));
+            if (p.composicao) estoque_.AtualizaComposicao(p.codigo, qtd, Currency(0), FromUtf8("S"), FromUtf8("R"));
             tx.commit();
             ri.gravado = true;
             ri.limpaEntrada = true;
