@@ -121,6 +121,20 @@ int main(int argc, char** argv)
             app.processEvents();
             linha.push_back(ms(t));
         }
+        // The parts of a line: the code lookup, and the line written.
+        std::vector<double> codigo, grava;
+        for (int i = 0; i < 100; ++i) {
+            const QString barra = QStringLiteral("789%1").arg(1 + (i * 331) % kProdutos, 10, 10, QLatin1Char('0'));
+            QElapsedTimer t;
+            t.start();
+            const auto ps = f.pedido().BuscaCodigo(barra);
+            codigo.push_back(ms(t));
+            t.restart();
+            if (!ps.empty()) f.pedido().InsereItem(ps.front(), pdv::Currency(1), ps.front().prVenda);
+            grava.push_back(ms(t));
+        }
+        relata("  busca pelo codigo de barras", codigo, "parte da linha");
+        relata("  linha gravada (estoque, totais, commit)", grava, "parte da linha");
         const char* palavras[] = {"ITEM1", "ITEM27", "ITEM350", "ITEM49", "ITEM4"};
         for (int i = 0; i < 100; ++i) {
             f.LimpaEntrada();
