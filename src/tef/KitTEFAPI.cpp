@@ -1,5 +1,6 @@
 #include "tef/KitTEFAPI.h"
 
+#include "tef/adapters/clisitef/KitTEFAPICliSiTef.h"
 #include "tef/adapters/paygoweb/KitTEFAPIPayGoWeb.h"
 #include "tef/adapters/txt/KitTEFAPITXT.h"
 
@@ -122,6 +123,7 @@ std::unique_ptr<TKitTEFAPIClass> TKitTEFAPI::CriarAdaptador(TKitTEFAPITipo Model
     if (Modelo == TKitTEFAPITipo::tefTXT) return std::make_unique<TKitTEFAPIClassTXT>(this);
     // Acquirer libraries loaded at run time.
     if (Modelo == TKitTEFAPITipo::tefApiPayGoWeb) return std::make_unique<TKitTEFAPIClassPayGoWeb>(this);
+    if (Modelo == TKitTEFAPITipo::tefApiCliSiTEF) return std::make_unique<TKitTEFAPIClassCliSiTef>(this);
     return std::make_unique<TKitTEFAPIClass>(this);
 }
 

@@ -370,11 +370,11 @@ void TKitTEFAPIClassPayGoWeb::ResolverTransacaoPendente(TKitTEFStatusTransacao A
 {
     if (fpszReqNum.empty()) {
         TKitTEFResp& u = KitTEFAPI().UltimaRespostaTEF();
-        fpszReqNum = u.Conteudo().LeInformacao(PWINFO_REQNUM, 0).AsString();
-        fpszLocRef = u.Conteudo().LeInformacao(PWINFO_AUTLOCREF, 0).AsString();
-        fpszExtRef = u.Conteudo().LeInformacao(PWINFO_AUTEXTREF, 0).AsString();
-        fpszVirtMerch = u.Conteudo().LeInformacao(PWINFO_VIRTMERCH, 0).AsString();
-        fpszAuthSyst = u.Conteudo().LeInformacao(PWINFO_AUTHSYST, 0).AsString();
+        fpszReqNum = pdv::Trim(u.Conteudo().LeInformacao(PWINFO_REQNUM, 0).AsString());
+        fpszLocRef = pdv::Trim(u.Conteudo().LeInformacao(PWINFO_AUTLOCREF, 0).AsString());
+        fpszExtRef = pdv::Trim(u.Conteudo().LeInformacao(PWINFO_AUTEXTREF, 0).AsString());
+        fpszVirtMerch = pdv::Trim(u.Conteudo().LeInformacao(PWINFO_VIRTMERCH, 0).AsString());
+        fpszAuthSyst = pdv::Trim(u.Conteudo().LeInformacao(PWINFO_AUTHSYST, 0).AsString());
     }
     if (fpszReqNum.empty()) {
         KitTEFAPI().DoException("Não há transação Pendente");

@@ -818,7 +818,7 @@ namespace {
 std::vector<std::string> Linhas(const std::string& texto)
 {
     std::vector<std::string> out;
-    if (texto.empty()) return out;
+    if (pdv::Trim(texto).empty()) return out;  // also a missing line, which reads as blanks
     size_t p = 0;
     while (p <= texto.size()) {
         size_t q = texto.find('\n', p);
@@ -923,9 +923,9 @@ void TKitTEFRespPayGoWeb::ConteudoToProperty()
         }
     }
 
-    std::string pan = LeInformacao(pgw::PWINFO_CARDFULLPAN, 0).AsString();
-    if (pan.empty()) pan = LeInformacao(pgw::PWINFO_DEFAULTCARDPARCPAN, 0).AsString();
-    if (pan.empty()) pan = LeInformacao(pgw::PWINFO_CARDPARCPAN, 0).AsString();
+    std::string pan = pdv::Trim(LeInformacao(pgw::PWINFO_CARDFULLPAN, 0).AsString());
+    if (pan.empty()) pan = pdv::Trim(LeInformacao(pgw::PWINFO_DEFAULTCARDPARCPAN, 0).AsString());
+    if (pan.empty()) pan = pdv::Trim(LeInformacao(pgw::PWINFO_CARDPARCPAN, 0).AsString());
     SetPAN(pan);
 
     MontarComprovantes();
@@ -950,7 +950,7 @@ void TKitTEFRespPayGoWeb::ConteudoToProperty()
 
 void TKitTEFRespPayGoWeb::MontarComprovantes()
 {
-    std::string escolha = pdv::Trim(LeInformacao(pgw::PWINFO_RCPTPRN, 0).AsString());
+    std::string escolha = pdv::Trim(LeInformacao(pgw::PWINFO_RCPTPRN, 0).AsString());  // a missing line reads as blanks
     if (escolha.empty()) escolha = "3";
     const bool viaCliente = escolha == "1" || escolha == "3";
     bool viaLoja = escolha == "2" || escolha == "3";
