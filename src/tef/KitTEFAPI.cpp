@@ -1,6 +1,7 @@
 #include "tef/KitTEFAPI.h"
 
 #include "tef/adapters/clisitef/KitTEFAPICliSiTef.h"
+#include "tef/adapters/elgin/KitTEFElgin.h"
 #include "tef/adapters/paygoweb/KitTEFAPIPayGoWeb.h"
 #include "tef/adapters/txt/KitTEFAPITXT.h"
 
@@ -124,6 +125,7 @@ std::unique_ptr<TKitTEFAPIClass> TKitTEFAPI::CriarAdaptador(TKitTEFAPITipo Model
     // Acquirer libraries loaded at run time.
     if (Modelo == TKitTEFAPITipo::tefApiPayGoWeb) return std::make_unique<TKitTEFAPIClassPayGoWeb>(this);
     if (Modelo == TKitTEFAPITipo::tefApiCliSiTEF) return std::make_unique<TKitTEFAPIClassCliSiTef>(this);
+    if (Modelo == TKitTEFAPITipo::tefApiElgin) return std::make_unique<TKitTEFAPIClassElgin>(this);
     return std::make_unique<TKitTEFAPIClass>(this);
 }
 
