@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/kit/KitStr.h"
 #include "tef/adapters/clisitef/KitTEFAPICliSiTef.h"
 
 using namespace pdv::tef;

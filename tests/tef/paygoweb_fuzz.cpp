@@ -18,7 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     TKitTEFPayGoTabelaRedes tabela("/nao/existe");
     tabela.InterpretarLinhas(texto);
-    for (int i = 0; i < tabela.Count(); ++i) tabela.FindPGWeb(tabela.Objects(i).NomePGWeb);
+    for (int i = 0; i < tabela.Count(); ++i) {
+        const std::string nome = tabela.Objects(i).NomePGWeb;
+        tabela.FindPGWeb(nome);
+    }
 
     TKitTEFParametros p;
     size_t a = 0;

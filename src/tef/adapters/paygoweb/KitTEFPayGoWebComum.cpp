@@ -763,8 +763,9 @@ const TKitTEFPayGoRede* TKitTEFPayGoTabelaRedes::Find(int32_t ACodigo)
 
 const TKitTEFPayGoRede* TKitTEFPayGoTabelaRedes::FindPGWeb(std::string_view ANomePGWeb)
 {
-    if (!fCarregada) Load();
+    // The name is taken before a load can replace the rows it may point into.
     const std::string alvo = pdv::UpperCaseUtf8(pdv::Trim(ANomePGWeb));
+    if (!fCarregada) Load();
     for (const auto& r : fRedes)
         if (pdv::UpperCaseUtf8(r.NomePGWeb) == alvo) return &r;
     return nullptr;
