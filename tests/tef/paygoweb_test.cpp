@@ -160,6 +160,9 @@ TEST(PayGoWebResposta, ParcelasERede)
     EXPECT_EQ(r.Parcelas.Objects(1).Valor, pdv::Currency(30));
     EXPECT_EQ(r.Parcelas.Objects(2).Valor, pdv::Currency(30));
     EXPECT_EQ(r.NFCeSAT.CodCredenciadora, "999");
+    // An instalment count no card plan has is not laid out.
+    r = Mapear({"0=0", "37=10000", "60=2000000000"});
+    EXPECT_EQ(r.Parcelas.Count(), 0);
 }
 
 TEST(PayGoWebResposta, SemLinhaDeRetornoNaoEhSucesso)

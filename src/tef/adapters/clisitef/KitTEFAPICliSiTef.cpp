@@ -222,7 +222,8 @@ void TKitTEFRespCliSiTef::ConteudoToProperty()
     Confirmar = QtdLinhasComprovante > 0 || Inteiro(LeInformacao(899, 110).AsString()) == 130;
     Sucesso = !NSU_TEF.empty() || Confirmar;
     Parcelas.Clear();
-    if (QtdParcelas > 0) {
+    // Card instalments have two digits; a larger count is not laid out.
+    if (QtdParcelas > 0 && QtdParcelas <= 99) {
         const Currency base = ValorTotal.div(Currency(QtdParcelas)).abnt();
         Currency soma;
         for (int n = 1; n <= QtdParcelas; ++n) {

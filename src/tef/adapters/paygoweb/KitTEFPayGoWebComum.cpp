@@ -974,7 +974,9 @@ void TKitTEFRespPayGoWeb::MontarParcelas()
 {
     Parcelas.Clear();
     QtdParcelas = LeInformacao(pgw::PWINFO_INSTALLMENTS, 0).AsInteger();
-    if (QtdParcelas <= 0) return;
+    // Card instalments have two digits; a larger count from the library is
+    // not a plan to lay out (it would hold the checkout building it).
+    if (QtdParcelas <= 0 || QtdParcelas > 99) return;
     TDateTime venc = LeInformacao(pgw::PWINFO_INSTALLMDATE, 0).AsDate();
     if (venc == 0) venc = pdv::DateOf(DataHoraTransacaoLocal) + 30;
     Currency regular = LeInformacao(pgw::PWINFO_INSTALLMAMNT, 0).AsFloat();
