@@ -1,5 +1,8 @@
 #include "tef/KitTEFAPI.h"
 
+#include "tef/adapters/clisitef/KitTEFAPICliSiTef.h"
+#include "tef/adapters/elgin/KitTEFElgin.h"
+#include "tef/adapters/paygoweb/KitTEFAPIPayGoWeb.h"
 #include "tef/adapters/txt/KitTEFAPITXT.h"
 
 #include <QBuffer>
@@ -119,6 +122,10 @@ TKitTEFAPI::TKitTEFAPI()
 std::unique_ptr<TKitTEFAPIClass> TKitTEFAPI::CriarAdaptador(TKitTEFAPITipo Modelo)
 {
     if (Modelo == TKitTEFAPITipo::tefTXT) return std::make_unique<TKitTEFAPIClassTXT>(this);
+    // Acquirer libraries loaded at run time.
+    if (Modelo == TKitTEFAPITipo::tefApiPayGoWeb) return std::make_unique<TKitTEFAPIClassPayGoWeb>(this);
+    if (Modelo == TKitTEFAPITipo::tefApiCliSiTEF) return std::make_unique<TKitTEFAPIClassCliSiTef>(this);
+    if (Modelo == TKitTEFAPITipo::tefApiElgin) return std::make_unique<TKitTEFAPIClassElgin>(this);
     return std::make_unique<TKitTEFAPIClass>(this);
 }
 
@@ -155,9 +162,9 @@ std::string TKitTEFAPI::ObterDadoPinPad(TKitTEFAPIDadoPinPad TipoDado, int32_t T
     GravarLog(std::string("ObterDadoPinPad( ") + NomeEnum(TipoDado) + ", " + std::to_string(TimeOut) + ", " +
               std::to_string(MinLen) + ", " + std::to_string(MaxLen) + " )");
     const std::string r = TEF().ObterDadoPinPad(TipoDado, TimeOut, MinLen, MaxLen);
-    const bool sigilo = TipoDado == TKitTEFAPIDadoPinPad::dpCodSeguranca || TipoDado == TKitTEFAPIDadoPinPad::dpNumeroCartao ||
-                        TipoDado == TKitTEFAPIDadoPinPad::dpToken;
-    GravarLog("   " + (sigilo ? std::string(pdv::Utf8Length(r), '*') : r));
+    // What the customer types on the PIN-pad (card number, security code,
+    // CPF, phone, token...) is personal data: the log keeps only its length.
+    GravarLog("   " + std::string(pdv::Utf8Length(r), '*'));
     return r;
 }
 

@@ -153,8 +153,10 @@ void TKitTEFAPIComumClass::FinalizarOperacao()
         const int antes = store.Count();
         store.AdicionarRespostaTEF(ultima);
         // Only a response stored now is confirmed now: one that was already
-        // in the store was confirmed (or left pending) the first time.
-        if (store.Count() > antes && fpKitTEFAPI->ConfirmarTransacaoAutomaticamente && ultima.Confirmar)
+        // in the store was confirmed (or left pending) the first time; one
+        // the provider's own flow already confirmed is not sent again.
+        if (store.Count() > antes && fpKitTEFAPI->ConfirmarTransacaoAutomaticamente && ultima.Confirmar &&
+            !ultima.CNFEnviado())
             fpKitTEFAPI->FinalizarTransacao(TKitTEFStatusTransacao::tefstsSucessoAutomatico);
     }
     if (fpKitTEFAPI->QuandoFinalizarOperacao) {

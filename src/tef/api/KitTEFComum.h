@@ -149,6 +149,9 @@ public:
     // An empty value removes the line.
     void SetValueInfo(uint16_t AInfo, std::string_view valor);
     const std::vector<std::string>& Linhas() const { return fLinhas; }
+    // Lines that are not numbered parameters ("Nome=valor", "[lista]").
+    void AdicionarLinha(std::string_view linha) { fLinhas.emplace_back(linha); }
+    void RemoverLinha(std::string_view linha) { std::erase(fLinhas, std::string(linha)); }
     void Clear() { fLinhas.clear(); }
 
 private:

@@ -1,0 +1,336 @@
+// CliSiTef: the response's fields, the payment code lists, and operations
+// through the TEF component against the stand-in library
+// (tests/support/standins/clisitef), which plays the library's command loop
+// from a script and writes down every call.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <deque>
+#include <fstream>
+
+#include "tef/adapters/clisitef/KitTEFAPICliSiTef.h"
+
+using namespace pdv::tef;
+using S = TKitTEFStatusTransacao;
+
+namespace {
+
+std::string Ler(const std::string& arq)
+{
+    std::ifstream f(arq, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+std::string Pasta(const char* v) { return std::string(PDV_CLISITEF_STANDINS) + "/" + v + "/"; }
+
+TEST(CliSiTefResposta, CamposDaBiblioteca)
+{
+    TKitTEFRespCliSiTef r;
+    for (const char* v : {"01012026", "02012026", "03012026"}) r.GravaInformacao(600, v);
+    r.GravaInformacao(134, "111");
+    r.GravaInformacao(134, "222");
+    r.GravaInformacao(120, "A\nB");
+    EXPECT_EQ(r.Conteudo().LeInformacao(600, 3).AsString(), "03012026");
+    EXPECT_EQ(r.Conteudo().LeInformacao(134, 0).AsString(), "222");
+    EXPECT_EQ(r.Conteudo().LeInformacao(120, 0).AsString(), "A\\x0AB");
+    r.ConteudoToProperty();
+    EXPECT_EQ(r.NSU, "222");
+    EXPECT_EQ(r.Autenticacao, "A\nB");
+
+    struct Caso {
+        std::string modalidade;
+        bool credito, debito;
+        TKitTEFRespParceladoPor por;
+        TKitTEFRespTipoOperacao tipo;
+    } casos[] = {
+        {"0203", true, false, TKitTEFRespParceladoPor::parcADM, TKitTEFRespTipoOperacao::opParcelado},
+        {"01", false, true, TKitTEFRespParceladoPor::parcNenhum, TKitTEFRespTipoOperacao::opAvista},
+        {"0201", true, false, TKitTEFRespParceladoPor::parcNenhum, TKitTEFRespTipoOperacao::opPreDatado},
+    };
+    for (const auto& c : casos) {
+        TKitTEFRespCliSiTef m;
+        m.GravaInformacao(100, c.modalidade);
+        m.ConteudoToProperty();
+        EXPECT_EQ(m.Credito, c.credito) << c.modalidade;
+        EXPECT_EQ(m.Debito, c.debito) << c.modalidade;
+        EXPECT_EQ(m.ParceladoPor, c.por) << c.modalidade;
+        EXPECT_EQ(m.TipoOperacao, c.tipo) << c.modalidade;
+    }
+
+    TKitTEFRespCliSiTef v;
+    v.GravaInformacao(130, "1000");
+    v.GravaInformacao(4029, "500");
+    v.Conteudo().GravaInformacao(899, 103, "10000");
+    v.Conteudo().GravaInformacao(899, 110, "130");
+    v.GravaInformacao(161, "abc");
+    v.ConteudoToProperty();
+    EXPECT_EQ(v.Saque, pdv::Currency(10));
+    EXPECT_EQ(v.Desconto, pdv::Currency(5));
+    EXPECT_EQ(v.ValorTotal, pdv::Currency(105));
+    EXPECT_TRUE(v.Confirmar);
+    EXPECT_EQ(v.IdPagamento, 0);
+
+    TKitTEFRespCliSiTef p;
+    p.Conteudo().GravaInformacao(899, 103, "10000");
+    p.GravaInformacao(505, "3");
+    p.GravaInformacao(105, "20260110120000");
+    p.Conteudo().GravaInformacao(899, 110, "3");
+    p.ConteudoToProperty();
+    EXPECT_FALSE(p.Confirmar);
+    EXPECT_FALSE(p.Sucesso);
+    ASSERT_EQ(p.Parcelas.Count(), 3);
+    EXPECT_EQ(p.Parcelas.Objects(0).Valor, pdv::Currency::cents(3333));
+    EXPECT_EQ(p.Parcelas.Objects(2).Valor, pdv::Currency::cents(3334));
+    EXPECT_EQ(p.Parcelas.Objects(2).Vencimento, pdv::EncodeDateTime(2026, 1, 10, 12, 0, 0) + 90);
+}
+
+TEST(CliSiTefCodigos, FuncoesListasETextos)
+{
+    using T = TKitTEFTipoCartao;
+    using F = TKitTEFModalidadeFinanciamento;
+    using M = TKitTEFModalidadePagamento;
+    EXPECT_EQ(TKitTEFAPIClassCliSiTef::FuncaoPagamento(M::tefmpCartao, {T::teftcCredito}), 3);
+    EXPECT_EQ(TKitTEFAPIClassCliSiTef::FuncaoPagamento(M::tefmpCartao, {T::teftcDebito}), 2);
+    EXPECT_EQ(TKitTEFAPIClassCliSiTef::FuncaoPagamento(M::tefmpCartao, {T::teftcCredito, T::teftcDebito}), 0);
+    EXPECT_EQ(TKitTEFAPIClassCliSiTef::FuncaoPagamento(M::tefmpCarteiraVirtual, {}), 122);
+    EXPECT_EQ(TKitTEFAPIClassCliSiTef::ListaRestricoes(3, F::tefmfAVista),
+              "10;17;18;27;28;35;36;44;45;3004;3049;3052;3053;3480;3988");
+    EXPECT_EQ(TKitTEFAPIClassCliSiTef::ListaRestricoes(2, F::tefmfParceladoEmissor),
+              "10;16;17;19;24;26;27;34;45;3003;3024;3031;3988");
+    EXPECT_EQ(TKitTEFCliSiTefAPI::TraduzirErroTransacao(-7), "Erros detectados internamente pela rotina (-7)");
+    EXPECT_EQ(TKitTEFCliSiTefAPI::TraduzirErroTransacao(5), "Negada pelo autorizador (5)");
+    EXPECT_EQ(TKitTEFCliSiTefAPI::TraduzirErroTransacao(-40), "Transação negada pelo SiTef");
+    EXPECT_EQ(TKitTEFCliSiTefAPI::TraduzirErroInicializacao(4), "");
+    EXPECT_EQ(TKitTEFCliSiTefAPI::TraduzirErroInicializacao(3), "Código de terminal inválido");
+    EXPECT_TRUE(TKitTEFAPIClassCliSiTef::EhTokenRegistro("1234-5678-9012-3456"));
+    EXPECT_FALSE(TKitTEFAPIClassCliSiTef::EhTokenRegistro("1234-5678-9012-345a"));
+    EXPECT_EQ(TKitTEFAPIClassCliSiTef::FormatarMensagemPinPad("OLA|MUNDO"), "OLA             MUNDO           ");
+    EXPECT_EQ(TKitTEFCliSiTefAPI::MascararDigitos("CARTAO 4111111111111111 OK"), "CARTAO 411111******1111 OK");
+}
+
+struct Terminal {
+    QTemporaryDir tmp;
+    std::string roteiro = tmp.path().toStdString() + "/roteiro.txt";
+    std::string registro = tmp.path().toStdString() + "/registro.txt";
+    std::string log = tmp.path().toStdString() + "/tef.log";
+    std::deque<std::string> campos;
+    std::deque<int> menus;
+    std::vector<std::string> mensagens, perguntas;
+    std::unique_ptr<TKitTEFAPI> api;
+
+    explicit Terminal(const std::string& script, const char* variante = "clisitef")
+    {
+        std::ofstream(roteiro) << script;
+        ::setenv("PDV_CLISITEF_ROTEIRO", roteiro.c_str(), 1);
+        ::setenv("PDV_CLISITEF_REGISTRO", registro.c_str(), 1);
+        api = std::make_unique<TKitTEFAPI>();
+        api->ArqLOG = log;
+        api->SetModelo(TKitTEFAPITipo::tefApiCliSiTEF);
+        api->SetPathDLL(Pasta(variante));
+        api->SetDiretorioTrabalho(tmp.path().toStdString() + "/tef/");
+        api->QuandoFinalizarOperacao = [](TKitTEFResp&) {};
+        api->QuandoExibirMensagem = [this](const std::string& m, TKitTEFAPITela, int32_t ms) {
+            if (!m.empty()) mensagens.push_back(m + "|" + std::to_string(ms));
+        };
+        api->QuandoPerguntarMenu = [this](const std::string& t, const std::vector<std::string>& o, int32_t& item) {
+            std::string s = "menu:" + t;
+            for (const auto& x : o) s += "|" + x;
+            perguntas.push_back(s);
+            item = menus.empty() ? -1 : menus.front();
+            if (!menus.empty()) menus.pop_front();
+        };
+        api->QuandoPerguntarCampo = [this](const TKitTEFAPIDefinicaoCampo& d, std::string& r, bool&, bool& cancelado) {
+            perguntas.push_back("campo:" + d.TituloPergunta);
+            if (campos.empty()) {
+                cancelado = true;
+                return;
+            }
+            r = campos.front();
+            campos.pop_front();
+        };
+    }
+    ~Terminal()
+    {
+        api.reset();
+        ::unsetenv("PDV_CLISITEF_ROTEIRO");
+        ::unsetenv("PDV_CLISITEF_REGISTRO");
+    }
+    std::vector<std::string> chamadas(const std::string& prefixo) const
+    {
+        std::vector<std::string> out;
+        std::ifstream f(registro);
+        std::string l;
+        while (std::getline(f, l))
+            if (l.rfind(prefixo, 0) == 0) out.push_back(l);
+        return out;
+    }
+    std::string guardados() const
+    {
+        std::string t;
+        for (const QString& a : QDir(tmp.path() + "/tef").entryList({"Kit_*"}, QDir::Files))
+            t += Ler((tmp.path() + "/tef/" + a).toStdString());
+        return t;
+    }
+    bool Pagar(const char* venda = "V1")
+    {
+        return api->EfetuarPagamento(venda, pdv::Currency::cents(1050), TKitTEFModalidadePagamento::tefmpCartao,
+                                     {TKitTEFTipoCartao::teftcCredito}, TKitTEFModalidadeFinanciamento::tefmfAVista);
+    }
+};
+
+const char* kAprovada = R"(funcao 3
+cmd 4 0 0 0 FORMA DE PAGAMENTO
+cmd 21 0 0 0 1:A VISTA;2:PARCELADO;
+cmd 30 512 1 8 NUMERO DO PEDIDO
+cmd 41 500 4 6 SENHA DO SUPERVISOR
+cmd 0 2021 0 0 4111111111111111
+cmd 0 1002 0 0 1230
+cmd 0 133 0 0 T999
+cmd 0 134 0 0 NSU77
+cmd 0 156 0 0 REDECARD
+cmd 0 100 0 0 0200
+cmd 0 121 0 0 VIA CLIENTE\nLINHA 2
+cmd 0 122 0 0 VIA LOJA
+cmd 3 0 0 0 APROVADA
+fim 0
+)";
+
+TEST(CliSiTefComponente, PagamentoAprovadoConfirmadoUmaVez)
+{
+    Terminal t(kAprovada);
+    t.menus = {1};
+    t.campos = {"123456789012", "SEGR3D"};
+    t.api->Inicializar();
+    ASSERT_TRUE(t.Pagar());
+    const TKitTEFResp& r = t.api->UltimaRespostaTEF();
+    EXPECT_TRUE(r.Sucesso);
+    EXPECT_EQ(r.NSU, "NSU77");
+    EXPECT_EQ(r.ImagemComprovante1aVia, (std::vector<std::string>{"VIA CLIENTE", "LINHA 2"}));
+    EXPECT_EQ(r.ValorTotal, pdv::Currency::cents(1050));
+    EXPECT_EQ(t.chamadas("Configura"),
+              std::vector<std::string>{"Configura localhost 00000000 SE000001 0 "
+                                       "[PortaPinPad=AUTO_USB;MultiplosCupons=1;VersaoAutomacaoCielo=KIT  10101]"});
+    const auto inicia = t.chamadas("Inicia 3");
+    ASSERT_EQ(inicia.size(), 1u);
+    EXPECT_EQ(inicia[0].rfind(" [10;17;18;27;28;35;36;44;45;3004;3049;3052;3053;3480;3988]"),
+              inicia[0].size() - std::string(" [10;17;18;27;28;35;36;44;45;3004;3049;3052;3053;3480;3988]").size());
+    EXPECT_EQ(inicia[0].substr(0, 18), "Inicia 3 10,50 V1 ");
+    const auto cont = t.chamadas("Continua");
+    // The menu's code, the typed answer cut to the field's 8 characters, the password.
+    EXPECT_EQ(cont[2], "Continua [2] 0");
+    EXPECT_EQ(cont[3], "Continua [12345678] 0");
+    EXPECT_EQ(cont[4], "Continua [SEGR3D] 0");
+    EXPECT_EQ(t.perguntas[0], "menu:FORMA DE PAGAMENTO|1:A VISTA|2:PARCELADO");
+    EXPECT_EQ(t.chamadas("Finaliza").size(), 1u);
+    EXPECT_EQ(t.chamadas("Finaliza")[0].substr(0, 14), "Finaliza 1 V1 ");
+    t.api->DesInicializar();
+    const std::string tudo = Ler(t.log) + t.guardados();
+    for (const char* s : {"4111111111111111", "SEGR3D", "1230"}) EXPECT_EQ(tudo.find(s), std::string::npos) << s;
+    EXPECT_NE(tudo.find("411111******1111"), std::string::npos);
+}
+
+TEST(CliSiTefComponente, RecusadaOuCanceladaNaoEhAprovada)
+{
+    struct Caso {
+        std::string roteiro;
+        std::string texto, continuaCancelada;
+    } casos[] = {
+        {"funcao 3\ncmd 0 133 0 0 T1\ncmd 0 121 0 0 COMPROVANTE\nfim -40\n", "Transação negada pelo SiTef", ""},
+        {"funcao 3\ncmd 30 512 1 8 PEDIDO\nfim -2\n", "Operação cancelada pelo operador", "Continua [] -1"},
+        {"funcao 3\ncmd 21 0 0 0 1:A;2:B\nfim -2\n", "Operação cancelada pelo operador", "Continua [] -1"},
+    };
+    for (const auto& c : casos) {
+        Terminal t(c.roteiro);
+        t.api->Inicializar();
+        EXPECT_FALSE(t.Pagar());
+        EXPECT_FALSE(t.api->UltimaRespostaTEF().Sucesso);
+        EXPECT_EQ(t.api->UltimaRespostaTEF().TextoEspecialOperador, c.texto);
+        EXPECT_EQ(t.api->RespostasTEF().Count(), 0);
+        EXPECT_TRUE(t.chamadas("Finaliza").empty());
+        if (!c.continuaCancelada.empty()) EXPECT_EQ(t.chamadas("Continua").back(), c.continuaCancelada);
+    }
+}
+
+TEST(CliSiTefComponente, DuasVendasDeUmCupomFinalizadasUmaVez)
+{
+    Terminal t(std::string(kAprovada) + kAprovada);
+    t.menus = {0, 0};
+    t.campos = {"1", "S", "2", "S"};
+    t.api->ConfirmarTransacaoAutomaticamente = false;
+    t.api->Inicializar();
+    ASSERT_TRUE(t.Pagar());
+    ASSERT_TRUE(t.Pagar());
+    EXPECT_TRUE(t.chamadas("Finaliza").empty());
+    t.api->ConfirmarTransacoesPendentes();
+    EXPECT_EQ(t.chamadas("Finaliza").size(), 1u);
+}
+
+TEST(CliSiTefComponente, PendenteNaBibliotecaAoIniciar)
+{
+    Terminal t("funcao 130\ncmd 0 210 0 0 1\ncmd 0 160 0 0 DOC9\ncmd 0 161 0 0 3\ncmd 0 163 0 0 20260101\n"
+               "cmd 0 164 0 0 101010\ncmd 0 1319 0 0 5000\nfim 0\n");
+    t.api->Inicializar();
+    EXPECT_EQ(t.chamadas("Finaliza"), std::vector<std::string>{"Finaliza 1 DOC9 20260101 101010 "});
+}
+
+TEST(CliSiTefComponente, BibliotecaAusenteOuIncompleta)
+{
+    struct Caso {
+        const char* variante;
+        std::string erro;
+    } casos[] = {
+        {"nenhuma", "Erro ao carregar a função: ConfiguraIntSiTefInterativoEx de: " + Pasta("nenhuma") + "CliSiTef32I.dll"},
+        {"clisitef_sem_continua",
+         "Erro ao carregar a função: ContinuaFuncaoSiTefInterativo de: " + Pasta("clisitef_sem_continua") + "CliSiTef32I.dll"},
+    };
+    for (const auto& c : casos) {
+        Terminal t("", c.variante);
+        std::string erro;
+        try {
+            t.api->Inicializar();
+        } catch (const std::exception& e) {
+            erro = e.what();
+        }
+        EXPECT_EQ(erro, c.erro);
+        EXPECT_FALSE(t.api->Inicializado());
+    }
+}
+
+TEST(CliSiTefComponente, ProducaoETokenDeRegistro)
+{
+    {
+        Terminal t("");
+        t.api->DadosTerminal.ParamComunicacao = "1234-5678-9012-3456";
+        t.api->DadosTerminal.Ambiente = TKitTEFAPIAmbiente::ambHomologacao;
+        EXPECT_THROW(t.api->Inicializar(), EKitTEFErro);
+    }
+    Terminal t("");
+    t.api->DadosTerminal.ParamComunicacao = "1234-5678-9012-3456";
+    t.api->DadosTerminal.CodEmpresa = "LOJA0001";
+    t.api->DadosTerminal.CodTerminal = "PDV00001";
+    t.api->DadosTerminal.EnderecoServidor = "gw.exemplo";
+    t.api->Inicializar();
+    const auto c = t.chamadas("Configura");
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_NE(c[0].find("TokenRegistro=1234-5678-9012-3456;TipoComunicacaoExterna=TLSGWP"), std::string::npos);
+    EXPECT_EQ(Ler(t.log).find("1234-5678-9012-3456"), std::string::npos);
+}
+
+TEST(CliSiTefComponente, DadoDoPinPad)
+{
+    Terminal t("funcao 789\ncmd 30 2967 1 2 TIPO\ncmd 30 2970 1 3 TEMPO\ncmd 0 2971 0 0 12345678909\nfim 0\n");
+    t.api->Inicializar();
+    EXPECT_EQ(t.api->ObterDadoPinPad(TKitTEFAPIDadoPinPad::dpCPF, 30000), "12345678909");
+    const auto c = t.chamadas("Continua");
+    EXPECT_EQ(c[1], "Continua [7] 0");
+    EXPECT_EQ(c[2], "Continua [30] 0");
+    EXPECT_TRUE(t.perguntas.empty());
+    EXPECT_THROW(t.api->ObterDadoPinPad(TKitTEFAPIDadoPinPad::dpNumeroCartao), EKitTEFErro);
+    t.api->ExibirMensagemPinPad("OLA|MUNDO");
+    EXPECT_EQ(t.chamadas("Mensagem"), std::vector<std::string>{"Mensagem OLA             MUNDO           "});
+    EXPECT_EQ(t.api->VerificarPresencaPinPad(), 1);
+    EXPECT_EQ(t.api->VersaoAPI(), "7.0.117.1");
+}
+
+}  // namespace
