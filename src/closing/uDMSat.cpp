@@ -9,6 +9,7 @@
 #include "sat/KitSATMFe_integrador.h"
 #include "sat/pcnVFPe.h"
 
+#include <optional>
 #include <QDate>
 #include <QFile>
 #include <QRandomGenerator>
@@ -161,10 +162,16 @@ void TDMSat::ConfiguraSAT()
     // 3. Model (the integrator first, so the MF-e model can be chosen).
     KitSAT1.SetIntegrador(&KitIntegrador1);
     const QString tipo = term.text(QStringLiteral("TIPO_SAT_DLL")).trimmed();
-    if (tipo == QLatin1String("satNenhum")) KitSAT1.SetModelo(satNenhum);
-    else if (tipo == QLatin1String("satDinamico_cdecl")) KitSAT1.SetModelo(satDinamico_cdecl);
-    else if (tipo == QLatin1String("satDinamico_stdcall")) KitSAT1.SetModelo(satDinamico_stdcall);
-    else if (tipo == QLatin1String("mfe_Integrador_XML")) KitSAT1.SetModelo(mfe_Integrador_XML);
+    std::optional<TKitSATModelo> modelo;
+    if (tipo == QLatin1String("satNenhum")) modelo = satNenhum;
+    else if (tipo == QLatin1String("satDinamico_cdecl")) modelo = satDinamico_cdecl;
+    else if (tipo == QLatin1String("satDinamico_stdcall")) modelo = satDinamico_stdcall;
+    else if (tipo == QLatin1String("mfe_Integrador_XML")) modelo = mfe_Integrador_XML;
+    // The terminal's device changed while the program runs: the component
+    // is released first (the closing initialises it again before sending),
+    // instead of refusing every later sale until the program restarts.
+    if (modelo && *modelo != KitSAT1.Modelo() && KitSAT1.Inicializado()) KitSAT1.DesInicializar();
+    if (modelo) KitSAT1.SetModelo(*modelo);
     // 4, 5.
     KitSAT1.SetNomeDLL(U(term.text(QStringLiteral("CAMINHO_SAT_DLL"))));
     KitSAT1.ArqLOG = "KITLOG.TXT";

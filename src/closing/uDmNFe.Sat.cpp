@@ -234,14 +234,21 @@ RetornoNFCe TdmNFe::EmiteCFeDaVenda(int venda, bool comStatus)
     if (!DMSat) throw std::runtime_error("O módulo SAT não foi iniciado neste terminal.");
     TDMSat& dm = *DMSat;
     auto& db = dados_.Conexao;
-    dm.ConfiguraSAT();
-
-    const bool estoqueFiscal =
-        db.scalar(QStringLiteral("select e.EXIBE_ESTOQUE_FISCAL from EMPRESA e join VENDAS_MASTER v on v.FKEMPRESA = "
-                                 "e.CODIGO where v.CODIGO = :v"),
-                  {{QStringLiteral("v"), venda}})
-            .toString()
-            .trimmed() == QLatin1String("S");
+    // Reads share a transaction where nothing in between waits for anyone:
+    // on a database with forced writes every transaction writes its header
+    // and transaction pages synchronously, which is most of the time here.
+    bool estoqueFiscal = false;
+    {
+        pdv::db::Transaction leitura(db);
+        dm.ConfiguraSAT();
+        estoqueFiscal =
+            db.scalar(QStringLiteral("select e.EXIBE_ESTOQUE_FISCAL from EMPRESA e join VENDAS_MASTER v on "
+                                     "v.FKEMPRESA = e.CODIGO where v.CODIGO = :v"),
+                      {{QStringLiteral("v"), venda}})
+                .toString()
+                .trimmed() == QLatin1String("S");
+        leitura.commit();
+    }
     dados_.vMudouEstoque = false;
     if (estoqueFiscal) {
         bool mudou = false;
@@ -252,6 +259,8 @@ RetornoNFCe TdmNFe::EmiteCFeDaVenda(int venda, bool comStatus)
 
     const VendaConcluida lida = LeVendaConcluida(db, venda);
     const int mestre = GeraRegistroFiscal(dados_, lida);
+    // The record just written and the CF-e built from it: one read transaction.
+    pdv::db::Transaction leitura(db);
     if (!db.scalar(QStringLiteral("select count(*) from NFCE_DETALHE where FKVENDA = :m"), {{QStringLiteral("m"), mestre}})
              .toInt())
         throw ErroFechamento(QStringLiteral("Não Existe Produto Cadastrado Para Venda!\rVá na tela cadastro de produtos\r "
@@ -276,6 +285,8 @@ RetornoNFCe TdmNFe::EmiteCFeDaVenda(int venda, bool comStatus)
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("Erro ao processar pagamentos: ") + e.what());
     }
+    // Ended before the device is called: nothing is held while it answers.
+    leitura.commit();
 
     // The device: restarted, asked whether it is in operation, then the sale.
     std::string statusTexto;

@@ -22,6 +22,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAbstractItemView>
+#include <QGridLayout>
+#include <QFocusEvent>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
@@ -252,7 +256,31 @@ TfrmConsReceber::TfrmConsReceber(pdv::core::TDados& dados, QWidget* owner)
     PageControl1->addTab(pgDados, QStringLiteral("Dados da Conta"));
     auto* pgDesd = new QWidget;
     pgDesd->setObjectName(QStringLiteral("tsDesdobramentos"));
-    (new QVBoxLayout(pgDesd))->addWidget(gridRecebimentos);
+    auto* lDesd = new QVBoxLayout(pgDesd);
+    {
+        // The receivable above its receipts, with the list's captions.
+        auto* campos = new QGridLayout;
+        const std::pair<const char*, const char*> colunas[] = {
+            {"CODIGO", "Número"},         {"RAZAO", "Cliente"},        {"DOC", "Doc."},
+            {"HISTORICO", "Histórico"},   {"DATA", "Emissão"},         {"DTVENCIMENTO", "Vencimento"},
+            {"VALOR", "Valor"},           {"DESCONTO", "Desconto"},    {"JUROS", "Juros"},
+            {"VRECEBIDO", "Vl.Recebido"}, {"DATA_RECEBIMENTO", "Recebido Em"}, {"VL_RESTANTE", "Saldo"}};
+        int n = 0;
+        for (const auto& [coluna, rotulo] : colunas) {
+            auto* e = new QLineEdit(pgDesd);
+            e->setObjectName(QStringLiteral("edt") + QLatin1String(coluna));
+            e->setReadOnly(true);
+            e->setFocusPolicy(Qt::NoFocus);
+            auto* l = new QLabel(pdv::FromUtf8(rotulo), pgDesd);
+            l->setBuddy(e);
+            campos->addWidget(l, (n / 3) * 2, n % 3);
+            campos->addWidget(e, (n / 3) * 2 + 1, n % 3);
+            camposDesdobramento.insert(QLatin1String(coluna), e);
+            ++n;
+        }
+        lDesd->addLayout(campos);
+    }
+    lDesd->addWidget(gridRecebimentos, 1);
     PageControl1->addTab(pgDesd, QStringLiteral("Desdobramentos de Parcelas"));
     auto* pgProd = new QWidget;
     pgProd->setObjectName(QStringLiteral("tsProdutos"));
@@ -483,8 +511,25 @@ void TfrmConsReceber::mostraRecebimentos()
 {
     gridRecebimentos->setRowCount(0);
     recebimentos_.clear();
+    for (QLineEdit* e : std::as_const(camposDesdobramento)) e->clear();
     const LinhaReceber* a = Atual();
     if (!a) return;
+    {
+        const auto d = [](const QDate& x) { return x.isValid() ? x.toString(QStringLiteral("dd/MM/yyyy")) : QString(); };
+        const auto poe = [this](const char* c, const QString& t) { camposDesdobramento.value(QLatin1String(c))->setText(t); };
+        poe("CODIGO", QString::number(a->CODIGO));
+        poe("RAZAO", a->RAZAO);
+        poe("DOC", a->DOC);
+        poe("HISTORICO", a->HISTORICO);
+        poe("DATA", d(a->DATA));
+        poe("DTVENCIMENTO", d(a->DTVENCIMENTO));
+        poe("VALOR", FormataMilhar(a->VALOR));
+        poe("DESCONTO", FormataMilhar(a->DESCONTO));
+        poe("JUROS", FormataMilhar(a->JUROS));
+        poe("VRECEBIDO", FormataMilhar(a->VRECEBIDO));
+        poe("DATA_RECEBIMENTO", d(a->DATA_RECEBIMENTO));
+        poe("VL_RESTANTE", FormataMilhar(a->VL_RESTANTE));
+    }
     recebimentos_ = LerRecebimentos(dados_, a->CODIGO);
     gridRecebimentos->setRowCount(int(recebimentos_.size()));
     for (int i = 0; i < int(recebimentos_.size()); ++i) {
@@ -891,8 +936,8 @@ bool TfrmConsReceber::TeclaPressionada(int key, Qt::KeyboardModifiers mods)
     case Qt::Key_F10: btnCobrancaClick(); return true;
     case Qt::Key_F11: btnEstornarClick(); return true;
     case Qt::Key_F12:
-        cbCliente->setFocus();
-        cbCliente->showPopup();
+        if (cbCliente->hasFocus()) cbCliente->showPopup();
+        else cbCliente->setFocus(Qt::ShortcutFocusReason);  // drops the list down
         return true;
     default: break;
     }
@@ -908,6 +953,16 @@ void TfrmConsReceber::keyPressEvent(QKeyEvent* e)
 
 bool TfrmConsReceber::eventFilter(QObject* o, QEvent* e)
 {
+    // The customer list drops down when it gets the focus (not when it gets
+    // it back from its own list or from another window).
+    if (o == cbCliente && e->type() == QEvent::FocusIn) {
+        const Qt::FocusReason r = static_cast<QFocusEvent*>(e)->reason();
+        if (r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason)
+            QTimer::singleShot(0, cbCliente, [c = cbCliente] {
+                if (c->hasFocus() && !c->view()->isVisible()) c->showPopup();
+            });
+        return Form::eventFilter(o, e);
+    }
     if (e->type() != QEvent::KeyPress) return Form::eventFilter(o, e);
     auto* k = static_cast<QKeyEvent*>(e);
     if (k->key() == Qt::Key_Delete) {

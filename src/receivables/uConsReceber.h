@@ -3,6 +3,7 @@
 // for a batch, settled one by one or together, reversed, deleted, printed
 // (carnê, bank slips, list, order) and sent to the dunning queue. Opened
 // from the till (Ctrl+R) with the till's batch, or from the back office.
+#include <QMap>
 #include "platform/ui/Form.h"
 #include "receivables/Receber.h"
 
@@ -79,6 +80,9 @@ public:
     QTabWidget* PageControl1;
     QTableView* DBGrid1;
     QTableWidget* gridRecebimentos;
+    // The current receivable's fields on the "Desdobramentos de Parcelas"
+    // page, read-only, by column name (CODIGO, RAZAO, DOC, ...).
+    QMap<QString, QLineEdit*> camposDesdobramento;
     QTableWidget* gridProdutos;
     QCheckBox* chkTodos;
     QLabel *lblTotalReceber, *lblTotalRecebido;

@@ -13,6 +13,12 @@
 #include "sat/KitSATMFe_integrador.h"
 #include "sat/KitSATSegredos.h"
 #include "sat/KitSATTexto.h"
+#include "sat/pcnCFeIni.h"
+
+#include "platform/net/DAZaRevo.h"
+
+#include <QString>
+#include <QStringList>
 
 namespace pdv::sat {
 
@@ -574,6 +580,88 @@ std::string TKitSAT::ConsultarUltimaSessaoFiscal() {
     DecodificaRetorno6000();
     DecodificaRetorno7000();
     return res;
+}
+
+std::string TKitSAT::GerarCFeIni() const { return cfe::GerarCFeIni(CFe); }
+
+bool TKitSAT::LerLoteCFe(const std::string& AFileName, bool AGravarXml) {
+    LoteCFe.Clear();
+    LoteCFeCanc.Clear();
+    const std::string texto = pdv::LerArquivoBytes(AFileName);
+    const bool venda = texto.find("<LoteCFe>") != std::string::npos;
+    const bool canc = !venda && texto.find("</LoteCFe>") == std::string::npos &&
+                      texto.find("<LoteCFeCanc>") != std::string::npos;
+    if (!venda && !canc) return false;
+    const std::string abre = venda ? "<LoteCFe>" : "<LoteCFeCanc>";
+    const std::string fecha = venda ? "</LoteCFe>" : "</LoteCFeCanc>";
+    const std::string fimDoc = venda ? "</CFe>" : "</CFeCanc>";
+    const std::size_t ini = texto.find(abre) + abre.size();
+    const std::size_t fim = texto.find(fecha, ini);
+    // Without its closing tag the batch holds nothing.
+    std::string resto = fim == std::string::npos ? std::string() : texto.substr(ini, fim - ini);
+    resto = pdv::Trim(resto);
+    for (std::size_t p = resto.find(fimDoc); p != std::string::npos; p = resto.find(fimDoc)) {
+        const std::string doc = resto.substr(0, p + fimDoc.size());
+        resto = pdv::Trim(std::string_view(resto).substr(p + fimDoc.size()));
+        if (venda) {
+            cfe::TCFe& c = LoteCFe.New();
+            c.SetXMLString(doc);
+            if (AGravarXml) {
+                CFe.Clear();
+                CFe.Emit.CNPJ = c.Emit.CNPJ;
+                CFe.ide.SetDataHora(c.ide.DataHora());
+                CFe.infCFe.ID = c.infCFe.ID;
+                GravarArquivo(CalcCFeNomeArq(ConfigArquivos.PastaCFeVenda(), "", "", ".xml"), doc);
+            }
+        } else {
+            cfecanc::TCFeCanc& c = LoteCFeCanc.New();
+            c.SetAsXMLString(doc);
+            if (AGravarXml) {
+                CFeCanc.Clear();
+                CFeCanc.Emit.CNPJ = c.Emit.CNPJ;
+                CFeCanc.ide.SetDataHora(c.ide.DataHora());
+                CFeCanc.infCFe.ID = c.infCFe.ID;
+                CFeCanc.infCFe.chCanc = c.infCFe.chCanc;
+                GravarArquivo(CalcCFeCancNomeArq(ConfigArquivos.PastaCFeCancelamento(), "", "", ".xml"), doc);
+            }
+        }
+    }
+    return true;
+}
+
+void TKitSAT::EnviarEmail(const std::string& sPara, const std::string& sAssunto, const std::string& NomeArq,
+                          const std::vector<std::string>& sMensagem, const std::vector<std::string>& sCC,
+                          const std::vector<std::string>& Anexos, const std::string* StreamCFe) {
+    if (!MAIL) throw EKitSATErro("Componente DAZaRevo não associado");
+    pdv::net::TDAZaRevo& m = *MAIL;
+    const auto q = [](const std::string& t) { return QString::fromStdString(t); };
+    m.Clear();
+    m.AddAddress(q(sPara));
+    m.Subject = q(sAssunto);
+    for (const std::string& l : sMensagem) {
+        m.Body << q(l);
+        // The plain form: every "<...>" tag taken out.
+        std::string simples;
+        bool dentro = false;
+        for (char c : l) {
+            if (c == '<') dentro = true;
+            else if (c == '>' && dentro) dentro = false;
+            else if (!dentro) simples += c;
+        }
+        m.AltBody << q(simples);
+    }
+    if (StreamCFe && !NomeArq.empty())
+        m.AddAttachment({q(NomeArq), QByteArray::fromStdString(*StreamCFe), QStringLiteral("application/xml")});
+    for (const std::string& a : Anexos) m.AddAttachmentFile(q(a));
+    // The mail component keeps one list of recipients: the copies go to it.
+    for (const std::string& cc : sCC) m.AddAddress(q(cc));
+    m.Send();
+}
+
+void TKitSAT::EnviarEmail(const std::string& sPara, const std::string& sAssunto, const std::vector<std::string>& sMensagem,
+                          const std::vector<std::string>& sCC, const std::vector<std::string>& Anexos) {
+    const std::string xml = CFe.AsXMLString();
+    EnviarEmail(sPara, sAssunto, "AD" + CFe.infCFe.ID + ".xml", sMensagem, sCC, Anexos, &xml);
 }
 
 }  // namespace pdv::sat

@@ -21,6 +21,10 @@
 #include "sat/pcnCFeCanc.h"
 #include "sat/pcnRede.h"
 
+namespace pdv::net {
+class TDAZaRevo;
+}
+
 namespace pdv::sat {
 
 class TKitIntegrador;
@@ -60,6 +64,12 @@ public:
     cfecanc::TCFeCanc CFeCanc;
     TKitSATResposta Resposta;
     TKitSATStatus Status;
+    // Documents read from a batch file (LerLoteCFe).
+    TColecao<cfe::TCFe> LoteCFe;
+    cfecanc::TLoteCFeCancCollection LoteCFeCanc;
+    // The e-mail component the CF-e goes out through; not owned: whoever
+    // destroys it first clears this link.
+    pdv::net::TDAZaRevo* MAIL = nullptr;
     std::string ArqLOG;
     bool ValidarNumeroSessaoResposta = false;
     int NumeroTentativasValidarSessao = 1;
@@ -118,6 +128,22 @@ public:
                                    const std::string& Sufixo = "", const std::string& Extensao = ".xml");
     bool ValidarDadosVenda(const std::string& dadosVenda, std::string& msgErro);
     std::string GetNomeModeloCFe() const { return FPrefixoCFe; }
+    // Reads a batch of sales ("<LoteCFe>") or of cancellations
+    // ("<LoteCFeCanc>") into LoteCFe / LoteCFeCanc; with AGravarXml each
+    // document is also stored, as read, in the sales or cancellations folder.
+    // False when the file holds neither kind of batch.
+    bool LerLoteCFe(const std::string& AFileName, bool AGravarXml = false);
+    // The current CF-e as INI text.
+    std::string GerarCFeIni() const;
+    // E-mail through MAIL: the message as body, the same text without its
+    // tags as the plain alternative, the CF-e bytes under NomeArq (when
+    // StreamCFe is given), every file of Anexos, every address of sCC.
+    void EnviarEmail(const std::string& sPara, const std::string& sAssunto, const std::string& NomeArq,
+                     const std::vector<std::string>& sMensagem, const std::vector<std::string>& sCC,
+                     const std::vector<std::string>& Anexos, const std::string* StreamCFe);
+    // The same with the current CF-e's XML attached as "AD<Id>.xml".
+    void EnviarEmail(const std::string& sPara, const std::string& sAssunto, const std::vector<std::string>& sMensagem = {},
+                     const std::vector<std::string>& sCC = {}, const std::vector<std::string>& Anexos = {});
 
     void ImprimirExtrato();
     void ImprimirExtratoResumido();

@@ -27,7 +27,8 @@ TEST_F(SchemaTest, TemplateHasEveryTableColumnAndKeyIndex)
     // needs, come with the schema: nothing is created at a terminal's first item.
     for (const char* g : {"GEN_VENDAS_DETALHE_ID", "GEN_NFCE_DETALHE_ID"})
         EXPECT_EQ(db.scalar("select count(*) from rdb$generators where rdb$generator_name = :n", {{"n", g}}).toInt(), 1) << g;
-    for (auto [tabela, coluna, largura] : {std::tuple{"PRODUTO", "PREFIXO_BALANCA", 8}, {"VENDAS_MASTER", "TELA", 20}})
+    for (auto [tabela, coluna, largura] : {std::tuple{"PRODUTO", "PREFIXO_BALANCA", 8}, {"VENDAS_MASTER", "TELA", 20},
+                                                {"MENSAGEM_ZAP", "MENSAGEM", 8000}})
         EXPECT_EQ(db.scalar("select f.rdb$character_length from rdb$relation_fields r join rdb$fields f on "
                             "f.rdb$field_name = r.rdb$field_source where r.rdb$relation_name = :t and r.rdb$field_name = :c",
                             {{"t", tabela}, {"c", coluna}})
@@ -39,6 +40,27 @@ TEST_F(SchemaTest, TemplateHasEveryTableColumnAndKeyIndex)
     EXPECT_EQ(databaseVersion(db), programVersion());
     // Applying again changes nothing and fails nothing.
     EXPECT_NO_THROW(pdv::core::schema::aplicar(db));
+}
+
+// A database of an earlier version has the outgoing message column at 300
+// characters: the upgrade widens it and keeps the queued messages.
+TEST_F(SchemaTest, UpgradeWidensMessageQueueColumn)
+{
+    db.execute("alter table MENSAGEM_ZAP drop MENSAGEM");
+    db.execute("alter table MENSAGEM_ZAP add MENSAGEM varchar(300)");
+    db.execute("insert into MENSAGEM_ZAP (CODIGO, MENSAGEM, STATUS) values (1, :m, 'PENDENTES')",
+               {{"m", QString(300, u'x')}});
+    db.execute("delete from VERSAO_ESQUEMA");
+    db.execute("insert into VERSAO_ESQUEMA (VERSAO) values (12)");
+    pdv::core::schema::aplicar(db);
+    EXPECT_EQ(databaseVersion(db), programVersion());
+    EXPECT_EQ(db.scalar("select f.rdb$character_length from rdb$relation_fields r join rdb$fields f on "
+                        "f.rdb$field_name = r.rdb$field_source where r.rdb$relation_name = 'MENSAGEM_ZAP' and "
+                        "r.rdb$field_name = 'MENSAGEM'")
+                  .toInt(),
+              8000);
+    EXPECT_EQ(db.scalar("select MENSAGEM from MENSAGEM_ZAP where CODIGO = 1").toString(), QString(300, u'x'));
+    db.execute("insert into MENSAGEM_ZAP (CODIGO, MENSAGEM) values (2, :m)", {{"m", QString(8000, u'y')}});
 }
 
 TEST_F(SchemaTest, UpgradeKeepsRowsAndRefusesNewerDatabase)

@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -195,6 +196,43 @@ TEST_F(TelaReceberTest, BaixaPelaF8ComJurosPropostos)
     tecla(*f, f->edtLocalizar, Qt::Key_F11);
     EXPECT_EQ(db.scalar("select SITUACAO from CRECEBER where CODIGO = 1").toString(), "A");
     EXPECT_EQ(db.scalar("select count(*) from CAIXA").toInt(), 0);
+}
+
+// The customer list drops down when it gets the focus (by key or by F12),
+// and not again when its own list closes; the "Desdobramentos de Parcelas"
+// page shows the current receivable's fields above its receipts.
+TEST_F(TelaReceberTest, ClientesAbremNoFocoEDesdobramentoMostraAConta)
+{
+    auto f = tela();
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    auto* lista = f->cbCliente->view();
+    f->edtLocalizar->setFocus();
+    tecla(*f, f->edtLocalizar, Qt::Key_F12);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lista->isVisible(); }, 2000));
+    f->cbCliente->hidePopup();
+    QTest::qWait(50);
+    EXPECT_FALSE(lista->isVisible()) << "closing the list does not open it again";
+    f->edtLocalizar->setFocus();
+    QApplication::processEvents();
+    f->cbCliente->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lista->isVisible(); }, 2000));
+    f->cbCliente->hidePopup();
+
+    f->posiciona(1);
+    f->PageControl1->setCurrentIndex(1);
+    const auto campo = [&](const char* c) { return f->camposDesdobramento.value(c)->text(); };
+    EXPECT_EQ(campo("CODIGO"), "1");
+    EXPECT_EQ(campo("RAZAO"), "MARIA CLIENTE");
+    EXPECT_EQ(campo("DTVENCIMENTO"), QDate::currentDate().addDays(-10).toString("dd/MM/yyyy"));
+    EXPECT_EQ(campo("VALOR"), "100,00");
+    EXPECT_EQ(campo("VL_RESTANTE"), "100,00");
+    EXPECT_TRUE(campo("DATA_RECEBIMENTO").isEmpty());
+    EXPECT_TRUE(f->camposDesdobramento.value("VALOR")->isReadOnly());
+    EXPECT_EQ(f->findChild<QLineEdit*>("edtVL_RESTANTE"), f->camposDesdobramento.value("VL_RESTANTE"));
+    f->posiciona(3);
+    EXPECT_EQ(campo("CODIGO"), "3");
+    EXPECT_EQ(campo("VALOR"), "70,00");
 }
 
 TEST_F(TelaReceberTest, EstornoDeOutroCaixaRecusado)

@@ -726,6 +726,21 @@ TEST_F(ReceberTest, FilaDeCobranca)
     EXPECT_THROW(FilaCobranca(*dados, 0), RecusaReceber);
 }
 
+// A customer with a long list of overdue marked instalments gets all of them
+// in one queued message.
+TEST_F(ReceberTest, FilaDeCobrancaComMuitasParcelas)
+{
+    const QDate hoje = QDate::currentDate();
+    constexpr int n = 250;
+    for (int i = 0; i < n; ++i) conta(1000 + i, 2, "1234.56", hoje.addDays(-400 + i), "FLAG = 'S'");
+    EXPECT_EQ(FilaCobranca(*dados, 2), 1);
+    const QString msg = db.scalar("select MENSAGEM from MENSAGEM_ZAP").toString();
+    const QStringList entradas = msg.split("\\n");
+    ASSERT_EQ(entradas.size(), n);
+    EXPECT_EQ(entradas.front(), hoje.addDays(-400).toString("dd/MM/yyyy") + "  R$ 1.234,56");
+    EXPECT_EQ(entradas.back(), hoje.addDays(-400 + n - 1).toString("dd/MM/yyyy") + "  R$ 1.234,56");
+}
+
 TEST_F(ReceberTest, RelatoriosDePaginaLidosPorPdftotext)
 {
     conta(100, 2, "150.00", QDate::currentDate(), "FK_VENDA = 5, FLAG = 'S'");

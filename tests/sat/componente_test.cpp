@@ -11,7 +11,9 @@
 
 #include "SatTestes.h"
 #include "platform/kit/KitStr.h"
+#include "platform/net/DAZaRevo.h"
 #include "sat/KitSAT.h"
+#include "support/SmtpStandIn.h"
 
 namespace {
 
@@ -143,3 +145,118 @@ TEST_F(Componente, ModeloNaoMudaInicializadoENomeDaBiblioteca) {
 }
 
 }  // namespace
+
+namespace {
+
+using pdv::test::ParsedMail;
+using pdv::test::SmtpStandIn;
+
+// The XML of a document without its declaration, as it stands in a batch.
+std::string SemDeclaracao(const std::string& xml, const char* raiz) { return xml.substr(xml.find(raiz)); }
+
+}  // namespace
+
+// A batch file cut into its documents: sales or cancellations, each read and,
+// when asked, stored unchanged under its own key; anything else is no batch.
+TEST_F(Componente, LoteDeVendasECancelamentos) {
+    const fs::path pasta = fs::path(PDV_TEST_BINARY_DIR) / "lote-cfe";
+    fs::remove_all(pasta);
+    fs::create_directories(pasta);
+    sat.ConfigArquivos.SetPastaCFeVenda((pasta / "vendas").string());
+    sat.ConfigArquivos.SetPastaCFeCancelamento((pasta / "canc").string());
+    std::vector<std::string> vendas, chaves;
+    for (int i = 0; i < 2; ++i) {
+        Venda();
+        sat.EnviarDadosVenda();
+        ASSERT_EQ(sat.Resposta.codigoDeRetorno, 6000) << sat.Resposta.mensagemRetorno;
+        vendas.push_back(SemDeclaracao(sat.CFe.XMLOriginal(), "<CFe>"));
+        chaves.push_back(sat.CFe.infCFe.ID);
+    }
+    // The CF-e as INI text goes with the component's document.
+    const std::string ini = sat.GerarCFeIni();
+    EXPECT_NE(ini.find("[Produto001]"), std::string::npos);
+    EXPECT_EQ(ini.find("\n\n"), std::string::npos);
+
+    sat.CancelarUltimaVenda();
+    ASSERT_EQ(sat.Resposta.codigoDeRetorno, 7000) << sat.Resposta.mensagemRetorno;
+    const std::string canc = SemDeclaracao(sat.CFeCanc.XMLOriginal(), "<CFeCanc>");
+
+    const auto arquivo = [&](const std::string& nome, const std::string& texto) {
+        const fs::path p = pasta / nome;
+        std::ofstream(p, std::ios::binary) << texto;
+        return p.string();
+    };
+    ASSERT_TRUE(sat.LerLoteCFe(arquivo("v.xml", "<LoteCFe>\r\n  " + vendas[0] + "\n\t" + vendas[1] + "\n</LoteCFe>"), true));
+    ASSERT_EQ(sat.LoteCFe.Count(), 2);
+    EXPECT_EQ(sat.LoteCFeCanc.Count(), 0);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(sat.LoteCFe[i].infCFe.ID, chaves[i]);
+        std::vector<fs::path> achados;
+        for (const auto& e : fs::recursive_directory_iterator(pasta / "vendas"))
+            if (e.path().filename().string().find(chaves[i]) != std::string::npos) achados.push_back(e.path());
+        ASSERT_EQ(achados.size(), 1u) << chaves[i];
+        EXPECT_EQ(Ler(achados[0]), vendas[i]);
+    }
+
+    ASSERT_TRUE(sat.LerLoteCFe(arquivo("c.xml", "<LoteCFeCanc>" + canc + "</LoteCFeCanc>")));
+    EXPECT_EQ(sat.LoteCFe.Count(), 0);
+    ASSERT_EQ(sat.LoteCFeCanc.Count(), 1);
+    EXPECT_EQ(sat.LoteCFeCanc[0].infCFe.chCanc, "CFe" + chaves[1]);
+    EXPECT_FALSE(fs::exists(pasta / "canc")) << "nothing stored when not asked";
+
+    struct Caso {
+        const char* texto;
+        bool lote;
+    };
+    for (const Caso& c : {Caso{"<CFe></CFe>", false}, Caso{"<LoteCFeCanc></LoteCFe>", false}, Caso{"", false},
+                          Caso{"<LoteCFe><CFe>sem fim", true}}) {
+        EXPECT_EQ(sat.LerLoteCFe(arquivo("x.xml", c.texto)), c.lote) << c.texto;
+        EXPECT_EQ(sat.LoteCFe.Count() + sat.LoteCFeCanc.Count(), 0) << c.texto;
+    }
+    // A document the reader refuses stops the batch with the reader's error.
+    EXPECT_THROW(sat.LerLoteCFe(arquivo("r.xml", "<LoteCFe><CFe><x></CFe></LoteCFe>")), std::exception);
+}
+
+// The CF-e by e-mail through the program's mail component, to the loopback
+// SMTP stand-in: the XML attached under its key, the message with its plain
+// alternative, the copies and the files.
+TEST_F(Componente, EmailComOXmlDoCFe) {
+    EXPECT_THROW(
+        try { sat.EnviarEmail("a@b.com.br", "x"); } catch (const EKitSATErro& e) {
+            EXPECT_STREQ(e.what(), "Componente DAZaRevo não associado");
+            throw;
+        },
+        EKitSATErro);
+    Venda();
+    sat.EnviarDadosVenda();
+    ASSERT_EQ(sat.Resposta.codigoDeRetorno, 6000) << sat.Resposta.mensagemRetorno;
+
+    SmtpStandIn smtp(SmtpStandIn::Options{});
+    pdv::net::TDAZaRevo mail;
+    mail.Host = "127.0.0.1";
+    mail.Port = QString::number(smtp.port());
+    mail.From = "loja@exemplo.com.br";
+    mail.IsHTML = true;
+    mail.Attempts = 1;
+    mail.TimeoutMs = 10000;
+    sat.MAIL = &mail;
+    const fs::path anexo = fs::path(PDV_TEST_BINARY_DIR) / "anexo-cfe.txt";
+    std::ofstream(anexo, std::ios::binary) << "termo de troca";
+    sat.EnviarEmail("cliente@exemplo.com.br", "CF-e da sua compra", {"<p>Segue o <b>CF-e</b>.</p>"},
+                    {"copia@exemplo.com.br"}, {anexo.string()});
+
+    const auto msgs = smtp.messages();
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0].rcptTo, (std::vector<std::string>{"cliente@exemplo.com.br", "copia@exemplo.com.br"}));
+    const ParsedMail p = ParsedMail::parse(msgs[0].data);
+    EXPECT_EQ(p.decoded("Subject"), "CF-e da sua compra");
+    ASSERT_EQ(p.attachments.size(), 2u);
+    EXPECT_EQ(p.attachments[0].name, "AD" + sat.CFe.infCFe.ID + ".xml");
+    EXPECT_EQ(p.attachments[0].data, sat.CFe.XMLOriginal());
+    EXPECT_EQ(p.attachments[1].name, "anexo-cfe.txt");
+    EXPECT_EQ(p.attachments[1].data, "termo de troca");
+    ASSERT_NE(p.textType.find("multipart/alternative"), std::string::npos) << p.textType;
+    const ParsedMail corpo = ParsedMail::parse("Content-Type: " + p.textType + "\r\n\r\n" + p.text);
+    EXPECT_EQ(corpo.text, "Segue o CF-e.\r\n");
+    EXPECT_NE(corpo.textType.find("text/plain"), std::string::npos);
+}

@@ -9,6 +9,7 @@
 #include "closing/Fechamento.h"
 #include "closing/uDMSat.h"
 #include "closing/uDmNFe.h"
+#include "closing/uFechaVenda.h"
 #include "core/Udados.h"
 #include "core/schema/TabelasImpressao.h"
 #include "peripherals/fiscal_printouts/png_support.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTest>
 #include <cstdlib>
 #include <regex>
 
@@ -229,6 +231,90 @@ TEST_F(FechamentoSat, RecusasDeixamORegistroAbertoENadaAceito)
     venda(++v, {{1, "20"}}, 1, "20");
     const QString m = recusa(v);
     EXPECT_EQ(m, QString::fromUtf8("Erro ao transmitir venda: Módulo DF-e ainda não foi configurado, impossível continuar!"));
+}
+
+// The same refusals through the whole conclusion: F10 on the closing form
+// shows "Erro ao transmitir venda: " with the device's or the rule's text,
+// the fiscal record stays 'O', nothing is accepted and the sale stays open.
+TEST_F(FechamentoSat, F10RecusadoMostraOErroEDeixaAVendaAberta)
+{
+    // The closing form finds its terminal by the computer's name.
+    dados->nometerminal = dados->Getcomputer();
+    db.execute("update VENDAS_TERMINAIS set NOME = :n, EH_CAIXA = 'S', PDV = 'S', FLAG = 'N', USAGAVETA = 'N', "
+               "IMPRIME = 'N'",
+               {{"n", dados->nometerminal}});
+    db.execute("update FORMA_PAGAMENTO set ATIVO = 'S'");
+    db.execute("insert into USUARIOS (CODIGO, LOGIN, ATIVO) values (1, 'CAIXA', 'S')");
+    db.execute("insert into VENDEDORES (CODIGO, NOME) values (1, 'VENDEDOR')");
+    db.execute("insert into CONTAS (CODIGO, EMPRESA, DESCRICAO, TIPO, SITUACAO, ATIVO, ID_USUARIO, LOTE) values "
+               "(7, 1, 'CAIXA 01', 'S', 'A', 'S', 1, 1)");
+    pdv::teste::sat::IntegradorProcesso mudo("f10-mudo", "silencio");
+    auto agora = std::make_shared<double>(pdv::Now());
+    struct Caso {
+        const char* nome;
+        std::function<void()> prepara;
+        const char* texto;
+    };
+    const std::vector<Caso> casos = {
+        {"codigo do aparelho", [&] { db.execute("update VENDAS_PARAMETROS set CODIGO_ATIVACAO = '999'"); }, "0 - C"},
+        {"fora de operacao", [] { setenv("PDV_SAT_STANDIN_FALHA", "inoperante", 1); }, "SAT bloqueado pelo contribuinte"},
+        {"gtin", [&] { db.execute("update PRODUTO set CODBARRA = '7891000315508' where CODIGO = 10"); },
+         "GTIN inválido: "},
+        {"csosn", [&] { db.execute("update PRODUTO set CSOSN = '999' where CODIGO = 20"); },
+         "Código do VSOSN \"999\" inválido"},
+        {"integrador mudo",
+         [&] {
+             db.execute("update VENDAS_PARAMETROS set TIPO_APLICATIVO = 'M'");
+             db.execute("update VENDAS_TERMINAIS set TIPO_SAT_DLL = 'mfe_Integrador_XML', PASTA_INTEGRADOR_INPUT = :i, "
+                        "PASTA_INTEGRADOR_OUTPUT = :o",
+                        {{"i", QString::fromStdString(mudo.entrada.string())},
+                         {"o", QString::fromStdString(mudo.saida.string())}});
+             dmSat->KitIntegrador1.ComandoIntegrador().Agora = [agora] { return *agora; };
+             dmSat->KitIntegrador1.ComandoIntegrador().Dormir = [agora](int ms) {
+                 *agora += ms / 86400000.0;
+                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
+             };
+         },
+         "Sem Resposta do Integrador"},
+        {"sem parametros", [&] { db.execute("delete from VENDAS_PARAMETROS"); },
+         "Módulo DF-e ainda não foi configurado, impossível continuar!"},
+    };
+    int v = 100;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        c.prepara();
+        venda(++v, {});
+        db.execute("update VENDAS_MASTER set FK_CAIXA = 7, FK_USUARIO = 1, FK_VENDEDOR = 1, TELA = 'PDV', "
+                   "NOME = 'CONSUMIDOR', DINHEIRO = 0, CPF_NOTA = null where CODIGO = :v",
+                   {{"v", v}});
+        {
+            TfrmFechaVenda f(*dados, v, nullptr, servicos);
+            f.show();
+            QApplication::processEvents();
+            auto& fe = f.fechamento();
+            for (std::size_t i = 0; i < fe.linhas.size(); ++i)
+                if (fe.linhas[i].idForma == 1) fe.setValor(int(i), *pdv::Currency::parse("20.00"));
+            f.atualizaTela();
+            modal->expectMessage(QString::fromUtf8(c.texto));
+            QTest::keyClick(&f, Qt::Key_F10);
+            ASSERT_FALSE(modal->asked().empty());
+            EXPECT_TRUE(modal->asked().back().text.startsWith(QString::fromUtf8("Erro ao transmitir venda: ")))
+                << modal->asked().back().text.toStdString();
+            EXPECT_FALSE(f.vFinalizou);
+            EXPECT_TRUE(f.isVisible());
+        }
+        unsetenv("PDV_SAT_STANDIN_FALHA");
+        EXPECT_EQ(db.scalar("select SITUACAO from VENDAS_MASTER where CODIGO = :v", {{"v", v}}).toString(), "X");
+        if (std::string(c.nome) != "sem parametros") EXPECT_EQ(registro(v, "SITUACAO"), "O");
+        EXPECT_TRUE(registro(v, "CHAVE").isEmpty());
+        // Back to a shop that issues, for the next case.
+        db.execute("update VENDAS_PARAMETROS set CODIGO_ATIVACAO = '123456789', TIPO_APLICATIVO = 'S'");
+        db.execute("update VENDAS_TERMINAIS set TIPO_SAT_DLL = 'satDinamico_cdecl'");
+        db.execute("update PRODUTO set CODBARRA = '7891000315507', CSOSN = '102' where CODIGO = 10");
+        db.execute("update PRODUTO set CSOSN = '102' where CODIGO = 20");
+    }
+    EXPECT_EQ(db.scalar("select count(*) from NFCE_MASTER where SITUACAO = 'T'").toInt(), 0);
+    EXPECT_EQ(db.scalar("select count(*) from VENDAS_MASTER where SITUACAO = 'F'").toInt(), 0);
 }
 
 TEST_F(FechamentoSat, PagamentosDoCFePorTipoEDestinatario)

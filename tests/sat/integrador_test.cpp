@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <regex>
 
@@ -187,6 +188,62 @@ TEST_F(IntegradorSat, VendaPelasPastasComOsParametrosDoIntegrador) {
     EXPECT_NE(Ler(proc.base / "KITLOG.TXT").find("RespostaIntegrador:"), std::string::npos);
     for (const auto& a : fs::recursive_directory_iterator(proc.base / "bkp"))
         if (a.is_regular_file()) EXPECT_EQ(Ler(a.path()).find("123456789"), std::string::npos) << a.path();
+}
+
+// The device's cancellation, activation and network commands through the
+// folders: each request named after the integrator's method, each answer
+// decoded as the device's, and the network passwords masked in the log.
+TEST_F(IntegradorSat, CancelamentoAtivacaoERedePelasPastas) {
+    IntegradorProcesso proc("comandos");
+    ASSERT_GT(proc.pid, 0);
+    Ligar(proc);
+    VendaSimples(sat.CFe);
+    sat.EnviarDadosVenda();
+    ASSERT_EQ(sat.Resposta.codigoDeRetorno, 6000) << sat.Resposta.mensagemRetorno;
+    const std::string chave = pdv::OnlyNumber(sat.CFe.infCFe.ID);
+    sat.CancelarUltimaVenda();
+    EXPECT_EQ(sat.Resposta.codigoDeRetorno, 7000) << sat.Resposta.mensagemRetorno;
+    EXPECT_EQ(sat.CFeCanc.infCFe.chCanc, "CFe" + chave);
+    EXPECT_EQ(pdv::OnlyNumber(sat.CFeCanc.infCFe.ID).size(), 44u);
+
+    sat.Rede.tipoLan = lanPPPoE;
+    sat.Rede.proxy = 1;
+    sat.Rede.proxy_ip = "10.0.0.1";
+    sat.Rede.proxy_porta = 3128;
+    sat.Rede.usuario = "loja";
+    sat.Rede.senha = "SENHA-DA-REDE-1";
+    sat.Rede.proxy_senha = "SENHA-DO-PROXY-2";
+    struct Caso {
+        std::function<std::string()> comando;
+        const char* arquivo;
+        const char* codigo;
+    };
+    const std::vector<Caso> casos = {
+        {[&] { return sat.AtivarSAT(1, "11111111111111", 35); }, "ativarmfe", "|04000|"},
+        {[&] { return sat.ConfigurarInterfaceDeRede(); }, "configurarinterfacederedemfe", "|12000|"},
+        {[&] { return sat.AssociarAssinatura("11111111111111", SignAC()); }, "associarassinatura", "|13000|"},
+        {[&] { return sat.BloquearSAT(); }, "bloquearmfe", "|16000|"},
+        {[&] { return sat.DesbloquearSAT(); }, "desbloquearmfe", "|17000|"},
+    };
+    for (const Caso& c : casos) EXPECT_NE(c.comando().find(c.codigo), std::string::npos) << c.arquivo;
+    proc.Parar();
+
+    const auto r = proc.Recebidos();
+    ASSERT_EQ(r.size(), 2 + casos.size());
+    EXPECT_TRUE(std::regex_match(r[1].first, std::regex("cancelarultimavenda-\\d{14}-42\\.xml"))) << r[1].first;
+    EXPECT_NE(r[1].second.find("<Nome>chave</Nome><Valor>" + chave + "</Valor>"), std::string::npos) << r[1].second;
+    EXPECT_NE(r[1].second.find("<Nome>dadosCancelamento</Nome><Valor><![CDATA[<?xml version=\"1.0\" encoding=\"UTF-8\"?><CFeCanc>"), std::string::npos)
+        << r[1].second;
+    for (std::size_t i = 0; i < casos.size(); ++i)
+        EXPECT_EQ(r[2 + i].first.rfind(std::string(casos[i].arquivo) + "-", 0), 0u) << r[2 + i].first;
+    EXPECT_NE(r[2].second.find("<Nome>CNPJ</Nome><Valor>11111111111111</Valor>"), std::string::npos);
+    const std::string& rede = r[3].second;
+    EXPECT_NE(rede.find("<senha>SENHA-DA-REDE-1</senha>"), std::string::npos) << rede;
+    EXPECT_NE(rede.find("<proxy_senha>SENHA-DO-PROXY-2</proxy_senha>"), std::string::npos) << rede;
+    EXPECT_NE(rede.find("|||]]>"), std::string::npos) << rede;
+    const std::string log = Ler(proc.base / "KITLOG.TXT");
+    for (const char* segredo : {"SENHA-DA-REDE-1", "SENHA-DO-PROXY-2", "123456789"})
+        EXPECT_EQ(log.find(segredo), std::string::npos) << segredo;
 }
 
 TEST_F(IntegradorSat, RespostaDeOutraSessaoFicaNaPasta) {

@@ -28,6 +28,8 @@ QString ident(const char* s);
 std::vector<Table> tabelasCobranca();
 // Receivables screens (TabelasReceber.cpp).
 std::vector<Table> tabelasReceber();
+// Dunning queue's message width (TabelasCobrancaZap.cpp).
+std::vector<Table> tabelasCobrancaZap();
 
 namespace {
 
@@ -52,6 +54,7 @@ std::vector<Table> buildAll()
         tabelasSat(),        // extends VENDAS_TERMINAIS and VENDAS_PARAMETROS
         tabelasCadastros(),  // back-office registers; extends PRODUTO, PESSOA, ...
         tabelasVendaDialogos(),
+        tabelasCobrancaZap(),  // widens MENSAGEM_ZAP.MENSAGEM
         tabelasPedidos(),    // stored documents a sale imports; order entry, reports
     };
     // A subsystem may add columns and indexes to a table another one defines:
@@ -70,7 +73,10 @@ std::vector<Table> buildAll()
                     same->columns.push_back(c);
                 else if (c.type.kind == Kind::Varchar && have->type.kind == Kind::Varchar &&
                          c.type.length > have->type.length)
+                {
                     have->type = c.type;  // a later subsystem needs it wider; never narrowed
+                    have->since = std::max(have->since, c.since);  // the widening is a change of structure
+                }
             }
             // Two subsystems may ask for the same index or sequence: it is
             // made once.

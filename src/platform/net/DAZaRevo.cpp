@@ -296,6 +296,7 @@ void TDAZaRevo::Clear()
     attachments_.clear();
     Subject.clear();
     Body.clear();
+    AltBody.clear();
 }
 
 QByteArray TDAZaRevo::BuildMessage() const
@@ -318,14 +319,24 @@ QByteArray TDAZaRevo::BuildMessage() const
 
     // Only UTF-8 is written: literals and database texts are UTF-8 here.
     const QByteArray bodyType = QByteArray(IsHTML ? "text/html" : "text/plain") + "; charset=UTF-8";
-    QStringList linhas = Body;
-    const QByteArray text = linhas.join(QStringLiteral("\r\n")).toUtf8() + CRLF;
+    const auto texto = [](const QStringList& linhas) { return linhas.join(QStringLiteral("\r\n")).toUtf8() + CRLF; };
+    const QByteArray text = texto(Body);
+    // The body entity: its headers, a blank line and its content.
+    QByteArray corpo;
+    if (IsHTML && !AltBody.isEmpty()) {
+        const QByteArray alt = ("=_pdv_alt_" + randomHex(12)).toLatin1();
+        corpo += "Content-Type: multipart/alternative; boundary=\"" + alt + "\"\r\n\r\n";
+        corpo += "--" + alt + CRLF + "Content-Type: text/plain; charset=UTF-8\r\n"
+                 "Content-Transfer-Encoding: base64\r\n\r\n" + base64Lines(texto(AltBody));
+        corpo += "--" + alt + CRLF + "Content-Type: " + bodyType + CRLF + "Content-Transfer-Encoding: base64\r\n\r\n" +
+                 base64Lines(text);
+        corpo += "--" + alt + "--" + CRLF;
+    } else {
+        corpo += "Content-Type: " + bodyType + CRLF + "Content-Transfer-Encoding: base64\r\n\r\n" + base64Lines(text);
+    }
 
     if (attachments_.empty()) {
-        header("Content-Type", bodyType);
-        header("Content-Transfer-Encoding", "base64");
-        m += CRLF;
-        m += base64Lines(text);
+        m += corpo;
         return m;
     }
 
@@ -334,9 +345,7 @@ QByteArray TDAZaRevo::BuildMessage() const
     m += CRLF;
     m += "This is a multi-part message in MIME format.\r\n";
     m += "--" + boundary + CRLF;
-    m += "Content-Type: " + bodyType + CRLF;
-    m += "Content-Transfer-Encoding: base64\r\n\r\n";
-    m += base64Lines(text);
+    m += corpo;
     for (const MailAttachment& a : attachments_) {
         const QByteArray name = '"' + headerText(a.fileName).replace('"', "'") + '"';
         m += "--" + boundary + CRLF;

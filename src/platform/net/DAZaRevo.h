@@ -62,6 +62,9 @@ public:
     QString Subject;
     QStringList Body;        // lines of the text body
     bool IsHTML = false;     // false: text/plain
+    // Plain-text form of an HTML body, for readers that show no HTML: with
+    // IsHTML, a non-empty AltBody makes the body multipart/alternative.
+    QStringList AltBody;
     bool ReadingConfirmation = false;  // Disposition-Notification-To: From
     QString DefaultCharset = QStringLiteral("UTF-8");
     QString IDECharset = QStringLiteral("CP1252");  // source encoding of literals (informative)
@@ -69,7 +72,7 @@ public:
     void AddAddress(const QString& email, const QString& name = {});
     void AddAttachment(MailAttachment a);
     void AddAttachmentFile(const QString& path, const QString& shownName = {});
-    // Clears recipients, subject, body and attachments; keeps the server
+    // Clears recipients, subject, bodies and attachments; keeps the server
     // settings and the sender (From, FromName).
     void Clear();
 

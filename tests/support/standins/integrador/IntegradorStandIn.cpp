@@ -101,6 +101,20 @@ std::string Responder(const std::string& metodo, const std::map<std::string, std
     if (metodo == "CancelarUltimaVenda") return d.CancelarUltimaVenda(s, cod, "CFe" + v("chave"), v("dadosCancelamento"));
     if (metodo == "ConsultarStatusOperacionalMFE") return d.ConsultarStatusOperacional(s, cod);
     if (metodo == "ConsultarNumeroSessao") return d.ConsultarNumeroSessao(s, cod, Int(v("cNumeroDeSessao")));
+    if (metodo == "AtivarMFe")
+        return d.AtivarSAT(s, Int(v("subComando")), cod, v("CNPJ"), Int(v("cUF")));
+    if (metodo == "ConfigurarInterfaceDeRedeMFE") return d.ConfigurarInterfaceDeRede(s, cod, v("dadosConfiguracao"));
+    if (metodo == "AssociarAssinatura") return d.AssociarAssinatura(s, cod, v("cnpjValue"), v("assinaturaCNPJs"));
+    if (metodo == "ComunicarCertificadoICPBRASIL") return d.ComunicarCertificadoICPBRASIL(s, cod, v("certificado"));
+    if (metodo == "TesteFimAFim") return d.TesteFimAFim(s, cod, v("dadosVenda"));
+    if (metodo == "TrocarCodigoDeAtivacao")
+        return d.TrocarCodigoDeAtivacao(s, cod, Int(v("opcao")), v("novoCodigo"), v("confNovoCodigo"));
+    // The MF-e names of the device's one-argument commands.
+    static const std::map<std::string, const char*> simples{{"AtualizarSoftwareMFe", "AtualizarSoftwareSAT"},
+                                                            {"ExtrairLogs", "ExtrairLogs"},
+                                                            {"BloquearMFe", "BloquearSAT"},
+                                                            {"DesbloquearMFe", "DesbloquearSAT"}};
+    if (const auto it = simples.find(metodo); it != simples.end()) return d.Simples(it->second, s, cod);
     if (metodo == "EnviarPagamento")
         return "<IDPagamento>" + std::to_string(sessao) + "</IDPagamento><Mensagem>Pagamento recebido</Mensagem>"
                "<StatusPagamento>Aguardando</StatusPagamento>";
