@@ -1,6 +1,7 @@
 #include "tef/KitTEFAPI.h"
 
 #include "tef/adapters/txt/KitTEFAPITXT.h"
+#include "tef/adapters/scope/KitTEFAPIScope.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -119,6 +120,8 @@ TKitTEFAPI::TKitTEFAPI()
 std::unique_ptr<TKitTEFAPIClass> TKitTEFAPI::CriarAdaptador(TKitTEFAPITipo Modelo)
 {
     if (Modelo == TKitTEFAPITipo::tefTXT) return std::make_unique<TKitTEFAPIClassTXT>(this);
+    // Acquirer libraries loaded at run time: Scope.
+    if (Modelo == TKitTEFAPITipo::tefScopeAPI) return std::make_unique<TKitTEFAPIClassScope>(this);
     return std::make_unique<TKitTEFAPIClass>(this);
 }
 
