@@ -2,6 +2,7 @@
 
 #include "tef/adapters/txt/KitTEFAPITXT.h"
 #include "tef/adapters/scope/KitTEFAPIScope.h"
+#include "tef/adapters/tpag/KitTEFAPITPag.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -120,8 +121,9 @@ TKitTEFAPI::TKitTEFAPI()
 std::unique_ptr<TKitTEFAPIClass> TKitTEFAPI::CriarAdaptador(TKitTEFAPITipo Modelo)
 {
     if (Modelo == TKitTEFAPITipo::tefTXT) return std::make_unique<TKitTEFAPIClassTXT>(this);
-    // Acquirer libraries loaded at run time: Scope.
+    // Acquirer libraries loaded at run time: Scope, TPag.
     if (Modelo == TKitTEFAPITipo::tefScopeAPI) return std::make_unique<TKitTEFAPIClassScope>(this);
+    if (Modelo == TKitTEFAPITipo::tefTPag) return std::make_unique<TKitTEFAPIClassTPag>(this);
     return std::make_unique<TKitTEFAPIClass>(this);
 }
 

@@ -475,7 +475,9 @@ TEST(ScopeTransacao, RoteirosDePagamento)
             EXPECT_TRUE(t.api.RespostasTEF().Items(0).CNFEnviado());
             EXPECT_NE(LerTexto(t.inst.log()).find("Buffer: 411111******1111"), std::string::npos);
         }
-        if (!c.aprovado) EXPECT_FALSE(r.TextoEspecialOperador.empty()) << c.nome;
+        if (!c.aprovado) {
+            EXPECT_FALSE(r.TextoEspecialOperador.empty()) << c.nome;
+        }
         // No full card number, expiry or password in the log or kept files.
         std::string arquivos = LerTexto(t.inst.log());
         for (const auto& g : t.Guardadas()) arquivos += LerTexto(t.inst.raiz() + "tef/" + g.toStdString());
