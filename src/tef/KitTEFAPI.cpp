@@ -3,6 +3,7 @@
 #include "tef/adapters/txt/KitTEFAPITXT.h"
 #include "tef/adapters/scope/KitTEFAPIScope.h"
 #include "tef/adapters/tpag/KitTEFAPITPag.h"
+#include "tef/adapters/paykit/KitTEFAPIPayKit.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -121,9 +122,10 @@ TKitTEFAPI::TKitTEFAPI()
 std::unique_ptr<TKitTEFAPIClass> TKitTEFAPI::CriarAdaptador(TKitTEFAPITipo Modelo)
 {
     if (Modelo == TKitTEFAPITipo::tefTXT) return std::make_unique<TKitTEFAPIClassTXT>(this);
-    // Acquirer libraries loaded at run time: Scope, TPag.
+    // Acquirer libraries loaded at run time: Scope, TPag, PayKit.
     if (Modelo == TKitTEFAPITipo::tefScopeAPI) return std::make_unique<TKitTEFAPIClassScope>(this);
     if (Modelo == TKitTEFAPITipo::tefTPag) return std::make_unique<TKitTEFAPIClassTPag>(this);
+    if (Modelo == TKitTEFAPITipo::tefEquals) return std::make_unique<TKitTEFAPIClassPayKit>(this);
     return std::make_unique<TKitTEFAPIClass>(this);
 }
 
