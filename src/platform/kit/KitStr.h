@@ -30,9 +30,6 @@ std::string UpperCaseUtf8(std::string_view s);
 std::string OnlyNumber(std::string_view s);
 // True when s is not empty and made of decimal digits only.
 bool StrIsNumber(std::string_view s);
-// The integer written in s (blanks around it and a sign allowed), or padrao
-// when s is not one or does not fit in 64 bits.
-std::int64_t StrToIntDef(std::string_view s, std::int64_t padrao);
 // Left-pads with ch up to len characters (bytes); a longer text is cut to its
 // last len characters when cut is set, kept whole otherwise.
 std::string PadLeft(std::string_view s, std::size_t len, char ch = ' ', bool cut = false);

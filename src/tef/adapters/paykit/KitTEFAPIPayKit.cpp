@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/kit/KitDateTime.h"
+#include "platform/kit/KitInteiro.h"
 
 namespace pdv::tef {
 

@@ -9,6 +9,7 @@
 
 #include "platform/kit/KitDateTime.h"
 #include "platform/kit/KitIni.h"
+#include "platform/kit/KitInteiro.h"
 #include "platform/kit/KitStr.h"
 #include "platform/money/currency.h"
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/kit/KitInteiro.h"
 #include "platform/kit/KitStr.h"
 
 namespace pdv::tef {

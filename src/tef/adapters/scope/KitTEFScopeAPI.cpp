@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/kit/KitIni.h"
+#include "platform/kit/KitInteiro.h"
 #include "platform/kit/KitStr.h"
 #include "platform/money/currency.h"
 #include "tef/api/KitTEFComum.h"

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/kit/KitInteiro.h"
 #include "platform/kit/KitStr.h"
 
 namespace pdv::tef {
