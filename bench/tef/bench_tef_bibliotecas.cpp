@@ -1,5 +1,5 @@
 // Acquirer libraries benchmark: one approved payment through the TEF API
-// component over each stand-in library answering at once (the library's own
+// component over each stand-in library (Scope, TPag, PayKit) answering at once (the library's own
 // pauses replaced by none), and the Scope binding's reading of the 121
 // result fields after an approval.
 #include <QDir>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/BenchStats.h"
+#include "tef/adapters/paykit/KitTEFAPIPayKit.h"
 #include "tef/adapters/scope/KitTEFAPIScope.h"
 #include "tef/adapters/tpag/KitTEFAPITPag.h"
 
@@ -36,7 +37,7 @@ int main()
 {
     QTemporaryDir tmp;
     const std::string raiz = tmp.path().toStdString() + "/";
-    std::vector<double> scope, campos, tpag;
+    std::vector<double> scope, campos, tpag, paykit;
     {
         QDir().mkpath(QString::fromStdString(raiz + "Scope"));
         QFile::copy(PDV_SCOPE_STANDIN, QString::fromStdString(raiz + "Scope/scopeapi.dll"));
@@ -100,11 +101,40 @@ int main()
         }
         api.DesInicializar();
     }
+    {
+        for (const char* p : {"PayKit/Bin", "PayKit/Cupons", "PayKit/Interno"}) QDir().mkpath(QString::fromStdString(raiz + p));
+        QFile::copy(PDV_PAYKIT_STANDIN, QString::fromStdString(raiz + "PayKit/Bin/DPOSDRV.dll"));
+        std::ofstream(raiz + "PayKit/Cupons/000123.001") << "LOJA\r\nVISA\r\nR$ 10,00\r\n";
+        std::ofstream(raiz + "paykit.txt")
+            << "nc=000123\ncb=Mensagem|INSIRA O CARTAO\njson={\"LogTransacao\":{\"NumeroControle\":\"000123\","
+               "\"CodigoResposta\":\"00\",\"NumeroCartao\":\"4111111111111111\",\"ValorFinal\":\"1000\"}}\n";
+        ::setenv("PDV_PAYKIT_ROTEIRO", (raiz + "paykit.txt").c_str(), 1);
+        TKitTEFAPI api;
+        api.SetModelo(TKitTEFAPITipo::tefEquals);
+        api.SetPathDLL(raiz + "PayKit/");
+        api.SetDiretorioTrabalho(raiz + "tef_paykit/");
+        api.DadosEstabelecimento.CNPJ = "12345678000195";
+        api.DadosTerminal.CodEmpresa = "1";
+        api.DadosTerminal.CodFilial = "1";
+        api.DadosTerminal.CodTerminal = "1";
+        Eventos(api);
+        api.Inicializar();
+        for (int i = 0; i < 60; ++i) {
+            const auto a = Relogio::now();
+            const bool ok = api.EfetuarPagamento(std::to_string(i + 1), pdv::Currency(10), TKitTEFModalidadePagamento::tefmpCartao);
+            const auto b = Relogio::now();
+            if (!ok) { std::fprintf(stderr, "PayKit: pagamento recusado\n"); return 1; }
+            if (i >= 10) paykit.push_back(Ms(a, b));
+        }
+        api.DesInicializar();
+    }
     std::printf("Scope, pagamento aprovado pelo componente (sem as pausas da coleta): mediana %.2f ms, p90 %.2f ms (meta < 50 ms)\n",
                 pdv::bench::Mediana(scope), pdv::bench::Percentil(scope, 0.9));
     std::printf("Scope, leitura dos 121 campos das mascaras apos a aprovacao: mediana %.3f ms, p90 %.3f ms (meta < 5 ms)\n",
                 pdv::bench::Mediana(campos), pdv::bench::Percentil(campos, 0.9));
     std::printf("TPag, pagamento aprovado pelo componente: mediana %.2f ms, p90 %.2f ms (meta < 50 ms)\n",
                 pdv::bench::Mediana(tpag), pdv::bench::Percentil(tpag, 0.9));
+    std::printf("PayKit, pagamento aprovado pelo componente: mediana %.2f ms, p90 %.2f ms (meta < 50 ms)\n",
+                pdv::bench::Mediana(paykit), pdv::bench::Percentil(paykit, 0.9));
     return 0;
 }
