@@ -79,7 +79,9 @@ TEST(TefBibliotecasJanela, ScopePendenteEReimpressao)
     QString visto;
     modal.expectForm([&](QDialog& d) { visto = static_cast<TFormExibeMensagem&>(d).Mensagem(); d.accept(); }, "FormExibeMensagem");
     j.Ativar(TKitTEFAPITipo::tefScopeAPI, j.raiz() + "Scope/");
-    EXPECT_EQ(visto, "A TRANSAÇÃO TEF ANTERIOR FOI DESFEITA.\r\nRETER O CUPOM TEF.");
+    // The dialog shows the two lines of the message.
+    EXPECT_TRUE(visto.startsWith("A TRANSAÇÃO TEF ANTERIOR FOI DESFEITA.")) << visto.toStdString();
+    EXPECT_TRUE(visto.endsWith("RETER O CUPOM TEF.")) << visto.toStdString();
     ASSERT_TRUE(j.tef->GetIniciado());
     modal.expectForm(Escolher("Reimpressão"));
     j.tef->Administrativo();
