@@ -4,6 +4,9 @@
 #include "tef/adapters/elgin/KitTEFElgin.h"
 #include "tef/adapters/paygoweb/KitTEFAPIPayGoWeb.h"
 #include "tef/adapters/txt/KitTEFAPITXT.h"
+#include "tef/adapters/scope/KitTEFAPIScope.h"
+#include "tef/adapters/tpag/KitTEFAPITPag.h"
+#include "tef/adapters/paykit/KitTEFAPIPayKit.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -126,6 +129,10 @@ std::unique_ptr<TKitTEFAPIClass> TKitTEFAPI::CriarAdaptador(TKitTEFAPITipo Model
     if (Modelo == TKitTEFAPITipo::tefApiPayGoWeb) return std::make_unique<TKitTEFAPIClassPayGoWeb>(this);
     if (Modelo == TKitTEFAPITipo::tefApiCliSiTEF) return std::make_unique<TKitTEFAPIClassCliSiTef>(this);
     if (Modelo == TKitTEFAPITipo::tefApiElgin) return std::make_unique<TKitTEFAPIClassElgin>(this);
+    // Acquirer libraries loaded at run time: Scope, TPag, PayKit.
+    if (Modelo == TKitTEFAPITipo::tefScopeAPI) return std::make_unique<TKitTEFAPIClassScope>(this);
+    if (Modelo == TKitTEFAPITipo::tefTPag) return std::make_unique<TKitTEFAPIClassTPag>(this);
+    if (Modelo == TKitTEFAPITipo::tefEquals) return std::make_unique<TKitTEFAPIClassPayKit>(this);
     return std::make_unique<TKitTEFAPIClass>(this);
 }
 
