@@ -1,5 +1,7 @@
 #include "tef/KitTEFAPI.h"
 
+#include "tef/adapters/directpin/KitTEFAPIDirectPin.h"
+#include "tef/adapters/stone/KitTEFAPIStoneAutoTEF.h"
 #include "tef/adapters/txt/KitTEFAPITXT.h"
 
 #include <QBuffer>
@@ -119,6 +121,9 @@ TKitTEFAPI::TKitTEFAPI()
 std::unique_ptr<TKitTEFAPIClass> TKitTEFAPI::CriarAdaptador(TKitTEFAPITipo Modelo)
 {
     if (Modelo == TKitTEFAPITipo::tefTXT) return std::make_unique<TKitTEFAPIClassTXT>(this);
+    // Services reached over HTTP, TCP or a serial port.
+    if (Modelo == TKitTEFAPITipo::tefStoneAutoTEF) return std::make_unique<TKitTEFAPIClassStoneAutoTEF>(this);
+    if (Modelo == TKitTEFAPITipo::tefDirectPin) return std::make_unique<TKitTEFAPIDirectPin>(this);
     return std::make_unique<TKitTEFAPIClass>(this);
 }
 
