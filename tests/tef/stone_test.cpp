@@ -269,7 +269,9 @@ TEST(StoneAutoTEF, Pix)
     k.s().Responder("POST /api/Pix/Pay", {{200, cobranca}});
     k.s().Responder("POST /api/Pix/Status", {{200, "{}", 300}});
     k.s().Responder("POST /api/Pix/Cancel", {{200, "{}"}});
-    EXPECT_FALSE(k.Pagar(TKitTEFModalidadePagamento::tefmpCarteiraVirtual));
+    // Unpaid, and the last question got no answer either: reported as such.
+    EXPECT_EQ(Erro([&] { k.Pagar(TKitTEFModalidadePagamento::tefmpCarteiraVirtual); }), "\r\nStatusCode: 0");
+    EXPECT_EQ(k.api.RespostasTEF().Count(), 0);
     EXPECT_GE(k.agora, 60000);
     EXPECT_EQ(k.s().Pedidos("POST /api/Pix/Cancel").size(), 1u);
 }

@@ -54,7 +54,8 @@ protected:
         terminal(QString("TIPOIMPRESSORA = '2', MODELO = 'EPSON', PORTA = 'FILE:%1', COLUNAS = 40, SERIE = '1', "
                          "NUMERACAO_INICIAL = '1', FLAG = 'N'")
                      .arg(pasta.filePath("impressora.prn")));
-        db.execute("update FORMA_PAGAMENTO set USA_SUPERTEF = 'S' where CODIGO = 2");
+        // A card on the POS posts nothing to the receivables here.
+        db.execute("update FORMA_PAGAMENTO set USA_SUPERTEF = 'S', GERACR = '' where CODIGO = 2");
         db.execute("insert into IBPT (CODIGO, NACIONALFEDERAL, IMPORTADOSFEDERAL, ESTADUAL, MUNICIPAL) "
                    "values ('19059090', '4.20', '6.10', '18.00', '0.00')");
         db.execute("insert into PRODUTO (CODIGO, DESCRICAO, CODBARRA, UNIDADE, NCM, CFOP, CSTICMS, CSOSN, CSTS, ALIQ_ICM, "

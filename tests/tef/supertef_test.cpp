@@ -4,6 +4,7 @@
 // payment line.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 
 using namespace pdv::tef::cloud;
 using namespace pdv::tef::teste;
+using pdv::TDateTime;
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <chrono>
 #include <thread>

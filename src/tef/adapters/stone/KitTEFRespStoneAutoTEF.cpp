@@ -92,6 +92,12 @@ bool ChaveOmitida(const std::string& k)
            l == "track2" || l == "token" || l == "pinblock" || l == "password";
 }
 
+// A whole card number (not one the service already masked, nor a BIN).
+bool NumeroCompleto(const std::string& v)
+{
+    return v.find('*') == std::string::npos && pdv::OnlyNumber(v).size() >= 13;
+}
+
 void Limpar(json& j)
 {
     if (j.is_object()) {
@@ -100,7 +106,7 @@ void Limpar(json& j)
                 it = j.erase(it);
                 continue;
             }
-            if (ChaveDeNumeroCartao(it.key()) && it->is_string())
+            if (ChaveDeNumeroCartao(it.key()) && it->is_string() && NumeroCompleto(it->get<std::string>()))
                 *it = MascararNumeroCartao(it->get<std::string>());
             else
                 Limpar(*it);
