@@ -86,6 +86,8 @@ TEST(DestaxaMensagens, Leitura)
     c.SetAsString("automacao_coleta_tipo=\"Z\"\r\nautomacao_coleta_mensagem=\"DIGITE\r\nA SENHA\"\r\n");
     EXPECT_EQ(c.Enum<TKitTEFDestaxaColetaTipo>("automacao_coleta_tipo"), TKitTEFDestaxaColetaTipo::dctNenhum);
     EXPECT_EQ(c.Texto("automacao_coleta_mensagem"), "DIGITE\r\nA SENHA");
+    // An answer is kept as it came, over several lines; only what is sent is refused.
+    EXPECT_NO_THROW(c.AsString());
 
     EXPECT_EQ(CodigoMensagem(TKitTEFDestaxaMensagem::dmsAguarde), "WAIT");
     EXPECT_EQ(MensagemDoCodigo("TRAA"), TKitTEFDestaxaMensagem::dmsTransacaoAprovada);

@@ -193,13 +193,20 @@ int TKitTEFDestaxaTransacaoClass::Enumerado(const std::string& c) const
 }
 void TKitTEFDestaxaTransacaoClass::SetEnumerado(const std::string& c, int v) { fValores[c].enumerado = v; }
 
-void TKitTEFDestaxaTransacaoClass::GravarLinha(std::vector<std::string>& linhas, const std::string& chave,
-                                               const std::string& valor, bool variasLinhas)
+void TKitTEFDestaxaTransacaoClass::Verificar(const std::string& chave, const std::string& valor, bool quebras)
 {
     // No escape exists: a quote ends the value, a line break starts a key.
     if (valor.find('"') != std::string::npos ||
-        (!variasLinhas && (valor.find('\r') != std::string::npos || valor.find('\n') != std::string::npos)))
+        (quebras && (valor.find('\r') != std::string::npos || valor.find('\n') != std::string::npos)))
         throw EKitTEFDestaxaErro("Valor inválido para " + chave + ": aspas e quebras de linha não são aceitas.");
+}
+
+void TKitTEFDestaxaTransacaoClass::GravarLinha(std::vector<std::string>& linhas, const std::string& chave,
+                                               const std::string& valor, bool variasLinhas) const
+{
+    // What is sent may not break its line; an answer's own texts (receipts,
+    // collect messages) are kept over several lines as they came.
+    Verificar(chave, valor, fValoresDeEnvio && !variasLinhas);
     linhas.push_back(chave + "=\"" + valor + "\"");
 }
 
@@ -350,7 +357,11 @@ void TKitTEFDestaxaTransacaoClass::SetAsString(const std::string& texto)
 
 // ---- request ---------------------------------------------------------------
 
-TKitTEFDestaxaTransacaoRequisicao::TKitTEFDestaxaTransacaoRequisicao() { LimparChaves(kChavesRequisicao); }
+TKitTEFDestaxaTransacaoRequisicao::TKitTEFDestaxaTransacaoRequisicao()
+{
+    fValoresDeEnvio = true;
+    LimparChaves(kChavesRequisicao);
+}
 
 void TKitTEFDestaxaTransacaoRequisicao::GravarCampos(std::vector<std::string>& linhas) const
 {
@@ -428,6 +439,8 @@ TKitTEFDestaxaAutomacaoColeta::TKitTEFDestaxaAutomacaoColeta() { LimparChaves(kC
 
 void TKitTEFDestaxaAutomacaoColeta::GravarCampos(std::vector<std::string>& linhas) const
 {
+    // The operator's answer to a collect step goes to the service.
+    Verificar("automacao_coleta_informacao", Texto("automacao_coleta_informacao"), true);
     TKitTEFDestaxaTransacaoResposta::GravarCampos(linhas);
     GravarChaves(linhas, kChavesColeta);
 }

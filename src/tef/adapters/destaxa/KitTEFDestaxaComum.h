@@ -6,8 +6,9 @@
 //
 // The format has no escape: a value holding CR, LF or a double quote would
 // break its line or inject key lines, so such a value is refused when a
-// message is written (the receipts of an answer, kept as several lines, are
-// the one exception).
+// request (or the operator's answer to a collect step) is written; an
+// answer's receipts and messages, kept over several lines, are written back
+// as they came.
 
 #include <cstdint>
 #include <map>
@@ -120,8 +121,11 @@ protected:
     void GravarChaves(std::vector<std::string>& linhas, const std::vector<TKitTEFDestaxaChave>& chaves) const;
     void LerChaves(const std::vector<std::string>& linhas, const std::vector<TKitTEFDestaxaChave>& chaves);
     void LimparChaves(const std::vector<TKitTEFDestaxaChave>& chaves, const std::vector<std::string>& menos = {});
-    static void GravarLinha(std::vector<std::string>& linhas, const std::string& chave, const std::string& valor,
-                            bool variasLinhas = false);
+    void GravarLinha(std::vector<std::string>& linhas, const std::string& chave, const std::string& valor,
+                     bool variasLinhas = false) const;
+    static void Verificar(const std::string& chave, const std::string& valor, bool quebras);
+    // A message the program sends: no value may hold a line break.
+    bool fValoresDeEnvio = false;
     // The value from two characters after the key's first occurrence up to
     // the next double quote (a value spanning several lines).
     static std::string ValorMultilinha(const std::string& texto, const std::string& chave);
