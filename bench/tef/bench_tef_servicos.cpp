@@ -69,7 +69,8 @@ int main(int argc, char** argv)
         api.Inicializar();
         for (int i = 0; i < 60; ++i) {
             const auto a = Relogio::now();
-            if (!api.EfetuarPagamento("V" + std::to_string(i), pdv::Currency(10))) return 1;
+            if (!api.EfetuarPagamento("V" + std::to_string(i), pdv::Currency(10), TKitTEFModalidadePagamento::tefmpCartao))
+                return 1;
             const auto b = Relogio::now();
             if (i >= 10) stone.push_back(Ms(a, b));
         }
@@ -101,7 +102,8 @@ int main(int argc, char** argv)
         api.Inicializar();
         for (int i = 0; i < 40; ++i) {
             const auto a = Relogio::now();
-            if (!api.EfetuarPagamento("V" + std::to_string(i), pdv::Currency(10))) return 1;
+            if (!api.EfetuarPagamento("V" + std::to_string(i), pdv::Currency(10), TKitTEFModalidadePagamento::tefmpCartao))
+                return 1;
             const auto b = Relogio::now();
             if (i >= 5) directpin.push_back(Ms(a, b));
         }

@@ -92,6 +92,9 @@ public:
     ServidorHttpLocal()
     {
         servico.Ligar(servidor_);
+        // Headers and body go out in separate writes: without TCP_NODELAY each
+        // answer waits for the client's delayed ACK.
+        servidor_.set_tcp_nodelay(true);
         porta_ = servidor_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { servidor_.listen_after_bind(); });
         while (!servidor_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
