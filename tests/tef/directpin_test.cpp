@@ -121,7 +121,9 @@ const std::string kAprovada =
 
 TEST(DirectPinProtocolo, QuadrosECRC)
 {
-    EXPECT_EQ(pdv::Crc16Msb("123456789"), 0x31C3);
+    EXPECT_EQ(pdv::Crc16Msb("123456789"), 0x31C3);                  // CRC-16/XMODEM
+    EXPECT_EQ(pdv::Crc16Msb("123456789", 0x1021, 0xFFFF), 0x29B1);  // CRC-16/CCITT-FALSE
+    EXPECT_EQ(pdv::Crc16Msb("123456789", 0x8005, 0), 0xFEE8);       // CRC-16/UMTS, bit by bit
     EXPECT_EQ(Quadro("{}"), std::string("\x16" "e30=" "\x9B\x09\x17", 8));
     struct Caso { std::string bytes, erro; };
     std::string alterado = Quadro(R"({"a":1})");
