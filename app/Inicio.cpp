@@ -28,6 +28,7 @@
 #include "pedidos/uCadvenda.h"
 #include "pedidos/uImportar.h"
 #include "sale/uPDV.h"
+#include "tef/cloud/uDMSuperTEF.h"
 #include "tef/front/DespachoCartao.h"
 #include "tef/front/uTef.h"
 
@@ -72,6 +73,7 @@ void encerrar()
     formsDaPartida().clear();
     // The TEF front end is a window too: it goes before the application.
     pdv::core::setFrmTef(nullptr);
+    pdv::tef::cloud::setDMSuperTEF(nullptr);
 }
 
 QWidget* iniciar(QApplication& app, const QString& bancoIni)
@@ -162,6 +164,17 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
                  if (!pdv::closing::dmNFe) throw std::runtime_error("Módulo fiscal não iniciado.");
                  pdv::closing::dmNFe->ImprimirNFe(xml, QStringLiteral("2"), QStringLiteral("NFe"), {}, {}, {});
              };
+             return new QObject(owner);
+         }},
+        // The cloud POS module, after the TEF front end: the service's
+        // settings are read from the company row once for the run.
+        {QStringLiteral("TDMSuperTEF"),
+         [&](QObject* owner) {
+             if (dados && dados->conectado()) {
+                 auto dm = std::make_unique<pdv::tef::cloud::TDMSuperTEF>();
+                 dm->DataModuleCreate(*dados);
+                 pdv::tef::cloud::setDMSuperTEF(std::move(dm));
+             }
              return new QObject(owner);
          }},
         // The PIX windows of the closing (question, bank charge, static QR

@@ -3,6 +3,8 @@
 #include "tef/adapters/clisitef/KitTEFAPICliSiTef.h"
 #include "tef/adapters/elgin/KitTEFElgin.h"
 #include "tef/adapters/paygoweb/KitTEFAPIPayGoWeb.h"
+#include "tef/adapters/directpin/KitTEFAPIDirectPin.h"
+#include "tef/adapters/stone/KitTEFAPIStoneAutoTEF.h"
 #include "tef/adapters/txt/KitTEFAPITXT.h"
 #include "tef/adapters/scope/KitTEFAPIScope.h"
 #include "tef/adapters/tpag/KitTEFAPITPag.h"
@@ -133,6 +135,9 @@ std::unique_ptr<TKitTEFAPIClass> TKitTEFAPI::CriarAdaptador(TKitTEFAPITipo Model
     if (Modelo == TKitTEFAPITipo::tefScopeAPI) return std::make_unique<TKitTEFAPIClassScope>(this);
     if (Modelo == TKitTEFAPITipo::tefTPag) return std::make_unique<TKitTEFAPIClassTPag>(this);
     if (Modelo == TKitTEFAPITipo::tefEquals) return std::make_unique<TKitTEFAPIClassPayKit>(this);
+    // Services reached over HTTP, TCP or a serial port.
+    if (Modelo == TKitTEFAPITipo::tefStoneAutoTEF) return std::make_unique<TKitTEFAPIClassStoneAutoTEF>(this);
+    if (Modelo == TKitTEFAPITipo::tefDirectPin) return std::make_unique<TKitTEFAPIDirectPin>(this);
     return std::make_unique<TKitTEFAPIClass>(this);
 }
 

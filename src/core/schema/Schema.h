@@ -155,5 +155,6 @@ std::vector<Table> tabelasSat();         // SAT / MF-e device and CF-e settings
 std::vector<Table> tabelasCadastros();   // back-office registers
 std::vector<Table> tabelasVendaDialogos(); // the sale screen's dialogs
 std::vector<Table> tabelasPedidos();       // imported documents, order entry, history reports
+std::vector<Table> tabelasSuperTEF();      // cloud POS settings of the company
 
 }  // namespace pdv::core::schema

@@ -3,6 +3,7 @@
 #include "core/Udados.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Modal.h"
+#include "tef/cloud/DespachoNuvem.h"
 #include "tef/front/uTef.h"
 
 namespace pdv::tef {
@@ -59,8 +60,12 @@ Desfecho PagamentosCartaoTef(pdv::core::TDados& d, int venda)
     TFrmTef* tef = Frente();
     try {
         for (const Linha& l : linhas) {
-            if (!l.usaTef)
-                throw pdv::closing::ErroFechamento(QStringLiteral("O pagamento pelo POS em nuvem não está disponível neste terminal."));
+            if (!l.usaTef) {
+                // A line not paid on the cloud POS stops the conclusion, as a
+                // refused TEF line does; the next F10 sends only what is left.
+                if (!pdv::tef::cloud::PagarLinhaSuperTEF(d, venda, l.codigo, l.tipo, l.valor)) return Desfecho::cancelado();
+                continue;
+            }
             if (!tef || !tef->GetIniciado()) {
                 if (!d.InicializaTef() || !(tef = Frente())) {
                     pdv::ui::showMessage(QStringLiteral("Falha crítica ao inicializar o TEF. A operação será cancelada."),
