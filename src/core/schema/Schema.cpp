@@ -52,6 +52,7 @@ std::vector<Table> buildAll()
         tabelasSat(),        // extends VENDAS_TERMINAIS and VENDAS_PARAMETROS
         tabelasCadastros(),  // back-office registers; extends PRODUTO, PESSOA, ...
         tabelasVendaDialogos(),
+        tabelasRestaurante(),
     };
     // A subsystem may add columns and indexes to a table another one defines:
     // a later entry with the same name only extends the first.

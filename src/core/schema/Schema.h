@@ -154,5 +154,6 @@ std::vector<Table> tabelasPix();         // PIX charges received, the company's 
 std::vector<Table> tabelasSat();         // SAT / MF-e device and CF-e settings
 std::vector<Table> tabelasCadastros();   // back-office registers
 std::vector<Table> tabelasVendaDialogos(); // the sale screen's dialogs
+std::vector<Table> tabelasRestaurante();   // tables, comandas, couriers
 
 }  // namespace pdv::core::schema
