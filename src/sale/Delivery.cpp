@@ -10,22 +10,6 @@
 
 namespace pdv::sale {
 
-QString LimpaFone(const QString& fone)
-{
-    static const QString fora = QStringLiteral(" (),-./_");
-    QString r;
-    r.reserve(fone.size());
-    for (const QChar c : fone)
-        if (!fora.contains(c)) r += c;
-    return r;
-}
-
-QString ValidaFone(const QString& foneExibido)
-{
-    if (LimpaFone(foneExibido).size() == 9) return {};
-    return FromUtf8("Número de Telefone Inválido!");
-}
-
 TDelivery::TDelivery(pdv::core::TDados& dados, const ConfigVenda& config, TVenda& venda)
     : dados_(dados), config_(config), venda_(venda)
 {

@@ -11,28 +11,6 @@
 
 namespace pdv::sale {
 
-QString VirtualMesa(const Mesa& m)
-{
-    const QString d = m.descricao.toUpper();
-    if (d.contains(QLatin1String("MESA"))) return QStringLiteral("MESA ") + QString::number(m.codigo).rightJustified(3, u'0');
-    if (d.contains(QLatin1String("COMANDA"))) return QStringLiteral("COMANDA ") + QString::number(m.codigo);
-    return {};
-}
-
-QString VirtualSituacao(const Mesa& m)
-{
-    if (m.situacao == u"L") return QStringLiteral("LIVRE");
-    if (m.situacao == u"O") return QStringLiteral("OCUPADA");
-    return {};
-}
-
-int NumeroMesa(const QString& texto)
-{
-    bool ok = false;
-    const int n = texto.trimmed().toInt(&ok);
-    return ok ? n : 0;
-}
-
 TMesas::TMesas(pdv::core::TDados& dados, const ConfigVenda& config, TVenda& venda)
     : dados_(dados), config_(config), venda_(venda)
 {
