@@ -260,9 +260,24 @@ void TFrmPDV::AtualizaMesas()
     } catch (const std::exception& e) {
         pdv::ui::showError(QString::fromUtf8(e.what()), this);
     }
+    // The same tables as on screen: only their states change. Tiles are
+    // rebuilt when tables were added or removed, and released later (this
+    // may run inside a tile's own click).
+    bool mesmas = int(lista.size()) == int(tilesMostrados_.size());
+    for (size_t i = 0; mesmas && i < lista.size(); ++i) mesmas = lista[i].codigo == tilesMostrados_[i];
+    if (mesmas) {
+        for (const Mesa& m : lista) mesasTiles_.emplace_back(m.codigo, m.situacao);
+        DBCtrlGrid1PaintPanel();
+        return;
+    }
+    tilesMostrados_.clear();
     auto* grade = static_cast<QGridLayout*>(DBCtrlGrid1->layout());
     while (QLayoutItem* i = grade->takeAt(0)) {
-        delete i->widget();
+        if (QWidget* w = i->widget()) {
+            w->hide();
+            w->setObjectName(QString());
+            w->deleteLater();
+        }
         delete i;
     }
     int n = 0;
@@ -290,6 +305,7 @@ void TFrmPDV::AtualizaMesas()
         }
         grade->addWidget(tile, n / 4, n % 4);
         mesasTiles_.emplace_back(m.codigo, m.situacao);
+        tilesMostrados_.push_back(m.codigo);
         ++n;
     }
     grade->setRowStretch(grade->rowCount(), 1);
@@ -300,7 +316,7 @@ void TFrmPDV::DBCtrlGrid1PaintPanel()
 {
     static const QPixmap livre = imagemMesa(true), ocupada = imagemMesa(false);
     for (const auto& [codigo, situacao] : mesasTiles_) {
-        auto* tile = DBCtrlGrid1->findChild<QFrame*>(QStringLiteral("tileMesa%1").arg(codigo));
+        auto* tile = DBCtrlGrid1->findChild<QFrame*>(QStringLiteral("tileMesa%1").arg(codigo), Qt::FindDirectChildrenOnly);
         if (!tile) continue;
         const bool l = situacao != u"O";
         for (auto* img : tile->findChildren<QLabel*>())

@@ -540,7 +540,7 @@ void TFrmPDV::habilitacampos(bool h)
     acaoEntregador->setVisible(h && dados_.FTIpoPDV == QLatin1String("DELIVERY"));
     for (auto* a : PopupMenu_opcoes->actions())
         if (a->objectName().startsWith(QLatin1String("act"))) a->setVisible(a->objectName() == u"actImprimePedido"
-                                                                                 ? btnImprimirPedidos->isVisibleTo(Panel7)
+                                                                                 ? !btnImprimirPedidos->isHidden()
                                                                                  : mesas);
 }
 

@@ -263,6 +263,7 @@ private:
     std::unique_ptr<TImpressaoTickets> tickets_;
     int mesaAtual_ = 0;
     std::vector<std::pair<int, QString>> mesasTiles_;  // the tiles' table and state
+    std::vector<int> tilesMostrados_;                   // the tables the tiles were built for
     std::vector<ClienteFone> clientesFone_;
     std::optional<Produto> produtoAba_;
 };
