@@ -145,6 +145,11 @@ void TFrmPDV::montaAbaRestaurante()
                                                    FromUtf8("Preço R$"), FromUtf8("Total R$")});
     DBGridR->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     lr->addWidget(DBGridR, 1);
+    lblGeral = new QLabel(FromUtf8("0,00"), PanelRestaurante);
+    lblGeral->setObjectName(FromUtf8("lblGeral"));
+    lblGeral->setStyleSheet(FromUtf8("font-size: 24pt; font-weight: bold; color: #1a7f37;"));
+    lblGeral->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lr->addWidget(grupo(PanelRestaurante, "grpGeral", FromUtf8("TOTAL GERAL R$"), lblGeral));
     direita->addWidget(PanelRestaurante, 1);
     raiz->addLayout(direita, 1);
     PanelRestaurante->setEnabled(false);
@@ -237,6 +242,11 @@ void TFrmPDV::montaAbaDelivery()
                                              FromUtf8("Preço R$"), FromUtf8("Total R$")});
     DBGridD->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     ld->addWidget(DBGridD, 1);
+    lblGeralD = new QLabel(FromUtf8("0,00"), pnDelivery);
+    lblGeralD->setObjectName(FromUtf8("lblGeralD"));
+    lblGeralD->setStyleSheet(FromUtf8("font-size: 24pt; font-weight: bold; color: #1a7f37;"));
+    lblGeralD->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ld->addWidget(grupo(pnDelivery, "grpGeralD", FromUtf8("TOTAL GERAL R$"), lblGeralD));
     raiz->addWidget(pnDelivery);
     PageControl2->addTab(tabDelivery, FromUtf8("Delivery"));
     QObject::connect(edtFone, &QLineEdit::textEdited, this, [this] { edtFoneChange(); });
@@ -475,6 +485,7 @@ void TFrmPDV::mostraItensAba()
         grade->item(r, 0)->setData(Qt::UserRole, i.codigo);
     }
     if (!lista.empty()) grade->selectRow(int(lista.size()) - 1);
+    (modoDelivery() ? lblGeralD : lblGeral)->setText(formataValor(venda_->codigo() > 0 ? venda_->totais().total : Currency(0)));
     if (modoDelivery()) mostraClienteDelivery();
 }
 
@@ -690,9 +701,9 @@ void TFrmPDV::mostraClienteDelivery()
         edtCliente->setText(FromUtf8("CLIENTE NÃO FOI LOCALIZADO"));
         lblEndereco->clear();
     } else {
-        edtCliente->setText(v.cliente + QStringLiteral("  ") + v.celular);
-        lblEndereco->setText(v.endereco + QStringLiteral(", ") + v.numero + QStringLiteral(" ") + v.complemento +
-                             QStringLiteral(" - ") + v.bairro);
+        edtCliente->setText(v.cliente + QStringLiteral(" | ") + v.celular);
+        lblEndereco->setText(v.endereco + QStringLiteral(",") + v.numero + QStringLiteral(" | ") + v.bairro +
+                             QStringLiteral(" | ") + v.complemento);
     }
     const int entregador = delivery_->EntregadorDaVenda(venda_->codigo());
     const QString nome = entregador > 0 ? dados_.Conexao.scalar(FromUtf8("select NOME from ENTREGADOR where CODIGO = :c"),

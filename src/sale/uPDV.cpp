@@ -1172,6 +1172,12 @@ void TFrmPDV::btnFinalizaClick()
 {
     if (btnFinaliza->isHidden()) return;
     try {
+        // A delivery order is the customer's: none found yet, nothing to finish.
+        if (modoDelivery() && (venda_->codigo() <= 0 || venda_->clienteId() == config_.clientePadrao)) {
+            if (pnDelivery->isEnabled()) edtFone->setFocus();
+            pdv::ui::showMessage(FromUtf8("Informe o Cliente!"), pdv::ui::MsgKind::Warning, this);
+            return;
+        }
         if (auto pare = venda_->preparaFinalizacao()) {
             pdv::ui::showMessage(*pare, pdv::ui::MsgKind::Warning, this);
             PosicionaFoco();

@@ -182,7 +182,7 @@ public:
     QLineEdit *edtProdutoR, *edtQtdR, *edtPrecoR, *edtOBSR, *edtFone, *edtProdutoD, *EdtQtdD, *EdtPrecoD, *edtObsD;
     QWidget *DBCtrlGrid1, *PanelRestaurante, *pnDelivery;
     QFrame *Panel5, *pnEndereco;
-    QLabel *lblMesa, *lblSituacaoMesa, *edtCliente, *lblEndereco, *lblEntregador;
+    QLabel *lblMesa, *lblSituacaoMesa, *edtCliente, *lblEndereco, *lblEntregador, *lblGeral, *lblGeralD;
     QGroupBox *grpTelefone, *grpCliente;
     QTableWidget *DBGridR, *DBGridD, *DBGridClie;
     QTimer* Timer_Mesas;
