@@ -124,9 +124,12 @@ ResultadoItem TItensVenda::gravaItem(const Produto& p, const QString& texto, con
     pdv::db::Transaction item(dados_.Conexao);
     // The sale's row is written by this transaction (its totals), as by a
     // table's transfer and by the closing: an item never lands in a sale
-    // that stopped being open meanwhile.
-    if (dados_.Conexao.scalar(FromUtf8("select SITUACAO from VENDAS_MASTER where CODIGO = :v"), {{FromUtf8("v"), venda}})
-            .toString() != QLatin1String("X")) {
+    // that was finished or cancelled meanwhile.
+    const QString situacao =
+        dados_.Conexao.scalar(FromUtf8("select SITUACAO from VENDAS_MASTER where CODIGO = :v"), {{FromUtf8("v"), venda}})
+            .toString()
+            .trimmed();
+    if (situacao.isEmpty() || situacao == QLatin1String("C") || situacao == QLatin1String("F")) {
         r.mensagem = FromUtf8("A venda %1 não está mais aberta: o item não foi gravado.").arg(venda);
         r.vendaFechada = true;
         item.commit();

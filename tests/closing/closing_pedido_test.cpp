@@ -30,7 +30,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         rolo = dir.path() + "/rolo.prn";
         dados->nometerminal = dados->Getcomputer();
-        terminal(QString("MODELO = 'EPSON', PORTA = 'FILE:%1', COLUNAS = 48").arg(rolo));
+        terminal(QString("MODELO = 'EPSON', PORTA = 'FILE:%1', COLUNAS = 48, TIPOIMPRESSORA = '2'").arg(rolo));
         db.execute("update EMPRESA set FANTASIA = 'LOJA TESTE' where CODIGO = 1");
         db.execute("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, UNIDADE, PR_VENDA, ATIVO) values "
                    "(1, 1, 'PRODUTO', 'UN', 10, 'S')");

@@ -407,6 +407,7 @@ protected:
     {
         RestauranteTest::SetUp();
         pdv::core::schema::ensureColunasImpressora(db);
+        dados->nometerminal = dados->Getcomputer();
         pasta = pdv::test::scratchDir() + "/tickets";
         QDir().mkpath(pasta);
         for (const char* f : {"own.prn", "bar.prn"}) QFile::remove(pasta + "/" + f);
