@@ -151,11 +151,13 @@ ResultadoItem TItensVenda::gravaItem(const Produto& p, const QString& texto, con
     const bool promocao = emPromocao(p, QDate::currentDate());
     // Restaurant grouping: the same product with the same observation adds
     // to the item already entered; the addition happens in the database, so
-    // several terminals on one table all count.
+    // several terminals on one table all count. (The parameter is cast: in
+    // COALESCE beside '' the engine would take it for an empty text.)
     if (mesa > 0 && config_.restauranteAgrupar) {
         const QVariant existente = dados_.Conexao.scalar(
             FromUtf8("SELECT first 1 CODIGO FROM VENDAS_DETALHE WHERE FKVENDA = :FKVENDA AND ID_PRODUTO = :ID_PRODUTO "
-                     "AND COALESCE(OBSERVACAO, '') = COALESCE(:OBSERVACAO, '') AND SITUACAO = 'X' order by CODIGO"),
+                     "AND COALESCE(OBSERVACAO, '') = COALESCE(CAST(:OBSERVACAO AS VARCHAR(150)), '') AND SITUACAO = 'X' "
+                     "order by CODIGO"),
             {{FromUtf8("FKVENDA"), venda}, {FromUtf8("ID_PRODUTO"), p.codigo}, {FromUtf8("OBSERVACAO"), observacao.left(150)}});
         if (existente.isValid() && !existente.isNull()) {
             const int codigo = existente.toInt();
