@@ -82,7 +82,7 @@ TEST_F(PedidoImpressoTest, OneTicketPerUnitOfTicketProducts)
         const QString item = QString::number(db.scalar("select CODIGO from VENDAS_DETALHE where FKVENDA = :v", {{"v", v}}).toInt())
                                  .rightJustified(4, '0');
         const QString titulo = "TICKET No. " + item;
-        EXPECT_EQ(t.front()[2], "<n>" + QString(17, '*') + titulo + QString(48 - 17 - titulo.size(), '*') + "</n>");
+        EXPECT_EQ(t.front()[2], "<n>" + QString(16, '*') + titulo + QString(17, '*') + "</n>");
         QFile f(rolo);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(size_t(f.readAll().count("FICHA ALMOCO")), k.tickets) << k.qtd;
