@@ -475,7 +475,11 @@ void TFrmPDV::mostraItensAba()
     grade->setRowCount(int(lista.size()));
     for (int r = 0; r < int(lista.size()); ++r) {
         const ItemVenda& i = lista[size_t(r)];
-        const QStringList c = {QString::number(i.item).rightJustified(3, u'0'), QString::number(i.produto), i.descricao,
+        // The observation after the product, apart from its name.
+        QString descricao = i.descricao;
+        if (!i.observacao.isEmpty() && descricao.endsWith(i.observacao)) descricao.chop(i.observacao.size());
+        if (!i.observacao.trimmed().isEmpty()) descricao += QStringLiteral(" (") + i.observacao.trimmed() + u')';
+        const QStringList c = {QString::number(i.item).rightJustified(3, u'0'), QString::number(i.produto), descricao,
                                formataValor(i.qtd, 3), formataValor(i.preco), formataValor(i.total)};
         for (int k = 0; k < c.size(); ++k) {
             auto* it = new QTableWidgetItem(c[k]);

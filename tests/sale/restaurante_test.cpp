@@ -557,6 +557,7 @@ TEST_F(TelaMesasTest, AWaiterServesATableFromItsTile)
     EXPECT_EQ(itensDe(v), 3);
     EXPECT_EQ(t->mesaAtual(), 2);
     EXPECT_EQ(t->DBGridR->rowCount(), 3);
+    if (!qEnvironmentVariable("PDV_SCREENSHOTS").isEmpty()) t->grab().save(qEnvironmentVariable("PDV_SCREENSHOTS") + "/mesas.png");
     // F7: concluded, the table is free and nothing stays loaded.
     t->abreFechamento = [&](pdv::core::TDados&, int venda, QWidget*) {
         EXPECT_EQ(venda, v);
@@ -568,7 +569,6 @@ TEST_F(TelaMesasTest, AWaiterServesATableFromItsTile)
     EXPECT_EQ(t->venda().codigo(), 0);
     EXPECT_FALSE(t->PanelRestaurante->isEnabled());
     EXPECT_EQ(db.scalar("select count(*) from VENDAS_MASTER where SITUACAO = 'X'").toInt(), 0);
-    if (!qEnvironmentVariable("PDV_SCREENSHOTS").isEmpty()) t->grab().save(qEnvironmentVariable("PDV_SCREENSHOTS") + "/mesas.png");
 }
 
 TEST_F(TelaMesasTest, ADeliveryClerkTypesTheMobileNumber)
