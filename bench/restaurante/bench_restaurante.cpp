@@ -107,6 +107,7 @@ int main(int argc, char** argv)
     dados.idCaixa = 2;
     dados.Lote = 1;
     dados.FTIpoPDV = QStringLiteral("RESTAURANTE");
+    dados.nometerminal = dados.Getcomputer();
     dados.TerminalCaixa = true;
     pdv::sale::ConfigVenda cfg;
     cfg.empresa = 1;
