@@ -17,11 +17,13 @@ TDelivery::TDelivery(pdv::core::TDados& dados, const ConfigVenda& config, TVenda
 
 std::vector<ClienteFone> TDelivery::PesquisaFone(const QString& fone) const
 {
+    // The grid shows the first 50 by name (the first digits of a number
+    // match a large part of the register); the order resumed is the first.
     std::vector<ClienteFone> r;
     const QString limpo = LimpaFone(fone).left(12);
     if (limpo.isEmpty()) return r;
     Leitura q(dados_.Conexao,
-              FromUtf8("select CODIGO, FANTASIA, ENDERECO, NUMERO, BAIRRO, MUNICIPIO, UF, CEP, COMPLEMENTO, CELULAR1 from PESSOA "
+              FromUtf8("select first 50 CODIGO, FANTASIA, ENDERECO, NUMERO, BAIRRO, MUNICIPIO, UF, CEP, COMPLEMENTO, CELULAR1 from PESSOA "
                        "where CELULAR1 like :fone order by FANTASIA, CODIGO"),
               {{FromUtf8("fone"), QStringLiteral("%") + limpo + QStringLiteral("%")}});
     while (q.next())

@@ -37,7 +37,7 @@ public:
     TDelivery(pdv::core::TDados& dados, const ConfigVenda& config, TVenda& venda);
 
     // PesquisaFone: customers whose CELULAR1 contains the cleaned number, by
-    // name; none for an empty number.
+    // name, the first 50; none for an empty number.
     std::vector<ClienteFone> PesquisaFone(const QString& fone) const;
     // The customer's open delivery order of this company and till; 0 when
     // none (an open counter sale of the customer elsewhere is not it).
