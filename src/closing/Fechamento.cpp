@@ -8,6 +8,7 @@
 #include "core/Udados.h"
 #include "core/uSupervisor.h"
 #include "platform/db/Query.h"
+#include "platform/db/Retentativa.h"
 #include "platform/db/Transaction.h"
 #include "platform/kit/KitQtTexto.h"
 #include "platform/ui/Modal.h"
@@ -999,11 +1000,42 @@ Desfecho TFechamento::verificaPagamento()
     return Desfecho::feito();
 }
 
+QString TFechamento::reivindicaVenda(bool marca)
+{
+    Query q(dados_.Conexao, QStringLiteral("select SITUACAO, FECHAMENTO_TERMINAL from VENDAS_MASTER where CODIGO = :c"));
+    q.setParam("c", venda.codigo);
+    q.open();
+    const QString situacao = q.eof() ? QString() : q.text("SITUACAO").trimmed();
+    const QString terminal = q.eof() ? QString() : q.text("FECHAMENTO_TERMINAL").trimmed();
+    q.close();
+    if (situacao != u"X") return FromUtf8("Esta venda já foi finalizada ou cancelada em outro terminal!");
+    const QString aqui = dados_.Getcomputer();
+    if (!terminal.isEmpty() && terminal != aqui) return FromUtf8("Esta venda está sendo finalizada no terminal ") + terminal + u'!';
+    if (!marca) return {};
+    try {
+        dados_.Conexao.execute(QStringLiteral("update VENDAS_MASTER set FECHAMENTO_TERMINAL = :t where CODIGO = :c"),
+                               {{"t", aqui}, {"c", venda.codigo}});
+    } catch (const pdv::db::DbError& e) {
+        if (!pdv::db::conflitoConcorrente(e)) throw;
+        return FromUtf8("Esta venda está sendo finalizada em outro terminal!");
+    }
+    return {};
+}
+
 TFechamento::Resultado TFechamento::Concluir()
 {
     using pdv::ui::MsgKind;
     fiscalPedido_ = false;
-    gravaVenda();
+    // One sale concluded once, when two terminals press F7 on the same
+    // table: nothing is posted or issued twice.
+    if (const QString r = reivindicaVenda(false); !r.isEmpty()) return para(Desfecho::recusado(r), MsgKind::Warning);
+    try {
+        gravaVenda();
+    } catch (const pdv::db::DbError& e) {
+        // The other terminal's conclusion held the row and committed first.
+        if (!pdv::db::conflitoConcorrente(e)) throw;
+        return para(Desfecho::recusado(FromUtf8("Esta venda está sendo finalizada em outro terminal!")), MsgKind::Warning);
+    }
     FTotalCartao = TotalCartoes();
 
     Query term(dados_.Conexao, QStringLiteral("select IMPRIME, FLAG, USA_TEF, EXIBE_F3, EXIBE_F4, EXIBE_F5, EXIBE_F6 "
@@ -1036,6 +1068,7 @@ TFechamento::Resultado TFechamento::Concluir()
         // Spreading, totals, checks, the reversal of an earlier attempt and
         // the new postings stand or fall together (and commit once).
         pdv::db::Transaction tx(dados_.Conexao);
+        if (const QString outro = reivindicaVenda(true); !outro.isEmpty()) return para(Desfecho::recusado(outro), MsgKind::Warning);
         if (SomaAcrescimoItens() == Currency{}) RateiaAcrescimo();
         if (SomaDescontoItens() == Currency{}) RateiaDesconto();
         AtualizaDinheiroTroco();

@@ -232,6 +232,11 @@ private:
     bool liberacao();  // vAutorizar through the supervisor or a confirmation
     // The conclusion's stops, told through the modal layer.
     Resultado para(const Desfecho& d, pdv::ui::MsgKind tipo);
+    // The sale as another terminal may have left it: empty when it is open
+    // and no other terminal is concluding it, else the operator's message.
+    // Inside the postings' transaction it also claims the sale's row for
+    // this terminal (the other terminal meets that write).
+    QString reivindicaVenda(bool marca);
     // Customer, seller, discount and surcharge limits, the terminal row.
     Desfecho verificaVenda(bool temTerminal);
     // Amount paid against the total, change, the document and the

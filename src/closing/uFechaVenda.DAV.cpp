@@ -253,10 +253,12 @@ int ImprimePedido(pdv::core::TDados& d, int venda, const OpcoesDAV& op, QWidget*
     const QString tipo = t.text(QStringLiteral("TIPOIMPRESSORA")).trimmed();
     const int vias = t.asInt(QStringLiteral("NVIAS"));
     t.close();
-    if (tipo == u"1" || tipo == u"3") {
-        pdv::ui::showMessage(FromUtf8("O relatório de pedido para impressora A4 ou gráfica ainda não está disponível neste "
-                                      "terminal: o pedido não foi impresso."),
-                             pdv::ui::MsgKind::Warning, parent);
+    if (tipo == u"1") {
+        ImprimePedidoA4(d, venda, op);
+        return 0;
+    }
+    if (tipo == u"3") {
+        ImprimePedido80mm(d, venda, op, parent);
         return 0;
     }
     if (tipo != u"2") return 0;
@@ -270,6 +272,7 @@ int ImprimePedido(pdv::core::TDados& d, int venda, const OpcoesDAV& op, QWidget*
         ImprimeDAV(d, venda, op, parent);
         ++impressas;
     }
+    ImprimeTickets(d, venda, op);
     return impressas;
 }
 

@@ -5,11 +5,14 @@
 // finishing page offers the ways to end the sale. The rules live in
 // TFechamento; this form only shows them and routes the keys.
 #include "closing/Fechamento.h"
+#include "platform/report/Relatorio.h"
 #include "platform/ui/Form.h"
 
 #include <QDateTime>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -18,6 +21,7 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
+class QPrinter;
 class QPushButton;
 class QSpinBox;
 class QStackedWidget;
@@ -54,6 +58,12 @@ public:
     // The non-fiscal DAV receipt of the sale (see the free ImprimeDAV below);
     // chkEntrega adds the customer's address.
     void ImprimeDAV();
+    // The product tickets, the payment summary and the order reports of the
+    // sale (see the free functions of the same names below).
+    void ImprimeTickets();
+    QString ResumoPagamentos();
+    void ImprimePedidoA4();
+    void ImprimePedido80mm();
     QStringList Memo1;  // the last printout built
 
     QStackedWidget* paginas;
@@ -97,6 +107,9 @@ struct OpcoesDAV {
     bool entrega = false;  // a delivery: the customer's document and address too
     QDateTime agora = QDateTime::currentDateTime();
     QChar decimal = QLatin1Char(',');  // the decimal separator of the amounts
+    // The page printer of the order reports, before anything is sent (tests
+    // turn it into a PDF file).
+    std::function<void(QPrinter&)> configurarImpressora;
 };
 QStringList LinhasDAV(pdv::core::TDados& dados, int venda, const OpcoesDAV& op = {});
 // Builds the DAV receipt, saves it to "caixa.txt" beside the executable
@@ -107,10 +120,31 @@ QStringList ImprimeDAV(pdv::core::TDados& dados, int venda, const OpcoesDAV& op 
 // The order key's printout by the terminal's printer kind (TIPOIMPRESSORA):
 // '2' (ESC/POS roll) prints the DAV receipt NVIAS times and, when NVIAS is 1
 // and the company offers a second copy (SEGUNDA_VIA_NFCE), one more on the
-// operator's Yes; the page ('1') and graphic ('3') order reports are not
-// available yet: the operator is told that nothing was printed. Returns the
-// copies sent to the printer (each failure shows "Erro ao imprimir!").
+// operator's Yes, then the product tickets; '1' prints the A4 order report
+// and '3' the 80 mm one. Returns the DAV copies sent to the printer (each
+// failure shows "Erro ao imprimir!").
 int ImprimePedido(pdv::core::TDados& dados, int venda, const OpcoesDAV& op = {}, QWidget* parent = nullptr);
+
+// "|" and, for each payment line above zero, "<form>:<value>|":
+// "|DINHEIRO:10.00|DEBITO:5.50|" with a decimal point.
+QString ResumoPagamentos(pdv::core::TDados& dados, int venda, QChar decimal = QLatin1Char(','));
+// One ticket per whole unit of each item whose product has IMPRIME_TICKET
+// 'S' (a fractional quantity gives its whole part, at least one), each
+// saved to "ticket.txt" beside the executable and printed without the logo
+// on the terminal's printer; nothing is said when the printer is off.
+// Returns every ticket's lines, in order.
+std::vector<QStringList> ImprimeTickets(pdv::core::TDados& dados, int venda, const OpcoesDAV& op = {});
+// The order reports' row sets ("frxDBPV", "frxDBItens", "frxDBEmpresa",
+// "frxDBCliente") and variables "FPG" and "FFPG".
+pdv::report::Dados DadosPedidoVenda(pdv::core::TDados& dados, int venda, QChar decimal = QLatin1Char(','));
+// "RelPedidoVendaEntrega.fr3" for a delivery, else "RelPedidoVenda.fr3",
+// in the preview.
+void ImprimePedidoA4(pdv::core::TDados& dados, int venda, const OpcoesDAV& op = {});
+// "RelPedidoVendaEntrega.fr3" for a delivery, else "RelPedidoVenda80mm.fr3",
+// at 78.5 mm: the preview when the terminal's IMPRIME_PREVIEW is 'S',
+// else straight to the printer IMPRESSORA_FORTESREPORT (none named: "Nenhuma
+// impressora configurada. Verifique as configurações do terminal.").
+void ImprimePedido80mm(pdv::core::TDados& dados, int venda, const OpcoesDAV& op = {}, QWidget* parent = nullptr);
 
 // The opening contract of the sale screen's F7: shows the form modally for
 // the sale, with the closing's services, and returns vFinalizou.

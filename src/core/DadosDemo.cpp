@@ -198,6 +198,13 @@ bool criarDadosDemo(TDados& d, const QString& senhaAdministrador, const QString&
         db.execute(QStringLiteral("insert into PLANO (CODIGO, DESCRICAO, TIPO, DC) values (:c, :d, :t, :t)"),
                    {{QStringLiteral("c"), p.codigo}, {QStringLiteral("d"), QString::fromLatin1(p.descricao)},
                     {QStringLiteral("t"), QString::fromLatin1(p.tipo)}});
+    // Restaurant and delivery: eight tables, four comandas, a courier; the
+    // soft drink goes to the bar's ticket.
+    for (int m = 1; m <= 12; ++m)
+        db.execute(QStringLiteral("insert into MESAS (CODIGO, DESCRICAO, SITUACAO, FK_EMPRESA) values (:c, :d, 'L', 1)"),
+                   {{QStringLiteral("c"), m <= 8 ? m : 12 + m}, {QStringLiteral("d"), m <= 8 ? "MESA" : "COMANDA"}});
+    db.execute(QStringLiteral("insert into ENTREGADOR (CODIGO, NOME) values (1, 'ENTREGADOR DEMONSTRACAO')"));
+    db.execute(QStringLiteral("update PRODUTO set TIPO_ALIMENTO = 'B' where CODIGO = 4"));
     tx.commit();
     d.qryPessoas.setWhere({});
     d.qryPessoas.close();

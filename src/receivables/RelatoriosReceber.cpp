@@ -213,12 +213,22 @@ Relatorio listaReceber(const Dados& d)
     return r;
 }
 
-Relatorio pedido(const Dados& d, bool entrega)
+Relatorio pedido(const Dados& d, bool entrega, bool bobina = false)
 {
     Relatorio r;
     r.titulo = QStringLiteral("Pedido de Venda");
-    r.pagina = Pagina::A4({10, 10, 10, 10});
+    // The closing's order key prints on a graphic roll printer at 78.5 mm
+    // with margins of 5 mm at the sides and 10 mm above and below.
+    const double largura = d.variavel(QStringLiteral("LARGURA_BOBINA_MM")).toDouble();
+    if (bobina || largura > 0)
+        r.pagina = Pagina::Bobina(largura > 0 ? largura : 78.5, {5, 10, 5, 10});
+    else
+        r.pagina = Pagina::A4({10, 10, 10, 10});
     const double w = r.pagina.larguraUtil();
+    // Columns: code, description, quantity, price, total (a roll keeps the
+    // description as wide as it can).
+    const double cCod = w < 120 ? 10 : 16, cQtd = w < 120 ? 10 : 18, cPreco = w < 120 ? 13 : 20, cTotal = w < 120 ? 14 : 22;
+    const double xTotal = w - cTotal, xPreco = xTotal - cPreco, xQtd = xPreco - cQtd;
     const Fonte f = Sans(8), fn = Sans(8, true), ft = Sans(12, true);
     std::vector<Banda> topo;
     topo.push_back(paragrafo(w, campo(d, "frxDBEmpresa", "FANTASIA"), ft));
@@ -251,11 +261,11 @@ Relatorio pedido(const Dados& d, bool entrega)
     topo.push_back(regua(w));
     Banda cab;
     cab.altura = AlturaLinha(fn) + 1;
-    cab.texto({0, 0, 16, cab.altura}, pdv::FromUtf8("Código"), fn);
-    cab.texto({16, 0, w - 76, cab.altura}, pdv::FromUtf8("Descrição"), fn);
-    cab.texto({w - 60, 0, 18, cab.altura}, QStringLiteral("Qtd"), fn, Qt::AlignRight);
-    cab.texto({w - 42, 0, 20, cab.altura}, pdv::FromUtf8("Preço"), fn, Qt::AlignRight);
-    cab.texto({w - 22, 0, 22, cab.altura}, QStringLiteral("Total"), fn, Qt::AlignRight);
+    cab.texto({0, 0, cCod, cab.altura}, pdv::FromUtf8("Código"), fn, Qt::AlignLeft, Ajuste::Cortar);
+    cab.texto({cCod, 0, xQtd - cCod, cab.altura}, pdv::FromUtf8("Descrição"), fn);
+    cab.texto({xQtd, 0, cQtd, cab.altura}, QStringLiteral("Qtd"), fn, Qt::AlignRight);
+    cab.texto({xPreco, 0, cPreco, cab.altura}, pdv::FromUtf8("Preço"), fn, Qt::AlignRight);
+    cab.texto({xTotal, 0, cTotal, cab.altura}, QStringLiteral("Total"), fn, Qt::AlignRight);
     topo.push_back(cab);
     Detalhe capa;
     capa.linhas = static_cast<int>(topo.size());
@@ -268,11 +278,11 @@ Relatorio pedido(const Dados& d, bool entrega)
         const auto& it = itens[i];
         Banda b;
         b.altura = AlturaLinha(f) + 0.8;
-        b.texto({0, 0, 16, b.altura}, it.value(QStringLiteral("ID_PRODUTO")).toString(), f);
-        b.texto({16, 0, w - 76, b.altura}, it.value(QStringLiteral("PRODUTO")).toString(), f, Qt::AlignLeft, Ajuste::Cortar);
-        b.texto({w - 60, 0, 18, b.altura}, it.value(QStringLiteral("QTD")).toString(), f, Qt::AlignRight);
-        b.texto({w - 42, 0, 20, b.altura}, it.value(QStringLiteral("PRECO")).toString(), f, Qt::AlignRight);
-        b.texto({w - 22, 0, 22, b.altura}, it.value(QStringLiteral("VALOR_ITEM")).toString(), f, Qt::AlignRight);
+        b.texto({0, 0, cCod, b.altura}, it.value(QStringLiteral("ID_PRODUTO")).toString(), f);
+        b.texto({cCod, 0, xQtd - cCod, b.altura}, it.value(QStringLiteral("PRODUTO")).toString(), f, Qt::AlignLeft, Ajuste::Cortar);
+        b.texto({xQtd, 0, cQtd, b.altura}, it.value(QStringLiteral("QTD")).toString(), f, Qt::AlignRight);
+        b.texto({xPreco, 0, cPreco, b.altura}, it.value(QStringLiteral("PRECO")).toString(), f, Qt::AlignRight);
+        b.texto({xTotal, 0, cTotal, b.altura}, it.value(QStringLiteral("VALOR_ITEM")).toString(), f, Qt::AlignRight);
         return b;
     };
     r.detalhes.push_back(det);
@@ -280,6 +290,12 @@ Relatorio pedido(const Dados& d, bool entrega)
     r.sumario.push_back(linhaTexto(w, QStringLiteral("Subtotal"), campo(d, "frxDBPV", "SUBTOTAL"), f));
     r.sumario.push_back(linhaTexto(w, QStringLiteral("Desconto"), campo(d, "frxDBPV", "DESCONTO"), f));
     r.sumario.push_back(linhaTexto(w, QStringLiteral("Total"), campo(d, "frxDBPV", "TOTAL"), fn));
+    // The closing's payments: "FPG" the total, "FFPG" each form and the
+    // instalments.
+    if (const QString fpg = d.variavel(QStringLiteral("FPG")).toString(); !fpg.isEmpty())
+        r.sumario.push_back(paragrafo(w, QStringLiteral("Pagamento:") + fpg, f));
+    if (const QString ffpg = d.variavel(QStringLiteral("FFPG")).toString(); !ffpg.isEmpty())
+        r.sumario.push_back(paragrafo(w, QStringLiteral("Formas:") + ffpg, f));
     const QString obs = campo(d, "frxDBPV", "OBSERVACOES");
     if (!obs.trimmed().isEmpty()) r.sumario.push_back(paragrafo(w, pdv::FromUtf8("Observações: ") + obs, f));
     r.sumario.push_back(paragrafo(w, QStringLiteral("\n\n______________________________\nAssinatura do cliente"), f,
@@ -298,6 +314,7 @@ void RegistraRelatoriosReceber()
         RegistrarModelo(QStringLiteral("RelReceber.fr3"), listaReceber);
         RegistrarModelo(QStringLiteral("RelPedidoVenda.fr3"), [](const Dados& d) { return pedido(d, false); });
         RegistrarModelo(QStringLiteral("RelPedidoVendaEntrega.fr3"), [](const Dados& d) { return pedido(d, true); });
+        RegistrarModelo(QStringLiteral("RelPedidoVenda80mm.fr3"), [](const Dados& d) { return pedido(d, false, true); });
     });
 }
 

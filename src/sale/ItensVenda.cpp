@@ -122,6 +122,19 @@ ResultadoItem TItensVenda::gravaItem(const Produto& p, const QString& texto, con
 {
     ResultadoItem r;
     pdv::db::Transaction item(dados_.Conexao);
+    // The sale's row is written by this transaction (its totals), as by a
+    // table's transfer and by the closing: an item never lands in a sale
+    // that was finished or cancelled meanwhile.
+    const QString situacao =
+        dados_.Conexao.scalar(FromUtf8("select SITUACAO from VENDAS_MASTER where CODIGO = :v"), {{FromUtf8("v"), venda}})
+            .toString()
+            .trimmed();
+    if (situacao.isEmpty() || situacao == QLatin1String("C") || situacao == QLatin1String("F")) {
+        r.mensagem = FromUtf8("A venda %1 não está mais aberta: o item não foi gravado.").arg(venda);
+        r.vendaFechada = true;
+        item.commit();
+        return r;
+    }
     if (recusa(p, texto, preco, quantidade, grade, venda, r)) {
         item.commit();  // nothing written
         return r;
@@ -136,6 +149,40 @@ ResultadoItem TItensVenda::gravaItem(const Produto& p, const QString& texto, con
     const Currency precoGravado = preco.rounded(2, Rounding::HalfAwayFromZero);
     const QString codBarra = p.codbarra.trimmed().left(14);
     const bool promocao = emPromocao(p, QDate::currentDate());
+    // Restaurant grouping: the same product with the same observation adds
+    // to the item already entered; the addition happens in the database, so
+    // several terminals on one table all count. (The parameter is cast: in
+    // COALESCE beside '' the engine would take it for an empty text.)
+    if (mesa > 0 && config_.restauranteAgrupar) {
+        const QVariant existente = dados_.Conexao.scalar(
+            FromUtf8("SELECT first 1 CODIGO FROM VENDAS_DETALHE WHERE FKVENDA = :FKVENDA AND ID_PRODUTO = :ID_PRODUTO "
+                     "AND COALESCE(OBSERVACAO, '') = COALESCE(CAST(:OBSERVACAO AS VARCHAR(150)), '') AND SITUACAO = 'X' "
+                     "order by CODIGO"),
+            {{FromUtf8("FKVENDA"), venda}, {FromUtf8("ID_PRODUTO"), p.codigo}, {FromUtf8("OBSERVACAO"), observacao.left(150)}});
+        if (existente.isValid() && !existente.isNull()) {
+            const int codigo = existente.toInt();
+            dados_.Conexao.execute(FromUtf8("UPDATE VENDAS_DETALHE SET QTD = QTD + :NOVA_QTD, VALOR_ITEM = VALOR_ITEM + "
+                                            ":VALOR, TOTAL = TOTAL + :VALOR WHERE CODIGO = :CODIGO"),
+                                   {{FromUtf8("NOVA_QTD"), pdv::db::fromCurrency(qtd)},
+                                    {FromUtf8("VALOR"), pdv::db::fromCurrency(qtd.mul(precoGravado).abnt())},
+                                    {FromUtf8("CODIGO"), codigo}});
+            // The added quantity moves stock and components like a new item.
+            if (p.composicao && dados_.tela != QLatin1String("FPG")) GravaComposicao(dados_.Conexao, codigo, p.codigo, qtd);
+            r.totais = venda_.RecalculaTotais(venda);
+            if (dados_.tela != QLatin1String("FPG")) {
+                estoque_.AtualizaEstoque(p.codigo, qtd, Currency(0), FromUtf8("S"), FromUtf8("R"));
+                estoque_.AtualizaGrade(p.codigo, grade, qtd, FromUtf8("S"), Currency(0));
+                estoque_.AtualizaComposicao(p.codigo, qtd, Currency(0), FromUtf8("S"), FromUtf8("R"));
+            }
+            for (const ItemVenda& i : itens())
+                if (i.codigo == codigo) r.novo = i;
+            item.commit();
+            r.gravado = true;
+            r.agrupado = true;
+            r.limpaEntrada = true;
+            return r;
+        }
+    }
     {
         // Key and item number are taken by the INSERT itself (ITEM: the
         // sale's highest plus one) and handed back by RETURNING.

@@ -40,6 +40,12 @@ struct ResultadoItem {
     ItemVenda novo;
     std::vector<ItemVenda> reprecificados;
     TotaisVenda totais;
+    // Refused because the sale is no longer open (another terminal finished
+    // it or moved a table's items away): the screen loads it again.
+    bool vendaFechada = false;
+    // The restaurant grouping added the quantity to an item already entered
+    // (novo is that item as it now stands).
+    bool agrupado = false;
 };
 
 // The item view's field checks: a quantity below 0 or above 9999, an item

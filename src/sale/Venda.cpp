@@ -44,7 +44,7 @@ int TVenda::VendaExiste()
     return codigo_;
 }
 
-int TVenda::inserevenda()
+int TVenda::inserevenda(int mesa, int cliente)
 {
     int vendedor = config_.vendedorPadrao;
     const QVariant proprio = dados_.Conexao.scalar(FromUtf8("SELECT FK_VENDEDOR FROM USUARIOS WHERE CODIGO = :id"),
@@ -59,13 +59,14 @@ int TVenda::inserevenda()
         dados_.Conexao.execute(
             FromUtf8("insert into VENDAS_MASTER (CODIGO, TIPO, FKEMPRESA, FK_USUARIO, ID_CLIENTE, FK_VENDEDOR, TELA, FK_TABELA, "
                      "CPF_NOTA, FK_CAIXA, LOTE, DATA_EMISSAO, DATA_SAIDA, DATAEMISSAO, HORA, SUBTOTAL, DESCONTO, PERCENTUAL, "
-                     "ACRESCIMO, TOTAL, TROCO, DINHEIRO, TIPO_DESCONTO, SITUACAO) values (:c, :tipo, :emp, :usu, :cli, :vend, "
-                     ":tela, 1, '', :caixa, :lote, :hoje, :hoje, :hoje, :hora, 0, 0, 0, 0, 0, 0, 0, 'D', 'X')"),
+                     "ACRESCIMO, TOTAL, TROCO, DINHEIRO, TIPO_DESCONTO, SITUACAO, FK_MESA) values (:c, :tipo, :emp, :usu, :cli, "
+                     ":vend, :tela, 1, '', :caixa, :lote, :hoje, :hoje, :hoje, :hora, 0, 0, 0, 0, 0, 0, 0, 'D', 'X', :mesa)"),
             {{FromUtf8("c"), codigo},
              {FromUtf8("tipo"), tipo},
              {FromUtf8("emp"), config_.empresa},
              {FromUtf8("usu"), dados_.idUsuario},
-             {FromUtf8("cli"), config_.clientePadrao},
+             {FromUtf8("cli"), cliente > 0 ? cliente : config_.clientePadrao},
+             {FromUtf8("mesa"), mesa > 0 ? QVariant(mesa) : QVariant(QMetaType(QMetaType::Int))},
              {FromUtf8("vend"), vendedor},
              {FromUtf8("tela"), dados_.FTIpoPDV},
              {FromUtf8("caixa"), dados_.idCaixa},

@@ -32,8 +32,9 @@ public:
     // Resumes the open sale (restamping dates, till and period) or creates
     // one; nothing without a till (idCaixa <= 0). Returns the current code.
     int VendaExiste();
-    // Creates the next sale and makes it current.
-    int inserevenda();
+    // Creates the next sale and makes it current; on the tables tab it is
+    // the table's (FK_MESA), in delivery mode the customer's.
+    int inserevenda(int mesa = 0, int cliente = 0);
     // After a concluded closing: sweeps a leftover open sale to 'F' and
     // creates the next one.
     int IniciaNovaVenda();

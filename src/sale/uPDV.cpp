@@ -150,6 +150,9 @@ TFrmPDV::TFrmPDV(pdv::core::TDados& dados, pdv::backoffice::TDMEstoque& estoque,
                                              config_.pesquisaPorParte);
     venda_ = std::make_unique<TVenda>(dados_, config_);
     itens_ = std::make_unique<TItensVenda>(dados_, config_, *venda_, estoque_);
+    mesas_ = std::make_unique<TMesas>(dados_, config_, *venda_);
+    delivery_ = std::make_unique<TDelivery>(dados_, config_, *venda_);
+    tickets_ = std::make_unique<TImpressaoTickets>(dados_);
     // Mode by the terminal's flags; tabs not offered stay hidden.
     dados_.FTIpoPDV = config_.terminalDelivery ? FromUtf8("DELIVERY") : config_.terminalRestaurante ? FromUtf8("RESTAURANTE") : FromUtf8("PDV");
     const bool pdv = dados_.FTIpoPDV == QLatin1String("PDV") || config_.terminalPdv;
@@ -161,6 +164,26 @@ TFrmPDV::TFrmPDV(pdv::core::TDados& dados, pdv::backoffice::TDMEstoque& estoque,
     PageControl2->tabBar()->setVisible(dados_.FTIpoPDV != QLatin1String("PDV"));
     PageControl2->setCurrentIndex(dados_.FTIpoPDV == QLatin1String("DELIVERY") ? 2
                                   : dados_.FTIpoPDV == QLatin1String("RESTAURANTE") ? 1 : 0);
+    // Each tab is its own mode: the counter's open sale, a table's sale, a
+    // customer's delivery order.
+    QObject::connect(PageControl2, &QTabWidget::currentChanged, this, [this](int aba) {
+        const QString modo = aba == 2 ? FromUtf8("DELIVERY") : aba == 1 ? FromUtf8("RESTAURANTE") : FromUtf8("PDV");
+        if (modo == dados_.FTIpoPDV) return;
+        dados_.FTIpoPDV = modo;
+        try {
+            if (aba == 0) venda_->VendaExiste();
+            else venda_->carrega(0);
+            if (aba == 1) {
+                AtualizaMesas();
+                carregaMesa(mesaAtual_);
+            }
+            if (aba == 2) encerraVendaAba(false);
+        } catch (const std::exception& e) {
+            pdv::ui::showError(QString::fromUtf8(e.what()), this);
+        }
+        habilitacampos(CaixaAberto || !dados_.TerminalCaixa);
+        AtualizaGradeItens();
+    });
     ehCaixaRapido_ = config_.caixaRapido;
     // A wait keeps the screen painted; the operator's keys wait for its end.
     Espera = [](int ms) {
@@ -379,28 +402,9 @@ void TFrmPDV::montaTela()
     lp->addWidget(Panel10);
     PageControl2->addTab(TabPDV, FromUtf8("PDV"));
 
-    // Tables and delivery: shown by the terminal's flags; their work comes
-    // with the restaurant and delivery screens.
-    tabRestaurante = new QWidget;
-    tabRestaurante->setObjectName(FromUtf8("tabRestaurante"));
-    auto* lr = new QHBoxLayout(tabRestaurante);
-    edtProdutoR = campo(tabRestaurante, "edtProdutoR");
-    edtQtdR = campo(tabRestaurante, "edtQtdR", FromUtf8("1"));
-    edtPrecoR = campo(tabRestaurante, "edtPrecoR", FromUtf8("0,00"));
-    edtOBSR = campo(tabRestaurante, "edtOBSR");
-    for (auto* e : {edtProdutoR, edtQtdR, edtPrecoR, edtOBSR}) { e->setEnabled(false); lr->addWidget(e); }
-    PageControl2->addTab(tabRestaurante, FromUtf8("Mesas"));
-    tabDelivery = new QWidget;
-    tabDelivery->setObjectName(FromUtf8("tabDelivery"));
-    auto* ld = new QHBoxLayout(tabDelivery);
-    edtFone = campo(tabDelivery, "edtFone");
-    edtFone->setPlaceholderText(FromUtf8("Celular sem DDD"));
-    edtProdutoD = campo(tabDelivery, "edtProdutoD");
-    EdtQtdD = campo(tabDelivery, "EdtQtdD", FromUtf8("1"));
-    EdtPrecoD = campo(tabDelivery, "EdtPrecoD", FromUtf8("0,00"));
-    edtObsD = campo(tabDelivery, "edtObsD");
-    for (auto* e : {edtFone, edtProdutoD, EdtQtdD, EdtPrecoD, edtObsD}) { e->setEnabled(false); ld->addWidget(e); }
-    PageControl2->addTab(tabDelivery, FromUtf8("Delivery"));
+    // Tables and delivery: shown by the terminal's flags (uPDV.Mesas.cpp).
+    montaAbaRestaurante();
+    montaAbaDelivery();
 
     Panel7 = new QFrame(this);
     Panel7->setObjectName(FromUtf8("Panel7"));
@@ -515,7 +519,14 @@ void TFrmPDV::FormShow()
             habilitacampos(true);
             for (auto* c : {btnCaixa, btnImportar, btnResumo, btnSangria, BtnSuprimento}) c->setEnabled(false);
         }
-        venda_->VendaExiste();
+        // A table's sale is chosen on its tile, a delivery order by the
+        // customer's number.
+        if (modoMesas() || modoDelivery()) venda_->carrega(0);
+        else venda_->VendaExiste();
+        if (modoMesas()) {
+            AtualizaMesas();
+            TravaPainelMesa();
+        }
     } catch (const std::exception& e) {
         MostraCaixa();
         PosicionaFoco();
@@ -539,7 +550,15 @@ void TFrmPDV::habilitacampos(bool h)
         c->setVisible(h);
     PanelPDV->setEnabled(h);
     acaoSuprimento->setVisible(h);
-    for (auto* c : {btnImprimeItem, btnImprimirPedidos, btnTransferirMesa, btnAtualizaMesa, btnAbrirMesa}) c->setVisible(false);
+    pnDelivery->setEnabled(h);
+    const bool mesas = h && dados_.FTIpoPDV == QLatin1String("RESTAURANTE");
+    for (auto* c : {btnImprimeItem, btnTransferirMesa, btnAtualizaMesa, btnAbrirMesa}) c->setVisible(mesas);
+    btnImprimirPedidos->setVisible(mesas || (h && dados_.FTIpoPDV == QLatin1String("DELIVERY")));
+    acaoEntregador->setVisible(h && dados_.FTIpoPDV == QLatin1String("DELIVERY"));
+    for (auto* a : PopupMenu_opcoes->actions())
+        if (a->objectName().startsWith(QLatin1String("act"))) a->setVisible(a->objectName() == u"actImprimePedido"
+                                                                                 ? !btnImprimirPedidos->isHidden()
+                                                                                 : mesas);
 }
 
 void TFrmPDV::MostraCaixa()
@@ -599,6 +618,7 @@ void TFrmPDV::AtualizaGradeItens()
     mostraTotais(totais);
     lb_cliente->setText(FromUtf8("Cliente: ") + cliente);
     lb_CodVenda->setText(FromUtf8("Código Venda: ") + QString::number(venda_->codigo()).rightJustified(3, u'0'));
+    if (modoMesas() || modoDelivery()) mostraItensAba();
 }
 
 void TFrmPDV::preencheLinha(int r, const ItemVenda& i)
@@ -644,6 +664,14 @@ void TFrmPDV::acrescentaItem(const ResultadoItem& r)
 
 void TFrmPDV::PosicionaFoco(const QString&)
 {
+    if (modoMesas()) {
+        if (PanelRestaurante->isEnabled()) edtProdutoR->setFocus();
+        return;
+    }
+    if (modoDelivery()) {
+        if (pnDelivery->isEnabled()) (venda_->codigo() > 0 ? edtProdutoD : edtFone)->setFocus();
+        return;
+    }
     if (PanelPDV->isEnabled()) EdtProdutoP->setFocus();
 }
 
@@ -923,8 +951,21 @@ bool TFrmPDV::ehDescendente(QObject* o) const
 bool TFrmPDV::eventFilter(QObject* o, QEvent* e)
 {
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress) ultimaEntrada_.restart();
+    if ((e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) && o->property("mesa").isValid() &&
+        !QApplication::activeModalWidget()) {
+        const int mesa = o->property("mesa").toInt();
+        if (e->type() == QEvent::MouseButtonDblClick) {
+            const bool livre = std::any_of(mesasTiles_.begin(), mesasTiles_.end(),
+                                           [&](const auto& t) { return t.first == mesa && t.second != u"O"; });
+            if (livre) imgLivreDblClick(mesa);
+        } else {
+            ImgOcupadoClick(mesa);
+        }
+        return true;
+    }
     if (e->type() != QEvent::KeyPress || !ehDescendente(o) || QApplication::activeModalWidget()) return false;
     auto* k = static_cast<QKeyEvent*>(e);
+    if (teclaAbas(o, k)) return true;
     if (o == EdtProdutoP) {
         if (!teclaProdutoAceita(EdtProdutoP->text(), k->text().isEmpty() ? QChar() : k->text().at(0)) && !k->text().isEmpty())
             return true;
@@ -1022,7 +1063,8 @@ bool TFrmPDV::FormKeyDown(int key, Qt::KeyboardModifiers mods)
     case Qt::Key_C:
         if (!mostrado(btnClientes)) return true;
         if (dados_.FTIpoPDV == QLatin1String("DELIVERY")) {
-            naoDisponivel(btnClientes->text());
+            // The customer of the number typed, in the quick registration.
+            CadastroRapidoCliente(clientesFone_.empty() ? 0 : clientesFone_.front().codigo);
             return true;
         }
         // The full people register on a new person; the person is stored
@@ -1042,9 +1084,12 @@ bool TFrmPDV::FormKeyDown(int key, Qt::KeyboardModifiers mods)
     case Qt::Key_I: if (mostrado(btnReimprimir)) btnReimprimirClick(); return true;
     case Qt::Key_T: if (mostrado(btnTef)) naoDisponivel(btnTef->text()); return true;
     case Qt::Key_D: btnDescontoClick(); return true;
-    case Qt::Key_S: case Qt::Key_E: case Qt::Key_B: case Qt::Key_M: case Qt::Key_N:
-        // Restaurant commands: nothing on the counter tab.
-        return true;
+    // Restaurant and delivery commands: their entries are shown by the mode.
+    case Qt::Key_S: if (mostrado(btnImprimirPedidos)) btnImprimirPedidosClick(); return true;
+    case Qt::Key_E: if (mostrado(btnImprimeItem)) btnImprimeItemClick(); return true;
+    case Qt::Key_B: if (mostrado(btnTransferirMesa)) btnTransferirMesaClick(); return true;
+    case Qt::Key_M: if (mostrado(btnAtualizaMesa)) btnAtualizaMesaClick(); return true;
+    case Qt::Key_N: if (mostrado(btnAbrirMesa)) btnAbrirMesaClick(); return true;
     default: return false;
     }
 }
@@ -1144,6 +1189,12 @@ void TFrmPDV::btnFinalizaClick()
 {
     if (btnFinaliza->isHidden()) return;
     try {
+        // A delivery order is the customer's: none found yet, nothing to finish.
+        if (modoDelivery() && (venda_->codigo() <= 0 || venda_->clienteId() == config_.clientePadrao)) {
+            if (pnDelivery->isEnabled()) edtFone->setFocus();
+            pdv::ui::showMessage(FromUtf8("Informe o Cliente!"), pdv::ui::MsgKind::Warning, this);
+            return;
+        }
         if (auto pare = venda_->preparaFinalizacao()) {
             pdv::ui::showMessage(*pare, pdv::ui::MsgKind::Warning, this);
             PosicionaFoco();
@@ -1167,7 +1218,11 @@ void TFrmPDV::btnFinalizaClick()
         dados_.tela = FromUtf8("PDV");
         if (finalizou) {
             if (!dados_.TerminalCaixa) venda_->FecharPrevenda();
-            venda_->IniciaNovaVenda();
+            // Tables and delivery orders: the table is free again, and no
+            // sweep of the till's open sales (the other tables' and
+            // customers' sales stay open).
+            if (modoMesas() || modoDelivery()) encerraVendaAba(modoMesas());
+            else venda_->IniciaNovaVenda();
             ConfiguraBalanca();
             lista_.clear();
             atual_ = -1;
@@ -1193,8 +1248,9 @@ void TFrmPDV::btnCancVendaClick()
             const QString erro = venda_->cancela(*itens_);
             if (!erro.isEmpty()) pdv::ui::showMessage(erro, pdv::ui::MsgKind::Warning, this);
             limpaEntrada();
+            if (erro.isEmpty() && (modoMesas() || modoDelivery())) encerraVendaAba(modoMesas());
         }
-        venda_->VendaExiste();
+        if (!modoMesas() && !modoDelivery()) venda_->VendaExiste();
     } catch (const std::exception& e) {
         pdv::ui::showError(QString::fromUtf8(e.what()), this);
     }

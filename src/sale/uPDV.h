@@ -9,6 +9,9 @@
 
 #include "sale/BalancaPDV.h"
 #include "sale/DialogosVenda.h"
+#include "sale/Delivery.h"
+#include "sale/Mesas.h"
+#include "sale/Tickets.h"
 
 #include <QPixmap>
 
@@ -115,6 +118,34 @@ public:
     void MostraFotoProduto(bool esconde);
     // What the picture area shows now.
     ImagemMostrada imagemMostrada() const { return imagemMostrada_; }
+    // Restaurant tables and comandas (the "Mesas" tab).
+    void AtualizaMesas();
+    void DBCtrlGrid1PaintPanel();
+    void ImgOcupadoClick(int mesa);
+    void imgLivreDblClick(int mesa);
+    void btnAbrirMesaClick();
+    void btnAtualizaMesaClick();
+    void TravaPainelMesa();
+    void btnTransferirMesaClick();
+    void btnFecharMesaClick();
+    void Timer_MesasTimer();
+    // Tickets (Ctrl+E item, Ctrl+S order).
+    void btnImprimeItemClick();
+    void btnImprimirPedidosClick();
+    // Delivery orders by the customer's mobile number.
+    void edtFoneChange();
+    void edtFoneExit();
+    void PesquisaFone();
+    void AbrePedidoCliente();
+    void CadastroRapidoCliente(int cliente);
+    void btnEntregadorClick();
+    void GravaEntregador(int entregador);
+    int mesaAtual() const { return mesaAtual_; }
+    // The quick client registration of the delivery tab, handed in at
+    // start-up (the postal-code lookup comes with it); empty: the dialog
+    // without the lookup.
+    std::function<void(int cliente)> abreCadastroRapido;
+
     int FGrade = 0;
     QString vSerie = QStringLiteral("0");
     QPixmap FImagemPadrao;
@@ -152,6 +183,13 @@ public:
     QLabel *lblTotalP, *lb_subtt, *lb_dec, *lb_adc, *lblTotalGeralP;
     QTableWidget *DBGridP, *DBGridBuscaP;
     QLineEdit *edtProdutoR, *edtQtdR, *edtPrecoR, *edtOBSR, *edtFone, *edtProdutoD, *EdtQtdD, *EdtPrecoD, *edtObsD;
+    QWidget *DBCtrlGrid1, *PanelRestaurante, *pnDelivery;
+    QFrame *Panel5, *pnEndereco;
+    QLabel *lblMesa, *lblSituacaoMesa, *edtCliente, *lblEndereco, *lblEntregador, *lblGeral, *lblGeralD;
+    QGroupBox *grpTelefone, *grpCliente;
+    QTableWidget *DBGridR, *DBGridD, *DBGridClie;
+    QTimer* Timer_Mesas;
+    QAction* acaoEntregador;
     QStatusBar* dxStatusBar1;
     QLabel* painelStatus[5];
     QTimer *Timer1, *TimerInatividade;
@@ -186,6 +224,19 @@ private:
     QLineEdit* produtoDaAba() const;
     QLabel* comando(const char* nome, const QString& legenda);
     void abreMovimentoCaixa(const QString& tipo);
+    // The tables and delivery tabs (uPDV.Mesas.cpp).
+    void montaAbaRestaurante();
+    void montaAbaDelivery();
+    bool teclaAbas(QObject* o, QKeyEvent* k);
+    void entradaAba(QLineEdit* produto, QLineEdit* qtd, QLineEdit* preco, QLineEdit* obs);
+    void mostraItensAba();
+    void mostraClienteDelivery();
+    void carregaMesa(int mesa);
+    bool modoMesas() const;
+    bool modoDelivery() const;
+    // After F7 or F6 in the tables and delivery modes: no sale stays loaded
+    // (other tables and customers keep their own open sales).
+    void encerraVendaAba(bool liberaMesa);
 
     pdv::core::TDados& dados_;
     pdv::backoffice::TDMEstoque& estoque_;
@@ -210,6 +261,14 @@ private:
     bool fundoDisponivel();
     bool exibeFoto_ = true;
     QString telaFundo_;
+    std::unique_ptr<TMesas> mesas_;
+    std::unique_ptr<TDelivery> delivery_;
+    std::unique_ptr<TImpressaoTickets> tickets_;
+    int mesaAtual_ = 0;
+    std::vector<std::pair<int, QString>> mesasTiles_;  // the tiles' table and state
+    std::vector<int> tilesMostrados_;                   // the tables the tiles were built for
+    std::vector<ClienteFone> clientesFone_;
+    std::optional<Produto> produtoAba_;
 };
 
 }  // namespace pdv::sale

@@ -86,8 +86,8 @@ TEST_F(FormFechaVendaTest, PaginaFinalEEscVoltaEstornando)
 }
 
 // The order key on an ESC/POS terminal: NVIAS copies of the DAV receipt, a
-// second one offered when NVIAS is 1; the page and graphic printers print
-// nothing yet and say so.
+// second one offered when NVIAS is 1; the page and graphic printers print the
+// order report instead.
 class PedidoTest : public FormFechaVendaTest {
 protected:
     void SetUp() override
@@ -122,8 +122,10 @@ TEST_F(PedidoTest, ViasDoPedidoPorTipoDeImpressora)
         {"2", "S", 2, {}, 2},
         {"2", "S", 1, [](pdv::ui::ScriptedModal& m) { m.expectConfirm(true, "Deseja Imprimir Segunda Via NFC-e?"); }, 2},
         {"2", "S", 1, [](pdv::ui::ScriptedModal& m) { m.expectConfirm(false, "Deseja Imprimir Segunda Via NFC-e?"); }, 1},
-        {"1", "S", 1, [](pdv::ui::ScriptedModal& m) { m.expectMessage("o pedido não foi impresso"); }, 0},
-        {"3", "S", 1, [](pdv::ui::ScriptedModal& m) { m.expectMessage("o pedido não foi impresso"); }, 0},
+        // The page printer: the order report's preview (closed without
+        // printing); the graphic roll without a printer named says so.
+        {"1", "S", 1, [](pdv::ui::ScriptedModal& m) { m.expectForm([](QDialog& d) { d.reject(); }, "frmVisualizarRelatorio"); }, 0},
+        {"3", "S", 1, [](pdv::ui::ScriptedModal& m) { m.expectMessage("Nenhuma impressora configurada"); }, 0},
     };
     for (const Caso& k : casos) {
         SCOPED_TRACE(std::string(k.tipo) + k.segundaVia + std::to_string(k.vias));

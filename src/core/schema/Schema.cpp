@@ -57,6 +57,7 @@ std::vector<Table> buildAll()
         tabelasCobrancaZap(),  // widens MENSAGEM_ZAP.MENSAGEM
         tabelasPedidos(),    // stored documents a sale imports; order entry, reports
         tabelasSuperTEF(),   // cloud POS settings; extends EMPRESA
+        tabelasRestaurante(),
     };
     // A subsystem may add columns and indexes to a table another one defines:
     // a later entry with the same name only extends the first.

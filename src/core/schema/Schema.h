@@ -156,5 +156,6 @@ std::vector<Table> tabelasCadastros();   // back-office registers
 std::vector<Table> tabelasVendaDialogos(); // the sale screen's dialogs
 std::vector<Table> tabelasPedidos();       // imported documents, order entry, history reports
 std::vector<Table> tabelasSuperTEF();      // cloud POS settings of the company
+std::vector<Table> tabelasRestaurante();   // tables, comandas, couriers
 
 }  // namespace pdv::core::schema

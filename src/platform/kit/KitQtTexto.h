@@ -23,4 +23,18 @@ inline QString CentralizaTexto(const QString& texto, int largura, QChar preenche
     return QString(falta / 2, preenche) + texto + QString(falta - falta / 2, preenche);
 }
 
+// `texto` in exactly `largura` characters: blanks added on the right (or on
+// the left), a longer text cut to its first `largura` characters, as the
+// columns of a receipt are.
+inline QString PreencheDireitaCortando(const QString& texto, int largura)
+{
+    if (largura <= 0) return {};
+    return texto.size() >= largura ? texto.left(largura) : texto + QString(largura - int(texto.size()), u' ');
+}
+inline QString PreencheEsquerdaCortando(const QString& texto, int largura)
+{
+    if (largura <= 0) return {};
+    return texto.size() >= largura ? texto.left(largura) : QString(largura - int(texto.size()), u' ') + texto;
+}
+
 }  // namespace pdv

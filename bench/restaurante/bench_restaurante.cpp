@@ -1,0 +1,179 @@
+// Tables and delivery on the embedded database: Ctrl+S on a table of 100
+// items, from the key to the last byte on the capture ports of the check,
+// the bar and the kitchen; the transfer of a 100-item comanda into an
+// occupied table; and the phone search per keystroke on 100,000 persons.
+//
+//   bench_restaurante
+#include "backoffice/uDMEstoque.h"
+#include "core/Instalacao.h"
+#include "core/Udados.h"
+#include "core/schema/Schema.h"
+#include "core/schema/TabelasImpressao.h"
+#include "platform/db/FirebirdEngine.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/Modal.h"
+#include "sale/ConfigVenda.h"
+#include "sale/Delivery.h"
+#include "sale/Mesas.h"
+#include "sale/Tickets.h"
+#include "sale/Venda.h"
+#include "support/BancoBench.h"
+#include "support/SemTela.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class SemDialogos : public pdv::ui::ModalHandler {
+public:
+    pdv::ui::Answer message(pdv::ui::MsgKind, const QString&, const QString& t, pdv::ui::Buttons, QWidget*) override
+    {
+        std::fprintf(stderr, "mensagem: %s\n", qPrintable(t));
+        return pdv::ui::Answer::No;
+    }
+    std::optional<QString> input(const QString&, const QString&, const QString&, bool, QWidget*) override { return {}; }
+    int exec(QDialog&) override { return 0; }
+};
+
+double percentil(std::vector<double> v, double p)
+{
+    std::sort(v.begin(), v.end());
+    if (v.empty()) return 0;
+    const size_t i = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
+    return v[i];
+}
+
+void relata(const char* nome, const std::vector<double>& ms)
+{
+    std::printf("%-52s n=%zu  mediana %.2f ms  p99 %.2f ms  max %.2f ms\n", nome, ms.size(), percentil(ms, 0.5),
+                percentil(ms, 0.99), percentil(ms, 1.0));
+}
+
+// 100 items on a sale (half of them drinks), as the item entry leaves them.
+void itens(pdv::db::Connection& db, int venda, int mesa)
+{
+    pdv::db::Transaction tx(db);
+    db.execute(QStringLiteral("execute block as declare i integer = 1; begin while (i <= 100) do begin "
+                              "insert into VENDAS_DETALHE (CODIGO, FKVENDA, FK_MESA, ID_PRODUTO, ITEM, QTD, PRECO, VALOR_ITEM, "
+                              "TOTAL, SITUACAO, OBSERVACAO) values (next value for GEN_VENDAS_DETALHE_ID, %1, %2, "
+                              "1 + mod(:i, 2), :i, 1, 10, 10, 10, 'X', iif(mod(:i, 3) = 0, 'SEM GELO', null)); "
+                              "i = i + 1; end end")
+                   .arg(venda)
+                   .arg(mesa));
+    tx.commit();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    pdv::bench::PlataformaSemTela();
+    QApplication app(argc, argv);
+    SemDialogos semDialogos;
+    pdv::ui::setModalHandler(&semDialogos);
+    pdv::core::definirInstalacao(pdv::core::lerInstalacao(QStringLiteral(PDV_SOURCE_DIR "/app/Pdv.ini")));
+    pdv::db::prepareEmbeddedEngine();
+    const QString dir = QDir::tempPath() + QStringLiteral("/pdv-bench-restaurante-%1").arg(getpid());
+    QDir().mkpath(dir);
+    pdv::core::TDados dados;
+    const QString banco = pdv::bench::AbreBancoDeBench(dados, dir);
+    auto& db = dados.Conexao;
+    pdv::core::schema::ensureColunasImpressora(db);
+    db.execute(QStringLiteral("insert into EMPRESA (CODIGO, RAZAO, FANTASIA) values (1, 'LOJA', 'LOJA')"));
+    db.execute(QStringLiteral("insert into VENDAS_TERMINAIS (NOME, EMPRESA, EH_CAIXA, RESTAURANTE, TIPOIMPRESSORA, MODELO, "
+                              "PORTA, CAMINHO_BAR, CAMINHO_COZINHA, COLUNAS) values (:n, 1, 'S', 'S', '2', 'EPSON', :p, :b, :c, 48)"),
+               {{QStringLiteral("n"), dados.Getcomputer()},
+                {QStringLiteral("p"), QStringLiteral("FILE:") + dir + QStringLiteral("/caixa.prn")},
+                {QStringLiteral("b"), QStringLiteral("FILE:") + dir + QStringLiteral("/bar.prn")},
+                {QStringLiteral("c"), QStringLiteral("FILE:") + dir + QStringLiteral("/cozinha.prn")}});
+    db.execute(QStringLiteral("insert into PESSOA (CODIGO, EMPRESA, RAZAO, CLI, ATIVO) values (1, 1, 'CONSUMIDOR FINAL', 'S', 'S')"));
+    db.execute(QStringLiteral("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, UNIDADE, PR_VENDA, ATIVO) values "
+                              "(1, 1, 'PRATO FEITO DA CASA', 'UN', 10, 'S')"));
+    db.execute(QStringLiteral("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, UNIDADE, PR_VENDA, ATIVO, TIPO_ALIMENTO) values "
+                              "(2, 1, 'CERVEJA LATA 350ML', 'UN', 10, 'S', 'B')"));
+    db.execute(QStringLiteral("execute block as declare i integer = 1; begin while (i <= 200) do begin "
+                              "insert into MESAS (CODIGO, DESCRICAO, SITUACAO) values (:i, iif(:i > 100, 'COMANDA', 'MESA'), 'L'); "
+                              "i = i + 1; end end"));
+    dados.idEmpresa = 1;
+    dados.idUsuario = 1;
+    dados.idCaixa = 2;
+    dados.Lote = 1;
+    dados.FTIpoPDV = QStringLiteral("RESTAURANTE");
+    dados.nometerminal = dados.Getcomputer();
+    dados.TerminalCaixa = true;
+    pdv::sale::ConfigVenda cfg;
+    cfg.empresa = 1;
+    cfg.clientePadrao = 1;
+    pdv::sale::TVenda venda(dados, cfg);
+    pdv::sale::TMesas mesas(dados, cfg, venda);
+
+    // Ctrl+S on table 1 with 100 items.
+    {
+        const int v = mesas.OcupaMesa(1).venda;
+        itens(db, v, 1);
+        pdv::sale::TImpressaoTickets tickets(dados);
+        std::vector<double> ms;
+        for (int i = 0; i < 60; ++i) {
+            QElapsedTimer t;
+            t.start();
+            tickets.ImprimePedidoMesa(v);
+            ms.push_back(t.nsecsElapsed() / 1e6);
+        }
+        ms.erase(ms.begin(), ms.begin() + 10);
+        relata("Ctrl+S, mesa de 100 itens (3 portas)", ms);
+    }
+    // A comanda of 100 items into an occupied table of 100 items.
+    {
+        std::vector<double> ms;
+        for (int i = 0; i < 40; ++i) {
+            const int comanda = 101 + i, mesa = 2 + i;
+            itens(db, mesas.OcupaMesa(comanda).venda, comanda);
+            itens(db, mesas.OcupaMesa(mesa).venda, mesa);
+            QElapsedTimer t;
+            t.start();
+            const QString erro = mesas.Transfere(QString::number(comanda), QString::number(mesa));
+            ms.push_back(t.nsecsElapsed() / 1e6);
+            if (!erro.isEmpty()) std::fprintf(stderr, "transferencia: %s\n", qPrintable(erro));
+        }
+        relata("transferência de comanda de 100 itens p/ mesa ocupada", ms);
+    }
+    // 100,000 persons; the search runs at each keystroke of the number.
+    {
+        QElapsedTimer carga;
+        carga.start();
+        for (int de = 2; de <= 100001; de += 10000)
+            db.execute(QStringLiteral("execute block as declare i integer = %2; begin while (i <= %1) do begin "
+                                      "insert into PESSOA (CODIGO, EMPRESA, RAZAO, FANTASIA, CELULAR1, CLI, ATIVO) values (:i, 1, "
+                                      "'CLIENTE ' || :i, 'CLIENTE ' || :i, '19' || (900000000 + :i * 7919 - 1), 'S', 'S'); "
+                                      "i = i + 1; end end")
+                           .arg(std::min(100001, de + 9999))
+                           .arg(de));
+        std::printf("100000 pessoas carregadas em %.0f ms\n", carga.nsecsElapsed() / 1e6);
+        pdv::sale::TDelivery delivery(dados, cfg, venda);
+        std::vector<double> ms;
+        size_t achados = 0;
+        for (int n = 0; n < 20; ++n) {
+            const QString numero = QString::number(900000000 + (1000 + n * 4513) * 7919 - 1);
+            for (int k = 1; k <= 9; ++k) {
+                QElapsedTimer t;
+                t.start();
+                achados += delivery.PesquisaFone(numero.left(k)).size();
+                ms.push_back(t.nsecsElapsed() / 1e6);
+            }
+        }
+        relata("busca por celular a cada tecla (100.000 pessoas)", ms);
+        std::printf("(%zu clientes listados ao todo)\n", achados);
+    }
+    db.close();
+    QFile::remove(banco);
+    QDir(dir).removeRecursively();
+    return 0;
+}

@@ -1,0 +1,149 @@
+// The ticket layouts as lines of the receipt tag language (no database,
+// no printer: the fuzz target and the golden tests drive them directly).
+#include "sale/Tickets.h"
+
+#include "peripherals/posprinter/KitTagProcessor.h"
+#include "platform/kit/KitQtTexto.h"
+
+
+namespace pdv::sale {
+
+namespace {
+
+QString esc(const QString& t) { return QString::fromStdString(pdv::peripherals::EscaparTags(t.toStdString())); }
+QString dir(const QString& t, int n) { return PreencheDireitaCortando(t, n); }
+QString esq(const QString& t, int n) { return PreencheEsquerdaCortando(t, n); }
+QString dataHora(const QDateTime& t) { return t.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")); }
+QString hora(const QDateTime& t) { return t.time().toString(QStringLiteral("hh:mm:ss")); }
+QString data(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
+
+QString cabecalhoPedido(const VendaTicket& v, const OpcoesTicket& op)
+{
+    return QStringLiteral("<n>") + CentralizaTexto(QStringLiteral("Pedido No. ") + QString::number(v.codigo).rightJustified(4, u'0'),
+                                                   op.colunas, u'*') +
+           QStringLiteral("</n>");
+}
+
+QStringList pedidoPorTipo(const EmpresaTicket& e, const VendaTicket& v, const OpcoesTicket& op, bool bar)
+{
+    QStringList itens;
+    for (const ItemTicket& i : v.itens) {
+        if ((i.tipoAlimento.trimmed() == u"B") != bar) continue;
+        itens << esc(dir(i.descricao, 36) + dir(FormataQuantidadeTexto(i.qtd, op.decimal), 6));
+        if (!i.observacao.trimmed().isEmpty()) itens << esc(i.observacao);
+        itens << QStringLiteral("</linha_simples>");
+    }
+    if (itens.isEmpty()) return {};
+    QStringList l;
+    l << QStringLiteral("<n>") + esc(e.fantasia) + QStringLiteral("</n>") << QStringLiteral("</linha_simples>")
+      << cabecalhoPedido(v, op) << QStringLiteral("</linha_simples>")
+      << QStringLiteral("</ae>Mesa...: ") + QString::number(v.mesa) << QStringLiteral("Data/Hora...:") + dataHora(op.agora)
+      << QStringLiteral("</linha_simples>") << dir(QStringLiteral("PRODUTO"), 36) + dir(QStringLiteral("QTD"), 6)
+      << QStringLiteral("</linha_simples>");
+    l << itens << QStringLiteral("</corte>");
+    return l;
+}
+
+}  // namespace
+
+QString FormataValorMascara(Currency v, QChar decimal, int digitos, bool milhar)
+{
+    const qint64 centavos = v.toCents();
+    const qint64 a = centavos < 0 ? -centavos : centavos;
+    QString inteiro = QString::number(a / 100).rightJustified(digitos, u'0');
+    if (milhar) {
+        const QChar sep = decimal == u',' ? u'.' : u',';
+        for (int i = int(inteiro.size()) - 3; i > 0; i -= 3) inteiro.insert(i, sep);
+    }
+    return (centavos < 0 ? QStringLiteral("-") : QString()) + inteiro + decimal + QString::number(a % 100).rightJustified(2, u'0');
+}
+
+QString FormataQuantidadeTexto(Currency q, QChar decimal)
+{
+    QString t = QString::fromStdString(q.toString(4, '.'));
+    if (t.contains(u'.')) {
+        while (t.endsWith(u'0')) t.chop(1);
+        if (t.endsWith(u'.')) t.chop(1);
+    }
+    return t.replace(u'.', decimal);
+}
+
+QStringList LinhasItemCozinha(const EmpresaTicket& e, const VendaTicket& v, const ItemTicket& i, const OpcoesTicket& op)
+{
+    QStringList l;
+    l << QStringLiteral("<n>") + esc(e.fantasia) + QStringLiteral("</n>") << QStringLiteral("</linha_simples>")
+      << QStringLiteral("</ae>Mesa...: ") + QString::number(v.mesa) << QStringLiteral("Data/Hora...:") + dataHora(op.agora)
+      << QStringLiteral("</linha_simples>") << dir(QStringLiteral("PRODUTO"), 36) + dir(QStringLiteral("QTD"), 6)
+      << QStringLiteral("</linha_simples>") << esc(dir(i.descricao, 36) + dir(FormataQuantidadeTexto(i.qtd, op.decimal), 6));
+    if (!i.observacao.trimmed().isEmpty()) l << esc(i.observacao);
+    l << QStringLiteral("</linha_dupla>") << QStringLiteral("</corte>");
+    return l;
+}
+
+QStringList LinhasPedidoBar(const EmpresaTicket& e, const VendaTicket& v, const OpcoesTicket& op)
+{
+    return pedidoPorTipo(e, v, op, true);
+}
+
+QStringList LinhasPedidoCozinha(const EmpresaTicket& e, const VendaTicket& v, const OpcoesTicket& op)
+{
+    return pedidoPorTipo(e, v, op, false);
+}
+
+QStringList LinhasConferenciaMesa(const EmpresaTicket& e, const VendaTicket& v, const OpcoesTicket& op)
+{
+    const QChar d = op.decimal;
+    QStringList l;
+    l << QStringLiteral("</ce><n>") + esc(e.fantasia) + QStringLiteral("</n>") << esc(e.endereco + QStringLiteral(",") + e.numero)
+      << esc(e.bairro.trimmed() + QStringLiteral(" - ") + e.cidade.trimmed() + QStringLiteral("-") + e.uf.trimmed())
+      << QStringLiteral("Fone: ") + esc(e.fone.trimmed()) << QStringLiteral("</linha_simples>")
+      << QStringLiteral("<n>") + CentralizaTexto(FromUtf8(" CONFERÊNCIA MESA Nº. ") + QString::number(v.mesa), op.colunas, u'*') +
+             QStringLiteral("</n> ")
+      << QStringLiteral("</linha_simples>") << QStringLiteral("Emitido em:") + data(v.emissao)
+      << QStringLiteral("Hora......:") + hora(op.agora) << QStringLiteral("</linha_simples>")
+      << QStringLiteral("<c>") + dir(QStringLiteral("COD"), 5) + dir(QStringLiteral("PRODUTO"), 26) + dir(QStringLiteral("QTD"), 6) +
+             esq(QStringLiteral("VALOR"), 8) + esq(QStringLiteral("TOTAL"), 10) + QStringLiteral("</c>")
+      << QStringLiteral("</linha_simples>");
+    for (const ItemTicket& i : v.itens)
+        l << QStringLiteral("<c>") +
+                 esc(dir(QString::number(i.produto), 5) + dir(i.descricao, 26) + dir(FormataQuantidadeTexto(i.qtd, d), 6)) +
+                 esq(FormataValorMascara(i.preco, d), 8) + esq(FormataValorMascara(i.valorItem, d), 10) + QStringLiteral("</c>");
+    l << QStringLiteral("</linha_simples>");
+    if (op.terminalCaixa)
+        l << QStringLiteral("</ae>SubtTotal..: ") + FormataValorMascara(v.subtotal, d, 2, true)
+          << QStringLiteral("Desconto...: ") + FormataValorMascara(v.desconto, d, 2);
+    l << QStringLiteral("Total......: ") + FormataValorMascara(v.total, d, 2, true);
+    if (!v.observacoes.trimmed().isEmpty()) l << QStringLiteral("</linha_simples>") << esc(v.observacoes);
+    l << QStringLiteral("</linha_simples>") << FromUtf8("</ce>Impressão para conferência da Mesa.")
+      << QStringLiteral("</linha_simples>") << QStringLiteral("</ce><n>A VENDA AINDA ESTA ABERTA</n></ce>")
+      << QStringLiteral("</ce>**Digira-se ao Caixa**</ce>") << QStringLiteral("</linha_dupla>") << QStringLiteral("</corte>");
+    return l;
+}
+
+QStringList LinhasPedidoDelivery(const EmpresaTicket& e, const VendaTicket& v, const OpcoesTicket& op)
+{
+    const QChar d = op.decimal;
+    QStringList l;
+    l << QStringLiteral("<n>") + esc(e.fantasia) + QStringLiteral("</n>") << QStringLiteral("</linha_simples>")
+      << cabecalhoPedido(v, op) << QStringLiteral("</linha_simples>") << QStringLiteral("Data:") + data(v.emissao)
+      << QStringLiteral("Hora......:") + hora(op.agora) << QStringLiteral("</linha_simples>")
+      << QStringLiteral("Cliente..:") + esc(v.cliente)
+      << QStringLiteral("Endereco.: ") + esc(v.endereco + QStringLiteral(",") + v.numero)
+      << QStringLiteral("Comp.....:") + esc(v.complemento) << QStringLiteral("Bairro...: ") + esc(v.bairro)
+      << QStringLiteral("Fone.....: ") + esc(v.celular) << QStringLiteral("</linha_simples>")
+      << QStringLiteral("<c>") + dir(QStringLiteral("COD"), 5) + dir(QStringLiteral("PRODUTO"), 26) + dir(QStringLiteral("QTD"), 6) +
+             dir(QStringLiteral("VALOR"), 8) + esq(QStringLiteral("TOTAL"), 10) + QStringLiteral("</c>")
+      << QStringLiteral("</linha_simples>");
+    for (const ItemTicket& i : v.itens) {
+        l << QStringLiteral("<c>") +
+                 esc(dir(QString::number(i.produto), 5) + dir(i.descricao, 24) + esq(FormataQuantidadeTexto(i.qtd, d), 6)) +
+                 esq(FormataValorMascara(i.preco, d), 8) + esq(FormataValorMascara(i.valorItem, d), 10) + QStringLiteral("</c>");
+        if (!i.observacao.trimmed().isEmpty()) l << QStringLiteral("<c>") + esc(i.observacao) + QStringLiteral("</c>");
+        l << QStringLiteral("</linha_simples>");
+    }
+    if (!v.observacoes.trimmed().isEmpty()) l << FromUtf8("Observações:") + esc(v.observacoes);
+    l << QStringLiteral("</linha_dupla>") << QStringLiteral("</corte>");
+    return l;
+}
+
+}  // namespace pdv::sale

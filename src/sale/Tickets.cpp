@@ -1,0 +1,188 @@
+#include "sale/Tickets.h"
+
+#include "core/Udados.h"
+#include "peripherals/posprinter/KitTagProcessor.h"
+#include "peripherals/posprinter/udmImpressao.Dados.h"
+#include "peripherals/posprinter/udmImpressao.h"
+#include "platform/db/Query.h"
+#include "platform/host/Host.h"
+#include "platform/kit/KitQtTexto.h"
+#include "platform/ui/Modal.h"
+#include "sale/Leitura.h"
+
+#include <QFile>
+#include <stdexcept>
+
+namespace pdv::sale {
+
+EmpresaTicket LeEmpresaTicket(pdv::core::TDados& d, int empresa)
+{
+    EmpresaTicket e;
+    Leitura q(d.Conexao, FromUtf8("select FANTASIA, ENDERECO, NUMERO, BAIRRO, CIDADE, UF, FONE from EMPRESA where CODIGO = :c"),
+              {{FromUtf8("c"), empresa}});
+    if (!q.next()) return e;
+    e.fantasia = q.texto(0);
+    e.endereco = q.texto(1);
+    e.numero = q.texto(2);
+    e.bairro = q.texto(3);
+    e.cidade = q.texto(4);
+    e.uf = q.texto(5);
+    e.fone = q.texto(6);
+    return e;
+}
+
+VendaTicket LeVendaTicket(pdv::core::TDados& d, int venda)
+{
+    VendaTicket v;
+    {
+        Leitura q(d.Conexao,
+                  FromUtf8("select v.CODIGO, v.FK_MESA, v.DATA_EMISSAO, v.SUBTOTAL, v.DESCONTO, v.TOTAL, v.OBSERVACOES, "
+                           "p.FANTASIA, p.ENDERECO, p.NUMERO, p.COMPLEMENTO, p.BAIRRO, p.CELULAR1, p.RAZAO from VENDAS_MASTER v "
+                           "left join PESSOA p on p.CODIGO = v.ID_CLIENTE where v.CODIGO = :c"),
+                  {{FromUtf8("c"), venda}});
+        if (!q.next()) throw std::runtime_error(QStringLiteral("Venda %1 não encontrada!").arg(venda).toStdString());
+        v.codigo = q.inteiro(0);
+        v.mesa = q.inteiro(1);
+        v.emissao = q.valor(2).toDate();
+        v.subtotal = q.numero(3).rounded(2, Rounding::HalfAwayFromZero);
+        v.desconto = q.numero(4).rounded(2, Rounding::HalfAwayFromZero);
+        v.total = q.numero(5).rounded(2, Rounding::HalfAwayFromZero);
+        v.observacoes = q.texto(6);
+        v.cliente = q.texto(7).trimmed().isEmpty() ? q.texto(13) : q.texto(7);
+        v.endereco = q.texto(8);
+        v.numero = q.texto(9);
+        v.complemento = q.texto(10);
+        v.bairro = q.texto(11);
+        v.celular = q.texto(12);
+    }
+    Leitura i(d.Conexao,
+              FromUtf8("select d.CODIGO, d.ID_PRODUTO, p.DESCRICAO, d.QTD, d.PRECO, d.VALOR_ITEM, d.OBSERVACAO, p.TIPO_ALIMENTO "
+                       "from VENDAS_DETALHE d left join PRODUTO p on p.CODIGO = d.ID_PRODUTO where d.FKVENDA = :c "
+                       "order by d.ITEM, d.CODIGO"),
+              {{FromUtf8("c"), venda}});
+    while (i.next()) {
+        ItemTicket t;
+        t.codigo = i.inteiro(0);
+        t.produto = i.inteiro(1);
+        t.descricao = i.texto(2);
+        t.qtd = i.numero(3).rounded(3, Rounding::HalfAwayFromZero);
+        t.preco = i.numero(4).rounded(2, Rounding::HalfAwayFromZero);
+        t.valorItem = i.numero(5).rounded(2, Rounding::HalfAwayFromZero);
+        t.observacao = i.texto(6);
+        t.tipoAlimento = i.texto(7);
+        v.itens.push_back(t);
+    }
+    return v;
+}
+
+TerminalTicket LeTerminalTicket(pdv::core::TDados& d)
+{
+    TerminalTicket t;
+    Leitura q(d.Conexao, FromUtf8("select COLUNAS, CAMINHO_BAR, CAMINHO_COZINHA from VENDAS_TERMINAIS where NOME = :n"),
+              {{FromUtf8("n"), d.Getcomputer()}});
+    if (!q.next()) return t;
+    if (q.inteiro(0) > 0) t.colunas = q.inteiro(0);
+    t.caminhoBar = q.texto(1).trimmed();
+    t.caminhoCozinha = q.texto(2).trimmed();
+    return t;
+}
+
+TImpressaoTickets::TImpressaoTickets(pdv::core::TDados& d) : d_(d)
+{
+    dm_ = pdv::peripherals::DMImpressao;
+    if (!dm_) {
+        proprio_ = std::make_unique<pdv::peripherals::TDMImpressao>();
+        pdv::core::TDados* dd = &d;
+        proprio_->LerTerminal = [dd] { return pdv::peripherals::LerTerminalImpressora(*dd); };
+        dm_ = proprio_.get();
+    }
+}
+
+TImpressaoTickets::~TImpressaoTickets()
+{
+    if (proprio_) proprio_->KitPosPrinter1.Desativar();
+}
+
+OpcoesTicket TImpressaoTickets::opcoesAgora()
+{
+    OpcoesTicket op = opcoes;
+    op.colunas = LeTerminalTicket(d_).colunas;
+    op.terminalCaixa = d_.TerminalCaixa;
+    op.agora = QDateTime::currentDateTime();
+    return op;
+}
+
+bool TImpressaoTickets::Imprime(const QStringList& linhas, const QString& arquivo, const QString& porta)
+{
+    const QString texto = linhas.join(u'\n') + u'\n';
+    try {
+        dm_->ConfiguraImpressora(porta.trimmed().toStdString());
+    } catch (const std::exception&) {
+        // not active: reported by the caller, after the file is kept
+    }
+    QFile f(pdv::host::besideExecutable(arquivo));
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(texto.toUtf8());
+    f.close();
+    if (!dm_->KitPosPrinter1.Ativo()) return false;
+    try {
+        dm_->ImprimeLogo();
+        // The printer module keeps the port named to ConfiguraImpressora for
+        // this text (a bar or kitchen printer).
+        dm_->ImprimeTexto(texto.toStdString());
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+void TImpressaoTickets::ImprimeItemCozinha(int venda, int codigoItem, QWidget* parent)
+{
+    const VendaTicket v = LeVendaTicket(d_, venda);
+    for (const ItemTicket& i : v.itens) {
+        if (i.codigo != codigoItem) continue;
+        if (!Imprime(LinhasItemCozinha(LeEmpresaTicket(d_, d_.idEmpresa), v, i, opcoesAgora()), QStringLiteral("Restaurante.txt")))
+            pdv::ui::showError(FromUtf8("Erro ao imprimir!"), parent);
+        return;
+    }
+}
+
+void TImpressaoTickets::ImprimeConferenciaMesa(int venda, QWidget* parent)
+{
+    if (!Imprime(LinhasConferenciaMesa(LeEmpresaTicket(d_, d_.idEmpresa), LeVendaTicket(d_, venda), opcoesAgora()),
+                 QStringLiteral("caixa.txt")))
+        pdv::ui::showError(FromUtf8("Erro ao imprimir!"), parent);
+}
+
+void TImpressaoTickets::ImprimePedidoBar(int venda)
+{
+    const TerminalTicket t = LeTerminalTicket(d_);
+    if (t.caminhoBar == t.caminhoCozinha) return;
+    const QStringList l = LinhasPedidoBar(LeEmpresaTicket(d_, d_.idEmpresa), LeVendaTicket(d_, venda), opcoesAgora());
+    if (l.isEmpty()) return;
+    if (!Imprime(l, QStringLiteral("Restaurante.txt"), t.caminhoBar)) throw std::runtime_error("Erro ao imprimir!");
+}
+
+void TImpressaoTickets::ImprimePedidoCozinha(int venda)
+{
+    const TerminalTicket t = LeTerminalTicket(d_);
+    if (t.caminhoBar == t.caminhoCozinha) return;
+    const QStringList l = LinhasPedidoCozinha(LeEmpresaTicket(d_, d_.idEmpresa), LeVendaTicket(d_, venda), opcoesAgora());
+    if (l.isEmpty()) return;
+    if (!Imprime(l, QStringLiteral("Restaurante.txt"), t.caminhoCozinha)) throw std::runtime_error("Erro ao imprimir!");
+}
+
+void TImpressaoTickets::ImprimePedidoMesa(int venda, QWidget* parent)
+{
+    ImprimeConferenciaMesa(venda, parent);
+    ImprimePedidoBar(venda);
+    ImprimePedidoCozinha(venda);
+}
+
+void TImpressaoTickets::ImprimePedidoDelivery(int venda, QWidget* parent)
+{
+    if (!Imprime(LinhasPedidoDelivery(LeEmpresaTicket(d_, d_.idEmpresa), LeVendaTicket(d_, venda), opcoesAgora()),
+                 QStringLiteral("delivery.txt")))
+        pdv::ui::showError(FromUtf8("Erro ao imprimir!"), parent);
+}
+
+}  // namespace pdv::sale

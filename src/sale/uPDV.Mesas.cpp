@@ -1,0 +1,737 @@
+// The sale screen's tables tab ("Mesas": tiles, the table's item entry,
+// transfer, tickets) and delivery tab (the customer's mobile number, the
+// order's items, the courier). The rules are in TMesas, TDelivery and
+// TImpressaoTickets; this file routes the keys and draws.
+#include "core/Udados.Valores.h"
+#include "core/Udados.h"
+#include "platform/kit/KitQtTexto.h"
+#include "platform/ui/Modal.h"
+#include "sale/BuscaProduto.h"
+#include "sale/ItemEntry.h"
+#include "sale/ItensVenda.h"
+#include "sale/Venda.h"
+#include "sale/uCadPessoaRapido.h"
+#include "sale/uMesas.h"
+#include "sale/uPDV.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace pdv::sale {
+
+namespace {
+
+QLineEdit* edita(QWidget* pai, const char* nome, const QString& texto = {})
+{
+    auto* e = new QLineEdit(texto, pai);
+    e->setObjectName(QString::fromLatin1(nome));
+    return e;
+}
+
+QGroupBox* grupo(QWidget* pai, const char* nome, const QString& titulo, QWidget* dentro)
+{
+    auto* g = new QGroupBox(titulo, pai);
+    g->setObjectName(QString::fromLatin1(nome));
+    auto* l = new QVBoxLayout(g);
+    l->setContentsMargins(6, 4, 6, 4);
+    l->addWidget(dentro);
+    return g;
+}
+
+QTableWidget* tabela(QWidget* pai, const char* nome, const QStringList& colunas)
+{
+    auto* t = new QTableWidget(0, int(colunas.size()), pai);
+    t->setObjectName(QString::fromLatin1(nome));
+    t->setHorizontalHeaderLabels(colunas);
+    t->verticalHeader()->hide();
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setAlternatingRowColors(true);
+    t->horizontalHeader()->setStretchLastSection(false);
+    return t;
+}
+
+// The tile's picture: a table seen from above, green when free, red when
+// occupied.
+QPixmap imagemMesa(bool livre)
+{
+    QPixmap p(70, 58);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    const QColor cor = livre ? QColor(46, 160, 67) : QColor(207, 34, 46);
+    g.setBrush(cor.lighter(150));
+    g.setPen(QPen(cor.darker(120), 2));
+    g.drawEllipse(QRectF(14, 8, 42, 30));
+    g.setBrush(cor);
+    for (const QRectF r : {QRectF(4, 16, 9, 14), QRectF(57, 16, 9, 14), QRectF(28, 0, 14, 7), QRectF(28, 39, 14, 7)})
+        g.drawRoundedRect(r, 2, 2);
+    g.setPen(cor.darker(150));
+    QFont f = g.font();
+    f.setPointSize(7);
+    f.setBold(true);
+    g.setFont(f);
+    g.drawText(QRectF(0, 46, 70, 12), Qt::AlignCenter, livre ? QStringLiteral("LIVRE") : QStringLiteral("OCUPADA"));
+    return p;
+}
+
+}  // namespace
+
+bool TFrmPDV::modoMesas() const { return PageControl2->currentWidget() == tabRestaurante; }
+bool TFrmPDV::modoDelivery() const { return PageControl2->currentWidget() == tabDelivery; }
+
+void TFrmPDV::montaAbaRestaurante()
+{
+    tabRestaurante = new QWidget;
+    tabRestaurante->setObjectName(FromUtf8("tabRestaurante"));
+    auto* raiz = new QHBoxLayout(tabRestaurante);
+    auto* rolagem = new QScrollArea(tabRestaurante);
+    rolagem->setObjectName(FromUtf8("scrollMesas"));
+    rolagem->setWidgetResizable(true);
+    DBCtrlGrid1 = new QWidget;
+    DBCtrlGrid1->setObjectName(FromUtf8("DBCtrlGrid1"));
+    new QGridLayout(DBCtrlGrid1);
+    rolagem->setWidget(DBCtrlGrid1);
+    // Four tiles of 78 pixels with their spacing.
+    rolagem->setFixedWidth(4 * 84 + 30);
+    raiz->addWidget(rolagem);
+
+    auto* direita = new QVBoxLayout;
+    Panel5 = new QFrame(tabRestaurante);
+    Panel5->setObjectName(FromUtf8("Panel5"));
+    Panel5->setStyleSheet(FromUtf8("#Panel5 { background: #1f3a5f; border-radius: 4px; } #Panel5 QLabel { color: white; "
+                                   "font-size: 16pt; font-weight: bold; }"));
+    auto* l5 = new QHBoxLayout(Panel5);
+    lblMesa = new QLabel(Panel5);
+    lblMesa->setObjectName(FromUtf8("lblMesa"));
+    lblSituacaoMesa = new QLabel(Panel5);
+    lblSituacaoMesa->setObjectName(FromUtf8("lblSituacaoMesa"));
+    l5->addWidget(lblMesa);
+    l5->addStretch();
+    l5->addWidget(lblSituacaoMesa);
+    direita->addWidget(Panel5);
+
+    PanelRestaurante = new QFrame(tabRestaurante);
+    PanelRestaurante->setObjectName(FromUtf8("PanelRestaurante"));
+    auto* lr = new QVBoxLayout(PanelRestaurante);
+    lr->setContentsMargins(0, 0, 0, 0);
+    auto* entrada = new QHBoxLayout;
+    edtProdutoR = edita(PanelRestaurante, "edtProdutoR");
+    edtQtdR = edita(PanelRestaurante, "edtQtdR", FromUtf8("1"));
+    edtPrecoR = edita(PanelRestaurante, "edtPrecoR", FromUtf8("0,00"));
+    edtPrecoR->setReadOnly(true);
+    edtOBSR = edita(PanelRestaurante, "edtOBSR");
+    edtOBSR->setMaxLength(150);
+    entrada->addWidget(grupo(PanelRestaurante, "grpProdutoR", FromUtf8("Código | Código de Barras | Descrição"), edtProdutoR), 40);
+    entrada->addWidget(grupo(PanelRestaurante, "grpQtdR", FromUtf8("Qtd."), edtQtdR), 10);
+    entrada->addWidget(grupo(PanelRestaurante, "grpPrecoR", FromUtf8("Preço"), edtPrecoR), 12);
+    entrada->addWidget(grupo(PanelRestaurante, "grpObsR", FromUtf8("Observação"), edtOBSR), 38);
+    lr->addLayout(entrada);
+    DBGridR = tabela(PanelRestaurante, "DBGridR", {FromUtf8("Item"), FromUtf8("Código"), FromUtf8("Descrição"), FromUtf8("Qtd"),
+                                                   FromUtf8("Preço R$"), FromUtf8("Total R$")});
+    DBGridR->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    lr->addWidget(DBGridR, 1);
+    lblGeral = new QLabel(FromUtf8("0,00"), PanelRestaurante);
+    lblGeral->setObjectName(FromUtf8("lblGeral"));
+    lblGeral->setStyleSheet(FromUtf8("font-size: 24pt; font-weight: bold; color: #1a7f37;"));
+    lblGeral->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lr->addWidget(grupo(PanelRestaurante, "grpGeral", FromUtf8("TOTAL GERAL R$"), lblGeral));
+    direita->addWidget(PanelRestaurante, 1);
+    raiz->addLayout(direita, 1);
+    PanelRestaurante->setEnabled(false);
+    PageControl2->addTab(tabRestaurante, FromUtf8("Mesas"));
+
+    // Refreshing every 10 s stays off: tiles, checks and tickets read the
+    // tables from the database whenever they are used.
+    Timer_Mesas = new QTimer(this);
+    Timer_Mesas->setObjectName(FromUtf8("Timer_Mesas"));
+    Timer_Mesas->setInterval(10000);
+    QObject::connect(Timer_Mesas, &QTimer::timeout, this, [this] { Timer_MesasTimer(); });
+
+    auto* titulo = PopupMenu_opcoes->addAction(FromUtf8("Atalhos p/ Módulo Mesas"));
+    titulo->setEnabled(false);
+    const struct {
+        const char* texto;
+        void (TFrmPDV::*acao)();
+        const char* nome;
+    } acoes[] = {{"Ctrl+N - Abrir Mesa", &TFrmPDV::btnAbrirMesaClick, "actAbrirMesa"},
+                 {"Ctrl+M - Atualiza Mesa", &TFrmPDV::btnAtualizaMesaClick, "actAtualizaMesa"},
+                 {"Ctrl+B - Trnasferir Mesas", &TFrmPDV::btnTransferirMesaClick, "actTranfereMesa"},
+                 {"Ctrl+E - Imprime Item", &TFrmPDV::btnImprimeItemClick, "actImprimeItem"},
+                 {"Ctrl+S - Imprimir Pedido", &TFrmPDV::btnImprimirPedidosClick, "actImprimePedido"}};
+    for (const auto& a : acoes) {
+        const auto acao = a.acao;
+        QAction* x = PopupMenu_opcoes->addAction(FromUtf8(a.texto), this, [this, acao] { (this->*acao)(); });
+        x->setObjectName(QString::fromLatin1(a.nome));
+    }
+}
+
+void TFrmPDV::montaAbaDelivery()
+{
+    tabDelivery = new QWidget;
+    tabDelivery->setObjectName(FromUtf8("tabDelivery"));
+    auto* raiz = new QVBoxLayout(tabDelivery);
+    pnDelivery = new QFrame(tabDelivery);
+    pnDelivery->setObjectName(FromUtf8("pnDelivery"));
+    auto* ld = new QVBoxLayout(pnDelivery);
+    ld->setContentsMargins(0, 0, 0, 0);
+    auto* topo = new QHBoxLayout;
+    edtFone = edita(pnDelivery, "edtFone");
+    // A mobile number without the area code: nine digits.
+    edtFone->setInputMask(FromUtf8("0 0000-0000;_"));
+    edtFone->setMaxLength(11);
+    edtFone->setAlignment(Qt::AlignCenter);
+    edtFone->setStyleSheet(FromUtf8("font-size: 20pt;"));
+    grpTelefone = grupo(pnDelivery, "grpTelefone", FromUtf8("Celular sem DDD"), edtFone);
+    topo->addWidget(grpTelefone, 30);
+    auto* cliente = new QFrame(pnDelivery);
+    auto* lc = new QVBoxLayout(cliente);
+    lc->setContentsMargins(0, 0, 0, 0);
+    edtCliente = new QLabel(cliente);
+    edtCliente->setObjectName(FromUtf8("edtCliente"));
+    edtCliente->setStyleSheet(FromUtf8("font-size: 14pt; font-weight: bold;"));
+    pnEndereco = new QFrame(cliente);
+    pnEndereco->setObjectName(FromUtf8("pnEndereco"));
+    auto* le = new QVBoxLayout(pnEndereco);
+    le->setContentsMargins(0, 0, 0, 0);
+    lblEndereco = new QLabel(pnEndereco);
+    lblEndereco->setObjectName(FromUtf8("lblEndereco"));
+    lblEndereco->setWordWrap(true);
+    lblEntregador = new QLabel(pnEndereco);
+    lblEntregador->setObjectName(FromUtf8("lblEntregador"));
+    le->addWidget(lblEndereco);
+    le->addWidget(lblEntregador);
+    lc->addWidget(edtCliente);
+    lc->addWidget(pnEndereco);
+    grpCliente = grupo(pnDelivery, "grpCliente", FromUtf8("Cliente"), cliente);
+    topo->addWidget(grpCliente, 70);
+    ld->addLayout(topo);
+    DBGridClie = tabela(pnDelivery, "DBGridClie", {FromUtf8("Código"), FromUtf8("Nome"), FromUtf8("Endereço"), FromUtf8("Numero"),
+                                                   FromUtf8("Celular")});
+    DBGridClie->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    DBGridClie->setMaximumHeight(180);
+    DBGridClie->hide();
+    ld->addWidget(DBGridClie);
+    auto* entrada = new QHBoxLayout;
+    edtProdutoD = edita(pnDelivery, "edtProdutoD");
+    EdtQtdD = edita(pnDelivery, "EdtQtdD", FromUtf8("1"));
+    EdtPrecoD = edita(pnDelivery, "EdtPrecoD", FromUtf8("0,00"));
+    EdtPrecoD->setReadOnly(true);
+    edtObsD = edita(pnDelivery, "edtObsD");
+    edtObsD->setMaxLength(150);
+    entrada->addWidget(grupo(pnDelivery, "grpProdutoD", FromUtf8("Código | Código de Barras | Descrição"), edtProdutoD), 40);
+    entrada->addWidget(grupo(pnDelivery, "grpQtdD", FromUtf8("Qtd."), EdtQtdD), 10);
+    entrada->addWidget(grupo(pnDelivery, "grpPrecoD", FromUtf8("Preço"), EdtPrecoD), 12);
+    entrada->addWidget(grupo(pnDelivery, "grpObsD", FromUtf8("Observação"), edtObsD), 38);
+    ld->addLayout(entrada);
+    DBGridD = tabela(pnDelivery, "DBGridD", {FromUtf8("Item"), FromUtf8("Código"), FromUtf8("Descrição"), FromUtf8("Qtd"),
+                                             FromUtf8("Preço R$"), FromUtf8("Total R$")});
+    DBGridD->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    ld->addWidget(DBGridD, 1);
+    lblGeralD = new QLabel(FromUtf8("0,00"), pnDelivery);
+    lblGeralD->setObjectName(FromUtf8("lblGeralD"));
+    lblGeralD->setStyleSheet(FromUtf8("font-size: 24pt; font-weight: bold; color: #1a7f37;"));
+    lblGeralD->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ld->addWidget(grupo(pnDelivery, "grpGeralD", FromUtf8("TOTAL GERAL R$"), lblGeralD));
+    raiz->addWidget(pnDelivery);
+    PageControl2->addTab(tabDelivery, FromUtf8("Delivery"));
+    QObject::connect(edtFone, &QLineEdit::textEdited, this, [this] { edtFoneChange(); });
+    QObject::connect(DBGridClie, &QTableWidget::cellDoubleClicked, this, [this](int linha) {
+        if (linha < 0 || linha >= int(clientesFone_.size())) return;
+        edtFone->setText(clientesFone_[size_t(linha)].celular1.right(9));
+        edtFoneExit();
+    });
+    // The courier has no key of its own: an entry of the options menu.
+    acaoEntregador = PopupMenu_opcoes->addAction(FromUtf8("Entregador do Pedido"), this, [this] { btnEntregadorClick(); });
+    acaoEntregador->setObjectName(FromUtf8("acaoEntregador"));
+    acaoEntregador->setVisible(false);
+}
+
+void TFrmPDV::AtualizaMesas()
+{
+    mesasTiles_.clear();
+    std::vector<Mesa> lista;
+    try {
+        lista = mesas_->AtualizaMesas();
+    } catch (const std::exception& e) {
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+    }
+    // The same tables as on screen: only their states change. Tiles are
+    // rebuilt when tables were added or removed, and released later (this
+    // may run inside a tile's own click).
+    bool mesmas = int(lista.size()) == int(tilesMostrados_.size());
+    for (size_t i = 0; mesmas && i < lista.size(); ++i) mesmas = lista[i].codigo == tilesMostrados_[i];
+    if (mesmas) {
+        for (const Mesa& m : lista) mesasTiles_.emplace_back(m.codigo, m.situacao);
+        DBCtrlGrid1PaintPanel();
+        return;
+    }
+    tilesMostrados_.clear();
+    auto* grade = static_cast<QGridLayout*>(DBCtrlGrid1->layout());
+    while (QLayoutItem* i = grade->takeAt(0)) {
+        if (QWidget* w = i->widget()) {
+            w->hide();
+            w->setObjectName(QString());
+            w->deleteLater();
+        }
+        delete i;
+    }
+    int n = 0;
+    for (const Mesa& m : lista) {
+        auto* tile = new QFrame(DBCtrlGrid1);
+        tile->setObjectName(QStringLiteral("tileMesa%1").arg(m.codigo));
+        tile->setFixedSize(78, 83);
+        tile->setProperty("mesa", m.codigo);
+        tile->setCursor(Qt::PointingHandCursor);
+        auto* lt = new QVBoxLayout(tile);
+        lt->setContentsMargins(2, 2, 2, 2);
+        lt->setSpacing(0);
+        auto* numero = new QLabel(QString::number(m.codigo).rightJustified(3, u'0'), tile);
+        numero->setObjectName(FromUtf8("DBText2"));
+        numero->setAlignment(Qt::AlignCenter);
+        numero->setStyleSheet(FromUtf8("font-weight: bold; font-size: 11pt;"));
+        auto* imagem = new QLabel(tile);
+        imagem->setObjectName(m.livre() ? FromUtf8("imgLivre") : FromUtf8("ImgOcupado"));
+        imagem->setAlignment(Qt::AlignCenter);
+        lt->addWidget(numero);
+        lt->addWidget(imagem, 1);
+        for (QObject* o : std::initializer_list<QObject*>{tile, numero, imagem}) {
+            o->setProperty("mesa", m.codigo);
+            o->installEventFilter(this);
+        }
+        grade->addWidget(tile, n / 4, n % 4);
+        mesasTiles_.emplace_back(m.codigo, m.situacao);
+        tilesMostrados_.push_back(m.codigo);
+        ++n;
+    }
+    grade->setRowStretch(grade->rowCount(), 1);
+    DBCtrlGrid1PaintPanel();
+}
+
+void TFrmPDV::DBCtrlGrid1PaintPanel()
+{
+    static const QPixmap livre = imagemMesa(true), ocupada = imagemMesa(false);
+    for (const auto& [codigo, situacao] : mesasTiles_) {
+        auto* tile = DBCtrlGrid1->findChild<QFrame*>(QStringLiteral("tileMesa%1").arg(codigo), Qt::FindDirectChildrenOnly);
+        if (!tile) continue;
+        const bool l = situacao != u"O";
+        for (auto* img : tile->findChildren<QLabel*>())
+            if (img->objectName() != u"DBText2") img->setPixmap(l ? livre : ocupada);
+        tile->setStyleSheet(codigo == mesaAtual_ ? FromUtf8("QFrame#%1 { border: 2px solid #2b6cb0; border-radius: 6px; "
+                                                            "background: #dbeafe; }").arg(tile->objectName())
+                                                 : FromUtf8("QFrame#%1 { border: 1px solid #c8cfd8; border-radius: 6px; "
+                                                            "background: white; }").arg(tile->objectName()));
+    }
+}
+
+void TFrmPDV::carregaMesa(int mesa)
+{
+    mesaAtual_ = mesa;
+    venda_->carrega(mesa > 0 ? mesas_->VendaDaMesa(mesa) : 0);
+    TravaPainelMesa();
+    lb_CodVenda->setText(FromUtf8("Código Venda: ") + QString::number(venda_->codigo()));
+    AtualizaGradeItens();
+    DBCtrlGrid1PaintPanel();
+}
+
+void TFrmPDV::ImgOcupadoClick(int mesa)
+{
+    try {
+        AtualizaMesas();
+        carregaMesa(mesa);
+    } catch (const std::exception& e) {
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+    }
+    if (PanelRestaurante->isEnabled()) edtProdutoR->setFocus();
+}
+
+void TFrmPDV::imgLivreDblClick(int mesa)
+{
+    if (!modoMesas()) return;
+    try {
+        const ResultadoMesa r = mesas_->OcupaMesa(mesa);
+        if (!r.erro.isEmpty()) {
+            pdv::ui::showMessage(r.erro, pdv::ui::MsgKind::Warning, this);
+            return;
+        }
+        AtualizaMesas();
+        carregaMesa(mesa);
+    } catch (const std::exception& e) {
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+    }
+    if (PanelRestaurante->isEnabled()) edtProdutoR->setFocus();
+}
+
+void TFrmPDV::btnAbrirMesaClick()
+{
+    if (btnAbrirMesa->isHidden()) return;
+    const std::optional<QString> numero = pdv::ui::inputText(FromUtf8("Mesa"), FromUtf8("Número:"), {}, false, this);
+    if (!numero) return;
+    try {
+        const ResultadoMesa r = mesas_->AbrirMesa(*numero);
+        if (!r.erro.isEmpty()) {
+            pdv::ui::showMessage(r.erro, pdv::ui::MsgKind::Warning, this);
+            return;
+        }
+        AtualizaMesas();
+        carregaMesa(NumeroMesa(*numero));
+    } catch (const std::exception& e) {
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+    }
+    if (PanelRestaurante->isEnabled()) edtProdutoR->setFocus();
+}
+
+void TFrmPDV::btnAtualizaMesaClick()
+{
+    if (btnAtualizaMesa->isHidden() || !modoMesas()) return;
+    AtualizaMesas();
+    TravaPainelMesa();
+}
+
+void TFrmPDV::TravaPainelMesa()
+{
+    bool ocupada = false;
+    QString rotulo, situacao;
+    if (mesaAtual_ > 0) {
+        try {
+            if (const std::optional<Mesa> m = mesas_->mesa(mesaAtual_)) {
+                ocupada = !m->livre();
+                rotulo = VirtualMesa(*m);
+                if (rotulo.isEmpty()) rotulo = QString::number(m->codigo).rightJustified(3, u'0');
+                situacao = VirtualSituacao(*m);
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    PanelRestaurante->setEnabled(ocupada && venda_->codigo() > 0);
+    lblMesa->setText(rotulo);
+    lblSituacaoMesa->setText(situacao);
+}
+
+void TFrmPDV::btnTransferirMesaClick()
+{
+    if (btnTransferirMesa->isHidden()) return;
+    TfrmTransfComanda dlg(*mesas_, this);
+    pdv::ui::execModal(dlg);
+    if (!dlg.transferiu) return;
+    AtualizaMesas();
+    const int destino = NumeroMesa(dlg.edtDestino->text());
+    carregaMesa(destino);
+}
+
+void TFrmPDV::btnFecharMesaClick() { btnFinalizaClick(); }
+
+void TFrmPDV::Timer_MesasTimer()
+{
+    AtualizaMesas();
+    TravaPainelMesa();
+}
+
+void TFrmPDV::btnImprimeItemClick()
+{
+    if (btnImprimeItem->isHidden() || !btnImprimeItem->isEnabled() || venda_->codigo() <= 0) return;
+    QTableWidget* grade = modoDelivery() ? DBGridD : DBGridR;
+    const int linha = grade->currentRow() >= 0 ? grade->currentRow() : grade->rowCount() - 1;
+    if (linha < 0 || !grade->item(linha, 0)) return;
+    if (!pdv::ui::confirm(FromUtf8("Deseja Imprimir Item"), this)) return;
+    try {
+        tickets_->ImprimeItemCozinha(venda_->codigo(), grade->item(linha, 0)->data(Qt::UserRole).toInt(), this);
+    } catch (const std::exception& e) {
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+    }
+}
+
+void TFrmPDV::btnImprimirPedidosClick()
+{
+    if (btnImprimirPedidos->isHidden() || venda_->codigo() <= 0 || venda_->numeroDeItens() == 0) return;
+    if (!pdv::ui::confirm(FromUtf8("Deseja Imprimir Pedido?"), this)) return;
+    try {
+        if (dados_.FTIpoPDV == QLatin1String("RESTAURANTE")) tickets_->ImprimePedidoMesa(venda_->codigo(), this);
+        else if (dados_.FTIpoPDV == QLatin1String("DELIVERY")) tickets_->ImprimePedidoDelivery(venda_->codigo(), this);
+    } catch (const std::exception& e) {
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+    }
+}
+
+void TFrmPDV::mostraItensAba()
+{
+    QTableWidget* grade = modoDelivery() ? DBGridD : DBGridR;
+    std::vector<ItemVenda> lista;
+    if (venda_->codigo() > 0) lista = itens_->itens();
+    grade->setRowCount(int(lista.size()));
+    for (int r = 0; r < int(lista.size()); ++r) {
+        const ItemVenda& i = lista[size_t(r)];
+        // The observation after the product, apart from its name.
+        QString descricao = i.descricao;
+        if (!i.observacao.isEmpty() && descricao.endsWith(i.observacao)) descricao.chop(i.observacao.size());
+        if (!i.observacao.trimmed().isEmpty()) descricao += QStringLiteral(" (") + i.observacao.trimmed() + u')';
+        const QStringList c = {QString::number(i.item).rightJustified(3, u'0'), QString::number(i.produto), descricao,
+                               formataValor(i.qtd, 3), formataValor(i.preco), formataValor(i.total)};
+        for (int k = 0; k < c.size(); ++k) {
+            auto* it = new QTableWidgetItem(c[k]);
+            if (k >= 3) it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            grade->setItem(r, k, it);
+        }
+        grade->item(r, 0)->setData(Qt::UserRole, i.codigo);
+    }
+    if (!lista.empty()) grade->selectRow(int(lista.size()) - 1);
+    (modoDelivery() ? lblGeralD : lblGeral)->setText(formataValor(venda_->codigo() > 0 ? venda_->totais().total : Currency(0)));
+    if (modoDelivery()) mostraClienteDelivery();
+}
+
+void TFrmPDV::entradaAba(QLineEdit* produto, QLineEdit* qtd, QLineEdit* preco, QLineEdit* obs)
+{
+    if (modoDelivery() && venda_->codigo() <= 0) {
+        pdv::ui::showMessage(FromUtf8("Informe o Cliente!"), pdv::ui::MsgKind::Warning, this);
+        edtFone->setFocus();
+        return;
+    }
+    if (venda_->codigo() <= 0) return;
+    try {
+        if (!produtoAba_) return;
+        const QString texto = produto->text().trimmed();
+        const ResultadoItem r = itens_->InsereItem(*produtoAba_, texto.isEmpty() ? produtoAba_->descricao : texto, obs->text().trimmed(),
+                                                   valorCampo(preco->text(), Currency(0)), valorCampo(qtd->text(), Currency(1)), 0,
+                                                   modoMesas() ? mesaAtual_ : 0);
+        if (r.vendaFechada) {
+            pdv::ui::showMessage(r.mensagem, pdv::ui::MsgKind::Warning, this);
+            if (modoMesas()) {
+                AtualizaMesas();
+                carregaMesa(mesaAtual_);
+            }
+            return;
+        }
+        if (!r.mensagem.isEmpty()) pdv::ui::showMessage(r.mensagem, pdv::ui::MsgKind::Warning, this);
+        if (!r.gravado) return;
+        produtoAba_.reset();
+        produto->clear();
+        obs->clear();
+        qtd->setText(FromUtf8("1"));
+        preco->setText(FromUtf8("0,00"));
+        mostraItensAba();
+        // The kitchen gets each item as it is entered.
+        if (modoMesas()) tickets_->ImprimeItemCozinha(venda_->codigo(), r.novo.codigo, this);
+    } catch (const std::exception& e) {
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+    }
+    produto->setFocus();
+}
+
+bool TFrmPDV::teclaAbas(QObject* o, QKeyEvent* k)
+{
+    const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+    if (!enter) return false;
+    if (o == edtFone) {
+        edtProdutoD->setFocus();
+        edtFoneExit();
+        return true;
+    }
+    QLineEdit *produto = nullptr, *qtd = nullptr, *preco = nullptr, *obs = nullptr;
+    if (o == edtProdutoR || o == edtQtdR || o == edtOBSR || o == edtPrecoR) {
+        produto = edtProdutoR, qtd = edtQtdR, preco = edtPrecoR, obs = edtOBSR;
+    } else if (o == edtProdutoD || o == EdtQtdD || o == edtObsD || o == EdtPrecoD) {
+        produto = edtProdutoD, qtd = EdtQtdD, preco = EdtPrecoD, obs = edtObsD;
+    } else {
+        return false;
+    }
+    if (o == produto) {
+        if (modoDelivery() && venda_->codigo() <= 0) {
+            pdv::ui::showMessage(FromUtf8("Informe o Cliente!"), pdv::ui::MsgKind::Warning, this);
+            edtFone->setFocus();
+            return true;
+        }
+        const QString t = produto->text().trimmed();
+        if (t.isEmpty()) return true;
+        try {
+            std::vector<Produto> achados =
+                pdv::core::EhNumero(t) ? busca_->BuscaProdutoCodigoBarras(t) : busca_->BuscaProdutoDescricao(t, 1);
+            if (achados.empty()) {
+                produtoAba_.reset();
+                pdv::ui::showMessage(FromUtf8("PRODUTO NÃO ENCONTRADO"), pdv::ui::MsgKind::Warning, this);
+                produto->selectAll();
+                return true;
+            }
+            produtoAba_ = achados.front();
+            produto->setText(produtoAba_->descricao);
+            preco->setText(formataValor(precoVirtual(*produtoAba_, valorCampo(qtd->text(), Currency(1)), QDate::currentDate())));
+        } catch (const std::exception& e) {
+            pdv::ui::showError(QString::fromUtf8(e.what()), this);
+            return true;
+        }
+        qtd->setFocus();
+        qtd->selectAll();
+        return true;
+    }
+    if (o == qtd) {
+        if (produtoAba_)
+            preco->setText(formataValor(precoVirtual(*produtoAba_, valorCampo(qtd->text(), Currency(1)), QDate::currentDate())));
+        obs->setFocus();
+        return true;
+    }
+    entradaAba(produto, qtd, preco, obs);
+    return true;
+}
+
+void TFrmPDV::edtFoneChange()
+{
+    PesquisaFone();
+    DBGridClie->setVisible(!LimpaFone(edtFone->text()).isEmpty());
+}
+
+void TFrmPDV::PesquisaFone()
+{
+    try {
+        clientesFone_ = delivery_->PesquisaFone(edtFone->text());
+    } catch (const std::exception& e) {
+        clientesFone_.clear();
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+    }
+    DBGridClie->setRowCount(int(clientesFone_.size()));
+    for (int r = 0; r < int(clientesFone_.size()); ++r) {
+        const ClienteFone& c = clientesFone_[size_t(r)];
+        const QStringList col = {QString::number(c.codigo), c.fantasia, c.endereco, c.numero, c.celular1};
+        for (int k = 0; k < col.size(); ++k) DBGridClie->setItem(r, k, new QTableWidgetItem(col[k]));
+    }
+}
+
+void TFrmPDV::edtFoneExit()
+{
+    DBGridClie->hide();
+    if (LimpaFone(edtFone->text()).isEmpty()) return;
+    PesquisaFone();
+    AbrePedidoCliente();
+    if (clientesFone_.empty()) {
+        edtCliente->clear();
+        lblEndereco->clear();
+        lblEntregador->clear();
+        CadastroRapidoCliente(0);
+    }
+}
+
+void TFrmPDV::AbrePedidoCliente()
+{
+    if (clientesFone_.empty()) return;
+    try {
+        const bool novo = delivery_->PedidoAberto(clientesFone_.front().codigo) <= 0;
+        delivery_->AbrePedidoCliente(clientesFone_);
+        AtualizaGradeItens();
+        if (novo) edtFone->setFocus();
+        else edtProdutoD->setFocus();
+    } catch (const std::exception& e) {
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+    }
+}
+
+void TFrmPDV::CadastroRapidoCliente(int cliente)
+{
+    if (const QString erro = ValidaFone(edtFone->displayText()); !erro.isEmpty()) {
+        if (pnDelivery->isEnabled()) edtFone->setFocus();
+        pdv::ui::showMessage(erro, pdv::ui::MsgKind::Warning, this);
+        return;
+    }
+    try {
+        if (abreCadastroRapido) {
+            abreCadastroRapido(cliente);
+        } else {
+            TfrmCadPessoaRapido cad(dados_, nullptr, this);
+            if (cliente > 0) cad.Abre(cliente);
+            else {
+                cad.Insere();
+                // The number typed is the new customer's mobile.
+                cad.DBEdit8->setText(LimpaFone(edtFone->text()));
+            }
+            pdv::ui::execModal(cad);
+        }
+    } catch (const std::exception& e) {
+        edtFone->setFocus();
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+        return;
+    }
+    PesquisaFone();
+    edtFone->setFocus();
+}
+
+void TFrmPDV::btnEntregadorClick()
+{
+    if (venda_->codigo() <= 0) {
+        pdv::ui::showMessage(FromUtf8("Informe o Cliente!"), pdv::ui::MsgKind::Warning, this);
+        return;
+    }
+    TFrmConsEntregador lista(*delivery_, this);
+    try {
+        lista.idEntregador = delivery_->EntregadorDaVenda(venda_->codigo());
+        pdv::ui::execModal(lista);
+    } catch (const std::exception& e) {
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+    }
+    GravaEntregador(lista.idEntregador);
+}
+
+void TFrmPDV::GravaEntregador(int entregador)
+{
+    try {
+        delivery_->GravaEntregador(venda_->codigo(), entregador);
+    } catch (const std::exception& e) {
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+    }
+    mostraClienteDelivery();
+}
+
+void TFrmPDV::mostraClienteDelivery()
+{
+    if (venda_->codigo() <= 0) {
+        edtCliente->clear();
+        lblEndereco->clear();
+        lblEntregador->clear();
+        return;
+    }
+    const VendaTicket v = LeVendaTicket(dados_, venda_->codigo());
+    const int cliente = venda_->clienteId();
+    if (cliente <= 0 || cliente == config_.clientePadrao) {
+        edtCliente->setText(FromUtf8("CLIENTE NÃO FOI LOCALIZADO"));
+        lblEndereco->clear();
+    } else {
+        edtCliente->setText(v.cliente + QStringLiteral(" | ") + v.celular);
+        lblEndereco->setText(v.endereco + QStringLiteral(",") + v.numero + QStringLiteral(" | ") + v.bairro +
+                             QStringLiteral(" | ") + v.complemento);
+    }
+    const int entregador = delivery_->EntregadorDaVenda(venda_->codigo());
+    const QString nome = entregador > 0 ? dados_.Conexao.scalar(FromUtf8("select NOME from ENTREGADOR where CODIGO = :c"),
+                                                                {{FromUtf8("c"), entregador}}).toString()
+                                        : QString();
+    lblEntregador->setText(nome.isEmpty() ? QString() : FromUtf8("Entregador: ") + nome);
+}
+
+void TFrmPDV::encerraVendaAba(bool liberaMesa)
+{
+    const int venda = venda_->codigo();
+    if (liberaMesa) mesas_->LiberaMesa(venda);
+    venda_->carrega(0);
+    produtoAba_.reset();
+    if (modoMesas()) {
+        AtualizaMesas();
+        TravaPainelMesa();
+    }
+    if (modoDelivery()) {
+        edtFone->clear();
+        clientesFone_.clear();
+        mostraClienteDelivery();
+        edtFone->setFocus();
+    }
+}
+
+}  // namespace pdv::sale
