@@ -152,7 +152,7 @@ protected:
     }
 };
 
-std::string texto(const TKitXmlNodePtr& n) { return n ? n->OuterXml() : "(nada)"; }
+std::string texto(const TKitXmlElementoPtr& n) { return n ? n->OuterXml() : "(nada)"; }
 }  // namespace
 
 TEST(XmlWriter, GerarCampoTable) {
@@ -230,8 +230,10 @@ TEST(XmlWriter, CnpjCpfAndSignature) {
     s.SignatureValue = "v";
     s.X509Certificate = "c";
     auto sig = w.GerarAssinatura(s);
+    TKitXmlDocument escrita;
+    escrita.LoadFromXml(sig->OuterXml());
     TSignature lida;
-    LerAssinaturaDoNo(sig.get(), lida);
+    LerAssinaturaDoNo(escrita.Root(), lida);
     EXPECT_EQ(lida.URI, "#NFe1");
     EXPECT_EQ(lida.DigestValue, "d");
     EXPECT_EQ(lida.SignatureValue, "v");
