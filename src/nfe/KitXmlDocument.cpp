@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <iterator>
 #include <mutex>
 #include <stdexcept>
@@ -97,41 +98,47 @@ void KitXmlInit() {
 // ---- lists ----------------------------------------------------------------
 
 namespace {
-// Lookups compare libxml2's own name bytes: no string is made per child.
-std::string_view rawName(const TKitXmlNode* n) {
+// Lookups compare libxml2's own name bytes: no string is made per child, and
+// a name is not measured before it is compared.
+const xmlChar* nomeDe(const TKitXmlNode* n) {
     const xmlNode* x = n->libxmlNode();
-    return x && x->name ? std::string_view(reinterpret_cast<const char*>(x->name)) : std::string_view();
+    return x ? x->name : nullptr;
 }
-std::string_view rawLocalName(const TKitXmlNode* n) {
-    const std::string_view v = rawName(n);
-    const auto p = v.find(':');
-    return p == std::string_view::npos ? v : v.substr(p + 1);
+bool mesmoNome(const xmlChar* n, std::string_view name) {
+    if (!n) return name.empty();
+    const char* c = reinterpret_cast<const char*>(n);
+    return std::strncmp(c, name.data(), name.size()) == 0 && c[name.size()] == '\0';
+}
+bool mesmoNomeLocal(const xmlChar* n, std::string_view name) {
+    if (!n) return name.empty();
+    const xmlChar* dois = xmlStrchr(n, ':');
+    return mesmoNome(dois ? dois + 1 : n, name);
 }
 }  // namespace
 
 TKitXmlNode* TKitXMLNodeList::Find(std::string_view name) const {
     for (const auto& n : FItems)
-        if (rawName(n.get()) == name) return n.get();
+        if (mesmoNome(nomeDe(n.get()), name)) return n.get();
     return nullptr;
 }
 
 TKitXmlNodeArray TKitXMLNodeList::FindAll(std::string_view name) const {
     TKitXmlNodeArray r;
     for (const auto& n : FItems)
-        if (rawName(n.get()) == name) r.push_back(n.get());
+        if (mesmoNome(nomeDe(n.get()), name)) r.push_back(n.get());
     return r;
 }
 
 TKitXmlNode* TKitXMLNodeList::FindAnyNs(std::string_view name) const {
     for (const auto& n : FItems)
-        if (rawLocalName(n.get()) == name) return n.get();
+        if (mesmoNomeLocal(nomeDe(n.get()), name)) return n.get();
     return nullptr;
 }
 
 TKitXmlNodeArray TKitXMLNodeList::FindAllAnyNs(std::string_view name) const {
     TKitXmlNodeArray r;
     for (const auto& n : FItems)
-        if (rawLocalName(n.get()) == name) r.push_back(n.get());
+        if (mesmoNomeLocal(nomeDe(n.get()), name)) r.push_back(n.get());
     return r;
 }
 
