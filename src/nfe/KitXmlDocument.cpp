@@ -293,6 +293,12 @@ std::string TKitXmlNode::LocalName() const {
 }
 
 std::string TKitXmlNode::Content() const {
+    // The usual element: one text child in valid UTF-8, taken as it is.
+    if (FXmlNode->type == XML_ELEMENT_NODE && FXmlNode->children && !FXmlNode->children->next &&
+        FXmlNode->children->type == XML_TEXT_NODE && FXmlNode->children->content) {
+        const std::string_view t(reinterpret_cast<const char*>(FXmlNode->children->content));
+        if (pdv::IsValidUtf8(t)) return std::string(t);
+    }
     std::string out;
     if (FXmlNode->type == XML_ELEMENT_NODE) gatherText(FXmlNode->children, out);
     else if (FXmlNode->content) out = reinterpret_cast<const char*>(FXmlNode->content);

@@ -270,3 +270,16 @@ TEST(XmlReader, ConteudoDoNoTable) {
     EXPECT_EQ(NormalizarTextoLogico("tRuE"), "True");
     EXPECT_TRUE(DataVazia(1899, 12, 30));
 }
+
+TEST(XmlBase, DecimalDoNoMatchesTheTextRoundTrip) {
+    const char* casos[] = {"", "0", "12.34", "-12.34", "12.3400000000", "0.00005", "-0.00005", "1.23456",
+                           "123456789012345.67", "99999999999999.9999", " 7.5 ", "1,5", "+3.2", "12.", ".5",
+                           "abc", "1.2.3", "-", "-0.0000", "00012.0100"};
+    for (const char* c : casos) {
+        TKitXmlDocument d;
+        d.LoadFromXml(std::string("<v>") + c + "</v>");
+        for (auto tipo : {tcDe2, tcDe4, tcDe10})
+            EXPECT_EQ(DecimalDoNo(d.Root(), tipo).raw(), ConteudoDoNo(d.Root(), tipo).AsCurrency().raw()) << c;
+    }
+    EXPECT_EQ(DecimalDoNo(nullptr, tcDe2).raw(), 0);
+}
