@@ -9,7 +9,7 @@ PACKAGES=(
   libxml2-dev libxml2-utils libssl-dev openssl libcurl4-openssl-dev zlib1g-dev
   nlohmann-json3-dev libqrencode-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev
-  xmlsec1 zbar-tools poppler-utils fonts-dejavu-core
+  xmlsec1 libxmlsec1-dev zbar-tools poppler-utils fonts-dejavu-core
   # run time: the roots that verify the tax authority's, the PSPs' and the
   # mail servers' certificates
   ca-certificates

@@ -1,9 +1,11 @@
-// Signing a 100-item NFC-e: median time of our signer in-process and as a
-// whole process, side by side with "xmlsec1 --sign" of the same unsigned
-// document and key, in the same run. Both outputs are checked by the other.
+// Signing a 100-item NFC-e in this process: our signer beside libxmlsec1
+// signing the same document's template with the same key, and beside the
+// bare steps (canonical form, SHA-1 of it, one RSA signature). Rounds of the
+// three are interleaved. Exit status 1 when libxmlsec1's digest or signature
+// value is not ours byte for byte (RSA PKCS#1 v1.5 is deterministic), or when
+// either side does not verify the other's document.
 //
-// Usage: bench_dfe_sign [runs]            (default 30 process runs, 300 in-process)
-//        bench_dfe_sign --assinar p12 senha in out   (one signing, used by the bench)
+// Usage: bench_dfe_sign [runs per round]   (5 rounds; default 301 runs each)
 
 #include <algorithm>
 #include <chrono>
@@ -15,11 +17,22 @@
 #include <string>
 #include <vector>
 
-#include <time.h>
 #include <unistd.h>
+
+#include <libxml/c14n.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <xmlsec/crypto.h>
+#include <xmlsec/errors.h>
+#include <xmlsec/xmldsig.h>
+#include <xmlsec/xmlsec.h>
+#include <xmlsec/xmltree.h>
 
 #include "dfe/KitDFeSSL.h"
 #include "dfe/KitDFeXsLibXml2.h"
+#include "support/BenchStats.h"
 
 using namespace pdv::dfe;
 namespace fs = std::filesystem;
@@ -38,9 +51,64 @@ void Gravar(const fs::path& p, const std::string& d) { std::ofstream(p, std::ios
 
 int Rodar(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()); }
 
-double Mediana(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
+std::string Entre(const std::string& x, const std::string& tag) {
+    const auto a = x.find("<" + tag + ">");
+    const auto b = x.find("</" + tag + ">");
+    return a == std::string::npos || b == std::string::npos ? std::string() : x.substr(a + tag.size() + 2, b - a - tag.size() - 2);
+}
+
+// libxmlsec1 breaks its base64 into lines; the bytes are what count.
+std::string SemBrancos(std::string s) {
+    std::erase_if(s, [](char c) { return c == '\n' || c == '\r' || c == ' '; });
+    return s;
+}
+
+// infNFe's Id made an ID, as xmlsec1 --id-attr does, so "#NFe..." resolves.
+void MarcarId(xmlDocPtr doc) {
+    for (xmlNodePtr n = xmlDocGetRootElement(doc)->children; n; n = n->next)
+        if (n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, BAD_CAST "infNFe"))
+            if (xmlAttrPtr a = xmlHasProp(n, BAD_CAST "Id")) {
+                xmlChar* v = xmlNodeListGetString(doc, a->children, 1);
+                xmlAddID(nullptr, doc, v, a);
+                xmlFree(v);
+            }
+}
+
+// libxmlsec1 filling the template: parse, sign, serialise, free.
+std::string PeloXmlsec(const std::string& modelo, xmlSecKeysMngrPtr chaves, bool& ok) {
+    xmlDocPtr doc = xmlReadMemory(modelo.data(), static_cast<int>(modelo.size()), nullptr, "UTF-8", 0);
+    MarcarId(doc);
+    xmlNodePtr sig = xmlSecFindNode(xmlDocGetRootElement(doc), xmlSecNodeSignature, xmlSecDSigNs);
+    xmlSecDSigCtxPtr ctx = xmlSecDSigCtxCreate(chaves);
+    ok = sig && ctx && xmlSecDSigCtxSign(ctx, sig) == 0;
+    xmlChar* out = nullptr;
+    int len = 0;
+    xmlDocDumpMemory(doc, &out, &len);
+    std::string r(reinterpret_cast<const char*>(out), static_cast<std::size_t>(len));
+    xmlFree(out);
+    xmlSecDSigCtxDestroy(ctx);
+    xmlFreeDoc(doc);
+    return r;
+}
+
+// The bare steps: parse, canonical form of the document, its SHA-1, and one
+// RSA-SHA1 signature over a SignedInfo of the usual size.
+std::size_t PassosNus(const std::string& nfe, EVP_PKEY* chave, const std::string& signedInfo) {
+    xmlDocPtr doc = xmlReadMemory(nfe.data(), static_cast<int>(nfe.size()), nullptr, "UTF-8", 0);
+    xmlChar* c14n = nullptr;
+    const int n = xmlC14NDocDumpMemory(doc, nullptr, XML_C14N_1_0, nullptr, 0, &c14n);
+    unsigned char dig[EVP_MAX_MD_SIZE];
+    unsigned int dl = 0;
+    EVP_Digest(c14n, static_cast<std::size_t>(n), dig, &dl, EVP_sha1(), nullptr);
+    EVP_MD_CTX* md = EVP_MD_CTX_new();
+    unsigned char sigv[512];
+    std::size_t sl = sizeof sigv;
+    EVP_DigestSignInit(md, nullptr, EVP_sha1(), nullptr, chave);
+    EVP_DigestSign(md, sigv, &sl, reinterpret_cast<const unsigned char*>(signedInfo.data()), signedInfo.size());
+    EVP_MD_CTX_free(md);
+    xmlFree(c14n);
+    xmlFreeDoc(doc);
+    return sl + dl;
 }
 
 const std::string kChave = "35250312345678000195650010000000011000000019";
@@ -100,14 +168,8 @@ void Configurar(TDFeSSL& ssl, const std::string& p12, const std::string& senha) 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 6 && std::string(argv[1]) == "--assinar") {
-        TDFeSSL ssl;
-        Configurar(ssl, argv[2], argv[3]);
-        Gravar(argv[5], ssl.Assinar(Ler(argv[4]), "NFe", "infNFe"));
-        return 0;
-    }
-    const int execucoes = argc > 1 ? std::max(3, std::atoi(argv[1])) : 30;
-    const int emProcesso = execucoes * 10;
+    const int vezes = argc > 1 ? std::max(5, std::atoi(argv[1])) : 301;
+    constexpr int kRodadas = 5;
 
     char tmpl[] = "/tmp/pdv-bench-sign-XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
@@ -121,63 +183,90 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string nfe = NfceCemItens();
-    Gravar(d / "nfce.xml", nfe);
-    Gravar(d / "modelo.xml", ModeloXmlsec(nfe));
+    const std::string modelo = ModeloXmlsec(nfe);
 
-    // In-process (certificate loaded once, as the component keeps it).
+    // Ours, with the certificate loaded once as the component keeps it.
     TDFeSSL ssl;
     Configurar(ssl, (d / "c.p12").string(), senha);
-    std::string assinado = ssl.Assinar(nfe, "NFe", "infNFe");
-    // Wall time, and the thread's CPU time (not inflated by a busy machine).
-    auto cpu = [] {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-    };
-    std::vector<double> t, tc;
-    for (int i = 0; i < emProcesso; ++i) {
-        auto t0 = Relogio::now();
-        const double c0 = cpu();
-        assinado = ssl.Assinar(nfe, "NFe", "infNFe");
-        tc.push_back(cpu() - c0);
-        t.push_back(std::chrono::duration<double, std::milli>(Relogio::now() - t0).count());
+    std::string nosso = ssl.Assinar(nfe, "NFe", "infNFe");
+
+    // libxmlsec1 with the same key, loaded once.
+    xmlSecInit();
+    xmlSecErrorsDefaultCallbackEnableOutput(0);  // the self-signed test certificate is not a chain
+    xmlSecCryptoAppInit(nullptr);
+    xmlSecCryptoInit();
+    xmlSecKeysMngrPtr chaves = xmlSecKeysMngrCreate();
+    xmlSecCryptoAppDefaultKeysMngrInit(chaves);
+    xmlSecKeyPtr chave = xmlSecCryptoAppKeyLoad((d / "k.pem").string().c_str(), xmlSecKeyDataFormatPem, nullptr, nullptr, nullptr);
+    if (!chave || xmlSecCryptoAppKeyCertLoad(chave, (d / "c.pem").string().c_str(), xmlSecKeyDataFormatPem) < 0 ||
+        xmlSecCryptoAppDefaultKeysMngrAdoptKey(chaves, chave) < 0) {
+        std::fprintf(stderr, "libxmlsec1 não carregou a chave\n");
+        return 1;
     }
-    const double nossoEmProcesso = Mediana(t);
-    const double nossoCpu = Mediana(tc);
+    bool xmlsecOk = false;
+    const std::string peloXmlsec = PeloXmlsec(modelo, chaves, xmlsecOk);
 
-    auto medirProcesso = [&](const std::string& cmd) {
-        std::vector<double> v;
-        for (int i = 0; i < execucoes; ++i) {
+    FILE* kf = std::fopen((d / "k.pem").string().c_str(), "r");
+    EVP_PKEY* rsa = kf ? PEM_read_PrivateKey(kf, nullptr, nullptr, nullptr) : nullptr;
+    if (kf) std::fclose(kf);
+    const std::string signedInfo = "<SignedInfo xmlns=\"http://www.w3.org/2000/09/xmldsig#\">" + Entre(nosso, "SignedInfo") + "</SignedInfo>";
+
+    std::vector<double> tNosso, tXmlsec, tNus;
+    std::size_t sink = 0;
+    for (int r = 0; r < kRodadas; ++r) {
+        for (int i = 0; i < vezes; ++i) {
             auto t0 = Relogio::now();
-            if (Rodar(cmd) != 0) return -1.0;
-            v.push_back(std::chrono::duration<double, std::milli>(Relogio::now() - t0).count());
+            nosso = ssl.Assinar(nfe, "NFe", "infNFe");
+            tNosso.push_back(std::chrono::duration<double, std::milli>(Relogio::now() - t0).count());
         }
-        return Mediana(v);
-    };
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const double nossoProcesso = medirProcesso(self + " --assinar " + (d / "c.p12").string() + " " + senha + " " +
-                                               (d / "nfce.xml").string() + " " + (d / "nosso.xml").string());
-    const double xmlsecProcesso =
-        medirProcesso("xmlsec1 --sign --privkey-pem " + (d / "k.pem").string() + "," + (d / "c.pem").string() +
-                      " --id-attr:Id http://www.portalfiscal.inf.br/nfe:infNFe --output " +
-                      (d / "xmlsec.xml").string() + " " + (d / "modelo.xml").string());
+        for (int i = 0; i < vezes; ++i) {
+            auto t0 = Relogio::now();
+            bool ok = false;
+            sink += PeloXmlsec(modelo, chaves, ok).size();
+            tXmlsec.push_back(std::chrono::duration<double, std::milli>(Relogio::now() - t0).count());
+        }
+        for (int i = 0; i < vezes; ++i) {
+            auto t0 = Relogio::now();
+            sink += PassosNus(nfe, rsa, signedInfo);
+            tNus.push_back(std::chrono::duration<double, std::milli>(Relogio::now() - t0).count());
+        }
+    }
 
-    // Cross-check: xmlsec1 verifies ours, we verify xmlsec1's.
-    const bool xmlsecAceita = Rodar("xmlsec1 --verify --trusted-pem " + (d / "c.pem").string() +
-                                    " --id-attr:Id http://www.portalfiscal.inf.br/nfe:infNFe " +
-                                    (d / "nosso.xml").string()) == 0;
+    // Same digest and signature bytes; and each side verifies the other.
+    const bool mesmaAssinatura = xmlsecOk && !Entre(nosso, "SignatureValue").empty() &&
+                                 Entre(nosso, "DigestValue") == Entre(peloXmlsec, "DigestValue") &&
+                                 SemBrancos(Entre(nosso, "SignatureValue")) == SemBrancos(Entre(peloXmlsec, "SignatureValue"));
     std::string msg;
-    const bool nosAceitamos = ssl.VerificarAssinatura(Ler(d / "xmlsec.xml"), msg, "infNFe");
+    const bool nosAceitamos = ssl.VerificarAssinatura(peloXmlsec, msg, "infNFe");
+    bool xmlsecAceita = false;
+    {
+        xmlDocPtr doc = xmlReadMemory(nosso.data(), static_cast<int>(nosso.size()), nullptr, "UTF-8", 0);
+        MarcarId(doc);
+        xmlNodePtr sig = xmlSecFindNode(xmlDocGetRootElement(doc), xmlSecNodeSignature, xmlSecDSigNs);
+        xmlSecDSigCtxPtr ctx = xmlSecDSigCtxCreate(chaves);
+        xmlsecAceita = sig && ctx && xmlSecDSigCtxVerify(ctx, sig) == 0 && ctx->status == xmlSecDSigStatusSucceeded;
+        xmlSecDSigCtxDestroy(ctx);
+        xmlFreeDoc(doc);
+    }
 
-    std::printf("NFC-e com 100 itens: %zu bytes sem assinatura\n", nfe.size());
-    std::printf("%-34s %10s\n", "", "mediana");
-    std::printf("%-34s %8.3f ms  (%d vezes)\n", "nosso, no processo", nossoEmProcesso, emProcesso);
-    std::printf("%-34s %8.3f ms\n", "nosso, no processo (tempo de CPU)", nossoCpu);
-    std::printf("%-34s %8.3f ms  (%d vezes)\n", "nosso, processo inteiro", nossoProcesso, execucoes);
-    std::printf("%-34s %8.3f ms  (%d vezes)\n", "xmlsec1 --sign, processo inteiro", xmlsecProcesso, execucoes);
-    std::printf("xmlsec1 confere a nossa assinatura: %s; nós conferimos a do xmlsec1: %s%s%s\n",
-                xmlsecAceita ? "sim" : "NÃO", nosAceitamos ? "sim" : "NÃO", msg.empty() ? "" : " - ", msg.c_str());
+    const double n = pdv::bench::Mediana(tNosso), x = pdv::bench::Mediana(tXmlsec), b = pdv::bench::Mediana(tNus);
+    std::printf("NFC-e com 100 itens: %zu bytes sem assinatura; medianas de %d x %d execuções no processo\n",
+                nfe.size(), kRodadas, vezes);
+    std::printf("  %-44s %8.3f ms\n", "nosso (analisar, assinar, serializar)", n);
+    std::printf("  %-44s %8.3f ms\n", "libxmlsec1, mesmo modelo e chave", x);
+    std::printf("  %-44s %8.3f ms\n", "piso: C14N + SHA-1 + uma assinatura RSA", b);
+    std::printf("nosso / libxmlsec1 = %.2f; nosso / piso = %.2f (meta <= 1.10) %s\n", n / x, n / b,
+                n <= 1.1 * b ? "ok" : "ACIMA");
+    std::printf("mesmo DigestValue e SignatureValue que o libxmlsec1: %s; libxmlsec1 confere a nossa: %s; "
+                "nós conferimos a dele: %s%s%s (%zu)\n",
+                mesmaAssinatura ? "sim" : "NÃO", xmlsecAceita ? "sim" : "NÃO", nosAceitamos ? "sim" : "NÃO",
+                msg.empty() ? "" : " - ", msg.c_str(), sink % 2);
+    EVP_PKEY_free(rsa);
+    xmlSecKeysMngrDestroy(chaves);
+    xmlSecCryptoShutdown();
+    xmlSecCryptoAppShutdown();
+    xmlSecShutdown();
     std::error_code ec;
     fs::remove_all(d, ec);
-    return xmlsecAceita && nosAceitamos ? 0 : 2;
+    return mesmaAssinatura && xmlsecAceita && nosAceitamos ? 0 : 1;
 }

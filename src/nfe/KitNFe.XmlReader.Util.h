@@ -33,10 +33,10 @@ inline int Int(No n, std::string_view nome) { return ConteudoDoNo(Filho(n, nome)
 inline int IntNs(No n, std::string_view nome) { return ConteudoDoNo(FilhoNs(n, nome), pdv::dfe::tcInt).AsInteger(); }
 // Decimal rounded to four places (the model's fixed point).
 inline pdv::Currency Dec(No n, std::string_view nome, TKitTipoCampo t = pdv::dfe::tcDe2) {
-    return ConteudoDoNo(Filho(n, nome), t).AsCurrency();
+    return DecimalDoNo(Filho(n, nome), t);
 }
 inline pdv::Currency DecNs(No n, std::string_view nome, TKitTipoCampo t = pdv::dfe::tcDe2) {
-    return ConteudoDoNo(FilhoNs(n, nome), t).AsCurrency();
+    return DecimalDoNo(FilhoNs(n, nome), t);
 }
 inline pdv::TDateTime Data(No n, std::string_view nome, TKitTipoCampo t = pdv::dfe::tcDat) {
     return ConteudoDoNo(Filho(n, nome), t).AsDateTime();

@@ -25,27 +25,27 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarCOFINS(int i) {
         return nullptr;
     const int maxAliq = FpUsar_tcDe4 ? 7 : 5;
     No e = Elemento("COFINS");
-    auto cstTag = [&](TKitXmlNode* g) {
+    auto cstTag = [&](TKitXmlElemento* g) {
         Anexar(g, Campo(tcStr, "S06", "CST", 2, 2, 1, cst, "Código da situação tributária "));
     };
-    auto percentual = [&](TKitXmlNode* g) {
+    auto percentual = [&](TKitXmlElemento* g) {
         Anexar(g, Campo(tcDe2, "S07", "vBC", 1, 15, 1, c.vBC, "Valor da BC do ICMS"));
         Anexar(g, Campo(FormatoValor4ou2, "S08", "pCOFINS", 1, maxAliq, 1, c.pCOFINS,
                         "Alíquota da COFINS (em percentual)"));
     };
-    auto quantidade = [&](TKitXmlNode* g) {
+    auto quantidade = [&](TKitXmlElemento* g) {
         Anexar(g, Campo(tcDe4, "S09", "qBCProd", 1, 16, 1, c.qBCProd, "BC da CIDE"));
         Anexar(g, Campo(tcDe4, "S10", "vAliqProd", 1, 15, 1, c.vAliqProd, "Valor da alíquota (em reais)"));
     };
-    auto valor = [&](TKitXmlNode* g) { Anexar(g, Campo(tcDe2, "S11", "vCOFINS", 1, 15, 1, c.vCOFINS, "Valor do COFINS")); };
+    auto valor = [&](TKitXmlElemento* g) { Anexar(g, Campo(tcDe2, "S11", "vCOFINS", 1, 15, 1, c.vCOFINS, "Valor do COFINS")); };
 
     if (c.CST == cof01 || c.CST == cof02) {
-        TKitXmlNode* g = e->AddChild("COFINSAliq");
+        TKitXmlElemento* g = e->AddChild("COFINSAliq");
         cstTag(g);
         percentual(g);
         valor(g);
     } else if (c.CST == cof03) {
-        TKitXmlNode* g = e->AddChild("COFINSQtde");
+        TKitXmlElemento* g = e->AddChild("COFINSQtde");
         cstTag(g);
         quantidade(g);
         valor(g);
@@ -58,7 +58,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarCOFINS(int i) {
             Alerta("S05", "COFINSOutr",
                    "As TAG <vBC> e <pCOFINS> não podem ser informadas em conjunto com as TAG <qBCProd> e <vAliqProd>",
                    "Grupo PIS outras operações");
-        TKitXmlNode* g = e->AddChild("COFINSOutr");
+        TKitXmlElemento* g = e->AddChild("COFINSOutr");
         cstTag(g);
         if (porQtde) quantidade(g);
         else percentual(g);
@@ -141,7 +141,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarImpostoDevol(int i) {
     const auto& det = FNFe.Det[i];
     No e = Elemento("impostoDevol");
     Anexar(e, Campo(tcDe2, "U51", "pDevol", 1, 5, 1, det.pDevol, "Percentual da Mercadoria Devolvida"));
-    TKitXmlNode* ipi = e->AddChild("IPI");
+    TKitXmlElemento* ipi = e->AddChild("IPI");
     Anexar(ipi, Campo(tcDe2, "U61", "vIPIDevol", 1, 15, 1, det.vIPIDevol, "Valor do IPI Devolvido"));
     return e;
 }
@@ -329,7 +329,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarGIBSCBSMono(const TgIBSCBSMono& g) {
     No e = Elemento("gIBSCBSMono");
     const auto& p = g.gMonoPadrao;
     if (p.adRemIBS > kZero || p.adRemCBS > kZero || p.vIBSMono > kZero || p.vCBSMono > kZero) {
-        TKitXmlNode* s = e->AddChild("gMonoPadrao");
+        TKitXmlElemento* s = e->AddChild("gMonoPadrao");
         Anexar(s, Campo(tcDe4, "UB85", "qBCMono", 1, 15, 0, p.qBCMono, "Quantidade tributada"));
         Anexar(s, Campo(tcDe4, "UB86", "adRemIBS", 1, 7, 1, p.adRemIBS, "Alíquota ad rem do IBS"));
         Anexar(s, Campo(tcDe4, "UB87", "adRemCBS", 1, 7, 1, p.adRemCBS, "Alíqutoa ad rem da CBS"));
@@ -338,7 +338,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarGIBSCBSMono(const TgIBSCBSMono& g) {
     }
     const auto& rt = g.gMonoReten;
     if (rt.adRemIBSReten > kZero || rt.vIBSMonoReten > kZero || rt.adRemCBSReten > kZero || rt.vCBSMonoReten > kZero) {
-        TKitXmlNode* s = e->AddChild("gMonoReten");
+        TKitXmlElemento* s = e->AddChild("gMonoReten");
         Anexar(s, Campo(tcDe4, "UB91", "qBCMonoReten", 1, 15, 0, rt.qBCMonoReten, "Quantidade tributada sujeita a retenção"));
         Anexar(s, Campo(tcDe4, "UB92", "adRemIBSReten", 1, 7, 1, rt.adRemIBSReten,
                         "Alíquota ad rem do imposto sujeito a retenção"));
@@ -351,7 +351,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarGIBSCBSMono(const TgIBSCBSMono& g) {
     }
     const auto& r = g.gMonoRet;
     if (r.adRemIBSRet > kZero || r.vIBSMonoRet > kZero || r.adRemCBSRet > kZero || r.vCBSMonoRet > kZero) {
-        TKitXmlNode* s = e->AddChild("gMonoRet");
+        TKitXmlElemento* s = e->AddChild("gMonoRet");
         Anexar(s, Campo(tcDe4, "UB91", "qBCMonoRet", 1, 15, 0, r.qBCMonoRet, "Quantidade tributada sujeita a retenção"));
         Anexar(s, Campo(tcDe4, "UB92", "adRemIBSRet", 1, 7, 1, r.adRemIBSRet, "Alíquota ad rem do imposto sujeito a retenção"));
         Anexar(s, Campo(tcDe2, "UB93", "vIBSMonoRet", 1, 15, 1, r.vIBSMonoRet, "Valor do IBS monofásico sujeito a retenção"));
@@ -360,7 +360,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarGIBSCBSMono(const TgIBSCBSMono& g) {
     }
     const auto& d = g.gMonoDif;
     if (d.pDifIBS > kZero || d.vIBSMonoDif > kZero || d.pDifCBS > kZero || d.vCBSMonoDif > kZero) {
-        TKitXmlNode* s = e->AddChild("gMonoDif");
+        TKitXmlElemento* s = e->AddChild("gMonoDif");
         Anexar(s, Campo(tcDe4, "UB100", "pDifIBS", 1, 7, 1, d.pDifIBS, "Percentual do diferimento do imposto monofásico"));
         Anexar(s, Campo(tcDe2, "UB101", "vIBSMonoDif", 1, 15, 1, d.vIBSMonoDif, "Valor do IBS mono diferido."));
         Anexar(s, Campo(tcDe4, "UB102", "pDifCBS", 1, 7, 1, d.pDifCBS, "Percentual do diferimento do imposto monofásico"));
@@ -562,7 +562,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarIBSCBSTot() {
     if (!FpGerarGrupoIBSCBSTot) return nullptr;
     const TIBSCBSTot& t = FNFe.Total.IBSCBSTot;
     No e = Elemento("IBSCBSTot");
-    auto v = [&](TKitXmlNode* pai, const char* id, const char* tag, Currency x, const char* desc) {
+    auto v = [&](TKitXmlElemento* pai, const char* id, const char* tag, Currency x, const char* desc) {
         Anexar(pai, Campo(tcDe2, id, tag, 1, 15, 1, x, desc));
     };
     v(e.get(), "W35", "vBCIBSCBS", t.vBCIBSCBS, "Valor total da BC do IBS e da CBS");
@@ -570,12 +570,12 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarIBSCBSTot() {
     if (gi.vIBS > kZero || gi.gIBSUFTot.vDif > kZero || gi.gIBSMunTot.vDif > kZero ||
         gi.gIBSUFTot.vDevTrib > kZero || gi.gIBSMunTot.vDevTrib > kZero || gi.vCredPres > kZero ||
         gi.vCredPresCondSus > kZero) {
-        TKitXmlNode* g = e->AddChild("gIBS");
-        TKitXmlNode* uf = g->AddChild("gIBSUF");
+        TKitXmlElemento* g = e->AddChild("gIBS");
+        TKitXmlElemento* uf = g->AddChild("gIBSUF");
         v(uf, "W38", "vDif", gi.gIBSUFTot.vDif, "Valor do Diferimento");
         v(uf, "W39", "vDevTrib", gi.gIBSUFTot.vDevTrib, "Valor do tributo devolvido");
         v(uf, "W41", "vIBSUF", gi.gIBSUFTot.vIBSUF, "Valor do IBS de competência da UF");
-        TKitXmlNode* mun = g->AddChild("gIBSMun");
+        TKitXmlElemento* mun = g->AddChild("gIBSMun");
         v(mun, "W43", "vDif", gi.gIBSMunTot.vDif, "Valor do Diferimento");
         v(mun, "W44", "vDevTrib", gi.gIBSMunTot.vDevTrib, "Valor do tributo devolvido");
         v(mun, "W46", "vIBSMun", gi.gIBSMunTot.vIBSMun, "Valor do IBS de competência do Município");
@@ -586,7 +586,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarIBSCBSTot() {
     const auto& gc = t.gCBS;
     if (gc.vCBS > kZero || gc.vDif > kZero || gc.vDevTrib > kZero || gc.vCredPres > kZero ||
         gc.vCredPresCondSus > kZero) {
-        TKitXmlNode* g = e->AddChild("gCBS");
+        TKitXmlElemento* g = e->AddChild("gCBS");
         v(g, "W53", "vDif", gc.vDif, "Valor do Diferimento");
         v(g, "W54", "vDevTrib", gc.vDevTrib, "Valor do tributo devolvido");
         v(g, "W56", "vCBS", gc.vCBS, "Valor da CBS");
@@ -596,7 +596,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarIBSCBSTot() {
     const auto& m = t.gMono;
     if (m.vIBSMono > kZero || m.vCBSMono > kZero || m.vIBSMonoReten > kZero || m.vCBSMonoReten > kZero ||
         m.vIBSMonoRet > kZero || m.vCBSMonoRet > kZero) {
-        TKitXmlNode* g = e->AddChild("gMono");
+        TKitXmlElemento* g = e->AddChild("gMono");
         v(g, "W58", "vIBSMono", m.vIBSMono, "Valor do IBS monofásico");
         v(g, "W59", "vCBSMono", m.vCBSMono, "Valor da CBS monofásica");
         v(g, "W58", "vIBSMonoReten", m.vIBSMonoReten, "Valor do IBS monofásico sujeito a retenção");
@@ -606,7 +606,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarIBSCBSTot() {
     }
     const auto& es = t.gEstornoCred;
     if (es.vIBSEstCred > kZero || es.vCBSEstCred > kZero) {
-        TKitXmlNode* g = e->AddChild("gEstornoCred");
+        TKitXmlElemento* g = e->AddChild("gEstornoCred");
         v(g, "#1", "vIBSEstCred", es.vIBSEstCred, "Valor do IBS a ser estornado");
         v(g, "#1", "vCBSEstCred", es.vCBSEstCred, "Valor do CBS a ser estornado");
     }
@@ -707,7 +707,7 @@ TNFeXmlWriter::Lista TNFeXmlWriter::GerarVol() {
         Anexar(e, Campo(tcDe3, "X31", "pesoL", 1, 15, 0, v.pesoL, "Peso Líquido (em kg)"));
         Anexar(e, Campo(tcDe3, "X32", "pesoB", 1, 15, 0, v.pesoB, "Peso Bruto (em kg)"));
         for (const auto& l : v.Lacres) {
-            TKitXmlNode* lac = e->AddChild("lacres");
+            TKitXmlElemento* lac = e->AddChild("lacres");
             Anexar(lac, Campo(tcStr, "X34", "nLacre", 1, 60, 1, l.nLacre, "Número dos Lacres"));
         }
         r.push_back(std::move(e));
@@ -726,14 +726,14 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarCobr() {
     No e = Elemento("cobr");
     if (temFat) {
         const int occ = (Opcoes().CamposFatObrigatorios && v400) ? 1 : 0;
-        TKitXmlNode* fat = e->AddChild("fat");
+        TKitXmlElemento* fat = e->AddChild("fat");
         Anexar(fat, Campo(tcStr, "Y03", "nFat", 1, 60, occ, f.nFat, "Número da fatura"));
         Anexar(fat, Campo(tcDe2, "Y04", "vOrig", 1, 15, occ, f.vOrig, "Valor Original da Fatura"));
         Anexar(fat, Campo(tcDe2, "Y05", "vDesc", 1, 15, occ, f.vDesc, "Valor do desconto"));
         Anexar(fat, Campo(tcDe2, "Y06", "vLiq", 1, 15, occ, f.vLiq, "Valor Líquido da Fatura"));
     }
     for (const auto& d : c.Dup) {
-        TKitXmlNode* dup = e->AddChild("dup");
+        TKitXmlElemento* dup = e->AddChild("dup");
         Anexar(dup, Campo(tcStr, "Y08", "nDup", 1, 60, v400 ? 1 : 0, d.nDup, "Número da duplicata"));
         Anexar(dup, CampoData(tcDat, "Y09", "dVenc", 10, 10, v400 ? 1 : 0, d.dVenc, "Data de vencimento"));
         Anexar(dup, Campo(tcDe2, "Y10", "vDup", 1, 15, 1, d.vDup, "Valor da duplicata"));
@@ -746,13 +746,13 @@ TNFeXmlWriter::Lista TNFeXmlWriter::GerarPag() {
     Lista r;
     const auto& lista = FNFe.pag;
     const bool v400 = Versao(4.00);
-    TKitXmlNode* pag = nullptr;
+    TKitXmlElemento* pag = nullptr;
     if (v400) {
         r.push_back(Elemento("pag"));
         pag = r.back().get();
     }
     for (const auto& p : lista) {
-        TKitXmlNode* det;
+        TKitXmlElemento* det;
         if (v400) {
             det = pag->AddChild("detPag");
         } else {
@@ -772,7 +772,7 @@ TNFeXmlWriter::Lista TNFeXmlWriter::GerarPag() {
                               "UF do CNPJ do estabelecimento onde o pagamento foi processado/transacionado/recebido"));
         }
         if (p.tpIntegra != tiNaoInformado) {
-            TKitXmlNode* card = det->AddChild("card");
+            TKitXmlElemento* card = det->AddChild("card");
             Anexar(card, Campo(tcStr, "YA04a", "tpIntegra", 1, 1, 1, TpIntegraToStr(p.tpIntegra),
                                "Tipo de Integração para pagamento"));
             Anexar(card, Campo(tcStr, "YA05", "CNPJ", 14, 14, 0, p.CNPJ, "CNPJ(MF)"));
@@ -814,7 +814,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarInfAdic() {
                            const char* idCampo, const char* idTexto) {
         if (lista.Count() > 10) AlertaOcorrencias(idCont, nome, 10, descCont);
         for (const auto& o : lista) {
-            TKitXmlNode* ob = e->AddChild(nome);
+            TKitXmlElemento* ob = e->AddChild(nome);
             ob->SetAttribute("xCampo", o.xCampo);
             const std::string t = util::TrimControle(o.xCampo);
             if (util::Utf8Len(t) > 20)
@@ -827,7 +827,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarInfAdic() {
     observacoes(a.obsFisco, "obsFisco", "Z07", "Observações de interesse do Fisco", "ZO8", "Z09");
 
     for (const auto& p : a.procRef) {
-        TKitXmlNode* pr = e->AddChild("procRef");
+        TKitXmlElemento* pr = e->AddChild("procRef");
         Anexar(pr, Campo(tcStr, "Z11", "nProc", 1, 60, 1, p.nProc, "Identificador do processo ou ato concessório"));
         Anexar(pr, Campo(tcStr, "Z12", "indProc", 1, 1, 1, IndProcToStr(p.indProc), "Indicador da origem do processo"));
         if (p.tpAto != taNenhum)
@@ -876,7 +876,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarCana() {
     Anexar(e, Campo(tcStr, "ZC03", "ref", 4, 9, 0, c.ref, "Mês e ano de referência"));
     if (c.fordia.Count() > 31) AlertaOcorrencias("ZC04", "forDia", 31, "Grupo de Fornecimento diário de cana");
     for (const auto& f : c.fordia) {
-        TKitXmlNode* fd = e->AddChild("forDia");
+        TKitXmlElemento* fd = e->AddChild("forDia");
         fd->SetAttribute("dia", std::to_string(f.dia));
         Anexar(fd, Campo(tcDe10, "ZC06", "qtde", 11, 21, 1, f.qtde, "Quantidade"));
     }
@@ -885,7 +885,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarCana() {
     Anexar(e, Campo(tcDe10, "ZC09", "qTotGer", 1, 21, 1, c.qTotGer, "Quantidade Total Geral"));
     if (c.deduc.Count() > 10) AlertaOcorrencias("ZC10", "deduc", 10, "Grupo de Deduções – Taxas e Contribuições");
     for (const auto& d : c.deduc) {
-        TKitXmlNode* de = e->AddChild("deduc");
+        TKitXmlElemento* de = e->AddChild("deduc");
         Anexar(de, Campo(tcStr, "ZC11", "xDed", 1, 60, 1, d.xDed, "Descrição da Dedução"));
         Anexar(de, Campo(tcDe2, "ZC12", "vDed", 1, 15, 1, d.vDed, "Valor da Dedução"));
     }
@@ -917,7 +917,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarProtNFe() {
     const TProcNFe& p = FNFe.procNFe;
     No e = Elemento("protNFe");
     e->SetAttribute("versao", util::FormatarVersao(FNFe.infNFe.Versao));
-    TKitXmlNode* inf = e->AddChild("infProt");
+    TKitXmlElemento* inf = e->AddChild("infProt");
     auto filho = [&](const char* nome, const std::string& v) { inf->AddChild(nome)->SetContent(v); };
     filho("tpAmb", TpAmbToStr(p.tpAmb));
     filho("verAplic", p.verAplic);

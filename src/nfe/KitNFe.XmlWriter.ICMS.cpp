@@ -61,7 +61,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarICMS(int i) {
     const TKitTipoCampo fAliq = FormatoValor4ou2;
 
     No wrapper = Elemento("ICMS");
-    TKitXmlNode* g = nullptr;
+    TKitXmlElemento* g = nullptr;
 
     // Element writers of the catalogue (amount: tcDe2 1-15; rate: variable precision).
     auto valor = [&](const char* id, const char* tag, Currency v, int occ, const char* desc) {
@@ -445,7 +445,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarIPI(int i) {
     Anexar(e, Campo(tcStr, "O06", "cEnq", 3, 3, 1, ipi.cEnq, "Código de Enquadramento Legal do IPI"));
 
     if (!tributado) {
-        TKitXmlNode* nt = e->AddChild("IPINT");
+        TKitXmlElemento* nt = e->AddChild("IPINT");
         Anexar(nt, Campo(tcStr, "O09", "CST", 2, 2, 1, CSTIPIToStr(ipi.CST), "Código da situação tributária "));
         return e;
     }
@@ -455,7 +455,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarIPI(int i) {
     if (porValor && porQtde)
         Alerta("O07", "IPITrib", "As TAG <vBC> e <pIPI> não podem ser informadas em conjunto com as TAG <qUnid> e <vUnid>",
                "IPI Tributável");
-    TKitXmlNode* t = e->AddChild("IPITrib");
+    TKitXmlElemento* t = e->AddChild("IPITrib");
     Anexar(t, Campo(tcStr, "O09", "CST", 2, 2, 1, CSTIPIToStr(ipi.CST), "Código da situação tributária "));
     if (porQtde) {
         Anexar(t, Campo(tcDe4, "O11", "qUnid", 1, 16, 1, ipi.qUnid,
@@ -496,31 +496,31 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarPIS(int i) {
 
     const int maxAliq = FpUsar_tcDe4 ? 7 : 5;
     No e = Elemento("PIS");
-    auto cst = [&](TKitXmlNode* g) {
+    auto cst = [&](TKitXmlElemento* g) {
         Anexar(g, Campo(tcStr, "Q06", "CST", 2, 2, 1, CSTPisToStr(p.CST), "Código da situação tributária "));
     };
-    auto percentual = [&](TKitXmlNode* g) {
+    auto percentual = [&](TKitXmlElemento* g) {
         Anexar(g, Campo(tcDe2, "Q07", "vBC", 1, 15, 1, p.vBC, "Valor da BC do ICMS"));
         Anexar(g, Campo(FormatoValor4ou2, "Q08", "pPIS", 1, maxAliq, 1, p.pPIS, "Alíquota do PIS (em percentual)"));
     };
-    auto quantidade = [&](TKitXmlNode* g) {
+    auto quantidade = [&](TKitXmlElemento* g) {
         Anexar(g, Campo(tcDe4, "Q10", "qBCProd", 1, 16, 1, p.qBCProd, "BC da CIDE"));
         Anexar(g, Campo(tcDe4, "Q11", "vAliqProd", 1, 15, 1, p.vAliqProd, "Valor da alíquota (em reais)"));
     };
-    auto vPIS = [&](TKitXmlNode* g) { Anexar(g, Campo(tcDe2, "Q09", "vPIS", 1, 15, 1, p.vPIS, "Valor do PIS")); };
+    auto vPIS = [&](TKitXmlElemento* g) { Anexar(g, Campo(tcDe2, "Q09", "vPIS", 1, 15, 1, p.vPIS, "Valor do PIS")); };
 
     if (p.CST == pis01 || p.CST == pis02) {
-        TKitXmlNode* g = e->AddChild("PISAliq");
+        TKitXmlElemento* g = e->AddChild("PISAliq");
         cst(g);
         percentual(g);
         vPIS(g);
     } else if (p.CST == pis03) {
-        TKitXmlNode* g = e->AddChild("PISQtde");
+        TKitXmlElemento* g = e->AddChild("PISQtde");
         cst(g);
         quantidade(g);
         vPIS(g);
     } else if (p.CST >= pis04 && p.CST <= pis09) {
-        TKitXmlNode* g = e->AddChild("PISNT");
+        TKitXmlElemento* g = e->AddChild("PISNT");
         cst(g);
     } else {
         const bool porValor = p.pPIS + p.vBC > z;
@@ -529,7 +529,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarPIS(int i) {
             Alerta("Q05", "PISOutr",
                    "As TAG <vBC> e <pPIS> não podem ser informadas em conjunto com as TAG <qBCProd> e <vAliqProd>",
                    "Grupo PIS outras operações");
-        TKitXmlNode* g = e->AddChild("PISOutr");
+        TKitXmlElemento* g = e->AddChild("PISOutr");
         cst(g);
         if (porQtde) quantidade(g);
         else percentual(g);

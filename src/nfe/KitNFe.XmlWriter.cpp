@@ -72,11 +72,11 @@ TNFeXmlWriter::No TNFeXmlWriter::CampoData(TKitTipoCampo t, const char* id, cons
 
 TNFeXmlWriter::No TNFeXmlWriter::Elemento(const char* nome) { return CriarElementoPadrao(nome, "", ""); }
 
-void TNFeXmlWriter::Anexar(TKitXmlNode* pai, No filho) {
+void TNFeXmlWriter::Anexar(TKitXmlElemento* pai, No filho) {
     if (filho) pai->AppendChild(std::move(filho));
 }
 
-void TNFeXmlWriter::Anexar(TKitXmlNode* pai, Lista filhos) {
+void TNFeXmlWriter::Anexar(TKitXmlElemento* pai, Lista filhos) {
     for (auto& f : filhos)
         if (f) pai->AppendChild(std::move(f));
 }
@@ -106,8 +106,8 @@ bool TNFeXmlWriter::GerarXml() {
 
     Document().Clear();
     const bool comProtocolo = !FNFe.procNFe.nProt.empty();
-    TKitXmlNode* raiz = nullptr;
-    TKitXmlNode* nfe = nullptr;
+    TKitXmlElemento* raiz = nullptr;
+    TKitXmlElemento* nfe = nullptr;
     if (comProtocolo) {
         raiz = Document().SetRoot(Document().CreateElement("nfeProc", kNamespaceNFe, ""));
         raiz->SetAttribute("versao", util::FormatarVersao(FNFe.infNFe.Versao));
@@ -121,7 +121,7 @@ bool TNFeXmlWriter::GerarXml() {
     if (!FNFe.infNFeSupl.qrCode.empty()) {
         std::string qr = FNFe.infNFeSupl.qrCode;
         if (qr.find("?p=") == std::string::npos) qr = "<![CDATA[" + qr + "]]>";
-        TKitXmlNode* supl = nfe->AddChild("infNFeSupl");
+        TKitXmlElemento* supl = nfe->AddChild("infNFeSupl");
         Anexar(supl, Campo(tcStr, "ZX02", "qrCode", 60, 1000, 1, qr,
                            "Texto com o QR-Code impresso no DANFE NFC-e.", false));
         if (Versao(4.00))
@@ -608,7 +608,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarAgropecuario() {
     if (a.guiaTransito.tpGuia == tpgNenhum) return nullptr;
     const TguiaTransito& g = a.guiaTransito;
     No e = Elemento("agropecuario");
-    TKitXmlNode* gt = e->AddChild("guiaTransito");
+    TKitXmlElemento* gt = e->AddChild("guiaTransito");
     Anexar(gt, Campo(tcStr, "ZF06", "tpGuia", 0, 1, 1, TpGuiaToStr(g.tpGuia)));
     Anexar(gt, Campo(tcStr, "ZF05", "UFGuia", 0, 2, 1, g.UFGuia));
     Anexar(gt, Campo(tcStr, "ZF07", "serieGuia", 1, 9, 0, g.serieGuia));
@@ -801,7 +801,7 @@ TNFeXmlWriter::Lista TNFeXmlWriter::GerarDetExport(int i) {
         if (!util::Trim(d.nDraw).empty() && !util::ValidarNDraw(d.nDraw))
             Alerta("I51", "nDraw", kInvalido, "Número do Drawback");
         if (!d.nRE.empty() || !d.chNFe.empty()) {
-            TKitXmlNode* ind = e->AddChild("exportInd");
+            TKitXmlElemento* ind = e->AddChild("exportInd");
             Anexar(ind, Campo(tcStr, "I53", "nRE", 12, 12, 1, d.nRE, "Número do Registro de Exportação"));
             if (!util::ValidarNRE(d.nRE)) Alerta("I53", "nRE", kInvalido, "Número do Registro de Exportação");
             Anexar(ind, Campo(tcEsp, "I54", "chNFe", 44, 44, 1, util::SoNumeros(d.chNFe),

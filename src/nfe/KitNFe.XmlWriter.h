@@ -56,7 +56,7 @@ protected:
     std::unique_ptr<TKitXmlWriterOptions> CriarOpcoesEscrita() override;
 
 private:
-    using No = std::unique_ptr<TKitXmlNode>;
+    using No = TKitXmlElementoPtr;
     using Lista = std::vector<No>;
 
     // ---- field helpers over the typed base ----
@@ -71,8 +71,8 @@ private:
     No CampoData(TKitTipoCampo t, const char* id, const char* tag, int min, int max, int occ,
                  TDateTime v, const char* desc = "");
     No Elemento(const char* nome);
-    static void Anexar(TKitXmlNode* pai, No filho);
-    static void Anexar(TKitXmlNode* pai, Lista filhos);
+    static void Anexar(TKitXmlElemento* pai, No filho);
+    static void Anexar(TKitXmlElemento* pai, Lista filhos);
     static void Anexar(const No& pai, No filho) { Anexar(pai.get(), std::move(filho)); }
     static void Anexar(const No& pai, Lista filhos) { Anexar(pai.get(), std::move(filhos)); }
     void Alerta(const std::string& id, const std::string& tag, const std::string& msg,

@@ -75,6 +75,31 @@ TKitValor ConteudoDoNo(const TKitXmlNode* ANode, TKitTipoCampo Tipo) {
     return t;
 }
 
+pdv::Currency DecimalDoNo(const TKitXmlNode* ANode, TKitTipoCampo Tipo) {
+    if (!ANode) return {};
+    const std::string texto = ANode->Content();
+    const std::string_view t = pdv::TrimView(texto);
+    std::size_t i = 0;
+    const bool negativo = !t.empty() && t[0] == '-';
+    if (negativo) i = 1;
+    std::int64_t inteiro = 0, fracao = 0;
+    std::size_t digitos = 0, casas = 0;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, ++digitos) inteiro = inteiro * 10 + (t[i] - '0');
+    bool simples = digitos >= 1 && digitos <= 14;
+    if (simples && i < t.size()) {
+        simples = t[i] == '.';
+        for (++i; simples && i < t.size(); ++i, ++casas) {
+            if (t[i] < '0' || t[i] > '9' || casas == 4) simples = false;
+            else fracao = fracao * 10 + (t[i] - '0');
+        }
+        simples = simples && casas >= 1;
+    }
+    if (!simples) return ConteudoDoNo(ANode, Tipo).AsCurrency();
+    for (; casas < 4; ++casas) fracao *= 10;
+    const std::int64_t raw = inteiro * 10000 + fracao;
+    return pdv::Currency::fromRaw(negativo ? -raw : raw);
+}
+
 std::string ConteudoDoAtributo(const TKitXmlAttribute* AAttribute) {
     return AAttribute ? pdv::Trim(AAttribute->Content()) : std::string();
 }

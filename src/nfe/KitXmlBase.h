@@ -20,6 +20,10 @@ using pdv::dfe::TKitValor;
 // Raises pdv::dfe::EKitException for tcHor, tcHorCFe and tcDatBol texts whose
 // parts are not numbers.
 TKitValor ConteudoDoNo(const TKitXmlNode* ANode, TKitTipoCampo Tipo);
+// A decimal field's value as ConteudoDoNo(...).AsCurrency() gives it; the
+// layout's plain form ("-123.45", up to four places) is read without the
+// text's round trip.
+pdv::Currency DecimalDoNo(const TKitXmlNode* ANode, TKitTipoCampo Tipo);
 // The attribute's content trimmed; "" for nullptr.
 std::string ConteudoDoAtributo(const TKitXmlAttribute* AAttribute);
 // The child CNPJ, or CPF when that is blank.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <iterator>
 #include <mutex>
 #include <stdexcept>
@@ -97,41 +98,47 @@ void KitXmlInit() {
 // ---- lists ----------------------------------------------------------------
 
 namespace {
-// Lookups compare libxml2's own name bytes: no string is made per child.
-std::string_view rawName(const TKitXmlNode* n) {
+// Lookups compare libxml2's own name bytes: no string is made per child, and
+// a name is not measured before it is compared.
+const xmlChar* nomeDe(const TKitXmlNode* n) {
     const xmlNode* x = n->libxmlNode();
-    return x && x->name ? std::string_view(reinterpret_cast<const char*>(x->name)) : std::string_view();
+    return x ? x->name : nullptr;
 }
-std::string_view rawLocalName(const TKitXmlNode* n) {
-    const std::string_view v = rawName(n);
-    const auto p = v.find(':');
-    return p == std::string_view::npos ? v : v.substr(p + 1);
+bool mesmoNome(const xmlChar* n, std::string_view name) {
+    if (!n) return name.empty();
+    const char* c = reinterpret_cast<const char*>(n);
+    return std::strncmp(c, name.data(), name.size()) == 0 && c[name.size()] == '\0';
+}
+bool mesmoNomeLocal(const xmlChar* n, std::string_view name) {
+    if (!n) return name.empty();
+    const xmlChar* dois = xmlStrchr(n, ':');
+    return mesmoNome(dois ? dois + 1 : n, name);
 }
 }  // namespace
 
 TKitXmlNode* TKitXMLNodeList::Find(std::string_view name) const {
     for (const auto& n : FItems)
-        if (rawName(n.get()) == name) return n.get();
+        if (mesmoNome(nomeDe(n.get()), name)) return n.get();
     return nullptr;
 }
 
 TKitXmlNodeArray TKitXMLNodeList::FindAll(std::string_view name) const {
     TKitXmlNodeArray r;
     for (const auto& n : FItems)
-        if (rawName(n.get()) == name) r.push_back(n.get());
+        if (mesmoNome(nomeDe(n.get()), name)) r.push_back(n.get());
     return r;
 }
 
 TKitXmlNode* TKitXMLNodeList::FindAnyNs(std::string_view name) const {
     for (const auto& n : FItems)
-        if (rawLocalName(n.get()) == name) return n.get();
+        if (mesmoNomeLocal(nomeDe(n.get()), name)) return n.get();
     return nullptr;
 }
 
 TKitXmlNodeArray TKitXMLNodeList::FindAllAnyNs(std::string_view name) const {
     TKitXmlNodeArray r;
     for (const auto& n : FItems)
-        if (rawLocalName(n.get()) == name) r.push_back(n.get());
+        if (mesmoNomeLocal(nomeDe(n.get()), name)) r.push_back(n.get());
     return r;
 }
 
@@ -229,11 +236,16 @@ TKitXmlNode::TKitXmlNode(TKitXmlDocument* doc, _xmlNode* node)
     : FXmlNode(node), FXmlDoc(doc), FNamespaceList(this), FNodeList(this), FAttributeList(this) {
     if (!doc) throw EKitXmlException("XmlDocument não pode ser nulo.");
     if (!node) throw EKitXmlException("XmlNode não pode ser nulo.");
-    wrapChildren();
+    // Entity references point into the DTD: not ours. A new element has nothing to wrap.
+    FEnvolvido = node->type != XML_ELEMENT_NODE || (!node->children && !node->properties && !node->nsDef);
 }
 
 void TKitXmlNode::wrapChildren() {
-    if (FXmlNode->type != XML_ELEMENT_NODE) return;  // entity references point into the DTD: not ours
+    FEnvolvido = true;
+    if (!FXmlNode || FXmlNode->type != XML_ELEMENT_NODE) return;
+    std::size_t filhos = 0;
+    for (xmlNode* c = FXmlNode->children; c; c = c->next) ++filhos;
+    FNodeList.FItems.reserve(filhos);
     for (xmlNs* ns = FXmlNode->nsDef; ns; ns = ns->next)
         FNamespaceList.FItems.push_back(std::make_unique<TKitXmlNamespace>(this, ns));
     for (xmlAttr* a = FXmlNode->properties; a; a = a->next)
@@ -250,6 +262,7 @@ void TKitXmlNode::release() {
 void TKitXmlNode::setDocument(TKitXmlDocument* doc) {
     // A subtree's wrappers all share its root's document: nothing to walk when
     // the node already belongs to doc (the usual case, a node built by it).
+    // Wrappers made later take their parent's document.
     if (FXmlDoc == doc) return;
     FXmlDoc = doc;
     for (auto& c : FNodeList.FItems) c->setDocument(doc);
@@ -280,6 +293,12 @@ std::string TKitXmlNode::LocalName() const {
 }
 
 std::string TKitXmlNode::Content() const {
+    // The usual element: one text child in valid UTF-8, taken as it is.
+    if (FXmlNode->type == XML_ELEMENT_NODE && FXmlNode->children && !FXmlNode->children->next &&
+        FXmlNode->children->type == XML_TEXT_NODE && FXmlNode->children->content) {
+        const std::string_view t(reinterpret_cast<const char*>(FXmlNode->children->content));
+        if (pdv::IsValidUtf8(t)) return std::string(t);
+    }
     std::string out;
     if (FXmlNode->type == XML_ELEMENT_NODE) gatherText(FXmlNode->children, out);
     else if (FXmlNode->content) out = reinterpret_cast<const char*>(FXmlNode->content);
@@ -287,6 +306,7 @@ std::string TKitXmlNode::Content() const {
 }
 
 void TKitXmlNode::SetContent(const std::string& value) {
+    envolver();
     const auto start = value.find("<![CDATA[");
     if (start != std::string::npos) {
         const auto from = start + 9;
@@ -311,6 +331,7 @@ std::string TKitXmlNode::OuterXml() const {
 }
 
 std::string TKitXmlNode::InnerXml() const {
+    envolver();
     std::string r;
     for (const auto& c : FNodeList.FItems) r += c->OuterXml();
     return r;
@@ -327,6 +348,7 @@ TKitXmlNode* TKitXmlNode::AddChild(const std::string& name, const std::string& n
 
 TKitXmlNode* TKitXmlNode::AppendChild(std::unique_ptr<TKitXmlNode> node) {
     if (!node || !node->FXmlNode) return nullptr;
+    envolver();
     xmlNode* given = node->FXmlNode;
     xmlNode* kept = xmlAddChild(FXmlNode, given);
     if (!kept) throw EKitXmlException("Erro ao adicionar o nó");
@@ -344,6 +366,7 @@ TKitXmlNode* TKitXmlNode::AppendChild(std::unique_ptr<TKitXmlNode> node) {
 }
 
 TKitXmlAttribute* TKitXmlNode::SetAttribute(const std::string& name, const std::string& content) {
+    envolver();
     xmlAttr* a = xmlSetProp(FXmlNode, X(name), X(pdv::DecodeToUtf8(content)));
     if (!a) throw EKitXmlException("Erro ao adicionar atributo");
     for (auto& w : FAttributeList.FItems)
@@ -355,6 +378,7 @@ TKitXmlAttribute* TKitXmlNode::SetAttribute(const std::string& name, const std::
 TKitXmlNamespace* TKitXmlNode::SetNamespace(const std::string& href, const std::string& prefix) {
     if (Trim(href).empty()) throw EKitXmlException("Erro Namespace não pode ser vazio ou nulo");
     const std::string p = Trim(prefix);
+    envolver();
     xmlNs* ns = xmlNewNs(FXmlNode, X(pdv::DecodeToUtf8(href)), p.empty() ? nullptr : X(p));
     if (!ns) throw EKitXmlException("Erro ao adicionar namespace");
     FNamespaceList.FItems.push_back(std::make_unique<TKitXmlNamespace>(this, ns));
@@ -362,6 +386,7 @@ TKitXmlNamespace* TKitXmlNode::SetNamespace(const std::string& href, const std::
 }
 
 bool TKitXmlNode::GetNextChild(TKitXmlNode*& node) {
+    envolver();
     if (++FChildIndex < FNodeList.Count()) { node = FNodeList.Items(FChildIndex); return true; }
     FChildIndex = -1;
     node = nullptr;
@@ -369,6 +394,7 @@ bool TKitXmlNode::GetNextChild(TKitXmlNode*& node) {
 }
 
 bool TKitXmlNode::GetNextAttribute(TKitXmlAttribute*& attr) {
+    envolver();
     if (++FAttributeIndex < FAttributeList.Count()) { attr = FAttributeList.Items(FAttributeIndex); return true; }
     FAttributeIndex = -1;
     attr = nullptr;
@@ -376,6 +402,7 @@ bool TKitXmlNode::GetNextAttribute(TKitXmlAttribute*& attr) {
 }
 
 bool TKitXmlNode::GetNextNamespace(TKitXmlNamespace*& ns) {
+    envolver();
     if (++FNamespaceIndex < FNamespaceList.Count()) { ns = FNamespaceList.Items(FNamespaceIndex); return true; }
     FNamespaceIndex = -1;
     ns = nullptr;

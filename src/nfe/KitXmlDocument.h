@@ -164,7 +164,8 @@ private:
 
 class TKitXmlNode {
 public:
-    // Wraps node and, eagerly, all its children, attributes and declarations.
+    // Wraps node. Its children, attributes and declarations get their
+    // wrappers on first use, so a parsed document costs only what is read.
     TKitXmlNode(TKitXmlDocument* doc, _xmlNode* node);
     ~TKitXmlNode();
     TKitXmlNode(const TKitXmlNode&) = delete;
@@ -174,11 +175,11 @@ public:
     std::string Name() const;
     void SetName(const std::string& name);
     std::string LocalName() const;  // Name without its prefix
-    TKitXMLNamespaceList& Namespaces() { return FNamespaceList; }
-    TKitXMLNodeList& Childrens() { return FNodeList; }
-    TKitXMLAttributeList& Attributes() { return FAttributeList; }
-    const TKitXMLNodeList& Childrens() const { return FNodeList; }
-    const TKitXMLAttributeList& Attributes() const { return FAttributeList; }
+    TKitXMLNamespaceList& Namespaces() { envolver(); return FNamespaceList; }
+    TKitXMLNodeList& Childrens() { envolver(); return FNodeList; }
+    TKitXMLAttributeList& Attributes() { envolver(); return FAttributeList; }
+    const TKitXMLNodeList& Childrens() const { envolver(); return FNodeList; }
+    const TKitXMLAttributeList& Attributes() const { envolver(); return FAttributeList; }
     // Text of the node and all its descendants.
     std::string Content() const;
     // Appends text; a value holding "<![CDATA[...]]>" becomes a CDATA child instead.
@@ -217,6 +218,10 @@ private:
     friend class TKitXmlNamespace;
     friend class TKitXmlAttribute;
     friend class TKitXmlDocument;
+    // Makes the wrappers of the children, attributes and declarations once.
+    void envolver() const {
+        if (!FEnvolvido) const_cast<TKitXmlNode*>(this)->wrapChildren();
+    }
     void wrapChildren();
     void release();  // forget the libxml2 node (it was freed with an ancestor)
     void setDocument(TKitXmlDocument* doc);
@@ -227,6 +232,7 @@ private:
     TKitXMLNodeList FNodeList;
     TKitXMLAttributeList FAttributeList;
     int FChildIndex = -1, FAttributeIndex = -1, FNamespaceIndex = -1;
+    bool FEnvolvido = false;
 };
 
 class TKitXmlDocument {

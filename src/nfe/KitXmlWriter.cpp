@@ -27,7 +27,7 @@ std::string lettersAndDigits(const std::string& s) {
 }
 }  // namespace
 
-TKitXmlWriter::TKitXmlWriter() { FDocument.SetSaveOptions(xmlsoNoDeclaration | xmlsoNoEmptyTags); }
+TKitXmlWriter::TKitXmlWriter() = default;
 
 TKitXmlWriterOptions& TKitXmlWriter::Opcoes() {
     if (!FOpcoes) FOpcoes = CriarOpcoesEscrita();
@@ -35,7 +35,7 @@ TKitXmlWriterOptions& TKitXmlWriter::Opcoes() {
     return *FOpcoes;
 }
 
-TKitXmlNodePtr TKitXmlWriter::CriarElementoPadrao(const std::string& TAG, const std::string& ns,
+TKitXmlElementoPtr TKitXmlWriter::CriarElementoPadrao(const std::string& TAG, const std::string& ns,
                                                   const std::string& prefix) {
     return FDocument.CreateElement(PrefixoPadrao.empty() ? TAG : PrefixoPadrao + ":" + TAG, ns, prefix);
 }
@@ -53,7 +53,7 @@ void TKitXmlWriter::RegistrarAlerta(const std::string& ID, const std::string& TA
     ListaDeAlertas.push_back(s);
 }
 
-TKitXmlNodePtr TKitXmlWriter::GerarCampo(TKitTipoCampo Tipo, std::string_view ID0, std::string_view TAG0, int min,
+TKitXmlElementoPtr TKitXmlWriter::GerarCampo(TKitTipoCampo Tipo, std::string_view ID0, std::string_view TAG0, int min,
                                          int max, int ocorrencias, const TKitValor& valor,
                                          std::string_view Descricao0, bool ParseTextoXML,
                                          std::string_view Atributo0) {
@@ -83,7 +83,7 @@ TKitXmlNodePtr TKitXmlWriter::GerarCampo(TKitTipoCampo Tipo, std::string_view ID
     if (ocorrencias == 1 && vazio) return CriarElementoPadrao(std::string(TAG));
     if (ocorrencias != 1 && vazio) return nullptr;
 
-    TKitXmlNodePtr node = CriarElementoPadrao(std::string(TAG));
+    TKitXmlElementoPtr node = CriarElementoPadrao(std::string(TAG));
     node->SetContent(ParseTextoXML ? TratarTextoCampo(op.RetirarEspacos, text, op.RetirarAcentos, true, op.QuebraLinha)
                                    : text);
     if (!Atributo.empty()) {
@@ -96,11 +96,11 @@ TKitXmlNodePtr TKitXmlWriter::GerarCampo(TKitTipoCampo Tipo, std::string_view ID
     return node;
 }
 
-TKitXmlNodePtr TKitXmlWriter::GerarCampoCNPJCPF(const std::string& IDCNPJ, const std::string& IDCPF,
+TKitXmlElementoPtr TKitXmlWriter::GerarCampoCNPJCPF(const std::string& IDCNPJ, const std::string& IDCPF,
                                                 const std::string& CNPJCPF, bool obrigatorio, bool PreencheZeros) {
     std::string v = lettersAndDigits(pdv::Trim(CNPJCPF));
     const int occ = obrigatorio ? 1 : 0;
-    TKitXmlNodePtr node;
+    TKitXmlElementoPtr node;
     if (v.empty() || v.size() > 11) {
         if (PreencheZeros && v.size() != 14 && (obrigatorio || !v.empty())) v = pdv::PadLeft(v, 14, '0');
         if (v.size() > 14) v.resize(14);
@@ -116,25 +116,25 @@ TKitXmlNodePtr TKitXmlWriter::GerarCampoCNPJCPF(const std::string& IDCNPJ, const
     return node;
 }
 
-TKitXmlNodePtr TKitXmlWriter::GerarCampoCNPJ(const std::string& ID, const std::string& CNPJ, int cPais,
+TKitXmlElementoPtr TKitXmlWriter::GerarCampoCNPJ(const std::string& ID, const std::string& CNPJ, int cPais,
                                              bool obrigatorio) {
     if (cPais != 1058) return GerarCampo(tcStr, ID, "CNPJ", 0, 0, 1, "", "");
     const std::string v = lettersAndDigits(pdv::Trim(CNPJ));
     // An alphanumeric CNPJ is not "digits only": check it with the validator, not as tcEsp.
-    TKitXmlNodePtr node = GerarCampo(pdv::StrIsNumber(v) || v.empty() ? tcEsp : tcStr, ID, "CNPJ", 14, 14,
+    TKitXmlElementoPtr node = GerarCampo(pdv::StrIsNumber(v) || v.empty() ? tcEsp : tcStr, ID, "CNPJ", 14, 14,
                                      obrigatorio ? 1 : 0, v, "CNPJ(MF)");
     if (!pdv::ValidarCNPJDoc(v).empty()) RegistrarAlerta(ID, "CNPJ", "Conteúdo inválido", "CNPJ(MF)");
     return node;
 }
 
-TKitXmlNodePtr TKitXmlWriter::GerarAssinatura(const TSignature& s) {
-    TKitXmlNodePtr sig = FDocument.CreateElement("Signature", kDSig);
-    TKitXmlNode* si = sig->AddChild("SignedInfo");
+TKitXmlElementoPtr TKitXmlWriter::GerarAssinatura(const TSignature& s) {
+    TKitXmlElementoPtr sig = FDocument.CreateElement("Signature", kDSig);
+    TKitXmlElemento* si = sig->AddChild("SignedInfo");
     si->AddChild("CanonicalizationMethod")->SetAttribute("Algorithm", kC14N);
     si->AddChild("SignatureMethod")->SetAttribute("Algorithm", std::string(kDSig) + "rsa-sha1");
-    TKitXmlNode* ref = si->AddChild("Reference");
+    TKitXmlElemento* ref = si->AddChild("Reference");
     ref->SetAttribute("URI", s.URI);
-    TKitXmlNode* tr = ref->AddChild("Transforms");
+    TKitXmlElemento* tr = ref->AddChild("Transforms");
     tr->AddChild("Transform")->SetAttribute("Algorithm", std::string(kDSig) + "enveloped-signature");
     tr->AddChild("Transform")->SetAttribute("Algorithm", kC14N);
     ref->AddChild("DigestMethod")->SetAttribute("Algorithm", std::string(kDSig) + "sha1");

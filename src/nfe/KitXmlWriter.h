@@ -2,8 +2,8 @@
 // Base of the tree-building XML writers. GerarCampo turns one typed value into
 // one detached element (or nothing), checks occurrence and size against the
 // layout and records alerts in ListaDeAlertas; it never raises for a bad value.
-// The document serialises without declaration and without indentation, empty
-// elements as a start and an end tag.
+// The document (TKitXmlEscrita) serialises without declaration and without
+// indentation, empty elements as a start and an end tag.
 
 #include <memory>
 #include <string>
@@ -15,6 +15,7 @@
 #include "dfe/pcnGerador.h"
 #include "dfe/pcnSignature.h"
 #include "nfe/KitXmlDocument.h"
+#include "nfe/KitXmlEscrita.h"
 
 namespace pdv::nfe {
 
@@ -31,7 +32,7 @@ public:
     std::string QuebraLinha = ";";
 };
 
-using TKitXmlNodePtr = std::unique_ptr<TKitXmlNode>;
+using TKitXmlElementoPtr = TKitXmlElementoPtr;
 
 class TKitXmlWriter {
 public:
@@ -43,34 +44,36 @@ public:
     std::vector<std::string> ListaDeAlertas;
     std::string PrefixoPadrao;  // put as "prefix:" before every element CriarElementoPadrao makes
 
-    TKitXmlDocument& Document() { return FDocument; }
+    TKitXmlEscrita& Document() { return FDocument; }
+    // The text of what GerarXml built.
+    std::string Xml() const { return FDocument.Xml(); }
     // The options object, made by the concrete writer's CriarOpcoesEscrita on first use.
     TKitXmlWriterOptions& Opcoes();
 
     virtual bool GerarXml() = 0;
     virtual std::string ObterNomeArquivo() { return {}; }
 
-    virtual TKitXmlNodePtr CriarElementoPadrao(const std::string& TAG, const std::string& ns = "",
+    virtual TKitXmlElementoPtr CriarElementoPadrao(const std::string& TAG, const std::string& ns = "",
                                                const std::string& prefix = "");
     // ocorrencias: 1 required, 0 optional, < 0 never. Atributo: name=value (quotes optional).
-    virtual TKitXmlNodePtr GerarCampo(pdv::dfe::TKitTipoCampo Tipo, std::string_view ID, std::string_view TAG,
+    virtual TKitXmlElementoPtr GerarCampo(pdv::dfe::TKitTipoCampo Tipo, std::string_view ID, std::string_view TAG,
                                       int min, int max, int ocorrencias, const pdv::dfe::TKitValor& valor,
                                       std::string_view Descricao = "", bool ParseTextoXML = true,
                                       std::string_view Atributo = "");
-    TKitXmlNodePtr GerarCampoCNPJCPF(const std::string& IDCNPJ, const std::string& IDCPF, const std::string& CNPJCPF,
+    TKitXmlElementoPtr GerarCampoCNPJCPF(const std::string& IDCNPJ, const std::string& IDCPF, const std::string& CNPJCPF,
                                      bool obrigatorio = true, bool PreencheZeros = true);
-    TKitXmlNodePtr GerarCampoCNPJ(const std::string& ID, const std::string& CNPJ, int cPais, bool obrigatorio);
+    TKitXmlElementoPtr GerarCampoCNPJ(const std::string& ID, const std::string& CNPJ, int cPais, bool obrigatorio);
     // Records nothing for an empty message.
     void RegistrarAlerta(const std::string& ID, const std::string& TAG, const std::string& mensagem,
                          const std::string& Descricao = "");
     // The detached Signature element (XMLDSig default namespace) holding the block's values.
-    TKitXmlNodePtr GerarAssinatura(const pdv::dfe::TSignature& Signature);
+    TKitXmlElementoPtr GerarAssinatura(const pdv::dfe::TSignature& Signature);
 
 protected:
     virtual std::unique_ptr<TKitXmlWriterOptions> CriarOpcoesEscrita() = 0;
 
 private:
-    TKitXmlDocument FDocument;
+    TKitXmlEscrita FDocument;
     std::unique_ptr<TKitXmlWriterOptions> FOpcoes;
 };
 

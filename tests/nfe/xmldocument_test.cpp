@@ -152,7 +152,7 @@ protected:
     }
 };
 
-std::string texto(const TKitXmlNodePtr& n) { return n ? n->OuterXml() : "(nada)"; }
+std::string texto(const TKitXmlElementoPtr& n) { return n ? n->OuterXml() : "(nada)"; }
 }  // namespace
 
 TEST(XmlWriter, GerarCampoTable) {
@@ -230,8 +230,10 @@ TEST(XmlWriter, CnpjCpfAndSignature) {
     s.SignatureValue = "v";
     s.X509Certificate = "c";
     auto sig = w.GerarAssinatura(s);
+    TKitXmlDocument escrita;
+    escrita.LoadFromXml(sig->OuterXml());
     TSignature lida;
-    LerAssinaturaDoNo(sig.get(), lida);
+    LerAssinaturaDoNo(escrita.Root(), lida);
     EXPECT_EQ(lida.URI, "#NFe1");
     EXPECT_EQ(lida.DigestValue, "d");
     EXPECT_EQ(lida.SignatureValue, "v");
@@ -267,4 +269,17 @@ TEST(XmlReader, ConteudoDoNoTable) {
     EXPECT_THROW(ConteudoDoNo(c.Find("v"), tcDatBol), EKitException);
     EXPECT_EQ(NormalizarTextoLogico("tRuE"), "True");
     EXPECT_TRUE(DataVazia(1899, 12, 30));
+}
+
+TEST(XmlBase, DecimalDoNoMatchesTheTextRoundTrip) {
+    const char* casos[] = {"", "0", "12.34", "-12.34", "12.3400000000", "0.00005", "-0.00005", "1.23456",
+                           "123456789012345.67", "99999999999999.9999", " 7.5 ", "1,5", "+3.2", "12.", ".5",
+                           "abc", "1.2.3", "-", "-0.0000", "00012.0100"};
+    for (const char* c : casos) {
+        TKitXmlDocument d;
+        d.LoadFromXml(std::string("<v>") + c + "</v>");
+        for (auto tipo : {tcDe2, tcDe4, tcDe10})
+            EXPECT_EQ(DecimalDoNo(d.Root(), tipo).raw(), ConteudoDoNo(d.Root(), tipo).AsCurrency().raw()) << c;
+    }
+    EXPECT_EQ(DecimalDoNo(nullptr, tcDe2).raw(), 0);
 }
