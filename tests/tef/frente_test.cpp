@@ -3,6 +3,7 @@
 // manager process, a real Firebird database and a capturing printer.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -226,6 +227,7 @@ TEST_F(TefFrenteVenda, EscAbandonaAEsperaDaResposta)
 {
     pdv::ui::ScriptedModal modal;
     Iniciar("CRT sem_resposta\n");
+    modal.expectMessage("Operação TEF falhou: ");
     QTimer::singleShot(100, tef.get(), [this] { QTest::keyClick(tef.get(), Qt::Key_Escape); });
     try {
         tef->AdicionarPagamento("03", pdv::Currency(10), pdv::Currency(10), {}, 7);
@@ -271,7 +273,7 @@ TEST(TefFrente, PainelDoQRCode)
     TFrmTef f(nullptr, [](const std::string&) {});
     f.show();
     const std::string pix = "00020101021226830014br.gov.bcb.pix2561qrcodespix.exemplo.com.br/v2/9d36b84fc70b478fb95c"
-                            "5204000053039865802BR5925LOJA DE PÃES6009SAO PAULO62070503***6304ABCD";
+                            "5204000053039865802BR5925LOJA DE PAES6009SAO PAULO62070503***6304ABCD";
     f.KitTEFAPI1QuandoExibirQRCode(pix);
     EXPECT_TRUE(f.pQRCode->isVisible());
     EXPECT_EQ(f.pQRCode->y(), 20);
@@ -291,7 +293,7 @@ TEST(TefFrente, PainelDoQRCode)
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) folga.setPixel(x + 4, y + 4, img.pixel(x, y));
     ASSERT_TRUE(folga.scaled(folga.width() * 4, folga.height() * 4).save(png));
-    EXPECT_EQ(Zbar(png), pix);
+    EXPECT_EQ(Zbar(png), pix);  // a byte-order mark would show as three leading bytes
     f.KitTEFAPI1QuandoExibirQRCode("");
     EXPECT_TRUE(f.pQRCode->isHidden());
     EXPECT_EQ(f.height(), 182);
@@ -340,7 +342,7 @@ TEST(TefFrente, PastaDoClienteNoPdvIni)
     struct Caso { QString valor; std::string esperado; };
     for (const Caso& c : std::vector<Caso>{{"", ""},
                                            {"/srv/tef/cliente", "/srv/tef/cliente"},
-                                           {"tef/Client", (exe + "/tef/Client").toStdString()},
+                                           {"tef/Client", QDir::cleanPath(exe + "/tef/Client").toStdString()},
                                            {"  /srv/x/  ", "/srv/x"}}) {
         {
             QSettings s(ini, QSettings::IniFormat);

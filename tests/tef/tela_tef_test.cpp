@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QTest>
 
@@ -92,10 +93,11 @@ TEST_F(TefTelaTest, RespostaDeixadaPorExecucaoInterrompidaDesfeitaAoMostrar)
     g = std::make_unique<teste::Gerenciador>();
     teste::Escrever(QString::fromStdString(g->resp()) + "IntPos.001",
                     "000-000 = CRT\r\n001-000 = 5\r\n002-000 = 41\r\n003-000 = 3000\r\n009-000 = 0\r\n"
-                    "010-000 = REDE\r\n012-000 = 123456\r\n013-000 = AUT1\r\n027-000 = FIN1\r\n999-999 = 0\r\n");
+                    "010-000 = REDE\r\n012-000 = 123456\r\n013-000 = AUT1\r\n027-000 = FIN1\r\n028-000 = 1\r\n"
+                    "029-001 = \"COMPROVANTE\"\r\n999-999 = 0\r\n");
     Mostrar();
     ASSERT_TRUE(Tef() && Tef()->GetIniciado());
-    EXPECT_EQ(g->cabecalhos(), QStringList{"NCN"});
+    EXPECT_EQ(g->cabecalhos(), QStringList{"NCN"}) << Tef()->mLog->toPlainText().toStdString();
     EXPECT_TRUE(g->pedidos().value(0).contains("012-000 = 123456")) << g->pedidos().value(0).toStdString();
     EXPECT_FALSE(QFile::exists(QString::fromStdString(g->resp()) + "IntPos.001"));
     EXPECT_TRUE(impressos.empty());

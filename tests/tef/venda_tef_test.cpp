@@ -44,7 +44,7 @@ protected:
                          "TEF_PENDENCIA_INICIALIZACAO = '1', TEF_APLICACAO = 'PDV', TEF_VERSAO = '1.0'")
                      .arg(captura)
                      .arg(int(TKitTEFAPITipo::tefTXT)));
-        db.execute("update FORMA_PAGAMENTO set USA_TEF = 'S' where CODIGO in (2, 3)");
+        db.execute("update FORMA_PAGAMENTO set USA_TEF = 'S', GERACR = null where CODIGO in (2, 3)");
         db.execute("insert into IBPT (CODIGO, NACIONALFEDERAL, IMPORTADOSFEDERAL, ESTADUAL, MUNICIPAL) "
                    "values ('19059090', '4.20', '6.10', '18.00', '0.00')");
         db.execute("insert into PRODUTO (CODIGO, DESCRICAO, CODBARRA, UNIDADE, NCM, CFOP, CSTICMS, CSOSN, CSTS, ALIQ_ICM, "
