@@ -582,12 +582,12 @@ TEST_F(DadosTest, InicializaTefOnce)
 
     // A numeric setting that is not a number stops the start before the
     // front end is configured.
-    db.execute("update VENDAS_TERMINAIS set TEF_TRANSACAO_PENDENTE = 'sim' where NOME = :n", {{"n", host::computerName()}});
+    db.execute("update VENDAS_TERMINAIS set TEF_TRANSACAO_PENDENTE = 'x1' where NOME = :n", {{"n", host::computerName()}});
     dados->ChecaPDV();
     auto outra = std::make_unique<FakeTef>();
     FakeTef* o = outra.get();
     core::setFrmTef(std::move(outra));
-    modal->expectMessage("Falha ao inicializar o TEF Digital: 'sim' não é um valor inteiro válido (TEF_TRANSACAO_PENDENTE)");
+    modal->expectMessage("Falha ao inicializar o TEF Digital: 'x1' não é um valor inteiro válido (TEF_TRANSACAO_PENDENTE)");
     EXPECT_FALSE(dados->InicializaTef());
     EXPECT_EQ(o->configured, 0);
     core::setFrmTef(nullptr);

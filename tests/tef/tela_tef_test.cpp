@@ -4,7 +4,9 @@
 // with its receipts printed at its end. Against the stand-in manager process.
 #include "sale/SaleFixture.h"
 
+#include "closing/uFechaVenda.h"
 #include "sale/uPDV.h"
+#include "tef/front/DespachoCartao.h"
 #include "tef/GerenciadorStandIn.h"
 #include "tef/adapters/txt/KitTEFAPITXT.h"
 #include "tef/front/uTef.h"
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QTest>
 
 using namespace pdv::tef;
@@ -101,6 +104,54 @@ TEST_F(TefTelaTest, RespostaDeixadaPorExecucaoInterrompidaDesfeitaAoMostrar)
     EXPECT_TRUE(g->pedidos().value(0).contains("012-000 = 123456")) << g->pedidos().value(0).toStdString();
     EXPECT_FALSE(QFile::exists(QString::fromStdString(g->resp()) + "IntPos.001"));
     EXPECT_TRUE(impressos.empty());
+}
+
+// Ring up, F7, the credit card's letter, F10 on a terminal finishing
+// without a fiscal document: the card is paid, confirmed and its vouchers
+// printed before the sale is marked finished, and the next sale opens.
+TEST_F(TefTelaTest, VendaNoCartaoDoRegistroAProximaVenda)
+{
+    db.execute("update VENDAS_TERMINAIS set FLAG = 'F'");
+    db.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO, ATALHO, USA_TEF) values "
+               "(2, 'CARTAO CREDITO', 'C', 'S', 'C', 'S')");
+    db.execute("insert into VENDEDORES (CODIGO, NOME, ATIVO) values (1, 'VENDEDOR UM', 'S')");
+    produto(1, "AGUA MINERAL 500ML", "7891234567895", "2.50");
+    dados->ChecaPDV();
+    abreCaixaDireto();
+    g = std::make_unique<teste::Gerenciador>("CRT aprovar VIA DO CARTAO\n");
+    pdv::closing::ServicosFechamento sv;
+    InstalaCartaoTef(sv);
+    tela = std::make_unique<pdv::sale::TFrmPDV>(*dados, *dm, [sv](pdv::core::TDados& d, int venda, QWidget* parent) {
+        return pdv::closing::AbreFechamentoVenda(d, venda, parent, sv);
+    });
+    tela->resize(1280, 800);
+    tela->show();
+    ASSERT_TRUE(Tef() && Tef()->GetIniciado());
+    static_cast<TKitTEFAPIClassTXT&>(Tef()->KitTEFAPI1.TEF()).TEFTXT().Config.SetTempoEsperaLacoVerificacaoArquivo(5);
+    tela->EdtProdutoP->setFocus();
+    QTest::keyClicks(tela->EdtProdutoP, "7891234567895");
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_Return);
+    ASSERT_EQ(tela->DBGridP->rowCount(), 1);
+    const int venda = tela->venda().codigo();
+    bool fechou = false;
+    modal->expectForm(
+        [&](QDialog& d) {
+            auto* grade = d.findChild<QTableWidget*>("JVDBGrid1");
+            ASSERT_TRUE(grade);
+            grade->setFocus();
+            QTest::keyClick(grade, Qt::Key_C);
+            QTest::keyClick(&d, Qt::Key_F10);
+            fechou = static_cast<pdv::closing::TfrmFechaVenda&>(d).vFinalizou;
+        },
+        "frmFechaVenda");
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_F7);
+    EXPECT_TRUE(fechou);
+    EXPECT_EQ(g->cabecalhos(), (QStringList{"ATV", "CRT", "CNF"}));
+    EXPECT_EQ(impressos.size(), 2u);
+    EXPECT_EQ(db.scalar("select SITUACAO from VENDAS_MASTER where CODIGO = :c", {{"c", venda}}).toString(), "F");
+    EXPECT_EQ(db.scalar("select FEZ_TEF from VENDAS_FPG where VENDAS_MASTER = :c and ID_FORMA = 2", {{"c", venda}}).toString(),
+              "S");
+    EXPECT_EQ(tela->DBGridP->rowCount(), 0);  // the next sale
 }
 
 }  // namespace pdv::test
