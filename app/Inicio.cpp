@@ -90,7 +90,9 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
     pdv::closing::ServicosPdv servicos;
     // The TEF front end, made when the main data module first starts the TEF.
     servicos.tef = []() -> std::unique_ptr<pdv::core::TefFrontEnd> {
-        return std::make_unique<pdv::tef::TFrmTef>(pdv::core::Dados ? &pdv::core::Dados->Conexao : nullptr);
+        auto tef = std::make_unique<pdv::tef::TFrmTef>(pdv::core::Dados ? &pdv::core::Dados->Conexao : nullptr);
+        tef->PastaClienteTEF = pdv::tef::LerPastaClienteTEF();
+        return tef;
     };
     // The creation table, in its binding order (later modules read what
     // earlier ones prepared); modules and forms of parts not built yet are

@@ -919,6 +919,10 @@ void TFechamento::cxTransmitir()
 
 void TFechamento::FinalizaSemNota()
 {
+    if (servicos_.confirmaCartao) {
+        const Desfecho d = servicos_.confirmaCartao(dados_, venda.codigo);
+        if (!d.concluido()) throw ErroFechamento(d.motivo);
+    }
     TipoEmissao = QStringLiteral("OFF");
     pdv::db::Transaction tx(dados_.Conexao);
     MarcaVendaFinalizada(QStringLiteral("N"));

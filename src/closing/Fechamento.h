@@ -90,6 +90,13 @@ struct ServicosFechamento {
     // document keeps the authority's answer in its record); Pendente and the
     // others leave it open.
     std::function<Desfecho(pdv::core::TDados&, int venda)> emissaoFiscal;
+    // Leaving the closing form before the sale is finished: the card
+    // transactions still kept for the sale are undone and their lines
+    // cleared (a sale never stays paid by a card left unconfirmed).
+    std::function<void(pdv::core::TDados&, int venda)> desfazCartao;
+    // A sale finished without a fiscal document: its card transactions are
+    // confirmed first; anything but Feito keeps the sale open.
+    std::function<Desfecho(pdv::core::TDados&, int venda)> confirmaCartao;
 };
 
 struct LinhaPagamento {

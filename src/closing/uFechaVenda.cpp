@@ -481,6 +481,12 @@ void TfrmFechaVenda::cxFinalizarClick()
     try {
         if (dados_.TerminalCaixa) f_->FinalizaSemNota();
         else f_->vFinalizou = true;  // the sale screen closes the pre-sale itself
+    } catch (const ErroFechamento& e) {
+        // Not finished (a card transaction could not be confirmed): the
+        // operator sees why and stays on the page.
+        cxFinalizar->setEnabled(true);
+        pdv::ui::showError(e.mensagem(), this);
+        return;
     } catch (...) {
         cxFinalizar->setEnabled(true);
         throw;
@@ -547,8 +553,15 @@ void TfrmFechaVenda::reject()
         setWindowTitle(FromUtf8("Forma de Pagamento"));
         return;
     }
-    if (pdv::ui::confirm(FromUtf8("Tem certeza de que deseja sair da tela de forma de pagamento?"), this))
-        pdv::ui::Form::reject();
+    if (!pdv::ui::confirm(FromUtf8("Tem certeza de que deseja sair da tela de forma de pagamento?"), this)) return;
+    if (f_->servicos().desfazCartao) {
+        try {
+            f_->servicos().desfazCartao(dados_, f_->venda.codigo);
+        } catch (const std::exception& e) {
+            pdv::ui::showError(QString::fromUtf8(e.what()), this);
+        }
+    }
+    pdv::ui::Form::reject();
 }
 
 bool AbreFechamentoVenda(pdv::core::TDados& dados, int codigoVenda, QWidget* parent,

@@ -29,6 +29,9 @@ public:
     // FTipo: the TEF API kind stored in VENDAS_TERMINAIS.TEF_GERENCIADOR.
     // Errors of the initialisation reach the caller.
     virtual void AtivarTEF(int FTipo) = 0;
+    // The acquirer's administrative function (reprints, reports,
+    // cancellations), its receipts printed at its end.
+    virtual void Administrativo() {}
 };
 
 class TefNulo final : public TefFrontEnd {

@@ -319,10 +319,21 @@ bool TDados::InicializaTef()
         cfg.FTermCodTerminal = t("TEF_REGISTRO");
         cfg.FTermPortaPinPad = QStringLiteral("AUTO");
         cfg.FTermServidor = t("TEF_SERVIDOR_PROD");
-        cfg.FQRCodeItemIndex = t("TEF_QRCODE").toInt();
-        cfg.FImprimeViaItemIndex = t("TEF_VIA_CLIENTE").toInt();
-        cfg.FTratamentoPendenteItemIndex = t("TEF_TRANSACAO_PENDENTE").toInt();
-        cfg.FTratamentoInicializacaoItemIndex = t("TEF_PENDENCIA_INICIALIZACAO").toInt();
+        // Text columns holding a number: a blank one is the first choice, a
+        // value that is not a number stops the start (it would otherwise
+        // pick a handling of pending transactions nobody chose).
+        auto n = [&](const char* c) {
+            const QString v = t(c).trimmed();
+            bool ok = v.isEmpty();
+            const int r = ok ? 0 : v.toInt(&ok);
+            if (!ok)
+                throw std::runtime_error(QStringLiteral("'%1' não é um valor inteiro válido (%2)").arg(v, QString::fromLatin1(c)).toStdString());
+            return r;
+        };
+        cfg.FQRCodeItemIndex = n("TEF_QRCODE");
+        cfg.FImprimeViaItemIndex = n("TEF_VIA_CLIENTE");
+        cfg.FTratamentoPendenteItemIndex = n("TEF_TRANSACAO_PENDENTE");
+        cfg.FTratamentoInicializacaoItemIndex = n("TEF_PENDENCIA_INICIALIZACAO");
         tef->ConfigurarTEF(cfg);
 
         TfrmStatus status;

@@ -305,7 +305,8 @@ void TFrmPDV::montaTela()
     } dialogos[] = {{"Ctrl+A - Abrir Gaveta", &TFrmPDV::actAbrirExecute},
                     {"Ctrl+L - Busca Preço", &TFrmPDV::actBuscaExecute},
                     {"Ctrl+I - Reimprimir NFCe", &TFrmPDV::btnReimprimirClick},
-                    {"Ctrl+C - Selecionar Cliente ", &TFrmPDV::btnConsCliForClick}};
+                    {"Ctrl+C - Selecionar Cliente ", &TFrmPDV::btnConsCliForClick},
+                    {"Ctrl+T - Administrativo TEF", &TFrmPDV::btnTefClick}};
     for (const auto& d : dialogos) {
         const auto acao = d.acao;
         PopupMenu_opcoes->addAction(FromUtf8(d.texto), this, [this, acao] { (this->*acao)(); });
@@ -426,7 +427,7 @@ void TFrmPDV::montaTela()
     btnGaveta = comando("btnGaveta", FromUtf8("Ctrl+A - Abrir Gaveta"));
     btnClientes = comando("btnClientes", FromUtf8("Ctrl+C - Clientes"));
     btnReimprimir = comando("btnReimprimir", FromUtf8("Ctrl+I - Reimprimir NFCe"));
-    btnTef = comando("btnTef", FromUtf8("Ctrl+T - TEF"));
+    btnTef = comando("btnTef", FromUtf8("Ctrl + T Administrativo TEF"));
     btnDesconto = comando("btnDesconto", FromUtf8("Ctrl+D - Desconto"));
     btnAtualizaMesa = comando("btnAtualizaMesa", FromUtf8("Ctrl+M"));
     btnTransferirMesa = comando("btnTransferirMesa", FromUtf8("Ctrl+B"));
@@ -481,6 +482,9 @@ void TFrmPDV::FormShow()
     edtPrecoP->setReadOnly(config_.caixaRapido && config_.bloquearPreco);
     edtQtdP->setReadOnly(false);
     btnTef->setVisible(config_.usaTef);
+    // A terminal with TEF starts it with the screen: the pending
+    // transactions of an interrupted run are settled before the first sale.
+    if (config_.usaTef) dados_.InicializaTef();
     try {
         exibeFoto_ = dados_.Conexao.scalar(FromUtf8("select EXIBIR_FOTO_PRODUTO from EMPRESA where CODIGO = :e"),
                                            {{FromUtf8("e"), dados_.idEmpresa}}).toString() == QLatin1String("S");
@@ -1082,7 +1086,7 @@ bool TFrmPDV::FormKeyDown(int key, Qt::KeyboardModifiers mods)
         }
         return true;
     case Qt::Key_I: if (mostrado(btnReimprimir)) btnReimprimirClick(); return true;
-    case Qt::Key_T: if (mostrado(btnTef)) naoDisponivel(btnTef->text()); return true;
+    case Qt::Key_T: btnTefClick(); return true;
     case Qt::Key_D: btnDescontoClick(); return true;
     // Restaurant and delivery commands: their entries are shown by the mode.
     case Qt::Key_S: if (mostrado(btnImprimirPedidos)) btnImprimirPedidosClick(); return true;
@@ -1664,6 +1668,17 @@ void TFrmPDV::btnDescontoClick()
     }
     dados_.vAutorizar = false;
     AtualizaGradeItens();
+    PosicionaFoco();
+}
+
+void TFrmPDV::btnTefClick()
+{
+    if (btnTef->isHidden()) return;
+    if (pdv::core::TefFrontEnd* tef = pdv::core::FrmTef()) {
+        tef->Administrativo();
+    } else {
+        pdv::ui::showMessage(FromUtf8("O TEF precisa ser inicializado primeiro."), pdv::ui::MsgKind::Warning, this);
+    }
     PosicionaFoco();
 }
 

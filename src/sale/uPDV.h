@@ -99,6 +99,8 @@ public:
     void btnRemoveProdutoClick();
     void btnDescontoClick();
     void btnReimprimirClick();
+    // Ctrl+T and its menu entry: the acquirer's administrative function.
+    void btnTefClick();
     void actAbrirExecute();
     // "Cad. Produto": a new product in the back-office register; the item
     // grid's double click: the register on the item's product.

@@ -579,6 +579,17 @@ TEST_F(DadosTest, InicializaTefOnce)
     core::setFrmTef(std::move(failing));
     modal->expectMessage("Falha ao inicializar o TEF Digital: pinpad ausente");
     EXPECT_FALSE(dados->InicializaTef());
+
+    // A numeric setting that is not a number stops the start before the
+    // front end is configured.
+    db.execute("update VENDAS_TERMINAIS set TEF_TRANSACAO_PENDENTE = 'x1' where NOME = :n", {{"n", host::computerName()}});
+    dados->ChecaPDV();
+    auto outra = std::make_unique<FakeTef>();
+    FakeTef* o = outra.get();
+    core::setFrmTef(std::move(outra));
+    modal->expectMessage("Falha ao inicializar o TEF Digital: 'x1' não é um valor inteiro válido (TEF_TRANSACAO_PENDENTE)");
+    EXPECT_FALSE(dados->InicializaTef());
+    EXPECT_EQ(o->configured, 0);
     core::setFrmTef(nullptr);
 }
 

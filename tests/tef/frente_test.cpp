@@ -3,9 +3,16 @@
 // manager process, a real Firebird database and a capturing printer.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
 
+#include "platform/host/Host.h"
 #include "platform/ui/ModalTesting.h"
 #include "support/TestDb.h"
 #include "tef/GerenciadorStandIn.h"
@@ -212,4 +219,136 @@ TEST_F(TefFrenteVenda, VendaDesfeitaEFuncaoAdministrativa)
     ASSERT_EQ(impressos.size(), 1u);
     EXPECT_EQ(impressos[0], "</zera>RELATORIO</lf></corte_total>");
     EXPECT_EQ(tef->StatusVenda, TStatusVenda::stsFinalizada);
+}
+
+// Esc while the manager has not answered abandons the wait: the error
+// reaches the caller, the line stays as it was and the window goes away.
+TEST_F(TefFrenteVenda, EscAbandonaAEsperaDaResposta)
+{
+    pdv::ui::ScriptedModal modal;
+    Iniciar("CRT sem_resposta\n");
+    modal.expectMessage("Operação TEF falhou: ");
+    QTimer::singleShot(100, tef.get(), [this] { QTest::keyClick(tef.get(), Qt::Key_Escape); });
+    try {
+        tef->AdicionarPagamento("03", pdv::Currency(10), pdv::Currency(10), {}, 7);
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Espera de Resposta interrompida pelo usuário");
+    }
+    EXPECT_FALSE(tef->isVisible());
+    EXPECT_EQ(tef->StatusVenda, TStatusVenda::stsEmPagamento);
+    EXPECT_NE(Linha(7)["FEZ_TEF"].toString(), "S");
+    EXPECT_FALSE(g->cabecalhos().contains("CNF"));
+}
+
+TEST_F(TefFrenteVenda, JanelaTituloEAltura)
+{
+    Iniciar("");
+    EXPECT_EQ(tef->windowTitle(), QString("TEF Digital - %1").arg(int(TKitTEFAPITipo::tefTXT)));
+    EXPECT_EQ(tef->height(), 182);
+    EXPECT_TRUE(tef->pQRCode->isHidden());
+}
+
+namespace {
+std::string Zbar(const QString& png)
+{
+    const std::string cmd = "zbarimg --nodbus -q --raw '" + png.toStdString() + "' 2>/dev/null";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[512];
+        while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+        pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+}  // namespace
+
+// The QR panel: shown over the window (378 pixels high, log panel hidden)
+// with exactly the text's bytes, no byte-order mark; hidden again by an
+// empty text (182 pixels) and at the start of the next operation.
+TEST(TefFrente, PainelDoQRCode)
+{
+    pdv::ui::ScriptedModal modal;
+    TFrmTef f(nullptr, [](const std::string&) {});
+    f.show();
+    const std::string pix = "00020101021226830014br.gov.bcb.pix2561qrcodespix.exemplo.com.br/v2/9d36b84fc70b478fb95c"
+                            "5204000053039865802BR5925LOJA DE PAES6009SAO PAULO62070503***6304ABCD";
+    f.KitTEFAPI1QuandoExibirQRCode(pix);
+    EXPECT_TRUE(f.pQRCode->isVisible());
+    EXPECT_EQ(f.pQRCode->y(), 20);
+    EXPECT_EQ(f.height(), 378);
+    EXPECT_FALSE(f.pLogs->isVisible());
+    const QImage img = f.imgQRCode->property("imagem").value<QImage>();
+    ASSERT_FALSE(img.isNull());
+    EXPECT_EQ(img.pixel(0, 0), qRgb(255, 255, 255));  // quiet zone
+    EXPECT_EQ(img.pixel(1, 1), qRgb(255, 255, 255));
+    EXPECT_EQ(img.pixel(2, 2), qRgb(0, 0, 0));  // the finder pattern's corner
+    QTemporaryDir d;
+    const QString png = d.filePath("qr.png");
+    // Read back with a wider white margin around it, as a phone sees it on
+    // the window's white background.
+    QImage folga(img.width() + 8, img.height() + 8, QImage::Format_RGB32);
+    folga.fill(Qt::white);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) folga.setPixel(x + 4, y + 4, img.pixel(x, y));
+    ASSERT_TRUE(folga.scaled(folga.width() * 4, folga.height() * 4).save(png));
+    EXPECT_EQ(Zbar(png), pix);  // a byte-order mark would show as three leading bytes
+    f.KitTEFAPI1QuandoExibirQRCode("");
+    EXPECT_TRUE(f.pQRCode->isHidden());
+    EXPECT_EQ(f.height(), 182);
+    EXPECT_TRUE(f.pLogs->isVisible());
+    f.KitTEFAPI1QuandoExibirQRCode(pix);
+    f.IniciarOperacao();
+    EXPECT_TRUE(f.pQRCode->isHidden());
+}
+
+TEST(TefFrente, SemTefIniciadoNaoPedeCPF)
+{
+    pdv::ui::ScriptedModal modal;
+    TFrmTef f(nullptr, [](const std::string&) {});
+    modal.expectMessage("O TEF precisa ser inicializado primeiro.");
+    EXPECT_EQ(f.SolicitaCPF(), "");
+    EXPECT_FALSE(f.isVisible());
+}
+
+TEST(TefFrente, ResumosDaVendaEDoPagamento)
+{
+    TFrmTef f(nullptr, [](const std::string&) {});
+    f.TVenda(41, pdv::Currency::fromRaw(259000), pdv::Currency(20), 48);
+    EXPECT_EQ(f.FVenda.FNUMERACAO, 41);
+    EXPECT_EQ(f.FVenda.FCOLUNAS, "48");
+    EXPECT_DOUBLE_EQ(f.FVenda.FVALORVENDA, 25.9);
+    EXPECT_DOUBLE_EQ(f.FVenda.FVALORINICIAL, 25.9);
+    EXPECT_DOUBLE_EQ(f.FVenda.FVALORPAGO, 20);
+    EXPECT_DOUBLE_EQ(f.FVenda.FVALORTROCO, 0);
+    EXPECT_TRUE(f.FVenda.FDHINICIO.isValid());
+    f.TPagamento(41, "CREDITO", QString(60, 'X'), 25.9, "REDE", 48);
+    EXPECT_EQ(f.FItens.FVENDA, 41);
+    EXPECT_EQ(f.FItens.DESCRICAOPAGAMENTO.size(), 50);
+    EXPECT_EQ(f.FItens.REDE, "REDE");
+    // A new summary replaces the row.
+    f.TPagamento(42, "DEBITO", "D", 1, "", 40);
+    EXPECT_EQ(f.FItens.FVENDA, 42);
+    EXPECT_EQ(f.FItens.TIPOPAGAMENTO, "DEBITO");
+}
+
+// The TEF client folder from Pdv.ini ([TEF] PastaClienteTEF).
+TEST(TefFrente, PastaDoClienteNoPdvIni)
+{
+    QTemporaryDir d;
+    const QString ini = d.filePath("Pdv.ini");
+    const QString exe = pdv::host::executableDir();
+    struct Caso { QString valor; std::string esperado; };
+    for (const Caso& c : std::vector<Caso>{{"", ""},
+                                           {"/srv/tef/cliente", "/srv/tef/cliente"},
+                                           {"tef/Client", QDir::cleanPath(exe + "/tef/Client").toStdString()},
+                                           {"  /srv/x/  ", "/srv/x"}}) {
+        {
+            QSettings s(ini, QSettings::IniFormat);
+            s.clear();
+            if (!c.valor.isEmpty()) s.setValue("TEF/PastaClienteTEF", c.valor);
+        }
+        EXPECT_EQ(LerPastaClienteTEF(ini), c.esperado) << c.valor.toStdString();
+    }
 }

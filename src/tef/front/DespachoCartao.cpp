@@ -25,19 +25,42 @@ Currency Soma(pdv::core::TDados& d, const QString& sql, int venda)
     return Currency::fromDouble(d.Conexao.scalar(sql, {{QStringLiteral("v"), venda}}).toDouble(), 2);
 }
 
-// Undoes the sale's kept transactions and clears the lines they had paid,
-// only in this sale: a sale never ends paid by a card that was undone.
-void Desfazer(pdv::core::TDados& d, TFrmTef& tef, int venda)
+std::vector<std::string> NsusGuardados(TFrmTef& tef)
 {
     std::vector<std::string> nsus;
     TKitTEFAPIRespostas& rs = tef.KitTEFAPI1.RespostasTEF();
     for (int i = 0; i < rs.Count(); ++i)
         if (!rs.Items(i).NSU.empty()) nsus.push_back(rs.Items(i).NSU);
-    tef.CancelarVenda();
+    return nsus;
+}
+
+// Clears the lines of this sale paid by these transactions, as LimpaTEF does.
+void LimparLinhas(pdv::core::TDados& d, int venda, const std::vector<std::string>& nsus)
+{
     for (const std::string& nsu : nsus)
         d.Conexao.execute(QStringLiteral("update VENDAS_FPG set NSU = null, INDICE = null, REDE = null, REDECNPJ = null, "
                                          "FEZ_TEF = 'N' where VENDAS_MASTER = :v and NSU = :nsu"),
                           {{QStringLiteral("v"), venda}, {QStringLiteral("nsu"), QString::fromStdString(nsu)}});
+}
+
+// Undoes the sale's kept transactions and clears the lines they had paid,
+// only in this sale: a sale never ends paid by a card that was undone.
+void Desfazer(pdv::core::TDados& d, TFrmTef& tef, int venda)
+{
+    const std::vector<std::string> nsus = NsusGuardados(tef);
+    tef.CancelarVenda();
+    LimparLinhas(d, venda, nsus);
+}
+
+// Confirms the sale's kept transactions and prints their vouchers; false
+// when that failed and the front end undid them (their lines are cleared).
+bool Finalizar(pdv::core::TDados& d, TFrmTef& tef, int venda)
+{
+    const std::vector<std::string> nsus = NsusGuardados(tef);
+    tef.FinalizarVenda();
+    if (tef.StatusVenda != TStatusVenda::stsCancelada) return true;
+    LimparLinhas(d, venda, nsus);
+    return false;
 }
 
 }  // namespace
@@ -100,6 +123,18 @@ Desfecho PagamentosCartaoTef(pdv::core::TDados& d, int venda)
 void InstalaCartaoTef(pdv::closing::ServicosFechamento& servicos)
 {
     servicos.pagamentosCartao = &PagamentosCartaoTef;
+    servicos.desfazCartao = [](pdv::core::TDados& d, int venda) {
+        if (TFrmTef* tef = Frente(); TemRespostasDaVenda(tef, venda)) Desfazer(d, *tef, venda);
+    };
+    // A sale finished without a fiscal document confirms its card
+    // transactions too, before it is marked finished: left unconfirmed, the
+    // manager would undo them at the next transaction.
+    servicos.confirmaCartao = [](pdv::core::TDados& d, int venda) {
+        TFrmTef* tef = Frente();
+        if (!TemRespostasDaVenda(tef, venda) || Finalizar(d, *tef, venda)) return Desfecho::feito();
+        return Desfecho::recusado(QStringLiteral("A transação TEF não pôde ser confirmada e foi desfeita. "
+                                                 "A finalização da venda foi interrompida."));
+    };
     auto emissao = servicos.emissaoFiscal;
     if (!emissao) return;
     // The fiscal document first, then the confirmation of the sale's card
@@ -114,10 +149,7 @@ void InstalaCartaoTef(pdv::closing::ServicosFechamento& servicos)
             if (comTef) Desfazer(d, *tef, venda);
             throw;
         }
-        if (comTef && (r.estado == Desfecho::Estado::Feito || r.estado == Desfecho::Estado::Recusado)) {
-            tef->FinalizarVenda();
-            if (tef->StatusVenda == TStatusVenda::stsCancelada) Desfazer(d, *tef, venda);
-        }
+        if (comTef && (r.estado == Desfecho::Estado::Feito || r.estado == Desfecho::Estado::Recusado)) Finalizar(d, *tef, venda);
         return r;
     };
 }

@@ -1,14 +1,22 @@
 #include "tef/front/uTef.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFont>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPixmap>
+#include <QSettings>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include "peripherals/image/KitImage.h"
 #include "peripherals/posprinter/KitTagProcessor.h"
 #include "peripherals/posprinter/udmImpressao.h"
 #include "platform/db/Database.h"
@@ -22,7 +30,17 @@ namespace pdv::tef {
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 const char* SimNao(bool b) { return b ? "True" : "False"; }
+
+constexpr int kAltura = 182, kAlturaQRCode = 378, kLargura = 520;
 }  // namespace
+
+std::string LerPastaClienteTEF(const QString& ini)
+{
+    QSettings s(ini.isEmpty() ? pdv::host::besideExecutable(QStringLiteral("Pdv.ini")) : ini, QSettings::IniFormat);
+    const QString pasta = s.value(QStringLiteral("TEF/PastaClienteTEF")).toString().trimmed();
+    if (pasta.isEmpty()) return {};
+    return QDir::cleanPath(QDir(pdv::host::executableDir()).absoluteFilePath(pasta)).toStdString();
+}
 
 bool ModalidadeDoIndice(const std::string& Indice, TKitTEFModalidadePagamento& Modalidade, TKitTEFTiposCartao& Cartoes)
 {
@@ -61,33 +79,78 @@ TFrmTef::TFrmTef(pdv::db::Connection* conexao, std::function<void(const std::str
 {
     setObjectName(QStringLiteral("FrmTef"));
     setWindowTitle(QStringLiteral("TEF Digital - 0"));
-    resize(width(), 182);
     auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    // The window keeps the heights it is given (182, or 378 with a QR code).
+    lay->setSizeConstraint(QLayout::SetNoConstraint);
     pMensagem = new QFrame(this);
     pMensagem->setObjectName(QStringLiteral("pMensagem"));
+    pMensagem->setFixedHeight(152);
     auto* lm = new QVBoxLayout(pMensagem);
-    pMensagemOperador = new QLabel(pMensagem);
-    pMensagemOperador->setObjectName(QStringLiteral("pMensagemOperador"));
-    pMensagemCliente = new QLabel(pMensagem);
-    pMensagemCliente->setObjectName(QStringLiteral("pMensagemCliente"));
-    lm->addWidget(new QLabel(QStringLiteral("Mensagem Operador"), pMensagem));
-    lm->addWidget(pMensagemOperador);
-    lm->addWidget(new QLabel(QStringLiteral("Mensagem Cliente"), pMensagem));
-    lm->addWidget(pMensagemCliente);
+    QFont negrito = font();
+    negrito.setPixelSize(16);
+    negrito.setBold(true);
+    auto painel = [&](const char* nome, const char* titulo) {
+        auto* caixa = new QFrame(pMensagem);
+        caixa->setFixedHeight(70);
+        auto* l = new QVBoxLayout(caixa);
+        l->setContentsMargins(4, 2, 4, 2);
+        l->addWidget(new QLabel(QString::fromUtf8(titulo), caixa));
+        auto* p = new QLabel(caixa);
+        p->setObjectName(QString::fromLatin1(nome));
+        p->setFont(negrito);
+        p->setAlignment(Qt::AlignCenter);
+        l->addWidget(p, 1);
+        lm->addWidget(caixa);
+        return p;
+    };
+    pMensagemOperador = painel("pMensagemOperador", "Mensagem Operador");
+    pMensagemCliente = painel("pMensagemCliente", "Mensagem Cliente");
     PMain = new QLabel(QStringLiteral("Aguarde ..."), this);
     PMain->setObjectName(QStringLiteral("PMain"));
+    QFont grande = font();
+    grande.setPixelSize(32);
+    PMain->setFont(grande);
+    PMain->setAlignment(Qt::AlignCenter);
     pLogs = new QFrame(this);
     pLogs->setObjectName(QStringLiteral("pLogs"));
     pLogs->hide();
+    auto* ll = new QVBoxLayout(pLogs);
     mLog = new QPlainTextEdit(pLogs);
     mLog->setObjectName(QStringLiteral("mLog"));
     mLog->setReadOnly(true);
+    mLog->hide();
     mImpressao = new QPlainTextEdit(pLogs);
     mImpressao->setObjectName(QStringLiteral("mImpressao"));
     mImpressao->setReadOnly(true);
+    mImpressao->setFont(QFont(QStringLiteral("Monospace")));
+    mImpressao->hide();
+    btnLimparLog = new QPushButton(QStringLiteral("Limpar Log"), pLogs);
+    btnLimparLog->setObjectName(QStringLiteral("actLimparLog"));
+    QObject::connect(btnLimparLog, &QPushButton::clicked, this, [this] { actLimparLogExecute(); });
+    ll->addWidget(mLog);
+    ll->addWidget(mImpressao);
+    ll->addWidget(btnLimparLog);
     lay->addWidget(pMensagem);
-    lay->addWidget(PMain);
+    lay->addWidget(PMain, 1);
     lay->addWidget(pLogs);
+    resize(kLargura, kAltura);
+
+    // The QR panel lies over the window, outside the layout: centred over
+    // the log panel's place and in front of everything.
+    pQRCode = new QFrame(this);
+    pQRCode->setObjectName(QStringLiteral("pQRCode"));
+    pQRCode->resize(300, 300);
+    auto* lq = new QVBoxLayout(pQRCode);
+    lq->setContentsMargins(0, 0, 0, 0);
+    lq->addWidget(new QLabel(QString::fromUtf8("Aponte a câmera para o QR Code"), pQRCode), 0, Qt::AlignHCenter);
+    imgQRCode = new QLabel(pQRCode);
+    imgQRCode->setObjectName(QStringLiteral("imgQRCode"));
+    imgQRCode->setAlignment(Qt::AlignCenter);
+    lq->addWidget(imgQRCode, 1);
+    pQRCode->move((kLargura - pQRCode->width()) / 2, (kAltura - pQRCode->height()) / 2);
+    pQRCode->raise();
+    pQRCode->hide();
     LimparMensagens();
 
     KitTEFAPI1.DadosAutomacao.AutoAtendimento = false;
@@ -144,7 +207,11 @@ void TFrmTef::ConfigurarTEF(const pdv::core::TefConfiguracao& c)
         return v;
     };
     KitTEFAPI1.ExibicaoQRCode = TKitTEFAPIExibicaoQRCode(faixa(c.FQRCodeItemIndex, 3));
-    KitTEFAPI1.SetTratamentoTransacaoPendente(TKitTEFTratamentoTransacaoPendente(faixa(c.FTratamentoPendenteItemIndex, 2)));
+    // The component always asks (QuandoDetectarTransacaoPendente): a pending
+    // payment whose approval never reached its payment line is undone
+    // there whatever the setting says; the others follow the setting.
+    fTratamentoPendente = TKitTEFTratamentoTransacaoPendente(faixa(c.FTratamentoPendenteItemIndex, 2));
+    KitTEFAPI1.SetTratamentoTransacaoPendente(TKitTEFTratamentoTransacaoPendente::tefpenPerguntar);
     KitTEFAPI1.SetTratamentoTransacaoInicializacao(
         TKitTEFTratamentoTransacaoInicializacao(faixa(c.FTratamentoInicializacaoItemIndex, 2)));
     FImprimeViaClienteIndex = c.FImprimeViaItemIndex;
@@ -187,6 +254,7 @@ void TFrmTef::IniciarOperacao(const std::string& Identificador)
     if (Identificador.empty() || Identificador != KitTEFAPI1.RespostasTEF().IdentificadorTransacao())
         KitTEFAPI1.LimparRespostasTEF();
     LimparMensagens();
+    OcultarPainelQRCode();
     fEsc = false;
 }
 
@@ -307,6 +375,47 @@ bool TFrmTef::TestarComunicacao()
     return false;
 }
 
+std::string TFrmTef::SolicitaCPF()
+{
+    AdicionarLog(QStringLiteral("- Solicitando CPF/CNPJ no PinPad"));
+    show();
+    struct Fim {
+        TFrmTef& f;
+        ~Fim() { f.hide(); }
+    } fim{*this};
+    if (!GetIniciado()) {
+        pdv::ui::showMessage(QStringLiteral("O TEF precisa ser inicializado primeiro."), pdv::ui::MsgKind::Warning, this);
+        return {};
+    }
+    fEsc = false;
+    const std::string cpf = KitTEFAPI1.ObterDadoPinPad(TKitTEFAPIDadoPinPad::dpCPF, 30000, 0, 0);
+    AdicionarLog(cpf.empty() ? QStringLiteral("Falha ao obter CPF/CNPJ") : QStringLiteral("CPF/CNPJ obtido: ") + Q(cpf));
+    return cpf;
+}
+
+void TFrmTef::TVenda(int FCodigo, Currency FTotalCartao, Currency FTotalTef, int FColunas)
+{
+    FVenda = {};
+    FVenda.FCOLUNAS = QString::number(FColunas);
+    FVenda.FDHINICIO = QDateTime::currentDateTime();
+    FVenda.FNUMERACAO = FCodigo;
+    FVenda.FVALORINICIAL = FVenda.FVALORVENDA = FTotalCartao.toDouble();
+    FVenda.FVALORPAGO = FTotalTef.toDouble();
+}
+
+void TFrmTef::TPagamento(int FID_Venda, const QString& FTipo, const QString& FDescricao, double FValor,
+                         const QString& FRede, int FColunas)
+{
+    // The table's text columns hold 50 characters.
+    FItens = {};
+    FItens.COLUNAS = QString::number(FColunas);
+    FItens.FVENDA = FID_Venda;
+    FItens.REDE = FRede.left(50);
+    FItens.VALORPAGO = FValor;
+    FItens.TIPOPAGAMENTO = FTipo.left(50);
+    FItens.DESCRICAOPAGAMENTO = FDescricao.left(50);
+}
+
 // ---- receipts ------------------------------------------------------------------------
 
 void TFrmTef::ImprimirComprovantes()
@@ -360,7 +469,10 @@ void TFrmTef::ExibirMensagens(const QString* Operador, const QString* Cliente)
     if (Operador) pMensagemOperador->setText(*Operador);
     if (Cliente) pMensagemCliente->setText(*Cliente);
     const bool op = !pMensagemOperador->text().trimmed().isEmpty(), cl = !pMensagemCliente->text().trimmed().isEmpty();
+    // Each panel with its heading.
+    pMensagemOperador->parentWidget()->setVisible(op);
     pMensagemOperador->setVisible(op);
+    pMensagemCliente->parentWidget()->setVisible(cl);
     pMensagemCliente->setVisible(cl);
     pMensagem->setVisible(op || cl);
     PMain->setText(op || cl ? QString() : QStringLiteral("Aguarde ..."));
@@ -448,9 +560,46 @@ void TFrmTef::keyPressEvent(QKeyEvent* e)
     QWidget::keyPressEvent(e);
 }
 
-void TFrmTef::KitTEFAPI1QuandoExibirQRCode(const std::string&)
+void TFrmTef::KitTEFAPI1QuandoExibirQRCode(const std::string& Dados)
 {
     AdicionarLog(QStringLiteral("Recebido QR Code. Exibindo..."));
+    if (Dados.empty()) {
+        OcultarPainelQRCode();
+        return;
+    }
+    ExibirPainelQRCode();
+    // One pixel per module; the encoder's quiet zone of one module gets one
+    // more white module around it. The text's own bytes, no byte-order mark:
+    // a mark would become part of what the customer's phone reads.
+    pdv::peripherals::TKitBitmap bmp;
+    pdv::peripherals::PintarQRCode(Dados, bmp, pdv::peripherals::TQRCodeEncoding::qrUTF8NoBOM);
+    QImage img(bmp.Width + 2, bmp.Height + 2, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    for (int y = 0; y < bmp.Height; ++y)
+        for (int x = 0; x < bmp.Width; ++x)
+            if (bmp.Pixel(x, y) == 0) img.setPixel(x + 1, y + 1, qRgb(0, 0, 0));
+    const int lado = std::min(imgQRCode->width(), imgQRCode->height());
+    imgQRCode->setPixmap(QPixmap::fromImage(img.scaled(lado > 0 ? lado : img.width(), lado > 0 ? lado : img.height(),
+                                                       Qt::KeepAspectRatio, Qt::FastTransformation)));
+    imgQRCode->setProperty("imagem", img);
+    QCoreApplication::processEvents();
+}
+
+void TFrmTef::ExibirPainelQRCode()
+{
+    resize(width(), kAlturaQRCode);
+    pLogs->hide();
+    pQRCode->move((width() - pQRCode->width()) / 2, 20);
+    pQRCode->show();
+    pQRCode->raise();
+}
+
+void TFrmTef::OcultarPainelQRCode()
+{
+    pQRCode->hide();
+    imgQRCode->clear();
+    resize(width(), kAltura);
+    pLogs->show();
 }
 
 void TFrmTef::KitTEFAPI1QuandoFinalizarOperacao(TKitTEFResp& R)
@@ -461,6 +610,7 @@ void TFrmTef::KitTEFAPI1QuandoFinalizarOperacao(TKitTEFResp& R)
     AdicionarLog(QStringLiteral("Rede: ") + Q(R.Rede) + QStringLiteral(", NSU: ") + Q(R.NSU));
     AdicionarLog(QString(33, QLatin1Char('-')));
     LimparMensagens();
+    OcultarPainelQRCode();
     if (!R.Sucesso) {
         pdv::ui::showError(QStringLiteral("Operação TEF falhou: ") + Q(R.TextoEspecialOperador), this);
         return;
@@ -477,15 +627,68 @@ void TFrmTef::KitTEFAPI1QuandoFinalizarTransacao(TKitTEFResp& R, TKitTEFStatusTr
                  QString::fromLatin1(NomeEnum(S)));
 }
 
+bool TFrmTef::LinhaDaRespostaGravada(const TKitTEFResp& R)
+{
+    bool ok = false;
+    const int documento = QString::fromStdString(R.DocumentoVinculado).trimmed().toInt(&ok);
+    if (!ok || pdv::Trim(R.NSU).empty() || !fConexao) return false;
+    // The payment's identifier is its sale's key (or the line's own code
+    // when the line was paid outside a sale's closing).
+    return fConexao
+               ->scalar(QStringLiteral("select count(*) from VENDAS_FPG where NSU = :nsu and FEZ_TEF = 'S' and "
+                                       "(VENDAS_MASTER = :doc or CODIGO = :doc)"),
+                        {{QStringLiteral("nsu"), Q(pdv::Trim(R.NSU))}, {QStringLiteral("doc"), documento}})
+               .toInt() > 0;
+}
+
+void TFrmTef::LimparLinhaDaResposta(const TKitTEFResp& R)
+{
+    bool ok = false;
+    const int documento = QString::fromStdString(R.DocumentoVinculado).trimmed().toInt(&ok);
+    if (!ok || pdv::Trim(R.NSU).empty() || !fConexao) return;
+    fConexao->execute(QStringLiteral("update VENDAS_FPG set NSU = null, INDICE = null, REDE = null, REDECNPJ = null, "
+                                     "FEZ_TEF = 'N' where NSU = :nsu and "
+                                     "(VENDAS_MASTER = :doc or CODIGO = :doc)"),
+                      {{QStringLiteral("nsu"), Q(pdv::Trim(R.NSU))}, {QStringLiteral("doc"), documento}});
+    AdicionarLog(QStringLiteral("Linha de pagamento do NSU %1 limpa.").arg(Q(R.NSU)));
+}
+
 void TFrmTef::KitTEFAPI1QuandoDetectarTransacaoPendente(TKitTEFResp& R, const std::string&)
 {
     AdicionarLog(QStringLiteral("!! Transação Pendente Detectada !! NSU: ") + Q(R.NSU));
-    if (pdv::ui::confirm(QStringLiteral("Uma transação TEF está pendente. Deseja CONFIRMAR?"), this)) {
+    const bool inicio = KitTEFAPI1.Inicializando();
+    const auto confirmar = [&] {
         AdicionarLog(QStringLiteral("Confirmando transação pendente."));
-        KitTEFAPI1.ResolverTransacaoPendente(TKitTEFStatusTransacao::tefstsSucessoAutomatico);
-    } else {
+        KitTEFAPI1.ResolverTransacaoPendente(inicio ? TKitTEFStatusTransacao::tefstsSucessoManual
+                                                    : TKitTEFStatusTransacao::tefstsSucessoAutomatico);
+    };
+    const auto estornar = [&] {
         AdicionarLog(QStringLiteral("Estornando transação pendente."));
-        KitTEFAPI1.ResolverTransacaoPendente(TKitTEFStatusTransacao::tefstsErroDiverso);
+        KitTEFAPI1.ResolverTransacaoPendente(inicio ? TKitTEFStatusTransacao::tefstsErroEnergia
+                                                    : TKitTEFStatusTransacao::tefstsErroDiverso);
+        // The line it had paid is cleared: no sale ends paid by a card
+        // transaction that was undone.
+        if (R.Header() == "CRT") LimparLinhaDaResposta(R);
+    };
+    // A card payment whose approval never reached its payment line was never
+    // part of a sale: confirming it would charge the customer for nothing.
+    if (R.Header() == "CRT" && !LinhaDaRespostaGravada(R)) {
+        AdicionarLog(QStringLiteral("Pagamento sem linha gravada na venda."));
+        return estornar();
+    }
+    switch (fTratamentoPendente) {
+    case TKitTEFTratamentoTransacaoPendente::tefpenConfirmar: return confirmar();
+    case TKitTEFTratamentoTransacaoPendente::tefpenEstornar: return estornar();
+    case TKitTEFTratamentoTransacaoPendente::tefpenPerguntar:
+        if (pdv::ui::confirm(QStringLiteral("Uma transação TEF está pendente. Deseja CONFIRMAR?"), this)) {
+            AdicionarLog(QStringLiteral("Confirmando transação pendente."));
+            KitTEFAPI1.ResolverTransacaoPendente(TKitTEFStatusTransacao::tefstsSucessoAutomatico);
+        } else {
+            AdicionarLog(QStringLiteral("Estornando transação pendente."));
+            KitTEFAPI1.ResolverTransacaoPendente(TKitTEFStatusTransacao::tefstsErroDiverso);
+            if (R.Header() == "CRT") LimparLinhaDaResposta(R);
+        }
+        return;
     }
 }
 

@@ -5,6 +5,7 @@
 // sale's card transactions and runs the acquirer's administrative function.
 // Every operator dialog goes through the modal layer.
 
+#include <QDateTime>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -17,6 +18,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QFrame;
+class QPushButton;
 
 namespace pdv::db {
 class Connection;
@@ -33,6 +35,26 @@ bool ModalidadeDoIndice(const std::string& Indice, TKitTEFModalidadePagamento& M
 // whether its answer box is read-only.
 TTipoCampo TipoCampoDaDefinicao(const TKitTEFAPIDefinicaoCampo& d, bool* SomenteLeitura = nullptr);
 
+// The one-row sale summary (FVenda) and payment summary (FItens).
+struct TResumoVendaTef {
+    QString FCOLUNAS;
+    QDateTime FDHINICIO;
+    int FNUMERACAO = 0;
+    double FVALORINICIAL = 0, FVALORVENDA = 0, FVALORTROCO = 0, FVALORACRESCIMO = 0, FVALORDESCONTO = 0,
+           FVALORPAGO = 0;
+};
+struct TResumoPagamentoTef {
+    int FVENDA = 0;
+    QString REDE, TIPOPAGAMENTO, DESCRICAOPAGAMENTO, COLUNAS;
+    double VALORPAGO = 0;
+};
+
+// The folder of the text-file TEF client's "Req" and "Resp": key
+// PastaClienteTEF of section [TEF] in "Pdv.ini" beside the executable (or
+// `ini`); a relative folder is taken beside the executable; empty when
+// the file does not set it (the front end then uses "Client" there).
+std::string LerPastaClienteTEF(const QString& ini = {});
+
 class TFrmTef : public QWidget, public pdv::core::TefFrontEnd {
 public:
     // conexao: the main database (payment lines); imprimir: the receipt
@@ -48,6 +70,11 @@ public:
     QFrame* pLogs;
     QPlainTextEdit* mLog;
     QPlainTextEdit* mImpressao;
+    QPushButton* btnLimparLog;
+    QFrame* pQRCode;
+    QLabel* imgQRCode;
+    TResumoVendaTef FVenda;
+    TResumoPagamentoTef FItens;
 
     TStatusVenda StatusVenda = TStatusVenda::stsLivre;
     int FImprimeViaClienteIndex = 0;
@@ -68,8 +95,12 @@ public:
                             int FCodigo);
     void FinalizarVenda();
     void CancelarVenda();
-    void Administrativo();
+    void Administrativo() override;
     bool TestarComunicacao();
+    std::string SolicitaCPF();
+    void TVenda(int FCodigo, Currency FTotalCartao, Currency FTotalTef, int FColunas);
+    void TPagamento(int FID_Venda, const QString& FTipo, const QString& FDescricao, double FValor, const QString& FRede,
+                    int FColunas);
     void IniciarOperacao(const std::string& Identificador = {});
 
     // The component's events.
@@ -86,6 +117,8 @@ public:
     void AdicionarLog(const QString& l);
     void ExibirMensagens(const QString* Operador, const QString* Cliente);
     void LimparMensagens();
+    void ExibirPainelQRCode();
+    void OcultarPainelQRCode();
     void ImprimirComprovantes();
     void actLimparLogExecute();
 
@@ -96,10 +129,17 @@ private:
     void GravarDadosTEF(int FCodigo, const std::string& Indice);
     void ImprimirComprovante(const std::vector<std::string>& linhas);
     bool ImprimirViaCliente();
+    // True when the approval of a payment response is on its payment line
+    // (its NSU on a line of the sale the response names, FEZ_TEF 'S').
+    bool LinhaDaRespostaGravada(const TKitTEFResp& R);
+    void LimparLinhaDaResposta(const TKitTEFResp& R);
 
     pdv::db::Connection* fConexao;
     std::function<void(const std::string&)> fImprimir;
     bool fConfirmarAutomaticamente = false;
+    // The configured handling of a pending transaction; the component
+    // itself always asks, so that the payment line is checked first.
+    TKitTEFTratamentoTransacaoPendente fTratamentoPendente = TKitTEFTratamentoTransacaoPendente::tefpenConfirmar;
     bool fEsc = false;
     int fGerenciador = 0;
 };

@@ -1,0 +1,61 @@
+// A small checkout for the restart test: the TEF front end on a real
+// database and the stand-in manager's folders. It pays one card line of a
+// sale and is killed (SIGKILL) at a chosen point, or it starts again and
+// settles what the killed run left.
+//
+//   caixa_tef pagar <banco> <pasta cliente> <trabalho> <venda> <linha> <ponto>
+//   caixa_tef iniciar <banco> <pasta cliente> <trabalho> <pendente 0|1|2>
+//
+// <ponto>: "aprovado" (the approval read, its payment line not yet written),
+// "gravado" (the line written, nothing confirmed), "nenhum".
+#include <QApplication>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+#include "platform/db/Database.h"
+#include "platform/db/FirebirdEngine.h"
+#include "tef/adapters/txt/KitTEFAPITXT.h"
+#include "tef/front/uTef.h"
+
+using namespace pdv::tef;
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 6) return 2;
+    const std::string acao = argv[1];
+    try {
+        pdv::db::prepareEmbeddedEngine();
+        pdv::db::Connection conexao;
+        pdv::db::ConnectionParams p;
+        p.database = QString::fromLocal8Bit(argv[2]);
+        conexao.setParams(p);
+        conexao.open();
+        TFrmTef tef(&conexao, [](const std::string&) {});
+        pdv::core::TefConfiguracao c;
+        c.FTratamentoInicializacaoItemIndex = 1;  // settle the pending transactions at start
+        c.FTratamentoPendenteItemIndex = acao == "iniciar" ? std::atoi(argv[5]) : 0;
+        tef.ConfigurarTEF(c);
+        tef.KitTEFAPI1.SetDiretorioTrabalho(argv[4]);
+        tef.PastaClienteTEF = argv[3];
+        tef.AtivarTEF(int(TKitTEFAPITipo::tefTXT));
+        static_cast<TKitTEFAPIClassTXT&>(tef.KitTEFAPI1.TEF()).TEFTXT().Config.SetTempoEsperaLacoVerificacaoArquivo(5);
+        if (acao == "iniciar") return 0;
+        if (acao != "pagar" || argc < 8) return 2;
+        const std::string ponto = argv[7];
+        auto fim = tef.KitTEFAPI1.QuandoFinalizarOperacao;
+        tef.KitTEFAPI1.QuandoFinalizarOperacao = [&](TKitTEFResp& r) {
+            fim(r);
+            if (ponto == "aprovado" && r.Sucesso) ::kill(::getpid(), SIGKILL);
+        };
+        tef.IdentificadorVenda = std::atoi(argv[5]);
+        if (!tef.AdicionarPagamento("03", pdv::Currency(30), pdv::Currency(30), {}, std::atoi(argv[6]))) return 3;
+        if (ponto == "gravado") ::kill(::getpid(), SIGKILL);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 4;
+    }
+}

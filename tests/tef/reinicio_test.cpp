@@ -1,0 +1,116 @@
+// The checkout killed (SIGKILL) during a card payment and started again:
+// a payment whose approval never reached its payment line is undone, never
+// confirmed; one whose line was written follows TEF_TRANSACAO_PENDENTE and a
+// line whose transaction was undone is cleared. Real processes: the small
+// checkout caixa_tef, the stand-in manager and a real Firebird database.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+
+#include "support/TestDb.h"
+#include "tef/GerenciadorStandIn.h"
+
+using namespace pdv::tef::teste;
+
+namespace {
+
+class TefReinicio : public pdv::test::DbFixture {
+protected:
+    struct Execucao {
+        int codigo;
+        bool morto;
+    };
+    Execucao Caixa(const QStringList& args, Gerenciador& g, const std::function<void(QProcess&)>& durante = {})
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral(PDV_TEF_CAIXA),
+                QStringList{args[0], dbPath, g.tmp.path(), trabalho.path()} + args.mid(1));
+        EXPECT_TRUE(p.waitForStarted());
+        if (durante) durante(p);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return {p.exitCode(), p.exitStatus() == QProcess::CrashExit};
+    }
+    QString Linha()
+    {
+        return db.scalar("select FEZ_TEF || '/' || coalesce(NSU, '') from VENDAS_FPG where CODIGO = 7").toString();
+    }
+    void SetUp() override
+    {
+        DbFixture::SetUp();
+        db.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, USA_TEF) values (1, 'CREDITO', 'C', 'S')");
+        db.execute("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, TIPO, VALOR, FEZ_TEF) values (7, 41, 1, 'C', 30, 'N')");
+        db.close();  // the checkout processes open the file themselves
+    }
+    QTemporaryDir trabalho;
+};
+
+bool Aguardar(const std::function<bool()>& cond, int ms = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > ms) return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST_F(TefReinicio, PendenteSoEConfirmadaComALinhaGravada)
+{
+    struct Caso {
+        const char* nome;
+        const char* ponto;
+        const char* pendente;  // TEF_TRANSACAO_PENDENTE: 0 confirm, 1 undo
+        const char* fim;       // the request the next start sends
+        bool linhaPaga;
+    };
+    for (const Caso& c : std::vector<Caso>{{"morto antes de gravar a linha", "aprovado", "0", "NCN", false},
+                                           {"linha gravada, confirmar", "gravado", "0", "CNF", true},
+                                           {"linha gravada, estornar", "gravado", "1", "NCN", false}}) {
+        SCOPED_TRACE(c.nome);
+        db.open();
+        db.execute("update VENDAS_FPG set FEZ_TEF = 'N', NSU = null where CODIGO = 7");
+        db.close();
+        Gerenciador g;
+        const Execucao primeira = Caixa({"pagar", "41", "7", c.ponto}, g);
+        EXPECT_TRUE(primeira.morto);
+        EXPECT_EQ(g.cabecalhos(), (QStringList{"ATV", "CRT"}));
+        const Execucao segunda = Caixa({"iniciar", c.pendente}, g);
+        EXPECT_FALSE(segunda.morto);
+        EXPECT_EQ(segunda.codigo, 0);
+        EXPECT_EQ(g.cabecalhos().mid(2).filter(QRegularExpression("^(CNF|NCN)$")), QStringList{c.fim});
+        db.open();
+        EXPECT_EQ(Linha().startsWith("S/1"), c.linhaPaga) << Linha().toStdString();
+        if (!c.linhaPaga) EXPECT_EQ(Linha(), "N/");
+        db.close();
+        // A third start finds nothing left to settle.
+        const int antes = g.cabecalhos().size();
+        Caixa({"iniciar", "0"}, g);
+        EXPECT_TRUE(g.cabecalhos().mid(antes).filter(QRegularExpression("^(CNF|NCN)$")).isEmpty());
+    }
+}
+
+// Killed while the manager was still working: its answer lands in the
+// response folder after the checkout is gone and is found at the next start.
+TEST_F(TefReinicio, RespostaDeixadaNaPastaDoGerenciador)
+{
+    Gerenciador g("CRT atraso 400\n");
+    const Execucao primeira = Caixa({"pagar", "41", "7", "nenhum"}, g, [&](QProcess& p) {
+        ASSERT_TRUE(Aguardar([&] { return g.cabecalhos().contains("CRT"); }));
+        p.kill();
+    });
+    EXPECT_TRUE(primeira.morto);
+    ASSERT_TRUE(Aguardar([&] { return QFile::exists(QString::fromStdString(g.resp()) + "IntPos.001"); }));
+    const Execucao segunda = Caixa({"iniciar", "0"}, g);
+    EXPECT_EQ(segunda.codigo, 0);
+    EXPECT_EQ(g.cabecalhos().mid(2).filter(QRegularExpression("^(CNF|NCN)$")), QStringList{"NCN"});
+    db.open();
+    EXPECT_EQ(Linha(), "N/");
+}
