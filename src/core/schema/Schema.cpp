@@ -28,6 +28,8 @@ QString ident(const char* s);
 std::vector<Table> tabelasCobranca();
 // Receivables screens (TabelasReceber.cpp).
 std::vector<Table> tabelasReceber();
+// Tax-code lists of the product register (TabelasCadastrosListas.cpp).
+std::vector<Table> tabelasCadastrosListas();
 
 namespace {
 
@@ -52,6 +54,7 @@ std::vector<Table> buildAll()
         tabelasSat(),        // extends VENDAS_TERMINAIS and VENDAS_PARAMETROS
         tabelasCadastros(),  // back-office registers; extends PRODUTO, PESSOA, ...
         tabelasVendaDialogos(),
+        tabelasCadastrosListas(),
     };
     // A subsystem may add columns and indexes to a table another one defines:
     // a later entry with the same name only extends the first.
