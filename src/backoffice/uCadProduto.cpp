@@ -87,6 +87,34 @@ private:
     QVariantList chaves_;
 };
 
+// A list of thousands of rows (groups, NCM codes) read when the operator
+// reaches it (focus or popup), not each time the register opens; until
+// then it holds the row's own entry only.
+class ListaSobDemanda : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> carregar;
+    bool carregada = false;
+    void garantir()
+    {
+        if (carregada || !carregar) return;
+        carregada = true;
+        carregar();
+    }
+    void showPopup() override
+    {
+        garantir();
+        QComboBox::showPopup();
+    }
+
+protected:
+    void focusInEvent(QFocusEvent* e) override
+    {
+        garantir();
+        QComboBox::focusInEvent(e);
+    }
+};
+
 void encherLista(QComboBox* cb, QStringList textos, QVariantList chaves)
 {
     auto* m = dynamic_cast<ListaChave*>(cb->model());
@@ -255,7 +283,7 @@ void TFrmCadProduto::criarTela()
     edtReferencia->setMaxLength(20);
     edtMedidas = edit("edtMedidas", QStringLiteral("MEDIDAS"));
     edtCor = edit("edtCor", QStringLiteral("COR"));
-    cbGrupo = new QComboBox(this);
+    cbGrupo = new ListaSobDemanda(this);
     cbGrupo->setObjectName(QStringLiteral("cbGrupo"));
     vinculos_.insert(cbGrupo, {cbGrupo, QStringLiteral("GRUPO"), Vinculo::Lista});
     cbMarca = new QComboBox(this);
@@ -368,7 +396,7 @@ void TFrmCadProduto::criarTela()
     edtCSTICMS->setMaxLength(3);
     edtCFOP = edit("edtCFOP", QStringLiteral("CFOP"));
     edtCFOP->setMaxLength(4);
-    cbNCM = new QComboBox(this);
+    cbNCM = new ListaSobDemanda(this);
     cbNCM->setObjectName(QStringLiteral("cbNCM"));
     connect(cbNCM, &QComboBox::activated, this, [this] {
         if (!editando() || !cbNCM->currentData().isValid()) return;
@@ -835,10 +863,19 @@ void TFrmCadProduto::carregarListas()
         }
         encherLista(cb, std::move(textos), std::move(chaves));
     };
-    encher(cbGrupo, QStringLiteral("select CODIGO, DESCRICAO from GRUPO where EMPRESA = :e order by DESCRICAO"),
-           {{QStringLiteral("e"), dados_.idEmpresa}});
+    auto* grupos = static_cast<ListaSobDemanda*>(cbGrupo);
+    grupos->carregada = false;
+    grupos->carregar = [this, encher] {
+        const QVariant atual = cbGrupo->currentData();
+        encher(cbGrupo, QStringLiteral("select CODIGO, DESCRICAO from GRUPO where EMPRESA = :e order by DESCRICAO"),
+               {{QStringLiteral("e"), dados_.idEmpresa}});
+        const QSignalBlocker b(cbGrupo);
+        cbGrupo->setCurrentIndex(std::max(0, cbGrupo->findData(atual)));
+    };
     encher(cbMarca, QStringLiteral("select CODIGO, DESCRICAO from MARCA order by DESCRICAO"), {});
-    {
+    auto* ncms = static_cast<ListaSobDemanda*>(cbNCM);
+    ncms->carregada = false;
+    ncms->carregar = [this] {
         // The NCM list of the tax table, for choosing a code by its description.
         QStringList textos{QString()};
         QVariantList chaves{QVariant()};
@@ -852,7 +889,9 @@ void TFrmCadProduto::carregarListas()
             chaves << c;
         }
         encherLista(cbNCM, std::move(textos), std::move(chaves));
-    }
+        const QSignalBlocker b(cbNCM);
+        cbNCM->setCurrentIndex(std::max(0, cbNCM->findData(qryProdutos.text(QStringLiteral("NCM")))));
+    };
     encher(cbTabelaPreco_, QStringLiteral("select CODIGO, DESCRICAO from TABELA_PRECO_PROD_MASTER order by CODIGO"), {});
     encher(cbUnidade, QStringLiteral("select CODIGO, CODIGO || ' - ' || DESCRICAO as DESCRICAO from UNIDADE order by CODIGO"), {});
     // The tax-code lists: the code is the key, the row shows code and text.
@@ -887,6 +926,24 @@ void TFrmCadProduto::carregarListas()
 void TFrmCadProduto::paraTela()
 {
     if (!qryProdutos.isOpen()) return;
+    // Lists not read yet show the row's own entry.
+    if (!static_cast<ListaSobDemanda*>(cbGrupo)->carregada) {
+        const QVariant g = qryProdutos.value(QStringLiteral("GRUPO"));
+        // The joined description is the one of the group the row was read
+        // with; a group chosen since is looked up.
+        QString nome;
+        if (!g.isNull() && !qryProdutos.fieldModified(QStringLiteral("GRUPO"))) nome = qryProdutos.text(QStringLiteral("GRUPO_SL"));
+        else if (!g.isNull())
+            nome = dados_.Conexao
+                       .scalar(QStringLiteral("select DESCRICAO from GRUPO where CODIGO = :g and EMPRESA = :e"),
+                               {{QStringLiteral("g"), g}, {QStringLiteral("e"), dados_.idEmpresa}})
+                       .toString();
+        encherLista(cbGrupo, {QString(), nome}, {QVariant(), g});
+    }
+    if (!static_cast<ListaSobDemanda*>(cbNCM)->carregada) {
+        const QString n = qryProdutos.text(QStringLiteral("NCM"));
+        encherLista(cbNCM, {QString(), n}, {QVariant(), n});
+    }
     for (const Vinculo& v : std::as_const(vinculos_)) {
         const QVariant val = qryProdutos.value(v.campo);
         if (auto* e = qobject_cast<QLineEdit*>(v.w)) {

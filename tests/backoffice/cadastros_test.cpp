@@ -12,7 +12,9 @@
 #include "platform/ui/ModalTesting.h"
 #include "support/TestDb.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
@@ -556,8 +558,14 @@ TEST_F(Cadastros, IcmsReferenceIsKeptAndTheNcmListLoads)
     sql("insert into IBPT (CODIGO, DESCRICAO) values ('22030000', 'CERVEJAS DE MALTE')");
     sql("insert into IBPT (CODIGO, DESCRICAO) values ('2203', 'CAPITULO')");
     produto(1, "CERVEJA", "5");
+    sql("update PRODUTO set NCM = '10000070' where CODIGO = 1");
     auto f = abrir(1);
+    EXPECT_EQ(f->cbNCM->count(), 2);  // before the operator reaches it: the empty entry and the row's code
+    EXPECT_EQ(f->cbNCM->itemText(1), "10000070");
+    QFocusEvent foco(QEvent::FocusIn);
+    QApplication::sendEvent(f->cbNCM, &foco);  // reached: the list is read
     EXPECT_EQ(f->cbNCM->count(), 2);  // the empty entry and the 8-digit code
+    EXPECT_EQ(f->cbNCM->itemText(1), "22030000 - CERVEJAS DE MALTE");
     f->cbNCM->setCurrentIndex(1);
     emit f->cbNCM->activated(1);
     EXPECT_EQ(f->qryProdutos.text("NCM"), "22030000");
