@@ -899,6 +899,7 @@ TEST_F(DialogosTest, DialogsRenderWithTheirTexts)
         f->EdtProduto->setText("CAFE T");
         telas.emplace_back("busca_preco", std::move(f));
     }
+    telas.emplace_back("consulta_cliente", std::make_unique<pdv::core::TfrmConsCliente>(*dados));
     telas.emplace_back("reimprimir", std::make_unique<TfrmReimprimir>(*dados, [](int) {}));
     telas.emplace_back("login_operador", std::make_unique<TfrmLoginOperador>(*dados));
     telas.emplace_back("importar", std::make_unique<TfrmImportarPDV>([](int) {}));
