@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 
 using namespace pdv::backoffice;
@@ -680,6 +681,22 @@ TEST_F(Cadastros, TaxCodeListsWriteTheCodeAndPromotionButtons)
     modal->expectMessage("Codigo Interno do Produto");
     g->MostraAjuda("codigo");
     EXPECT_EQ(modal->asked().back().title, "Informação");
+
+    // Pictures of the pages, to look at.
+    const QString pasta = QString(PDV_TEST_BINARY_DIR) + "/telas";
+    QDir().mkpath(pasta);
+    g->resize(1000, 720);
+    g->show();
+    int salvas = 0;
+    for (int i = 0; i < g->PageControl1->count(); ++i) {
+        const QString aba = g->PageControl1->tabText(i);
+        if (aba != "Impostos" && aba != "Reforma Tributaria" && aba != "Promocao" && aba != "Balança") continue;
+        g->PageControl1->setCurrentIndex(i);
+        EXPECT_TRUE(g->grab().save(pasta + "/produto_" + QString(aba).replace(' ', '_') + ".png")) << aba.toStdString();
+        ++salvas;
+    }
+    EXPECT_EQ(salvas, 4);
+    g->hide();
 }
 
 TEST_F(Cadastros, PictureOfTheReferenceGoesToEveryProductOfIt)
