@@ -11,6 +11,7 @@
 #include "platform/kit/KitQtTexto.h"
 #include "platform/kit/KitStr.h"
 #include "platform/net/ConsultaCep.h"
+#include "platform/ui/GradeDataset.h"
 #include "platform/ui/Modal.h"
 #include "platform/validators/KitValidador.h"
 
@@ -24,7 +25,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <stdexcept>
 
@@ -184,6 +189,108 @@ TfrmCadPessoa::TfrmCadPessoa(pdv::core::TDados& dados, QWidget* parent)
     chkTecnico->setToolTip(QStringLiteral("Para O.S."));
     root->addLayout(flags);
 
+    // Contacts and special sizes.
+    auto* abas = new QTabWidget(this);
+    abas->setObjectName(QStringLiteral("PageControl1"));
+    const auto grade = [this](QWidget* pai, const char* nome, std::vector<pdv::ui::ColunaGrade> colunas,
+                              pdv::ui::GradeDataset*& modelo) {
+        auto* v = new QTableView(pai);
+        v->setObjectName(QString::fromLatin1(nome));
+        modelo = new pdv::ui::GradeDataset(std::move(colunas), v);
+        v->setModel(modelo);
+        v->verticalHeader()->hide();
+        v->setSelectionBehavior(QAbstractItemView::SelectRows);
+        v->setSelectionMode(QAbstractItemView::SingleSelection);
+        v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        v->horizontalHeader()->setStretchLastSection(true);
+        v->setMinimumHeight(120);
+        return v;
+    };
+    auto* contatos = new QWidget(abas);
+    auto* cl = new QGridLayout(contatos);
+    gridContatos = grade(contatos, "gridContatos",
+                         {{QStringLiteral("DATA_HORA"), QStringLiteral("Data/Hora")},
+                          {QStringLiteral("DATA_RETORNO"), QStringLiteral("Data Retorno")},
+                          {QStringLiteral("PESSOA"), QStringLiteral("Pessoa")}},
+                         gContatos_);
+    edtTituloContato = ed("edtTituloContato", 200);
+    edtRetornoContato = ed("edtRetornoContato", 10);
+    edtRetornoContato->setInputMask(QStringLiteral("99/99/9999;_"));
+    edtMotivoContato = new QPlainTextEdit(contatos);
+    edtMotivoContato->setObjectName(QStringLiteral("edtMotivoContato"));
+    edtMotivoContato->setMaximumHeight(60);
+    btnIncluirContato = new QPushButton(QStringLiteral("Incluir Contato"), contatos);
+    btnIncluirContato->setObjectName(QStringLiteral("btnIncluirContato"));
+    cl->addWidget(gridContatos, 0, 0, 1, 4);
+    cl->addWidget(rot("Título"), 1, 0), cl->addWidget(edtTituloContato, 1, 1), cl->addWidget(rot("Data Retorno"), 1, 2),
+        cl->addWidget(edtRetornoContato, 1, 3);
+    cl->addWidget(rot("Motivo"), 2, 0), cl->addWidget(edtMotivoContato, 2, 1, 1, 2), cl->addWidget(btnIncluirContato, 2, 3);
+    abas->addTab(contatos, QStringLiteral("Contatos"));
+    auto* especial = new QWidget(abas);
+    auto* el = new QGridLayout(especial);
+    auto* titulo = new QLabel(QStringLiteral("Cadastro de Tamanhos Especiais"), especial);
+    gridTamanhos = grade(especial, "gridTamanhos",
+                         {{QStringLiteral("TAMANHO"), QStringLiteral("Tamanho")},
+                          {QStringLiteral("COR_PREF"), QStringLiteral("Cor")},
+                          {QStringLiteral("MODELO_PREF"), QStringLiteral("Modelo")},
+                          {QStringLiteral("OBSERVACAO"), FromUtf8("Observação")}},
+                         gTamanhos_);
+    const auto escolhas = [&](const char* nome, const QStringList& itens) {
+        QComboBox* c = combo(nome, itens);
+        c->setEditable(true);
+        c->setCurrentIndex(-1);
+        return c;
+    };
+    cbTamanho = escolhas("cbTamanho", {"44", "45", "46", "47", "48", "49", "50", "51", "52", "53", "54", "GG", "XG", "XXG", "EXG"});
+    cbCorPref = escolhas("cbCorPref", {"AMARELO", "AZUL", "BRANCO", "CAMUFLADO", "CINZA", "ESTAMPADO", "LARANJA", "LILAS",
+                                       "MARRON", "PRETO", "VERDE"});
+    cbModeloPref = escolhas("cbModeloPref", {"BLUSA", "BOTA", "CAMISETA", "CHINELO", "CINTO", "COTURNO", "JARDINEIRA",
+                                             "LINGERIE", "SAIA", "SANDALIA", "SCARPIN", "TENIS", "VESTIDO"});
+    edtObsTamanho = ed("edtObsTamanho", 200);
+    btnIncluirTamanho = new QPushButton(QStringLiteral("Incluir"), especial);
+    btnIncluirTamanho->setObjectName(QStringLiteral("btnIncluirTamanho"));
+    btnExcluirTamanho = new QPushButton(QStringLiteral("Excluir"), especial);
+    btnExcluirTamanho->setObjectName(QStringLiteral("btnExcluirTamanho"));
+    el->addWidget(titulo, 0, 0, 1, 4);
+    el->addWidget(rot("Tamanho"), 1, 0), el->addWidget(cbTamanho, 1, 1), el->addWidget(rot("Cor"), 1, 2),
+        el->addWidget(cbCorPref, 1, 3);
+    el->addWidget(rot("Modelo"), 2, 0), el->addWidget(cbModeloPref, 2, 1), el->addWidget(rot("Observação"), 2, 2),
+        el->addWidget(edtObsTamanho, 2, 3);
+    el->addWidget(btnIncluirTamanho, 3, 2), el->addWidget(btnExcluirTamanho, 3, 3);
+    el->addWidget(new QLabel(QStringLiteral("Cadastrados"), especial), 4, 0);
+    el->addWidget(gridTamanhos, 5, 0, 1, 4);
+    abas->addTab(especial, QStringLiteral("Especial"));
+    root->addWidget(abas);
+    connect(btnIncluirContato, &QPushButton::clicked, this, [this] {
+        const QString t = edtRetornoContato->text();
+        const QDate retorno = QDate::fromString(t, QStringLiteral("dd/MM/yyyy"));
+        if (t != QLatin1String("//") && !t.trimmed().isEmpty() && !retorno.isValid()) {
+            aviso(FromUtf8("Data de retorno inválida: %1").arg(t), edtRetornoContato);
+            return;
+        }
+        IncluiContato(edtTituloContato->text().trimmed(), edtMotivoContato->toPlainText(), retorno);
+        edtTituloContato->clear();
+        edtMotivoContato->clear();
+        edtRetornoContato->clear();
+        AtualizaGrades();
+    });
+    connect(btnIncluirTamanho, &QPushButton::clicked, this, [this] {
+        const QString tam = cbTamanho->currentText().trimmed().toUpper();
+        if (tam.isEmpty()) {
+            aviso(QStringLiteral("Informe o Tamanho!"), cbTamanho);
+            return;
+        }
+        IncluiTamanho(tam, cbCorPref->currentText().trimmed().toUpper(), cbModeloPref->currentText().trimmed().toUpper(),
+                      edtObsTamanho->text().trimmed());
+        AtualizaGrades();
+    });
+    connect(btnExcluirTamanho, &QPushButton::clicked, this, [this] {
+        const int r = gridTamanhos->currentIndex().row();
+        if (r < 0) return;
+        ExcluiTamanho(gTamanhos_->linhas().valor(r, QStringLiteral("TAMANHO")).toString());
+        AtualizaGrades();
+    });
+
     auto* bl = new QHBoxLayout;
     btnFoto = new QPushButton(QStringLiteral("Foto"), this);
     btnFoto->setObjectName(QStringLiteral("btnFoto"));
@@ -249,7 +356,24 @@ void TfrmCadPessoa::FormShow()
     if (p.editingOrInserting())
         p.setValue("CNPJ", FormataDocumento(p.text(QStringLiteral("TIPO")), p.text(QStringLiteral("CNPJ"))));
     paraTela();
+    AtualizaGrades();
     edtRazao->setFocus();
+}
+
+void TfrmCadPessoa::AtualizaGrades()
+{
+    const QVariant pessoa = dados_.qryPessoas.isOpen() ? dados_.qryPessoas.value(QStringLiteral("CODIGO")) : QVariant();
+    const QVariantMap p{{QStringLiteral("p"), pessoa.isNull() ? QVariant(-1) : pessoa}};
+    gContatos_->definir(pdv::ui::LerConsulta(
+        dados_.Conexao,
+        QStringLiteral("select c.DATA_HORA, c.DATA_RETORNO, p.RAZAO PESSOA, c.TITULO, c.MOTIVO, c.CODIGO from PESSOA_CONTATO c "
+                       "left join PESSOA p on p.CODIGO = c.FK_PESSOA where c.FK_PESSOA = :p "
+                       "order by c.DATA_HORA desc, c.CODIGO"),
+        p));
+    gTamanhos_->definir(pdv::ui::LerConsulta(
+        dados_.Conexao,
+        QStringLiteral("select TAMANHO, COR_PREF, MODELO_PREF, OBSERVACAO from TAM_ESPECIAL where FKCLIENTE = :p order by TAMANHO"),
+        p));
 }
 
 void TfrmCadPessoa::paraTela()
@@ -369,6 +493,18 @@ void TfrmCadPessoa::CidadeExit()
 void TfrmCadPessoa::PesquisaCEP()
 {
     auto& p = dados_.qryPessoas;
+    // The lookup speaks the ViaCEP layout (the service the list starts on);
+    // "wsNenhum" turns the lookup off.
+    const QString servico = cbServidorCep->currentText();
+    if (servico == QLatin1String("wsNenhum")) {
+        pdv::ui::showMessage(FromUtf8("Nenhum serviço de CEP selecionado."), pdv::ui::MsgKind::Information, this);
+        return;
+    }
+    if (servico != QLatin1String("wsViaCEP")) {
+        pdv::ui::showMessage(FromUtf8("O serviço de CEP %1 não está disponível neste terminal; use wsViaCEP.").arg(servico),
+                             pdv::ui::MsgKind::Warning, this);
+        return;
+    }
     try {
         daTela();
         const auto ends = cep_->Buscar(edtCEP->text());

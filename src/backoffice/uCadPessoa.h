@@ -21,7 +21,9 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
+class QTableView;
 
 namespace pdv::core {
 class TDados;
@@ -29,6 +31,9 @@ class TDMRotinas;
 }
 namespace pdv::net {
 class ConsultaCep;
+}
+namespace pdv::ui {
+class GradeDataset;
 }
 
 namespace pdv::backoffice {
@@ -45,6 +50,18 @@ public:
         *chkGovernamental;
     QLabel* lblNascimento;
     QPushButton *btnSalvar, *btnCompras, *btnSair, *btnPesquisarCep, *btnPesquisarCnpj, *btnFoto, *btnLimparImagem;
+    // Tab "Contatos": the person's contacts, newest first, and a new one.
+    QTableView* gridContatos;
+    QLineEdit *edtTituloContato, *edtRetornoContato;
+    QPlainTextEdit* edtMotivoContato;
+    QPushButton* btnIncluirContato;
+    // Tab "Especial": the special sizes ("Cadastrados", by size).
+    QTableView* gridTamanhos;
+    QComboBox *cbTamanho, *cbCorPref, *cbModeloPref;
+    QLineEdit* edtObsTamanho;
+    QPushButton *btnIncluirTamanho, *btnExcluirTamanho;
+    // Rereads both grids for the person of the row.
+    void AtualizaGrades();
 
     // Handlers.
     void FormShow();
@@ -90,6 +107,7 @@ private:
     void postarPessoa();
     pdv::core::TDados& dados_;
     std::unique_ptr<pdv::net::ConsultaCep> cep_;
+    pdv::ui::GradeDataset *gContatos_ = nullptr, *gTamanhos_ = nullptr;
     bool fechando_ = false;
 };
 

@@ -41,6 +41,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
+#include <QIntValidator>
 #include <QVBoxLayout>
 
 namespace pdv::backoffice {
@@ -79,10 +81,40 @@ public:
         if (role == Qt::UserRole) return chaves_[i.row()];
         return {};
     }
+    const QStringList& textos() const { return textos_; }
+    const QVariantList& chaves() const { return chaves_; }
 
 private:
     QStringList textos_;
     QVariantList chaves_;
+};
+
+// A list of thousands of rows (groups, NCM codes) read when the operator
+// reaches it (focus or popup), not each time the register opens; until
+// then it holds the row's own entry only.
+class ListaSobDemanda : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> carregar;
+    bool carregada = false;
+    void garantir()
+    {
+        if (carregada || !carregar) return;
+        carregada = true;
+        carregar();
+    }
+    void showPopup() override
+    {
+        garantir();
+        QComboBox::showPopup();
+    }
+
+protected:
+    void focusInEvent(QFocusEvent* e) override
+    {
+        garantir();
+        QComboBox::focusInEvent(e);
+    }
 };
 
 void encherLista(QComboBox* cb, QStringList textos, QVariantList chaves)
@@ -203,8 +235,30 @@ QCheckBox* TFrmCadProduto::check(const char* nome, const QString& rotulo, const 
     return c;
 }
 
+QComboBox* TFrmCadProduto::listaDoCodigo(const char* nome, QLineEdit* codigo)
+{
+    auto* cb = new QComboBox(this);
+    cb->setObjectName(QString::fromLatin1(nome));
+    cb->setMinimumWidth(220);
+    listasDeCodigo_.insert(cb, codigo);
+    connect(cb, &QComboBox::activated, this, [this, cb, codigo] {
+        if (!editando() || !cb->currentData().isValid()) return;
+        qryProdutos.setValue(vinculos_.value(codigo).campo, cb->currentData());
+        paraTela();
+    });
+    return cb;
+}
+
 void TFrmCadProduto::criarTela()
 {
+    const auto botaoAjuda = [this](const QString& icone) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(QStringLiteral("imgAjuda_") + icone);
+        b->setText(QStringLiteral("i"));
+        b->setAutoRaise(true);
+        connect(b, &QToolButton::clicked, this, [this, icone] { MostraAjuda(icone); });
+        return b;
+    };
     resize(1000, 680);
     auto* root = new QVBoxLayout(this);
     auto* geral = new QGridLayout;
@@ -231,7 +285,7 @@ void TFrmCadProduto::criarTela()
     edtReferencia->setMaxLength(20);
     edtMedidas = edit("edtMedidas", QStringLiteral("MEDIDAS"));
     edtCor = edit("edtCor", QStringLiteral("COR"));
-    cbGrupo = new QComboBox(this);
+    cbGrupo = new ListaSobDemanda(this);
     cbGrupo->setObjectName(QStringLiteral("cbGrupo"));
     vinculos_.insert(cbGrupo, {cbGrupo, QStringLiteral("GRUPO"), Vinculo::Lista});
     cbMarca = new QComboBox(this);
@@ -266,8 +320,13 @@ void TFrmCadProduto::criarTela()
 
     int l = 0;
     geral->addWidget(rot("Código"), l, 0);
-    geral->addWidget(lblCodigo, l, 1);
-    geral->addWidget(Dtcadastro, l, 2);
+    auto* codigoAjuda = new QHBoxLayout;
+    codigoAjuda->addWidget(lblCodigo);
+    codigoAjuda->addWidget(botaoAjuda(QStringLiteral("codigo")));
+    codigoAjuda->addWidget(Dtcadastro);
+    codigoAjuda->addWidget(botaoAjuda(QStringLiteral("cadastro")));
+    codigoAjuda->addStretch();
+    geral->addLayout(codigoAjuda, l, 1, 1, 2);
     geral->addWidget(rot("Descrição"), ++l, 0);
     geral->addWidget(edtDescricao, l, 1, 1, 3);
     geral->addWidget(rot("Tipo"), l, 4);
@@ -330,7 +389,7 @@ void TFrmCadProduto::criarTela()
     PageControl1->addTab(par, QStringLiteral("Parametros"));
     // Impostos
     auto* imp = new QWidget(PageControl1);
-    auto* il = new QFormLayout(imp);
+    auto* il = new QFormLayout;
     edtNCM = edit("edtNCM", QStringLiteral("NCM"));
     edtNCM->setMaxLength(8);
     edtCEST = edit("edtCEST", QStringLiteral("CEST"));
@@ -339,7 +398,7 @@ void TFrmCadProduto::criarTela()
     edtCSTICMS->setMaxLength(3);
     edtCFOP = edit("edtCFOP", QStringLiteral("CFOP"));
     edtCFOP->setMaxLength(4);
-    cbNCM = new QComboBox(this);
+    cbNCM = new ListaSobDemanda(this);
     cbNCM->setObjectName(QStringLiteral("cbNCM"));
     connect(cbNCM, &QComboBox::activated, this, [this] {
         if (!editando() || !cbNCM->currentData().isValid()) return;
@@ -352,9 +411,159 @@ void TFrmCadProduto::criarTela()
     ncm->addWidget(btnNCM);
     il->addRow(QStringLiteral("NCM"), ncm);
     il->addRow(QStringLiteral("CEST"), edtCEST);
-    il->addRow(QStringLiteral("CST ICMS"), edtCSTICMS);
+    edtCodBeneficio = edit("edtCodBeneficio", QStringLiteral("COD_BENEFICIO"));
+    edtCodBeneficio->setMaxLength(20);
+    il->addRow(FromUtf8("Cód. Benefício"), edtCodBeneficio);
+    const auto comLista = [this](QLineEdit* e, QComboBox* cb) {
+        auto* h = new QHBoxLayout;
+        h->addWidget(e);
+        h->addWidget(cb, 1);
+        return h;
+    };
+    edtMotivoDesoneracao = edit("edtMotivoDesoneracao", QStringLiteral("MOTIVO_DESONERACAO"), Vinculo::Inteiro);
+    cbMotivoDesoneracao = listaDoCodigo("cbMotivoDesoneracao", edtMotivoDesoneracao);
+    il->addRow(FromUtf8("Motivo Desoneração"), comLista(edtMotivoDesoneracao, cbMotivoDesoneracao));
+    // ICMS Interno
+    il->addRow(new QLabel(QStringLiteral("<b>ICMS Interno</b>"), imp));
     il->addRow(QStringLiteral("CFOP"), edtCFOP);
+    il->addRow(QStringLiteral("CST ICMS"), edtCSTICMS);
+    edtCsosn = edit("edtCsosn", QStringLiteral("CSOSN"));
+    edtCsosn->setMaxLength(5);
+    cbCSOSN = listaDoCodigo("cbCSOSN", edtCsosn);
+    il->addRow(QStringLiteral("CSOSN"), comLista(edtCsosn, cbCSOSN));
+    edtAliqIcm = edit("edtAliqIcm", QStringLiteral("ALIQ_ICM"), Vinculo::Numero);
+    il->addRow(QStringLiteral("% ICMS"), edtAliqIcm);
+    edtOrigem = edit("edtOrigem", QStringLiteral("ORIGEM"), Vinculo::Inteiro);
+    il->addRow(QStringLiteral("Origem"), edtOrigem);
+    // ICMS Externo
+    il->addRow(new QLabel(QStringLiteral("<b>ICMS Externo</b>"), imp));
+    edtCfopExterno = edit("edtCfopExterno", QStringLiteral("CFOP_EXTERNO"), Vinculo::Inteiro);
+    edtCstExterno = edit("edtCstExterno", QStringLiteral("CST_EXTERNO"));
+    edtCstExterno->setMaxLength(3);
+    edtCsosnExterno = edit("edtCsosnExterno", QStringLiteral("CSOSN_EXTERNO"));
+    edtCsosnExterno->setMaxLength(3);
+    edtAliqIcmsExterno = edit("edtAliqIcmsExterno", QStringLiteral("ALIQ_ICMS_EXTERNO"), Vinculo::Numero);
+    il->addRow(QStringLiteral("CFOP"), edtCfopExterno);
+    il->addRow(QStringLiteral("CST"), edtCstExterno);
+    il->addRow(QStringLiteral("CSOSN"), edtCsosnExterno);
+    il->addRow(QStringLiteral("% ICMS"), edtAliqIcmsExterno);
+    auto* il2 = new QFormLayout;
+    il2->addRow(new QLabel(QStringLiteral("<b>PIS/COFINS</b>"), imp));
+    edtCstE = edit("edtCstE", QStringLiteral("CSTE"));
+    edtCstE->setMaxLength(5);
+    cbCstE = listaDoCodigo("cbCstE", edtCstE);
+    edtCstS = edit("edtCstS", QStringLiteral("CSTS"));
+    edtCstS->setMaxLength(5);
+    cbCstS = listaDoCodigo("cbCstS", edtCstS);
+    il2->addRow(QStringLiteral("CST Entrada"), comLista(edtCstE, cbCstE));
+    il2->addRow(FromUtf8("CST Saída"), comLista(edtCstS, cbCstS));
+    edtAliqPis = edit("edtAliqPis", QStringLiteral("ALIQ_PIS"), Vinculo::Numero);
+    edtAliqCof = edit("edtAliqCof", QStringLiteral("ALIQ_COF"), Vinculo::Numero);
+    il2->addRow(QStringLiteral("% PIS"), edtAliqPis);
+    il2->addRow(QStringLiteral("% COFINS"), edtAliqCof);
+    il2->addRow(new QLabel(QStringLiteral("<b>I.P.I.</b>"), imp));
+    edtCstIpi = edit("edtCstIpi", QStringLiteral("CSTIPI"));
+    edtCstIpi->setMaxLength(5);
+    cbCstIpi = listaDoCodigo("cbCstIpi", edtCstIpi);
+    il2->addRow(QStringLiteral("CST IPI"), comLista(edtCstIpi, cbCstIpi));
+    edtAliqIpi = edit("edtAliqIpi", QStringLiteral("ALIQ_IPI"), Vinculo::Numero);
+    il2->addRow(QStringLiteral("% IPI"), edtAliqIpi);
+    il2->addRow(new QLabel(QStringLiteral("<b>Outros</b>"), imp));
+    edtFcp = edit("edtFcp", QStringLiteral("FCP"), Vinculo::Numero);
+    edtMva = edit("edtMva", QStringLiteral("MVA"), Vinculo::Numero);
+    edtReducaoBase = edit("edtReducaoBase", QStringLiteral("REDUCAO_BASE"), Vinculo::Numero);
+    il2->addRow(QStringLiteral("% FCP"), edtFcp);
+    il2->addRow(QStringLiteral("% MVA"), edtMva);
+    il2->addRow(FromUtf8("% Redução Base"), edtReducaoBase);
+    il2->addRow(new QLabel(QStringLiteral("<b>I B S  /   C B S</b>"), imp));
+    edtCClassTrib = edit("edtCClassTrib", QStringLiteral("CCLASSTRIB"));
+    edtCClassTrib->setMaxLength(10);
+    cbCClassTrib = listaDoCodigo("cbCClassTrib", edtCClassTrib);
+    cbCClassTribNome = listaDoCodigo("cbCClassTribNome", edtCClassTrib);
+    cbCClassTribCst = listaDoCodigo("cbCClassTribCst", edtCClassTrib);
+    il2->addRow(QStringLiteral("cClassTrib"), comLista(edtCClassTrib, cbCClassTrib));
+    il2->addRow(QStringLiteral("Nome"), cbCClassTribNome);
+    il2->addRow(QStringLiteral("CST IBS/CBS"), cbCClassTribCst);
+    chkMonofasica = check("chkMonofasica", FromUtf8("Produto com tributação monofásica"), QStringLiteral("TRIBUTACAO_MONOFASICA"));
+    il2->addRow(chkMonofasica);
+    auto* impTudo = new QHBoxLayout;
+    impTudo->addLayout(il, 1);
+    impTudo->addLayout(il2, 1);
+    imp->setLayout(impTudo);
     PageControl1->addTab(imp, QStringLiteral("Impostos"));
+    // Reforma Tributaria
+    auto* ref = new QWidget(PageControl1);
+    auto* rl = new QFormLayout(ref);
+    const auto cst3 = [this](const char* nome, const char* campo) {
+        QLineEdit* e = edit(nome, QString::fromLatin1(campo));
+        e->setMaxLength(3);
+        return e;
+    };
+    edtCstCbs = cst3("edtCstCbs", "CST_CBS");
+    edtCstIbs = cst3("edtCstIbs", "CST_IBS");
+    edtCstIs = cst3("edtCstIs", "CST_IS");
+    edtAliqEfetivaCbs = edit("edtAliqEfetivaCbs", QStringLiteral("ALIQ_ICM"), Vinculo::Numero);
+    edtAliqIbsUf = edit("edtAliqIbsUf", QStringLiteral("ALIQ_IBS_UF"), Vinculo::Numero);
+    edtAliqIbsMun = edit("edtAliqIbsMun", QStringLiteral("ALIQ_IBS_MUN"), Vinculo::Numero);
+    edtAliqIs = edit("edtAliqIs", QStringLiteral("ALIQ_IS"), Vinculo::Numero);
+    edtRedIbs = edit("edtRedIbs", QStringLiteral("RED_IBS_PERC"), Vinculo::Numero);
+    edtDifIbs = edit("edtDifIbs", QStringLiteral("DIF_IBS_PERC"), Vinculo::Numero);
+    edtCredPresCbs = edit("edtCredPresCbs", QStringLiteral("CRED_PRES_CBS_PERC"), Vinculo::Numero);
+    edtCredPresIbs = edit("edtCredPresIbs", QStringLiteral("CRED_PRES_IBS_PERC"), Vinculo::Numero);
+    edtVigenciaIni = edit("edtVigenciaIni", QStringLiteral("VIGENCIA_INI"), Vinculo::Data);
+    edtVigenciaFim = edit("edtVigenciaFim", QStringLiteral("VIGENCIA_FIM"), Vinculo::Data);
+    edtObsReforma = edit("edtObsReforma", QStringLiteral("OBS_TRIBUT_REFORMA"));
+    edtObsReforma->setMaxLength(255);
+    chkImportado = new QCheckBox(QStringLiteral("Importado"), this);
+    chkImportado->setObjectName(QStringLiteral("chkImportado"));
+    chkImportado->setToolTip(QStringLiteral("4% interestadual"));
+    // FLAG_IMPORTADO is a number: 1 ticked, 0 unticked.
+    connect(chkImportado, &QCheckBox::clicked, this, [this](bool marcado) {
+        if (editando()) qryProdutos.setValue("FLAG_IMPORTADO", marcado ? 1 : 0);
+    });
+    rl->addRow(QStringLiteral("CST CBS"), edtCstCbs);
+    rl->addRow(QStringLiteral("CST IBS"), edtCstIbs);
+    rl->addRow(QStringLiteral("CST IS"), edtCstIs);
+    rl->addRow(FromUtf8("Alíq. Efetiva % C.B.S"), edtAliqEfetivaCbs);
+    rl->addRow(FromUtf8("Alíq. IBS UF %"), edtAliqIbsUf);
+    rl->addRow(FromUtf8("Alíq. IBS Município %"), edtAliqIbsMun);
+    rl->addRow(FromUtf8("Alíq. IS %"), edtAliqIs);
+    rl->addRow(FromUtf8("% Redução IBS"), edtRedIbs);
+    rl->addRow(FromUtf8("% Diferimento IBS"), edtDifIbs);
+    rl->addRow(FromUtf8("% Crédito Presumido CBS"), edtCredPresCbs);
+    rl->addRow(FromUtf8("% Crédito Presumido IBS"), edtCredPresIbs);
+    rl->addRow(FromUtf8("Vigência Início"), edtVigenciaIni);
+    rl->addRow(FromUtf8("Vigência Fim"), edtVigenciaFim);
+    rl->addRow(chkImportado);
+    rl->addRow(FromUtf8("Observação"), edtObsReforma);
+    PageControl1->addTab(ref, QStringLiteral("Reforma Tributaria"));
+    // Promocao
+    auto* pro = new QWidget(PageControl1);
+    auto* prl = new QFormLayout(pro);
+    edtPromoVarejo = edit("edtPromoVarejo", QStringLiteral("PRECO_PROMO_VAREJO"), Vinculo::Numero);
+    edtPromoAtacado = edit("edtPromoAtacado", QStringLiteral("PRECO_PROMO_ATACADO"), Vinculo::Numero);
+    edtInicioPromocao = edit("edtInicioPromocao", QStringLiteral("INICIO_PROMOCAO"), Vinculo::Data);
+    edtFimPromocao = edit("edtFimPromocao", QStringLiteral("FIM_PROMOCAO"), Vinculo::Data);
+    edtQtdAtacado = edit("edtQtdAtacado", QStringLiteral("QTD_ATACADO"), Vinculo::Numero, 3);
+    edtPrecoAtacado = edit("edtPrecoAtacado", QStringLiteral("PRECO_ATACADO"), Vinculo::Numero);
+    btnLimpaPromocao = new QPushButton(FromUtf8("Limpa Promoção"), this);
+    btnLimpaPromocao->setObjectName(QStringLiteral("btnLimpaPromocao"));
+    btnValidadeIndefinida = new QPushButton(QStringLiteral("Validade Indefinida"), this);
+    btnValidadeIndefinida->setObjectName(QStringLiteral("btnValidadeIndefinida"));
+    prl->addRow(FromUtf8("Preço Promoção Varejo"), edtPromoVarejo);
+    prl->addRow(FromUtf8("Preço Promoção Atacado"), edtPromoAtacado);
+    prl->addRow(FromUtf8("Início"), edtInicioPromocao);
+    prl->addRow(QStringLiteral("Fim"), edtFimPromocao);
+    auto* pb = new QHBoxLayout;
+    pb->addWidget(btnLimpaPromocao);
+    pb->addWidget(btnValidadeIndefinida);
+    prl->addRow(pb);
+    prl->addRow(new QLabel(FromUtf8("<b>Promoção por quantidade</b>"), pro));
+    prl->addRow(QStringLiteral("A Partir"), edtQtdAtacado);
+    prl->addRow(FromUtf8("Preço"), edtPrecoAtacado);
+    PageControl1->addTab(pro, QStringLiteral("Promocao"));
+    connect(btnLimpaPromocao, &QPushButton::clicked, this, [this] { btnLimpaPromocaoClick(); });
+    connect(btnValidadeIndefinida, &QPushButton::clicked, this, [this] { btnValidadeIndefinidaClick(); });
     // Composição
     auto* comp = new QWidget(PageControl1);
     auto* cl = new QVBoxLayout(comp);
@@ -507,6 +716,15 @@ void TFrmCadProduto::criarTela()
     cbl->addRow(QStringLiteral("GLP"), edtGLP);
     cbl->addRow(QStringLiteral("GNn"), edtGNN);
     cbl->addRow(QStringLiteral("GNi"), edtGNI);
+    edtANP = edit("edtANP", QStringLiteral("ANP"), Vinculo::Inteiro);
+    edtPesoLiq = edit("edtPesoLiq", QStringLiteral("PESO_LIQ"), Vinculo::Numero, 3);
+    edtAdRem = edit("edtAdRem", QStringLiteral("ADREMICMSRET"), Vinculo::Numero, 4);
+    cbl->addRow(QStringLiteral("ANP"), edtANP);
+    cbl->addRow(QStringLiteral("Valor p/ Kg sem ICMS"), edtPesoLiq);
+    auto* adRem = new QHBoxLayout;
+    adRem->addWidget(edtAdRem);
+    adRem->addWidget(botaoAjuda(QStringLiteral("adrem")));
+    cbl->addRow(QStringLiteral("Retido anteriormente"), adRem);
     PageControl1->addTab(cb, QStringLiteral("Combustivel"));
     // Balança
     auto* bal = new QWidget(PageControl1);
@@ -517,6 +735,40 @@ void TFrmCadProduto::criarTela()
     chkProdutoPesado = check("chkProdutoPesado", QStringLiteral("Produto Pesado"), QStringLiteral("PRODUTO_PESADO"));
     bl->addRow(QStringLiteral("Prefixo"), edtPrefixoBalanca);
     bl->addRow(chkProdutoPesado);
+    edtValidadeBal = edit("edtValidadeBal", QStringLiteral("VALIDADE_BAL"), Vinculo::Inteiro);
+    edtValidadeBal->setValidator(new QIntValidator(0, 365, edtValidadeBal));
+    bl->addRow(QStringLiteral("Dias Validade "), edtValidadeBal);
+    // Nutrition facts of the scale label (ANVISA RDC 360/03).
+    const auto nutri = [this](const char* nome, const char* campo, Vinculo::Tipo tipo) {
+        QLineEdit* e = edit(nome, QString::fromLatin1(campo), tipo);
+        e->setMaxLength(7);
+        return e;
+    };
+    edtCalorias = nutri("edtCalorias", "CALORIAS", Vinculo::Inteiro);
+    edtProteinas = nutri("edtProteinas", "PROTEINAS", Vinculo::Numero);
+    edtCarboidratos = nutri("edtCarboidratos", "CARBOIDRATOS", Vinculo::Numero);
+    edtGorduras = nutri("edtGorduras", "GORDURAS", Vinculo::Numero);
+    edtSodio = nutri("edtSodio", "SODIO", Vinculo::Numero);
+    edtGorduraSat = nutri("edtGorduraSat", "GORDURA_SAT", Vinculo::Numero);
+    edtGorduraTrans = nutri("edtGorduraTrans", "GORDURA_TRANS", Vinculo::Numero);
+    edtFibras = nutri("edtFibras", "FIBRAS", Vinculo::Numero);
+    edtPorcao = nutri("edtPorcao", "PORCAO", Vinculo::Inteiro);
+    edtMedidaCaseira = nutri("edtMedidaCaseira", "MEDIDA_CASEIRA", Vinculo::Texto);
+    auto* tn = new QHBoxLayout;
+    tn->addWidget(new QLabel(FromUtf8("<b>Tabela Nutricional</b>"), bal));
+    tn->addWidget(botaoAjuda(QStringLiteral("nutricional")));
+    tn->addStretch();
+    bl->addRow(tn);
+    bl->addRow(QStringLiteral("Calorias"), edtCalorias);
+    bl->addRow(FromUtf8("Proteínas"), edtProteinas);
+    bl->addRow(QStringLiteral("Carboidratos"), edtCarboidratos);
+    bl->addRow(QStringLiteral("Gorduras"), edtGorduras);
+    bl->addRow(FromUtf8("Sódio"), edtSodio);
+    bl->addRow(QStringLiteral("Gordura Saturada"), edtGorduraSat);
+    bl->addRow(QStringLiteral("Gordura Trans"), edtGorduraTrans);
+    bl->addRow(QStringLiteral("Fibras"), edtFibras);
+    bl->addRow(QStringLiteral("Porção"), edtPorcao);
+    bl->addRow(QStringLiteral("Medida Caseira"), edtMedidaCaseira);
     PageControl1->addTab(bal, FromUtf8("Balança"));
     auto* adic = new QWidget(PageControl1);
     auto* al = new QFormLayout(adic);
@@ -542,7 +794,10 @@ void TFrmCadProduto::criarTela()
     btnLimparImagem->setObjectName(QStringLiteral("btnLimparImagem"));
     btnGoogleImagens = new QPushButton(QStringLiteral("Google Imagens"), this);
     btnGoogleImagens->setObjectName(QStringLiteral("btnGoogleImagens"));
-    for (auto* b : {btnImagem, btnLimparImagem, btnGoogleImagens}) botoes->addWidget(b);
+    btnUsarFotoRef = new QPushButton(QStringLiteral("Usar Foto Ref."), this);
+    btnUsarFotoRef->setObjectName(QStringLiteral("btnUsarFotoRef"));
+    connect(btnUsarFotoRef, &QPushButton::clicked, this, [this] { btnUsarFotoRefClick(); });
+    for (auto* b : {btnImagem, btnLimparImagem, btnGoogleImagens, btnUsarFotoRef}) botoes->addWidget(b);
     connect(btnImagem, &QPushButton::clicked, this, [this] { ImagemClick(); });
     connect(btnLimparImagem, &QPushButton::clicked, this, [this] { btnLimparImagemClick(); });
     connect(btnGoogleImagens, &QPushButton::clicked, this, [this] { btnGoogleImagensClick(); });
@@ -614,10 +869,19 @@ void TFrmCadProduto::carregarListas()
         }
         encherLista(cb, std::move(textos), std::move(chaves));
     };
-    encher(cbGrupo, QStringLiteral("select CODIGO, DESCRICAO from GRUPO where EMPRESA = :e order by DESCRICAO"),
-           {{QStringLiteral("e"), dados_.idEmpresa}});
+    auto* grupos = static_cast<ListaSobDemanda*>(cbGrupo);
+    grupos->carregada = false;
+    grupos->carregar = [this, encher] {
+        const QVariant atual = cbGrupo->currentData();
+        encher(cbGrupo, QStringLiteral("select CODIGO, DESCRICAO from GRUPO where EMPRESA = :e order by DESCRICAO"),
+               {{QStringLiteral("e"), dados_.idEmpresa}});
+        const QSignalBlocker b(cbGrupo);
+        cbGrupo->setCurrentIndex(std::max(0, cbGrupo->findData(atual)));
+    };
     encher(cbMarca, QStringLiteral("select CODIGO, DESCRICAO from MARCA order by DESCRICAO"), {});
-    {
+    auto* ncms = static_cast<ListaSobDemanda*>(cbNCM);
+    ncms->carregada = false;
+    ncms->carregar = [this] {
         // The NCM list of the tax table, for choosing a code by its description.
         QStringList textos{QString()};
         QVariantList chaves{QVariant()};
@@ -631,21 +895,70 @@ void TFrmCadProduto::carregarListas()
             chaves << c;
         }
         encherLista(cbNCM, std::move(textos), std::move(chaves));
-    }
+        const QSignalBlocker b(cbNCM);
+        cbNCM->setCurrentIndex(std::max(0, cbNCM->findData(qryProdutos.text(QStringLiteral("NCM")))));
+    };
     encher(cbTabelaPreco_, QStringLiteral("select CODIGO, DESCRICAO from TABELA_PRECO_PROD_MASTER order by CODIGO"), {});
     encher(cbUnidade, QStringLiteral("select CODIGO, CODIGO || ' - ' || DESCRICAO as DESCRICAO from UNIDADE order by CODIGO"), {});
+    // The tax-code lists: the code is the key, the row shows code and text.
+    encher(cbCSOSN, QStringLiteral("select trim(CODIGO), trim(CODIGO) || ' - ' || coalesce(DESCRICAO, '') from CSOSN order by CODIGO"), {});
+    encher(cbMotivoDesoneracao, QStringLiteral("select CODIGO, CODIGO || ' - ' || coalesce(DESCRICAO, '') from MOTIVO_DESONERACAO "
+                                               "order by CODIGO"), {});
+    encher(cbCstE, QStringLiteral("select trim(CODIGO), trim(CODIGO) || ' - ' || coalesce(DESCRICAO, '') "
+                                  "from CTS_PIS_COFINS order by CODIGO"), {});
+    encherLista(cbCstS, static_cast<ListaChave*>(cbCstE->model())->textos(), static_cast<ListaChave*>(cbCstE->model())->chaves());
+    encher(cbCstIpi, QStringLiteral("select trim(CODIGO), trim(CODIGO) || ' - ' || coalesce(DESCRICAO, '') from CST_IPI order by CODIGO"), {});
+    {
+        // One read for the three views of the classification list.
+        QStringList codigo{QString()}, nome{QString()}, cst{QString()};
+        QVariantList chaves{QVariant()};
+        QSqlQuery q(dados_.Conexao.database());
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("select trim(CCLASSTRIB), NOME_CCLASSTRIB, trim(coalesce(CST_IBSCBS, '')) || ' - ' || "
+                                   "coalesce(DESCR_CST_IBSCBS, '') from CCLASSTRIB_OFICIAL order by CCLASSTRIB")))
+            throw pdv::db::DbError(q.lastError().text(), q.lastError().nativeErrorCode(), {});
+        while (q.next()) {
+            chaves << q.value(0);
+            codigo << q.value(0).toString();
+            nome << q.value(1).toString();
+            cst << q.value(2).toString();
+        }
+        encherLista(cbCClassTrib, std::move(codigo), chaves);
+        encherLista(cbCClassTribNome, std::move(nome), chaves);
+        encherLista(cbCClassTribCst, std::move(cst), std::move(chaves));
+    }
 }
 
 void TFrmCadProduto::paraTela()
 {
     if (!qryProdutos.isOpen()) return;
+    // Lists not read yet show the row's own entry.
+    if (!static_cast<ListaSobDemanda*>(cbGrupo)->carregada) {
+        const QVariant g = qryProdutos.value(QStringLiteral("GRUPO"));
+        // The joined description is the one of the group the row was read
+        // with; a group chosen since is looked up.
+        QString nome;
+        if (!g.isNull() && !qryProdutos.fieldModified(QStringLiteral("GRUPO"))) nome = qryProdutos.text(QStringLiteral("GRUPO_SL"));
+        else if (!g.isNull())
+            nome = dados_.Conexao
+                       .scalar(QStringLiteral("select DESCRICAO from GRUPO where CODIGO = :g and EMPRESA = :e"),
+                               {{QStringLiteral("g"), g}, {QStringLiteral("e"), dados_.idEmpresa}})
+                       .toString();
+        encherLista(cbGrupo, {QString(), nome}, {QVariant(), g});
+    }
+    if (!static_cast<ListaSobDemanda*>(cbNCM)->carregada) {
+        const QString n = qryProdutos.text(QStringLiteral("NCM"));
+        encherLista(cbNCM, {QString(), n}, {QVariant(), n});
+    }
     for (const Vinculo& v : std::as_const(vinculos_)) {
         const QVariant val = qryProdutos.value(v.campo);
         if (auto* e = qobject_cast<QLineEdit*>(v.w)) {
             if (e->hasFocus() && e->isModified()) continue;
-            e->setText(v.tipo == Vinculo::Numero && !val.isNull()
-                           ? QString::fromStdString(pdv::db::toCurrency(val, 4).toBr(v.decimais))
-                           : val.toString());
+            if (v.tipo == Vinculo::Data) e->setText(val.isNull() ? QString() : val.toDate().toString(QStringLiteral("dd/MM/yyyy")));
+            else
+                e->setText(v.tipo == Vinculo::Numero && !val.isNull()
+                               ? QString::fromStdString(pdv::db::toCurrency(val, 4).toBr(v.decimais))
+                               : val.toString());
             e->setModified(false);
         } else if (auto* b = qobject_cast<QCheckBox*>(v.w)) {
             const QSignalBlocker bl(b);
@@ -660,6 +973,17 @@ void TFrmCadProduto::paraTela()
     {
         const QSignalBlocker b(cbNCM);
         cbNCM->setCurrentIndex(std::max(0, cbNCM->findData(qryProdutos.text(QStringLiteral("NCM")))));
+    }
+    for (auto it = listasDeCodigo_.constBegin(); it != listasDeCodigo_.constEnd(); ++it) {
+        const QSignalBlocker b(it.key());
+        const QVariant val = qryProdutos.value(vinculos_.value(it.value()).campo);
+        int i = it.key()->findData(val);
+        if (i < 0 && !val.isNull()) i = it.key()->findData(val.toString().trimmed());
+        it.key()->setCurrentIndex(std::max(0, i));
+    }
+    {
+        const QSignalBlocker b(chkImportado);
+        chkImportado->setChecked(qryProdutos.value(QStringLiteral("FLAG_IMPORTADO")).toInt() == 1);
     }
     lblCodigo->setText(qryProdutos.text(QStringLiteral("CODIGO")));
     const QDate dt = qryProdutos.value(QStringLiteral("DT_CADASTRO")).toDate();
@@ -682,6 +1006,23 @@ void TFrmCadProduto::daTela(QWidget* w)
                 return;
             }
             qryProdutos.setValue(v.campo, *n);
+        } else if (v.tipo == Vinculo::Inteiro) {
+            const QString t = e->text().trimmed();
+            bool ok = true;
+            const int n = t.toInt(&ok);
+            if (!t.isEmpty() && !ok) {
+                pdv::ui::showMessage(FromUtf8("Valor inválido: %1").arg(e->text()), pdv::ui::MsgKind::Warning, this);
+                return;
+            }
+            qryProdutos.setValue(v.campo, t.isEmpty() ? QVariant() : QVariant(n));
+        } else if (v.tipo == Vinculo::Data) {
+            const QString t = e->text().trimmed();
+            const QDate d = QDate::fromString(t, QStringLiteral("dd/MM/yyyy"));
+            if (!t.isEmpty() && !d.isValid()) {
+                pdv::ui::showMessage(FromUtf8("Data inválida: %1").arg(e->text()), pdv::ui::MsgKind::Warning, this);
+                return;
+            }
+            qryProdutos.setValue(v.campo, t.isEmpty() ? QVariant() : QVariant(d));
         } else {
             qryProdutos.setValue(v.campo, e->text().trimmed());
         }
@@ -1267,6 +1608,107 @@ void TFrmCadProduto::ImagemClick()
 void TFrmCadProduto::btnLimparImagemClick()
 {
     if (editando()) qryProdutos.setValue("FOTO", QVariant());
+}
+
+void TFrmCadProduto::btnUsarFotoRefClick()
+{
+    if (!editando()) return;
+    const QVariant foto = qryProdutos.value(QStringLiteral("FOTO"));
+    if (!pdv::ui::confirm(QStringLiteral("Salvar esta imagem para todos produtos da Referencia ?"), this)) return;
+    std::vector<int> codigos;
+    if (qryReferencias.isOpen() && !qryReferencias.isEmpty()) {
+        const int atual = qryReferencias.recNo();
+        for (qryReferencias.first(); int(codigos.size()) < qryReferencias.recordCount(); qryReferencias.next())
+            codigos.push_back(qryReferencias.value(QStringLiteral("CODIGO")).toInt());
+        pdv::ui::Posicionar(qryReferencias, atual);
+    }
+    // Every product of the list in one transaction: all of them get the
+    // picture or none does.
+    try {
+        pdv::db::comRetentativas(dados_.Conexao, [&] {
+            pdv::db::Transaction tx(dados_.Conexao);
+            for (int c : codigos)
+                dados_.Conexao.execute(QStringLiteral("update PRODUTO set FOTO = :foto where CODIGO = :c"),
+                                       {{QStringLiteral("foto"), foto.isNull() ? QVariant(QMetaType(QMetaType::QByteArray)) : foto},
+                                        {QStringLiteral("c"), c}});
+            tx.commit();
+        });
+    } catch (const std::exception& e) {
+        pdv::ui::showError(FromUtf8("Erro ao gravar a imagem: %1").arg(FromUtf8(e.what())), this);
+    }
+}
+
+void TFrmCadProduto::btnLimpaPromocaoClick()
+{
+    if (!editando()) return;
+    if (!pdv::ui::confirm(FromUtf8("Confirma Limpar Promoção ?"), this)) return;
+    const char* const campos[] = {"INICIO_PROMOCAO", "FIM_PROMOCAO", "PRECO_PROMO_ATACADO", "PRECO_PROMO_VAREJO"};
+    for (const char* c : campos) qryProdutos.setValue(c, QVariant());
+    // A stored product loses its promotion at once; a product still being
+    // inserted keeps the cleared fields until it is saved with its checks.
+    if (!qryProdutos.inserting() && codigo() > 0) {
+        try {
+            pdv::db::comRetentativas(dados_.Conexao, [&] {
+                pdv::db::Transaction tx(dados_.Conexao);
+                dados_.Conexao.execute(QStringLiteral("update PRODUTO set INICIO_PROMOCAO = null, FIM_PROMOCAO = null, "
+                                                      "PRECO_PROMO_ATACADO = null, PRECO_PROMO_VAREJO = null where CODIGO = :c"),
+                                       {{QStringLiteral("c"), codigo()}});
+                tx.commit();
+            });
+        } catch (const std::exception& e) {
+            pdv::ui::showError(FromUtf8("Erro ao limpar a promoção: %1").arg(FromUtf8(e.what())), this);
+        }
+    }
+    paraTela();
+}
+
+void TFrmCadProduto::btnValidadeIndefinidaClick()
+{
+    if (!editando()) return;
+    const QDate hoje = this->hoje ? this->hoje() : QDate::currentDate();
+    qryProdutos.setValue("INICIO_PROMOCAO", hoje);
+    qryProdutos.setValue("FIM_PROMOCAO", hoje.addMonths(600));
+    paraTela();
+}
+
+const QList<QPair<QString, QString>>& TFrmCadProduto::ajudas()
+{
+    static const QList<QPair<QString, QString>> a = {
+        {QStringLiteral("codigo"),
+         FromUtf8("Codigo Interno do Produto. Gerado automaticamente \r\npelo sistema, unico e intransferivel. Toda checagem\r\n"
+                  "de compra, venda, devolução, perca é feita atraves\r\ndo codigo interno.")},
+        {QStringLiteral("cadastro"),
+         FromUtf8("Data em que o produto foi inserido no banco de dados\r\nindependente se ele teve uma compra ou uma movimentação\r\n"
+                  "de saida nessa data")},
+        {QStringLiteral("ultimacompra"),
+         FromUtf8("Data da ultima aquisição da mercadoria\r\nseja por Lançamento da NF-e de compra,\r\nimportação XML, ou entrada manual")},
+        {QStringLiteral("estoqueultimacompra"),
+         FromUtf8("Estoque anterior e o Estoque atual do Produto\r\nno momento da ultima aquisição")},
+        {QStringLiteral("estocagem"),
+         FromUtf8("Tempo que a mercadoria esta no estoque da empresa.\r\nEsse tempo pode ser contado a partir do momento em \r\n"
+                  "em que foi inserido no banco de dados, ou, se teve\r\nalguma movimentação de compra.")},
+        {QStringLiteral("nutricional"),
+         FromUtf8("A lei que torna obrigatório a rotulagem nutricional de produtos \r\nno Brasil é a Resolução ANVISA RDC 360/03, "
+                  "que estabelece regras\r\npara a rotulagem nutricional de alimentos e bebidas embalados.  \r\n"
+                  "Desde 2001, a rotulagem nutricional é obrigatória")},
+        {QStringLiteral("adrem"),
+         FromUtf8("Essa alíquota é de R$ 1,2571. E é aplicada na cláusula sétima, \r\ninciso II e § único, do Convênio ICMS "
+                  "199/2022.\r\nO FCV para as operações realizadas no Estado de São Paulo é de 0,9976.\r\na fórmula é: "
+                  "R$ 0,9456 X quantidade (L) X FCV (aplicável para abastecimentos em SP)")},
+    };
+    return a;
+}
+
+void TFrmCadProduto::MostraAjuda(const QString& icone)
+{
+    for (const auto& [chave, texto] : ajudas()) {
+        if (chave != icone) continue;
+        const QString titulo = icone == QLatin1String("adrem")
+                                   ? FromUtf8("A alíquota Ad Rem do imposto retido anteriormente")
+                                   : FromUtf8("Informação");
+        pdv::ui::modal().message(pdv::ui::MsgKind::Information, titulo, texto, pdv::ui::Buttons::Ok, this);
+        return;
+    }
 }
 
 void TFrmCadProduto::btnGoogleImagensClick()

@@ -20,6 +20,8 @@
 #include "platform/ui/Form.h"
 
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <functional>
 
@@ -63,6 +65,23 @@ public:
     QLineEdit *edtPrCusto, *edtCustoMedio, *edtMargem, *edtPrVenda, *DBEdit24, *edtQtdMin, *edtQtdAtual;
     QLineEdit *edtNCM, *edtCEST, *edtCSTICMS, *edtCFOP, *edtPrefixoBalanca, *edtGLP, *edtGNN, *edtGNI;
     QComboBox *cbGrupo, *cbMarca, *cbUnidade, *cbTipo, *cbNCM;  // cbNCM: 8-digit codes of IBPT
+    // Tax page: the codes beside their reference lists (choosing in a list
+    // writes the code; the code can always be typed).
+    QLineEdit *edtCodBeneficio, *edtMotivoDesoneracao, *edtAliqIcm, *edtOrigem, *edtCfopExterno, *edtCstExterno,
+        *edtCsosn, *edtCsosnExterno, *edtAliqIcmsExterno, *edtCstE, *edtCstS, *edtAliqPis, *edtAliqCof, *edtCstIpi,
+        *edtAliqIpi, *edtFcp, *edtMva, *edtReducaoBase, *edtCClassTrib;
+    QComboBox *cbCSOSN, *cbMotivoDesoneracao, *cbCstE, *cbCstS, *cbCstIpi, *cbCClassTrib, *cbCClassTribNome,
+        *cbCClassTribCst;
+    QCheckBox* chkMonofasica;
+    // "Reforma Tributaria", "Promocao", "Combustivel" and the nutrition table of "Balança".
+    QLineEdit *edtCstCbs, *edtCstIbs, *edtCstIs, *edtAliqIbsUf, *edtAliqIbsMun, *edtAliqIs, *edtRedIbs, *edtDifIbs,
+        *edtCredPresCbs, *edtCredPresIbs, *edtVigenciaIni, *edtVigenciaFim, *edtObsReforma, *edtAliqEfetivaCbs;
+    QCheckBox* chkImportado;
+    QLineEdit *edtPromoVarejo, *edtPromoAtacado, *edtInicioPromocao, *edtFimPromocao, *edtQtdAtacado, *edtPrecoAtacado;
+    QLineEdit *edtANP, *edtPesoLiq, *edtAdRem;
+    QLineEdit *edtValidadeBal, *edtCalorias, *edtProteinas, *edtCarboidratos, *edtGorduras, *edtSodio, *edtGorduraSat,
+        *edtGorduraTrans, *edtFibras, *edtPorcao, *edtMedidaCaseira;
+    QPushButton *btnLimpaPromocao, *btnValidadeIndefinida, *btnUsarFotoRef;
     QCheckBox *DBCheckBox_GradeLote, *DBCheckBox_Composicao, *chkProdutoPesado, *chkCombustivel, *chkUsaTabPreco,
         *chkAtivo, *chkRemedio, *chkControlaEstoqueGrade;
     QLabel *Dtcadastro, *lblCodigo, *lblTotalCusto;
@@ -108,6 +127,14 @@ public:
     void ImagemClick();
     void btnLimparImagemClick();
     void btnGoogleImagensClick();
+    // "Usar Foto Ref.": the picture to every product of the same reference.
+    void btnUsarFotoRefClick();
+    // Promotion: clear it (posted at once) or make it run without end.
+    void btnLimpaPromocaoClick();
+    void btnValidadeIndefinidaClick();
+    // The small "i" icons: the notice of each (keys of ajudas()).
+    void MostraAjuda(const QString& icone);
+    static const QList<QPair<QString, QString>>& ajudas();
     // Opens an address in the system's browser (tests record it).
     static std::function<void(const QString& url)>& abrirEndereco();
 
@@ -143,12 +170,15 @@ private:
     struct Vinculo {
         QWidget* w;
         QString campo;
-        enum Tipo { Texto, Numero, Flag, Lista } tipo;
+        // Inteiro: an empty text stores null; Data: dd/mm/yyyy, empty stores null.
+        enum Tipo { Texto, Numero, Flag, Lista, Inteiro, Data } tipo;
         int decimais = 2;
     };
     void criarTela();
     QLineEdit* edit(const char* nome, const QString& campo, Vinculo::Tipo tipo = Vinculo::Texto, int dec = 2);
     QCheckBox* check(const char* nome, const QString& rotulo, const QString& campo);
+    // A reference list beside a code edit: choosing a row writes its code.
+    QComboBox* listaDoCodigo(const char* nome, QLineEdit* codigo);
     void ligarEventos();
     void paraTela();
     void daTela(QWidget* w);
@@ -170,6 +200,7 @@ private:
     pdv::ui::GradeDataset *gComp_ = nullptr, *gGrade_ = nullptr, *gTab_ = nullptr;
     QComboBox* cbTabelaPreco_ = nullptr;
     Currency totalCusto_;
+    QHash<QComboBox*, QLineEdit*> listasDeCodigo_;
     bool fechando_ = false;
     bool salvou_ = false;
 };

@@ -5,21 +5,13 @@
 #include "platform/db/Transaction.h"
 
 #include <QSqlRecord>
+#include <algorithm>
+#include <utility>
 #include <stdexcept>
 
 namespace pdv::backoffice {
 
 TDMEstoque* DMEstoque = nullptr;
-
-namespace {
-
-QString composicaoDe(pdv::db::Connection& db, int produto)
-{
-    return db.scalar(QStringLiteral("select COMPOSICAO from PRODUTO where CODIGO = :c"), {{QStringLiteral("c"), produto}})
-        .toString();
-}
-
-}  // namespace
 
 void TDMEstoque::AtualizaEstoque(int aProduto, Currency aQuantidade, Currency aQuantidade_Anterior,
                                  const QString& aMovimento, const QString& aTipo)
@@ -69,21 +61,53 @@ void TDMEstoque::AtualizaGrade(int, int aGrade, Currency aQuantidade, const QStr
 void TDMEstoque::AtualizaComposicao(int aProduto, Currency aQuantidade, Currency aQuantidade_Anterior,
                                     const QString& aMovimento, const QString& aTipo)
 {
-    if (composicaoDe(db_, aProduto) != QLatin1String("S")) return;
-    struct Linha {
-        int produto;
-        Currency quantidade;
-    };
-    std::vector<Linha> linhas;
+    // The components with the flag that decides whether each one moves, in
+    // one read; a component that is itself a composition, or that no longer
+    // exists, does not move (as AtualizaEstoque would decide for it).
+    std::vector<std::pair<int, Currency>> mudancas;  // product, change
     {
-        pdv::db::Query q(db_, QStringLiteral("select ID_PRODUTO, QUANTIDADE from PRODUTO_COMPOSICAO where FK_PRODUTO = :p"));
+        pdv::db::Query q(db_, QStringLiteral("select pc.ID_PRODUTO, pc.QUANTIDADE, c.COMPOSICAO from PRODUTO_COMPOSICAO pc "
+                                             "join PRODUTO k on k.CODIGO = pc.FK_PRODUTO "
+                                             "join PRODUTO c on c.CODIGO = pc.ID_PRODUTO "
+                                             "where pc.FK_PRODUTO = :p and k.COMPOSICAO = 'S' order by pc.CODIGO"));
         q.setParam(QStringLiteral("p"), aProduto);
-        for (q.open(); !q.eof(); q.next())
-            linhas.push_back({q.asInt(QStringLiteral("ID_PRODUTO")), q.currency(QStringLiteral("QUANTIDADE"))});
+        for (q.open(); !q.eof(); q.next()) {
+            if (q.text(QStringLiteral("COMPOSICAO")) == QLatin1String("S")) continue;
+            const Currency qtd = q.currency(QStringLiteral("QUANTIDADE"));
+            const Currency mudanca = qtd.mul(aQuantidade) - qtd.mul(aQuantidade_Anterior);
+            if (mudanca.isNegative()) throw std::runtime_error("Saldo do estoque não pode ser negativo !");
+            const int produto = q.asInt(QStringLiteral("ID_PRODUTO"));
+            auto it = std::find_if(mudancas.begin(), mudancas.end(), [&](const auto& m) { return m.first == produto; });
+            if (it == mudancas.end()) mudancas.emplace_back(produto, mudanca);
+            else it->second = it->second + mudanca;  // listed twice: both rows count
+        }
     }
-    for (const Linha& l : linhas)
-        AtualizaEstoque(l.produto, l.quantidade.mul(aQuantidade), l.quantidade.mul(aQuantidade_Anterior), aMovimento,
-                        aTipo);
+    if (mudancas.empty()) return;
+    QString coluna;
+    if (aTipo == QLatin1String("R")) coluna = QStringLiteral("QTD_ATUAL");
+    else if (aTipo == QLatin1String("F")) coluna = QStringLiteral("QTD_FISCAL");
+    else return;
+    QString sinal;
+    if (aMovimento == QLatin1String("E")) sinal = QStringLiteral("+");
+    else if (aMovimento == QLatin1String("S")) sinal = QStringLiteral("-");
+    else return;
+    // All components in one statement: a kit sold at the till costs one
+    // round trip instead of one per component, and the rows are locked in
+    // key order whatever the order of the composition.
+    QString casos, chaves;
+    QVariantMap params;
+    for (size_t i = 0; i < mudancas.size(); ++i) {
+        casos += QStringLiteral(" when :c%1 then cast(:q%1 as numeric(18, 4))").arg(i);
+        chaves += (i ? QStringLiteral(", :c%1") : QStringLiteral(":c%1")).arg(i);
+        params.insert(QStringLiteral("c%1").arg(i), mudancas[i].first);
+        params.insert(QStringLiteral("q%1").arg(i), pdv::db::fromCurrency(mudancas[i].second));
+    }
+    pdv::db::Transaction tx(db_);
+    db_.execute(QStringLiteral("update PRODUTO set %1 = coalesce(%1, 0) %2 (case CODIGO%3 end) where CODIGO in (%4) "
+                               "and (SERVICO is null or SERVICO = 'N')")
+                    .arg(coluna, sinal, casos, chaves),
+                params);
+    tx.commit();
 }
 
 QString TDMEstoque::detalheFiscal(const QString& aTabela) const

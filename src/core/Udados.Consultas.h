@@ -45,6 +45,10 @@ Currency BuscaValor(TDados& d, int Codigo, const QString& tp);
 // The sale exists and is finished.
 bool VerificaCodigoVenda(TDados& d, int Codigo);
 int buscacodigoPessoa(TDados& d, const QString& referencia);
+// Opens the client search (TfrmConsCliente) and copies the chosen client's
+// code, name and trade name into the three arguments; an error changes
+// nothing.
+void ConsultaCliente(TDados& d, int& Codigo, QString& Razao, QString& Fantasia);
 
 // The product columns a code may be looked up by.
 enum class CampoProduto { Codigo, CodBarra, CodBarraAtacado, Referencia };

@@ -4,6 +4,10 @@
 #include "platform/db/Query.h"
 #include "platform/kit/KitQtTexto.h"
 #include "sale/ItemEntry.h"
+#include "sale/Leitura.h"
+
+#include <QRegularExpression>
+#include <algorithm>
 
 #include <QVariant>
 #include <stdexcept>
@@ -71,33 +75,6 @@ std::optional<std::vector<LinhaPessoa>> FiltraCliFor(pdv::db::Connection& db, Ti
     }
 }
 
-std::optional<std::vector<LinhaPessoa>> FiltraClientes(pdv::db::Connection& db, int empresa, int coluna,
-                                                       const QString& texto)
-{
-    static const char* const colunas[] = {"CODIGO", "RAZAO", "FANTASIA", "CNPJ", "IE", "ENDERECO", "MUNICIPIO", "UF"};
-    if (coluna < 0 || coluna > 7) return std::nullopt;
-    Query q(db, FromUtf8("select %1 from PESSOA where EMPRESA = :empresa and CLI = 'S' and ATIVO = 'S' /*where*/ "
-                         "order by RAZAO").arg(QLatin1String(kColunasPessoa)));
-    q.setParam(QStringLiteral("empresa"), empresa);
-    const QString t = texto.trimmed();
-    if (!t.isEmpty()) {
-        if (coluna == 0) {
-            const auto n = numeroInteiro(t);
-            if (!n) return std::nullopt;
-            q.setWhere(QStringLiteral("and CODIGO = :valor"));
-            q.setParam(QStringLiteral("valor"), *n);
-        } else {
-            q.setWhere(QStringLiteral("and %1 like :valor").arg(QLatin1String(colunas[coluna])));
-            q.setParam(QStringLiteral("valor"), u'%' + t + u'%');
-        }
-    }
-    try {
-        return lePessoas(q);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 std::optional<PrecoConsultado> BuscaPreco(pdv::db::Connection& db, int empresa, const QString& texto,
                                           const QString& prefixoBalanca)
 {
@@ -136,9 +113,20 @@ std::vector<LinhaReimpressao> ListaReimpressao(pdv::db::Connection& db, const QD
 std::optional<std::vector<LinhaPesquisa>> FiltraPesquisa(pdv::db::Connection& db, const FiltrosPesquisa& f,
                                                          bool checaEstoqueFiscal, bool pesquisaPorParte)
 {
-    QString sql = QStringLiteral("select pro.CODIGO, pro.CODBARRA, pro.DESCRICAO, pro.REFERENCIA, pro.PR_VENDA, "
+    return FiltraPesquisa(db, f, checaEstoqueFiscal, pesquisaPorParte, 0, -1);
+}
+
+std::optional<std::vector<LinhaPesquisa>> FiltraPesquisa(pdv::db::Connection& db, const FiltrosPesquisa& f,
+                                                         bool checaEstoqueFiscal, bool pesquisaPorParte, int primeiro,
+                                                         int quantos)
+{
+    // FIRST/SKIP are numbers of the program, never typed text.
+    const QString pagina = quantos >= 0 ? QStringLiteral("first %1 skip %2 ").arg(quantos).arg(std::max(primeiro, 0))
+                                        : QString();
+    QString sql = QStringLiteral("select %1pro.CODIGO, pro.CODBARRA, pro.DESCRICAO, pro.REFERENCIA, pro.PR_VENDA, "
                                  "pro.QTD_ATUAL, ma.DESCRICAO as MARCA from PRODUTO pro "
-                                 "left join MARCA ma on ma.CODIGO = pro.FK_MARCA where pro.ATIVO = 'S'");
+                                 "left join MARCA ma on ma.CODIGO = pro.FK_MARCA where pro.ATIVO = 'S'")
+                      .arg(pagina);
     if (!checaEstoqueFiscal) sql += QStringLiteral(" and pro.QTD_ATUAL > 0");
     QVariantMap params;
     const QString antes = pesquisaPorParte ? QStringLiteral("%") : QString();
@@ -154,6 +142,18 @@ std::optional<std::vector<LinhaPesquisa>> FiltraPesquisa(pdv::db::Connection& db
         params.insert(QStringLiteral("codigo"), *n);
     }
     como(f.descricao, "pro.DESCRICAO", "descricao");
+    // A LIKE with a parameter cannot use the description index; STARTING WITH
+    // the text with no wildcard in it selects a superset of the same rows
+    // through the index, and the LIKE still decides.
+    const QString inicio = f.descricao.trimmed();
+    if (!pesquisaPorParte && !inicio.isEmpty()) {
+        const qsizetype curinga = inicio.indexOf(QRegularExpression(QStringLiteral("[%_]")));
+        const QString fixo = curinga < 0 ? inicio : inicio.left(curinga);
+        if (!fixo.isEmpty()) {
+            sql += QStringLiteral(" and pro.DESCRICAO starting with :inicio");
+            params.insert(QStringLiteral("inicio"), fixo);
+        }
+    }
     como(f.referencia, "pro.REFERENCIA", "referencia");
     como(f.localizacao, "pro.LOCALIZACAO", "localizacao");
     como(f.marca, "ma.DESCRICAO", "marca");
@@ -162,16 +162,14 @@ std::optional<std::vector<LinhaPesquisa>> FiltraPesquisa(pdv::db::Connection& db
         params.insert(QStringLiteral("barra"), f.barra.trimmed());
     }
     sql += QStringLiteral(" order by pro.DESCRICAO");
-    Query q(db, sql);
-    q.setParams(params);
     std::vector<LinhaPesquisa> r;
     try {
-        for (q.open(); !q.eof(); q.next())
-            r.push_back({q.asInt(QStringLiteral("CODIGO")), q.text(QStringLiteral("CODBARRA")),
-                         q.text(QStringLiteral("DESCRICAO")), q.text(QStringLiteral("REFERENCIA")),
-                         q.text(QStringLiteral("MARCA")),
-                         q.currency(QStringLiteral("PR_VENDA")).rounded(2, Rounding::HalfAwayFromZero),
-                         q.currency(QStringLiteral("QTD_ATUAL"))});
+        // Columns by their place: asking the driver for the record costs a
+        // catalogue query per column.
+        Leitura q(db, sql, params);
+        while (q.next())
+            r.push_back({q.inteiro(0), q.texto(1), q.texto(2), q.texto(3), q.texto(6),
+                         q.numero(4).rounded(2, Rounding::HalfAwayFromZero), q.numero(5)});
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -217,15 +215,13 @@ struct Componente {
 
 std::vector<Componente> componentes(pdv::db::Connection& db, int produto)
 {
+    // One read: the components of a product that is a composition.
+    Leitura q(db, QStringLiteral("select pc.ID_PRODUTO, pc.QUANTIDADE from PRODUTO_COMPOSICAO pc "
+                                 "join PRODUTO p on p.CODIGO = pc.FK_PRODUTO "
+                                 "where pc.FK_PRODUTO = :produto and p.COMPOSICAO = 'S' order by pc.CODIGO"),
+              {{QStringLiteral("produto"), produto}});
     std::vector<Componente> r;
-    if (db.scalar(QStringLiteral("select COMPOSICAO from PRODUTO where CODIGO = :id"), {{QStringLiteral("id"), produto}})
-            .toString() != QLatin1String("S"))
-        return r;
-    Query q(db, QStringLiteral("select ID_PRODUTO, QUANTIDADE from PRODUTO_COMPOSICAO where FK_PRODUTO = :produto "
-                               "order by CODIGO"));
-    q.setParam(QStringLiteral("produto"), produto);
-    for (q.open(); !q.eof(); q.next())
-        r.push_back({q.asInt(QStringLiteral("ID_PRODUTO")), q.currency(QStringLiteral("QUANTIDADE"))});
+    while (q.next()) r.push_back({q.inteiro(0), q.numero(1)});
     return r;
 }
 

@@ -4,6 +4,7 @@
 // fixed lists), the price check, the NFC-e reprint list, grades, serials,
 // composition rows, the removal by barcode, the discount arithmetic and the
 // choice of the product picture.
+#include "core/uConsCliente.h"
 #include "platform/money/currency.h"
 #include "sale/ItensVenda.h"
 
@@ -27,21 +28,15 @@ struct LinhaVendedor {
 // Sellers whose name starts with the text, by name.
 std::vector<LinhaVendedor> FiltraVendedores(pdv::db::Connection& db, const QString& texto);
 
-struct LinhaPessoa {
-    int codigo = 0;
-    QString razao, fantasia, cnpj, ie, endereco, municipio, uf;
-};
+using pdv::core::LinhaPessoa;
 
 // Client/supplier search: empty text, or a code that is not a number, leave
 // the list closed (nullopt).
 enum class TipoCliFor { Codigo = 0, Razao = 1, Fantasia = 2, Cnpj = 3 };
 std::optional<std::vector<LinhaPessoa>> FiltraCliFor(pdv::db::Connection& db, TipoCliFor tipo, const QString& texto);
 
-// Client search of the company by one of its columns (0 Código, 1 Razão,
-// 2 Fantasia, 3 CPF/CNPJ, 4 IE, 5 Endereço, 6 Município, 7 UF); an empty
-// text lists all; a code that is not a number leaves the list closed.
-std::optional<std::vector<LinhaPessoa>> FiltraClientes(pdv::db::Connection& db, int empresa, int coluna,
-                                                       const QString& texto);
+// The client search of the company (TfrmConsCliente).
+using pdv::core::FiltraClientes;
 
 struct PrecoConsultado {
     int codigo = 0;
@@ -78,6 +73,11 @@ struct LinhaPesquisa {
 // is not a number leaves the list closed.
 std::optional<std::vector<LinhaPesquisa>> FiltraPesquisa(pdv::db::Connection& db, const FiltrosPesquisa& f,
                                                          bool checaEstoqueFiscal, bool pesquisaPorParte);
+// One page of the same list: at most `quantos` rows from row `primeiro`
+// (0-based) on; `quantos` < 0: all of them.
+std::optional<std::vector<LinhaPesquisa>> FiltraPesquisa(pdv::db::Connection& db, const FiltrosPesquisa& f,
+                                                         bool checaEstoqueFiscal, bool pesquisaPorParte, int primeiro,
+                                                         int quantos);
 
 struct LinhaGrade {
     int codigo = 0;

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -789,11 +790,76 @@ bool Tfrmdesconhecido::FormKeyDown(QKeyEvent* k)
     }
 }
 
+// --- ModeloPesquisa ----------------------------------------------------------
+
+ModeloPesquisa::ModeloPesquisa(pdv::db::Connection& db, bool checaEstoqueFiscal, bool pesquisaPorParte, QObject* parent)
+    : QAbstractTableModel(parent), db_(db), checa_(checaEstoqueFiscal), parte_(pesquisaPorParte)
+{
+}
+
+void ModeloPesquisa::filtra(const FiltrosPesquisa& f)
+{
+    beginResetModel();
+    filtros_ = f;
+    // A failed search (a code that is not a number) leaves the list closed.
+    auto r = FiltraPesquisa(db_, f, checa_, parte_, 0, kPagina);
+    linhas_ = r.value_or(std::vector<LinhaPesquisa>{});
+    fim_ = !r || int(linhas_.size()) < kPagina;
+    endResetModel();
+}
+
+const LinhaPesquisa* ModeloPesquisa::linha(int r) const
+{
+    return r >= 0 && r < int(linhas_.size()) ? &linhas_[size_t(r)] : nullptr;
+}
+
+int ModeloPesquisa::rowCount(const QModelIndex& pai) const { return pai.isValid() ? 0 : int(linhas_.size()); }
+
+bool ModeloPesquisa::canFetchMore(const QModelIndex& pai) const { return !pai.isValid() && !fim_; }
+
+void ModeloPesquisa::fetchMore(const QModelIndex& pai)
+{
+    if (!canFetchMore(pai)) return;
+    auto r = FiltraPesquisa(db_, filtros_, checa_, parte_, int(linhas_.size()), kPagina);
+    if (!r || r->empty()) {
+        fim_ = true;
+        return;
+    }
+    fim_ = int(r->size()) < kPagina;
+    const int de = int(linhas_.size());
+    beginInsertRows({}, de, de + int(r->size()) - 1);
+    linhas_.insert(linhas_.end(), r->begin(), r->end());
+    endInsertRows();
+}
+
+QVariant ModeloPesquisa::data(const QModelIndex& i, int role) const
+{
+    const LinhaPesquisa* p = linha(i.row());
+    if (!p) return {};
+    if (role == Qt::TextAlignmentRole)
+        return i.column() >= 3 ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
+    if (role != Qt::DisplayRole) return {};
+    switch (i.column()) {
+    case 0: return QString::number(p->codigo);
+    case 1: return p->descricao;
+    case 2: return p->marca;
+    case 3: return formataValor(p->preco);
+    case 4: return formataValor(p->estoque, 3);
+    default: return {};
+    }
+}
+
+QVariant ModeloPesquisa::headerData(int section, Qt::Orientation o, int role) const
+{
+    static const char* const titulos[] = {"Código", "Descrição", "Marca", "Preço", "Estoque"};
+    if (o != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= 5) return {};
+    return FromUtf8(titulos[section]);
+}
+
 // --- TfrmPesquisa ------------------------------------------------------------
 
 TfrmPesquisa::TfrmPesquisa(pdv::core::TDados& dados, bool checaEstoqueFiscal, bool pesquisaPorParte, QWidget* owner)
-    : DialogoComTeclas(owner, QStringLiteral("frmPesquisa")), dados_(dados), checa_(checaEstoqueFiscal),
-      parte_(pesquisaPorParte)
+    : DialogoComTeclas(owner, QStringLiteral("frmPesquisa")), dados_(dados)
 {
     setWindowTitle(QStringLiteral("Pesquisa Detalhada"));
     setEnterAsTab(true);
@@ -820,45 +886,41 @@ TfrmPesquisa::TfrmPesquisa(pdv::core::TDados& dados, bool checaEstoqueFiscal, bo
     btnFiltrar = novoBotao(this, "btnFiltrar", QStringLiteral("F8 | Filtrar"));
     g->addWidget(btnFiltrar, 1, c);
     l->addLayout(g);
-    DBGridEh1 = novaGrade(this, "DBGridEh1", {QStringLiteral("Código"), QStringLiteral("Descrição"), QStringLiteral("Marca"),
-                                              QStringLiteral("Preço"), QStringLiteral("Estoque")});
+    modelo = new ModeloPesquisa(dados_.Conexao, checaEstoqueFiscal, pesquisaPorParte, this);
+    DBGridEh1 = new QTableView(this);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->setModel(modelo);
+    DBGridEh1->verticalHeader()->hide();
+    DBGridEh1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGridEh1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGridEh1->setAlternatingRowColors(true);
+    DBGridEh1->setMinimumHeight(220);
     DBGridEh1->setToolTip(QStringLiteral("    Dê um duplo clique para selecionar produto"));
     DBGridEh1->horizontalHeader()->setStretchLastSection(false);
     DBGridEh1->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     DBGridEh1->setMinimumWidth(820);
     l->addWidget(DBGridEh1);
     connect(btnFiltrar, &QPushButton::clicked, this, [this] { btnFiltrarClick(); });
-    connect(DBGridEh1, &QTableWidget::cellDoubleClicked, this, [this] { DBGridEh1DblClick(); });
+    connect(DBGridEh1, &QTableView::doubleClicked, this, [this] { DBGridEh1DblClick(); });
     Filtra();
     edtDescricao->setFocus();
 }
 
 void TfrmPesquisa::Filtra()
 {
-    const FiltrosPesquisa f{edtCod->text(),    edtDescricao->text(), edtReferencia->text(),
-                            edtAplicacao->text(), edtMarca->text(),  edtBarra->text()};
-    linhas_ = FiltraPesquisa(dados_.Conexao, f, checa_, parte_).value_or(std::vector<LinhaPesquisa>{});
-    DBGridEh1->setUpdatesEnabled(false);
-    DBGridEh1->setRowCount(int(linhas_.size()));
-    for (int r = 0; r < int(linhas_.size()); ++r) {
-        const LinhaPesquisa& p = linhas_[size_t(r)];
-        poe(DBGridEh1, r, 0, QString::number(p.codigo));
-        poe(DBGridEh1, r, 1, p.descricao);
-        poe(DBGridEh1, r, 2, p.marca);
-        poe(DBGridEh1, r, 3, formataValor(p.preco), true);
-        poe(DBGridEh1, r, 4, formataValor(p.estoque, 3), true);
-    }
-    DBGridEh1->setUpdatesEnabled(true);
-    if (!linhas_.empty()) DBGridEh1->selectRow(0);
+    modelo->filtra({edtCod->text(), edtDescricao->text(), edtReferencia->text(), edtAplicacao->text(), edtMarca->text(),
+                    edtBarra->text()});
+    if (modelo->rowCount() > 0) DBGridEh1->selectRow(0);
 }
 
 void TfrmPesquisa::btnFiltrarClick() { Filtra(); }
 
 void TfrmPesquisa::DBGridEh1DblClick()
 {
-    const int r = DBGridEh1->currentRow();
-    if (r < 0 || r >= int(linhas_.size())) return;
-    vDescricao = linhas_[size_t(r)].descricao;
+    const LinhaPesquisa* p = modelo->linha(DBGridEh1->currentIndex().row());
+    if (!p) return;
+    vDescricao = p->descricao;
     accept();
 }
 

@@ -7,7 +7,9 @@
 #include "platform/ui/Form.h"
 #include "sale/DialogosVenda.h"
 
+#include <QAbstractTableModel>
 #include <functional>
+#include <vector>
 
 class QButtonGroup;
 class QGroupBox;
@@ -15,8 +17,12 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTableView;
 class QTableWidget;
 
+namespace pdv::db {
+class Connection;
+}
 namespace pdv::core {
 class TDados;
 class TSWHDBLookupComboBox;
@@ -218,6 +224,29 @@ private:
     bool fecha = false;
 };
 
+// The detailed search's rows, read from the database a page at a time as the
+// grid scrolls to them: a keystroke reads only what the grid can show.
+class ModeloPesquisa : public QAbstractTableModel {
+public:
+    ModeloPesquisa(pdv::db::Connection& db, bool checaEstoqueFiscal, bool pesquisaPorParte, QObject* parent = nullptr);
+    static constexpr int kPagina = 100;
+    void filtra(const FiltrosPesquisa& f);
+    const LinhaPesquisa* linha(int r) const;
+    int rowCount(const QModelIndex& = {}) const override;
+    int columnCount(const QModelIndex& = {}) const override { return 5; }
+    QVariant data(const QModelIndex& i, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    bool canFetchMore(const QModelIndex& = {}) const override;
+    void fetchMore(const QModelIndex& = {}) override;
+
+private:
+    pdv::db::Connection& db_;
+    bool checa_, parte_;
+    FiltrosPesquisa filtros_;
+    std::vector<LinhaPesquisa> linhas_;
+    bool fim_ = true;
+};
+
 class TfrmPesquisa : public DialogoComTeclas {
 public:
     TfrmPesquisa(pdv::core::TDados& dados, bool checaEstoqueFiscal, bool pesquisaPorParte, QWidget* owner = nullptr);
@@ -227,15 +256,14 @@ public:
     void DBGridEh1DblClick();
     QLineEdit *edtCod, *edtDescricao, *edtReferencia, *edtAplicacao, *edtMarca, *edtBarra;
     QPushButton* btnFiltrar;
-    QTableWidget* DBGridEh1;
+    QTableView* DBGridEh1;
+    ModeloPesquisa* modelo;
 
 protected:
     bool FormKeyDown(QKeyEvent* k) override;
 
 private:
     pdv::core::TDados& dados_;
-    bool checa_, parte_;
-    std::vector<LinhaPesquisa> linhas_;
 };
 
 }  // namespace pdv::sale

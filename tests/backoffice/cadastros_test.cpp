@@ -12,7 +12,9 @@
 #include "platform/ui/ModalTesting.h"
 #include "support/TestDb.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
@@ -25,6 +27,7 @@
 #include <QPushButton>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 
 using namespace pdv::backoffice;
@@ -556,8 +559,14 @@ TEST_F(Cadastros, IcmsReferenceIsKeptAndTheNcmListLoads)
     sql("insert into IBPT (CODIGO, DESCRICAO) values ('22030000', 'CERVEJAS DE MALTE')");
     sql("insert into IBPT (CODIGO, DESCRICAO) values ('2203', 'CAPITULO')");
     produto(1, "CERVEJA", "5");
+    sql("update PRODUTO set NCM = '10000070' where CODIGO = 1");
     auto f = abrir(1);
+    EXPECT_EQ(f->cbNCM->count(), 2);  // before the operator reaches it: the empty entry and the row's code
+    EXPECT_EQ(f->cbNCM->itemText(1), "10000070");
+    QFocusEvent foco(QEvent::FocusIn);
+    QApplication::sendEvent(f->cbNCM, &foco);  // reached: the list is read
     EXPECT_EQ(f->cbNCM->count(), 2);  // the empty entry and the 8-digit code
+    EXPECT_EQ(f->cbNCM->itemText(1), "22030000 - CERVEJAS DE MALTE");
     f->cbNCM->setCurrentIndex(1);
     emit f->cbNCM->activated(1);
     EXPECT_EQ(f->qryProdutos.text("NCM"), "22030000");
@@ -595,6 +604,120 @@ TEST_F(Cadastros, PicturesByContentAndImageSearchAddress)
     f->btnGoogleImagensClick();
     EXPECT_EQ(url, "https://www.google.com/search?tbm=isch&q=SABAO%20EM%20PO%201KG%20%26%20AMACIANTE%20%232");
     TFrmCadProduto::abrirEndereco() = antes;
+}
+
+TEST_F(Cadastros, TaxCodeListsWriteTheCodeAndPromotionButtons)
+{
+    sql("insert into CSOSN (CODIGO, DESCRICAO) values ('102', 'TRIBUTADA SEM PERMISSAO DE CREDITO')");
+    sql("insert into CTS_PIS_COFINS (CODIGO, DESCRICAO) values ('01', 'OPERACAO TRIBUTAVEL')");
+    sql("insert into CTS_PIS_COFINS (CODIGO, DESCRICAO) values ('49', 'OUTRAS OPERACOES DE SAIDA')");
+    sql("insert into CST_IPI (CODIGO, DESCRICAO) values ('53', 'SAIDA NAO TRIBUTADA')");
+    sql("insert into MOTIVO_DESONERACAO (CODIGO, DESCRICAO) values (9, 'OUTROS')");
+    sql("insert into CCLASSTRIB_OFICIAL (CCLASSTRIB, CST_IBSCBS, DESCR_CST_IBSCBS, NOME_CCLASSTRIB) "
+        "values ('000001', '000', 'TRIBUTACAO INTEGRAL', 'SITUACOES TRIBUTADAS INTEGRALMENTE')");
+    produto(1, "CAFE", "10");
+    sql("update PRODUTO set CSOSN = '102', PRECO_PROMO_VAREJO = 9, INICIO_PROMOCAO = '2026-04-01', "
+        "FIM_PROMOCAO = '2026-04-30' where CODIGO = 1");
+    auto f = abrir(1);
+    EXPECT_EQ(f->cbCSOSN->count(), 2);  // an empty row, then the list
+    EXPECT_EQ(f->cbCSOSN->currentData().toString(), "102");
+    EXPECT_EQ(f->edtInicioPromocao->text(), "01/04/2026");
+    // Choosing in a list writes its code into the column of the code edit.
+    const auto escolhe = [](QComboBox* cb, int i) {
+        cb->setCurrentIndex(i);
+        emit cb->activated(i);
+    };
+    escolhe(f->cbCstS, 2);
+    EXPECT_EQ(f->qryProdutos.text("CSTS"), "49");
+    EXPECT_EQ(f->edtCstS->text(), "49");
+    escolhe(f->cbMotivoDesoneracao, 1);
+    EXPECT_EQ(f->qryProdutos.value("MOTIVO_DESONERACAO").toInt(), 9);
+    escolhe(f->cbCClassTribNome, 1);
+    EXPECT_EQ(f->qryProdutos.text("CCLASSTRIB"), "000001");
+    EXPECT_EQ(f->cbCClassTribCst->currentIndex(), 1);  // the three lists show one classification
+    // Bad numbers and dates are refused with their message and leave the column.
+    const struct {
+        QLineEdit* e;
+        const char* texto;
+        const char* mensagem;
+        const char* campo;
+    } ruins[] = {{f->edtOrigem, "x", "Valor inválido: x", "ORIGEM"},
+                 {f->edtFimPromocao, "31/02/2026", "Data inválida: 31/02/2026", "FIM_PROMOCAO"}};
+    for (const auto& r : ruins) {
+        const QVariant antes = f->qryProdutos.value(r.campo);
+        r.e->setText(QString::fromUtf8(r.texto));
+        modal->expectMessage(QString::fromUtf8(r.mensagem));
+        emit r.e->editingFinished();
+        EXPECT_EQ(f->qryProdutos.value(r.campo), antes) << r.campo;
+    }
+    f->edtOrigem->setText("");
+    emit f->edtOrigem->editingFinished();
+    EXPECT_TRUE(f->qryProdutos.isNull("ORIGEM"));  // an empty number is null, not an error
+    f->btnValidadeIndefinidaClick();
+    EXPECT_EQ(f->qryProdutos.value("INICIO_PROMOCAO").toDate(), QDate(2026, 4, 15));
+    EXPECT_EQ(f->qryProdutos.value("FIM_PROMOCAO").toDate(), QDate(2076, 4, 15));
+    modal->expectMessage("Gravado com Sucesso !");
+    ASSERT_TRUE(f->cxGravarClick());
+    EXPECT_EQ(um("select CSTS from PRODUTO where CODIGO = 1").toString().trimmed(), "49");
+    EXPECT_EQ(um("select FIM_PROMOCAO from PRODUTO where CODIGO = 1").toDate(), QDate(2076, 4, 15));
+
+    // "Limpa Promoção" answered No changes nothing; Yes clears the stored row at once.
+    auto g = abrir(1);
+    modal->expectConfirm(false, "Confirma Limpar Promoção ?");
+    g->btnLimpaPromocaoClick();
+    EXPECT_EQ(g->qryProdutos.value("PRECO_PROMO_VAREJO").toInt(), 9);
+    modal->expectConfirm(true, "Confirma Limpar Promoção ?");
+    g->btnLimpaPromocaoClick();
+    EXPECT_TRUE(um("select PRECO_PROMO_VAREJO from PRODUTO where CODIGO = 1").isNull());
+    EXPECT_TRUE(um("select FIM_PROMOCAO from PRODUTO where CODIGO = 1").isNull());
+    EXPECT_TRUE(g->qryProdutos.editingOrInserting());
+    EXPECT_EQ(g->edtPromoVarejo->text(), "");
+
+    modal->expectMessage("Convênio ICMS 199/2022");
+    g->MostraAjuda("adrem");
+    ASSERT_FALSE(modal->asked().empty());
+    EXPECT_EQ(modal->asked().back().title, "A alíquota Ad Rem do imposto retido anteriormente");
+    EXPECT_TRUE(modal->asked().back().text.contains("Convênio ICMS 199/2022"));
+    modal->expectMessage("Codigo Interno do Produto");
+    g->MostraAjuda("codigo");
+    EXPECT_EQ(modal->asked().back().title, "Informação");
+
+    // Pictures of the pages, to look at.
+    const QString pasta = QString(PDV_TEST_BINARY_DIR) + "/telas";
+    QDir().mkpath(pasta);
+    g->resize(1000, 720);
+    g->show();
+    int salvas = 0;
+    for (int i = 0; i < g->PageControl1->count(); ++i) {
+        const QString aba = g->PageControl1->tabText(i);
+        if (aba != "Impostos" && aba != "Reforma Tributaria" && aba != "Promocao" && aba != "Balança") continue;
+        g->PageControl1->setCurrentIndex(i);
+        EXPECT_TRUE(g->grab().save(pasta + "/produto_" + QString(aba).replace(' ', '_') + ".png")) << aba.toStdString();
+        ++salvas;
+    }
+    EXPECT_EQ(salvas, 4);
+    g->hide();
+}
+
+TEST_F(Cadastros, PictureOfTheReferenceGoesToEveryProductOfIt)
+{
+    for (int c : {1, 2, 3}) produto(c, "CAMISA", "50");
+    sql("update PRODUTO set REFERENCIA = 'CAM-01' where CODIGO in (1, 2)");
+    auto f = abrir(1);
+    QImage img(2, 2, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    const QString arq = pdv::test::scratchDir() + "/camisa.png";
+    ASSERT_TRUE(img.save(arq, "PNG"));
+    modal->expectFile(arq);
+    f->ImagemClick();
+    modal->expectConfirm(false, "Salvar esta imagem para todos produtos da Referencia ?");
+    f->btnUsarFotoRefClick();
+    EXPECT_EQ(um("select count(*) from PRODUTO where FOTO is not null").toInt(), 0);
+    modal->expectConfirm(true, "Salvar esta imagem para todos produtos da Referencia ?");
+    f->btnUsarFotoRefClick();
+    EXPECT_EQ(um("select count(*) from PRODUTO where FOTO is not null and CODIGO in (1, 2)").toInt(), 2);
+    EXPECT_TRUE(um("select FOTO from PRODUTO where CODIGO = 3").isNull());  // another reference
+    EXPECT_EQ(um("select FOTO from PRODUTO where CODIGO = 2").toByteArray(), f->qryProdutos.value("FOTO").toByteArray());
 }
 
 }  // namespace

@@ -85,7 +85,18 @@ TEST(RespostaCep, ReadsTheServiceAnswer)
     EXPECT_EQ(r[0].ibge, "3550308");
     EXPECT_TRUE(pdv::net::LerRespostaCep(R"({"erro": true})").empty());
     EXPECT_TRUE(pdv::net::LerRespostaCep(R"({"erro": "true"})").empty());
-    for (const char* ruim : {"", "[]", "null", "<html>", "{\"cep\":"})
+    // Several addresses come as a list, in the service's order; an empty list is none.
+    const auto varios = pdv::net::LerRespostaCep(R"([{"cep":"01001000","logradouro":"Rua A"},{"cep":"01001000","logradouro":"Rua B"}])");
+    ASSERT_EQ(varios.size(), 2u);
+    EXPECT_EQ(varios[0].logradouro, "Rua A");
+    EXPECT_TRUE(pdv::net::LerRespostaCep("[]").empty());
+    const std::string longa = "[" + [] {
+        std::string s;
+        for (int i = 0; i < 51; ++i) s += std::string(i ? "," : "") + R"({"cep":"01001000"})";
+        return s;
+    }() + "]";
+    for (const std::string& ruim : {std::string(""), std::string("null"), std::string("<html>"), std::string("{\"cep\":"),
+                                   std::string("[1]"), std::string(R"([{"cep":"01001000"},"x"])"), longa})
         EXPECT_THROW(pdv::net::LerRespostaCep(ruim), std::runtime_error) << ruim;
     // A number where text belongs reads as empty.
     EXPECT_EQ(pdv::net::LerRespostaCep(R"({"cep":"01001000","uf":35})").at(0).uf, "");

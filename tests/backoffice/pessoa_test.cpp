@@ -12,7 +12,11 @@
 #include "support/TestDb.h"
 #include "support/WebStandIn.h"
 
+#include <QAbstractItemModel>
 #include <QComboBox>
+#include <QDate>
+#include <QPushButton>
+#include <QTableView>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -224,6 +228,52 @@ TEST_F(Pessoas, SupplierFromCnpjRegistryAndCep)
     g->PesquisaCEP();
     EXPECT_EQ(dados->qryPessoas.text("ENDERECO"), "RUA A");
     TfrmCadPessoa::consultaIE() = antes;
+}
+
+TEST_F(Pessoas, ContactAndSpecialSizeGridsAndTheCepServiceChoice)
+{
+    auto f = nova({});
+    ASSERT_TRUE(f->btnSalvarClick());
+    dados->qryPessoas.edit();
+    f->FormShow();
+    EXPECT_EQ(f->gridContatos->model()->rowCount(), 0);
+    const auto contato = [&](const char* titulo, const char* retorno) {
+        f->edtTituloContato->setText(titulo);
+        f->edtRetornoContato->setText(retorno);
+        f->btnIncluirContato->click();
+    };
+    contato("PRIMEIRO", "20/04/2026");
+    contato("SEGUNDO", "");
+    aviso(*modal, U("Data de retorno inválida: 31/02/2026"));
+    contato("RUIM", "31/02/2026");
+    ASSERT_EQ(f->gridContatos->model()->rowCount(), 2);  // newest first, the bad date stored nothing
+    EXPECT_EQ(um("select count(*) from PESSOA_CONTATO").toInt(), 2);
+    EXPECT_EQ(f->gridContatos->model()->index(0, 2).data().toString(), "JOSE DA SILVA");
+    EXPECT_EQ(um("select DATA_RETORNO from PESSOA_CONTATO where TITULO = 'PRIMEIRO'").toDate(), QDate(2026, 4, 20));
+
+    for (const char* t : {"GG", "48"}) {
+        f->cbTamanho->setCurrentText(t);
+        f->cbCorPref->setCurrentText("preto");
+        f->btnIncluirTamanho->click();
+    }
+    ASSERT_EQ(f->gridTamanhos->model()->rowCount(), 2);
+    EXPECT_EQ(f->gridTamanhos->model()->index(0, 0).data().toString(), "48");  // by size
+    EXPECT_EQ(f->gridTamanhos->model()->index(0, 1).data().toString(), "PRETO");
+    // Deleting asks, then a supervisor releases it; refused here, nothing goes.
+    f->gridTamanhos->setCurrentIndex(f->gridTamanhos->model()->index(1, 0));
+    modal->expectConfirm(false, "Tem certeza que deseja excluir esse registro?");
+    f->btnExcluirTamanho->click();
+    EXPECT_EQ(f->gridTamanhos->model()->rowCount(), 2);
+
+    // The service list: only the ViaCEP layout is spoken; "wsNenhum" turns it off.
+    const QString antes = dados->qryPessoas.text("ENDERECO");
+    f->cbServidorCep->setCurrentText("wsNenhum");
+    modal->expectMessage(U("Nenhum serviço de CEP selecionado."));
+    f->PesquisaCEP();
+    f->cbServidorCep->setCurrentText("wsBrasilAPI");
+    modal->expectMessage(U("O serviço de CEP wsBrasilAPI não está disponível"));
+    f->PesquisaCEP();
+    EXPECT_EQ(dados->qryPessoas.text("ENDERECO"), antes);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "core/SenhaUsuario.h"
 #include "backoffice/uCadProduto.h"
 #include "core/uSupervisor.h"
+#include "core/Udados.Consultas.h"
+#include "core/uConsCliente.h"
 #include "platform/db/Query.h"
 #include "platform/net/ConsultaCep.h"
 #include "sale/DialogosVenda.h"
@@ -22,6 +24,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -150,6 +153,9 @@ TEST_F(DialogosTest, SearchFiltersAsTables)
         {{.descricao = "CAFE"}, true, false, {4, 3}, true},
         {{.descricao = "TORRADO"}, true, false, {}, true},
         {{.descricao = "TORRADO"}, true, true, {3}, true},  // search by part
+        {{.descricao = "CA%500"}, true, false, {3}, true},  // a typed wildcard still matches
+        {{.descricao = "%500"}, true, false, {1, 3}, true},
+        {{.descricao = "_AFE"}, true, false, {4, 3}, true},
         {{.marca = "PIL"}, true, false, {3}, true},
         {{.referencia = "AG"}, true, false, {1}, true},
         {{.barra = "7891234500038"}, true, false, {3}, true},
@@ -165,6 +171,83 @@ TEST_F(DialogosTest, SearchFiltersAsTables)
             for (const auto& l : *r) cod.push_back(l.codigo);
         EXPECT_EQ(cod, c.esperado) << c.f.descricao.toStdString() << c.f.codigo.toStdString();
     }
+    // Pages of the same list: two rows from the second one on, and past the end.
+    const auto pagina = [&](int primeiro, int quantos) {
+        std::vector<int> cod;
+        const auto r = FiltraPesquisa(db, {}, true, false, primeiro, quantos);
+        for (const auto& l : r.value()) cod.push_back(l.codigo);
+        return cod;
+    };
+    EXPECT_EQ(pagina(1, 2), (std::vector<int>{4, 3}));
+    EXPECT_EQ(pagina(3, 2), (std::vector<int>{5}));
+    EXPECT_EQ(pagina(4, 2), (std::vector<int>{}));
+}
+
+TEST_F(DialogosTest, DetailedSearchGridReadsPagesAsItScrolls)
+{
+    for (int i = 0; i < 250; ++i)
+        produto(1000 + i, QStringLiteral("LOTE %1").arg(i, 3, 10, QLatin1Char('0')), QString::number(5000000 + i), "1.00");
+    ModeloPesquisa m(db, true, false);
+    m.filtra({.descricao = "LOTE"});
+    EXPECT_EQ(m.rowCount(), ModeloPesquisa::kPagina);
+    ASSERT_TRUE(m.canFetchMore());
+    m.fetchMore();
+    m.fetchMore();
+    EXPECT_EQ(m.rowCount(), 250);
+    EXPECT_FALSE(m.canFetchMore());
+    EXPECT_EQ(m.data(m.index(249, 1), Qt::DisplayRole).toString(), "LOTE 249");
+    EXPECT_EQ(m.data(m.index(100, 0), Qt::DisplayRole).toString(), "1100");
+    m.filtra({.codigo = "x"});  // a failed search leaves the list closed
+    EXPECT_EQ(m.rowCount(), 0);
+    EXPECT_FALSE(m.canFetchMore());
+}
+
+TEST_F(DialogosTest, PreSaleClientLookupReturnsTheChosenClient)
+{
+    db.execute("insert into PESSOA (CODIGO, EMPRESA, RAZAO, FANTASIA, CLI, ATIVO) values (2, 1, 'JOSE DA SILVA', 'ZE', 'S', 'S')");
+    db.execute("insert into PESSOA (CODIGO, EMPRESA, RAZAO, FANTASIA, CLI, ATIVO) values (7, 1, 'MARIA SOUZA', 'MARIA', 'S', 'S')");
+    db.execute("insert into PESSOA (CODIGO, EMPRESA, RAZAO, FANTASIA, CLI, ATIVO) values (8, 2, 'MARIA OUTRA', 'M', 'S', 'S')");
+    modal->expectForm(
+        [](QDialog& d) {
+            auto& f = static_cast<pdv::core::TfrmConsCliente&>(d);
+            EXPECT_EQ(f.colunaBusca(), 0);  // the first column on show
+            EXPECT_EQ(f.lblLocalizar->text(), "F6 | Localizar <<Código>>");
+            EXPECT_EQ(f.DBGrid1->model()->headerData(0, Qt::Horizontal).toString(), ">>Código");
+            EXPECT_EQ(f.linhas(), 3);  // the company's active clients
+            f.edtLoc->setText("x");     // not a number: the list closes
+            EXPECT_EQ(f.linhas(), 0);
+            f.DBGrid1TitleClick(1);
+            EXPECT_EQ(f.edtLoc->text(), "");
+            EXPECT_EQ(f.DBGrid1->model()->headerData(0, Qt::Horizontal).toString(), "Código");
+            EXPECT_EQ(f.DBGrid1->model()->headerData(1, Qt::Horizontal).toString(), ">>Razão/Nome");
+            EXPECT_TRUE(f.DBGrid1->model()->headerData(1, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
+            EXPECT_EQ(f.lblLocalizar->text(), "F6 | Localizar <<Razão/Nome>>");
+            QTest::keyClicks(f.edtLoc, "SOUZA");
+            ASSERT_EQ(f.linhas(), 1);
+            QTest::keyClick(f.DBGrid1, Qt::Key_Return);
+        },
+        "frmConsCliente");
+    int codigo = -1;
+    QString razao, fantasia;
+    pdv::core::ConsultaCliente(*dados, codigo, razao, fantasia);
+    EXPECT_EQ(codigo, 7);
+    EXPECT_EQ(razao, "MARIA SOUZA");
+    EXPECT_EQ(fantasia, "MARIA");
+    // Enter with no rows does not close; leaving then gives no client.
+    modal->expectForm(
+        [](QDialog& d) {
+            auto& f = static_cast<pdv::core::TfrmConsCliente&>(d);
+            f.edtLoc->setText("999");
+            QTest::keyClick(f.edtLoc, Qt::Key_Return);
+            EXPECT_TRUE(f.isVisible());
+            QTest::keyClick(f.edtLoc, Qt::Key_Escape);
+            EXPECT_FALSE(f.isVisible());
+        },
+        "frmConsCliente");
+    pdv::core::ConsultaCliente(*dados, codigo, razao, fantasia);
+    EXPECT_EQ(codigo, 0);
+    EXPECT_EQ(razao, "");
+    EXPECT_TRUE(modal->pending() == 0);
 }
 
 TEST_F(DialogosTest, PriceCheckByScaleLabelPrefix)
@@ -550,11 +633,11 @@ TEST_F(DialogosTest, DetailedSearchFillsTheEntry)
     modal->expectForm(
         [](QDialog& d) {
             auto& f = static_cast<TfrmPesquisa&>(d);
-            EXPECT_EQ(f.DBGridEh1->rowCount(), 4);
+            EXPECT_EQ(f.modelo->rowCount(), 4);
             QTest::keyClick(&f, Qt::Key_F3);
             QTest::keyClicks(f.edtDescricao, "CAFE T");
-            ASSERT_EQ(f.DBGridEh1->rowCount(), 1);
-            EXPECT_EQ(f.DBGridEh1->item(0, 2)->text(), "PILAO");
+            ASSERT_EQ(f.modelo->rowCount(), 1);
+            EXPECT_EQ(f.modelo->index(0, 2).data().toString(), "PILAO");
             QTest::keyClick(&f, Qt::Key_F8);
             QTest::keyClick(f.DBGridEh1, Qt::Key_Return);
         },
@@ -699,12 +782,15 @@ TEST_F(DialogosTest, PostalCodeAgainstTheLoopbackService)
     pdv::net::ConsultaCep cep(config);
     const std::string um = R"({"cep":"20040-002","uf":"RJ","localidade":"Rio de Janeiro","bairro":"Centro",)"
                            R"("logradouro":"Avenida Rio Branco","ibge":"99"})";
+    const std::string varios = "[" + um + R"(,{"cep":"20040-002","uf":"SP","localidade":"Santos","bairro":"Outro",)"
+                               R"("logradouro":"Rua Segunda"}])";
     const struct {
         const char* nome;
         pdv::test::RespostaWeb resposta;
         const char* mensagem;  // empty: filled
     } casos[] = {
         {"um endereço", {.corpo = um}, ""},
+        {"vários endereços: o primeiro", {.corpo = varios}, ""},
         {"nenhum", {.corpo = R"({"erro": true})"}, "Nenhum Endereço encontrado"},
         {"erro do serviço", {.status = 500, .corpo = "falha"}, "Erro ao consultar o CEP"},
         {"resposta inválida", {.corpo = "<html>"}, "Resposta inválida do serviço de CEP."},
@@ -813,6 +899,7 @@ TEST_F(DialogosTest, DialogsRenderWithTheirTexts)
         f->EdtProduto->setText("CAFE T");
         telas.emplace_back("busca_preco", std::move(f));
     }
+    telas.emplace_back("consulta_cliente", std::make_unique<pdv::core::TfrmConsCliente>(*dados));
     telas.emplace_back("reimprimir", std::make_unique<TfrmReimprimir>(*dados, [](int) {}));
     telas.emplace_back("login_operador", std::make_unique<TfrmLoginOperador>(*dados));
     telas.emplace_back("importar", std::make_unique<TfrmImportarPDV>([](int) {}));

@@ -30,6 +30,8 @@ std::vector<Table> tabelasCobranca();
 std::vector<Table> tabelasReceber();
 // Dunning queue's message width (TabelasCobrancaZap.cpp).
 std::vector<Table> tabelasCobrancaZap();
+// Tax-code lists of the product register (TabelasCadastrosListas.cpp).
+std::vector<Table> tabelasCadastrosListas();
 
 namespace {
 
@@ -58,6 +60,7 @@ std::vector<Table> buildAll()
         tabelasPedidos(),    // stored documents a sale imports; order entry, reports
         tabelasSuperTEF(),   // cloud POS settings; extends EMPRESA
         tabelasRestaurante(),
+        tabelasCadastrosListas(),
     };
     // A subsystem may add columns and indexes to a table another one defines:
     // a later entry with the same name only extends the first.

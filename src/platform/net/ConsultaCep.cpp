@@ -8,6 +8,8 @@ namespace pdv::net {
 namespace {
 
 constexpr int kMaxTexto = 200;
+// ViaCEP never lists more than 50 addresses in one answer.
+constexpr size_t kMaxEnderecos = 50;
 
 QString texto(const nlohmann::json& o, const char* chave)
 {
@@ -43,14 +45,29 @@ EnderecoCep endereco(const nlohmann::json& o)
 std::vector<EnderecoCep> LerRespostaCep(const std::string& corpo)
 {
     const nlohmann::json j = nlohmann::json::parse(corpo, nullptr, /*allow_exceptions=*/false);
-    if (j.is_discarded() || !j.is_object()) throw std::runtime_error("Resposta inválida do serviço de CEP.");
-    if (const auto erro = j.find("erro"); erro != j.end()) {
-        if ((erro->is_boolean() && erro->get<bool>()) || (erro->is_string() && erro->get<std::string>() == "true"))
-            return {};
+    const auto invalida = [] { return std::runtime_error("Resposta inválida do serviço de CEP."); };
+    if (j.is_discarded() || !(j.is_object() || j.is_array())) throw invalida();
+    if (j.is_object()) {
+        if (const auto erro = j.find("erro"); erro != j.end()) {
+            if ((erro->is_boolean() && erro->get<bool>()) || (erro->is_string() && erro->get<std::string>() == "true"))
+                return {};
+        }
     }
-    EnderecoCep e = endereco(j);
-    if (e.cep.isEmpty() && e.logradouro.isEmpty() && e.municipio.isEmpty()) return {};
-    return {e};
+    // A CEP shared by several addresses (a long street split by number
+    // ranges) comes as a list of the same objects, in the service's order.
+    std::vector<EnderecoCep> r;
+    const auto le = [&](const nlohmann::json& o) {
+        if (!o.is_object()) throw invalida();
+        EnderecoCep e = endereco(o);
+        if (!(e.cep.isEmpty() && e.logradouro.isEmpty() && e.municipio.isEmpty())) r.push_back(std::move(e));
+    };
+    if (j.is_object()) {
+        le(j);
+        return r;
+    }
+    if (j.size() > kMaxEnderecos) throw invalida();
+    for (const auto& o : j) le(o);
+    return r;
 }
 
 ConsultaCep::ConsultaCep(ConfigCep config) : config_(std::move(config)) {}

@@ -4,7 +4,8 @@
 //   GET https://<host>/ws/<8 digits>/json/
 //   {"cep":"01001-000","logradouro":"Praça da Sé","complemento":"lado ímpar",
 //    "bairro":"Sé","localidade":"São Paulo","uf":"SP","ibge":"3550308"}
-// or {"erro": true} (also "erro": "true") when the CEP does not exist.
+// or {"erro": true} (also "erro": "true") when the CEP does not exist; a
+// CEP of several addresses answers a JSON list of such objects.
 //
 // Used by the people register and the quick client registration of the sale
 // screen. The transport is the program's HttpClient: TLS verified, time-outs
@@ -44,10 +45,11 @@ struct ConfigCep {
     }();
 };
 
-// Reads a service answer. An answer saying the CEP does not exist gives no
-// address; anything that is not such a JSON object throws std::runtime_error
-// "Resposta inválida do serviço de CEP." (text fields longer than 200
-// characters are cut, a non-text value reads as empty).
+// Reads a service answer: its addresses in the service's order. An answer
+// saying the CEP does not exist, or an empty list, gives none; anything that
+// is not such a JSON object or a list of at most 50 of them throws
+// std::runtime_error "Resposta inválida do serviço de CEP." (text fields
+// longer than 200 characters are cut, a non-text value reads as empty).
 std::vector<EnderecoCep> LerRespostaCep(const std::string& corpo);
 
 class ConsultaCep {
