@@ -13,6 +13,7 @@
 #include "sale/uCadPessoaRapido.h"
 #include "sale/uMesas.h"
 #include "sale/uPDV.h"
+#include "sale/uPDV.Montagem.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -34,33 +35,12 @@ namespace pdv::sale {
 
 namespace {
 
-QLineEdit* edita(QWidget* pai, const char* nome, const QString& texto = {})
-{
-    auto* e = new QLineEdit(texto, pai);
-    e->setObjectName(QString::fromLatin1(nome));
-    return e;
-}
-
-QGroupBox* grupo(QWidget* pai, const char* nome, const QString& titulo, QWidget* dentro)
-{
-    auto* g = new QGroupBox(titulo, pai);
-    g->setObjectName(QString::fromLatin1(nome));
-    auto* l = new QVBoxLayout(g);
-    l->setContentsMargins(6, 4, 6, 4);
-    l->addWidget(dentro);
-    return g;
-}
+using montagem::caixa;
+using montagem::campo;
 
 QTableWidget* tabela(QWidget* pai, const char* nome, const QStringList& colunas)
 {
-    auto* t = new QTableWidget(0, int(colunas.size()), pai);
-    t->setObjectName(QString::fromLatin1(nome));
-    t->setHorizontalHeaderLabels(colunas);
-    t->verticalHeader()->hide();
-    t->setSelectionBehavior(QAbstractItemView::SelectRows);
-    t->setSelectionMode(QAbstractItemView::SingleSelection);
-    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    t->setAlternatingRowColors(true);
+    auto* t = montagem::grade(pai, nome, colunas);
     t->horizontalHeader()->setStretchLastSection(false);
     return t;
 }
@@ -130,16 +110,16 @@ void TFrmPDV::montaAbaRestaurante()
     auto* lr = new QVBoxLayout(PanelRestaurante);
     lr->setContentsMargins(0, 0, 0, 0);
     auto* entrada = new QHBoxLayout;
-    edtProdutoR = edita(PanelRestaurante, "edtProdutoR");
-    edtQtdR = edita(PanelRestaurante, "edtQtdR", FromUtf8("1"));
-    edtPrecoR = edita(PanelRestaurante, "edtPrecoR", FromUtf8("0,00"));
+    edtProdutoR = campo(PanelRestaurante, "edtProdutoR");
+    edtQtdR = campo(PanelRestaurante, "edtQtdR", FromUtf8("1"));
+    edtPrecoR = campo(PanelRestaurante, "edtPrecoR", FromUtf8("0,00"));
     edtPrecoR->setReadOnly(true);
-    edtOBSR = edita(PanelRestaurante, "edtOBSR");
+    edtOBSR = campo(PanelRestaurante, "edtOBSR");
     edtOBSR->setMaxLength(150);
-    entrada->addWidget(grupo(PanelRestaurante, "grpProdutoR", FromUtf8("Código | Código de Barras | Descrição"), edtProdutoR), 40);
-    entrada->addWidget(grupo(PanelRestaurante, "grpQtdR", FromUtf8("Qtd."), edtQtdR), 10);
-    entrada->addWidget(grupo(PanelRestaurante, "grpPrecoR", FromUtf8("Preço"), edtPrecoR), 12);
-    entrada->addWidget(grupo(PanelRestaurante, "grpObsR", FromUtf8("Observação"), edtOBSR), 38);
+    entrada->addWidget(caixa(PanelRestaurante, "grpProdutoR", FromUtf8("Código | Código de Barras | Descrição"), edtProdutoR), 40);
+    entrada->addWidget(caixa(PanelRestaurante, "grpQtdR", FromUtf8("Qtd."), edtQtdR), 10);
+    entrada->addWidget(caixa(PanelRestaurante, "grpPrecoR", FromUtf8("Preço"), edtPrecoR), 12);
+    entrada->addWidget(caixa(PanelRestaurante, "grpObsR", FromUtf8("Observação"), edtOBSR), 38);
     lr->addLayout(entrada);
     DBGridR = tabela(PanelRestaurante, "DBGridR", {FromUtf8("Item"), FromUtf8("Código"), FromUtf8("Descrição"), FromUtf8("Qtd"),
                                                    FromUtf8("Preço R$"), FromUtf8("Total R$")});
@@ -149,7 +129,7 @@ void TFrmPDV::montaAbaRestaurante()
     lblGeral->setObjectName(FromUtf8("lblGeral"));
     lblGeral->setStyleSheet(FromUtf8("font-size: 24pt; font-weight: bold; color: #1a7f37;"));
     lblGeral->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lr->addWidget(grupo(PanelRestaurante, "grpGeral", FromUtf8("TOTAL GERAL R$"), lblGeral));
+    lr->addWidget(caixa(PanelRestaurante, "grpGeral", FromUtf8("TOTAL GERAL R$"), lblGeral));
     direita->addWidget(PanelRestaurante, 1);
     raiz->addLayout(direita, 1);
     PanelRestaurante->setEnabled(false);
@@ -190,13 +170,13 @@ void TFrmPDV::montaAbaDelivery()
     auto* ld = new QVBoxLayout(pnDelivery);
     ld->setContentsMargins(0, 0, 0, 0);
     auto* topo = new QHBoxLayout;
-    edtFone = edita(pnDelivery, "edtFone");
+    edtFone = campo(pnDelivery, "edtFone");
     // A mobile number without the area code: nine digits.
     edtFone->setInputMask(FromUtf8("0 0000-0000;_"));
     edtFone->setMaxLength(11);
     edtFone->setAlignment(Qt::AlignCenter);
     edtFone->setStyleSheet(FromUtf8("font-size: 20pt;"));
-    grpTelefone = grupo(pnDelivery, "grpTelefone", FromUtf8("Celular sem DDD"), edtFone);
+    grpTelefone = caixa(pnDelivery, "grpTelefone", FromUtf8("Celular sem DDD"), edtFone);
     topo->addWidget(grpTelefone, 30);
     auto* cliente = new QFrame(pnDelivery);
     auto* lc = new QVBoxLayout(cliente);
@@ -217,7 +197,7 @@ void TFrmPDV::montaAbaDelivery()
     le->addWidget(lblEntregador);
     lc->addWidget(edtCliente);
     lc->addWidget(pnEndereco);
-    grpCliente = grupo(pnDelivery, "grpCliente", FromUtf8("Cliente"), cliente);
+    grpCliente = caixa(pnDelivery, "grpCliente", FromUtf8("Cliente"), cliente);
     topo->addWidget(grpCliente, 70);
     ld->addLayout(topo);
     DBGridClie = tabela(pnDelivery, "DBGridClie", {FromUtf8("Código"), FromUtf8("Nome"), FromUtf8("Endereço"), FromUtf8("Numero"),
@@ -227,16 +207,16 @@ void TFrmPDV::montaAbaDelivery()
     DBGridClie->hide();
     ld->addWidget(DBGridClie);
     auto* entrada = new QHBoxLayout;
-    edtProdutoD = edita(pnDelivery, "edtProdutoD");
-    EdtQtdD = edita(pnDelivery, "EdtQtdD", FromUtf8("1"));
-    EdtPrecoD = edita(pnDelivery, "EdtPrecoD", FromUtf8("0,00"));
+    edtProdutoD = campo(pnDelivery, "edtProdutoD");
+    EdtQtdD = campo(pnDelivery, "EdtQtdD", FromUtf8("1"));
+    EdtPrecoD = campo(pnDelivery, "EdtPrecoD", FromUtf8("0,00"));
     EdtPrecoD->setReadOnly(true);
-    edtObsD = edita(pnDelivery, "edtObsD");
+    edtObsD = campo(pnDelivery, "edtObsD");
     edtObsD->setMaxLength(150);
-    entrada->addWidget(grupo(pnDelivery, "grpProdutoD", FromUtf8("Código | Código de Barras | Descrição"), edtProdutoD), 40);
-    entrada->addWidget(grupo(pnDelivery, "grpQtdD", FromUtf8("Qtd."), EdtQtdD), 10);
-    entrada->addWidget(grupo(pnDelivery, "grpPrecoD", FromUtf8("Preço"), EdtPrecoD), 12);
-    entrada->addWidget(grupo(pnDelivery, "grpObsD", FromUtf8("Observação"), edtObsD), 38);
+    entrada->addWidget(caixa(pnDelivery, "grpProdutoD", FromUtf8("Código | Código de Barras | Descrição"), edtProdutoD), 40);
+    entrada->addWidget(caixa(pnDelivery, "grpQtdD", FromUtf8("Qtd."), EdtQtdD), 10);
+    entrada->addWidget(caixa(pnDelivery, "grpPrecoD", FromUtf8("Preço"), EdtPrecoD), 12);
+    entrada->addWidget(caixa(pnDelivery, "grpObsD", FromUtf8("Observação"), edtObsD), 38);
     ld->addLayout(entrada);
     DBGridD = tabela(pnDelivery, "DBGridD", {FromUtf8("Item"), FromUtf8("Código"), FromUtf8("Descrição"), FromUtf8("Qtd"),
                                              FromUtf8("Preço R$"), FromUtf8("Total R$")});
@@ -246,7 +226,7 @@ void TFrmPDV::montaAbaDelivery()
     lblGeralD->setObjectName(FromUtf8("lblGeralD"));
     lblGeralD->setStyleSheet(FromUtf8("font-size: 24pt; font-weight: bold; color: #1a7f37;"));
     lblGeralD->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    ld->addWidget(grupo(pnDelivery, "grpGeralD", FromUtf8("TOTAL GERAL R$"), lblGeralD));
+    ld->addWidget(caixa(pnDelivery, "grpGeralD", FromUtf8("TOTAL GERAL R$"), lblGeralD));
     raiz->addWidget(pnDelivery);
     PageControl2->addTab(tabDelivery, FromUtf8("Delivery"));
     QObject::connect(edtFone, &QLineEdit::textEdited, this, [this] { edtFoneChange(); });

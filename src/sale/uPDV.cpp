@@ -1,4 +1,5 @@
 #include "sale/uPDV.h"
+#include "sale/uPDV.Montagem.h"
 
 #include "backoffice/uCadPessoa.h"
 #include "backoffice/uCadProduto.h"
@@ -78,22 +79,8 @@ QHeaderView::section { background: #dfe6ee; color: #2c3e50; font-size: 10pt; fon
 #dxStatusBar1 QLabel { font-size: 10pt; }
 )";
 
-QLineEdit* campo(QWidget* pai, const char* nome, const QString& texto = {})
-{
-    auto* e = new QLineEdit(texto, pai);
-    e->setObjectName(QString::fromLatin1(nome));
-    return e;
-}
-
-QGroupBox* caixa(QWidget* pai, const char* nome, const QString& titulo, QWidget* dentro)
-{
-    auto* g = new QGroupBox(titulo, pai);
-    g->setObjectName(QString::fromLatin1(nome));
-    auto* l = new QVBoxLayout(g);
-    l->setContentsMargins(6, 4, 6, 4);
-    l->addWidget(dentro);
-    return g;
-}
+using montagem::caixa;
+using montagem::campo;
 
 QLabel* rotulo(QWidget* pai, const char* nome, const QString& texto)
 {
@@ -104,14 +91,7 @@ QLabel* rotulo(QWidget* pai, const char* nome, const QString& texto)
 
 QTableWidget* grade(QWidget* pai, const char* nome, const QStringList& colunas)
 {
-    auto* t = new QTableWidget(0, int(colunas.size()), pai);
-    t->setObjectName(QString::fromLatin1(nome));
-    t->setHorizontalHeaderLabels(colunas);
-    t->verticalHeader()->hide();
-    t->setSelectionBehavior(QAbstractItemView::SelectRows);
-    t->setSelectionMode(QAbstractItemView::SingleSelection);
-    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    t->setAlternatingRowColors(true);
+    auto* t = montagem::grade(pai, nome, colunas);
     t->verticalHeader()->setDefaultSectionSize(30);
     return t;
 }
