@@ -9,6 +9,7 @@
 #include <deque>
 #include <fstream>
 
+#include "support/Arquivos.h"
 #include "tef/adapters/clisitef/KitTEFAPICliSiTef.h"
 
 using namespace pdv::tef;
@@ -16,11 +17,7 @@ using S = TKitTEFStatusTransacao;
 
 namespace {
 
-std::string Ler(const std::string& arq)
-{
-    std::ifstream f(arq, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using pdv::testes::LerArquivo;
 
 std::string Pasta(const char* v) { return std::string(PDV_CLISITEF_STANDINS) + "/" + v + "/"; }
 
@@ -169,7 +166,7 @@ struct Terminal {
     {
         std::string t;
         for (const QString& a : QDir(tmp.path() + "/tef").entryList({"Kit_*"}, QDir::Files))
-            t += Ler((tmp.path() + "/tef/" + a).toStdString());
+            t += LerArquivo((tmp.path() + "/tef/" + a).toStdString());
         return t;
     }
     bool Pagar(const char* venda = "V1")
@@ -225,7 +222,7 @@ TEST(CliSiTefComponente, PagamentoAprovadoConfirmadoUmaVez)
     EXPECT_EQ(t.chamadas("Finaliza").size(), 1u);
     EXPECT_EQ(t.chamadas("Finaliza")[0].substr(0, 14), "Finaliza 1 V1 ");
     t.api->DesInicializar();
-    const std::string tudo = Ler(t.log) + t.guardados();
+    const std::string tudo = LerArquivo(t.log) + t.guardados();
     for (const char* s : {"4111111111111111", "SEGR3D", "1230"}) EXPECT_EQ(tudo.find(s), std::string::npos) << s;
     EXPECT_NE(tudo.find("411111******1111"), std::string::npos);
 }
@@ -314,7 +311,7 @@ TEST(CliSiTefComponente, ProducaoETokenDeRegistro)
     const auto c = t.chamadas("Configura");
     ASSERT_EQ(c.size(), 1u);
     EXPECT_NE(c[0].find("TokenRegistro=1234-5678-9012-3456;TipoComunicacaoExterna=TLSGWP"), std::string::npos);
-    EXPECT_EQ(Ler(t.log).find("1234-5678-9012-3456"), std::string::npos);
+    EXPECT_EQ(LerArquivo(t.log).find("1234-5678-9012-3456"), std::string::npos);
 }
 
 TEST(CliSiTefComponente, DadoDoPinPad)

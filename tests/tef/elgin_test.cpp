@@ -9,6 +9,7 @@
 #include <deque>
 #include <fstream>
 
+#include "support/Arquivos.h"
 #include "tef/adapters/elgin/KitTEFElgin.h"
 
 using namespace pdv::tef;
@@ -16,11 +17,7 @@ using U = TKitTEFElginUtils;
 
 namespace {
 
-std::string Ler(const std::string& arq)
-{
-    std::ifstream f(arq, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using pdv::testes::LerArquivo;
 std::string Pasta(const char* v) { return std::string(PDV_ELGIN_STANDINS) + "/" + v + "/"; }
 
 TEST(ElginUtils, Ajudantes)
@@ -166,7 +163,7 @@ TEST(ElginComponente, PagamentoParceladoAprovadoConfirmadoUmaVez)
     EXPECT_EQ(r.NSU, "NSU5");
     EXPECT_EQ(r.ImagemComprovante1aVia, std::vector<std::string>{"LOJA"});
     EXPECT_EQ(t.api->RespostasTEF().Count(), 1);
-    EXPECT_EQ(Ler(t.log).find("8642"), std::string::npos);  // the hidden answer
+    EXPECT_EQ(LerArquivo(t.log).find("8642"), std::string::npos);  // the hidden answer
 }
 
 TEST(ElginComponente, RecusadaECanceladaNoMenu)
@@ -233,7 +230,7 @@ resposta {"tef":{"retorno":"1","resultadoCapturaPinPad":"12345678909"}})");
     EXPECT_EQ(t.api->ObterDadoPinPad(TKitTEFAPIDadoPinPad::dpCPF), "12345678909");
     EXPECT_EQ(t.chamadas("RealizarColetaPinPad"), std::vector<std::string>{"RealizarColetaPinPad 2 0"});
     EXPECT_EQ(t.chamadas("ConfirmarCapturaPinPad"), std::vector<std::string>{"ConfirmarCapturaPinPad 2 123.456.789-09"});
-    EXPECT_EQ(Ler(t.log).find("12345678909"), std::string::npos);
+    EXPECT_EQ(LerArquivo(t.log).find("12345678909"), std::string::npos);
     EXPECT_THROW(t.api->ObterDadoPinPad(TKitTEFAPIDadoPinPad::dpToken), EKitTEFErro);
 }
 

@@ -10,6 +10,7 @@
 #include <deque>
 #include <fstream>
 
+#include "support/Arquivos.h"
 #include "platform/kit/KitStr.h"
 #include "tef/adapters/paygoweb/KitTEFAPIPayGoWeb.h"
 
@@ -18,11 +19,7 @@ using S = TKitTEFStatusTransacao;
 
 namespace {
 
-std::string Ler(const std::string& arq)
-{
-    std::ifstream f(arq, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using pdv::testes::LerArquivo;
 
 std::string Pasta(const char* variante) { return std::string(PDV_PGWEB_STANDINS) + "/" + variante + "/"; }
 
@@ -311,7 +308,7 @@ struct Terminal {
     {
         std::string tudo;
         for (const QString& a : QDir(tmp.path() + "/tef").entryList({"Kit_*"}, QDir::Files))
-            tudo += Ler((tmp.path() + "/tef/" + a).toStdString());
+            tudo += LerArquivo((tmp.path() + "/tef/" + a).toStdString());
         return tudo;
     }
     bool Pagar()
@@ -368,7 +365,7 @@ TEST(PayGoWebComponente, PagamentoAprovadoGuardadoConfirmadoUmaVez)
                                                      "campo:VENCIMENTO CARTAO", "campo:SENHA DO GERENTE"}));
     // Nothing secret in the log or the kept files.
     t.api->DesInicializar();
-    const std::string log = Ler(t.log) + t.arquivosGuardados();
+    const std::string log = LerArquivo(t.log) + t.arquivosGuardados();
     for (const char* segredo : {"5555666677778884", "SEGREDO1", "SENHAPP", "1230"})
         EXPECT_EQ(log.find(segredo), std::string::npos) << segredo;
     EXPECT_NE(log.find("555566******8884"), std::string::npos);
@@ -503,7 +500,7 @@ TEST(PayGoWebComponente, OperacoesDoPinPad)
     t.api->Inicializar();
     EXPECT_EQ(t.api->ObterDadoPinPad(TKitTEFAPIDadoPinPad::dpCPF, 30000), "12345678909");
     EXPECT_TRUE(t.recebeu("PW_iPPGetUserData 7 11 11 30"));
-    EXPECT_EQ(Ler(t.log).find("12345678909"), std::string::npos);
+    EXPECT_EQ(LerArquivo(t.log).find("12345678909"), std::string::npos);
     EXPECT_THROW(t.api->ObterDadoPinPad(TKitTEFAPIDadoPinPad::dpDataDDMMAA), EKitTEFErro);
     EXPECT_EQ(t.api->MenuPinPad("ESCOLHA", {"UM", "DOIS"}, 1500), 1);
     EXPECT_TRUE(t.recebeu("PW_iPPStartMenu ESCOLHA 1"));

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/Arquivos.h"
 #include "platform/kit/KitIni.h"
 #include "platform/kit/KitStr.h"
 #include "tef/adapters/paykit/KitTEFAPIPayKit.h"
@@ -23,13 +24,7 @@ using namespace pdv::tef;
 
 namespace {
 
-std::string Ler(const std::string& arq)
-{
-    std::ifstream f(arq, std::ios::binary);
-    std::ostringstream b;
-    b << f.rdbuf();
-    return pdv::Windows1252ToUtf8(b.str());
-}
+std::string Ler(const std::string& arq) { return pdv::Windows1252ToUtf8(pdv::testes::LerArquivo(arq)); }
 
 std::string Erro(const std::function<void()>& f)
 {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/Arquivos.h"
 #include "platform/kit/KitIni.h"
 #include "platform/kit/KitStr.h"
 #include "tef/adapters/scope/KitTEFAPIScope.h"
@@ -22,15 +23,9 @@ using S = TKitTEFStatusTransacao;
 
 namespace {
 
-std::string Ler(const std::string& arq)
-{
-    std::ifstream f(arq, std::ios::binary);
-    std::ostringstream b;
-    b << f.rdbuf();
-    return b.str();
-}
+using pdv::testes::LerArquivo;
 // The component writes its log and response files in Windows-1252.
-std::string LerTexto(const std::string& arq) { return pdv::Windows1252ToUtf8(Ler(arq)); }
+std::string LerTexto(const std::string& arq) { return pdv::Windows1252ToUtf8(LerArquivo(arq)); }
 
 // A temporary installation: the stand-in library, its script and journal.
 struct Instalacao {
@@ -54,7 +49,7 @@ struct Instalacao {
     std::vector<std::string> Diario() const
     {
         std::vector<std::string> l;
-        std::istringstream in(Ler(diario()));
+        std::istringstream in(LerArquivo(diario()));
         for (std::string s; std::getline(in, s);) l.push_back(s);
         return l;
     }

@@ -13,19 +13,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/Arquivos.h"
 #include "tef/adapters/tpag/KitTEFAPITPag.h"
 
 using namespace pdv::tef;
 
 namespace {
 
-std::string Ler(const std::string& arq)
-{
-    std::ifstream f(arq, std::ios::binary);
-    std::ostringstream b;
-    b << f.rdbuf();
-    return b.str();
-}
+using pdv::testes::LerArquivo;
 
 std::string Erro(const std::function<void()>& f)
 {
@@ -51,7 +46,7 @@ struct Terminal {
     std::vector<std::string> Diario() const
     {
         std::vector<std::string> l;
-        std::istringstream in(Ler(diario()));
+        std::istringstream in(LerArquivo(diario()));
         for (std::string s; std::getline(in, s);) l.push_back(s);
         return l;
     }
