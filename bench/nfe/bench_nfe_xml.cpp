@@ -122,18 +122,22 @@ std::string PelaArvoreLibxml2(const std::vector<Evento>& ev) {
     return out;
 }
 
-// A round's samples, ours and the peers' interleaved so a busy machine hurts all alike.
+// One step's samples.
 struct Medida {
     const char* nome;
     std::function<void()> f;
     std::vector<double> ms;
 };
 
+// Call by call in turn, so a change of load between two samples falls on
+// ours and the peer's alike; the turn starts at the next step each time, so
+// no step always runs after the same other one (and on the heap it left).
 void Medir(std::vector<Medida>& m, int rodadas, int vezes) {
     for (auto& x : m) x.f();  // warm up
     for (int r = 0; r < rodadas; ++r)
-        for (auto& x : m)
-            for (int i = 0; i < vezes; ++i) {
+        for (int i = 0; i < vezes; ++i)
+            for (std::size_t k = 0; k < m.size(); ++k) {
+                auto& x = m[(static_cast<std::size_t>(i) + k) % m.size()];
                 const auto t0 = Relogio::now();
                 x.f();
                 x.ms.push_back(std::chrono::duration<double, std::milli>(Relogio::now() - t0).count());
@@ -235,8 +239,6 @@ int main(int argc, char** argv) {
              sink += static_cast<std::size_t>(
                  xmlSAXUserParseMemory(&vazio, nullptr, nosso.data(), static_cast<int>(nosso.size())) == 0);
          }, {}},
-    };
-    std::vector<Medida> modelo = {
         {"nosso leitor para o modelo (TNFeXmlReader)", [&] {
              TNFe lida;
              TNFeXmlReader r(lida);
@@ -246,13 +248,12 @@ int main(int argc, char** argv) {
     };
     Medir(escrita, kRodadas, vezes);
     Medir(leitura, kRodadas, vezes);
-    Medir(modelo, kRodadas, vezes);
 
     const double wNosso = Med(escrita[0]), wPar = Med(escrita[1]);
     const double pNosso = Med(leitura[0]), pPar = Med(leitura[1]);
-    const double lNosso = Med(modelo[0]);
+    const double lNosso = Med(leitura[3]);
     std::printf("NFC-e de 500 itens, %zu bytes; medianas de %d x %d execuções\n", nosso.size(), kRodadas, vezes);
-    for (const auto* g : {&escrita, &leitura, &modelo})
+    for (const auto* g : {&escrita, &leitura})
         for (const auto& m : *g) std::printf("  %-46s %8.3f ms\n", m.nome, Med(m));
     const bool w = wNosso <= 1.25 * wPar, p = pNosso <= 1.2 * pPar, l = lNosso <= 1.5 * pPar;
     std::printf("escrita: nosso / xmlTextWriter = %.2f (meta <= 1.25) %s\n", wNosso / wPar, w ? "ok" : "ACIMA");

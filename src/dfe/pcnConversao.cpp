@@ -1,14 +1,21 @@
 #include "dfe/pcnConversao.h"
 
+#include <algorithm>
+
 #include "platform/kit/KitStr.h"
+
 
 namespace pdv::dfe {
 
 std::uint8_t StrToEnumeradoRaw(bool& ok, std::string_view s, std::span<const std::string_view> texts,
                                std::span<const std::uint8_t> values) {
+    // The last matching text wins: look from the end and stop at the first.
     int result = -1;
-    for (std::size_t i = 0; i < texts.size() && i < values.size(); ++i)
-        if (SameText(s, texts[i])) result = values[i];  // no early exit: the last match wins
+    for (std::size_t i = std::min(texts.size(), values.size()); i-- > 0;)
+        if (SameText(s, texts[i])) {
+            result = values[i];
+            break;
+        }
     ok = result != -1;
     if (!ok) return values.empty() ? 0 : values[0];
     return static_cast<std::uint8_t>(result);

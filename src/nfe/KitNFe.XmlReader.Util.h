@@ -5,32 +5,29 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "nfe/KitXmlBase.h"
 #include "nfe/KitXmlDocument.h"
+#include "nfe/KitXmlNo.h"
+#include "platform/kit/KitStr.h"
 #include "platform/kit/KitDateTime.h"
 #include "platform/money/currency.h"
 
 namespace pdv::nfe::leitor {
 
-using No = const TKitXmlNode*;
+using No = TKitXmlNo;
 using pdv::dfe::TKitTipoCampo;
 
-inline No Filho(No n, std::string_view nome) { return n ? n->Childrens().Find(nome) : nullptr; }
-inline No FilhoNs(No n, std::string_view nome) { return n ? n->Childrens().FindAnyNs(nome) : nullptr; }
-inline TKitXmlNodeArray Filhos(No n, std::string_view nome) {
-    return n ? n->Childrens().FindAll(nome) : TKitXmlNodeArray{};
-}
-inline TKitXmlNodeArray FilhosNs(No n, std::string_view nome) {
-    return n ? n->Childrens().FindAllAnyNs(nome) : TKitXmlNodeArray{};
-}
+inline No Filho(No n, std::string_view nome) { return n.Filho(nome); }
+inline No FilhoNs(No n, std::string_view nome) { return n.FilhoNs(nome); }
+inline std::vector<No> Filhos(No n, std::string_view nome) { return n.Filhos(nome); }
+inline std::vector<No> FilhosNs(No n, std::string_view nome) { return n.FilhosNs(nome); }
 
-inline std::string Txt(No n, std::string_view nome) { return ConteudoDoNo(Filho(n, nome), pdv::dfe::tcStr).AsString(); }
-inline std::string TxtNs(No n, std::string_view nome) {
-    return ConteudoDoNo(FilhoNs(n, nome), pdv::dfe::tcStr).AsString();
-}
-inline int Int(No n, std::string_view nome) { return ConteudoDoNo(Filho(n, nome), pdv::dfe::tcInt).AsInteger(); }
-inline int IntNs(No n, std::string_view nome) { return ConteudoDoNo(FilhoNs(n, nome), pdv::dfe::tcInt).AsInteger(); }
+inline std::string Txt(No n, std::string_view nome) { return TextoDoNo(n.Filho(nome)); }
+inline std::string TxtNs(No n, std::string_view nome) { return TextoDoNo(n.FilhoNs(nome)); }
+inline int Int(No n, std::string_view nome) { return static_cast<int>(InteiroDoNo(n.Filho(nome), 32)); }
+inline int IntNs(No n, std::string_view nome) { return static_cast<int>(InteiroDoNo(n.FilhoNs(nome), 32)); }
 // Decimal rounded to four places (the model's fixed point).
 inline pdv::Currency Dec(No n, std::string_view nome, TKitTipoCampo t = pdv::dfe::tcDe2) {
     return DecimalDoNo(Filho(n, nome), t);
@@ -53,9 +50,19 @@ inline pdv::TDateTimeOffset DataFuso(No n, std::string_view nome) {
 
 // Attribute's trimmed text; "" when absent.
 inline std::string Atributo(No n, std::string_view nome) {
-    return n ? ConteudoDoAtributo(n->Attributes().Items(nome)) : std::string();
+    std::string v;
+    return n.Atributo(nome, v) ? pdv::Trim(v) : std::string();
 }
-inline bool TemAtributo(No n, std::string_view nome) { return n && n->Attributes().Items(nome) != nullptr; }
+// Attribute's text as it stands; "" when absent.
+inline std::string AtributoInteiro(No n, std::string_view nome) {
+    std::string v;
+    n.Atributo(nome, v);
+    return v;
+}
+inline bool TemAtributo(No n, std::string_view nome) {
+    std::string v;
+    return n.Atributo(nome, v);
+}
 
 // Converters with an ok flag: the flag is ignored, the fallback value stays.
 #define PDV_CONV(fn, texto) ([&] { bool ok_ = false; return fn(ok_, texto); }())

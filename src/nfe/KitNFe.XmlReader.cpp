@@ -34,7 +34,8 @@ bool TNFeXmlReader::LerXml() {
     try {
         Document().Clear();
         Document().LoadFromXml(Arquivo);
-        No raiz = Document().Root();
+        // Read straight after parsing: the texts are the parser's UTF-8.
+        No raiz = TKitXmlNo::DeDocumentoLido(Document().Root());
         if (!raiz) throw EKitException("Arquivo xml incorreto.");
         No doc = raiz;
         const std::string nome = raiz->Name();
@@ -46,9 +47,9 @@ bool TNFeXmlReader::LerXml() {
         No infNFe = Filho(doc, "infNFe");
         if (!infNFe) throw EKitException("Arquivo xml incorreto.");
         if (!TemAtributo(infNFe, "Id")) throw EKitException("Não encontrei o atributo: Id");
-        FNFe->infNFe.ID = infNFe->Attributes().Items("Id")->Content();
+        FNFe->infNFe.ID = AtributoInteiro(infNFe, "Id");
         if (!TemAtributo(infNFe, "versao")) throw EKitException("Não encontrei o atributo: versao");
-        FNFe->infNFe.Versao = LerVersao(infNFe->Attributes().Items("versao")->Content());
+        FNFe->infNFe.Versao = LerVersao(AtributoInteiro(infNFe, "versao"));
         LerInfNFe(infNFe);
         LerInfNFeSupl(Filho(doc, "infNFeSupl"));
         LerAssinaturaDoNo(Filho(doc, "Signature"), FNFe->signature);

@@ -29,7 +29,7 @@ public:
     bool LerXml() override;
 
 private:
-    using No = const TKitXmlNode*;
+    using No = TKitXmlNo;
 
     void LerProtNFe(No ANode);
     void LerInfNFeSupl(No ANode);

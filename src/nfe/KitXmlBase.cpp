@@ -39,12 +39,33 @@ std::string NormalizarTextoLogico(const std::string& texto) {
     return pdv::LowerCase(texto) == "true" ? "True" : "False";
 }
 
-TKitValor ConteudoDoNo(const TKitXmlNode* ANode, TKitTipoCampo Tipo) {
-    const std::string t = ANode ? pdv::Trim(ANode->Content()) : std::string();
+namespace {
+// The element's text trimmed, copied once.
+std::string textoAparado(TKitXmlNo ANode) {
+    std::string_view v;
+    if (ANode.TextoUnico(v)) return std::string(pdv::TrimView(v));
+    return ANode ? pdv::Trim(ANode.Content()) : std::string();
+}
+}  // namespace
+
+std::string TextoDoNo(TKitXmlNo ANode) { return textoAparado(ANode); }
+
+std::int64_t InteiroDoNo(TKitXmlNo ANode, int bits) {
+    std::string_view v;
+    if (ANode.TextoUnico(v)) return DigitosComoInteiro(pdv::TrimView(v), bits);
+    return DigitosComoInteiro(textoAparado(ANode), bits);
+}
+
+TKitValor ConteudoDoNo(TKitXmlNo ANode, TKitTipoCampo Tipo) {
     switch (Tipo) {
-        case tcStr: case tcEsp: case tcStrOrig: case tcNumStr: return t;
-        case tcInt: return DigitosComoInteiro(t, 32);
-        case tcInt64: return DigitosComoInteiro(t, 64);
+        case tcStr: case tcEsp: case tcStrOrig: case tcNumStr: return textoAparado(ANode);
+        case tcInt: return InteiroDoNo(ANode, 32);
+        case tcInt64: return InteiroDoNo(ANode, 64);
+        default: break;
+    }
+    const std::string t = textoAparado(ANode);
+    switch (Tipo) {
+        case tcStr: case tcEsp: case tcStrOrig: case tcNumStr: case tcInt: case tcInt64: break;
         case tcDe1: case tcDe2: case tcDe3: case tcDe4: case tcDe5: case tcDe6: case tcDe7: case tcDe8:
         case tcDe10: {
             const std::string n = NormalizarNumero(t);
@@ -75,10 +96,15 @@ TKitValor ConteudoDoNo(const TKitXmlNode* ANode, TKitTipoCampo Tipo) {
     return t;
 }
 
-pdv::Currency DecimalDoNo(const TKitXmlNode* ANode, TKitTipoCampo Tipo) {
+pdv::Currency DecimalDoNo(TKitXmlNo ANode, TKitTipoCampo Tipo) {
     if (!ANode) return {};
-    const std::string texto = ANode->Content();
-    const std::string_view t = pdv::TrimView(texto);
+    std::string texto;
+    std::string_view t;
+    if (!ANode.TextoUnico(t)) {
+        texto = ANode.Content();
+        t = texto;
+    }
+    t = pdv::TrimView(t);
     std::size_t i = 0;
     const bool negativo = !t.empty() && t[0] == '-';
     if (negativo) i = 1;
@@ -104,26 +130,23 @@ std::string ConteudoDoAtributo(const TKitXmlAttribute* AAttribute) {
     return AAttribute ? pdv::Trim(AAttribute->Content()) : std::string();
 }
 
-std::string CNPJCPFDoNo(const TKitXmlNode* ANode) {
+std::string CNPJCPFDoNo(TKitXmlNo ANode) {
     if (!ANode) return {};
-    std::string r = ConteudoDoNo(ANode->Childrens().Find("CNPJ"), tcStr).AsString();
-    if (pdv::Trim(r).empty()) r = ConteudoDoNo(ANode->Childrens().Find("CPF"), tcStr).AsString();
+    std::string r = TextoDoNo(ANode.Filho("CNPJ"));
+    if (pdv::Trim(r).empty()) r = TextoDoNo(ANode.Filho("CPF"));
     return r;
 }
 
-void LerAssinaturaDoNo(const TKitXmlNode* ANode, pdv::dfe::TSignature& Signature) {
+void LerAssinaturaDoNo(TKitXmlNo ANode, pdv::dfe::TSignature& Signature) {
     if (!ANode) return;
-    const TKitXmlNode* signedInfo = ANode->Childrens().FindAnyNs("SignedInfo");
-    const TKitXmlNode* reference = signedInfo ? signedInfo->Childrens().FindAnyNs("Reference") : nullptr;
-    const TKitXmlNode* keyInfo = ANode->Childrens().FindAnyNs("KeyInfo");
-    const TKitXmlNode* x509Data = keyInfo ? keyInfo->Childrens().FindAnyNs("X509Data") : nullptr;
+    const TKitXmlNo reference = ANode.FilhoNs("SignedInfo").FilhoNs("Reference");
+    const TKitXmlNo x509Data = ANode.FilhoNs("KeyInfo").FilhoNs("X509Data");
     // Missing parts read as empty texts.
-    Signature.URI = reference ? ConteudoDoAtributo(reference->Attributes().Items("URI")) : std::string();
-    Signature.DigestValue =
-        ConteudoDoNo(reference ? reference->Childrens().FindAnyNs("DigestValue") : nullptr, tcStr).AsString();
-    Signature.SignatureValue = ConteudoDoNo(ANode->Childrens().FindAnyNs("SignatureValue"), tcStr).AsString();
-    Signature.X509Certificate =
-        ConteudoDoNo(x509Data ? x509Data->Childrens().FindAnyNs("X509Certificate") : nullptr, tcStr).AsString();
+    std::string uri;
+    Signature.URI = reference.Atributo("URI", uri) ? pdv::Trim(uri) : std::string();
+    Signature.DigestValue = TextoDoNo(reference.FilhoNs("DigestValue"));
+    Signature.SignatureValue = TextoDoNo(ANode.FilhoNs("SignatureValue"));
+    Signature.X509Certificate = TextoDoNo(x509Data.FilhoNs("X509Certificate"));
 }
 
 namespace {

@@ -4,12 +4,14 @@
 // content, the CNPJ or CPF of a party, the Signature block, and the text
 // treatment of a value written into the tree.
 
+#include <cstdint>
 #include <string>
 
 #include "dfe/KitDFe.Conversao.h"
 #include "dfe/KitDFe.Valor.h"
 #include "dfe/pcnSignature.h"
 #include "nfe/KitXmlDocument.h"
+#include "nfe/KitXmlNo.h"
 
 namespace pdv::nfe {
 
@@ -19,18 +21,22 @@ using pdv::dfe::TKitValor;
 // Typed content of an element (nullptr reads as empty: "", 0, false).
 // Raises pdv::dfe::EKitException for tcHor, tcHorCFe and tcDatBol texts whose
 // parts are not numbers.
-TKitValor ConteudoDoNo(const TKitXmlNode* ANode, TKitTipoCampo Tipo);
+TKitValor ConteudoDoNo(TKitXmlNo ANode, TKitTipoCampo Tipo);
+// ConteudoDoNo(ANode, tcStr).AsString() and ConteudoDoNo(ANode, tcInt /
+// tcInt64).AsInt64(), read without the intermediate value.
+std::string TextoDoNo(TKitXmlNo ANode);
+std::int64_t InteiroDoNo(TKitXmlNo ANode, int bits);
 // A decimal field's value as ConteudoDoNo(...).AsCurrency() gives it; the
 // layout's plain form ("-123.45", up to four places) is read without the
 // text's round trip.
-pdv::Currency DecimalDoNo(const TKitXmlNode* ANode, TKitTipoCampo Tipo);
+pdv::Currency DecimalDoNo(TKitXmlNo ANode, TKitTipoCampo Tipo);
 // The attribute's content trimmed; "" for nullptr.
 std::string ConteudoDoAtributo(const TKitXmlAttribute* AAttribute);
 // The child CNPJ, or CPF when that is blank.
-std::string CNPJCPFDoNo(const TKitXmlNode* ANode);
+std::string CNPJCPFDoNo(TKitXmlNo ANode);
 // Fills URI, DigestValue, SignatureValue and X509Certificate from a Signature
 // element (found by local name, any prefix); nullptr does nothing.
-void LerAssinaturaDoNo(const TKitXmlNode* ANode, pdv::dfe::TSignature& Signature);
+void LerAssinaturaDoNo(TKitXmlNo ANode, pdv::dfe::TSignature& Signature);
 // Accents removed, blanks collapsed, line breaks (CR LF, CR, LF) to QuebraLinha, trimmed.
 std::string TratarTextoCampo(bool RetirarEspacos, const std::string& texto, bool RetirarAcentos,
                              bool TrocarQuebras, const std::string& QuebraLinha);

@@ -1,4 +1,5 @@
 #include "nfe/KitXmlDocument.h"
+#include "nfe/KitXmlNo.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <mutex>
@@ -106,8 +108,12 @@ const xmlChar* nomeDe(const TKitXmlNode* n) {
 }
 bool mesmoNome(const xmlChar* n, std::string_view name) {
     if (!n) return name.empty();
-    const char* c = reinterpret_cast<const char*>(n);
-    return std::strncmp(c, name.data(), name.size()) == 0 && c[name.size()] == '\0';
+    // Byte by byte: most names differ in their first bytes, and the loop
+    // stops at n's terminator (name holds no NUL).
+    std::size_t i = 0;
+    for (; i < name.size(); ++i)
+        if (n[i] != static_cast<unsigned char>(name[i])) return false;
+    return n[i] == '\0';
 }
 bool mesmoNomeLocal(const xmlChar* n, std::string_view name) {
     if (!n) return name.empty();
@@ -292,18 +298,7 @@ std::string TKitXmlNode::LocalName() const {
     return p == std::string::npos ? n : n.substr(p + 1);
 }
 
-std::string TKitXmlNode::Content() const {
-    // The usual element: one text child in valid UTF-8, taken as it is.
-    if (FXmlNode->type == XML_ELEMENT_NODE && FXmlNode->children && !FXmlNode->children->next &&
-        FXmlNode->children->type == XML_TEXT_NODE && FXmlNode->children->content) {
-        const std::string_view t(reinterpret_cast<const char*>(FXmlNode->children->content));
-        if (pdv::IsValidUtf8(t)) return std::string(t);
-    }
-    std::string out;
-    if (FXmlNode->type == XML_ELEMENT_NODE) gatherText(FXmlNode->children, out);
-    else if (FXmlNode->content) out = reinterpret_cast<const char*>(FXmlNode->content);
-    return pdv::DecodeToUtf8(out);
-}
+std::string TKitXmlNode::Content() const { return TKitXmlNo(FXmlNode).Content(); }
 
 void TKitXmlNode::SetContent(const std::string& value) {
     envolver();
@@ -539,6 +534,84 @@ void TKitXmlDocument::LoadFromFile(const std::string& fileName) {
     }
     xmlFreeParserCtxt(ctxt);
     replaceDocument(d);
+}
+
+// ---- read-only view ----------------------------------------------------------
+
+TKitXmlNo::TKitXmlNo(const TKitXmlNode* no) : FNo(no ? no->libxmlNode() : nullptr) {}
+
+std::string TKitXmlNo::Name() const { return FNo ? S(FNo->name) : std::string(); }
+
+bool TKitXmlNo::TextoUnico(std::string_view& texto) const {
+    if (!FNo || FNo->type != XML_ELEMENT_NODE) return false;
+    const xmlNode* c = FNo->children;
+    if (!c || c->next || c->type != XML_TEXT_NODE || !c->content) return false;
+    texto = reinterpret_cast<const char*>(c->content);
+    // The parser keeps every text in UTF-8 (input in another encoding is
+    // converted, invalid bytes refused), so a parsed text needs no check.
+    return FLido || pdv::IsValidUtf8(texto);
+}
+
+std::string TKitXmlNo::Content() const {
+    if (!FNo) return {};
+    // The usual element: one text child in valid UTF-8, taken as it is.
+    std::string_view t;
+    if (TextoUnico(t)) return std::string(t);
+    std::string out;
+    if (FNo->type == XML_ELEMENT_NODE) gatherText(FNo->children, out);
+    else if (FNo->content) out = reinterpret_cast<const char*>(FNo->content);
+    return pdv::DecodeToUtf8(out);
+}
+
+namespace {
+// Children as TKitXmlNode lists them: every child node of an element.
+const xmlNode* primeiroFilho(const xmlNode* n) {
+    return n && n->type == XML_ELEMENT_NODE ? n->children : nullptr;
+}
+}  // namespace
+
+TKitXmlNo TKitXmlNo::DeDocumentoLido(const TKitXmlNode* no) {
+    TKitXmlNo r(no);
+    r.FLido = r.FNo != nullptr;
+    return r;
+}
+
+TKitXmlNo TKitXmlNo::Filho(std::string_view nome) const {
+    for (const xmlNode* c = primeiroFilho(FNo); c; c = c->next)
+        if (mesmoNome(c->name, nome)) return TKitXmlNo(c, FLido);
+    return {};
+}
+
+TKitXmlNo TKitXmlNo::FilhoNs(std::string_view nome) const {
+    for (const xmlNode* c = primeiroFilho(FNo); c; c = c->next)
+        if (mesmoNomeLocal(c->name, nome)) return TKitXmlNo(c, FLido);
+    return {};
+}
+
+std::vector<TKitXmlNo> TKitXmlNo::Filhos(std::string_view nome) const {
+    std::vector<TKitXmlNo> r;
+    for (const xmlNode* c = primeiroFilho(FNo); c; c = c->next)
+        if (mesmoNome(c->name, nome)) r.emplace_back(c, FLido);
+    return r;
+}
+
+std::vector<TKitXmlNo> TKitXmlNo::FilhosNs(std::string_view nome) const {
+    std::vector<TKitXmlNo> r;
+    for (const xmlNode* c = primeiroFilho(FNo); c; c = c->next)
+        if (mesmoNomeLocal(c->name, nome)) r.emplace_back(c, FLido);
+    return r;
+}
+
+bool TKitXmlNo::Atributo(std::string_view nome, std::string& valor) const {
+    if (!FNo || FNo->type != XML_ELEMENT_NODE) return false;
+    for (const xmlAttr* a = FNo->properties; a; a = a->next) {
+        if (a->type != XML_ATTRIBUTE_NODE || !mesmoNome(a->name, nome)) continue;
+        xmlChar* v = xmlNodeGetContent(reinterpret_cast<const xmlNode*>(a));
+        valor = pdv::DecodeToUtf8(S(v));
+        xmlFree(v);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace pdv::nfe

@@ -26,10 +26,10 @@ public:
     // Text file (lines joined by CR LF); file errors raise std::runtime_error.
     bool CarregarArquivo(const std::string& CaminhoArquivo);
     bool CarregarArquivo(std::istream& Stream);
-    TKitValor ObterConteudo(const TKitXmlNode* ANode, pdv::dfe::TKitTipoCampo Tipo) const {
+    TKitValor ObterConteudo(TKitXmlNo ANode, pdv::dfe::TKitTipoCampo Tipo) const {
         return ConteudoDoNo(ANode, Tipo);
     }
-    std::string ObterCNPJCPF(const TKitXmlNode* ANode) const { return CNPJCPFDoNo(ANode); }
+    std::string ObterCNPJCPF(TKitXmlNo ANode) const { return CNPJCPFDoNo(ANode); }
 
 private:
     TKitXmlDocument FDocument;

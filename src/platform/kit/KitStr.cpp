@@ -1,6 +1,8 @@
 #include "platform/kit/KitStr.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace pdv {
@@ -115,7 +117,17 @@ std::string LowerCase(std::string_view s) {
 }
 
 bool SameText(std::string_view a, std::string_view b) {
-    std::size_t i = 0, j = 0;
+    // While both sides are ASCII a byte is a character: compare bytes, and
+    // decode only from the first non-ASCII byte on.
+    const std::size_t n = std::min(a.size(), b.size());
+    std::size_t k = 0;
+    for (; k < n; ++k) {
+        const auto x = static_cast<unsigned char>(a[k]), y = static_cast<unsigned char>(b[k]);
+        if ((x | y) >= 0x80) break;
+        if (x != y && foldCase(x) != foldCase(y)) return false;
+    }
+    if (k == n) return a.size() == b.size();
+    std::size_t i = k, j = k;
     while (i < a.size() && j < b.size())
         if (foldCase(nextCodePoint(a, i)) != foldCase(nextCodePoint(b, j))) return false;
     return i == a.size() && j == b.size();
@@ -176,6 +188,12 @@ std::string ReplaceAll(std::string_view s, std::string_view from, std::string_vi
 
 bool IsValidUtf8(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
+        // Eight ASCII bytes at a time: most texts are ASCII throughout.
+        if (i + 8 <= s.size()) {
+            std::uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            if ((w & 0x8080808080808080ULL) == 0) { i += 8; continue; }
+        }
         const auto c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) { ++i; continue; }
         int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
