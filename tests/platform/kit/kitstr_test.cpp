@@ -113,3 +113,22 @@ TEST(KitStr, Base64) {
     }
     EXPECT_EQ(EncodeBase64("PIX!"), "UElYIQ==");
 }
+
+// The ASCII fast paths must give the slow paths' answers wherever the first
+// non-ASCII byte falls (inside or after an 8-byte block, at a side's end).
+TEST(KitStr, FastPathsAgreeWithTheCharacterRules) {
+    for (std::size_t pos = 0; pos <= 17; ++pos) {
+        const std::string ascii(pos, 'a');
+        EXPECT_TRUE(IsValidUtf8(ascii + "ç" + ascii)) << pos;
+        EXPECT_FALSE(IsValidUtf8(ascii + "\xE7" + ascii)) << pos;        // Latin-1 byte
+        EXPECT_FALSE(IsValidUtf8(ascii + "\xED\xA0\x80")) << pos;       // surrogate
+        EXPECT_FALSE(IsValidUtf8(ascii + "\xC3")) << pos;               // cut at the end
+        EXPECT_TRUE(SameText(ascii + "Ação", std::string(pos, 'A') + "aÇÃo")) << pos;
+        EXPECT_FALSE(SameText(ascii + "ação", ascii + "acao")) << pos;
+        EXPECT_FALSE(SameText(ascii, ascii + "a")) << pos;
+        EXPECT_FALSE(SameText(ascii + "a", ascii)) << pos;
+    }
+    EXPECT_TRUE(SameText("", ""));
+    EXPECT_TRUE(SameText("NFe", "nfE"));
+    EXPECT_FALSE(SameText("[", "{"));  // only letters fold
+}
