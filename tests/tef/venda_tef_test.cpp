@@ -566,4 +566,27 @@ TEST_F(TefBibliotecasVendaTest, PayGoWebPendenteNoProvedorPerguntaNaJanela)
     Encerrar(b);
 }
 
+// CliSiTef reporting at the start a document left unfinished whose sale has
+// no card line written (the checkout stopped before recording it): the
+// document is undone at the library, never confirmed.
+TEST_F(TefBibliotecasVendaTest, PendenteSemLinhaGravadaDesfeitoAoIniciar)
+{
+    terminal("TEF_TRANSACAO_PENDENTE = '0', TEF_PENDENCIA_INICIALIZACAO = '1'");
+    const Biblioteca& b = Bibliotecas()[1];
+    ASSERT_EQ(b.modelo, TKitTEFAPITipo::tefApiCliSiTEF);
+    Instalar(b);
+    const int v = venda({"25.90"});
+    db.execute(QString("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, TIPO, VALOR, FEZ_TEF) "
+                       "values (950, %1, 2, 'C', 25.90, 'N')").arg(v));
+    Roteiro(b.pendenteAoIniciar, v);
+    QString aviso;
+    modal->expectForm([&](QDialog& d) { aviso = static_cast<TFormExibeMensagem&>(d).Mensagem(); d.accept(); },
+                      "FormExibeMensagem");
+    Iniciar(b);
+    EXPECT_EQ(aviso, QString::fromUtf8("Transação T.E.F. não efetuada."));
+    EXPECT_EQ(NoDiario("Finaliza 0 " + std::to_string(v)), 1);
+    EXPECT_EQ(NoDiario("Finaliza 1 "), 0);
+    Encerrar(b);
+}
+
 }  // namespace pdv::test
