@@ -589,4 +589,23 @@ TEST_F(TefBibliotecasVendaTest, PendenteSemLinhaGravadaDesfeitoAoIniciar)
     Encerrar(b);
 }
 
+// The setting says undo (TEF_TRANSACAO_PENDENTE "1"): the CliSiTef document
+// left unfinished is undone at the library and its written card line
+// cleared, so the sale does not stand paid by it.
+TEST_F(TefBibliotecasVendaTest, PendenteDesfeitoPelaConfiguracaoLimpaALinha)
+{
+    terminal("TEF_TRANSACAO_PENDENTE = '1', TEF_PENDENCIA_INICIALIZACAO = '1'");
+    const Biblioteca& b = Bibliotecas()[1];
+    Instalar(b);
+    const int v = venda({"25.90"});
+    db.execute(QString("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, TIPO, VALOR, FEZ_TEF, NSU) "
+                       "values (951, %1, 2, 'C', 25.90, 'S', 'NSU77')").arg(v));
+    Roteiro(b.pendenteAoIniciar, v);
+    modal->expectForm([](QDialog& d) { d.accept(); }, "FormExibeMensagem");
+    Iniciar(b);
+    EXPECT_EQ(NoDiario("Finaliza 0 " + std::to_string(v)), 1);
+    EXPECT_EQ(db.scalar("select FEZ_TEF || '/' || coalesce(NSU, '') from VENDAS_FPG where CODIGO = 951").toString(), "N/");
+    Encerrar(b);
+}
+
 }  // namespace pdv::test

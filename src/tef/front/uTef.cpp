@@ -671,7 +671,15 @@ void TFrmTef::LimparLinhaDaResposta(const TKitTEFResp& R)
 {
     bool ok = false;
     const int documento = QString::fromStdString(R.DocumentoVinculado).trimmed().toInt(&ok);
-    if (!ok || pdv::Trim(R.NSU).empty() || !fConexao) return;
+    if (!ok || !fConexao) return;
+    if (pdv::Trim(R.NSU).empty()) {
+        // Undone by document (see LinhaDaRespostaGravada): all its card lines.
+        fConexao->execute(QStringLiteral("update VENDAS_FPG set NSU = null, INDICE = null, REDE = null, REDECNPJ = null, "
+                                         "FEZ_TEF = 'N' where FEZ_TEF = 'S' and (VENDAS_MASTER = :doc or CODIGO = :doc)"),
+                          {{QStringLiteral("doc"), documento}});
+        AdicionarLog(QStringLiteral("Linhas de pagamento do documento %1 limpas.").arg(documento));
+        return;
+    }
     fConexao->execute(QStringLiteral("update VENDAS_FPG set NSU = null, INDICE = null, REDE = null, REDECNPJ = null, "
                                      "FEZ_TEF = 'N' where NSU = :nsu and "
                                      "(VENDAS_MASTER = :doc or CODIGO = :doc)"),
