@@ -92,6 +92,7 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
     servicos.tef = []() -> std::unique_ptr<pdv::core::TefFrontEnd> {
         auto tef = std::make_unique<pdv::tef::TFrmTef>(pdv::core::Dados ? &pdv::core::Dados->Conexao : nullptr);
         tef->PastaClienteTEF = pdv::tef::LerPastaClienteTEF();
+        tef->PathDLL = pdv::tef::LerPathDLLTEF();
         return tef;
     };
     // The creation table, in its binding order (later modules read what

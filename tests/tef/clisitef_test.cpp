@@ -330,4 +330,44 @@ TEST(CliSiTefComponente, DadoDoPinPad)
     EXPECT_EQ(t.api->VersaoAPI(), "7.0.117.1");
 }
 
+// The library's direct calls: the PIN-pad digit and yes/no, the bar-code
+// check and a message straight to the SiTef server.
+TEST(CliSiTefComponente, ChamadasDiretasDaBiblioteca)
+{
+    Terminal t("digito 0 4321\nsimnao 0\ncodigobarras 0 2\ndireto 9 5 RESPOSTA OK\n");
+    t.api->Inicializar();
+    auto& b = static_cast<TKitTEFAPIClassCliSiTef&>(t.api->TEF()).TEFCliSiTefAPI();
+    EXPECT_EQ(b.LeDigitoPinPad("DIGITE"), "4321");
+    EXPECT_EQ(t.chamadas("LeDigito"), std::vector<std::string>{"LeDigito DIGITE"});
+    EXPECT_EQ(b.LeSimNaoPinPad("CONFIRMA?"), 0);
+    EXPECT_EQ(t.chamadas("LeSimNao"), std::vector<std::string>{"LeSimNao CONFIRMA?"});
+    int16_t tipo = 1;
+    EXPECT_EQ(b.ValidaCampoCodigoEmBarras("836200000005", tipo), 0);
+    EXPECT_EQ(tipo, 2);
+    EXPECT_EQ(t.chamadas("CodigoBarras"), std::vector<std::string>{"CodigoBarras 836200000005 1"});
+    std::string rx = "velho";
+    int16_t codigo = 0;
+    EXPECT_EQ(b.EnviaRecebeSiTefDireto(3, 240, 0, "DADOS", rx, codigo, 30, "C1", true, "OP"), 9);
+    // The first 9 bytes the library counted, trailing blank removed.
+    EXPECT_EQ(rx, "RESPOSTA");
+    EXPECT_EQ(codigo, 5);
+    // Date "YYYYMMDD" and time "HHNNSS" of the moment; 20001 bytes to receive.
+    EXPECT_EQ(t.chamadas("Direto"), std::vector<std::string>{"Direto 3 240 0 [DADOS] 6 20001 30 C1 8 6 OP 1"});
+    // Nothing of the exchange in the log.
+    EXPECT_EQ(LerArquivo(t.log).find("RESPOSTA"), std::string::npos);
+}
+
+TEST(CliSiTefComponente, ChamadasDiretasRecusadas)
+{
+    Terminal t("digito 5 99\ndireto -3 7 LIXO\n");
+    t.api->Inicializar();
+    auto& b = static_cast<TKitTEFAPIClassCliSiTef&>(t.api->TEF()).TEFCliSiTefAPI();
+    EXPECT_EQ(b.LeDigitoPinPad("DIGITE"), "");
+    std::string rx = "velho";
+    int16_t codigo = 0;
+    EXPECT_EQ(b.EnviaRecebeSiTefDireto(3, 240, 0, "X", rx, codigo, 30, "C1", false, "OP"), -3);
+    EXPECT_EQ(rx, "");
+    EXPECT_EQ(codigo, 7);
+}
+
 }  // namespace

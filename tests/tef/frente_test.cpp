@@ -352,3 +352,23 @@ TEST(TefFrente, PastaDoClienteNoPdvIni)
         EXPECT_EQ(LerPastaClienteTEF(ini), c.esperado) << c.valor.toStdString();
     }
 }
+
+// The acquirer library's folder from Pdv.ini ([TEF] PathDLL), always with
+// its separator: the bindings keep the folder part of what they are given.
+TEST(TefFrente, PastaDaBibliotecaNoPdvIni)
+{
+    QTemporaryDir d;
+    const QString ini = d.filePath("Pdv.ini");
+    const QString exe = pdv::host::executableDir();
+    struct Caso { QString valor; std::string esperado; };
+    for (const Caso& c : std::vector<Caso>{{"", ""},
+                                           {"/opt/PayKit", "/opt/PayKit/"},
+                                           {"tef/PGWeb/", QDir::cleanPath(exe + "/tef/PGWeb").toStdString() + "/"}}) {
+        {
+            QSettings s(ini, QSettings::IniFormat);
+            s.clear();
+            if (!c.valor.isEmpty()) s.setValue("TEF/PathDLL", c.valor);
+        }
+        EXPECT_EQ(LerPathDLLTEF(ini), c.esperado) << c.valor.toStdString();
+    }
+}

@@ -534,4 +534,71 @@ TEST(PayGoWebComponente, VersaoAbaixoDaMinima)
     }
 }
 
+// The operations the library offers, read into the caller's 11 records.
+TEST(PayGoWebComponente, OperacoesDaBiblioteca)
+{
+    Terminal t("operacao 33|VENDA|CIELO|0|1\noperacao 34|CANCELAMENTO|REDE|0|0\n");
+    t.api->Inicializar();
+    auto& b = static_cast<TKitTEFAPIClassPayGoWeb&>(t.api->TEF()).TEFPayGoAPI();
+    TArrPW_OperationsEx ops{};
+    b.ObterOperacoes(1, ops);
+    EXPECT_TRUE(t.recebeu("PW_iGetOperationsEx 1 11 65"));
+    EXPECT_EQ(ops[0].bOperType, 33);
+    EXPECT_STREQ(ops[0].szOperName, "VENDA");
+    EXPECT_STREQ(ops[0].szAuthSyst, "CIELO");
+    EXPECT_EQ(ops[0].fAuthPreferential, 1);
+    EXPECT_STREQ(ops[1].szOperName, "CANCELAMENTO");
+    EXPECT_EQ(ops[2].bOperType, 0);
+    {
+        Terminal n("operacoesret -2498\n");
+        n.api->Inicializar();
+        auto& c = static_cast<TKitTEFAPIClassPayGoWeb&>(n.api->TEF()).TEFPayGoAPI();
+        try {
+            c.ObterOperacoes(1, ops);
+            ADD_FAILURE();
+        } catch (const EKitTEFErro& e) {
+            EXPECT_STREQ(e.what(), "É necessário efetuar uma transação de Instalação");
+        }
+    }
+    // Without the optional entry point nothing is asked.
+    Terminal m("", "pgweb_minima");
+    m.api->Inicializar();
+    static_cast<TKitTEFAPIClassPayGoWeb&>(m.api->TEF()).TEFPayGoAPI().ObterOperacoes(1, ops);
+    EXPECT_TRUE(m.chamadas("PW_iGetOperationsEx").empty());
+}
+
+// IsDebug moves "PathPGWebLib" between the library's folder and its DEBUG
+// folder; a DEBUG library that is not there is refused and nothing changes.
+TEST(PayGoWebAmbiente, IsDebugTrocaAPastaDaBiblioteca)
+{
+    QTemporaryDir d;
+    const std::string normal = d.path().toStdString() + "/PGWebLib/PGWebLib.dll";
+    const std::string debug = d.path().toStdString() + "/PGWebLib/DEBUG/PGWebLib.dll";
+    QDir().mkpath(d.path() + "/PGWebLib/DEBUG");
+    std::ofstream(normal) << "x";
+    TKitTEFPGWebAPI b;
+    const auto variavel = [] { return pdv::Trim(std::getenv("PathPGWebLib") ? std::getenv("PathPGWebLib") : ""); };
+    ::setenv("PathPGWebLib", normal.c_str(), 1);
+    try {
+        b.SetIsDebug(true);
+        ADD_FAILURE();
+    } catch (const EKitTEFErro& e) {
+        EXPECT_EQ(std::string(e.what()), "Biblioteca não encontrada: " + debug);
+    }
+    EXPECT_FALSE(b.IsDebug());
+    EXPECT_EQ(variavel(), normal);
+    std::ofstream(debug) << "x";
+    b.SetIsDebug(true);
+    EXPECT_TRUE(b.IsDebug());
+    EXPECT_EQ(variavel(), debug);
+    b.SetIsDebug(false);
+    EXPECT_FALSE(b.IsDebug());
+    EXPECT_EQ(variavel(), normal);
+    // A variable naming no file: nothing changes.
+    ::setenv("PathPGWebLib", (d.path().toStdString() + "/nada/PGWebLib.dll").c_str(), 1);
+    b.SetIsDebug(true);
+    EXPECT_FALSE(b.IsDebug());
+    ::unsetenv("PathPGWebLib");
+}
+
 }  // namespace

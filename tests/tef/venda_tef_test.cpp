@@ -9,12 +9,25 @@
 #include "core/schema/TabelasImpressao.h"
 #include "dfe/KitNFe.h"
 #include "peripherals/posprinter/udmImpressao.Dados.h"
+#include "support/Arquivos.h"
 #include "support/SefazStandIn.NFCe.h"
 #include "support/SefazStandIn.h"
 #include "tef/GerenciadorStandIn.h"
 #include "tef/adapters/txt/KitTEFAPITXT.h"
 #include "tef/front/DespachoCartao.h"
 #include "tef/front/uTef.h"
+#include "tef/frDialogosTEF.h"
+#include "tef/adapters/paygoweb/KitTEFPayGoWebComum.h"
+#include "tef/adapters/paykit/KitTEFPayKitAPI.h"
+#include "tef/adapters/scope/KitTEFAPIScope.h"
+#include "tef/adapters/tpag/KitTEFTPagAPI.h"
+#include "platform/kit/KitStr.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <fstream>
+#include <iostream>
 
 #include <QPushButton>
 #include <QTableWidget>
@@ -223,6 +236,376 @@ TEST_F(TefVendaTest, SemDocumentoFiscalConfirmaAntesDeFinalizar)
     EXPECT_EQ(g->cabecalhos(), (QStringList{"ATV", "CRT", "CNF"}));
     EXPECT_EQ(Capturado().count("COMPROVANTE SEM NOTA"), 2);
     EXPECT_EQ(Linha(v, 2, "FEZ_TEF"), "S");
+}
+
+
+// ---- the acquirer libraries through the TEF window -----------------------------
+
+namespace {
+
+// One acquirer library: its stand-in installed in a folder of the test (the
+// folder given as PathDLL in Pdv.ini), the scripts it plays and where its
+// confirmations show in its journal.
+struct Biblioteca {
+    const char* nome;
+    TKitTEFAPITipo modelo;
+    const char* standin;                    // the built stand-in
+    const char* arquivo;                    // its file name under PathDLL
+    const char* roteiro, * diario;          // environment variables of the stand-in
+    std::string aprovada, recusada;         // scripts for 25.90
+    const char* nsu;                        // of the approval
+    const char* comprovante;                // a line of its receipt
+    const char* textoRecusa;                // the provider's text on a decline
+    const char* confirmacao;                // journal line of its confirmation ("" none)
+    const char* desfazimento;               // journal line prefix of an undo
+    const char* falta;                      // the start's error with an empty folder
+    int avisosNaRecusa;                     // message windows before the decline's error
+    bool confirmaAoAprovar;                 // the library's own flow confirms at the approval
+    std::string confirmacaoAoIniciar;       // journal line of a confirmation at the start
+    std::string pendenteAoIniciar;          // what the library plays at the next start ("": the same)
+    const char* avisoAoIniciar;             // the message window of that start ("" none)
+};
+
+const char* kPayKitJson =
+    R"({"LogTransacao":{"NumeroControle":"000123","CodigoResposta":"00","NumeroCartao":"411111******1111",)"
+    R"("TipoRegistro":"CCR","Hora":"153045","Data":"15022024","TipoOperacao":"AV","NumeroParcelas":"1",)"
+    R"("ValorFinal":"2590","NumeroAutorizacaoRede":"AUT55","NumeroCupom":"{VENDA}","CodigoBandeira":"00001"}})";
+
+const std::vector<Biblioteca>& Bibliotecas()
+{
+    static const std::vector<Biblioteca> b = {
+        {"PayGo Web", TKitTEFAPITipo::tefApiPayGoWeb, PDV_PGWEB_STANDIN, "PGWebLib.dll", "PDV_PGWEB_ROTEIRO",
+         "PDV_PGWEB_REGISTRO",
+         "transacao\nexec fim 0\nresultado 0=0\nresultado 37=2590\nresultado 53=CIELO\nresultado 67=1\n"
+         "resultado 68=LOC1\nresultado 69=NSU123\nresultado 50=77\nresultado 70=AUT9\nresultado 84=PGWEB CLIENTE\n"
+         "resultado 40={VENDA}\n"
+         "resultado 83=PGWEB LOJA\n",
+         "transacao\nexec fim -2596\nresultado 66=TRANSACAO NEGADA\n", "NSU123", "PGWEB LOJA", "TRANSACAO NEGADA",
+         "PW_iConfirmation 289 77 LOC1 NSU123", "PW_iConfirmation 5", "Erro ao carregar a função: PW_iInit de: ", 1,
+         false, "PW_iConfirmation " + std::to_string(CodigoConfirmacaoPWCNF(TKitTEFStatusTransacao::tefstsSucessoManual)),
+         "", ""},
+        {"CliSiTef", TKitTEFAPITipo::tefApiCliSiTEF, PDV_CLISITEF_STANDIN, "CliSiTef32I.dll", "PDV_CLISITEF_ROTEIRO",
+         "PDV_CLISITEF_REGISTRO",
+         "funcao 3\ncmd 0 133 0 0 T999\ncmd 0 134 0 0 NSU77\ncmd 0 156 0 0 REDECARD\ncmd 0 100 0 0 0200\n"
+         "cmd 0 121 0 0 SITEF CLIENTE\ncmd 0 122 0 0 SITEF LOJA\nfim 0\n",
+         "funcao 3\ncmd 0 133 0 0 T1\nfim -40\n", "NSU77", "SITEF LOJA", "Transação negada pelo SiTef", "Finaliza 1 ",
+         "Finaliza 0 ", "Erro ao carregar a função: ConfiguraIntSiTefInterativoEx de: ", 0, false, "Finaliza 1 {VENDA}",
+         "funcao 130\ncmd 0 210 0 0 1\ncmd 0 160 0 0 {VENDA}\ncmd 0 161 0 0 1\ncmd 0 163 0 0 20260101\n"
+         "cmd 0 164 0 0 101010\ncmd 0 1319 0 0 2590\nfim 0\n", "Transação T.E.F. realizada com sucesso."},
+        {"Elgin", TKitTEFAPITipo::tefApiElgin, PDV_ELGIN_STANDIN, "E1_Tef01.dll", "PDV_ELGIN_ROTEIRO", "PDV_ELGIN_REGISTRO",
+         R"(resposta {"tef":{"retorno":"0","sequencial":"41","nsuTransacao":"NSU5","valorTotal":"2590","comprovanteDiferenciadoPortador":"ELGIN CLIENTE","comprovanteDiferenciadoLoja":"ELGIN LOJA","nomeProvedor":"REDE"}})"
+         "\nresposta {\"tef\":{\"retorno\":\"1\"}}\n",
+         R"(resposta {"tef":{"retorno":"2","mensagemResultado":"TRANSACAO NEGADA"}})"
+         "\n",
+         "NSU5", "ELGIN LOJA", "TRANSACAO NEGADA", "ConfirmarOperacaoTEF 41 1", "ConfirmarOperacaoTEF 41 0",
+         "Erro ao carregar a função: SetClientTCP de: ", 0, true, "ConfirmarOperacaoTEF 41 1", "", ""},
+        {"Scope", TKitTEFAPITipo::tefScopeAPI, PDV_SCOPE_STANDIN, "scopeapi.dll", "PDV_SCOPE_ROTEIRO", "PDV_SCOPE_DIARIO",
+         "cupom.cab=SCOPE LOJA\ncupom.cli=SCOPE CLIENTE\ncupom.loja=SCOPE LOJA\ncupom.linhas=1\n"
+         "mask1-00000002=2590\nmask1-00000100=AUT123\nmask1-00004000=NSU987\nmask1-00400000=REDEX\n"
+         "passo=FC02\npasso=0000\n",
+         "msg.op1=TRANSACAO NEGADA\npasso=FF45\n", "NSU987", "SCOPE LOJA", "TRANSACAO NEGADA", "ScopeFechaSessaoTEF(1)",
+         "ScopeFechaSessaoTEF(0)", "Erro ao carregar a biblioteca: ", 0, false, "ScopeFechaSessaoTEF(1)", "", ""},
+        {"TPag", TKitTEFAPITipo::tefTPag, PDV_TPAG_STANDIN, "libDM_SDK.dll", "PDV_TPAG_ROTEIRO", "PDV_TPAG_DIARIO",
+         "tx.status=0\ntx.nsuResponse=RESP123\ntx.nsuAcquirer=ACQ9\ntx.authAcquirer=AUT7\ntx.brand=VISA\n"
+         "tx.type=CREDIT\ntx.pan=411111******1111\ntx.receipt=TPAG LOJA@VISA CREDITO@R$ 25,90\n"
+         "tx.date=1700000000000\ncb=success|TRANSACAO APROVADA\n",
+         "ret=1005\ncb=error|1005|CARTAO RECUSADO\n", "ACQ9", "TPAG LOJA", "CARTAO RECUSADO", "", "cancellation(",
+         "Erro ao carregar a função: configuration de: ", 0, true, "", "", ""},
+        {"PayKit", TKitTEFAPITipo::tefEquals, PDV_PAYKIT_STANDIN, "Bin/DPOSDRV.dll", "PDV_PAYKIT_ROTEIRO",
+         "PDV_PAYKIT_DIARIO", std::string("nc=000123\njson=") + kPayKitJson + "\n", "ret=5\n", "AUT55", "PAYKIT LOJA",
+         "", "ConfirmaCartao(000123)", "DesfazCartao(", "Arquivo do PayKit: \"DPOSDRV.dll\", não encontrado em: ", 0, false,
+         "ConfirmaCartao(000123)", "", ""},
+    };
+    return b;
+}
+
+}  // namespace
+
+class TefBibliotecasVendaTest : public TefVendaTest {
+protected:
+    // The library of `b` installed in the test's folder and named as PathDLL
+    // in Pdv.ini; the sale screen's start (InicializaTef) then runs it.
+    void Instalar(const Biblioteca& b, bool comArquivo = true)
+    {
+        raiz = trabalho.filePath(QString::fromLatin1(b.nome).remove(' ')).toStdString() + "/";
+        const QString destino = QString::fromStdString(raiz + b.arquivo);
+        QDir().mkpath(QFileInfo(destino).path());
+        for (const char* p : {"Cupons", "Interno"})
+            if (b.modelo == TKitTEFAPITipo::tefEquals) QDir().mkpath(QString::fromStdString(raiz + p));
+        if (comArquivo) ASSERT_TRUE(QFile::copy(QString::fromUtf8(b.standin), destino));
+        ::setenv(b.roteiro, (raiz + "roteiro.txt").c_str(), 1);
+        ::setenv(b.diario, (raiz + "diario.txt").c_str(), 1);
+        Roteiro("");
+        {
+            QSettings s(trabalho.filePath("Pdv.ini"), QSettings::IniFormat);
+            s.setValue("TEF/PathDLL", QString::fromStdString(raiz));
+        }
+        // Scope takes the application's version only in its certification
+        // layout; PayKit names its receipts after the terminal's number.
+        terminal(QString("TEF_GERENCIADOR = %1, TEF_VERSAO = '01TEST0000', TEF_REGISTRO = '7', TEF_LOG = '%2', "
+                         "TEF_SERVIDOR_PROD = '10.1.2.3:2046'")
+                     .arg(int(b.modelo))
+                     .arg(QString::fromStdString(raiz + "tef.log")));
+        dados->ChecaPDV();
+        dados->fabricaTef = [this]() -> std::unique_ptr<pdv::core::TefFrontEnd> {
+            auto t = std::make_unique<TFrmTef>(&dados->Conexao);
+            t->PathDLL = LerPathDLLTEF(trabalho.filePath("Pdv.ini"));
+            t->KitTEFAPI1.SetDiretorioTrabalho(trabalho.filePath("tef").toStdString());
+            return t;
+        };
+    }
+    // The script, "{VENDA}" standing for the sale the library is told of.
+    void Roteiro(std::string texto, int venda = 0) const
+    {
+        for (size_t p; (p = texto.find("{VENDA}")) != std::string::npos;) texto.replace(p, 7, std::to_string(venda));
+        std::ofstream(raiz + "roteiro.txt", std::ios::trunc) << pdv::Utf8ToWindows1252(texto);
+    }
+    static std::string ComVenda(std::string t, int venda)
+    {
+        for (size_t p; (p = t.find("{VENDA}")) != std::string::npos;) t.replace(p, 7, std::to_string(venda));
+        return t;
+    }
+    TFrmTef& Iniciar(const Biblioteca& b)
+    {
+        EXPECT_TRUE(dados->InicializaTef()) << b.nome;
+        auto* tef = dynamic_cast<TFrmTef*>(pdv::core::FrmTef());
+        EXPECT_TRUE(tef && tef->GetIniciado()) << b.nome;
+        if (b.modelo == TKitTEFAPITipo::tefScopeAPI && tef && tef->GetIniciado())
+            static_cast<TKitTEFAPIClassScope&>(tef->KitTEFAPI1.TEF()).TEFScopeAPI().Dormir = [](int32_t) {};
+        return *tef;
+    }
+    void LimparDiario() const { std::ofstream(raiz + "diario.txt", std::ios::trunc); }
+    TFrmTef& IniciarELimpar(const Biblioteca& b)
+    {
+        TFrmTef& t = Iniciar(b);
+        // What the start itself sent (Scope closes the library's last session) is not the sale's.
+        LimparDiario();
+        return t;
+    }
+    // The stand-in's journal lines that begin with `prefixo`.
+    int NoDiario(const std::string& prefixo) const
+    {
+        if (prefixo.empty()) return 0;
+        std::ifstream f(raiz + "diario.txt");
+        int n = 0;
+        for (std::string l; std::getline(f, l);) n += l.rfind(prefixo, 0) == 0;
+        return n;
+    }
+    void Encerrar(const Biblioteca& b)
+    {
+        pdv::core::setFrmTef(nullptr);
+        if (b.modelo == TKitTEFAPITipo::tefTPag) TPagAPIInstancia().DesInicializar();
+        if (b.modelo == TKitTEFAPITipo::tefEquals) TKitTEFPayKitAPIInstancia().DesInicializar();
+        ::unsetenv(b.roteiro);
+        ::unsetenv(b.diario);
+    }
+    // The receipt the driver leaves for the PayKit approval.
+    void ComprovantePayKit(const Biblioteca& b) const
+    {
+        if (b.modelo == TKitTEFAPITipo::tefEquals)
+            std::ofstream(raiz + "Cupons/000123.007") << "PAYKIT LOJA\r\nR$ 25,90\r\n";
+    }
+    std::string raiz;
+};
+
+// F10 on a credit card line, for each library: its stand-in approves, the
+// line is written with the approval's NSU, the NFC-e is authorised once,
+// the transaction is confirmed once at the library and the receipt printed.
+TEST_F(TefBibliotecasVendaTest, CartaoAprovadoPeloF10AteANFCe)
+{
+    SefazStandIn sefaz(certs);
+    const std::string pastaNfe = PastaDoTeste("tef-bib-nfce-");
+    pdv::dfe::TKitNFe nfe;
+    ConfigurarNFCe(nfe, certs, EscreverServicosNFCe(sefaz, pastaNfe), pastaNfe);
+    ResponderEmOperacao(sefaz);
+    ResponderAutorizando(sefaz);
+    int autorizadas = 0;
+    for (const Biblioteca& b : Bibliotecas()) {
+        SCOPED_TRACE(b.nome);
+        Instalar(b);
+        const int v = venda({"25.90"});
+        Roteiro(b.aprovada, v);
+        ComprovantePayKit(b);
+        IniciarELimpar(b);
+        {
+            pdv::closing::TfrmFechaVenda form(*dados, v, nullptr, Servicos(nfe));
+            form.show();
+            QApplication::processEvents();
+            Paga(form, Qt::Key_C);
+            QTest::keyClick(&form, Qt::Key_F10);
+            EXPECT_TRUE(form.vFinalizou);
+        }
+        EXPECT_EQ(situacao(v), "F");
+        EXPECT_EQ(Linha(v, 2, "FEZ_TEF || '/' || NSU"), QString("S/") + b.nsu);
+        int n = 0;
+        for (const auto& p : sefaz.Pedidos()) n += p.caminho.find("autorizacao") != std::string::npos;
+        EXPECT_EQ(n, ++autorizadas);
+        EXPECT_EQ(NoDiario(b.confirmacao), b.confirmacao[0] ? 1 : 0);
+        EXPECT_EQ(NoDiario(b.desfazimento), 0);
+        EXPECT_TRUE(Capturado().contains(b.comprovante)) << Capturado().toStdString();
+        std::ofstream(captura.toStdString(), std::ios::trunc);
+        Encerrar(b);
+    }
+}
+
+// A declined card, for each library: the provider's text, the line
+// untouched, nothing fiscal, the sale open, nothing confirmed.
+TEST_F(TefBibliotecasVendaTest, CartaoRecusadoDeixaAVendaAberta)
+{
+    for (const Biblioteca& b : Bibliotecas()) {
+        SCOPED_TRACE(b.nome);
+        Instalar(b);
+        Roteiro(b.recusada);
+        IniciarELimpar(b);
+        int emissoes = 0;
+        pdv::closing::ServicosFechamento sv;
+        sv.emissaoFiscal = [&](pdv::core::TDados&, int) {
+            ++emissoes;
+            return Desfecho::feito();
+        };
+        InstalaCartaoTef(sv);
+        const int v = venda({"25.90"});
+        pdv::closing::TfrmFechaVenda form(*dados, v, nullptr, sv);
+        form.show();
+        Paga(form, Qt::Key_C);
+        for (int i = 0; i < b.avisosNaRecusa; ++i)
+            modal->expectForm([](QDialog& d) { d.accept(); }, "FormExibeMensagem");
+        modal->expectMessage(QString("Operação TEF falhou: ") + b.textoRecusa);
+        modal->expectMessage("A transação TEF falhou. A finalização da venda foi interrompida.");
+        QTest::keyClick(&form, Qt::Key_F10);
+        EXPECT_FALSE(form.vFinalizou);
+        EXPECT_EQ(emissoes, 0);
+        EXPECT_NE(situacao(v), "F");
+        EXPECT_EQ(Linha(v, 2, "FEZ_TEF || '/' || coalesce(NSU, '')"), "N/");
+        EXPECT_EQ(NoDiario(b.confirmacao), 0);
+        EXPECT_EQ(modal->pending(), 0u);
+        Encerrar(b);
+    }
+}
+
+// An approval whose line was written, left unconfirmed when the checkout
+// stopped: the next start finds it in the working folder and, the line
+// being there and the setting saying so, confirms it once at the library.
+TEST_F(TefBibliotecasVendaTest, PendenteComLinhaGravadaConfirmadoAoIniciar)
+{
+    terminal("TEF_TRANSACAO_PENDENTE = '0', TEF_PENDENCIA_INICIALIZACAO = '1'");
+    for (const Biblioteca& b : Bibliotecas()) {
+        // Scope's library settles its last session itself at the first
+        // connection of a start (by its ConfirmarTransacoesPendentes).
+        if (b.modelo == TKitTEFAPITipo::tefScopeAPI) continue;
+        SCOPED_TRACE(b.nome);
+        Instalar(b);
+        const int v = venda({"25.90"});
+        Roteiro(b.aprovada, v);
+        ComprovantePayKit(b);
+        const int linha = 900 + int(b.modelo);
+        db.execute(QString("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, TIPO, VALOR, FEZ_TEF) "
+                           "values (%1, %2, 2, 'C', 25.90, 'N')").arg(linha).arg(v));
+        {
+            TFrmTef& tef = Iniciar(b);
+            tef.IdentificadorVenda = v;
+            ASSERT_TRUE(tef.AdicionarPagamento("03", pdv::Currency::fromRaw(259000), pdv::Currency::fromRaw(259000), {}, linha));
+        }
+        const std::string confirmacao = ComVenda(b.confirmacaoAoIniciar, v);
+        EXPECT_EQ(NoDiario(confirmacao), b.confirmaAoAprovar && !confirmacao.empty() ? 1 : 0);
+        // The checkout stops here; the library's next start finds it.
+        pdv::core::setFrmTef(nullptr);
+        if (b.modelo == TKitTEFAPITipo::tefTPag) TPagAPIInstancia().DesInicializar();
+        if (b.modelo == TKitTEFAPITipo::tefEquals) TKitTEFPayKitAPIInstancia().DesInicializar();
+        if (!b.pendenteAoIniciar.empty()) Roteiro(b.pendenteAoIniciar, v);
+        QString aviso;
+        if (b.avisoAoIniciar[0])
+            modal->expectForm([&](QDialog& d) { aviso = static_cast<TFormExibeMensagem&>(d).Mensagem(); d.accept(); },
+                              "FormExibeMensagem");
+        Iniciar(b);
+        if (b.avisoAoIniciar[0]) EXPECT_TRUE(aviso.startsWith(QString::fromUtf8(b.avisoAoIniciar))) << aviso.toStdString();
+        EXPECT_EQ(NoDiario(confirmacao), confirmacao.empty() ? 0 : 1);
+        EXPECT_EQ(NoDiario(b.desfazimento), 0);
+        if (HasFailure()) std::cerr << pdv::testes::LerArquivo(raiz + "tef.log");
+        EXPECT_EQ(db.scalar(QString("select FEZ_TEF from VENDAS_FPG where CODIGO = %1").arg(linha)).toString(), "S");
+        Encerrar(b);
+    }
+}
+
+// A library missing from the folder ends the sale screen's start with the
+// start's message and the binding's, never a crash; the front end stays
+// not started.
+TEST_F(TefBibliotecasVendaTest, BibliotecaAusenteFalhaAoIniciar)
+{
+    for (const Biblioteca& b : Bibliotecas()) {
+        SCOPED_TRACE(b.nome);
+        Instalar(b, false);
+        modal->expectMessage(QString("Falha ao inicializar o TEF Digital: ") + b.falta);
+        EXPECT_FALSE(dados->InicializaTef());
+        EXPECT_EQ(modal->pending(), 0u);
+        auto* tef = pdv::core::FrmTef();
+        EXPECT_FALSE(tef && tef->GetIniciado());
+        Encerrar(b);
+    }
+}
+
+// PayGo Web reporting a transaction left pending at the provider during
+// Ctrl+T: the window asks (TEF_TRANSACAO_PENDENTE "2"), and the answer Yes
+// confirms it at the library once.
+TEST_F(TefBibliotecasVendaTest, PayGoWebPendenteNoProvedorPerguntaNaJanela)
+{
+    terminal("TEF_TRANSACAO_PENDENTE = '2'");
+    const Biblioteca& b = Bibliotecas().front();
+    Instalar(b);
+    Roteiro("transacao\nexec fim -2599\nresultado 32519=55\nresultado 32520=LOCP\nresultado 32521=NSUP\n"
+            "resultado 32518=LOJA1\nresultado 32517=REDE\n");
+    TFrmTef& tef = Iniciar(b);
+    modal->expectConfirm(true, "Uma transação TEF está pendente. Deseja CONFIRMAR?");
+    modal->expectMessage("Operação TEF falhou");
+    tef.Administrativo();
+    std::ifstream f(raiz + "diario.txt");
+    std::vector<std::string> confirmacoes;
+    for (std::string l; std::getline(f, l);)
+        if (l.rfind("PW_iConfirmation", 0) == 0) confirmacoes.push_back(l);
+    EXPECT_EQ(confirmacoes, std::vector<std::string>{"PW_iConfirmation 289 55 LOCP NSUP LOJA1 REDE"});
+    Encerrar(b);
+}
+
+// CliSiTef reporting at the start a document left unfinished whose sale has
+// no card line written (the checkout stopped before recording it): the
+// document is undone at the library, never confirmed.
+TEST_F(TefBibliotecasVendaTest, PendenteSemLinhaGravadaDesfeitoAoIniciar)
+{
+    terminal("TEF_TRANSACAO_PENDENTE = '0', TEF_PENDENCIA_INICIALIZACAO = '1'");
+    const Biblioteca& b = Bibliotecas()[1];
+    ASSERT_EQ(b.modelo, TKitTEFAPITipo::tefApiCliSiTEF);
+    Instalar(b);
+    const int v = venda({"25.90"});
+    db.execute(QString("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, TIPO, VALOR, FEZ_TEF) "
+                       "values (950, %1, 2, 'C', 25.90, 'N')").arg(v));
+    Roteiro(b.pendenteAoIniciar, v);
+    QString aviso;
+    modal->expectForm([&](QDialog& d) { aviso = static_cast<TFormExibeMensagem&>(d).Mensagem(); d.accept(); },
+                      "FormExibeMensagem");
+    Iniciar(b);
+    EXPECT_EQ(aviso, QString::fromUtf8("Transação T.E.F. não efetuada."));
+    EXPECT_EQ(NoDiario("Finaliza 0 " + std::to_string(v)), 1);
+    EXPECT_EQ(NoDiario("Finaliza 1 "), 0);
+    Encerrar(b);
+}
+
+// The setting says undo (TEF_TRANSACAO_PENDENTE "1"): the CliSiTef document
+// left unfinished is undone at the library and its written card line
+// cleared, so the sale does not stand paid by it.
+TEST_F(TefBibliotecasVendaTest, PendenteDesfeitoPelaConfiguracaoLimpaALinha)
+{
+    terminal("TEF_TRANSACAO_PENDENTE = '1', TEF_PENDENCIA_INICIALIZACAO = '1'");
+    const Biblioteca& b = Bibliotecas()[1];
+    Instalar(b);
+    const int v = venda({"25.90"});
+    db.execute(QString("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, TIPO, VALOR, FEZ_TEF, NSU) "
+                       "values (951, %1, 2, 'C', 25.90, 'S', 'NSU77')").arg(v));
+    Roteiro(b.pendenteAoIniciar, v);
+    modal->expectForm([](QDialog& d) { d.accept(); }, "FormExibeMensagem");
+    Iniciar(b);
+    EXPECT_EQ(NoDiario("Finaliza 0 " + std::to_string(v)), 1);
+    EXPECT_EQ(db.scalar("select FEZ_TEF || '/' || coalesce(NSU, '') from VENDAS_FPG where CODIGO = 951").toString(), "N/");
+    Encerrar(b);
 }
 
 }  // namespace pdv::test

@@ -34,12 +34,25 @@ const char* SimNao(bool b) { return b ? "True" : "False"; }
 constexpr int kAltura = 182, kAlturaQRCode = 378, kLargura = 520;
 }  // namespace
 
-std::string LerPastaClienteTEF(const QString& ini)
+namespace {
+// A folder of section [TEF] of "Pdv.ini", made absolute beside the executable.
+std::string PastaDoPdvIni(const QString& ini, const QString& chave)
 {
     QSettings s(ini.isEmpty() ? pdv::host::besideExecutable(QStringLiteral("Pdv.ini")) : ini, QSettings::IniFormat);
-    const QString pasta = s.value(QStringLiteral("TEF/PastaClienteTEF")).toString().trimmed();
+    const QString pasta = s.value(QStringLiteral("TEF/") + chave).toString().trimmed();
     if (pasta.isEmpty()) return {};
     return QDir::cleanPath(QDir(pdv::host::executableDir()).absoluteFilePath(pasta)).toStdString();
+}
+}  // namespace
+
+std::string LerPastaClienteTEF(const QString& ini) { return PastaDoPdvIni(ini, QStringLiteral("PastaClienteTEF")); }
+
+std::string LerPathDLLTEF(const QString& ini)
+{
+    std::string p = PastaDoPdvIni(ini, QStringLiteral("PathDLL"));
+    // The bindings take the folder part of what they are given.
+    if (!p.empty() && p.back() != '/') p += '/';
+    return p;
 }
 
 bool ModalidadeDoIndice(const std::string& Indice, TKitTEFModalidadePagamento& Modalidade, TKitTEFTiposCartao& Cartoes)
@@ -232,6 +245,9 @@ void TFrmTef::AtivarTEF(int FTipo)
         auto& txt = static_cast<TKitTEFAPIClassTXT&>(KitTEFAPI1.TEF()).TEFTXT();
         txt.Config.SetDirReq(base + "Req/");
         txt.Config.SetDirResp(base + "Resp/");
+    } else if (!PathDLL.empty()) {
+        // After the model: the folder belongs to the adapter it chose.
+        KitTEFAPI1.SetPathDLL(PathDLL);
     }
     KitTEFAPI1.Inicializar();
     // The PIN-pad greeting, where the adapter offers one.
@@ -631,9 +647,19 @@ bool TFrmTef::LinhaDaRespostaGravada(const TKitTEFResp& R)
 {
     bool ok = false;
     const int documento = QString::fromStdString(R.DocumentoVinculado).trimmed().toInt(&ok);
-    if (!ok || pdv::Trim(R.NSU).empty() || !fConexao) return false;
+    if (!ok || !fConexao) return false;
     // The payment's identifier is its sale's key (or the line's own code
     // when the line was paid outside a sale's closing).
+    if (pdv::Trim(R.NSU).empty()) {
+        // A library that keeps its unfinished transactions itself reports
+        // them by document, without an NSU (CliSiTef finishes a whole
+        // fiscal document at once): the document's card lines tell.
+        return fConexao
+                   ->scalar(QStringLiteral("select count(*) from VENDAS_FPG where FEZ_TEF = 'S' and NSU is not null and "
+                                           "(VENDAS_MASTER = :doc or CODIGO = :doc)"),
+                            {{QStringLiteral("doc"), documento}})
+                   .toInt() > 0;
+    }
     return fConexao
                ->scalar(QStringLiteral("select count(*) from VENDAS_FPG where NSU = :nsu and FEZ_TEF = 'S' and "
                                        "(VENDAS_MASTER = :doc or CODIGO = :doc)"),
@@ -645,7 +671,15 @@ void TFrmTef::LimparLinhaDaResposta(const TKitTEFResp& R)
 {
     bool ok = false;
     const int documento = QString::fromStdString(R.DocumentoVinculado).trimmed().toInt(&ok);
-    if (!ok || pdv::Trim(R.NSU).empty() || !fConexao) return;
+    if (!ok || !fConexao) return;
+    if (pdv::Trim(R.NSU).empty()) {
+        // Undone by document (see LinhaDaRespostaGravada): all its card lines.
+        fConexao->execute(QStringLiteral("update VENDAS_FPG set NSU = null, INDICE = null, REDE = null, REDECNPJ = null, "
+                                         "FEZ_TEF = 'N' where FEZ_TEF = 'S' and (VENDAS_MASTER = :doc or CODIGO = :doc)"),
+                          {{QStringLiteral("doc"), documento}});
+        AdicionarLog(QStringLiteral("Linhas de pagamento do documento %1 limpas.").arg(documento));
+        return;
+    }
     fConexao->execute(QStringLiteral("update VENDAS_FPG set NSU = null, INDICE = null, REDE = null, REDECNPJ = null, "
                                      "FEZ_TEF = 'N' where NSU = :nsu and "
                                      "(VENDAS_MASTER = :doc or CODIGO = :doc)"),

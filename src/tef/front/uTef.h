@@ -54,6 +54,12 @@ struct TResumoPagamentoTef {
 // `ini`); a relative folder is taken beside the executable; empty when
 // the file does not set it (the front end then uses "Client" there).
 std::string LerPastaClienteTEF(const QString& ini = {});
+// The folder of the acquirer's TEF library (PayGo Web, CliSiTef, Elgin,
+// Scope, TPag; the installation folder for PayKit): key PathDLL of section
+// [TEF] in "Pdv.ini" beside the executable (or `ini`), a relative folder
+// taken beside the executable; empty when the file does not set it (each
+// library is then looked for beside the executable).
+std::string LerPathDLLTEF(const QString& ini = {});
 
 class TFrmTef : public QWidget, public pdv::core::TefFrontEnd {
 public:
@@ -82,6 +88,9 @@ public:
     // The folder that holds "Req" and "Resp" of the text-file TEF
     // ("Client" beside the executable when empty).
     std::string PastaClienteTEF;
+    // The acquirer library's folder handed to the component at activation
+    // (empty: beside the executable).
+    std::string PathDLL;
     // The sale whose card lines are being paid: all its lines go under this
     // identifier (0: each line under its own code).
     int IdentificadorVenda = 0;

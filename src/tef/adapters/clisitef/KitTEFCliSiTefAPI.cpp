@@ -1,5 +1,6 @@
 #include "tef/adapters/clisitef/KitTEFCliSiTefAPI.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -18,7 +19,8 @@ struct TKitTEFCliSiTefAPI::Funcoes {
     int32_t (*EscreveMensagemPinPad)(const char*) = nullptr;
     int32_t (*ObtemQuantidadeTransacoesPendentes)(const char*, const char*) = nullptr;
     int32_t (*ValidaCampoCodigoEmBarras)(const char*, int16_t*) = nullptr;
-    void* EnviaRecebeSiTefDireto = nullptr;
+    int32_t (*EnviaRecebeSiTefDireto)(int16_t, int16_t, int16_t, const char*, int32_t, char*, int32_t, int16_t*, int16_t,
+                                      const char*, const char*, const char*, const char*, int32_t) = nullptr;
     int32_t (*VerificaPresencaPinPad)() = nullptr;
     int32_t (*ObtemVersao)(char*, char*) = nullptr;
     int32_t (*KeepAlivePinPad)() = nullptr;
@@ -104,7 +106,7 @@ void TKitTEFCliSiTefAPI::LoadDLLFunctions()
         {"EscreveMensagemPinPad", End(f.EscreveMensagemPinPad), true},
         {"ObtemQuantidadeTransacoesPendentes", End(f.ObtemQuantidadeTransacoesPendentes), true},
         {"ValidaCampoCodigoEmBarras", End(f.ValidaCampoCodigoEmBarras), true},
-        {"EnviaRecebeSiTefDireto", &f.EnviaRecebeSiTefDireto, true},
+        {"EnviaRecebeSiTefDireto", End(f.EnviaRecebeSiTefDireto), true},
         {"VerificaPresencaPinPad", End(f.VerificaPresencaPinPad), true},
         {"ObtemVersao", End(f.ObtemVersao), true},
         {"KeepAlivePinPad", End(f.KeepAlivePinPad), false},
@@ -275,6 +277,35 @@ bool TKitTEFCliSiTefAPI::VerificaPresencaPinPad()
     }
     GravarLog("  Ret: " + Num(r));
     return r == 1;
+}
+
+int32_t TKitTEFCliSiTefAPI::ValidaCampoCodigoEmBarras(const std::string& Dados, int16_t& Tipo)
+{
+    LoadDLLFunctions();
+    if (!fFn->ValidaCampoCodigoEmBarras) return -1;
+    return fFn->ValidaCampoCodigoEmBarras(A(Dados).c_str(), &Tipo);
+}
+
+int32_t TKitTEFCliSiTefAPI::EnviaRecebeSiTefDireto(int16_t RedeDestino, int16_t FuncaoSiTef, int16_t OffsetCartao,
+                                                   const std::string& DadosTx, std::string& DadosRx,
+                                                   int16_t& CodigoResposta, int16_t TempoEsperaRx,
+                                                   const std::string& CupomFiscal, bool Confirmar,
+                                                   const std::string& Operador)
+{
+    LoadDLLFunctions();
+    DadosRx.clear();
+    if (!fFn->EnviaRecebeSiTefDireto) return -1;
+    constexpr int32_t kTamRx = 20001;
+    std::vector<char> rx(size_t(kTamRx) + 1, '\0');
+    const std::string tx = A(DadosTx);
+    const TDateTime agora = pdv::Now();
+    const int32_t r = fFn->EnviaRecebeSiTefDireto(
+        RedeDestino, FuncaoSiTef, OffsetCartao, tx.c_str(), int32_t(tx.size()) + 1, rx.data(), kTamRx, &CodigoResposta,
+        TempoEsperaRx, A(CupomFiscal).c_str(), pdv::FormatDateTimeStrftime(agora, "%Y%m%d").c_str(),
+        pdv::FormatDateTimeStrftime(agora, "%H%M%S").c_str(), A(Operador).c_str(), Confirmar ? 1 : 0);
+    // The library's count never reads past the buffer it was given.
+    if (r > 0) DadosRx = pdv::TrimRight(pdv::Windows1252ToUtf8(std::string_view(rx.data(), size_t(std::min(r, kTamRx)))));
+    return r;
 }
 
 std::string TKitTEFCliSiTefAPI::LeDigitoPinPad(const std::string& m)

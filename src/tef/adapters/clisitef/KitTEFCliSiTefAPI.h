@@ -58,6 +58,16 @@ public:
     std::string LeDigitoPinPad(const std::string& MensagemDisplay);
     int32_t LeSimNaoPinPad(const std::string& MensagemDisplay);
     int32_t ObtemInformacoesPinPad(std::string& InfoPinPad);
+    // The library's check of a bar code (Tipo in and out); -1 when the
+    // library lacks it. Nothing is logged.
+    int32_t ValidaCampoCodigoEmBarras(const std::string& Dados, int16_t& Tipo);
+    // A message sent straight to the SiTef server and its answer, at the
+    // moment of the call; -1 when the library lacks it. DadosRx gets what
+    // the library says it received (nothing on a negative result). Nothing
+    // is logged: the exchange may carry card data.
+    int32_t EnviaRecebeSiTefDireto(int16_t RedeDestino, int16_t FuncaoSiTef, int16_t OffsetCartao, const std::string& DadosTx,
+                                   std::string& DadosRx, int16_t& CodigoResposta, int16_t TempoEsperaRx,
+                                   const std::string& CupomFiscal, bool Confirmar, const std::string& Operador);
     std::string ObtemDadoPinPadDiretoEx(int TipoDocumento, const std::string& ChaveAcesso, const std::string& Identificador);
 
     static std::string TraduzirErroInicializacao(int32_t Sts);

@@ -281,6 +281,26 @@ bool TKitTEFPGWebAPI::SetPGWebLibPermiteAtualiza(bool p)
     return true;
 }
 
+void TKitTEFPGWebAPI::SetIsDebug(bool v)
+{
+    if (v == fIsDebug) return;
+    const std::string atual = GetPathPGWebLib();
+    if (!ArquivoExiste(atual)) return;
+    static const std::string normal = "PGWebLib/", debug = "PGWebLib/DEBUG/";
+    std::string novo = atual;
+    if (v && atual.find("DEBUG") == std::string::npos) {
+        if (const size_t p = novo.find(normal); p != std::string::npos) novo.replace(p, normal.size(), debug);
+    } else if (!v && atual.find("DEBUG") != std::string::npos) {
+        if (const size_t p = novo.find(debug); p != std::string::npos) novo.replace(p, debug.size(), normal);
+    }
+    if (novo != atual) {
+        if (!ArquivoExiste(novo)) DispararExcecao("Biblioteca não encontrada: " + novo);
+        if (!SetPathPGWebLib(novo))
+            DispararExcecao("Erro Definindo a valor: " + novo + " para variável " + GetVarPathPGWebLib() + " ");
+    }
+    fIsDebug = v;
+}
+
 std::string TKitTEFPGWebAPI::LibFullName()
 {
     if (!fPathLib.empty()) {

@@ -161,6 +161,10 @@ public:
     void ObterOperacoes(uint8_t TipoOperacao, TArrPW_OperationsEx& Operacoes);
 
     static std::string GetVarPathPGWebLib() { return "PathPGWebLib"; }
+    // Switches the library named by "PathPGWebLib" between its folder and
+    // the DEBUG folder inside it (only when the variable names a file).
+    bool IsDebug() const { return fIsDebug; }
+    void SetIsDebug(bool v);
     std::string GetPathPGWebLib() const;
     bool SetPathPGWebLib(const std::string& APathLib);
     bool GetPGWebLibAtualiza() const;
@@ -274,6 +278,7 @@ private:
         fPontoCaptura, fEnderecoIP, fPortaTCP;
     std::string fVersaoLib, fUltimoQRCode;
     bool fUsouPinPad = false;
+    bool fIsDebug = false;
     TDateTime fTempoOcioso = 0;
     std::unique_ptr<QTimer> fTimerOcioso;
 };

@@ -11,6 +11,10 @@
 //   fim R                       the loop ends with result R
 //   versao A B                  ObtemVersao
 //   presenca R                  VerificaPresencaPinPad
+//   direto R CODIGO TEXTO       EnviaRecebeSiTefDireto: result, response code, received text
+//   codigobarras R TIPO         ValidaCampoCodigoEmBarras
+//   digito R TEXTO              LeDigitoPinPad
+//   simnao R                    LeSimNaoPinPad
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -29,7 +33,9 @@ struct Bloco {
     std::deque<std::string> passos;
 };
 struct Estado {
-    int32_t configura = 0, presenca = 1;
+    int32_t configura = 0, presenca = 1, direto = 0, codigobarras = 0, digito = 0, simnao = 1;
+    int16_t diretoCodigo = 0, codigobarrasTipo = 0;
+    std::string diretoTexto, digitoTexto;
     std::string v1 = "7.0.117.1", v2 = "7.0.117.1";
     std::deque<Bloco> blocos;
     Bloco atual;
@@ -63,6 +69,12 @@ void Ler()
         if (c == "configura") s >> g.configura;
         else if (c == "presenca") s >> g.presenca;
         else if (c == "versao") s >> g.v1 >> g.v2;
+        else if (c == "direto") {
+            s >> g.direto >> g.diretoCodigo;
+            std::getline(s >> std::ws, g.diretoTexto);
+        } else if (c == "codigobarras") s >> g.codigobarras >> g.codigobarrasTipo;
+        else if (c == "digito") s >> g.digito >> g.digitoTexto;
+        else if (c == "simnao") s >> g.simnao;
         else if (c == "funcao") { g.blocos.emplace_back(); b = &g.blocos.back(); s >> b->funcao; }
         else if (c == "inicia" && b) s >> b->inicia;
         else if ((c == "cmd" || c == "fim") && b) b->passos.push_back(l);
@@ -132,8 +144,31 @@ EXPORTA void FinalizaFuncaoSiTefInterativo(int16_t c, const char* doc, const cha
 EXPORTA int32_t EscreveMensagemPermanentePinPad(const char* m) { Registrar(std::string("Permanente ") + m); return 0; }
 EXPORTA int32_t EscreveMensagemPinPad(const char* m) { Registrar(std::string("Mensagem ") + m); return 0; }
 EXPORTA int32_t ObtemQuantidadeTransacoesPendentes(const char*, const char*) { return 0; }
-EXPORTA int32_t ValidaCampoCodigoEmBarras(const char*, int16_t*) { return 0; }
-EXPORTA int32_t EnviaRecebeSiTefDireto() { return 0; }
+EXPORTA int32_t ValidaCampoCodigoEmBarras(const char* dados, int16_t* tipo)
+{
+    Registrar("CodigoBarras " + std::string(dados) + " " + std::to_string(*tipo));
+    *tipo = g.codigobarrasTipo;
+    return g.codigobarras;
+}
+EXPORTA int32_t EnviaRecebeSiTefDireto(int16_t rede, int16_t funcao, int16_t offset, const char* tx, int32_t tamTx, char* rx,
+                                       int32_t tamRx, int16_t* codigo, int16_t espera, const char* cupom, const char* data,
+                                       const char* hora, const char* operador, int32_t confirma)
+{
+    Registrar("Direto " + std::to_string(rede) + " " + std::to_string(funcao) + " " + std::to_string(offset) + " [" + tx +
+              "] " + std::to_string(tamTx) + " " + std::to_string(tamRx) + " " + std::to_string(espera) + " " + cupom +
+              " " + std::to_string(std::strlen(data)) + " " + std::to_string(std::strlen(hora)) + " " + operador + " " +
+              std::to_string(confirma));
+    *codigo = g.diretoCodigo;
+    // A result larger than the text: the library reports what it wrote.
+    std::memcpy(rx, g.diretoTexto.data(), std::min<size_t>(g.diretoTexto.size(), size_t(tamRx)));
+    return g.direto;
+}
+EXPORTA int32_t LeDigitoPinPad(const char* m, char* buf)
+{
+    Registrar(std::string("LeDigito ") + m);
+    std::memcpy(buf, g.digitoTexto.data(), std::min<size_t>(g.digitoTexto.size(), 6));
+    return g.digito;
+}
 EXPORTA int32_t VerificaPresencaPinPad() { Registrar("Presenca"); return g.presenca; }
 EXPORTA int32_t ObtemVersao(char* a, char* b)
 {
@@ -141,4 +176,4 @@ EXPORTA int32_t ObtemVersao(char* a, char* b)
     std::strncpy(b, g.v2.c_str(), 63);
     return 0;
 }
-EXPORTA int32_t LeSimNaoPinPad(const char*) { return 1; }
+EXPORTA int32_t LeSimNaoPinPad(const char* m) { Registrar(std::string("LeSimNao ") + m); return g.simnao; }

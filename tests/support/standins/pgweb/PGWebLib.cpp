@@ -14,6 +14,8 @@
 //   resultado ID=VALOR     what PW_iGetResult gives in this block
 //   confirmacao R          return of the next PW_iConfirmation
 //   pinpad VALOR | pinpadret R | menupinpad N | commtest R ...   PIN-pad answers
+//   operacao TIPO|NOME|AUTORIZADOR|VALOR|PREFERENCIAL   one record of PW_iGetOperationsEx
+//   operacoesret R         return of PW_iGetOperationsEx
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -69,6 +71,8 @@ struct Estado {
     int16_t pinpadret = 0;
     uint16_t menupinpad = 0;
     int16_t commtest = 0;
+    std::vector<std::string> operacoes;
+    int16_t operacoesret = 0;
     Bloco atual;
     bool versaoEmCurso = false;
     bool emTransacao = false;
@@ -114,6 +118,8 @@ void Ler()
         else if (cmd == "pinpadret") g.pinpadret = int16_t(std::stoi(resto));
         else if (cmd == "menupinpad") g.menupinpad = uint16_t(std::stoi(resto));
         else if (cmd == "commtest") g.commtest = int16_t(std::stoi(resto));
+        else if (cmd == "operacao") g.operacoes.push_back(resto);
+        else if (cmd == "operacoesret") g.operacoesret = int16_t(std::stoi(resto));
     }
 }
 
@@ -306,6 +312,33 @@ EXPORTA int16_t PW_iPPCommTest(char* buf, uint16_t tam, uint8_t* resp)
 PASSO(PW_iPPDataConfirmation)
 PASSO(PW_iPPTestKey)
 EXPORTA int16_t PW_iWaitConfirmation() { return 0; }
+#pragma pack(push, 1)
+struct PW_OperationsEx {
+    uint8_t bOperType;
+    char szOperName[21], szAuthSyst[21], szValue[21];
+    uint8_t fAuthPreferential;
+};
+#pragma pack(pop)
+static_assert(sizeof(PW_OperationsEx) == 65);
+EXPORTA int16_t PW_iGetOperationsEx(uint8_t tipo, PW_OperationsEx* ops, int16_t* n, uint16_t tam)
+{
+    Registrar("PW_iGetOperationsEx " + std::to_string(tipo) + " " + std::to_string(*n) + " " + std::to_string(tam));
+    int16_t i = 0;
+    for (const std::string& o : g.operacoes) {
+        if (i >= *n) break;
+        std::istringstream in(o);
+        std::string c[5];
+        for (auto& x : c) std::getline(in, x, '|');
+        PW_OperationsEx& r = ops[i++];
+        r.bOperType = uint8_t(std::stoi(c[0]));
+        Copiar(r.szOperName, sizeof r.szOperName, c[1]);
+        Copiar(r.szAuthSyst, sizeof r.szAuthSyst, c[2]);
+        Copiar(r.szValue, sizeof r.szValue, c[3]);
+        r.fAuthPreferential = uint8_t(std::stoi(c[4]));
+    }
+    *n = i;
+    return g.operacoesret;
+}
 EXPORTA int16_t PW_End() { Registrar("PW_End"); return 0; }
 EXPORTA int16_t PW_iPPLoadImage(const char* path, const char* nome)
 {
