@@ -257,8 +257,10 @@ RetornoNFCe TdmNFe::EmiteCFeDaVenda(int venda, bool comStatus)
     dados_.vMudouEstoque = false;
     if (estoqueFiscal) {
         bool mudou = false;
-        if (TemEstoqueFiscalInsuficiente(dados_, venda)) mudou = MostraEstoqueFiscalInsuficiente(dados_, venda);
-        if (!mudou && TemEstoqueFiscalInsuficiente(dados_, venda))
+        // Read again only after the dialog could have given substitutes.
+        const bool falta = TemEstoqueFiscalInsuficiente(dados_, venda);
+        if (falta) mudou = MostraEstoqueFiscalInsuficiente(dados_, venda);
+        if (falta && !mudou && TemEstoqueFiscalInsuficiente(dados_, venda))
             throw ErroFechamento(QStringLiteral("Existem produtos sem estoque fiscal!"));
     }
 

@@ -462,10 +462,12 @@ RetornoNFCe Emissao::emite()
     if (pendente == Pendente::Resolvido) return r_;
 
     if (estoqueFiscal_) {
-        if (TemEstoqueFiscalInsuficiente(d_, venda_)) mudouEstoque_ = MostraEstoqueFiscalInsuficiente(d_, venda_);
+        // Read again only after the dialog could have given substitutes.
+        const bool falta = TemEstoqueFiscalInsuficiente(d_, venda_);
+        if (falta) mudouEstoque_ = MostraEstoqueFiscalInsuficiente(d_, venda_);
         // Refused before anything is written: the closing shows the text
         // and the sale stays open.
-        if (!mudouEstoque_ && TemEstoqueFiscalInsuficiente(d_, venda_))
+        if (falta && !mudouEstoque_ && TemEstoqueFiscalInsuficiente(d_, venda_))
             throw ErroFechamento(QStringLiteral("Existem produtos sem estoque fiscal!"));
     }
 
