@@ -15,6 +15,7 @@
 #include "core/schema/Schema.h"
 #include "core/schema/TabelasImpressao.h"
 #include "dfe/KitNFeConfiguracoes.h"
+#include "platform/db/Contadores.h"
 #include "platform/db/FirebirdEngine.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Modal.h"
@@ -218,10 +219,47 @@ int main(int argc, char** argv)
             k.Configuracoes().Geral().Salvar = false;
         };
 
+        // The fiscal issue inside F10 timed on its own: record, status,
+        // document built, signed, validated, sent, answer read and stored.
+        std::vector<double> emissoes, emissoesVenda;
+        {
+            auto emite = loja.servicos.emissaoFiscal;
+            loja.servicos.emissaoFiscal = [emite, &emissoes](pdv::core::TDados& d, int venda) {
+                QElapsedTimer t;
+                t.start();
+                auto r = emite(d, venda);
+                emissoes.push_back(double(t.nsecsElapsed()) / 1e6);
+                return r;
+            };
+        }
+        // The unit the sale is measured in: one empty durable commit, timed
+        // and counted by the engine in this run.
+        std::vector<double> vazio;
+        const pdv::db::ContadoresBanco antesVazio = pdv::db::lerContadores(dados.Conexao);
+        for (int i = 0; i < 50; ++i) {
+            QElapsedTimer t;
+            t.start();
+            pdv::db::Transaction tx(dados.Conexao);
+            tx.commit();
+            vazio.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        const pdv::db::ContadoresBanco porVazio = pdv::db::diferenca(antesVazio, pdv::db::lerContadores(dados.Conexao));
+        std::printf("transação vazia (início + commit): mediana %.2f ms; %.2f páginas gravadas\n", Mediana(vazio),
+                    double(porVazio.paginasGravadas) / 50.0);
+
         std::vector<double> tempos;
+        pdv::db::ContadoresBanco soma;
         for (int r = -2; r < rodadas && rc == 0; ++r) {  // two warm-up sales: TLS session, schemas, caches
             const int v = loja.venda();
+            const pdv::db::ContadoresBanco c0 = pdv::db::lerContadores(dados.Conexao);
+            emissoes.clear();
             const double t = loja.f10(v);
+            const pdv::db::ContadoresBanco d = pdv::db::diferenca(c0, pdv::db::lerContadores(dados.Conexao));
+            if (r >= 0) {
+                soma.proximaTransacao += d.proximaTransacao;
+                soma.paginasGravadas += d.paginasGravadas;
+            }
+            if (r >= 0 && !emissoes.empty()) emissoesVenda.push_back(emissoes.back());
             if (t < 0 || loja.situacao(v) != QLatin1String("T")) {
                 std::fprintf(stderr, "a venda %d não foi autorizada (%s): %s\n", v, qPrintable(loja.situacao(v)),
                              qPrintable(semDialogos.ultima));
@@ -231,10 +269,18 @@ int main(int argc, char** argv)
             }
         }
         if (rc == 0)
+        {
             std::printf("NFC-e de %d itens, F10 até os bytes do cupom (autorizada): n=%zu  mediana %.1f ms  p90 %.1f ms  "
-                        "max %.1f ms  (alvo < 150 ms)\n",
+                        "max %.1f ms  (alvo < 50 ms)\n",
                         kItens, tempos.size(), Mediana(tempos), Percentil(tempos, 0.9),
                         *std::max_element(tempos.begin(), tempos.end()));
+            std::printf("  emissão dentro do F10 (registro fiscal, XML, assinatura, validação, envio, leitura, gravação): "
+                        "mediana %.1f ms  p90 %.1f ms  (alvo < 10 ms)\n",
+                        Mediana(emissoesVenda), Percentil(emissoesVenda, 0.9));
+            std::printf("  por venda: %.1f transações, %.1f páginas gravadas; mediana / transação vazia %.0f\n",
+                        double(soma.proximaTransacao) / double(tempos.size()),
+                        double(soma.paginasGravadas) / double(tempos.size()), Mediana(tempos) / Mediana(vazio));
+        }
 
         // The authority accepts and never answers.
         auto contingencia = [&](const char* caso) {

@@ -11,6 +11,7 @@
 #include "core/Instalacao.h"
 #include "core/Udados.h"
 #include "core/schema/Schema.h"
+#include "platform/db/Contadores.h"
 #include "platform/db/FirebirdEngine.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
@@ -154,6 +155,18 @@ int main(int argc, char** argv)
         gravacao.push_back(t.nsecsElapsed() / 1e6);
     }
 
+    // What the engine counts for an empty commit, the unit the item is
+    // measured in.
+    pdv::db::ContadoresBanco porVazio;
+    {
+        const pdv::db::ContadoresBanco a = pdv::db::lerContadores(db);
+        for (int i = 0; i < 50; ++i) {
+            pdv::db::Transaction tx(db);
+            tx.commit();
+        }
+        porVazio = pdv::db::diferenca(a, pdv::db::lerContadores(db));
+    }
+
     dados.idEmpresa = 1;
     dados.idUsuario = 1;
     dados.vUsuario = QStringLiteral("CAIXA");
@@ -168,6 +181,8 @@ int main(int argc, char** argv)
     }
 
     std::vector<double> entrada, busca;
+    pdv::db::ContadoresBanco porItem;
+    const pdv::db::ContadoresBanco antesDosItens = pdv::db::lerContadores(db);
     for (int venda = 0; venda < 2; ++venda) {
         for (int i = 0; i < 200; ++i) {
             const int produto = 1 + int((quint64(i) * 7919 + quint64(venda) * 104729) % kProdutos);
@@ -180,6 +195,7 @@ int main(int argc, char** argv)
             entrada.push_back(t.nsecsElapsed() / 1e6);
         }
         if (tela.DBGridP->rowCount() != 200) std::fprintf(stderr, "grade com %d itens\n", tela.DBGridP->rowCount());
+        if (venda == 0) porItem = pdv::db::diferenca(antesDosItens, pdv::db::lerContadores(db));
         // The next sale: the leftover is swept as a concluded closing would.
         tela.venda().IniciaNovaVenda();
         tela.AtualizaGradeItens();
@@ -225,8 +241,10 @@ int main(int argc, char** argv)
     }
     // A kit of five components against a plain item, alternately.
     std::vector<double> kitMs, simplesMs;
+    pdv::db::ContadoresBanco contKit, contSimples;
     for (int i = 0; i < 100; ++i) {
         for (const bool kit : {true, false}) {
+            const pdv::db::ContadoresBanco c0 = pdv::db::lerContadores(db);
             const int produto = kit ? kProdutos : 200 + i;
             const QString codigo = QStringLiteral("789%1").arg(produto, 10, 10, QLatin1Char('0'));
             QElapsedTimer t;
@@ -234,6 +252,10 @@ int main(int argc, char** argv)
             tela.EdtProdutoP->setText(codigo);
             tela.EdtProdutoPKeyPress();
             (kit ? kitMs : simplesMs).push_back(t.nsecsElapsed() / 1e6);
+            const pdv::db::ContadoresBanco d = pdv::db::diferenca(c0, pdv::db::lerContadores(db));
+            auto& soma = kit ? contKit : contSimples;
+            soma.proximaTransacao += d.proximaTransacao;
+            soma.paginasGravadas += d.paginasGravadas;
         }
         if (i % 50 == 49) {
             tela.venda().IniciaNovaVenda();
@@ -254,6 +276,12 @@ int main(int argc, char** argv)
     relata("item simples intercalado (bipe + Enter)", simplesMs);
     std::printf("kit - item simples: mediana %+.2f ms; %d linhas de composição; %d teclas sem foto\n",
                 percentil(kitMs, 0.5) - percentil(simplesMs, 0.5), linhasKit, semFoto);
+    std::printf("transações e páginas gravadas (contadores do motor): transação vazia %.2f / %.2f; item %.2f / %.2f "
+                "(200 itens); kit %.2f / %.2f; item simples %.2f / %.2f\n",
+                porVazio.proximaTransacao / 50.0, porVazio.paginasGravadas / 50.0, porItem.proximaTransacao / 200.0,
+                porItem.paginasGravadas / 200.0, contKit.proximaTransacao / 100.0, contKit.paginasGravadas / 100.0,
+                contSimples.proximaTransacao / 100.0, contSimples.paginasGravadas / 100.0);
+    std::printf("item / transação vazia (medianas): %.2f (meta <= 3)\n", percentil(entrada, 0.5) / percentil(vazio, 0.5));
     std::printf("metas: item mediana < 10 ms e p99 < 30 ms; busca < 50 ms; foto mediana < 30 ms e p99 < 100 ms; "
                 "F4 p99 < 100 ms; kit < 5 ms acima do item simples\n");
     if (semDialogos.perguntas) std::fprintf(stderr, "%d diálogos inesperados\n", semDialogos.perguntas);

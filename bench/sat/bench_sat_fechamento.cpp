@@ -12,6 +12,7 @@
 #include "core/Instalacao.h"
 #include "core/Udados.h"
 #include "core/schema/TabelasImpressao.h"
+#include "platform/db/Contadores.h"
 #include "platform/db/FirebirdEngine.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Modal.h"
@@ -166,11 +167,33 @@ int main(int argc, char** argv)
         pdv::closing::TdmNFe dm(dados);
         pdv::closing::RegistraEmissaoNFCe(loja.servicos, dm);
 
+        // The unit the sale is measured in: one empty durable commit, timed
+        // and counted by the engine in this run.
+        std::vector<double> vazio;
+        const pdv::db::ContadoresBanco antesVazio = pdv::db::lerContadores(dados.Conexao);
+        for (int i = 0; i < 50; ++i) {
+            QElapsedTimer t;
+            t.start();
+            pdv::db::Transaction tx(dados.Conexao);
+            tx.commit();
+            vazio.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        const pdv::db::ContadoresBanco porVazio = pdv::db::diferenca(antesVazio, pdv::db::lerContadores(dados.Conexao));
+        std::printf("transação vazia (início + commit): mediana %.2f ms; %.2f páginas gravadas\n", Mediana(vazio),
+                    double(porVazio.paginasGravadas) / 50.0);
+
         auto medir = [&](const char* caminho, const char* alvo) {
             std::vector<double> tempos;
+            pdv::db::ContadoresBanco soma;
             for (int r = -2; r < rodadas && rc == 0; ++r) {
                 const int v = loja.venda();
+                const pdv::db::ContadoresBanco c0 = pdv::db::lerContadores(dados.Conexao);
                 const double t = loja.f10(v);
+                const pdv::db::ContadoresBanco d = pdv::db::diferenca(c0, pdv::db::lerContadores(dados.Conexao));
+                if (r >= 0) {
+                    soma.proximaTransacao += d.proximaTransacao;
+                    soma.paginasGravadas += d.paginasGravadas;
+                }
                 if (t < 0 || loja.situacao(v) != QLatin1String("T")) {
                     std::fprintf(stderr, "a venda %d não terminou (%s): %s\n", v, qPrintable(loja.situacao(v)),
                                  qPrintable(semDialogos.ultima));
@@ -184,6 +207,10 @@ int main(int argc, char** argv)
                             "max %.1f ms  (alvo < %s)\n",
                             kItens, caminho, tempos.size(), Mediana(tempos), Percentil(tempos, 0.9),
                             *std::max_element(tempos.begin(), tempos.end()), alvo);
+            if (rc == 0)
+                std::printf("  por venda: %.1f transações, %.1f páginas gravadas; mediana / transação vazia %.0f\n",
+                            double(soma.proximaTransacao) / double(tempos.size()),
+                            double(soma.paginasGravadas) / double(tempos.size()), Mediana(tempos) / Mediana(vazio));
         };
         medir("SAT (biblioteca)", "150 ms");
 

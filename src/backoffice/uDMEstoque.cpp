@@ -4,6 +4,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
+#include <QHash>
 #include <QSqlRecord>
 #include <algorithm>
 #include <utility>
@@ -12,6 +13,34 @@
 namespace pdv::backoffice {
 
 TDMEstoque* DMEstoque = nullptr;
+
+namespace {
+
+// Moves each product's column by its change in one statement (in slices
+// that keep the statement's text short): one round trip instead of one per
+// product, and the rows are locked in key order whatever the order of the
+// document.
+void moveEmLote(pdv::db::Connection& db, const QString& coluna, const QString& sinal,
+                const std::vector<std::pair<int, Currency>>& mudancas)
+{
+    constexpr size_t kPorComando = 200;
+    for (size_t de = 0; de < mudancas.size(); de += kPorComando) {
+        QString casos, chaves;
+        QVariantMap params;
+        for (size_t i = de; i < std::min(mudancas.size(), de + kPorComando); ++i) {
+            casos += QStringLiteral(" when :c%1 then cast(:q%1 as numeric(18, 4))").arg(i);
+            chaves += (i > de ? QStringLiteral(", :c%1") : QStringLiteral(":c%1")).arg(i);
+            params.insert(QStringLiteral("c%1").arg(i), mudancas[i].first);
+            params.insert(QStringLiteral("q%1").arg(i), pdv::db::fromCurrency(mudancas[i].second));
+        }
+        db.execute(QStringLiteral("update PRODUTO set %1 = coalesce(%1, 0) %2 (case CODIGO%3 end) where CODIGO in (%4) "
+                                  "and (SERVICO is null or SERVICO = 'N')")
+                       .arg(coluna, sinal, casos, chaves),
+                   params);
+    }
+}
+
+}  // namespace
 
 void TDMEstoque::AtualizaEstoque(int aProduto, Currency aQuantidade, Currency aQuantidade_Anterior,
                                  const QString& aMovimento, const QString& aTipo)
@@ -92,21 +121,9 @@ void TDMEstoque::AtualizaComposicao(int aProduto, Currency aQuantidade, Currency
     else if (aMovimento == QLatin1String("S")) sinal = QStringLiteral("-");
     else return;
     // All components in one statement: a kit sold at the till costs one
-    // round trip instead of one per component, and the rows are locked in
-    // key order whatever the order of the composition.
-    QString casos, chaves;
-    QVariantMap params;
-    for (size_t i = 0; i < mudancas.size(); ++i) {
-        casos += QStringLiteral(" when :c%1 then cast(:q%1 as numeric(18, 4))").arg(i);
-        chaves += (i ? QStringLiteral(", :c%1") : QStringLiteral(":c%1")).arg(i);
-        params.insert(QStringLiteral("c%1").arg(i), mudancas[i].first);
-        params.insert(QStringLiteral("q%1").arg(i), pdv::db::fromCurrency(mudancas[i].second));
-    }
+    // round trip instead of one per component.
     pdv::db::Transaction tx(db_);
-    db_.execute(QStringLiteral("update PRODUTO set %1 = coalesce(%1, 0) %2 (case CODIGO%3 end) where CODIGO in (%4) "
-                               "and (SERVICO is null or SERVICO = 'N')")
-                    .arg(coluna, sinal, casos, chaves),
-                params);
+    moveEmLote(db_, coluna, sinal, mudancas);
     tx.commit();
 }
 
@@ -159,10 +176,41 @@ void TDMEstoque::AtualizaEstoqueFiscal(const QString& aTabela, int aCodigo, cons
     if (aFiscal != QLatin1String("S")) return;
     const QString sql = detalheFiscal(aTabela);
     // Every item moves, whatever its GERA_ES: fiscal stock follows the
-    // document as issued.
+    // document as issued. As AtualizaEstoque decides for each item: a
+    // product that no longer exists or is a composition moves nothing, a
+    // negative quantity refuses the whole document; a product on several
+    // items moves by their sum. The moves go in one statement.
     emUmaTransacao([&] {
-        for (const Linha& l : linhas(sql, aCodigo))
-            AtualizaEstoque(l.produto, l.qtd, Currency(0), aMovimento, QStringLiteral("F"));
+        const std::vector<Linha> itens = linhas(sql, aCodigo);
+        if (itens.empty()) return;
+        QHash<int, bool> composicao;  // products that exist: is it a composition
+        constexpr size_t kPorLeitura = 200;  // the engine takes at most 1,500 values in a list
+        for (size_t de = 0; de < itens.size(); de += kPorLeitura) {
+            QString chaves;
+            QVariantMap params;
+            for (size_t i = de; i < std::min(itens.size(), de + kPorLeitura); ++i) {
+                chaves += (i > de ? QStringLiteral(", :p%1") : QStringLiteral(":p%1")).arg(i);
+                params.insert(QStringLiteral("p%1").arg(i), itens[i].produto);
+            }
+            pdv::db::Query q(db_, QStringLiteral("select CODIGO, COMPOSICAO from PRODUTO where CODIGO in (%1)").arg(chaves));
+            q.setParams(params);
+            for (q.open(); !q.eof(); q.next())
+                composicao.insert(q.asInt(QStringLiteral("CODIGO")), q.text(QStringLiteral("COMPOSICAO")) == QLatin1String("S"));
+        }
+        std::vector<std::pair<int, Currency>> mudancas;
+        for (const Linha& l : itens) {
+            auto c = composicao.constFind(l.produto);
+            if (c == composicao.constEnd() || *c) continue;
+            if (l.qtd.isNegative()) throw std::runtime_error("Saldo do estoque não pode ser negativo !");
+            auto it = std::find_if(mudancas.begin(), mudancas.end(), [&](const auto& m) { return m.first == l.produto; });
+            if (it == mudancas.end()) mudancas.emplace_back(l.produto, l.qtd);
+            else it->second = it->second + l.qtd;
+        }
+        QString sinal;
+        if (aMovimento == QLatin1String("E")) sinal = QStringLiteral("+");
+        else if (aMovimento == QLatin1String("S")) sinal = QStringLiteral("-");
+        else return;
+        if (!mudancas.empty()) moveEmLote(db_, QStringLiteral("QTD_FISCAL"), sinal, mudancas);
     });
 }
 

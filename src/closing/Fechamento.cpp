@@ -911,9 +911,12 @@ void TFechamento::cxTransmitir()
     // record and ends the sale like an authorised one; one left open
     // (an offline document that breaks the rules) finishes nothing.
     if (d.estado != Desfecho::Estado::Feito && d.estado != Desfecho::Estado::Recusado) return;
+    // The sale finished and its empty lines dropped together, in one commit.
+    pdv::db::Transaction tx(dados_.Conexao);
     carregaVenda();
     if (venda.situacao != u"F") MarcaVendaFinalizada(QStringLiteral("S"));
     ExcluiPagamentosZerados();
+    tx.commit();
     vFinalizou = true;
 }
 
@@ -1030,30 +1033,43 @@ TFechamento::Resultado TFechamento::Concluir()
 {
     using pdv::ui::MsgKind;
     fiscalPedido_ = false;
-    // One sale concluded once, when two terminals press F7 on the same
-    // table: nothing is posted or issued twice.
-    if (const QString r = reivindicaVenda(false); !r.isEmpty()) return para(Desfecho::recusado(r), MsgKind::Warning);
-    try {
-        gravaVenda();
-    } catch (const pdv::db::DbError& e) {
-        // The other terminal's conclusion held the row and committed first.
-        if (!pdv::db::conflitoConcorrente(e)) throw;
-        return para(Desfecho::recusado(FromUtf8("Esta venda está sendo finalizada em outro terminal!")), MsgKind::Warning);
-    }
-    FTotalCartao = TotalCartoes();
+    // The claim check, the sale's totals and the terminal's row in one short
+    // transaction: every statement outside one would start and commit its
+    // own, each commit a synchronous write of the database header and
+    // transaction inventory pages.
+    bool temTerminal = false, terminalTef = false;
+    {
+        pdv::db::Transaction inicio(dados_.Conexao);
+        // One sale concluded once, when two terminals press F7 on the same
+        // table: nothing is posted or issued twice.
+        if (const QString r = reivindicaVenda(false); !r.isEmpty()) {
+            inicio.commit();
+            return para(Desfecho::recusado(r), MsgKind::Warning);
+        }
+        try {
+            gravaVenda();
+        } catch (const pdv::db::DbError& e) {
+            // The other terminal's conclusion held the row and committed first.
+            if (!pdv::db::conflitoConcorrente(e)) throw;
+            inicio.rollback();
+            return para(Desfecho::recusado(FromUtf8("Esta venda está sendo finalizada em outro terminal!")), MsgKind::Warning);
+        }
+        FTotalCartao = TotalCartoes();
 
-    Query term(dados_.Conexao, QStringLiteral("select IMPRIME, FLAG, USA_TEF, EXIBE_F3, EXIBE_F4, EXIBE_F5, EXIBE_F6 "
-                                              "from VENDAS_TERMINAIS where NOME = :n"));
-    term.setParam("n", dados_.Getcomputer());
-    term.open();
-    const bool temTerminal = !term.eof();
-    vImprime = term.text("IMPRIME") == u"S";
-    flagTerminal = term.text("FLAG").trimmed();
-    const bool terminalTef = term.text("USA_TEF") == u"S";
-    exibeTransmitir = term.text("EXIBE_F3") == u"S" || term.text("EXIBE_F4") == u"S";
-    exibePedido = term.text("EXIBE_F5") == u"S";
-    exibeFinalizar = term.text("EXIBE_F6") == u"S";
-    term.close();
+        Query term(dados_.Conexao, QStringLiteral("select IMPRIME, FLAG, USA_TEF, EXIBE_F3, EXIBE_F4, EXIBE_F5, EXIBE_F6 "
+                                                  "from VENDAS_TERMINAIS where NOME = :n"));
+        term.setParam("n", dados_.Getcomputer());
+        term.open();
+        temTerminal = !term.eof();
+        vImprime = term.text("IMPRIME") == u"S";
+        flagTerminal = term.text("FLAG").trimmed();
+        terminalTef = term.text("USA_TEF") == u"S";
+        exibeTransmitir = term.text("EXIBE_F3") == u"S" || term.text("EXIBE_F4") == u"S";
+        exibePedido = term.text("EXIBE_F5") == u"S";
+        exibeFinalizar = term.text("EXIBE_F6") == u"S";
+        term.close();
+        inicio.commit();
+    }
 
     if (const Desfecho d = verificaVenda(temTerminal); !d.concluido()) return para(d, MsgKind::Warning);
     if (!dados_.TerminalCaixa) {
@@ -1087,9 +1103,13 @@ TFechamento::Resultado TFechamento::Concluir()
         VerificaFinanceiro();
         dados_.Conexao.execute(QStringLiteral("update VENDAS_MASTER set FECHAMENTO_TERMINAL = :t where CODIGO = :c"),
                                {{"t", dados_.Getcomputer()}, {"c", venda.codigo}});
+        // What the next steps decide by, read with the postings.
+        usaTef_ = vendaUsaTEF(terminalTef || empresa("SUPER_TEF_ATIVO").toInt() == 1);
+        pixSemTef_ = temPixSemTef();
+        cartaoAuto_ = empresa("TRANSMITIR_CARTAO_AUTO").toString() == u"S";
         tx.commit();
         lancado = true;
-        if (const Desfecho d = cobra(terminalTef); d.concluido())
+        if (const Desfecho d = cobra(); d.concluido())
             r = despacha();
         else
             para(d, MsgKind::Warning);
@@ -1114,10 +1134,8 @@ TFechamento::Resultado TFechamento::Concluir()
     return r;
 }
 
-Desfecho TFechamento::cobra(bool terminalTef)
+Desfecho TFechamento::cobra()
 {
-    const bool flagTef = terminalTef || empresa("SUPER_TEF_ATIVO").toInt() == 1;
-    usaTef_ = vendaUsaTEF(flagTef);
     // Every electronic payment is collected before the fiscal document
     // is issued.
     if (usaTef_) {
@@ -1128,7 +1146,8 @@ Desfecho TFechamento::cobra(bool terminalTef)
         // be received before the fiscal document.
         if (!cartao.concluido()) return cartao;
     }
-    if (temPixSemTef() && !bPixJaFeito) {
+    // The card step may have rewritten the lines: read them again after it.
+    if ((usaTef_ ? temPixSemTef() : pixSemTef_) && !bPixJaFeito) {
         if (!servicos_.pix) throw ErroFechamento(FromUtf8("O recebimento por PIX não está disponível neste terminal."));
         Desfecho d = servicos_.pix(dados_, venda.codigo);
         if (d.concluido()) bPixJaFeito = true;
@@ -1139,7 +1158,7 @@ Desfecho TFechamento::cobra(bool terminalTef)
 
 TFechamento::Resultado TFechamento::despacha()
 {
-    const bool cartaoAuto = empresa("TRANSMITIR_CARTAO_AUTO").toString() == u"S";
+    const bool cartaoAuto = cartaoAuto_;
     if ((usaTef_ && cartaoAuto) || (!usaTef_ && FTotalCartao > Currency{} && cartaoAuto)) cxTransmitir();
     if (flagTerminal == u"N") cxTransmitir();
     if (!vFinalizou) AcaoPosFechamento();

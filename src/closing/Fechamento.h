@@ -250,7 +250,7 @@ private:
     // customer's checks.
     Desfecho verificaPagamento();
     // Card or PIX lines, after the postings were committed.
-    Desfecho cobra(bool terminalTef);
+    Desfecho cobra();
     // The fiscal issue and the post-closing action.
     Resultado despacha();
     bool vendaUsaTEF(bool flagTef) const;
@@ -267,6 +267,8 @@ private:
     ServicosFechamento servicos_;
     bool fiscalPedido_ = false;
     bool usaTef_ = false;  // the last conclusion's card lines went through TEF
+    bool pixSemTef_ = false;   // PIX lines outside TEF, read with the postings
+    bool cartaoAuto_ = false;  // TRANSMITIR_CARTAO_AUTO, read with the postings
 };
 
 }  // namespace pdv::closing

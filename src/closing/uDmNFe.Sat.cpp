@@ -18,6 +18,7 @@
 #include "platform/kit/KitStr.h"
 #include "platform/validators/KitValidador.h"
 
+#include <optional>
 #include <QDateTime>
 #include <QEventLoop>
 #include <QRegularExpression>
@@ -238,6 +239,7 @@ RetornoNFCe TdmNFe::EmiteCFeDaVenda(int venda, bool comStatus)
     // on a database with forced writes every transaction writes its header
     // and transaction pages synchronously, which is most of the time here.
     bool estoqueFiscal = false;
+    std::optional<VendaConcluida> lida;
     {
         pdv::db::Transaction leitura(db);
         dm.ConfiguraSAT();
@@ -247,18 +249,23 @@ RetornoNFCe TdmNFe::EmiteCFeDaVenda(int venda, bool comStatus)
                       {{QStringLiteral("v"), venda}})
                 .toString()
                 .trimmed() == QLatin1String("S");
+        // The sale is read with the settings unless the fiscal stock check
+        // may still change it below.
+        if (!estoqueFiscal) lida = LeVendaConcluida(db, venda);
         leitura.commit();
     }
     dados_.vMudouEstoque = false;
     if (estoqueFiscal) {
         bool mudou = false;
-        if (TemEstoqueFiscalInsuficiente(dados_, venda)) mudou = MostraEstoqueFiscalInsuficiente(dados_, venda);
-        if (!mudou && TemEstoqueFiscalInsuficiente(dados_, venda))
+        // Read again only after the dialog could have given substitutes.
+        const bool falta = TemEstoqueFiscalInsuficiente(dados_, venda);
+        if (falta) mudou = MostraEstoqueFiscalInsuficiente(dados_, venda);
+        if (falta && !mudou && TemEstoqueFiscalInsuficiente(dados_, venda))
             throw ErroFechamento(QStringLiteral("Existem produtos sem estoque fiscal!"));
     }
 
-    const VendaConcluida lida = LeVendaConcluida(db, venda);
-    const int mestre = GeraRegistroFiscal(dados_, lida);
+    if (!lida) lida = LeVendaConcluida(db, venda);
+    const int mestre = GeraRegistroFiscal(dados_, *lida);
     // The record just written and the CF-e built from it: one read transaction.
     pdv::db::Transaction leitura(db);
     if (!db.scalar(QStringLiteral("select count(*) from NFCE_DETALHE where FKVENDA = :m"), {{QStringLiteral("m"), mestre}})
@@ -281,7 +288,7 @@ RetornoNFCe TdmNFe::EmiteCFeDaVenda(int venda, bool comStatus)
 
     TKitSAT& sat = dm.KitSAT1;
     try {
-        GeraCFe(dados_, sat, lida, mestre);
+        GeraCFe(dados_, sat, *lida, mestre);
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("Erro ao processar pagamentos: ") + e.what());
     }

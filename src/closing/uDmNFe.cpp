@@ -319,16 +319,26 @@ void TdmNFe::ConfiguraNFe(const QString& Tipo)
 
 RetornoNFCe TdmNFe::EmiteNFCeDaVenda(int venda, bool comStatus)
 {
-    pdv::db::Query c(dados_.Conexao, QStringLiteral("select VERSAODF, TIPO_APLICATIVO from VENDAS_PARAMETROS where EMPRESA = :e"));
-    c.setParam(QStringLiteral("e"), dados_.idEmpresa);
-    c.open();
-    if (c.eof()) throw std::runtime_error("Módulo DF-e ainda não foi configurado, impossível continuar!");
-    if (c.asInt(QStringLiteral("VERSAODF")) < 3) throw ErroFechamento(QStringLiteral("Informe a Versão do NFCE "));
-    const QString app = c.text(QStringLiteral("TIPO_APLICATIVO")).trimmed();
+    QString app;
+    {
+        // The document's kind and the NF-e component's settings: one read
+        // transaction.
+        pdv::db::Transaction leitura(dados_.Conexao);
+        pdv::db::Query c(dados_.Conexao, QStringLiteral("select VERSAODF, TIPO_APLICATIVO from VENDAS_PARAMETROS where EMPRESA = :e"));
+        c.setParam(QStringLiteral("e"), dados_.idEmpresa);
+        c.open();
+        if (c.eof()) throw std::runtime_error("Módulo DF-e ainda não foi configurado, impossível continuar!");
+        if (c.asInt(QStringLiteral("VERSAODF")) < 3) throw ErroFechamento(QStringLiteral("Informe a Versão do NFCE "));
+        app = c.text(QStringLiteral("TIPO_APLICATIVO")).trimmed();
+        c.close();
+        if (app != QLatin1String("S") && app != QLatin1String("M")) {
+            if (!app.isEmpty() && app != QLatin1String("N"))
+                throw ErroFechamento(QStringLiteral("Tipo de documento fiscal desconhecido nos parâmetros da empresa: ") + app);
+            ConfiguraNFe(QStringLiteral("NFCe"));
+        }
+        leitura.commit();
+    }
     if (app == QLatin1String("S") || app == QLatin1String("M")) return EmiteCFeDaVenda(venda, comStatus);
-    if (!app.isEmpty() && app != QLatin1String("N"))
-        throw ErroFechamento(QStringLiteral("Tipo de documento fiscal desconhecido nos parâmetros da empresa: ") + app);
-    ConfiguraNFe(QStringLiteral("NFCe"));
     // Without a certificate the document cannot be signed and without the
     // CSC its QR code cannot be made: say so before anything is recorded,
     // instead of a signer's error half-way through the issue.

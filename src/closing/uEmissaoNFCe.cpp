@@ -462,10 +462,12 @@ RetornoNFCe Emissao::emite()
     if (pendente == Pendente::Resolvido) return r_;
 
     if (estoqueFiscal_) {
-        if (TemEstoqueFiscalInsuficiente(d_, venda_)) mudouEstoque_ = MostraEstoqueFiscalInsuficiente(d_, venda_);
+        // Read again only after the dialog could have given substitutes.
+        const bool falta = TemEstoqueFiscalInsuficiente(d_, venda_);
+        if (falta) mudouEstoque_ = MostraEstoqueFiscalInsuficiente(d_, venda_);
         // Refused before anything is written: the closing shows the text
         // and the sale stays open.
-        if (!mudouEstoque_ && TemEstoqueFiscalInsuficiente(d_, venda_))
+        if (falta && !mudouEstoque_ && TemEstoqueFiscalInsuficiente(d_, venda_))
             throw ErroFechamento(QStringLiteral("Existem produtos sem estoque fiscal!"));
     }
 
@@ -473,6 +475,9 @@ RetornoNFCe Emissao::emite()
     // and every build of the document below come from this value.
     lida_ = LeVendaConcluida(db_, venda_);
     mestre_ = GeraRegistroFiscal(d_, lida_, op_.hoje);
+    // Reads in one short transaction: outside one every statement starts and
+    // commits its own (a synchronous header and inventory page write each).
+    pdv::db::Transaction leitura(db_);
     if (!db_.scalar(QStringLiteral("select count(*) from NFCE_DETALHE where FKVENDA = :m"), {{QStringLiteral("m"), mestre_}})
              .toInt())
         throw ErroFechamento(QStringLiteral("Não Existe Produto Cadastrado Para Venda!\rVá na tela cadastro de produtos\r "
@@ -486,11 +491,13 @@ RetornoNFCe Emissao::emite()
     gravado.close();
     if (!chaveGravada.isEmpty() && !semDesfecho) {
         // Sent once: a later issue rebuilds but sends nothing.
+        leitura.commit();  // the rebuild may ask the authority's status
         QString tipo = QStringLiteral("ON");
         GeraNFCe(d_, nfe_, lida_, mestre_, tipo, op_);
         r_.chave = chaveGravada;
         return r_;
     }
+    leitura.commit();
     if (pendente == Pendente::SemResposta) {
         // Offline: the stored document may be at the authority, so the
         // contingency one gets a key of its own.
@@ -511,14 +518,20 @@ RetornoNFCe Emissao::emite()
     }
     OpcoesNFCe semStatus = op_;
     semStatus.consultarStatus = false;
-    GeraNFCe(d_, nfe_, lida_, mestre_, tipo, semStatus);
+    {
+        // The record's reads for the document and the signed text stored:
+        // one transaction, ended before anything is sent.
+        pdv::db::Transaction tx(db_);
+        GeraNFCe(d_, nfe_, lida_, mestre_, tipo, semStatus);
 
-    // The stored XML is the signed document itself, byte for byte what goes
-    // out (the RSA signature is deterministic): after a crash its protocol
-    // can be joined to it, its digest checked against the authority's.
-    nfe_.NotasFiscais().Assinar();
-    grava(db_, mestre_, QStringLiteral("CHAVE = :k, XML = :x"),
-          {{QStringLiteral("k"), chave()}, {QStringLiteral("x"), QString::fromStdString(nota().XMLAssinado())}});
+        // The stored XML is the signed document itself, byte for byte what goes
+        // out (the RSA signature is deterministic): after a crash its protocol
+        // can be joined to it, its digest checked against the authority's.
+        nfe_.NotasFiscais().Assinar();
+        grava(db_, mestre_, QStringLiteral("CHAVE = :k, XML = :x"),
+              {{QStringLiteral("k"), chave()}, {QStringLiteral("x"), QString::fromStdString(nota().XMLAssinado())}});
+        tx.commit();
+    }
     r_.chave = chave();
 
     if (tipo == QLatin1String("OFF")) {
@@ -695,12 +708,10 @@ void Emissao::autorizada()
            {QStringLiteral("d"), op_.hoje},
            {QStringLiteral("h"), QTime::currentTime()},
            {QStringLiteral("v"), venda_}});
-    const QString exibe = db_.scalar(QStringLiteral("select EXIBE_ESTOQUE_FISCAL from EMPRESA e join "
-                                                    "NFCE_MASTER m on m.FKEMPRESA = e.CODIGO where m.CODIGO = :c"),
-                                     {{QStringLiteral("c"), mestre_}})
-                              .toString()
-                              .trimmed();
-    pdv::backoffice::TDMEstoque(db_).AtualizaEstoqueFiscal(QStringLiteral("NFCE"), mestre_, QStringLiteral("S"), exibe);
+    // The record's company is the sale's: its fiscal-stock flag was read
+    // when the issue began.
+    pdv::backoffice::TDMEstoque(db_).AtualizaEstoqueFiscal(QStringLiteral("NFCE"), mestre_, QStringLiteral("S"),
+                                                           estoqueFiscal_ ? QStringLiteral("S") : QStringLiteral("N"));
     r_.resultado = ResultadoNFCe::Autorizada;
     r_.cStat = 100;
     r_.motivo.clear();

@@ -321,6 +321,10 @@ int GeraRegistroFiscal(pdv::core::TDados& d, const VendaConcluida& venda, QDate 
     if (mestre == 0)
         mestre = numeraRegistro(d, {codigoVenda, empresa, serie, tipoApp == QLatin1String("S"), usarInicial, inicialTxt});
 
+    // --- header and items: one transaction, so a failure leaves the
+    // previous record as it was (the number above was committed on its own,
+    // on a fresh snapshot) ---
+    pdv::db::Transaction tx(db);
     cabecalho.insert(QStringLiteral("c"), mestre);
     db.execute(QStringLiteral(
                    "update NFCE_MASTER set FKEMPRESA = :e, DATA_EMISSAO = :d, DATA_SAIDA = :d, DINHEIRO = :din, "
@@ -329,8 +333,6 @@ int GeraRegistroFiscal(pdv::core::TDados& d, const VendaConcluida& venda, QDate 
                    "DESCONTO = :desc, TOTAL = :tot, TIPO_DESCONTO = :td, TROCO = :troco where CODIGO = :c"),
                cabecalho);
 
-    // --- items: one transaction, so a failure leaves the previous items ---
-    pdv::db::Transaction tx(db);
     db.execute(QStringLiteral("delete from NFCE_DETALHE where FKVENDA = :fk"), {{QStringLiteral("fk"), mestre}});
 
     // One prepared insert for every item. Keys come from the schema's

@@ -64,14 +64,12 @@ int TItensVenda::ProximoItem(int venda) const
 }
 
 bool TItensVenda::recusa(const Produto& p, const QString& texto, Currency preco, Currency quantidade, int grade,
-                         int venda, ResultadoItem& r) const
+                         int venda, const QVariant& nfce, ResultadoItem& r) const
 {
     if (texto.trimmed().isEmpty() || texto.startsWith(u'*') || p.codigo == 0 || venda <= 0) return true;
-    // The fiscal-record guard (what TDados::checanfce tells) and the number
-    // for its message in one read.
-    const QVariant nfce = dados_.Conexao.scalar(FromUtf8("select NUMERO from NFCE_MASTER where FK_VENDA = :v and SITUACAO "
-                                                         "<> 'G' and SITUACAO <> 'O'"), {{FromUtf8("v"), venda}});
-    if (nfce.isValid() && nfce.toInt() > 0) {
+    // The fiscal-record guard (what TDados::checanfce tells), with the
+    // number for its message.
+    if (nfce.isValid() && !nfce.isNull() && nfce.toInt() > 0) {
         const QString numero = nfce.toString();
         r.mensagem = QStringLiteral("Erro ao inserir item no PDV: Operação não permitida! Já existe uma NFC-e gerada para "
                                     "esta venda.\r\nVenda Nº: %1\r\nNFC-e Número: %2").arg(venda).arg(numero);
@@ -125,17 +123,26 @@ ResultadoItem TItensVenda::gravaItem(const Produto& p, const QString& texto, con
     // The sale's row is written by this transaction (its totals), as by a
     // table's transfer and by the closing: an item never lands in a sale
     // that was finished or cancelled meanwhile.
-    const QString situacao =
-        dados_.Conexao.scalar(FromUtf8("select SITUACAO from VENDAS_MASTER where CODIGO = :v"), {{FromUtf8("v"), venda}})
-            .toString()
-            .trimmed();
+    // The sale's state and the fiscal-record guard's number in one read.
+    QString situacao;
+    QVariant nfce;
+    {
+        Leitura l(dados_.Conexao,
+                  FromUtf8("select SITUACAO, (select first 1 NUMERO from NFCE_MASTER where FK_VENDA = :v and SITUACAO "
+                           "<> 'G' and SITUACAO <> 'O') from VENDAS_MASTER where CODIGO = :v"),
+                  {{FromUtf8("v"), venda}});
+        if (l.next()) {
+            situacao = l.texto(0).trimmed();
+            nfce = l.valor(1);
+        }
+    }
     if (situacao.isEmpty() || situacao == QLatin1String("C") || situacao == QLatin1String("F")) {
         r.mensagem = FromUtf8("A venda %1 não está mais aberta: o item não foi gravado.").arg(venda);
         r.vendaFechada = true;
         item.commit();
         return r;
     }
-    if (recusa(p, texto, preco, quantidade, grade, venda, r)) {
+    if (recusa(p, texto, preco, quantidade, grade, venda, nfce, r)) {
         item.commit();  // nothing written
         return r;
     }
@@ -172,7 +179,7 @@ ResultadoItem TItensVenda::gravaItem(const Produto& p, const QString& texto, con
             if (dados_.tela != QLatin1String("FPG")) {
                 estoque_.AtualizaEstoque(p.codigo, qtd, Currency(0), FromUtf8("S"), FromUtf8("R"));
                 estoque_.AtualizaGrade(p.codigo, grade, qtd, FromUtf8("S"), Currency(0));
-                estoque_.AtualizaComposicao(p.codigo, qtd, Currency(0), FromUtf8("S"), FromUtf8("R"));
+                if (p.composicao) estoque_.AtualizaComposicao(p.codigo, qtd, Currency(0), FromUtf8("S"), FromUtf8("R"));
             }
             for (const ItemVenda& i : itens())
                 if (i.codigo == codigo) r.novo = i;
@@ -233,7 +240,8 @@ ResultadoItem TItensVenda::gravaItem(const Produto& p, const QString& texto, con
     if (dados_.tela != QLatin1String("FPG")) {
         estoque_.AtualizaEstoque(p.codigo, qtd, Currency(0), FromUtf8("S"), FromUtf8("R"));
         estoque_.AtualizaGrade(p.codigo, grade, qtd, FromUtf8("S"), Currency(0));
-        estoque_.AtualizaComposicao(p.codigo, qtd, Currency(0), FromUtf8("S"), FromUtf8("R"));
+        // A product that is no kit has no components to move: no read.
+        if (p.composicao) estoque_.AtualizaComposicao(p.codigo, qtd, Currency(0), FromUtf8("S"), FromUtf8("R"));
     }
     item.commit();
     r.gravado = true;

@@ -7,6 +7,7 @@
 #include "sale/Venda.h"
 
 #include <QString>
+#include <QVariant>
 #include <vector>
 
 namespace pdv::core {
@@ -87,9 +88,10 @@ private:
     ResultadoItem gravaItem(const Produto& p, const QString& texto, const QString& observacao, Currency preco,
                             Currency quantidade, int grade, int mesa, int venda, int serial);
     // The refusals before anything is written; true when refused (r holds
-    // the message).
+    // the message). nfce: the number of the sale's fiscal record that bars
+    // new items (invalid or null when none).
     bool recusa(const Produto& p, const QString& texto, Currency preco, Currency quantidade, int grade, int venda,
-                ResultadoItem& r) const;
+                const QVariant& nfce, ResultadoItem& r) const;
     pdv::core::TDados& dados_;
     const ConfigVenda& config_;
     TVenda& venda_;

@@ -60,6 +60,39 @@ TEST_F(EstoqueFiscalTest, DocumentMovesAllOrNothing)
     EXPECT_EQ(fiscal(1), C("8"));
 }
 
+// Each product moves once by the sum of its items, in slices of one
+// statement: a composition, a service and a product that no longer exists
+// stay as they are.
+TEST_F(EstoqueFiscalTest, DocumentMovesEachProductBySumOfItsItems)
+{
+    pdv::backoffice::TDMEstoque dm(db);
+    db.execute("update PRODUTO set COMPOSICAO = 'S' where CODIGO = 2");
+    db.execute("update PRODUTO set SERVICO = 'S' where CODIGO = 3");
+    {
+        pdv::db::Transaction tx(db);
+        for (int p = 10; p < 260; ++p)
+            db.execute("insert into PRODUTO (CODIGO, DESCRICAO, QTD_FISCAL, COMPOSICAO, SERVICO) values (:c, 'P', null, 'N', null)",
+                       {{"c", p}});
+        for (int p = 10; p < 260; ++p) item(p, p, "0.5");
+        tx.commit();
+    }
+    item(1, 1, "2");
+    item(2, 2, "3");
+    item(3, 3, "1");
+    item(4, 999, "1");
+    item(5, 1, "1.5");
+    item(6, 10, "0.25");
+    dm.AtualizaEstoqueFiscal("NFCE", 77, "S", "S");
+    EXPECT_EQ(fiscal(1), C("6.5"));
+    EXPECT_EQ(fiscal(2), C("10"));
+    EXPECT_EQ(fiscal(3), C("10"));
+    EXPECT_EQ(fiscal(10), C("-0.75"));
+    EXPECT_EQ(fiscal(259), C("-0.5"));
+    dm.AtualizaEstoqueFiscal("NFCE", 77, "E", "S");
+    EXPECT_EQ(fiscal(1), C("10"));
+    EXPECT_EQ(fiscal(200), C("0"));
+}
+
 }  // namespace
 
 namespace {

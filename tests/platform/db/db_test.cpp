@@ -1,3 +1,4 @@
+#include "platform/db/Contadores.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/Query.h"
 #include "platform/db/Retentativa.h"
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <optional>
 
 using namespace pdv;
 using namespace pdv::db;
@@ -112,6 +114,32 @@ TEST_F(DbTest, TransactionRollsBackUnlessCommitted)
         db.execute("insert into PLANO (CODIGO, DESCRICAO) values (2, 'B')");
         inner.commit();
         outer.commit();
+    }
+    EXPECT_EQ(db.scalar("select count(*) from PLANO").toInt(), 2);
+}
+
+TEST_F(DbTest, EngineCountersTellTransactionsAndPagesWritten)
+{
+    // Each statement outside a transaction is a transaction of its own; the
+    // same statements inside one are one.
+    struct Caso {
+        bool juntas;
+        qint64 transacoes;
+    };
+    for (const Caso c : {Caso{false, 3}, Caso{true, 1}}) {
+        const pdv::db::ContadoresBanco antes = pdv::db::lerContadores(db);
+        {
+            std::optional<Transaction> tx;
+            if (c.juntas) tx.emplace(db);
+            db.scalar("select count(*) from PLANO");
+            db.execute("insert into PLANO (CODIGO, DESCRICAO) values (:c, 'A')", {{"c", c.juntas ? 2 : 1}});
+            db.scalar("select count(*) from PLANO");
+            if (tx) tx->commit();
+        }
+        const pdv::db::ContadoresBanco d = pdv::db::diferenca(antes, pdv::db::lerContadores(db));
+        EXPECT_EQ(d.proximaTransacao, c.transacoes) << c.juntas;
+        // At least the header page, the inventory page and the new row's page.
+        EXPECT_GE(d.paginasGravadas, 3) << c.juntas;
     }
     EXPECT_EQ(db.scalar("select count(*) from PLANO").toInt(), 2);
 }
