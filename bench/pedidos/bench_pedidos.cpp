@@ -274,6 +274,31 @@ int main(int argc, char** argv)
         relatorio.push_back(ms(t));
     }
     relata("relatorio resumido de 10.000 vendas em PDF", relatorio, "meta < 1000 ms");
+    {
+        // Its parts: the rows read, the pages composed, the PDF drawn.
+        std::vector<double> le, compoe, desenha;
+        pdv::backoffice::RegistrarModelosHistorico();
+        for (int r = 0; r < 3; ++r) {
+            pdv::backoffice::FiltroHistorico f{.vtipo = QStringLiteral("1"), .ordem = QStringLiteral("DATA")};
+            QElapsedTimer t;
+            t.start();
+            const auto d = pdv::backoffice::DadosHistorico(dados, f);
+            le.push_back(ms(t));
+            t.restart();
+            const auto doc = pdv::report::CarregarModelo(pdv::backoffice::ModeloHistorico(f), d).compor();
+            compoe.push_back(ms(t));
+            t.restart();
+            pdv::report::GravarPDF(doc, dir + QStringLiteral("/hist.pdf"));
+            desenha.push_back(ms(t));
+            if (r == 0) std::printf("  %d paginas\n", doc.quantidadePaginas());
+            // A copy of the PDF to compare the pages drawn by two builds.
+            if (r == 0 && qEnvironmentVariableIsSet("PDV_BENCH_PDF"))
+                pdv::report::GravarPDF(doc, qEnvironmentVariable("PDV_BENCH_PDF"));
+        }
+        relata("  leitura das vendas", le, "parte do relatorio");
+        relata("  composicao das paginas", compoe, "parte do relatorio");
+        relata("  desenho do PDF", desenha, "parte do relatorio");
+    }
     QDir(dir).removeRecursively();
     return 0;
 }
