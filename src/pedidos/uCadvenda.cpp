@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
@@ -266,8 +267,26 @@ bool AbreFechamentoPedido(pdv::core::TDados& d, int venda, const QString& nome, 
 {
     pdv::closing::TfrmFechaVenda f(d, venda, parent, servicos);
     f.vPessoa = nome;
-    // On a cash terminal the conclusion runs the order's own action.
-    if (d.TerminalCaixa) f.vTelaPEDIDO = QStringLiteral("S");
+    f.setWindowTitle(FromUtf8("Forma de Pagamento"));
+    f.paginas->setCurrentWidget(f.TabPrecoNormal);
+    // The price table or the discount fields follow EMPRESA.TABELA_PRECO,
+    // which the closing form reads itself on showing.
+    // An order that already has a numbered NFC-e takes no payment change.
+    const bool pagamento = d.TerminalCaixa && !d.checanfce(venda);
+    if (d.TerminalCaixa) {
+        // On a cash terminal the conclusion runs the order's own action.
+        f.vTelaPEDIDO = QStringLiteral("S");
+        f.resize(f.width(), 778);
+        f.JVDBGrid1->show();
+        f.edtVlRestante->setEnabled(pagamento);
+        f.edtTroco->setEnabled(pagamento);
+        f.DBEdit5->setEnabled(pagamento);
+    } else {
+        // A pre-sale terminal takes no payment: the notes are what is typed.
+        f.JVDBGrid1->hide();
+        f.DBMemo1->setFocus();
+    }
+    f.pngeral->setEnabled(pagamento);
     pdv::ui::execModal(f);
     return f.vFinalizou;
 }
