@@ -24,9 +24,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <unistd.h>
 #include <vector>
 
@@ -56,6 +59,8 @@ double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    double carga1[3] = {0, 0, 0};
+    if (getloadavg(carga1, 3) == 3) std::printf("carga da maquina: %.2f %.2f %.2f\n", carga1[0], carga1[1], carga1[2]);
     pdv::bench::PlataformaSemTela();
     QApplication app(argc, argv);
     SemDialogos semDialogos;
@@ -98,9 +103,22 @@ int main(int argc, char** argv)
                 .arg(de));
     std::printf("%d produtos carregados em %.0f ms\n", kProdutos, ms(carga));
     pdv::backoffice::TDMEstoque estoque(db, [] { return 1; });
+    {
+        // The floor under any line: one durable commit of a row update.
+        std::vector<double> vazio;
+        for (int i = 0; i < 50; ++i) {
+            QElapsedTimer t;
+            t.start();
+            pdv::db::Transaction tx(db);
+            db.execute(QStringLiteral("update EMPRESA set FANTASIA = FANTASIA where CODIGO = 1"));
+            tx.commit();
+            vazio.push_back(ms(t));
+        }
+        relata("commit duravel de uma linha (piso)", vazio, "referencia");
+    }
 
     // Order lines through the screen.
-    std::vector<double> linha, busca;
+    std::vector<double> linha, busca, parteEnter, parteGrava, partePinta;
     {
         pdv::pedidos::TfrmCadvenda f(dados, estoque);
         if (!f.FormShow()) return 1;
@@ -117,9 +135,74 @@ int main(int argc, char** argv)
             t.start();
             f.EdtProdutoP->setText(QStringLiteral("789%1").arg(codigo, 10, 10, QLatin1Char('0')));
             f.EdtProdutoPKeyPress();
+            const double enter = ms(t);
             f.edtPrecoPExit();
+            const double gravada = ms(t);
             app.processEvents();
             linha.push_back(ms(t));
+            parteEnter.push_back(enter);
+            parteGrava.push_back(gravada - enter);
+            partePinta.push_back(linha.back() - gravada);
+        }
+        if (qEnvironmentVariableIsSet("PDV_BENCH_PINTURA")) {
+            std::vector<double> cheia, nada, grade;
+            for (int i = 0; i < 30; ++i) {
+                QElapsedTimer t;
+                t.start();
+                f.update();
+                app.processEvents();
+                cheia.push_back(ms(t));
+                t.restart();
+                app.processEvents();
+                nada.push_back(ms(t));
+                t.restart();
+                f.DBGridP->viewport()->update();
+                app.processEvents();
+                grade.push_back(ms(t));
+            }
+            const auto passo = [&](const char* nome, const std::function<void()>& acao) {
+                std::vector<double> v;
+                for (int i = 0; i < 20; ++i) {
+                    acao();
+                    QElapsedTimer t;
+                    t.start();
+                    app.processEvents();
+                    v.push_back(ms(t));
+                }
+                relata(nome, v, "diagnostico");
+            };
+            int n = 0;
+            passo("  p: texto do produto", [&] { f.EdtProdutoP->setText(QStringLiteral("789%1").arg(++n)); });
+            passo("  p: limpa entrada", [&] { f.LimpaEntrada(); });
+            passo("  p: foco qtd", [&] { f.edtQtdP->setFocus(); });
+            passo("  p: foco produto", [&] { f.EdtProdutoP->setFocus(); });
+            passo("  p: total", [&] { f.lblTotal->setText(QString::number(++n * 1000)); });
+            passo("  p: linha nova", [&] { f.DBGridP->insertRow(0); });
+            passo("  p: selecao", [&] { f.DBGridP->selectRow(n++ % 3); });
+            {
+                std::vector<double> a, b, c;
+                for (int i = 0; i < 30; ++i) {
+                    f.EdtProdutoP->setText(QStringLiteral("789%1").arg(1 + i * 7, 10, 10, QLatin1Char('0')));
+                    QElapsedTimer t;
+                    t.start();
+                    app.processEvents();
+                    a.push_back(ms(t));
+                    f.EdtProdutoPKeyPress();
+                    t.restart();
+                    app.processEvents();
+                    b.push_back(ms(t));
+                    f.edtPrecoPExit();
+                    t.restart();
+                    app.processEvents();
+                    c.push_back(ms(t));
+                }
+                relata("  p: apos texto", a, "diagnostico");
+                relata("  p: apos Enter", b, "diagnostico");
+                relata("  p: apos preco", c, "diagnostico");
+            }
+            relata("  pintura da janela inteira", cheia, "diagnostico");
+            relata("  eventos sem mudanca", nada, "diagnostico");
+            relata("  pintura da grade", grade, "diagnostico");
         }
         // The parts of a line: the code lookup, and the line written.
         std::vector<double> codigo, grava;
@@ -133,6 +216,9 @@ int main(int argc, char** argv)
             if (!ps.empty()) f.pedido().InsereItem(ps.front(), pdv::Currency(1), ps.front().prVenda);
             grava.push_back(ms(t));
         }
+        relata("  tela: codigo e Enter (busca, preco)", parteEnter, "parte da linha");
+        relata("  tela: saida do preco (linha, grade)", parteGrava, "parte da linha");
+        relata("  tela: eventos e pintura", partePinta, "parte da linha");
         relata("  busca pelo codigo de barras", codigo, "parte da linha");
         relata("  linha gravada (estoque, totais, commit)", grava, "parte da linha");
         const char* palavras[] = {"ITEM1", "ITEM27", "ITEM350", "ITEM49", "ITEM4"};
@@ -188,6 +274,31 @@ int main(int argc, char** argv)
         relatorio.push_back(ms(t));
     }
     relata("relatorio resumido de 10.000 vendas em PDF", relatorio, "meta < 1000 ms");
+    {
+        // Its parts: the rows read, the pages composed, the PDF drawn.
+        std::vector<double> le, compoe, desenha;
+        pdv::backoffice::RegistrarModelosHistorico();
+        for (int r = 0; r < 3; ++r) {
+            pdv::backoffice::FiltroHistorico f{.vtipo = QStringLiteral("1"), .ordem = QStringLiteral("DATA")};
+            QElapsedTimer t;
+            t.start();
+            const auto d = pdv::backoffice::DadosHistorico(dados, f);
+            le.push_back(ms(t));
+            t.restart();
+            const auto doc = pdv::report::CarregarModelo(pdv::backoffice::ModeloHistorico(f), d).compor();
+            compoe.push_back(ms(t));
+            t.restart();
+            pdv::report::GravarPDF(doc, dir + QStringLiteral("/hist.pdf"));
+            desenha.push_back(ms(t));
+            if (r == 0) std::printf("  %d paginas\n", doc.quantidadePaginas());
+            // A copy of the PDF to compare the pages drawn by two builds.
+            if (r == 0 && qEnvironmentVariableIsSet("PDV_BENCH_PDF"))
+                pdv::report::GravarPDF(doc, qEnvironmentVariable("PDV_BENCH_PDF"));
+        }
+        relata("  leitura das vendas", le, "parte do relatorio");
+        relata("  composicao das paginas", compoe, "parte do relatorio");
+        relata("  desenho do PDF", desenha, "parte do relatorio");
+    }
     QDir(dir).removeRecursively();
     return 0;
 }

@@ -180,6 +180,56 @@ ResultadoMovimento GravaMovimentoManual(pdv::core::TDados& dados, int produto, c
     });
 }
 
+InformacoesProduto LerInformacoesProduto(pdv::core::TDados& dados, int produto, const QDate& hoje)
+{
+    InformacoesProduto r;
+    const auto br = [](const QVariant& v, int casas) { return FromUtf8(pdv::db::toCurrency(v, casas).toBr(casas)); };
+    const auto dia = [](const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); };
+    const auto dias = [&](const QDate& d) { return d.isValid() ? FromUtf8("%1 dias").arg(d.daysTo(hoje)) : QString(); };
+    // The three reads share one transaction.
+    pdv::db::Transaction tx(dados.Conexao);
+    QSqlQuery q(dados.Conexao.database());
+    const auto ler = [&](const QString& sql) {
+        q.prepare(sql);
+        q.bindValue(QStringLiteral(":p"), produto);
+        if (!q.exec()) throw pdv::db::DbError(q.lastError().text());
+        return q.next();
+    };
+    if (ler(QStringLiteral("select p.DT_CADASTRO, p.PR_CUSTO, p.PR_VENDA, p.QTD_ATUAL, p.ANTATU, f.RAZAO from PRODUTO p "
+                           "left join PESSOA f on f.CODIGO = p.ULTFORN where p.CODIGO = :p"))) {
+        r.dataCadastro = dia(q.value(0).toDate());
+        const Currency custo = pdv::db::toCurrency(q.value(1), 2), venda = pdv::db::toCurrency(q.value(2), 2);
+        r.precoCusto = br(q.value(1), 2);
+        // Markup over cost: what the sale price adds to the cost, in percent.
+        if (custo > Currency(0))
+            r.markup = FromUtf8((venda - custo).mul(Currency(100)).div(custo).rounded(2, Rounding::HalfAwayFromZero).toBr(2)) + u'%';
+        r.saldoAtual = br(q.value(3), 3);
+        QStringList outras;
+        if (!q.value(4).toString().trimmed().isEmpty()) outras << FromUtf8("Último ajuste: ") + q.value(4).toString().trimmed();
+        if (!q.value(5).toString().trimmed().isEmpty()) outras << FromUtf8("Último fornecedor: ") + q.value(5).toString().trimmed();
+        r.outras = outras.join(u'\n');
+    }
+    if (ler(QStringLiteral("select first 1 v.CODIGO, v.DATA_EMISSAO, d.QTD from VENDAS_DETALHE d join VENDAS_MASTER v on "
+                           "v.CODIGO = d.FKVENDA where d.ID_PRODUTO = :p and v.SITUACAO = 'F' "
+                           "order by v.DATA_EMISSAO desc, v.CODIGO desc"))) {
+        r.vendaNumero = q.value(0).toString();
+        r.vendaData = dia(q.value(1).toDate());
+        r.vendaQuantidade = br(q.value(2), 3);
+        r.ultimaVenda = dias(q.value(1).toDate());
+    }
+    if (ler(QStringLiteral("select first 1 c.NR_NOTA, i.QTD, c.DTENTRADA, i.VL_UNITARIO from COMPRA_ITENS i join COMPRA c on "
+                           "c.ID = i.FK_COMPRA where i.FK_PRODUTO = :p and c.STATUS = 'F' order by c.DTENTRADA desc, c.ID desc"))) {
+        r.compraNota = q.value(0).toString().trimmed();
+        r.compraQuantidade = br(q.value(1), 3);
+        r.compraData = dia(q.value(2).toDate());
+        r.compraPreco = br(q.value(3), 2);
+        r.tempoEstoque = dias(q.value(2).toDate());
+    }
+    q.finish();
+    tx.commit();
+    return r;
+}
+
 TFrmMovManual::TFrmMovManual(pdv::core::TDados& dados, int produto, QWidget* parent)
     : Form(parent, QStringLiteral("FrmMovManual")), dados_(dados), produto_(produto)
 {
@@ -220,6 +270,29 @@ TFrmMovManual::TFrmMovManual(pdv::core::TDados& dados, int produto, QWidget* par
     form->addRow(lblFornecedor, cbFornecedor);
     edtObservacao = campo("edtObservacao", "Observação", "");
     l->addLayout(form);
+    auto* info = new QGroupBox(FromUtf8("Informações"), this);
+    auto* il = new QFormLayout(info);
+    const auto caixa = [&](QLabel*& l, const char* nome, const char* rotulo) {
+        l = new QLabel(info);
+        l->setObjectName(FromUtf8(nome));
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        il->addRow(FromUtf8(rotulo), l);
+    };
+    caixa(lblDataCadastro, "lblDataCadastro", "Data Cadastro");
+    caixa(lblPrecoCusto, "lblPrecoCusto", "Preço Custo");
+    caixa(lblMarkup, "lblMarkup", "Markup");
+    caixa(lblSaldoAtual, "lblSaldoAtual", "Saldo Atual");
+    caixa(lblUltimaVendaNumero, "lblUltimaVendaNumero", "Última venda");
+    caixa(lblUltimaVendaData, "lblUltimaVendaData", "Data da venda");
+    caixa(lblUltimaVendaQtd, "lblUltimaVendaQtd", "Qtd. vendida");
+    caixa(lblUltimaCompraNota, "lblUltimaCompraNota", "Última compra (nota)");
+    caixa(lblUltimaCompraQtd, "lblUltimaCompraQtd", "Qtd. comprada");
+    caixa(lblUltimaCompraData, "lblUltimaCompraData", "Data da compra");
+    caixa(lblUltimaCompraPreco, "lblUltimaCompraPreco", "Preço pago");
+    caixa(lblTempoEstoque, "lblTempoEstoque", "tempo estoque");
+    caixa(lblUltimaVenda, "lblUltimaVenda", "Ultima Venda");
+    caixa(lblOutrasInformacoes, "lblOutrasInformacoes", "Outras Informações");
+    l->addWidget(info);
     auto* botoes = new QHBoxLayout;
     SpeedButton1 = new QPushButton(FromUtf8("Gravar"), this);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
@@ -247,6 +320,20 @@ TFrmMovManual::TFrmMovManual(pdv::core::TDados& dados, int produto, QWidget* par
             while (q.next()) cbFornecedor->addItem(q.value(1).toString(), q.value(0).toInt());
     }
     cbFornecedor->setCurrentIndex(std::max(0, cbFornecedor->findData(ultForn)));
+
+    try {
+        const InformacoesProduto i = LerInformacoesProduto(dados_, produto_, QDate::currentDate());
+        for (auto [l, t] : std::initializer_list<std::pair<QLabel*, const QString*>>{
+                 {lblDataCadastro, &i.dataCadastro}, {lblPrecoCusto, &i.precoCusto}, {lblMarkup, &i.markup},
+                 {lblSaldoAtual, &i.saldoAtual}, {lblUltimaVendaNumero, &i.vendaNumero}, {lblUltimaVendaData, &i.vendaData},
+                 {lblUltimaVendaQtd, &i.vendaQuantidade}, {lblUltimaCompraNota, &i.compraNota},
+                 {lblUltimaCompraQtd, &i.compraQuantidade}, {lblUltimaCompraData, &i.compraData},
+                 {lblUltimaCompraPreco, &i.compraPreco}, {lblTempoEstoque, &i.tempoEstoque}, {lblUltimaVenda, &i.ultimaVenda},
+                 {lblOutrasInformacoes, &i.outras}})
+            l->setText(*t);
+    } catch (const std::exception&) {
+        // The boxes only inform: the movement can still be recorded.
+    }
 
     connect(RadioGroup1, &QButtonGroup::idClicked, this, [this] { RadioGroup1Click(); });
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });

@@ -6,6 +6,7 @@
 #include "platform/money/currency.h"
 #include "platform/ui/Form.h"
 
+#include <QDate>
 #include <QString>
 
 class QButtonGroup;
@@ -49,6 +50,20 @@ ResultadoMovimento GravaMovimentoManual(pdv::core::TDados& dados, int produto, c
 void GravarLog(pdv::core::TDados& dados, const QString& Operacao, const QString& historico, const QString& descricao,
                int registro);
 
+// What the form's information boxes show of the product: its register
+// date, cost, markup over cost and stock; its last finished sale (number,
+// date, quantity) and last closed purchase (invoice, quantity, date, price
+// paid); the days since that purchase ("tempo estoque") and since that sale
+// ("Ultima Venda"); the last adjustment text and last supplier. Texts as
+// shown, empty when there is nothing to show.
+struct InformacoesProduto {
+    QString dataCadastro, precoCusto, markup, saldoAtual;
+    QString vendaNumero, vendaData, vendaQuantidade;
+    QString compraNota, compraQuantidade, compraData, compraPreco;
+    QString tempoEstoque, ultimaVenda, outras;
+};
+InformacoesProduto LerInformacoesProduto(pdv::core::TDados& dados, int produto, const QDate& hoje);
+
 class TFrmMovManual : public pdv::ui::Form {
 public:
     TFrmMovManual(pdv::core::TDados& dados, int produto, QWidget* parent = nullptr);
@@ -63,6 +78,10 @@ public:
     QLineEdit *edtQuantidade, *edtCusto, *edtVenda, *edtObservacao;
     QComboBox* cbFornecedor;
     QLabel *lblFornecedor, *lblProduto;
+    // The information boxes, filled from LerInformacoesProduto when the form opens.
+    QLabel *lblDataCadastro, *lblPrecoCusto, *lblMarkup, *lblSaldoAtual, *lblUltimaVendaNumero, *lblUltimaVendaData,
+        *lblUltimaVendaQtd, *lblUltimaCompraNota, *lblUltimaCompraQtd, *lblUltimaCompraData, *lblUltimaCompraPreco,
+        *lblTempoEstoque, *lblUltimaVenda, *lblOutrasInformacoes;
     QPushButton *SpeedButton1, *SpeedButton2;
 
 private:

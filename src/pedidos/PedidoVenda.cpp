@@ -150,11 +150,22 @@ void TPedidoVenda::GravaCabecalho(const CabecalhoPedido& c)
 CabecalhoPedido TPedidoVenda::CalculaTotais()
 {
     pdv::db::Transaction tx(dados_.Conexao);
-    CabecalhoPedido c = cabecalho();
-    const Currency soma = r2(pdv::db::toCurrency(
-        dados_.Conexao.scalar(FromUtf8("select coalesce(sum(TOTAL), 0) from VENDAS_DETALHE where FKVENDA = :c"),
-                              {{FromUtf8("c"), codigo_}}),
-        2));
+    // The header and the sum of its lines in one read.
+    CabecalhoPedido c;
+    Currency soma;
+    {
+        Leitura l(dados_.Conexao, FromUtf8("select v.DESCONTO, v.ACRESCIMO, v.FK_OS, v.FKORCAMENTO, v.PERCENTUAL, "
+                                           "(select coalesce(sum(d.TOTAL), 0) from VENDAS_DETALHE d where d.FKVENDA = v.CODIGO) "
+                                           "from VENDAS_MASTER v where v.CODIGO = :c"),
+                  {{FromUtf8("c"), codigo_}});
+        if (l.next()) {
+            c.desconto = r2(l.numero(0));
+            c.acrescimo = r2(l.numero(1));
+            c.vinculado = l.inteiro(2) != 0 || l.inteiro(3) != 0;
+            c.percentual = r2(l.numero(4));
+            soma = r2(l.numero(5));
+        }
+    }
     if (!soma.isZero()) {
         c.subtotal = soma;
         c.total = soma - c.desconto + c.acrescimo;
@@ -174,6 +185,7 @@ CabecalhoPedido TPedidoVenda::CalculaTotais()
                             {FromUtf8("a"), pdv::db::fromCurrency(c.acrescimo)},
                             {FromUtf8("c"), codigo_}});
     tx.commit();
+    ultimo_ = c;
     return c;
 }
 
@@ -182,7 +194,9 @@ std::vector<Produto> TPedidoVenda::BuscaDescricao(const QString& texto)
     // Description (prefix, or anywhere with PESQUISA_POR_PARTE) or reference
     // prefix, in description order, 20 rows. Two reads, each walking its own
     // index in that order, give the same first 20 as one read with an OR,
-    // which the engine could only answer by testing every product.
+    // which the engine could only answer by testing every product. Both
+    // reads share one transaction.
+    pdv::db::Transaction tx(dados_.Conexao);
     std::vector<Produto> r = busca_->BuscaProdutoDescricao(texto, 20);
     const QString ref = texto.trimmed().left(19);
     if (!ref.isEmpty()) {
@@ -194,6 +208,7 @@ std::vector<Produto> TPedidoVenda::BuscaDescricao(const QString& texto)
         std::stable_sort(r.begin(), r.end(), [](const Produto& x, const Produto& y) { return x.descricao < y.descricao; });
         if (r.size() > 20) r.resize(20);
     }
+    tx.commit();
     return r;
 }
 
@@ -261,7 +276,10 @@ pdv::sale::ResultadoItem TPedidoVenda::InsereItem(const Produto& p, Currency qua
             ri.novo.codigo = ins.inteiro(0);
             ri.novo.item = ins.inteiro(1);
             ri.novo.produto = p.codigo;
-            ri.novo.descricao = p.descricao;
+            ri.novo.descricao = observacao.isEmpty() ? p.descricao : p.descricao + u' ' + observacao.left(150);
+            ri.novo.unidade = p.unidade.left(3);
+            ri.novo.codBarra = p.codbarra.trimmed().left(14);
+            ri.novo.observacao = observacao.left(150);
             ri.novo.qtd = qtd;
             ri.novo.preco = precoGravado;
             ri.novo.valorItem = ri.novo.total = valor;
@@ -283,7 +301,7 @@ pdv::sale::ResultadoItem TPedidoVenda::InsereItem(const Produto& p, Currency qua
     }
 }
 
-QString TPedidoVenda::EditaItem(int codigoItem, Currency quantidade, Currency preco)
+QString TPedidoVenda::EditaItem(int codigoItem, Currency quantidade, Currency preco, pdv::sale::ItemVenda* linha)
 {
     if (quantidade <= Currency(0) || quantidade > Currency(9999)) return FromUtf8("Produto está com a quantidade inválida");
     if (preco <= Currency(0)) return FromUtf8("Produto está com o preço inválido");
@@ -327,6 +345,15 @@ QString TPedidoVenda::EditaItem(int codigoItem, Currency quantidade, Currency pr
         }
         CalculaTotais();
         tx.commit();
+        if (linha) {
+            linha->codigo = codigoItem;
+            linha->produto = produto;
+            linha->qtd = qtd;
+            linha->preco = pr;
+            linha->valorItem = valor;
+            linha->desconto = desconto;
+            linha->total = valor - desconto + acrescimo;
+        }
         return {};
     });
 }
@@ -422,6 +449,36 @@ void TPedidoVenda::GravaVendedor(int vendedor)
     dados_.Conexao.execute(FromUtf8("update VENDAS_MASTER set FK_VENDEDOR = :v where CODIGO = :c"),
                            {{FromUtf8("v"), vendedor}, {FromUtf8("c"), codigo_}});
     tx.commit();
+}
+
+TPedidoVenda::Exibicao TPedidoVenda::exibicao() const
+{
+    Exibicao e;
+    Leitura l(dados_.Conexao,
+              FromUtf8("select v.NOME, p.CNPJ, p.ENDERECO, p.NUMERO, p.BAIRRO, p.MUNICIPIO, p.UF, p.CEP, p.FONE1, emp.FANTASIA, "
+                       "t.DESCRICAO, en.NOME, v.FK_VENDEDOR, v.ID_CLIENTE from VENDAS_MASTER v "
+                       "left join PESSOA p on p.CODIGO = v.ID_CLIENTE left join EMPRESA emp on emp.CODIGO = v.FKEMPRESA "
+                       "left join TABELA_PRECO t on t.CODIGO = v.FK_TABELA left join ENTREGADOR en on en.CODIGO = v.FK_ENTREGADOR "
+                       "where v.CODIGO = :c"),
+              {{FromUtf8("c"), codigo_}});
+    if (!l.next()) return e;
+    e.vendedor = l.inteiro(12);
+    e.empresa = l.texto(9).trimmed();
+    e.tabela = l.texto(10).trimmed();
+    e.entregador = l.texto(11).trimmed();
+    // An order without a customer shows none.
+    if (l.inteiro(13) == 0) return e;
+    e.nome = l.texto(0);
+    e.documento = l.texto(1).trimmed();
+    QStringList rua;
+    for (int c : {2, 3, 4})
+        if (!l.texto(c).trimmed().isEmpty()) rua << l.texto(c).trimmed();
+    e.endereco = rua.join(FromUtf8(", "));
+    e.cidade = l.texto(5).trimmed();
+    e.uf = l.texto(6).trimmed();
+    e.cep = l.texto(7).trimmed();
+    e.fone = l.texto(8).trimmed();
+    return e;
 }
 
 QString TPedidoVenda::nome() const

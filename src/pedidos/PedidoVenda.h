@@ -53,17 +53,23 @@ public:
     void GravaCabecalho(const CabecalhoPedido& c);
     // Totals from the lines (CalculaTotais), stored.
     CabecalhoPedido CalculaTotais();
+    // The header as the last CalculaTotais stored it: what the screen shows
+    // after a line without reading the order again.
+    const CabecalhoPedido& ultimoCabecalho() const { return ultimo_; }
 
     // The product list: by description (or reference prefix), at most 20
     // rows; by code, barcode or reference, the first match.
     std::vector<pdv::sale::Produto> BuscaDescricao(const QString& texto);
     std::vector<pdv::sale::Produto> BuscaCodigo(const QString& texto);
 
-    // A new line: checks, row, wholesale re-price and stock out.
+    // A new line: checks, row, wholesale re-price and stock out. A written
+    // line comes back whole (novo), with the lines the re-price changed, so
+    // the screen adds one row instead of reading the order again.
     pdv::sale::ResultadoItem InsereItem(const pdv::sale::Produto& p, Currency quantidade, Currency preco,
                                         const QString& observacao = {});
     // A line changed in the grid: only the difference of quantity moves.
-    QString EditaItem(int codigoItem, Currency quantidade, Currency preco);
+    // `linha`, when given, receives the line as stored.
+    QString EditaItem(int codigoItem, Currency quantidade, Currency preco, pdv::sale::ItemVenda* linha = nullptr);
     // Deletes a line; its quantity comes back, with variant and components.
     QString ExcluiItem(int codigoItem);
     // The lines, newest first.
@@ -74,6 +80,14 @@ public:
     // PESQUISA_POR_PARTE) or by document prefix.
     pdv::ui::LinhasDataset BuscaClientes(const QString& texto) const;
     void GravaCliente(int cliente, const QString& nome);
+    // What the header shows beside its fields, display only: the customer's
+    // document, address, city, state, postcode and phone, the company's
+    // trade name, the price table and the delivery person.
+    struct Exibicao {
+        QString nome, documento, endereco, cidade, uf, cep, fone, empresa, tabela, entregador;
+        int vendedor = 0;
+    };
+    Exibicao exibicao() const;
     void GravaVendedor(int vendedor);
     QString nome() const;
 
@@ -97,6 +111,7 @@ private:
     pdv::sale::TVenda venda_;
     pdv::sale::TItensVenda itensVenda_;
     int codigo_ = 0;
+    CabecalhoPedido ultimo_;
     int buscaAberta() const;
     void carimba(int codigo, const QString& situacao);
 };

@@ -6,11 +6,13 @@
 #include "core/Udados.h"
 #include "core/uMensagem.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "platform/kit/KitQtTexto.h"
 #include "platform/ui/Modal.h"
 #include "sale/ItemEntry.h"
 #include "sale/uAbreCaixa.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
@@ -22,6 +24,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -43,6 +47,24 @@ QTableWidgetItem* celula(const QString& t, bool direita = false)
     return i;
 }
 
+constexpr int kColQtd = 3, kColPreco = 5;
+
+// The lines' grid draws through the form's DBGridPDrawColumnCell.
+class DesenhoItens : public QStyledItemDelegate {
+public:
+    DesenhoItens(const TfrmCadvenda& f, QObject* pai) : QStyledItemDelegate(pai), f_(f) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* o, const QModelIndex& i) const override
+    {
+        QStyledItemDelegate::initStyleOption(o, i);
+        f_.DBGridPDrawColumnCell(*o, i);
+    }
+
+private:
+    const TfrmCadvenda& f_;
+};
+
 }  // namespace
 
 TfrmCadvenda::TfrmCadvenda(pdv::core::TDados& dados, pdv::backoffice::TDMEstoque& estoque, QWidget* owner)
@@ -59,7 +81,9 @@ TfrmCadvenda::TfrmCadvenda(pdv::core::TDados& dados, pdv::backoffice::TDMEstoque
 
     pnPessoa = new QGroupBox(FromUtf8("Cliente"), this);
     pnPessoa->setObjectName(QStringLiteral("pnPessoa"));
-    auto* pl = new QHBoxLayout(pnPessoa);
+    auto* pv = new QVBoxLayout(pnPessoa);
+    auto* pl = new QHBoxLayout;
+    pv->addLayout(pl);
     dbeCliente = edit("dbeCliente");
     lblCliente = new QLabel(pnPessoa);
     lblCliente->setObjectName(QStringLiteral("lblCliente"));
@@ -69,6 +93,27 @@ TfrmCadvenda::TfrmCadvenda(pdv::core::TDados& dados, pdv::backoffice::TDMEstoque
     pl->addWidget(lblCliente, 2);
     pl->addWidget(new QLabel(FromUtf8("Vendedor"), pnPessoa));
     pl->addWidget(DBLookupComboboxEh1, 1);
+    auto* dl = new QHBoxLayout;
+    pv->addLayout(dl);
+    const auto exibe = [&](QLabel*& l, const char* nome, const char* rotulo, int peso) {
+        dl->addWidget(new QLabel(FromUtf8(rotulo), pnPessoa));
+        l = new QLabel(pnPessoa);
+        l->setObjectName(FromUtf8(nome));
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        dl->addWidget(l, peso);
+    };
+    exibe(lblDocumento, "lblDocumento", "CPF/CNPJ:", 1);
+    exibe(lblEndereco, "lblEndereco", "Endereço:", 3);
+    exibe(lblCidade, "lblCidade", "Cidade:", 1);
+    exibe(lblUF, "lblUF", "UF:", 0);
+    exibe(lblCEP, "lblCEP", "CEP:", 0);
+    exibe(lblFone, "lblFone", "Fone:", 1);
+    auto* ol2 = new QHBoxLayout;
+    pv->addLayout(ol2);
+    dl = ol2;
+    exibe(lblEmpresa, "lblEmpresa", "Empresa:", 2);
+    exibe(lblTabela, "lblTabela", "Tabela:", 1);
+    exibe(lblEntregador, "lblEntregador", "Entregador:", 1);
     root->addWidget(pnPessoa);
     DBGridPessooa = new QTableView(this);
     DBGridPessooa->setObjectName(QStringLiteral("DBGridPessooa"));
@@ -108,17 +153,31 @@ TfrmCadvenda::TfrmCadvenda(pdv::core::TDados& dados, pdv::backoffice::TDMEstoque
     DBGridBuscaP->setHorizontalHeaderLabels({FromUtf8("Código"), FromUtf8("Descrição"), FromUtf8("Preço"), FromUtf8("Estoque"),
                                              FromUtf8("Und"), FromUtf8("Local"), FromUtf8("Est.Fiscal")});
     DBGridBuscaP->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGridBuscaP->setStyleSheet(QStringLiteral("font-family: Verdana; font-size: 10pt;"));
+    // Verdana 10 as a font, not a style sheet: a sheet makes every paint of
+    // the list go through the style sheet engine.
+    QFont verdana(QStringLiteral("Verdana"));
+    verdana.setPointSize(10);
+    DBGridBuscaP->setFont(verdana);
+    DBGridBuscaP->verticalHeader()->hide();
     DBGridBuscaP->hide();
-    il->addWidget(DBGridBuscaP);
     DBGridP = new QTableWidget(0, 7, tsItens);
     DBGridP->setObjectName(QStringLiteral("DBGridP"));
     DBGridP->setHorizontalHeaderLabels({FromUtf8("Item"), FromUtf8("Código"), FromUtf8("Descrição"), FromUtf8("Qtd"),
                                         FromUtf8("Und."), FromUtf8("Preço R$"), FromUtf8("Total R$")});
     DBGridP->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGridP->setAlternatingRowColors(true);
+    DBGridP->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGridP->verticalHeader()->hide();
+    DBGridP->setItemDelegate(new DesenhoItens(*this, DBGridP));
+    // Quantity and price are typed in the grid (Enter or F2 on the cell).
+    DBGridP->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                             | QAbstractItemView::AnyKeyPressed);
     DBGridP->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     il->addWidget(DBGridP, 1);
+    // The product list drops over the top of the lines instead of taking
+    // room in the layout: showing and hiding it at every code typed then
+    // repaints only the list, not the whole page.
+    DBGridBuscaP->raise();
+    DBGridP->installEventFilter(this);
     PageControl1->addTab(tsItens, FromUtf8("Itens"));
     tsObservacoes = new QWidget(PageControl1);
     tsObservacoes->setObjectName(QStringLiteral("tsObservacoes"));
@@ -168,6 +227,9 @@ TfrmCadvenda::TfrmCadvenda(pdv::core::TDados& dados, pdv::backoffice::TDMEstoque
     connect(dbeCliente, &QLineEdit::textEdited, this, [this](const QString& t) { dbeClienteChange(t); });
     connect(EdtProdutoP, &QLineEdit::textChanged, this, [this](const QString& t) { EdtProdutoPChange(t); });
     connect(DBGridBuscaP, &QTableWidget::cellDoubleClicked, this, [this] { DBGridBuscaPDblClick(); });
+    connect(DBGridP, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* i) {
+        if (!preenchendo_ && (i->column() == kColQtd || i->column() == kColPreco)) qryItemBeforePost(i->row());
+    });
     connect(DBGridPessooa, &QTableView::doubleClicked, this, [this] { pnPessoaExit(); });
     connect(DBLookupComboboxEh1, &QComboBox::activated, this, [this] {
         pedido_.GravaVendedor(DBLookupComboboxEh1->currentData().toInt());
@@ -205,8 +267,26 @@ bool AbreFechamentoPedido(pdv::core::TDados& d, int venda, const QString& nome, 
 {
     pdv::closing::TfrmFechaVenda f(d, venda, parent, servicos);
     f.vPessoa = nome;
-    // On a cash terminal the conclusion runs the order's own action.
-    if (d.TerminalCaixa) f.vTelaPEDIDO = QStringLiteral("S");
+    f.setWindowTitle(FromUtf8("Forma de Pagamento"));
+    f.paginas->setCurrentWidget(f.TabPrecoNormal);
+    // The price table or the discount fields follow EMPRESA.TABELA_PRECO,
+    // which the closing form reads itself on showing.
+    // An order that already has a numbered NFC-e takes no payment change.
+    const bool pagamento = d.TerminalCaixa && !d.checanfce(venda);
+    if (d.TerminalCaixa) {
+        // On a cash terminal the conclusion runs the order's own action.
+        f.vTelaPEDIDO = QStringLiteral("S");
+        f.resize(f.width(), 778);
+        f.JVDBGrid1->show();
+        f.edtVlRestante->setEnabled(pagamento);
+        f.edtTroco->setEnabled(pagamento);
+        f.DBEdit5->setEnabled(pagamento);
+    } else {
+        // A pre-sale terminal takes no payment: the notes are what is typed.
+        f.JVDBGrid1->hide();
+        f.DBMemo1->setFocus();
+    }
+    f.pngeral->setEnabled(pagamento);
     pdv::ui::execModal(f);
     return f.vFinalizou;
 }
@@ -260,25 +340,74 @@ bool TfrmCadvenda::FormShow()
 
 void TfrmCadvenda::AtualizaTela()
 {
-    const int vend = dados_.Conexao.scalar(QStringLiteral("select FK_VENDEDOR from VENDAS_MASTER where CODIGO = :c"),
-                                           {{QStringLiteral("c"), pedido_.codigo()}}).toInt();
-    DBLookupComboboxEh1->setCurrentIndex(DBLookupComboboxEh1->findData(vend));
-    lblCliente->setText(pedido_.nome());
+    // The reads of the refresh share one transaction.
+    pdv::db::Transaction tx(dados_.Conexao);
+    const auto e = pedido_.exibicao();
     const auto itens = pedido_.itens();
+    const CabecalhoPedido c = pedido_.cabecalho();
+    tx.commit();
+    mostraExibicao(e);
+    preenchendo_ = true;
     DBGridP->setRowCount(int(itens.size()));
-    for (int r = 0; r < int(itens.size()); ++r) {
-        const auto& i = itens[r];
-        DBGridP->setItem(r, 0, celula(QString::number(i.item)));
-        DBGridP->item(r, 0)->setData(Qt::UserRole, i.codigo);
-        DBGridP->setItem(r, 1, celula(QString::number(i.produto)));
-        DBGridP->setItem(r, 2, celula(i.descricao));
-        DBGridP->setItem(r, 3, celula(formataValor(i.qtd, 3), true));
-        DBGridP->setItem(r, 4, celula(i.unidade));
-        DBGridP->setItem(r, 5, celula(formataValor(i.preco), true));
-        DBGridP->setItem(r, 6, celula(formataValor(i.total), true));
-    }
+    for (int r = 0; r < int(itens.size()); ++r) mostraItem(r, itens[r]);
+    preenchendo_ = false;
     if (!itens.empty()) DBGridP->selectRow(0);
-    mostraCabecalho(pedido_.cabecalho());
+    mostraCabecalho(c);
+}
+
+void TfrmCadvenda::mostraExibicao(const TPedidoVenda::Exibicao& e)
+{
+    DBLookupComboboxEh1->setCurrentIndex(DBLookupComboboxEh1->findData(e.vendedor));
+    lblCliente->setText(e.nome);
+    lblDocumento->setText(e.documento);
+    lblEndereco->setText(e.endereco);
+    lblCidade->setText(e.cidade);
+    lblUF->setText(e.uf);
+    lblCEP->setText(e.cep);
+    lblFone->setText(e.fone);
+    lblEmpresa->setText(e.empresa);
+    lblTabela->setText(e.tabela);
+    lblEntregador->setText(e.entregador);
+}
+
+void TfrmCadvenda::mostraItem(int linha, const pdv::sale::ItemVenda& i)
+{
+    const auto poe = [&](int coluna, const QString& t, bool direita, bool editavel = false) {
+        if (QTableWidgetItem* it = DBGridP->item(linha, coluna)) {
+            it->setText(t);
+            return it;
+        }
+        QTableWidgetItem* it = celula(t, direita);
+        if (editavel) it->setFlags(it->flags() | Qt::ItemIsEditable);
+        DBGridP->setItem(linha, coluna, it);
+        return it;
+    };
+    poe(0, QString::number(i.item), false)->setData(Qt::UserRole, i.codigo);
+    poe(1, QString::number(i.produto), false);
+    poe(2, i.descricao, false);
+    poe(kColQtd, formataValor(i.qtd, 3), true, true);
+    poe(4, i.unidade, false);
+    poe(kColPreco, formataValor(i.preco), true, true);
+    poe(6, formataValor(i.total), true);
+}
+
+int TfrmCadvenda::linhaDoItem(int codigoItem) const
+{
+    for (int r = 0; r < DBGridP->rowCount(); ++r)
+        if (DBGridP->item(r, 0) && DBGridP->item(r, 0)->data(Qt::UserRole).toInt() == codigoItem) return r;
+    return -1;
+}
+
+void TfrmCadvenda::DBGridPDrawColumnCell(QStyleOptionViewItem& o, const QModelIndex& indice) const
+{
+    if (o.state & QStyle::State_Selected) {
+        o.font.setBold(true);
+        o.backgroundBrush = QColor(0xC8, 0xF5, 0xC8);
+        o.state &= ~QStyle::State_Selected;
+        o.palette.setColor(QPalette::Text, Qt::black);
+    } else {
+        o.backgroundBrush = indice.row() % 2 ? QColor(0xEE, 0xF2, 0xF8) : QColor(Qt::white);
+    }
 }
 
 void TfrmCadvenda::mostraCabecalho(const CabecalhoPedido& c)
@@ -335,7 +464,7 @@ void TfrmCadvenda::pnPessoaExit()
         const int linha = sel.isEmpty() ? 0 : sel.first().row();
         pedido_.GravaCliente(pessoas_->linhas().valor(linha, QStringLiteral("CODIGO")).toInt(),
                              pessoas_->linhas().valor(linha, QStringLiteral("RAZAO")).toString());
-        lblCliente->setText(pedido_.nome());
+        mostraExibicao(pedido_.exibicao());
     }
     DBGridPessooa->hide();
 }
@@ -349,23 +478,30 @@ void TfrmCadvenda::mostraProdutos()
 {
     const auto e = LeEntradaProduto(EdtProdutoP->text());
     const Currency q = e.quantidade.value_or(valorOu(edtQtdP->text(), Currency(1)));
+    const QDate hoje = QDate::currentDate();
+    DBGridBuscaP->setUpdatesEnabled(false);
     DBGridBuscaP->setRowCount(int(produtos.size()));
     for (int r = 0; r < int(produtos.size()); ++r) {
         const auto& p = produtos[r];
-        DBGridBuscaP->setItem(r, 0, celula(QString::number(p.codigo)));
-        DBGridBuscaP->setItem(r, 1, celula(p.descricao));
-        DBGridBuscaP->setItem(r, 2, celula(formataValor(pdv::sale::precoVirtual(p, q, QDate::currentDate())), true));
-        DBGridBuscaP->setItem(r, 3, celula(formataValor(p.qtdAtual, 3), true));
-        DBGridBuscaP->setItem(r, 4, celula(p.unidade));
-        DBGridBuscaP->setItem(r, 5, celula(p.localizacao));
-        DBGridBuscaP->setItem(r, 6, celula(formataValor(p.qtdFiscal, 3), true));
         const QColor fundo = p.qtdAtual.isZero() ? QColor(Qt::lightGray)
                                                  : (p.qtdAtual.isNegative() ? QColor(0xFF, 0xFB, 0xF0) : QColor(Qt::white));
+        const QColor frente = p.qtdAtual.isNegative() ? QColor(Qt::gray) : QColor(Qt::black);
+        const QString textos[7] = {QString::number(p.codigo), p.descricao, formataValor(pdv::sale::precoVirtual(p, q, hoje)),
+                                   formataValor(p.qtdAtual, 3), p.unidade, p.localizacao, formataValor(p.qtdFiscal, 3)};
         for (int c = 0; c < 7; ++c) {
-            DBGridBuscaP->item(r, c)->setBackground(fundo);
-            if (p.qtdAtual.isNegative()) DBGridBuscaP->item(r, c)->setForeground(QColor(Qt::gray));
+            // The list's cells are kept from one keystroke to the next.
+            QTableWidgetItem* it = DBGridBuscaP->item(r, c);
+            if (!it) {
+                it = celula(textos[c], c == 2 || c == 3 || c == 6);
+                DBGridBuscaP->setItem(r, c, it);
+            } else {
+                it->setText(textos[c]);
+            }
+            it->setBackground(fundo);
+            it->setForeground(frente);
         }
     }
+    DBGridBuscaP->setUpdatesEnabled(true);
     if (!produtos.empty()) DBGridBuscaP->selectRow(std::max(0, produtoAtual));
 }
 
@@ -390,10 +526,16 @@ void TfrmCadvenda::EdtProdutoPChange(const QString& texto)
         DBGridBuscaP->hide();
         return;
     }
-    DBGridBuscaP->show();
     bool digitos = !e.busca.isEmpty();
     for (QChar c : e.busca) digitos = digitos && c.isDigit();
-    if (digitos || e.busca.isEmpty()) return;
+    // A code being typed or scanned runs no search: the list would only
+    // show the rows of the previous one until Enter hides it again.
+    if (digitos) {
+        DBGridBuscaP->hide();
+        return;
+    }
+    DBGridBuscaP->show();
+    if (e.busca.isEmpty()) return;
     try {
         produtos = pedido_.BuscaDescricao(e.busca);
     } catch (const std::exception& ex) {
@@ -513,7 +655,18 @@ void TfrmCadvenda::edtPrecoPExit()
         return;
     }
     LimpaEntrada();
-    AtualizaTela();
+    // Only the new row and the rows the wholesale price changed are drawn.
+    preenchendo_ = true;
+    DBGridP->insertRow(0);
+    mostraItem(0, r.novo);
+    for (const auto& a : r.reprecificados)
+        if (const int l = linhaDoItem(a.codigo); l >= 0) {
+            DBGridP->item(l, kColPreco)->setText(formataValor(a.preco));
+            DBGridP->item(l, 6)->setText(formataValor(a.total));
+        }
+    preenchendo_ = false;
+    DBGridP->selectRow(0);
+    mostraCabecalho(pedido_.ultimoCabecalho());
 }
 
 void TfrmCadvenda::ExcluiItemSelecionado()
@@ -523,7 +676,12 @@ void TfrmCadvenda::ExcluiItemSelecionado()
     if (!pdv::ui::confirm(FromUtf8("Deseja Excluir Produto?"), this)) return;
     try {
         const QString erro = pedido_.ExcluiItem(DBGridP->item(r, 0)->data(Qt::UserRole).toInt());
-        if (!erro.isEmpty()) pdv::ui::showMessage(erro, pdv::ui::MsgKind::Warning, this);
+        if (erro.isEmpty()) {
+            DBGridP->removeRow(r);
+            mostraCabecalho(pedido_.ultimoCabecalho());
+            return;
+        }
+        pdv::ui::showMessage(erro, pdv::ui::MsgKind::Warning, this);
     } catch (const std::exception& e) {
         pdv::ui::showError(QString::fromUtf8(e.what()), this);
     }
@@ -532,14 +690,34 @@ void TfrmCadvenda::ExcluiItemSelecionado()
 
 void TfrmCadvenda::EditaItem(int linha, Currency quantidade, Currency preco)
 {
-    if (linha < 0 || linha >= DBGridP->rowCount()) return;
+    if (linha < 0 || linha >= DBGridP->rowCount() || !DBGridP->item(linha, 0)) return;
     try {
-        const QString erro = pedido_.EditaItem(DBGridP->item(linha, 0)->data(Qt::UserRole).toInt(), quantidade, preco);
-        if (!erro.isEmpty()) pdv::ui::showMessage(erro, pdv::ui::MsgKind::Warning, this);
+        pdv::sale::ItemVenda gravado;
+        const QString erro = pedido_.EditaItem(DBGridP->item(linha, 0)->data(Qt::UserRole).toInt(), quantidade, preco, &gravado);
+        if (erro.isEmpty()) {
+            preenchendo_ = true;
+            DBGridP->item(linha, kColQtd)->setText(formataValor(gravado.qtd, 3));
+            DBGridP->item(linha, kColPreco)->setText(formataValor(gravado.preco));
+            DBGridP->item(linha, 6)->setText(formataValor(gravado.total));
+            preenchendo_ = false;
+            mostraCabecalho(pedido_.ultimoCabecalho());
+            return;
+        }
+        pdv::ui::showMessage(erro, pdv::ui::MsgKind::Warning, this);
     } catch (const std::exception& e) {
         pdv::ui::showError(QString::fromUtf8(e.what()), this);
     }
+    // Refused: the row shows what is stored.
     AtualizaTela();
+}
+
+void TfrmCadvenda::qryItemBeforePost(int linha)
+{
+    if (linha < 0 || linha >= DBGridP->rowCount() || !DBGridP->item(linha, kColQtd) || !DBGridP->item(linha, kColPreco)) return;
+    const Currency qtd = LeQuantidade(DBGridP->item(linha, kColQtd)->text().trimmed()).value_or(Currency(0));
+    const Currency preco = valorOu(DBGridP->item(linha, kColPreco)->text(), Currency(-1));
+    // Posted after the editor has closed, out of the grid's own signal.
+    QMetaObject::invokeMethod(this, [this, linha, qtd, preco] { EditaItem(linha, qtd, preco); }, Qt::QueuedConnection);
 }
 
 void TfrmCadvenda::cxGravarClick()
@@ -638,7 +816,11 @@ void TfrmCadvenda::closeEvent(QCloseEvent* e)
 bool TfrmCadvenda::FormKeyDown(int tecla)
 {
     switch (tecla) {
-    case Qt::Key_Escape: cxSairClick(); return true;
+    case Qt::Key_Escape:
+        // Esc while a line is being edited in the grid only cancels that edit.
+        if (QWidget* foco = QApplication::focusWidget(); foco && foco != DBGridP && DBGridP->isAncestorOf(foco)) return false;
+        cxSairClick();
+        return true;
     case Qt::Key_Delete:
         if (DBGridP->hasFocus()) {
             ExcluiItemSelecionado();
@@ -665,6 +847,10 @@ void TfrmCadvenda::keyPressEvent(QKeyEvent* e)
 
 bool TfrmCadvenda::eventFilter(QObject* o, QEvent* e)
 {
+    if (o == DBGridP && (e->type() == QEvent::Resize || e->type() == QEvent::Move)) {
+        const QRect g = DBGridP->geometry();
+        DBGridBuscaP->setGeometry(g.x(), g.y(), g.width(), std::min(g.height(), 280));
+    }
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;

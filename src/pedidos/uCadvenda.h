@@ -10,6 +10,8 @@
 #include <functional>
 
 class QComboBox;
+class QModelIndex;
+class QStyleOptionViewItem;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -67,6 +69,12 @@ public:
     void ExcluiItemSelecionado();
     // A line's quantity or price typed in the grid.
     void EditaItem(int linha, Currency quantidade, Currency preco);
+    // The grid's editor left a quantity or price cell: the row's two
+    // values go to EditaItem (a text that is not a number puts the row back).
+    void qryItemBeforePost(int linha);
+    // The lines' look: alternating rows, the selected one bold on light green.
+    void DBGridPDrawColumnCell(QStyleOptionViewItem& opcao, const QModelIndex& indice) const;
+    // Everything read again: header, customer, lines.
     void AtualizaTela();
     void LimpaEntrada();
 
@@ -75,6 +83,9 @@ public:
     QLineEdit *dbeCliente, *edtDescontoPercentual, *edtDescontoValor, *edtAcrescimoPercentual, *edtAcrescimoValor;
     QLineEdit *EdtProdutoP, *edtQtdP, *edtPrecoP;
     QLabel *lblTotalP, *lblSubtotal, *lblTotal, *lblCliente;
+    // The header's display-only data (customer, company, price table,
+    // delivery person).
+    QLabel *lblDocumento, *lblEndereco, *lblCidade, *lblUF, *lblCEP, *lblFone, *lblEmpresa, *lblTabela, *lblEntregador;
     QTableView* DBGridPessooa;
     QComboBox* DBLookupComboboxEh1;
     QTableWidget *DBGridBuscaP, *DBGridP;
@@ -97,6 +108,11 @@ private:
     void lerCabecalhoDaTela(CabecalhoPedido& c) const;
     void mostraCabecalho(const CabecalhoPedido& c);
     void saiCabecalho(void (*regra)(CabecalhoPedido&));
+    void mostraExibicao(const TPedidoVenda::Exibicao& e);
+    // One row of the lines' grid, its cells reused when they exist.
+    void mostraItem(int linha, const pdv::sale::ItemVenda& i);
+    int linhaDoItem(int codigoItem) const;
+    bool preenchendo_ = false;
 
     pdv::core::TDados& dados_;
     TPedidoVenda pedido_;

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QButtonGroup>
@@ -127,6 +128,42 @@ TEST_F(MovimentoManualTest, FormularioLeOsCamposEGrava)
     modal->expectMessage(QString::fromUtf8("Produto não encontrado."));
     g.SpeedButton1->click();
     EXPECT_EQ(db.scalar("select count(*) from ACERTA_ESTOQUE").toInt(), 1);
+}
+
+// The information boxes: the last finished sale (an open one is not it),
+// the last closed purchase, the markup over cost and the days since each.
+TEST_F(MovimentoManualTest, CaixasDeInformacao)
+{
+    produto(30, "ARROZ 5KG", "7890000000030", "25.00", "12");
+    db.execute("insert into PESSOA (CODIGO, EMPRESA, RAZAO, FORN, ATIVO) values (7, 1, 'CEREALISTA SUL', 'S', 'S')");
+    db.execute("update PRODUTO set ULTFORN = 7, PR_CUSTO = 20, DT_CADASTRO = '2026-01-05', ANTATU = '2,00/12,00' "
+               "where CODIGO = 30");
+    const QDate hoje(2026, 3, 10);
+    db.execute("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, SITUACAO, DATA_EMISSAO) values (501, 1, 'F', '2026-03-01')");
+    db.execute("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, SITUACAO, DATA_EMISSAO) values (502, 1, 'X', '2026-03-09')");
+    db.execute("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, ITEM, QTD) values (9001, 501, 30, 1, 3)");
+    db.execute("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, ITEM, QTD) values (9002, 502, 30, 1, 7)");
+    db.execute("insert into COMPRA (ID, EMPRESA, FORNECEDOR, DTENTRADA, DTEMISSAO, NR_NOTA, STATUS) values "
+               "(61, 1, 7, '2026-02-08', '2026-02-07', '4455', 'F')");
+    db.execute("insert into COMPRA_ITENS (CODIGO, FK_COMPRA, FK_PRODUTO, QTD, VL_UNITARIO) values (71, 61, 30, 10, 19.5)");
+    const InformacoesProduto i = LerInformacoesProduto(*dados, 30, hoje);
+    EXPECT_EQ(i.dataCadastro, "05/01/2026");
+    EXPECT_EQ(i.precoCusto, "20,00");
+    EXPECT_EQ(i.markup, "25,00%");
+    EXPECT_EQ(i.saldoAtual, "12,000");
+    EXPECT_EQ(i.vendaNumero + "|" + i.vendaData + "|" + i.vendaQuantidade, "501|01/03/2026|3,000");
+    EXPECT_EQ(i.compraNota + "|" + i.compraQuantidade + "|" + i.compraData + "|" + i.compraPreco, "4455|10,000|08/02/2026|19,50");
+    EXPECT_EQ(i.tempoEstoque, "30 dias");
+    EXPECT_EQ(i.ultimaVenda, "9 dias");
+    EXPECT_EQ(i.outras, QString::fromUtf8("Último ajuste: 2,00/12,00\nÚltimo fornecedor: CEREALISTA SUL"));
+    // A product never sold nor bought shows those boxes empty; the form fills its boxes.
+    produto(31, "FEIJAO", "7890000000031", "8.00", "0");
+    db.execute("update PRODUTO set PR_CUSTO = 0 where CODIGO = 31");  // no cost: no markup
+    const InformacoesProduto n = LerInformacoesProduto(*dados, 31, hoje);
+    EXPECT_TRUE(n.vendaNumero.isEmpty() && n.compraNota.isEmpty() && n.tempoEstoque.isEmpty() && n.markup.isEmpty());
+    TFrmMovManual f(*dados, 30);
+    EXPECT_EQ(f.lblMarkup->text(), "25,00%");
+    EXPECT_EQ(f.lblUltimaCompraNota->text(), "4455");
 }
 
 // Sixteen terminals enter stock at the same moment, each of its own product

@@ -12,7 +12,10 @@
 #include "platform/ui/ModalTesting.h"
 #include "sale/Venda.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QStyleOptionViewItem>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
@@ -263,8 +266,9 @@ TEST_F(PedidoVendaTest, TotaisSemLinhasEPedidoVinculado)
 // through the closing form.
 TEST_F(PedidoVendaTest, TelaGravaPedidoQueOCaixaFinaliza)
 {
-    db.execute("insert into PESSOA (CODIGO, EMPRESA, RAZAO, CLI, ATIVO, CNPJ) values (8, 1, 'PADARIA BOM PAO', 'S', 'S', "
-               "'12345678000195')");
+    db.execute("insert into PESSOA (CODIGO, EMPRESA, RAZAO, CLI, ATIVO, CNPJ, ENDERECO, NUMERO, MUNICIPIO, UF, CEP, FONE1) "
+               "values (8, 1, 'PADARIA BOM PAO', 'S', 'S', '12345678000195', 'RUA DAS FLORES', '10', 'CAMPINAS', 'SP', "
+               "'13010000', '1932221111')");
     db.execute("insert into VENDEDORES (CODIGO, NOME, ATIVO) values (1, 'BALCAO', 'S')");
     // A till that finishes without a fiscal document and prints nothing.
     db.execute("update VENDAS_TERMINAIS set FLAG = 'F', IMPRIME = 'N'");
@@ -277,6 +281,11 @@ TEST_F(PedidoVendaTest, TelaGravaPedidoQueOCaixaFinaliza)
     QTest::keyClicks(f.dbeCliente, "PADA");
     QTest::keyClick(f.dbeCliente, Qt::Key_Return);
     EXPECT_EQ(db.scalar("select ID_CLIENTE from VENDAS_MASTER where CODIGO = :c", {{"c", f.pedido().codigo()}}).toInt(), 8);
+    // The customer's display-only data follow the customer chosen.
+    EXPECT_EQ(f.lblCliente->text(), "PADARIA BOM PAO");
+    EXPECT_EQ(f.lblDocumento->text(), "12345678000195");
+    EXPECT_EQ(f.lblEndereco->text(), "RUA DAS FLORES, 10");
+    EXPECT_EQ(f.lblCidade->text() + f.lblUF->text() + f.lblCEP->text() + f.lblFone->text(), "CAMPINASSP130100001932221111");
 
     // "4*barcode", Enter, then the price field left: the line is written.
     QTest::keyClicks(f.EdtProdutoP, "4*7890000000022");
@@ -382,6 +391,111 @@ TEST_F(PedidoVendaTest, SemTerminalOuComCaixaFechado)
     db.execute("delete from VENDAS_TERMINAIS");
     modal->expectMessage(QString::fromUtf8("Terminal não cadastrado!"));
     EXPECT_FALSE(f.FormShow());
+}
+
+// A line's quantity typed in the grid moves only the difference of stock;
+// Esc in the grid's editor cancels that edit and leaves the screen open; a
+// quantity that is not a number is refused and the row shows what is stored.
+TEST_F(PedidoVendaTest, GradeEditaALinhaEEscSoCancelaAEdicao)
+{
+    TfrmCadvenda f(*dados, *dm);
+    ASSERT_TRUE(f.FormShow());
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    for (const char* codigo : {"7890000000022", "7890000000021"}) {
+        f.EdtProdutoP->setText(codigo);
+        f.EdtProdutoPKeyPress();
+        f.edtPrecoPExit();
+    }
+    ASSERT_EQ(f.DBGridP->rowCount(), 2);
+    const auto celula = [&](int l, int c) { return f.DBGridP->item(l, c)->text(); };
+    EXPECT_EQ(celula(1, 2), "CAFE EM CAPSULA");
+    EXPECT_EQ(f.lblSubtotal->text(), "130,00");
+    const auto edita = [&](int linha, int coluna, const QString& texto, Qt::Key tecla) {
+        f.DBGridP->setFocus();
+        f.DBGridP->setCurrentCell(linha, coluna);
+        f.DBGridP->editItem(f.DBGridP->item(linha, coluna));
+        QApplication::processEvents();
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (!editor) return false;
+        editor->selectAll();
+        QTest::keyClicks(editor, texto);
+        if (tecla == Qt::Key_Escape) EXPECT_FALSE(f.FormKeyDown(Qt::Key_Escape));
+        QTest::keyClick(editor, tecla);
+        // The delegate commits on a queued call, and the line is written on
+        // another one after it.
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+        return true;
+    };
+    ASSERT_TRUE(edita(1, 3, "8", Qt::Key_Return));
+    EXPECT_EQ(estoque(22), C("32"));
+    EXPECT_EQ(celula(1, 3), "8,000");
+    EXPECT_EQ(celula(1, 6), "240,00");
+    EXPECT_EQ(f.lblSubtotal->text(), "340,00");
+    // Esc: no "Deseja Sair da Tela?" (the script fails on a question it did
+    // not expect), the price stays.
+    ASSERT_TRUE(edita(1, 5, "1", Qt::Key_Escape));
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(celula(1, 5), "30,00");
+    modal->expectMessage(QString::fromUtf8("Produto está com a quantidade inválida"));
+    ASSERT_TRUE(edita(0, 3, "0", Qt::Key_Return));
+    EXPECT_EQ(celula(0, 3), "1,000");
+    EXPECT_EQ(estoque(21), C("49"));
+    EXPECT_EQ(f.pedido().cabecalho().subtotal, C("340.00"));
+
+    // The selected row is drawn bold on light green, the others alternate.
+    f.DBGridP->selectRow(0);
+    QApplication::processEvents();
+    const QImage img = f.DBGridP->viewport()->grab().toImage();
+    const auto cor = [&](int linha) {
+        const QRect r = f.DBGridP->visualRect(f.DBGridP->model()->index(linha, 6));
+        return img.pixelColor(r.left() + 3, r.top() + 3);
+    };
+    EXPECT_EQ(cor(0), QColor(0xC8, 0xF5, 0xC8));
+    EXPECT_NE(cor(1), cor(0));
+    QStyleOptionViewItem o;
+    o.state = QStyle::State_Selected;
+    f.DBGridPDrawColumnCell(o, f.DBGridP->model()->index(0, 2));
+    EXPECT_TRUE(o.font.bold());
+}
+
+// Finishing on a cash terminal opens the closing form with the payment grid
+// and 778 high; with a numbered NFC-e its payment area is disabled; on a
+// pre-sale terminal the grid is hidden.
+TEST_F(PedidoVendaTest, FechamentoPreparadoPeloPedido)
+{
+    const int venda = pedido->codigo();
+    ASSERT_TRUE(pedido->InsereItem(achar("22"), C("1"), C("30")).gravado);
+    struct Visto {
+        QString titulo;
+        int altura = 0;
+        bool grade = false, pagamento = false;
+    } visto;
+    const auto olha = [&](QDialog& d) {
+        auto& fv = static_cast<pdv::closing::TfrmFechaVenda&>(d);
+        visto = {fv.windowTitle(), fv.height(), !fv.JVDBGrid1->isHidden(), fv.pngeral->isEnabled()};
+        d.done(QDialog::Rejected);
+    };
+    dados->TerminalCaixa = true;
+    modal->expectForm(olha, "frmFechaVenda");
+    EXPECT_FALSE(AbreFechamentoPedido(*dados, venda, "CLIENTE", nullptr, {}));
+    EXPECT_EQ(visto.titulo, "Forma de Pagamento");
+    EXPECT_EQ(visto.altura, 778);
+    EXPECT_TRUE(visto.grade);
+    EXPECT_TRUE(visto.pagamento);
+
+    db.execute("insert into NFCE_MASTER (CODIGO, FKEMPRESA, NUMERO, FK_VENDA, SITUACAO) values (1, 1, 15, :v, 'T')", {{"v", venda}});
+    modal->expectForm(olha, "frmFechaVenda");
+    AbreFechamentoPedido(*dados, venda, "CLIENTE", nullptr, {});
+    EXPECT_TRUE(visto.grade);
+    EXPECT_FALSE(visto.pagamento);
+
+    dados->TerminalCaixa = false;
+    modal->expectForm(olha, "frmFechaVenda");
+    AbreFechamentoPedido(*dados, venda, "CLIENTE", nullptr, {});
+    EXPECT_FALSE(visto.grade);
+    EXPECT_NE(visto.altura, 778);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <deque>
 #include <cmath>
 #include <exception>
 
@@ -35,7 +36,45 @@ namespace {
 
 QRectF Px(const QRectF& r, double k) { return {r.x() * k, r.y() * k, r.width() * k, r.height() * k}; }
 
-void DesenharTexto(QPainter& p, const Texto& t, double k)
+// What drawing a text needs of its font, found once per font of a page: a
+// listing page holds hundreds of cells in two or three fonts, and building
+// the font and its metrics for each cell was most of the drawing time.
+struct MedidasFonte {
+    Fonte fonte;
+    QFont qt;
+    double alturaLinha = 0;  // mm, at the reference resolution (as the layout measured)
+    QFontMetricsF metricas;  // on the output device
+};
+
+class FontesDaPagina {
+public:
+    explicit FontesDaPagina(QPainter& p) : p_(p) {}
+
+    const MedidasFonte& de(const Fonte& f)
+    {
+        for (const MedidasFonte& m : fontes_)
+            if (m.fonte.pontos == f.pontos && m.fonte.negrito == f.negrito && m.fonte.italico == f.italico
+                && m.fonte.familia == f.familia)
+                return m;
+        const QFont q = FonteQt(f);
+        fontes_.push_back({f, q, AlturaLinha(f), QFontMetricsF(q, p_.device())});
+        return fontes_.back();
+    }
+    // The painter's font is set only when it changes.
+    void usar(const MedidasFonte& m)
+    {
+        if (atual_ == &m) return;
+        p_.setFont(m.qt);
+        atual_ = &m;
+    }
+
+private:
+    QPainter& p_;
+    std::deque<MedidasFonte> fontes_;  // stable addresses
+    const MedidasFonte* atual_ = nullptr;
+};
+
+void DesenharTexto(QPainter& p, const Texto& t, double k, FontesDaPagina& fontes)
 {
     if (t.texto.isEmpty()) return;
     Fonte f = t.fonte;
@@ -45,7 +84,11 @@ void DesenharTexto(QPainter& p, const Texto& t, double k)
         linhas = QuebrarTexto(t.texto, f, t.r.width());
         break;
     case Ajuste::Cortar:
-        linhas = QString(t.texto).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n'));
+        // A cell of one line (nearly all of them) is drawn as it stands.
+        if (t.texto.contains(QLatin1Char('\n')) || t.texto.contains(QLatin1Char('\r')))
+            linhas = QString(t.texto).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n'));
+        else
+            linhas = QStringList(t.texto);
         break;
     case Ajuste::Encolher: {
         QString uma = t.texto.simplified();
@@ -54,7 +97,8 @@ void DesenharTexto(QPainter& p, const Texto& t, double k)
         break;
     }
     }
-    const double lh = AlturaLinha(f);
+    const MedidasFonte& m = fontes.de(f);
+    const double lh = m.alturaLinha;
     // Lines that do not fit the box are left out (the first one is always drawn).
     const int cabem = std::max(1, static_cast<int>(std::floor((t.r.height() + 0.01) / lh)));
     if (linhas.size() > cabem) linhas = linhas.mid(0, cabem);
@@ -63,26 +107,32 @@ void DesenharTexto(QPainter& p, const Texto& t, double k)
     if (t.alinhamento & Qt::AlignVCenter) y += (t.r.height() - total) / 2;
     else if (t.alinhamento & Qt::AlignBottom) y += t.r.height() - total;
 
-    const QFont q = FonteQt(f);
-    p.setFont(q);
-    p.setPen(t.cor);
-    const QFontMetricsF fm(q, p.device());
-    const bool cortar = t.ajuste == Ajuste::Cortar;
+    fontes.usar(m);
+    const bool cor = t.cor != QColor(Qt::black);
+    if (cor) p.setPen(t.cor);
+    const QFontMetricsF& fm = m.metricas;
+    const double largura = t.r.width() * k;
+    // Only a cell whose text runs past its box needs the clip: a clip that
+    // cuts nothing draws the same page, and saving and restoring the
+    // painter's state for every cell is what made long listings slow.
+    double maior = 0;
+    for (const QString& l : linhas) maior = std::max(maior, fm.horizontalAdvance(l));
+    const bool cortar = t.ajuste == Ajuste::Cortar && (maior > largura || total > t.r.height() + 0.01);
     if (cortar) {
         p.save();
         p.setClipRect(Px(t.r, k));
     }
     for (const QString& l : linhas) {
-        const double w = fm.horizontalAdvance(l);
+        const double w = linhas.size() == 1 ? maior : fm.horizontalAdvance(l);
         double x = t.r.left() * k;
-        if (t.alinhamento & Qt::AlignHCenter) x += (t.r.width() * k - w) / 2;
-        else if (t.alinhamento & Qt::AlignRight) x += t.r.width() * k - w;
+        if (t.alinhamento & Qt::AlignHCenter) x += (largura - w) / 2;
+        else if (t.alinhamento & Qt::AlignRight) x += largura - w;
         // Plain text: drawText(point, text) never interprets markup.
         p.drawText(QPointF(x, y * k + fm.ascent()), l);
         y += lh;
     }
     if (cortar) p.restore();
-    p.setPen(Qt::black);
+    if (cor) p.setPen(Qt::black);
 }
 
 void DesenharCode128(QPainter& p, const Code128& c, double k)
@@ -131,12 +181,13 @@ void DesenharPagina(QPainter& p, const PaginaComposta& pagina, double k)
 {
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(Qt::black);
+    FontesDaPagina fontes(p);
     for (const Item& item : pagina.itens) {
         std::visit(
             [&](const auto& i) {
                 using T = std::decay_t<decltype(i)>;
                 if constexpr (std::is_same_v<T, Texto>) {
-                    DesenharTexto(p, i, k);
+                    DesenharTexto(p, i, k, fontes);
                 } else if constexpr (std::is_same_v<T, Linha>) {
                     p.setPen(QPen(Qt::black, std::max(0.5, i.espessura * k)));
                     p.drawLine(i.de * k, i.ate * k);

@@ -284,3 +284,47 @@ TEST(Relatorio, ModelosPeloNomeDoArquivo)
         EXPECT_STREQ(e.what(), "Relatório não encontrado: Relatorio\\RelNenhum.fr3");
     }
 }
+
+// A cut cell stops at its box, and a cell that fits is drawn whole, in
+// colour, beside cells of other fonts on the same page.
+TEST(Relatorio, CelulaCortadaParaNaCaixa)
+{
+    Relatorio r;
+    r.pagina = Pagina::A4({10, 10, 10, 10});
+    Detalhe d;
+    d.linhas = 1;
+    d.banda = [](int) {
+        Banda b;
+        b.altura = 30;
+        b.texto({0, 0, 20, 6}, "WWWWWWWWWWWWWWWWWWWWWWWW", Sans(10, true), Qt::AlignLeft | Qt::AlignTop, Ajuste::Cortar);
+        b.texto({60, 0, 40, 6}, "1.234,56", Sans(10), Qt::AlignRight | Qt::AlignTop, Ajuste::Cortar);
+        Texto vermelho;
+        vermelho.r = {0, 10, 40, 6};
+        vermelho.texto = "LINHA\nSEGUNDA\nTERCEIRA";  // only the first fits
+        vermelho.fonte = Sans(10);
+        vermelho.ajuste = Ajuste::Cortar;
+        vermelho.cor = Qt::red;
+        b.add(vermelho);
+        b.texto({0, 20, 40, 6}, "PRETO", Sans(10), Qt::AlignLeft | Qt::AlignTop, Ajuste::Cortar);
+        return b;
+    };
+    r.detalhes.push_back(d);
+    const QImage img = RenderizarPagina(r.compor(), 0, 150);
+    const double k = 150 / 25.4;
+    const auto escuros = [&](double x0, double x1, double y0, double y1, auto&& teste) {
+        int n = 0;
+        for (int y = int(y0 * k); y < int(y1 * k); ++y)
+            for (int x = int(x0 * k); x < int(x1 * k); ++x)
+                if (teste(img.pixelColor(x, y))) ++n;
+        return n;
+    };
+    const auto tinta = [](const QColor& c) { return c.lightness() < 200; };
+    const auto vermelha = [](const QColor& c) { return c.red() > 150 && c.green() < 120 && c.blue() < 120; };
+    EXPECT_GT(escuros(10, 30, 10, 16, tinta), 50);
+    EXPECT_EQ(escuros(30.3, 68, 10, 16, tinta), 0);  // nothing past the cut box
+    EXPECT_GT(escuros(95, 110, 10, 16, tinta), 20);   // the right-aligned amount's last digits
+    EXPECT_GT(escuros(10, 50, 20, 26, vermelha), 20);
+    EXPECT_EQ(escuros(10, 50, 26, 30, tinta), 0);    // the second line of the red cell left out
+    EXPECT_GT(escuros(10, 50, 30, 36, tinta), 20);
+    EXPECT_EQ(escuros(10, 50, 30, 36, vermelha), 0);  // the colour does not carry over
+}
