@@ -1,145 +1,118 @@
 #include "core/uSeletor.h"
 
-#include <QBuffer>
-#include <QImageReader>
+#include "platform/net/HttpClient.h"
+
+#include <QEvent>
+#include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 namespace pdv::core {
 
-namespace {
-constexpr int kLargura = 180, kAltura = 106, kPasso = 110, kRolagem = 10;
-}
-
-void TImagemURL::mouseDoubleClickEvent(QMouseEvent* e)
-{
-    if (OnDblClick) OnDblClick(*this);
-    QLabel::mouseDoubleClickEvent(e);
-}
-
-TFrmSeletor::TFrmSeletor(QWidget* parent)
-    : pdv::ui::Form(parent, QStringLiteral("FrmSeletor")), http_(std::make_unique<HttpClient>())
+TFrmSeletor::TFrmSeletor(QWidget* parent) : pdv::ui::Form(parent, QStringLiteral("FrmSeletor"))
 {
     setWindowTitle(QStringLiteral("Seletor de Imagens"));
-    // Fixed single border with the system menu only.
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(165, 338);
-    setAutoFillBackground(true);
-    QPalette branco = palette();
-    branco.setColor(QPalette::Window, Qt::white);
-    setPalette(branco);
-
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setStyleSheet(QStringLiteral("background: white;"));
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
     ScrollBox1 = new QScrollArea(this);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
-    ScrollBox1->setGeometry(0, 0, 165, 338);
-    ScrollBox1->setFrameShape(QFrame::NoFrame);
     ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrollBox1->setFrameShape(QFrame::NoFrame);
     ScrollBox1->setCursor(Qt::PointingHandCursor);
-    ScrollBox1->setPalette(branco);
-    ScrollBox1->setWidgetResizable(false);
-    ScrollBox1->viewport()->installEventFilter(this);
-
-    Shape1 = new QWidget;
-    Shape1->setObjectName(QStringLiteral("Shape1"));
-    Shape1->setAutoFillBackground(true);
-    Shape1->setPalette(branco);
-    Shape1->resize(165, 338);
-    ScrollBox1->setWidget(Shape1);
-
-    HttpSettings& s = http_->settings();
-    s.allowPlainHttp = true;
-    s.followRedirects = true;
-    s.connectTimeoutMs = 5000;
-    s.timeoutMs = 10000;
-    s.maxBodyBytes = 5u << 20;
+    conteudo_ = new QWidget(ScrollBox1);
+    conteudo_->setObjectName(QStringLiteral("Shape1"));
+    ScrollBox1->setWidget(conteudo_);
+    l->addWidget(ScrollBox1);
 }
 
-TFrmSeletor::~TFrmSeletor() = default;
-
-bool TFrmSeletor::CarregarImagemURL(HttpClient& http, const QString& url, QLabel& imagem)
+void TFrmSeletor::showEvent(QShowEvent* e)
 {
-    const QUrl endereco(url);
-    const QString esquema = endereco.scheme().toLower();
-    if (!endereco.isValid() || endereco.host().isEmpty() || (esquema != u"http" && esquema != u"https")) return false;
-    try {
-        const HttpResponse r = http.get(endereco.toString(QUrl::FullyEncoded).toStdString());
-        if (!r.ok() || r.body.empty()) return false;
-        QByteArray dados = QByteArray::fromStdString(r.body);
-        QBuffer buffer(&dados);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader leitor(&buffer, "jpeg");
-        leitor.setAutoDetectImageFormat(false);
-        QImage foto;
-        if (!leitor.read(&foto) || foto.isNull()) return false;
-        QPixmap p = QPixmap::fromImage(foto);
-        // Proportional: larger pictures shrink to fit, smaller ones keep their size.
-        if (p.width() > imagem.width() || p.height() > imagem.height())
-            p = p.scaled(imagem.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        imagem.setPixmap(p);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    pdv::ui::Form::showEvent(e);
+    pdv::ui::centerOnScreen(*this);
+    FormShow();
 }
 
 void TFrmSeletor::FormShow()
 {
-    for (TImagemURL* antiga : Shape1->findChildren<TImagemURL*>(Qt::FindDirectChildrenOnly)) delete antiga;
+    if (montado_) return;
+    montado_ = true;
     int topo = 1;
-    for (const TImagemSeletor& linha : cdsIMG) {
-        auto* img = new TImagemURL(Shape1);
-        img->setObjectName(QStringLiteral("img%1").arg(linha.ID));
-        img->setGeometry(1, topo, kLargura, kAltura);
+    for (const Linha& r : cdsIMG) {
+        auto* img = new QLabel(conteudo_);
+        img->setObjectName(QStringLiteral("img%1").arg(r.ID));
+        img->setGeometry(1, topo, 180, 106);
         img->setCursor(Qt::PointingHandCursor);
         img->setAlignment(Qt::AlignCenter);
-        img->setToolTip(linha.URL);
-        img->OnDblClick = [this](TImagemURL& i) { ImgDblClick(i); };
-        CarregarImagemURL(*http_, linha.URL, *img);
-        img->show();
-        topo += kPasso;
+        img->setToolTip(r.URL.left(1000));
+        img->installEventFilter(this);
+        CarregarImagemURL(r.URL, img);
+        topo += 110;
     }
-    Shape1->resize(std::max(ScrollBox1->viewport()->width(), 1 + kLargura),
-                   std::max(ScrollBox1->viewport()->height(), topo - kPasso + kAltura + 1));
+    conteudo_->resize(182, topo);
 }
 
-void TFrmSeletor::ImgDblClick(TImagemURL& img)
+void TFrmSeletor::CarregarImagemURL(const QString& url, QLabel* alvo)
 {
-    UrlImagem = img.toolTip();
-    close();
+    try {
+        const QUrl u(url);
+        if (u.scheme() != QStringLiteral("https") && u.scheme() != QStringLiteral("http")) return;
+        pdv::HttpSettings s;
+        s.connectTimeoutMs = 5000;
+        s.timeoutMs = 10000;
+        s.maxBodyBytes = 5u << 20;
+        s.allowPlainHttp = true;  // public pictures, nothing is sent
+        pdv::HttpClient c(s);
+        const pdv::HttpResponse r = c.get(u.toString(QUrl::FullyEncoded).toStdString());
+        if (!r.ok() || r.body.empty()) return;
+        QImage img;
+        if (!img.loadFromData(QByteArray::fromStdString(r.body), "JPG")) return;
+        alvo->setPixmap(QPixmap::fromImage(img.scaled(alvo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    } catch (const std::exception&) {
+    }
+}
+
+void TFrmSeletor::ImgDblClick(QLabel* img)
+{
+    UrlImagem = img->toolTip();
+    accept();
 }
 
 void TFrmSeletor::FormMouseWheelDown()
 {
     ScrollBox1->setFocus();
-    ScrollBox1->verticalScrollBar()->setValue(ScrollBox1->verticalScrollBar()->value() + kRolagem);
+    ScrollBox1->verticalScrollBar()->setValue(ScrollBox1->verticalScrollBar()->value() + 10);
 }
 
 void TFrmSeletor::FormMouseWheelUp()
 {
     ScrollBox1->setFocus();
-    ScrollBox1->verticalScrollBar()->setValue(ScrollBox1->verticalScrollBar()->value() - kRolagem);
+    ScrollBox1->verticalScrollBar()->setValue(ScrollBox1->verticalScrollBar()->value() - 10);
 }
 
-void TFrmSeletor::DBCtrlGrid1MouseEnter() { Carregando = false; }
-
-void TFrmSeletor::showEvent(QShowEvent* e)
+void TFrmSeletor::wheelEvent(QWheelEvent* e)
 {
-    pdv::ui::Form::showEvent(e);
-    FormShow();
+    if (e->angleDelta().y() < 0) FormMouseWheelDown();
+    else FormMouseWheelUp();
+    e->accept();
 }
 
-bool TFrmSeletor::eventFilter(QObject* watched, QEvent* e)
+bool TFrmSeletor::eventFilter(QObject* o, QEvent* e)
 {
-    if (e->type() == QEvent::Wheel) {
-        const auto* w = static_cast<QWheelEvent*>(e);
-        if (w->angleDelta().y() < 0) FormMouseWheelDown();
-        else if (w->angleDelta().y() > 0) FormMouseWheelUp();
-        return true;
-    }
-    return pdv::ui::Form::eventFilter(watched, e);
+    if (e->type() == QEvent::MouseButtonDblClick)
+        if (auto* l = qobject_cast<QLabel*>(o)) {
+            ImgDblClick(l);
+            return true;
+        }
+    return pdv::ui::Form::eventFilter(o, e);
 }
 
 }  // namespace pdv::core
