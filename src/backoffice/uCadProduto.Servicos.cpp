@@ -102,6 +102,8 @@ void TFrmCadProduto::CadeiaNCM()
 {
     if (!qryProdutos.isOpen()) return;
     const auto desconhecido = [this] { return NcmDesconhecido(qryProdutos.text(QStringLiteral("NCM"))); };
+    // One log per chain, so every failed attempt of it stays visible.
+    memolog->clear();
     if (desconhecido()) ObterNCMProduto(edtDescricao->text());
     if (desconhecido()) ObterNCMProduto(edtCodBarra->text());
     if (desconhecido()) ObterNCMProduto(edtCodBarraAtacado->text());
@@ -111,7 +113,6 @@ void TFrmCadProduto::ObterNCMProduto(const QString& texto)
 {
     const QString t = texto.trimmed();
     if (t.isEmpty()) return;
-    memolog->clear();
     try {
         const QString ncm = TConsultaNCM().Prever(t);
         if (!editando()) qryProdutos.edit();
