@@ -117,6 +117,8 @@ void TDTImagem::DaBusca(const QString& Codigo, const QString& Descricao, QByteAr
     }
     if (HabilitaSeletor) {
         pdv::core::TFrmSeletor s;
+        s.http = HttpServico(5000, 10000, 5u << 20);
+        s.http.allowPlainHttp = true;  // public pictures
         int id = 0;
         for (const QString& e : enderecos) {
             ++id;

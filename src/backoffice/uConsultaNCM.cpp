@@ -45,7 +45,7 @@ TConsultaNCM::TConsultaNCM()
 QString TConsultaNCM::Prever(const QString& texto) const
 {
     if (hostPrevisao.isEmpty()) throw std::runtime_error("Serviço de previsão de NCM não configurado.");
-    HttpClient c(HttpServico(3000, 6000, 256u << 10));
+    HttpClient c(HttpServico(2000, 4000, 256u << 10));
     const nlohmann::json corpo = {{"data", nlohmann::json::array({texto.toStdString()})}};
     const HttpResponse r = c.post("https://" + hostPrevisao.toStdString() + "/api/predict", corpo.dump(),
                                   "application/json",

@@ -28,7 +28,8 @@ public:
     QString hostPrevisao, hostPortal;
 
     // One prediction request; throws std::runtime_error (HttpError) with the
-    // reason. Time-outs: 3 s to connect, 6 s in all.
+    // reason. Time-outs: 2 s to connect, 4 s in all (the
+    // chain runs on the user-interface thread).
     QString Prever(const QString& texto) const;
     // The table check; throws std::runtime_error "Erro ao Consultar NCM do
     // produto. Verifique !" CR LF and the reason.

@@ -51,8 +51,6 @@ TfrmEtiquetasForts::TfrmEtiquetasForts(pdv::core::TDados& dados, QWidget* parent
     connect(btnZebra, &QPushButton::clicked, this, [this] { btnZebraClick(); });
     connect(btnSair, &QPushButton::clicked, this, [this] { close(); });
     // The delete icon is the grid's first column here.
-    disconnect(gridEtiquetas, &QTableWidget::cellDoubleClicked, nullptr, nullptr);
-    connect(gridEtiquetas, &QTableWidget::cellDoubleClicked, this, [this](int r, int) { ExcluirEtiqueta(r); });
     connect(gridEtiquetas, &QTableWidget::cellClicked, this, [this](int r, int c) {
         if (c == 0) ExcluirComPergunta(r);
     });

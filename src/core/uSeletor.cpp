@@ -18,6 +18,10 @@ namespace pdv::core {
 TFrmSeletor::TFrmSeletor(QWidget* parent) : pdv::ui::Form(parent, QStringLiteral("FrmSeletor"))
 {
     setWindowTitle(QStringLiteral("Seletor de Imagens"));
+    http.connectTimeoutMs = 5000;
+    http.timeoutMs = 10000;
+    http.maxBodyBytes = 5u << 20;
+    http.allowPlainHttp = true;  // public pictures, nothing is sent
     setFixedSize(165, 338);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setStyleSheet(QStringLiteral("background: white;"));
@@ -54,23 +58,18 @@ void TFrmSeletor::FormShow()
         img->setAlignment(Qt::AlignCenter);
         img->setToolTip(r.URL.left(1000));
         img->installEventFilter(this);
-        CarregarImagemURL(r.URL, img);
+        CarregarImagemURL(r.URL, img, http);
         topo += 110;
     }
     conteudo_->resize(182, topo);
 }
 
-void TFrmSeletor::CarregarImagemURL(const QString& url, QLabel* alvo)
+void TFrmSeletor::CarregarImagemURL(const QString& url, QLabel* alvo, const pdv::HttpSettings& http)
 {
     try {
         const QUrl u(url);
         if (u.scheme() != QStringLiteral("https") && u.scheme() != QStringLiteral("http")) return;
-        pdv::HttpSettings s;
-        s.connectTimeoutMs = 5000;
-        s.timeoutMs = 10000;
-        s.maxBodyBytes = 5u << 20;
-        s.allowPlainHttp = true;  // public pictures, nothing is sent
-        pdv::HttpClient c(s);
+        pdv::HttpClient c(http);
         const pdv::HttpResponse r = c.get(u.toString(QUrl::FullyEncoded).toStdString());
         if (!r.ok() || r.body.empty()) return;
         QImage img;

@@ -4,6 +4,7 @@
 // chooses its address. The caller fills cdsIMG, sets Carregando, shows the
 // window modally and reads UrlImagem.
 
+#include "platform/net/HttpClient.h"
 #include "platform/ui/Form.h"
 
 #include <QString>
@@ -29,6 +30,8 @@ public:
     QString UrlImagem;  // empty when none was chosen
 
     QScrollArea* ScrollBox1;
+    // Client of the picture downloads: 5 s to connect, 10 s in all, 5 MB.
+    pdv::HttpSettings http;
 
     // Builds one picture per row ("img<ID>", 180 x 106, tops 1, 111, 221...),
     // each fetched from its address (an error leaves it empty).
@@ -37,7 +40,7 @@ public:
     void FormMouseWheelDown();
     void FormMouseWheelUp();
     // Fetches a JPEG picture into the label; any error leaves it empty.
-    static void CarregarImagemURL(const QString& url, QLabel* alvo);
+    static void CarregarImagemURL(const QString& url, QLabel* alvo, const pdv::HttpSettings& http);
 
 protected:
     void showEvent(QShowEvent* e) override;

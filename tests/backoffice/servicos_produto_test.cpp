@@ -8,6 +8,7 @@
 #include "backoffice/uConsultaGTIN.h"
 #include "backoffice/uServicosProduto.h"
 #include "core/Udados.h"
+#include "core/uSeletor.h"
 #include "platform/net/LoopbackHttps.h"
 #include "platform/ui/ModalTesting.h"
 #include "support/TestDb.h"
@@ -453,4 +454,32 @@ TEST(BuscaWeb, FormOpensTheBrowserAndCloses)
     f.ButtonBuscar->click();
     EXPECT_EQ(abertos.size(), 1);
     TFrmBuscaWeb::abrirEndereco() = antes;
+}
+
+// The picture selector: one picture per address, 110 pixels apart; a
+// picture that is not a JPEG stays empty and can still be chosen.
+TEST_F(ServicosProdutoTeste, PictureSelector)
+{
+    web.rota("/a.jpg", Responde(200, Imagem("JPG"), "image/jpeg"));
+    web.rota("/b.png", Responde(200, Imagem("PNG"), "image/png"));
+    const std::string h = "https://" + web.host().toStdString();
+    pdv::core::TFrmSeletor s;
+    s.http.caFile = pdvtest::TestPki::get().ca().string();
+    s.cdsIMG = {{1, QString::fromStdString(h + "/a.jpg")}, {2, QString::fromStdString(h + "/b.png")},
+                {3, QString::fromStdString(h + "/c.jpg")}};
+    s.Carregando = true;
+    s.FormShow();
+    std::vector<int> topos;
+    for (int id : {1, 2, 3}) {
+        auto* l = s.findChild<QLabel*>(QStringLiteral("img%1").arg(id));
+        ASSERT_TRUE(l);
+        topos.push_back(l->y());
+        EXPECT_EQ(l->pixmap().isNull(), id != 1) << id;
+    }
+    EXPECT_EQ(topos, (std::vector<int>{1, 111, 221}));
+    s.ImgDblClick(s.findChild<QLabel*>(QStringLiteral("img2")));
+    EXPECT_EQ(s.UrlImagem, QString::fromStdString(h + "/b.png"));
+    pdv::core::TFrmSeletor vazio;
+    vazio.FormShow();
+    EXPECT_TRUE(vazio.UrlImagem.isEmpty());
 }
