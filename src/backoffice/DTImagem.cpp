@@ -117,12 +117,12 @@ void TDTImagem::DaBusca(const QString& Codigo, const QString& Descricao, QByteAr
     }
     if (HabilitaSeletor) {
         pdv::core::TFrmSeletor s;
-        s.http = HttpServico(5000, 10000, 5u << 20);
-        s.http.allowPlainHttp = true;  // public pictures
+        s.http() = HttpServico(5000, 10000, 5u << 20);
+        s.http().allowPlainHttp = true;  // public pictures
         int id = 0;
         for (const QString& e : enderecos) {
             ++id;
-            if (e.contains(QStringLiteral("http"))) s.cdsIMG.push_back({id, e.left(1000)});
+            if (e.contains(QStringLiteral("http"))) s.cdsIMG.append({id, e.left(1000)});
         }
         s.Carregando = true;
         pdv::ui::execModal(s);

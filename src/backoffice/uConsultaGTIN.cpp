@@ -49,11 +49,10 @@ std::optional<DadosGTIN> LerRespostaGTIN(const std::string& corpo)
     d.cest = Codigo(j, "cest");
     if (d.cest) *d.cest = d.cest->left(10);
     if (auto p = Numero(j, "net_weight", 4)) d.peso = p->div(Currency(1000)).rounded(3, Rounding::HalfAwayFromZero);
+    // The first of them that is a number (the catalogue sends null for a
+    // price it does not know).
     for (const char* c : {"avg_price", "price", "max_price"})
-        if (j.contains(c)) {
-            d.preco = Numero(j, c);
-            break;
-        }
+        if ((d.preco = Numero(j, c))) break;
     QString img = Texto(j, "gtin_picture").value_or(QString()).trimmed();
     if (img.isEmpty()) img = Texto(j, "thumbnail").value_or(QString()).trimmed();
     d.imagem = EnderecoImagem(img);

@@ -43,7 +43,7 @@ ServicosProduto lerServicosProduto(const QString& path)
     return s;
 }
 
-const ServicosProduto& servicosProduto()
+ServicosProduto servicosProduto()
 {
     QMutexLocker l(&trava);
     if (!atual()) atual() = lerServicosProduto();

@@ -31,7 +31,7 @@ struct ServicosProduto {
 
 ServicosProduto lerServicosProduto(const QString& path = {});
 // Read once from beside the executable unless a test installed others.
-const ServicosProduto& servicosProduto();
+ServicosProduto servicosProduto();  // a copy: workers read it too
 void definirServicosProduto(const ServicosProduto& s);
 
 // Client settings with explicit time-outs and an answer cap.

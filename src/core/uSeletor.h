@@ -1,55 +1,76 @@
 #pragma once
 // TFrmSeletor: "Seletor de Imagens", a small modal window listing pictures
-// fetched from web addresses one under the other; a double click on one
-// chooses its address. The caller fills cdsIMG, sets Carregando, shows the
-// window modally and reads UrlImagem.
+// fetched from web addresses, one under the other; a double click on one
+// returns its address in UrlImagem. The caller fills cdsIMG, shows the
+// window and reads UrlImagem (empty when nothing was chosen).
+//
+// Pictures come only from http and https addresses, each with a time-out
+// and a size cap; only JPEG content is shown, decoded by Qt's image reader
+// within its allocation limit. A picture that fails (network, HTTP status,
+// other content) stays empty and can still be chosen.
 
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Form.h"
 
+#include <QLabel>
+#include <QList>
 #include <QString>
-#include <utility>
-#include <vector>
+#include <memory>
 
-class QLabel;
 class QScrollArea;
-class QWheelEvent;
+class QWidget;
 
 namespace pdv::core {
+
+// A row of the in-memory table cdsIMG.
+struct TImagemSeletor {
+    int ID = 0;
+    QString URL;
+};
+
+// A picture of the list: its hint (tool tip) is its address.
+class TImagemURL : public QLabel {
+public:
+    using QLabel::QLabel;
+    std::function<void(TImagemURL&)> OnDblClick;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+};
 
 class TFrmSeletor : public pdv::ui::Form {
 public:
     explicit TFrmSeletor(QWidget* parent = nullptr);
+    ~TFrmSeletor() override;
 
-    struct Linha {
-        int ID = 0;
-        QString URL;  // up to 1000 characters
-    };
-    std::vector<Linha> cdsIMG;
+    QList<TImagemSeletor> cdsIMG;
     bool Carregando = false;
-    QString UrlImagem;  // empty when none was chosen
+    QString UrlImagem;
 
-    QScrollArea* ScrollBox1;
-    // Client of the picture downloads: 5 s to connect, 10 s in all, 5 MB.
-    pdv::HttpSettings http;
+    QScrollArea* ScrollBox1 = nullptr;
+    QWidget* Shape1 = nullptr;
 
-    // Builds one picture per row ("img<ID>", 180 x 106, tops 1, 111, 221...),
-    // each fetched from its address (an error leaves it empty).
+    // Builds the picture list from cdsIMG: "img" + ID, 180 x 106, at left 1
+    // and tops 1, 111, 221, ... (also run when the window is shown).
     void FormShow();
-    void ImgDblClick(QLabel* img);
+    void ImgDblClick(TImagemURL& img);
     void FormMouseWheelDown();
     void FormMouseWheelUp();
-    // Fetches a JPEG picture into the label; any error leaves it empty.
-    static void CarregarImagemURL(const QString& url, QLabel* alvo, const pdv::HttpSettings& http);
+    void DBCtrlGrid1MouseEnter();
+
+    // Fetches the address into the picture; false (picture left empty) on
+    // any failure.
+    static bool CarregarImagemURL(HttpClient& http, const QString& url, QLabel& imagem);
+
+    // Time-outs, size cap and extra trusted roots of the picture downloads.
+    HttpSettings& http() { return http_->settings(); }
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void wheelEvent(QWheelEvent* e) override;
-    bool eventFilter(QObject* o, QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    QWidget* conteudo_;
-    bool montado_ = false;
+    std::unique_ptr<HttpClient> http_;
 };
 
 }  // namespace pdv::core

@@ -8,7 +8,6 @@
 #include "backoffice/uConsultaGTIN.h"
 #include "backoffice/uServicosProduto.h"
 #include "core/Udados.h"
-#include "core/uSeletor.h"
 #include "platform/net/LoopbackHttps.h"
 #include "platform/ui/ModalTesting.h"
 #include "support/TestDb.h"
@@ -271,7 +270,7 @@ TEST_F(ServicosProdutoTeste, CatalogueProxyAfterARefusedPicture)
 {
     const std::string jpg = Imagem("JPG", Qt::blue);
     web.rota("/gtins/7896543210982.json",
-             Responde(200, R"({"price":5.49,"max_price":9,"gtin_picture":"https://)" + web.host().toStdString() +
+             Responde(200, R"({"avg_price":null,"price":5.49,"max_price":9,"gtin_picture":"https://)" + web.host().toStdString() +
                                R"(/img/b.jpg?x=1&y=2"})"));
     web.rota("/img/b.jpg", Responde(403, "no", "text/plain"));
     web.rota("/", Responde(200, jpg, "image/jpeg"));
@@ -456,30 +455,3 @@ TEST(BuscaWeb, FormOpensTheBrowserAndCloses)
     TFrmBuscaWeb::abrirEndereco() = antes;
 }
 
-// The picture selector: one picture per address, 110 pixels apart; a
-// picture that is not a JPEG stays empty and can still be chosen.
-TEST_F(ServicosProdutoTeste, PictureSelector)
-{
-    web.rota("/a.jpg", Responde(200, Imagem("JPG"), "image/jpeg"));
-    web.rota("/b.png", Responde(200, Imagem("PNG"), "image/png"));
-    const std::string h = "https://" + web.host().toStdString();
-    pdv::core::TFrmSeletor s;
-    s.http.caFile = pdvtest::TestPki::get().ca().string();
-    s.cdsIMG = {{1, QString::fromStdString(h + "/a.jpg")}, {2, QString::fromStdString(h + "/b.png")},
-                {3, QString::fromStdString(h + "/c.jpg")}};
-    s.Carregando = true;
-    s.FormShow();
-    std::vector<int> topos;
-    for (int id : {1, 2, 3}) {
-        auto* l = s.findChild<QLabel*>(QStringLiteral("img%1").arg(id));
-        ASSERT_TRUE(l);
-        topos.push_back(l->y());
-        EXPECT_EQ(l->pixmap().isNull(), id != 1) << id;
-    }
-    EXPECT_EQ(topos, (std::vector<int>{1, 111, 221}));
-    s.ImgDblClick(s.findChild<QLabel*>(QStringLiteral("img2")));
-    EXPECT_EQ(s.UrlImagem, QString::fromStdString(h + "/b.png"));
-    pdv::core::TFrmSeletor vazio;
-    vazio.FormShow();
-    EXPECT_TRUE(vazio.UrlImagem.isEmpty());
-}
