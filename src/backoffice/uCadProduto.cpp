@@ -5,7 +5,9 @@
 #include "backoffice/uCadProduto.Codigos.h"
 #include "backoffice/uCadPessoa.h"
 #include "backoffice/uCadastroSimples.h"
+#include "backoffice/uEtiquetasFast.h"
 #include "backoffice/uEtiquetasFila.h"
+#include "backoffice/uEtiquetasForts.h"
 #include "backoffice/uProdutoCardex.h"
 #include "backoffice/uTabelaIcms.h"
 #include "backoffice/ugradeauto.h"
@@ -667,6 +669,10 @@ void TFrmCadProduto::criarTela()
         connect(lote, &QPushButton::clicked, this, [this] { GerarLoteProduto(); });
     }
     gl->addWidget(btnGerarAutomatico);
+    btnEtiquetasGrade = new QPushButton(QStringLiteral("Etiquetas"), gr);
+    btnEtiquetasGrade->setObjectName(QStringLiteral("btnEtiquetasGrade"));
+    gl->addWidget(btnEtiquetasGrade);
+    connect(btnEtiquetasGrade, &QPushButton::clicked, this, [this] { btnEtiquetasGradeClick(); });
     PageControl1->addTab(gr, QStringLiteral("Grade | Lote"));
     // Tab. Preço
     auto* tp = new QWidget(PageControl1);
@@ -822,6 +828,7 @@ void TFrmCadProduto::criarTela()
                 else if (e == edtCodBarraAtacado) CodBarraAtacadoExit();
                 else if (e == edtReferencia) ReferenciaExit();
                 else if (e == DBEdit24) EstoqueInicialExit();
+                else if (e == edtDescricao && editando()) CadeiaNCM();
                 paraTela();
             });
         } else if (auto* b = qobject_cast<QCheckBox*>(w)) {
@@ -850,6 +857,7 @@ void TFrmCadProduto::criarTela()
     connect(btnGerarAutomatico, &QPushButton::clicked, this, [this] { btnGerarAutomaticoClick(); });
     connect(btnNCM, &QPushButton::clicked, this, [this] { btnNCMClick(); });
     connect(btnGTIN, &QPushButton::clicked, this, [this] { btnGTINClick(); });
+    criarTelaServicos();
 }
 
 void TFrmCadProduto::carregarListas()
@@ -932,6 +940,7 @@ void TFrmCadProduto::carregarListas()
 void TFrmCadProduto::paraTela()
 {
     if (!qryProdutos.isOpen()) return;
+    mostrarFoto();
     // Lists not read yet show the row's own entry.
     if (!static_cast<ListaSobDemanda*>(cbGrupo)->carregada) {
         const QVariant g = qryProdutos.value(QStringLiteral("GRUPO"));
@@ -1555,13 +1564,52 @@ void TFrmCadProduto::btnMovManualClick()
 
 void TFrmCadProduto::btnEtiquetasClick()
 {
-    const std::size_t antes = cdsProduto().size();
     incluir_etiquetas();
-    if (cdsProduto().size() > antes)
-        pdv::ui::showMessage(FromUtf8("Etiquetas incluídas na fila (%1). As telas de impressão de etiquetas ainda não "
-                                      "estão disponíveis.")
-                                 .arg(cdsProduto().size()),
+    const bool padrao = pdv::ui::confirm(FromUtf8("Usar Etiqueta Padrão Sistema  ?"), this);
+    dados_.aMenu = QStringLiteral("MnEtiquetaFast");
+    if (padrao) {
+        TfrmEtiquetasForts f(dados_, this);
+        pdv::ui::execModal(f);
+    } else {
+        TfrmEtiquetasFast f(dados_, this);
+        pdv::ui::execModal(f);
+    }
+}
+
+void TFrmCadProduto::btnEtiquetasGradeClick()
+{
+    dados_.aMenu = QStringLiteral("MnEtiquetaFast");
+    if (!pdv::ui::confirm(QStringLiteral("Etiqueta de Grade ?"), this)) {
+        pdv::ui::showMessage(QStringLiteral("A etiqueta Individual deve ser emitida Na Lista de produtos"),
                              pdv::ui::MsgKind::Information, this);
+        return;
+    }
+    TfrmEtiquetasForts f(dados_, this);
+    const bool gondola = pdv::ui::confirm(QStringLiteral("Etiqueta de Gondola ?"), this);
+    const auto texto = [this](const char* c) { return qryProdutos.text(QString::fromLatin1(c)); };
+    // The grade rows are reloaded with the page, so every run walks all of them.
+    if (qryGrade.isOpen() && !qryGrade.isEmpty()) {
+        for (qryGrade.first(); !qryGrade.eof(); qryGrade.next()) {
+            const qint64 copias = gondola ? 1 : qryGrade.currency(QStringLiteral("QTD")).toUnits();
+            for (qint64 n = 0; n < copias; ++n) {
+                EtiquetaLayout e;
+                e.CODIGO = qryGrade.asInt(QStringLiteral("FK_PRODUTO"));
+                e.CODBARRA = gondola ? qryGrade.text(QStringLiteral("CODBARRAS")) : texto("CODBARRA");
+                e.DESCRICAO = texto("DESCRICAO").left(100);
+                e.PR_VENDA = qryProdutos.currency(QStringLiteral("PR_VENDA"));
+                e.PRECO_ATACADO = qryProdutos.currency(QStringLiteral("PRECO_ATACADO"));
+                e.REFERENCIA = texto("REFERENCIA");
+                e.APLICACAO = texto("APLICACAO").left(50);
+                e.UNIDADE = texto("UNIDADE").left(3);
+                e.DESC_GRUPO = texto("GRUPO_SL").left(35);
+                e.DESC_MARCA = texto("DESC_MARCA").left(35);
+                e.Tamanho = texto("MEDIDAS");
+                e.Cor = texto("COR");
+                f.cdsProduto.push_back(std::move(e));
+            }
+        }
+    }
+    pdv::ui::execModal(f);
 }
 
 void TFrmCadProduto::btnGerarAutomaticoClick()
@@ -1725,18 +1773,6 @@ void TFrmCadProduto::btnGoogleImagensClick()
     // cannot change the address.
     abrirEndereco()(QStringLiteral("https://www.google.com/search?tbm=isch&q=") +
                     QString::fromStdString(pdv::urlEncode(d.toStdString())));
-}
-
-void TFrmCadProduto::btnNCMClick()
-{
-    pdv::ui::showMessage(FromUtf8("Consulta de NCM: função ainda não disponível neste terminal."), pdv::ui::MsgKind::Information,
-                         this);
-}
-
-void TFrmCadProduto::btnGTINClick()
-{
-    pdv::ui::showMessage(FromUtf8("Consulta por GTIN: função ainda não disponível neste terminal."),
-                         pdv::ui::MsgKind::Information, this);
 }
 
 void TFrmCadProduto::keyPressEvent(QKeyEvent* e)

@@ -24,11 +24,13 @@
 #include <QPair>
 #include <QString>
 #include <functional>
+#include <string>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class QTableView;
@@ -87,7 +89,7 @@ public:
     QLabel *Dtcadastro, *lblCodigo, *lblTotalCusto;
     QPushButton *btnGravar, *btnSair, *btnMovimentacao, *btnEtiquetas, *btnGrupo, *btnMarca, *btnUnidade,
         *btnPrincipio, *btnFornecedor, *btnGerarAutomatico, *btnNCM, *btnGTIN, *btnImagem, *btnLimparImagem,
-        *btnGoogleImagens, *btnMovManual;
+        *btnGoogleImagens, *btnMovManual, *btnEtiquetasGrade;
     QTabWidget* PageControl1;
     QTableView *gridComposicao, *gridGrade, *gridTabPreco;
 
@@ -118,10 +120,36 @@ public:
     // The manual stock movement of the product shown; the row is read again
     // afterwards (stock, cost and price changed underneath it).
     void btnMovManualClick();
+    // "F5 | Etiquetas": the product into the label queue, then a label form.
     void btnEtiquetasClick();
+    // "Etiquetas" of the grade page: the grade rows into the layout form.
+    void btnEtiquetasGradeClick();
     void btnGerarAutomaticoClick();
+    // NCM: the button beside the field (wait window, then the chain), the
+    // prediction chain (description, barcode, box barcode while the NCM is
+    // unknown; also run on leaving the description), one prediction request
+    // and the check against the portal's table (offered, not called).
     void btnNCMClick();
+    void verifica_ncm();
+    void CadeiaNCM();
+    void ObterNCMProduto(const QString& texto);
+    void ConfereNCM(const QString& ncm);
+    // GTIN catalogue: the button (btnConsClick), the end step on the user
+    // interface thread, the answer applied to the row, and the picture from
+    // the cache or downloaded off the user-interface thread (true: shown from
+    // the cache).
     void btnGTINClick();
+    void btnConsClick() { btnGTINClick(); }
+    void FimConsultaGTIN(bool sucesso, const std::string& resposta, const QString& erro, const QString& gtin);
+    void AplicaDadosGTIN(const std::string& resposta, const QString& gtin);
+    bool ObterImagemProduto(const QString& endereco, const QString& gtin);
+    // Requests and downloads still running (tests wait on it).
+    int trabalhosEmCurso() const { return trabalhos_; }
+    // Picture cache folder (default: "imgProdutos" beside the executable).
+    QString pastaImagens;
+    // The hidden log of the prediction requests.
+    QPlainTextEdit* memolog = nullptr;
+    QLabel* imgFoto = nullptr;
     // Pictures: from a file (any format the dialog offers, read by its
     // content), cleared, and the web image search of the description.
     void ImagemClick();
@@ -201,6 +229,10 @@ private:
     QComboBox* cbTabelaPreco_ = nullptr;
     Currency totalCusto_;
     QHash<QComboBox*, QLineEdit*> listasDeCodigo_;
+    void criarTelaServicos();
+    void mostrarFoto();
+    void mostrarImagem(const QImage& img);
+    int trabalhos_ = 0;
     bool fechando_ = false;
     bool salvou_ = false;
 };

@@ -32,6 +32,8 @@ std::vector<Table> tabelasReceber();
 std::vector<Table> tabelasCobrancaZap();
 // Tax-code lists of the product register (TabelasCadastrosListas.cpp).
 std::vector<Table> tabelasCadastrosListas();
+// Product register's catalogue token and label switch (TabelasProdutoServicos.cpp).
+std::vector<Table> tabelasProdutoServicos();
 
 namespace {
 
@@ -61,6 +63,7 @@ std::vector<Table> buildAll()
         tabelasSuperTEF(),   // cloud POS settings; extends EMPRESA
         tabelasRestaurante(),
         tabelasCadastrosListas(),
+        tabelasProdutoServicos(),  // extends EMPRESA
     };
     // A subsystem may add columns and indexes to a table another one defines:
     // a later entry with the same name only extends the first.

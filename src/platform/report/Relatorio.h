@@ -103,11 +103,17 @@ struct Code128 {
     QRectF r;
     QString dados;
 };
+// A linear symbol given as module widths (bar, space, bar...), as the
+// Modulos* functions below give them: EAN-13, Code 39...
+struct Barras {
+    QRectF r;
+    std::vector<int> modulos;
+};
 struct CodigoQR {
     QRectF r;  // drawn as the largest square centred in the box
     QString dados;
 };
-using Item = std::variant<Texto, Linha, Caixa, Imagem, Code128, CodigoQR>;
+using Item = std::variant<Texto, Linha, Caixa, Imagem, Code128, CodigoQR, Barras>;
 
 struct Banda {
     double altura = 0;  // mm
@@ -209,6 +215,16 @@ QImage RenderizarPagina(const Documento& d, int pagina, int dpi = 150);
 // The bars of a Code 128 symbol as module widths (bar, space, bar...), start
 // and check symbols and stop included.
 std::vector<int> ModulosCode128(const QString& dados);
+// EAN-13 (GS1): 13 digits whose last is the check digit, or 12 digits (the
+// check digit is added). Quiet zones are not included. Throws ErroRelatorio
+// for any other text or a wrong check digit.
+std::vector<int> ModulosEAN13(const QString& dados);
+bool EAN13Valido(const QString& dados);
+// Code 39 with start and stop "*", narrow 1 and wide 3, one narrow space
+// between characters; letters are upper-cased. Throws ErroRelatorio for a
+// character the symbology lacks (it has 0-9 A-Z - . space $ / + %).
+std::vector<int> ModulosCode39(const QString& dados);
+bool Code39Valido(const QString& dados);
 
 // ---- templates ----------------------------------------------------------------
 // The program's report templates are layouts written in code, registered

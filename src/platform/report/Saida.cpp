@@ -135,13 +135,12 @@ void DesenharTexto(QPainter& p, const Texto& t, double k, FontesDaPagina& fontes
     if (cor) p.setPen(Qt::black);
 }
 
-void DesenharCode128(QPainter& p, const Code128& c, double k)
+void DesenharModulos(QPainter& p, const QRectF& mm, const std::vector<int>& m, double k)
 {
-    const std::vector<int> m = ModulosCode128(c.dados);
     int total = 0;
     for (int w : m) total += w;
     if (total == 0) return;
-    const QRectF r = Px(c.r, k);
+    const QRectF r = Px(mm, k);
     const double modulo = r.width() / total;
     double x = r.left();
     for (size_t i = 0; i < m.size(); ++i) {
@@ -150,6 +149,8 @@ void DesenharCode128(QPainter& p, const Code128& c, double k)
         x += w;
     }
 }
+
+void DesenharCode128(QPainter& p, const Code128& c, double k) { DesenharModulos(p, c.r, ModulosCode128(c.dados), k); }
 
 void DesenharQR(QPainter& p, const CodigoQR& q, double k)
 {
@@ -214,6 +215,8 @@ void DesenharPagina(QPainter& p, const PaginaComposta& pagina, double k)
                     DesenharCode128(p, i, k);
                 } else if constexpr (std::is_same_v<T, CodigoQR>) {
                     DesenharQR(p, i, k);
+                } else if constexpr (std::is_same_v<T, Barras>) {
+                    DesenharModulos(p, i.r, i.modulos, k);
                 }
             },
             item);

@@ -1,0 +1,41 @@
+#pragma once
+// TfrmEtiquetasForts: the layout labels. The queue is printed through one of
+// the fixed layouts on a page printer (size text and columns choose it) or
+// sent as EPL2 to a thermal label printer ("Zebra Serial"). When shown it
+// takes over the program's label queue filled by the product register.
+
+#include "backoffice/uEtiquetasTela.h"
+
+class QComboBox;
+
+namespace pdv::backoffice {
+
+class TfrmEtiquetasForts : public TfrmEtiquetasTela {
+public:
+    explicit TfrmEtiquetasForts(pdv::core::TDados& dados, QWidget* parent = nullptr);
+
+    QComboBox *ComboBox1, *ComboBox2;  // size text; label printer port
+    QSpinBox* qtcoluns;
+    QPushButton *btnZebra, *btnSair;
+
+    std::vector<EtiquetaLayout> cdsProduto;
+
+    // Takes over the rows of the program's queue (then empties it); their
+    // last-purchase date and marker are read from their own PRODUTO row.
+    void FormShow();
+    void Imprimir() override;
+    // "Zebra Serial": the EPL2 stream to the port of ComboBox2.
+    void btnZebraClick();
+    // The delete icon of a queued row: asks first.
+    void ExcluirComPergunta(int linha);
+
+protected:
+    int quantidadeFila() const override { return static_cast<int>(cdsProduto.size()); }
+    void adicionarNaFila(const QVariantMap& produto, int quantidade) override;
+    void removerDaFila(int linha) override { cdsProduto.erase(cdsProduto.begin() + linha); }
+    void limparFila() override { cdsProduto.clear(); }
+    std::vector<EtiquetaLayout> fila() const override { return cdsProduto; }
+    void showEvent(QShowEvent* e) override;
+};
+
+}  // namespace pdv::backoffice

@@ -1,0 +1,69 @@
+#include "backoffice/uServicosProduto.h"
+
+#include "platform/host/Host.h"
+#include "platform/kit/KitIni.h"
+
+#include <QMutex>
+#include <optional>
+
+namespace pdv::backoffice {
+
+namespace {
+QMutex trava;
+std::optional<ServicosProduto>& atual()
+{
+    static std::optional<ServicosProduto> s;
+    return s;
+}
+}  // namespace
+
+ServicosProduto lerServicosProduto(const QString& path)
+{
+    const QString arquivo = path.isEmpty() ? pdv::host::executableDir() + QStringLiteral("/Pdv.ini") : path;
+    TKitIniArquivo ini;
+    ini.Carregar(arquivo.toStdString());
+    const auto ler = [&ini](const char* chave) {
+        return QString::fromStdString(ini.Ler("ServicosProduto", chave)).trimmed();
+    };
+    ServicosProduto s;
+    s.hostPrevisaoNCM = ler("HostPrevisaoNCM");
+    s.hostPortalNCM = ler("HostPortalNCM");
+    s.hostCosmosApi = ler("HostCosmosApi");
+    s.hostCosmosSite = ler("HostCosmosSite");
+    s.hostProxyImagem = ler("HostProxyImagem");
+    s.hostImagensGtin = ler("HostImagensGtin");
+    s.hostBuscaImagens = ler("HostBuscaImagens");
+    s.caFile = ler("CaFile");
+    for (const char* p : {"Google Shopping", "Amazon Brasil", "Mercado Livre", "Buscapé", "Zoom", "Magazine Luiza",
+                          "Americanas", "Casas Bahia", "Ponto Frio", "Extra", "Kabum", "Shopee", "Ali-Express", "OLX",
+                          "Enjoei"}) {
+        const QString h = QString::fromStdString(ini.Ler("Marketplaces", p)).trimmed();
+        if (!h.isEmpty()) s.hostsMarketplace.insert(QString::fromUtf8(p), h);
+    }
+    return s;
+}
+
+ServicosProduto servicosProduto()
+{
+    QMutexLocker l(&trava);
+    if (!atual()) atual() = lerServicosProduto();
+    return *atual();
+}
+
+void definirServicosProduto(const ServicosProduto& s)
+{
+    QMutexLocker l(&trava);
+    atual() = s;
+}
+
+pdv::HttpSettings HttpServico(long conectarMs, long totalMs, std::size_t maxBytes)
+{
+    pdv::HttpSettings h;
+    h.connectTimeoutMs = conectarMs;
+    h.timeoutMs = totalMs;
+    h.maxBodyBytes = maxBytes;
+    h.caFile = servicosProduto().caFile.toStdString();
+    return h;
+}
+
+}  // namespace pdv::backoffice
