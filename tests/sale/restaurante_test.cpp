@@ -698,6 +698,42 @@ TEST_F(DeliveryTest, AKnownNumberResumesTheOpenOrderOrStartsOne)
     EXPECT_EQ(delivery->AbrePedidoCliente({}), 0);
 }
 
+// The search answers what a plain "contains" over the whole register
+// answers: the first 50 by name, whether the digits are frequent (found
+// among the first names) or rare (found through the number's suffixes),
+// with formatted numbers and matches at any place.
+TEST_F(DeliveryTest, PhoneSearchAnswersThePlainContainsSearch)
+{
+    // 2,100 customers: more than the names looked at first. Numbers in
+    // several forms; "55555" only on 75 customers whose names come last.
+    db.execute("execute block as declare i integer = 100; declare raro smallint; begin while (i < 2200) do begin "
+               "raro = iif(mod(:i, 4) = 2 and :i >= 1900, 1, 0); "
+               "insert into PESSOA (CODIGO, EMPRESA, RAZAO, FANTASIA, CELULAR1, CLI, ATIVO) values (:i, 1, 'C', "
+               "iif(:raro = 1, 'ZZ ' || :i, iif(mod(:i, 7) = 0, null, 'CLIENTE ' || lpad(mod(:i * 37, 2100), 4, '0'))), "
+               "decode(mod(:i, 4), 0, '(19) 9' || lpad(:i, 4, '0') || '-' || lpad(mod(:i * 13, 10000), 4, '0'), "
+               "1, '9' || lpad(:i * 3, 8, '0'), 2, '5511' || iif(:raro = 1, '955555' || :i, '9' || lpad(:i, 8, '0')), "
+               "null), 'S', 'S'); i = i + 1; end end");
+    const auto esperado = [&](const QString& digitos) {
+        std::vector<int> r;
+        pdv::db::Query q(db, "select first 50 CODIGO from PESSOA where position(cast(:f as varchar(20)) in CELULAR1) > 0 "
+                             "order by FANTASIA, CODIGO");
+        q.setParam("f", digitos);
+        for (q.open(); !q.eof(); q.next()) r.push_back(q.asInt("CODIGO"));
+        return r;
+    };
+    for (const char* typed : {"9", "19", "0", "9 0", "555", "55555", "9 5555-5", "-0001", "2198", "99999", "8765-4321", "(19)"}) {
+        std::vector<int> achados;
+        for (const ClienteFone& c : delivery->PesquisaFone(typed)) achados.push_back(c.codigo);
+        EXPECT_EQ(achados, esperado(LimpaFone(typed))) << typed;
+    }
+    // The rare digits lie beyond the first names: the first 50 of them come
+    // back, in name order.
+    const auto raros = delivery->PesquisaFone("55555");
+    ASSERT_EQ(raros.size(), 50u);
+    EXPECT_EQ(raros.front().fantasia, "ZZ 1902");
+    EXPECT_EQ(delivery->PesquisaFone("955555195").size(), 3u);
+}
+
 TEST_F(DeliveryTest, TheCourierOfTheOrder)
 {
     db.execute("insert into ENTREGADOR (CODIGO, NOME) values (1, 'JOAO MOTO')");
