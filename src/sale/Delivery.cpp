@@ -108,6 +108,32 @@ void TDelivery::GravaEntregador(int venda, int entregador)
     });
 }
 
+bool TDelivery::GravaObservacoes(int venda, const QString& texto)
+{
+    if (venda <= 0) return false;
+    return pdv::db::comRetentativas(dados_.Conexao, [&] {
+        pdv::db::Transaction tx(dados_.Conexao);
+        const bool aberta = dados_.Conexao
+                                .scalar(FromUtf8("select SITUACAO from VENDAS_MASTER where CODIGO = :c"), {{FromUtf8("c"), venda}})
+                                .toString()
+                                .trimmed() == u"X";
+        if (aberta)
+            dados_.Conexao.execute(FromUtf8("update VENDAS_MASTER set OBSERVACOES = :o where CODIGO = :c and SITUACAO = 'X'"),
+                                   {{FromUtf8("o"), texto.trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::QString))
+                                                                               : QVariant(texto)},
+                                    {FromUtf8("c"), venda}});
+        tx.commit();
+        return aberta;
+    });
+}
+
+QString TDelivery::Observacoes(int venda) const
+{
+    if (venda <= 0) return {};
+    return dados_.Conexao.scalar(FromUtf8("select OBSERVACOES from VENDAS_MASTER where CODIGO = :c"), {{FromUtf8("c"), venda}})
+        .toString();
+}
+
 int TDelivery::EntregadorDaVenda(int venda) const
 {
     return dados_.Conexao.scalar(FromUtf8("select FK_ENTREGADOR from VENDAS_MASTER where CODIGO = :c"), {{FromUtf8("c"), venda}})
