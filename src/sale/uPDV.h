@@ -150,9 +150,8 @@ public:
     void PaginaMesas(int pagina);
     int paginaMesas() const { return paginaMesas_; }
     int mesaAtual() const { return mesaAtual_; }
-    // The quick client registration of the delivery tab, handed in at
-    // start-up (the postal-code lookup comes with it); empty: the dialog
-    // without the lookup.
+    // The quick client registration of the delivery tab when handed in;
+    // empty: the dialog with the postal-code service of the settings.
     std::function<void(int cliente)> abreCadastroRapido;
 
     int FGrade = 0;
