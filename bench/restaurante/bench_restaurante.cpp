@@ -2,6 +2,8 @@
 // items, from the key to the last byte on the capture ports of the check,
 // the bar and the kitchen; the transfer of a 100-item comanda into an
 // occupied table; and the phone search per keystroke on 100,000 persons.
+// The machine's load and the cost of a durable commit on the same disk are
+// printed beside them: with forced writes on, a commit waits for the disk.
 //
 //   bench_restaurante
 #include "backoffice/uDMEstoque.h"
@@ -48,6 +50,12 @@ double percentil(std::vector<double> v, double p)
     if (v.empty()) return 0;
     const size_t i = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
     return v[i];
+}
+
+void carga()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (f.open(QIODevice::ReadOnly)) std::printf("carga da máquina (1/5/15 min): %s", f.readLine().constData());
 }
 
 void relata(const char* nome, const std::vector<double>& ms)
@@ -114,6 +122,31 @@ int main(int argc, char** argv)
     cfg.clientePadrao = 1;
     pdv::sale::TVenda venda(dados, cfg);
     pdv::sale::TMesas mesas(dados, cfg, venda);
+    carga();
+
+    // What the disk asks of every commit: an empty transaction and one that
+    // changes one row.
+    {
+        std::vector<double> vazio, linha;
+        for (int i = 0; i < 40; ++i) {
+            QElapsedTimer t;
+            t.start();
+            {
+                pdv::db::Transaction tx(db);
+                tx.commit();
+            }
+            vazio.push_back(t.nsecsElapsed() / 1e6);
+            t.restart();
+            {
+                pdv::db::Transaction tx(db);
+                db.execute(QStringLiteral("update MESAS set NOME = :n where CODIGO = 200"), {{QStringLiteral("n"), i}});
+                tx.commit();
+            }
+            linha.push_back(t.nsecsElapsed() / 1e6);
+        }
+        relata("commit vazio", vazio);
+        relata("commit de uma linha", linha);
+    }
 
     // Ctrl+S on table 1 with 100 items.
     {
@@ -158,7 +191,7 @@ int main(int argc, char** argv)
                            .arg(de));
         std::printf("100000 pessoas carregadas em %.0f ms\n", carga.nsecsElapsed() / 1e6);
         pdv::sale::TDelivery delivery(dados, cfg, venda);
-        std::vector<double> ms;
+        std::vector<double> ms, porTecla[10];
         size_t achados = 0;
         for (int n = 0; n < 20; ++n) {
             const QString numero = QString::number(900000000 + (1000 + n * 4513) * 7919 - 1);
@@ -167,11 +200,15 @@ int main(int argc, char** argv)
                 t.start();
                 achados += delivery.PesquisaFone(numero.left(k)).size();
                 ms.push_back(t.nsecsElapsed() / 1e6);
+                porTecla[k].push_back(ms.back());
             }
         }
         relata("busca por celular a cada tecla (100.000 pessoas)", ms);
+        for (int k = 1; k <= 9; ++k)
+            std::printf("  %d dígito(s): mediana %.2f ms  max %.2f ms\n", k, percentil(porTecla[k], 0.5), percentil(porTecla[k], 1.0));
         std::printf("(%zu clientes listados ao todo)\n", achados);
     }
+    carga();
     db.close();
     QFile::remove(banco);
     QDir(dir).removeRecursively();

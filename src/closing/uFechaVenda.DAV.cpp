@@ -253,6 +253,7 @@ int ImprimePedido(pdv::core::TDados& d, int venda, const OpcoesDAV& op, QWidget*
     const QString tipo = t.text(QStringLiteral("TIPOIMPRESSORA")).trimmed();
     const int vias = t.asInt(QStringLiteral("NVIAS"));
     t.close();
+    if (tipo == u"1" || tipo == u"3") GravaFormaPagamento(d, venda);
     if (tipo == u"1") {
         ImprimePedidoA4(d, venda, op);
         return 0;

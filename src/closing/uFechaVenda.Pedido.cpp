@@ -80,6 +80,23 @@ QString ResumoPagamentos(pdv::core::TDados& d, int venda, QChar decimal)
     return r;
 }
 
+int GravaFormaPagamento(pdv::core::TDados& d, int venda)
+{
+    return pdv::db::comRetentativas(d.Conexao, [&] {
+        pdv::db::Transaction tx(d.Conexao);
+        const int forma = d.Conexao
+                              .scalar(QStringLiteral("select first 1 ID_FORMA from VENDAS_FPG where VENDAS_MASTER = :v and "
+                                                     "VALOR > 0 order by VALOR desc, CODIGO"),
+                                      {{QStringLiteral("v"), venda}})
+                              .toInt();
+        d.Conexao.execute(QStringLiteral("update VENDAS_MASTER set FORMA_PAGAMENTO = :f where CODIGO = :v"),
+                          {{QStringLiteral("f"), forma > 0 ? QVariant(forma) : QVariant(QMetaType(QMetaType::Int))},
+                           {QStringLiteral("v"), venda}});
+        tx.commit();
+        return forma;
+    });
+}
+
 std::vector<QStringList> ImprimeTickets(pdv::core::TDados& d, int venda, const OpcoesDAV& op)
 {
     std::vector<QStringList> tickets;

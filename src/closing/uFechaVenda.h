@@ -128,6 +128,11 @@ int ImprimePedido(pdv::core::TDados& dados, int venda, const OpcoesDAV& op = {},
 // "|" and, for each payment line above zero, "<form>:<value>|":
 // "|DINHEIRO:10.00|DEBITO:5.50|" with a decimal point.
 QString ResumoPagamentos(pdv::core::TDados& dados, int venda, QChar decimal = QLatin1Char(','));
+// Before an order report: the sale's VENDAS_MASTER.FORMA_PAGAMENTO gets the
+// code (FORMA_PAGAMENTO.CODIGO) of its largest payment line above zero, the
+// first one on a tie; null when it has none. The column is an integer: the
+// summary text itself reaches the report as "FFPG". Returns the code.
+int GravaFormaPagamento(pdv::core::TDados& dados, int venda);
 // One ticket per whole unit of each item whose product has IMPRIME_TICKET
 // 'S' (a fractional quantity gives its whole part, at least one), each
 // saved to "ticket.txt" beside the executable and printed without the logo

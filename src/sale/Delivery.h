@@ -48,6 +48,10 @@ public:
     // GravaEntregador: the order's courier (0 clears it).
     void GravaEntregador(int venda, int entregador);
     int EntregadorDaVenda(int venda) const;
+    // The order's notes (VENDAS_MASTER.OBSERVACOES). Written only while the
+    // order is open: false when it was finished or cancelled meanwhile.
+    bool GravaObservacoes(int venda, const QString& texto);
+    QString Observacoes(int venda) const;
     // FiltraEntregadores: couriers whose name starts with the text, by name.
     std::vector<Entregador> FiltraEntregadores(const QString& texto) const;
 

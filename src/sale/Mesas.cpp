@@ -80,13 +80,19 @@ QString TMesas::Transfere(const QString& origemTexto, const QString& destinoText
     // its sale with the items still in it.
     if (origemTexto.trimmed() == destinoTexto.trimmed() || (origem != 0 && origem == destino))
         return FromUtf8("Origem é igual ao Desinto!");
-    if (!mesa(origem)) return FromUtf8("Mesa de Origem não Cadastrada!");
-    if (!mesa(destino)) return FromUtf8("Mesa de Destino não Cadastrada!");
     // Checks, both tables, the origin's cancel and the items' move stand or
-    // fall together. The origin sale's row is written here as by an item
-    // entered on it: the two never interleave.
+    // fall together, in one transaction (with forced writes every commit
+    // waits for the disk, a read on its own too). The origin sale's row is
+    // written here as by an item entered on it: the two never interleave.
     const QString erro = pdv::db::comRetentativas(dados_.Conexao, [&]() -> QString {
         pdv::db::Transaction tx(dados_.Conexao);
+        const QString recusa = !mesa(origem)    ? FromUtf8("Mesa de Origem não Cadastrada!")
+                               : !mesa(destino) ? FromUtf8("Mesa de Destino não Cadastrada!")
+                                                : QString();
+        if (!recusa.isEmpty()) {
+            tx.commit();
+            return recusa;
+        }
         const int vendaOrigem = VendaDaMesa(origem);
         if (vendaOrigem <= 0) {
             tx.commit();

@@ -5,6 +5,7 @@
 #include "peripherals/posprinter/udmImpressao.Dados.h"
 #include "peripherals/posprinter/udmImpressao.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "platform/host/Host.h"
 #include "platform/kit/KitQtTexto.h"
 #include "platform/ui/Modal.h"
@@ -103,10 +104,12 @@ TImpressaoTickets::~TImpressaoTickets()
     if (proprio_) proprio_->KitPosPrinter1.Desativar();
 }
 
-OpcoesTicket TImpressaoTickets::opcoesAgora()
+OpcoesTicket TImpressaoTickets::opcoesAgora() { return opcoesAgora(LeTerminalTicket(d_)); }
+
+OpcoesTicket TImpressaoTickets::opcoesAgora(const TerminalTicket& t) const
 {
     OpcoesTicket op = opcoes;
-    op.colunas = LeTerminalTicket(d_).colunas;
+    op.colunas = t.colunas;
     op.terminalCaixa = d_.TerminalCaixa;
     op.agora = QDateTime::currentDateTime();
     return op;
@@ -137,10 +140,19 @@ bool TImpressaoTickets::Imprime(const QStringList& linhas, const QString& arquiv
 
 void TImpressaoTickets::ImprimeItemCozinha(int venda, int codigoItem, QWidget* parent)
 {
-    const VendaTicket v = LeVendaTicket(d_, venda);
+    EmpresaTicket e;
+    VendaTicket v;
+    OpcoesTicket op;
+    {
+        pdv::db::Transaction tx(d_.Conexao);
+        v = LeVendaTicket(d_, venda);
+        e = LeEmpresaTicket(d_, d_.idEmpresa);
+        op = opcoesAgora();
+        tx.commit();
+    }
     for (const ItemTicket& i : v.itens) {
         if (i.codigo != codigoItem) continue;
-        if (!Imprime(LinhasItemCozinha(LeEmpresaTicket(d_, d_.idEmpresa), v, i, opcoesAgora()), QStringLiteral("Restaurante.txt")))
+        if (!Imprime(LinhasItemCozinha(e, v, i, op), QStringLiteral("Restaurante.txt")))
             pdv::ui::showError(FromUtf8("Erro ao imprimir!"), parent);
         return;
     }
@@ -157,31 +169,65 @@ void TImpressaoTickets::ImprimePedidoBar(int venda)
 {
     const TerminalTicket t = LeTerminalTicket(d_);
     if (t.caminhoBar == t.caminhoCozinha) return;
-    const QStringList l = LinhasPedidoBar(LeEmpresaTicket(d_, d_.idEmpresa), LeVendaTicket(d_, venda), opcoesAgora());
-    if (l.isEmpty()) return;
-    if (!Imprime(l, QStringLiteral("Restaurante.txt"), t.caminhoBar)) throw std::runtime_error("Erro ao imprimir!");
+    pedidoBar(LeEmpresaTicket(d_, d_.idEmpresa), LeVendaTicket(d_, venda), t);
 }
 
 void TImpressaoTickets::ImprimePedidoCozinha(int venda)
 {
     const TerminalTicket t = LeTerminalTicket(d_);
     if (t.caminhoBar == t.caminhoCozinha) return;
-    const QStringList l = LinhasPedidoCozinha(LeEmpresaTicket(d_, d_.idEmpresa), LeVendaTicket(d_, venda), opcoesAgora());
+    pedidoCozinha(LeEmpresaTicket(d_, d_.idEmpresa), LeVendaTicket(d_, venda), t);
+}
+
+void TImpressaoTickets::pedidoBar(const EmpresaTicket& e, const VendaTicket& v, const TerminalTicket& t)
+{
+    const QStringList l = LinhasPedidoBar(e, v, opcoesAgora(t));
+    if (l.isEmpty()) return;
+    if (!Imprime(l, QStringLiteral("Restaurante.txt"), t.caminhoBar)) throw std::runtime_error("Erro ao imprimir!");
+}
+
+void TImpressaoTickets::pedidoCozinha(const EmpresaTicket& e, const VendaTicket& v, const TerminalTicket& t)
+{
+    const QStringList l = LinhasPedidoCozinha(e, v, opcoesAgora(t));
     if (l.isEmpty()) return;
     if (!Imprime(l, QStringLiteral("Restaurante.txt"), t.caminhoCozinha)) throw std::runtime_error("Erro ao imprimir!");
 }
 
 void TImpressaoTickets::ImprimePedidoMesa(int venda, QWidget* parent)
 {
-    ImprimeConferenciaMesa(venda, parent);
-    ImprimePedidoBar(venda);
-    ImprimePedidoCozinha(venda);
+    // The table and its items are read once, as they stand at the key: the
+    // check, the bar and the kitchen get the same consumption.
+    EmpresaTicket e;
+    VendaTicket v;
+    TerminalTicket t;
+    {
+        // One snapshot, one commit for the reads.
+        pdv::db::Transaction tx(d_.Conexao);
+        e = LeEmpresaTicket(d_, d_.idEmpresa);
+        v = LeVendaTicket(d_, venda);
+        t = LeTerminalTicket(d_);
+        tx.commit();
+    }
+    if (!Imprime(LinhasConferenciaMesa(e, v, opcoesAgora(t)), QStringLiteral("caixa.txt")))
+        pdv::ui::showError(FromUtf8("Erro ao imprimir!"), parent);
+    if (t.caminhoBar == t.caminhoCozinha) return;
+    pedidoBar(e, v, t);
+    pedidoCozinha(e, v, t);
 }
 
 void TImpressaoTickets::ImprimePedidoDelivery(int venda, QWidget* parent)
 {
-    if (!Imprime(LinhasPedidoDelivery(LeEmpresaTicket(d_, d_.idEmpresa), LeVendaTicket(d_, venda), opcoesAgora()),
-                 QStringLiteral("delivery.txt")))
+    EmpresaTicket e;
+    VendaTicket v;
+    OpcoesTicket op;
+    {
+        pdv::db::Transaction tx(d_.Conexao);
+        e = LeEmpresaTicket(d_, d_.idEmpresa);
+        v = LeVendaTicket(d_, venda);
+        op = opcoesAgora();
+        tx.commit();
+    }
+    if (!Imprime(LinhasPedidoDelivery(e, v, op), QStringLiteral("delivery.txt")))
         pdv::ui::showError(FromUtf8("Erro ao imprimir!"), parent);
 }
 

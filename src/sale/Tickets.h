@@ -102,6 +102,9 @@ public:
 
 private:
     OpcoesTicket opcoesAgora();
+    OpcoesTicket opcoesAgora(const TerminalTicket& t) const;
+    void pedidoBar(const EmpresaTicket& e, const VendaTicket& v, const TerminalTicket& t);
+    void pedidoCozinha(const EmpresaTicket& e, const VendaTicket& v, const TerminalTicket& t);
     pdv::core::TDados& d_;
     pdv::peripherals::TDMImpressao* dm_ = nullptr;
     std::unique_ptr<pdv::peripherals::TDMImpressao> proprio_;

@@ -2,11 +2,14 @@
 // transfer, tickets) and delivery tab (the customer's mobile number, the
 // order's items, the courier). The rules are in TMesas, TDelivery and
 // TImpressaoTickets; this file routes the keys and draws.
+#include "core/Instalacao.h"
 #include "core/Udados.Valores.h"
 #include "core/Udados.h"
+#include "platform/net/ConsultaCep.h"
 #include "platform/kit/KitQtTexto.h"
 #include "platform/ui/Modal.h"
 #include "sale/BuscaProduto.h"
+#include "sale/DialogosVenda.h"
 #include "sale/ItemEntry.h"
 #include "sale/ItensVenda.h"
 #include "sale/Venda.h"
@@ -25,11 +28,15 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
-#include <QScrollArea>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <functional>
 
 namespace pdv::sale {
 
@@ -43,6 +50,28 @@ QTableWidget* tabela(QWidget* pai, const char* nome, const QStringList& colunas)
     auto* t = montagem::grade(pai, nome, colunas);
     t->horizontalHeader()->setStretchLastSection(false);
     return t;
+}
+
+// Events of one widget handed to a function (leaving the notes memo, the
+// wheel over the tiles).
+class FiltroEventos : public QObject {
+public:
+    FiltroEventos(QObject* alvo, std::function<bool(QEvent*)> f) : QObject(alvo), f_(std::move(f)) { alvo->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override { return f_(e); }
+
+private:
+    std::function<bool(QEvent*)> f_;
+};
+
+constexpr int kColunasMesas = 4, kLinhasMesas = 8, kMesasPorPagina = kColunasMesas * kLinhasMesas;
+
+QLabel* totalItem(QWidget* pai, const char* nome)
+{
+    auto* l = new QLabel(FromUtf8("0,00"), pai);
+    l->setObjectName(QString::fromLatin1(nome));
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setStyleSheet(FromUtf8("font-weight: bold;"));
+    return l;
 }
 
 // The tile's picture: a table seen from above, green when free, red when
@@ -79,16 +108,40 @@ void TFrmPDV::montaAbaRestaurante()
     tabRestaurante = new QWidget;
     tabRestaurante->setObjectName(FromUtf8("tabRestaurante"));
     auto* raiz = new QHBoxLayout(tabRestaurante);
-    auto* rolagem = new QScrollArea(tabRestaurante);
-    rolagem->setObjectName(FromUtf8("scrollMesas"));
-    rolagem->setWidgetResizable(true);
-    DBCtrlGrid1 = new QWidget;
+    auto* esquerda = new QVBoxLayout;
+    // Pages of 4 by 8 tiles of 78 by 83 pixels with their spacing; the wheel
+    // and the two buttons turn the pages.
+    DBCtrlGrid1 = new QWidget(tabRestaurante);
     DBCtrlGrid1->setObjectName(FromUtf8("DBCtrlGrid1"));
-    new QGridLayout(DBCtrlGrid1);
-    rolagem->setWidget(DBCtrlGrid1);
-    // Four tiles of 78 pixels with their spacing.
-    rolagem->setFixedWidth(4 * 84 + 30);
-    raiz->addWidget(rolagem);
+    auto* gradeTiles = new QGridLayout(DBCtrlGrid1);
+    gradeTiles->setSpacing(6);
+    gradeTiles->setContentsMargins(4, 4, 4, 4);
+    gradeTiles->setRowStretch(kLinhasMesas, 1);
+    gradeTiles->setColumnStretch(kColunasMesas, 1);
+    DBCtrlGrid1->setFixedSize(kColunasMesas * 84 + 8, kLinhasMesas * 89 + 8);
+    esquerda->addWidget(DBCtrlGrid1);
+    auto* paginas = new QHBoxLayout;
+    btnPaginaAnteriorMesas = new QPushButton(FromUtf8("◀"), tabRestaurante);
+    btnPaginaAnteriorMesas->setObjectName(FromUtf8("btnPaginaAnteriorMesas"));
+    btnProximaPaginaMesas = new QPushButton(FromUtf8("▶"), tabRestaurante);
+    btnProximaPaginaMesas->setObjectName(FromUtf8("btnProximaPaginaMesas"));
+    lblPaginaMesas = new QLabel(tabRestaurante);
+    lblPaginaMesas->setObjectName(FromUtf8("lblPaginaMesas"));
+    lblPaginaMesas->setAlignment(Qt::AlignCenter);
+    for (QPushButton* b : {btnPaginaAnteriorMesas, btnProximaPaginaMesas}) b->setFocusPolicy(Qt::NoFocus);
+    paginas->addWidget(btnPaginaAnteriorMesas);
+    paginas->addWidget(lblPaginaMesas, 1);
+    paginas->addWidget(btnProximaPaginaMesas);
+    esquerda->addLayout(paginas);
+    esquerda->addStretch();
+    raiz->addLayout(esquerda);
+    QObject::connect(btnPaginaAnteriorMesas, &QPushButton::clicked, this, [this] { PaginaMesas(paginaMesas_ - 1); });
+    QObject::connect(btnProximaPaginaMesas, &QPushButton::clicked, this, [this] { PaginaMesas(paginaMesas_ + 1); });
+    new FiltroEventos(DBCtrlGrid1, [this](QEvent* e) {
+        if (e->type() != QEvent::Wheel) return false;
+        PaginaMesas(paginaMesas_ + (static_cast<QWheelEvent*>(e)->angleDelta().y() < 0 ? 1 : -1));
+        return true;
+    });
 
     auto* direita = new QVBoxLayout;
     Panel5 = new QFrame(tabRestaurante);
@@ -119,7 +172,9 @@ void TFrmPDV::montaAbaRestaurante()
     entrada->addWidget(caixa(PanelRestaurante, "grpProdutoR", FromUtf8("Código | Código de Barras | Descrição"), edtProdutoR), 40);
     entrada->addWidget(caixa(PanelRestaurante, "grpQtdR", FromUtf8("Qtd."), edtQtdR), 10);
     entrada->addWidget(caixa(PanelRestaurante, "grpPrecoR", FromUtf8("Preço"), edtPrecoR), 12);
-    entrada->addWidget(caixa(PanelRestaurante, "grpObsR", FromUtf8("Observação"), edtOBSR), 38);
+    lblTotalR = totalItem(PanelRestaurante, "lblTotalR");
+    entrada->addWidget(caixa(PanelRestaurante, "grpTotalR", FromUtf8("Total"), lblTotalR), 12);
+    entrada->addWidget(caixa(PanelRestaurante, "grpObsR", FromUtf8("Observação"), edtOBSR), 30);
     lr->addLayout(entrada);
     DBGridR = tabela(PanelRestaurante, "DBGridR", {FromUtf8("Item"), FromUtf8("Código"), FromUtf8("Descrição"), FromUtf8("Qtd"),
                                                    FromUtf8("Preço R$"), FromUtf8("Total R$")});
@@ -206,28 +261,54 @@ void TFrmPDV::montaAbaDelivery()
     DBGridClie->setMaximumHeight(180);
     DBGridClie->hide();
     ld->addWidget(DBGridClie);
+    pgDelivery = new QTabWidget(pnDelivery);
+    pgDelivery->setObjectName(FromUtf8("pgDelivery"));
+    auto* itensPedido = new QWidget;
+    itensPedido->setObjectName(FromUtf8("tabItensPedido"));
+    auto* li = new QVBoxLayout(itensPedido);
+    li->setContentsMargins(4, 4, 4, 4);
     auto* entrada = new QHBoxLayout;
-    edtProdutoD = campo(pnDelivery, "edtProdutoD");
-    EdtQtdD = campo(pnDelivery, "EdtQtdD", FromUtf8("1"));
-    EdtPrecoD = campo(pnDelivery, "EdtPrecoD", FromUtf8("0,00"));
+    edtProdutoD = campo(itensPedido, "edtProdutoD");
+    EdtQtdD = campo(itensPedido, "EdtQtdD", FromUtf8("1"));
+    EdtPrecoD = campo(itensPedido, "EdtPrecoD", FromUtf8("0,00"));
     EdtPrecoD->setReadOnly(true);
-    edtObsD = campo(pnDelivery, "edtObsD");
+    edtObsD = campo(itensPedido, "edtObsD");
     edtObsD->setMaxLength(150);
-    entrada->addWidget(caixa(pnDelivery, "grpProdutoD", FromUtf8("Código | Código de Barras | Descrição"), edtProdutoD), 40);
-    entrada->addWidget(caixa(pnDelivery, "grpQtdD", FromUtf8("Qtd."), EdtQtdD), 10);
-    entrada->addWidget(caixa(pnDelivery, "grpPrecoD", FromUtf8("Preço"), EdtPrecoD), 12);
-    entrada->addWidget(caixa(pnDelivery, "grpObsD", FromUtf8("Observação"), edtObsD), 38);
-    ld->addLayout(entrada);
-    DBGridD = tabela(pnDelivery, "DBGridD", {FromUtf8("Item"), FromUtf8("Código"), FromUtf8("Descrição"), FromUtf8("Qtd"),
-                                             FromUtf8("Preço R$"), FromUtf8("Total R$")});
+    lblTotalD = totalItem(itensPedido, "lblTotalD");
+    entrada->addWidget(caixa(itensPedido, "grpProdutoD", FromUtf8("Código | Código de Barras | Descrição"), edtProdutoD), 40);
+    entrada->addWidget(caixa(itensPedido, "grpQtdD", FromUtf8("Qtd."), EdtQtdD), 10);
+    entrada->addWidget(caixa(itensPedido, "grpPrecoD", FromUtf8("Preço"), EdtPrecoD), 12);
+    entrada->addWidget(caixa(itensPedido, "grpTotalD", FromUtf8("Total"), lblTotalD), 12);
+    entrada->addWidget(caixa(itensPedido, "grpObsD", FromUtf8("Observação"), edtObsD), 30);
+    li->addLayout(entrada);
+    DBGridD = tabela(itensPedido, "DBGridD", {FromUtf8("Item"), FromUtf8("Código"), FromUtf8("Descrição"), FromUtf8("Qtd"),
+                                              FromUtf8("Preço R$"), FromUtf8("Total R$")});
     DBGridD->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
-    ld->addWidget(DBGridD, 1);
+    li->addWidget(DBGridD, 1);
+    pgDelivery->addTab(itensPedido, FromUtf8("Itens Pedido"));
+    auto* paginaObs = new QWidget;
+    paginaObs->setObjectName(FromUtf8("tabObservacoes"));
+    auto* lo = new QVBoxLayout(paginaObs);
+    lo->setContentsMargins(4, 4, 4, 4);
+    memoObservacoes = new QPlainTextEdit(paginaObs);
+    memoObservacoes->setObjectName(FromUtf8("memoObservacoes"));
+    lo->addWidget(memoObservacoes);
+    pgDelivery->addTab(paginaObs, FromUtf8("Observações"));
+    ld->addWidget(pgDelivery, 1);
     lblGeralD = new QLabel(FromUtf8("0,00"), pnDelivery);
     lblGeralD->setObjectName(FromUtf8("lblGeralD"));
     lblGeralD->setStyleSheet(FromUtf8("font-size: 24pt; font-weight: bold; color: #1a7f37;"));
     lblGeralD->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     ld->addWidget(caixa(pnDelivery, "grpGeralD", FromUtf8("TOTAL GERAL R$"), lblGeralD));
     raiz->addWidget(pnDelivery);
+    QObject::connect(memoObservacoes, &QPlainTextEdit::textChanged, this, [this] { observacoesAlteradas_ = true; });
+    new FiltroEventos(memoObservacoes, [this](QEvent* e) {
+        if (e->type() == QEvent::FocusOut) GravaObservacoes();
+        return false;
+    });
+    QObject::connect(pgDelivery, &QTabWidget::currentChanged, this, [this](int pagina) {
+        if (pagina != 1) GravaObservacoes();
+    });
     PageControl2->addTab(tabDelivery, FromUtf8("Delivery"));
     QObject::connect(edtFone, &QLineEdit::textEdited, this, [this] { edtFoneChange(); });
     QObject::connect(DBGridClie, &QTableWidget::cellDoubleClicked, this, [this](int linha) {
@@ -250,6 +331,14 @@ void TFrmPDV::AtualizaMesas()
     } catch (const std::exception& e) {
         pdv::ui::showError(QString::fromUtf8(e.what()), this);
     }
+    // The page's tables only.
+    const int paginas = std::max(1, int((lista.size() + kMesasPorPagina - 1) / kMesasPorPagina));
+    paginaMesas_ = std::clamp(paginaMesas_, 0, paginas - 1);
+    lista.erase(lista.begin(), lista.begin() + std::min<size_t>(lista.size(), size_t(paginaMesas_) * kMesasPorPagina));
+    if (lista.size() > size_t(kMesasPorPagina)) lista.resize(kMesasPorPagina);
+    lblPaginaMesas->setText(QStringLiteral("%1/%2").arg(paginaMesas_ + 1).arg(paginas));
+    btnPaginaAnteriorMesas->setEnabled(paginaMesas_ > 0);
+    btnProximaPaginaMesas->setEnabled(paginaMesas_ + 1 < paginas);
     // The same tables as on screen: only their states change. Tiles are
     // rebuilt when tables were added or removed, and released later (this
     // may run inside a tile's own click).
@@ -293,13 +382,19 @@ void TFrmPDV::AtualizaMesas()
             o->setProperty("mesa", m.codigo);
             o->installEventFilter(this);
         }
-        grade->addWidget(tile, n / 4, n % 4);
+        grade->addWidget(tile, n / kColunasMesas, n % kColunasMesas);
         mesasTiles_.emplace_back(m.codigo, m.situacao);
         tilesMostrados_.push_back(m.codigo);
         ++n;
     }
-    grade->setRowStretch(grade->rowCount(), 1);
     DBCtrlGrid1PaintPanel();
+}
+
+void TFrmPDV::PaginaMesas(int pagina)
+{
+    if (pagina < 0) return;
+    paginaMesas_ = pagina;
+    AtualizaMesas();  // keeps the page within the tables there are
 }
 
 void TFrmPDV::DBCtrlGrid1PaintPanel()
@@ -439,6 +534,7 @@ void TFrmPDV::btnImprimirPedidosClick()
 {
     if (btnImprimirPedidos->isHidden() || venda_->codigo() <= 0 || venda_->numeroDeItens() == 0) return;
     if (!pdv::ui::confirm(FromUtf8("Deseja Imprimir Pedido?"), this)) return;
+    if (modoDelivery()) GravaObservacoes();
     try {
         if (dados_.FTIpoPDV == QLatin1String("RESTAURANTE")) tickets_->ImprimePedidoMesa(venda_->codigo(), this);
         else if (dados_.FTIpoPDV == QLatin1String("DELIVERY")) tickets_->ImprimePedidoDelivery(venda_->codigo(), this);
@@ -484,9 +580,10 @@ void TFrmPDV::entradaAba(QLineEdit* produto, QLineEdit* qtd, QLineEdit* preco, Q
     try {
         if (!produtoAba_) return;
         const QString texto = produto->text().trimmed();
+        totalItemAba(qtd, preco);
         const ResultadoItem r = itens_->InsereItem(*produtoAba_, texto.isEmpty() ? produtoAba_->descricao : texto, obs->text().trimmed(),
-                                                   valorCampo(preco->text(), Currency(0)), valorCampo(qtd->text(), Currency(1)), 0,
-                                                   modoMesas() ? mesaAtual_ : 0);
+                                                   valorCampo(preco->text(), Currency(0)), valorCampo(qtd->text(), Currency(1)),
+                                                   std::max(FGrade, 0), modoMesas() ? mesaAtual_ : 0, vSerie.toInt());
         if (r.vendaFechada) {
             pdv::ui::showMessage(r.mensagem, pdv::ui::MsgKind::Warning, this);
             if (modoMesas()) {
@@ -498,10 +595,13 @@ void TFrmPDV::entradaAba(QLineEdit* produto, QLineEdit* qtd, QLineEdit* preco, Q
         if (!r.mensagem.isEmpty()) pdv::ui::showMessage(r.mensagem, pdv::ui::MsgKind::Warning, this);
         if (!r.gravado) return;
         produtoAba_.reset();
+        FGrade = 0;
+        vSerie = FromUtf8("0");
         produto->clear();
         obs->clear();
         qtd->setText(FromUtf8("1"));
         preco->setText(FromUtf8("0,00"));
+        totalItemAba(qtd, preco);
         mostraItensAba();
         // The kitchen gets each item as it is entered.
         if (modoMesas()) tickets_->ImprimeItemCozinha(venda_->codigo(), r.novo.codigo, this);
@@ -509,6 +609,37 @@ void TFrmPDV::entradaAba(QLineEdit* produto, QLineEdit* qtd, QLineEdit* preco, Q
         pdv::ui::showError(QString::fromUtf8(e.what()), this);
     }
     produto->setFocus();
+}
+
+bool TFrmPDV::dialogosProdutoAba(QLineEdit* qtd)
+{
+    FGrade = 0;
+    vSerie = FromUtf8("0");
+    const Produto p = *produtoAba_;
+    // The same dialogs as the counter: the grade (its price, when it has
+    // one), the serial number, the weight from the scale.
+    if (p.grade) {
+        SelecionaGrade(p.codigo);
+        AplicaPrecoGrade(valorCampo(qtd->text(), Currency(1)));
+    }
+    if (p.serial && !InformaSerial(p.codigo)) return false;
+    if (p.pesado && balanca_.lerPeso) {
+        lista_ = {p};
+        atual_ = 0;
+        pesoLido_.reset();
+        // No weight read: the warning said why; nothing is rung up with a
+        // quantity nobody read.
+        if (!LePesoProduto(Currency(0))) return false;
+    }
+    return true;
+}
+
+void TFrmPDV::totalItemAba(QLineEdit* qtd, QLineEdit* preco)
+{
+    // As the item will be stored: quantity times price, two decimals by
+    // the ABNT rule.
+    QLabel* total = qtd == edtQtdR ? lblTotalR : lblTotalD;
+    total->setText(formataValor(valorCampo(qtd->text(), Currency(1)).mul(valorCampo(preco->text(), Currency(0))).abnt()));
 }
 
 bool TFrmPDV::teclaAbas(QObject* o, QKeyEvent* k)
@@ -548,6 +679,16 @@ bool TFrmPDV::teclaAbas(QObject* o, QKeyEvent* k)
             produtoAba_ = achados.front();
             produto->setText(produtoAba_->descricao);
             preco->setText(formataValor(precoVirtual(*produtoAba_, valorCampo(qtd->text(), Currency(1)), QDate::currentDate())));
+            if (!dialogosProdutoAba(qtd)) {
+                produtoAba_.reset();
+                produto->clear();
+                qtd->setText(FromUtf8("1"));
+                preco->setText(FromUtf8("0,00"));
+                totalItemAba(qtd, preco);
+                produto->setFocus();
+                return true;
+            }
+            totalItemAba(qtd, preco);
         } catch (const std::exception& e) {
             pdv::ui::showError(QString::fromUtf8(e.what()), this);
             return true;
@@ -557,8 +698,10 @@ bool TFrmPDV::teclaAbas(QObject* o, QKeyEvent* k)
         return true;
     }
     if (o == qtd) {
-        if (produtoAba_)
+        // A grade's own price stays; otherwise the price of the quantity.
+        if (produtoAba_ && !(produtoAba_->grade && FGrade > 0 && PrecoGrade(dados_.Conexao, FGrade) > Currency(0)))
             preco->setText(formataValor(precoVirtual(*produtoAba_, valorCampo(qtd->text(), Currency(1)), QDate::currentDate())));
+        totalItemAba(qtd, preco);
         obs->setFocus();
         return true;
     }
@@ -627,7 +770,11 @@ void TFrmPDV::CadastroRapidoCliente(int cliente)
         if (abreCadastroRapido) {
             abreCadastroRapido(cliente);
         } else {
-            TfrmCadPessoaRapido cad(dados_, nullptr, this);
+            pdv::net::ConfigCep cfg;
+            cfg.host = pdv::core::servicos().hostConsultaCep;
+            cfg.chave = pdv::core::servicos().chaveConsultaCep;
+            pdv::net::ConsultaCep cep(cfg);
+            TfrmCadPessoaRapido cad(dados_, &cep, this);
             if (cliente > 0) cad.Abre(cliente);
             else {
                 cad.Insere();
@@ -677,6 +824,10 @@ void TFrmPDV::mostraClienteDelivery()
         edtCliente->clear();
         lblEndereco->clear();
         lblEntregador->clear();
+        const QSignalBlocker b(memoObservacoes);
+        memoObservacoes->clear();
+        memoVenda_ = 0;
+        observacoesAlteradas_ = false;
         return;
     }
     const VendaTicket v = LeVendaTicket(dados_, venda_->codigo());
@@ -689,11 +840,30 @@ void TFrmPDV::mostraClienteDelivery()
         lblEndereco->setText(v.endereco + QStringLiteral(",") + v.numero + QStringLiteral(" | ") + v.bairro +
                              QStringLiteral(" | ") + v.complemento);
     }
+    if (!observacoesAlteradas_ || memoVenda_ != venda_->codigo()) {
+        const QSignalBlocker b(memoObservacoes);
+        memoObservacoes->setPlainText(v.observacoes);
+        memoVenda_ = venda_->codigo();
+        observacoesAlteradas_ = false;
+    }
     const int entregador = delivery_->EntregadorDaVenda(venda_->codigo());
     const QString nome = entregador > 0 ? dados_.Conexao.scalar(FromUtf8("select NOME from ENTREGADOR where CODIGO = :c"),
                                                                 {{FromUtf8("c"), entregador}}).toString()
                                         : QString();
     lblEntregador->setText(nome.isEmpty() ? QString() : FromUtf8("Entregador: ") + nome);
+}
+
+void TFrmPDV::GravaObservacoes()
+{
+    if (!observacoesAlteradas_ || memoVenda_ <= 0) return;
+    try {
+        if (!delivery_->GravaObservacoes(memoVenda_, memoObservacoes->toPlainText()))
+            pdv::ui::showMessage(FromUtf8("O pedido já foi encerrado: as observações não foram gravadas."), pdv::ui::MsgKind::Warning,
+                                 this);
+        observacoesAlteradas_ = false;
+    } catch (const std::exception& e) {
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+    }
 }
 
 void TFrmPDV::encerraVendaAba(bool liberaMesa)

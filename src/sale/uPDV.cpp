@@ -1172,6 +1172,7 @@ void TFrmPDV::ChamaAberturaCaixa()
 void TFrmPDV::btnFinalizaClick()
 {
     if (btnFinaliza->isHidden()) return;
+    if (modoDelivery()) GravaObservacoes();
     try {
         // A delivery order is the customer's: none found yet, nothing to finish.
         if (modoDelivery() && (venda_->codigo() <= 0 || venda_->clienteId() == config_.clientePadrao)) {

@@ -27,6 +27,7 @@ class QLabel;
 class QLineEdit;
 class QAction;
 class QMenu;
+class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
 class QTabWidget;
@@ -142,10 +143,15 @@ public:
     void CadastroRapidoCliente(int cliente);
     void btnEntregadorClick();
     void GravaEntregador(int entregador);
+    // The delivery order's notes as typed on "Observações", written to the
+    // order when the memo is left, the page changes, Ctrl+S or F7.
+    void GravaObservacoes();
+    // The tiles' page (0 the first) and the page shown.
+    void PaginaMesas(int pagina);
+    int paginaMesas() const { return paginaMesas_; }
     int mesaAtual() const { return mesaAtual_; }
-    // The quick client registration of the delivery tab, handed in at
-    // start-up (the postal-code lookup comes with it); empty: the dialog
-    // without the lookup.
+    // The quick client registration of the delivery tab when handed in;
+    // empty: the dialog with the postal-code service of the settings.
     std::function<void(int cliente)> abreCadastroRapido;
 
     int FGrade = 0;
@@ -188,6 +194,14 @@ public:
     QWidget *DBCtrlGrid1, *PanelRestaurante, *pnDelivery;
     QFrame *Panel5, *pnEndereco;
     QLabel *lblMesa, *lblSituacaoMesa, *edtCliente, *lblEndereco, *lblEntregador, *lblGeral, *lblGeralD;
+    // The item total of the tables and delivery entry rows.
+    QLabel *lblTotalR, *lblTotalD;
+    // Delivery's pages "Itens Pedido" and "Observações" (the order's notes).
+    QTabWidget* pgDelivery;
+    QPlainTextEdit* memoObservacoes;
+    // The tiles' pages of 4 by 8 tables.
+    QPushButton *btnPaginaAnteriorMesas, *btnProximaPaginaMesas;
+    QLabel* lblPaginaMesas;
     QGroupBox *grpTelefone, *grpCliente;
     QTableWidget *DBGridR, *DBGridD, *DBGridClie;
     QTimer* Timer_Mesas;
@@ -271,6 +285,13 @@ private:
     std::vector<int> tilesMostrados_;                   // the tables the tiles were built for
     std::vector<ClienteFone> clientesFone_;
     std::optional<Produto> produtoAba_;
+    int paginaMesas_ = 0;
+    bool observacoesAlteradas_ = false;
+    int memoVenda_ = 0;  // the order whose notes the memo shows
+    // Grade, serial and weight of the tab's product once found; false when
+    // the entry stops (serial refused, no weight read).
+    bool dialogosProdutoAba(QLineEdit* qtd);
+    void totalItemAba(QLineEdit* qtd, QLineEdit* preco);
 };
 
 }  // namespace pdv::sale

@@ -65,6 +65,34 @@ TEST_F(PedidoImpressoTest, ResumoPagamentosListsTheLinesAboveZero)
     EXPECT_EQ(pdv::closing::ResumoPagamentos(*dados, venda({"1.00"})), "|");
 }
 
+// The sale's FORMA_PAGAMENTO column is an integer: it keeps the code of the
+// largest payment line (the first on a tie), none without payments.
+TEST_F(PedidoImpressoTest, TheOrderReportStoresTheMainPaymentFormCode)
+{
+    const auto gravada = [&](int v) {
+        return db.scalar("select FORMA_PAGAMENTO from VENDAS_MASTER where CODIGO = :v", {{"v", v}});
+    };
+    const int v = venda({"20.00"});
+    pagamento(v, Dinheiro, "5.00");
+    pagamento(v, Debito, "7.50");
+    pagamento(v, Credito, "7.50");
+    pagamento(v, Credito, "0");
+    EXPECT_EQ(pdv::closing::GravaFormaPagamento(*dados, v), Debito);
+    EXPECT_EQ(gravada(v).toInt(), Debito);
+    const int semPagamento = venda({"1.00"});
+    db.execute("update VENDAS_MASTER set FORMA_PAGAMENTO = 9 where CODIGO = :v", {{"v", semPagamento}});
+    EXPECT_EQ(pdv::closing::GravaFormaPagamento(*dados, semPagamento), 0);
+    EXPECT_TRUE(gravada(semPagamento).isNull());
+    // The order key of a report terminal stores it before the report (here
+    // a graphic roll without a printer named).
+    terminal("TIPOIMPRESSORA = '3', IMPRIME_PREVIEW = 'N', IMPRESSORA_FORTESREPORT = '  '");
+    modal->expectMessage("Nenhuma impressora configurada. Verifique as configurações do terminal.");
+    const int pedido = venda({"3.00"});
+    pagamento(pedido, Credito, "3.00");
+    pdv::closing::ImprimePedido(*dados, pedido);
+    EXPECT_EQ(gravada(pedido).toInt(), Credito);
+}
+
 TEST_F(PedidoImpressoTest, OneTicketPerUnitOfTicketProducts)
 {
     db.execute("update PRODUTO set IMPRIME_TICKET = 'S', DESCRICAO = 'FICHA ALMOCO' where CODIGO = 1");

@@ -42,6 +42,23 @@ TEST_F(SchemaTest, TemplateHasEveryTableColumnAndKeyIndex)
     EXPECT_NO_THROW(pdv::core::schema::aplicar(db));
 }
 
+// An index on an expression: created with the schema, on that expression,
+// and again by an upgrade of a database that lacks it.
+TEST_F(SchemaTest, ExpressionIndexesComeWithTheSchema)
+{
+    const auto expressao = [&] {
+        return db.scalar("select rdb$expression_source from rdb$indices where rdb$index_name = 'IX_PESSOA_CELULAR1_S05'")
+            .toString()
+            .simplified();
+    };
+    EXPECT_EQ(expressao(), "(substring(CELULAR1 from 5))");
+    db.execute("drop index IX_PESSOA_CELULAR1_S05");
+    db.execute("delete from VERSAO_ESQUEMA");
+    db.execute("insert into VERSAO_ESQUEMA (VERSAO) values (20)");
+    pdv::core::schema::aplicar(db);
+    EXPECT_EQ(expressao(), "(substring(CELULAR1 from 5))");
+}
+
 // A database of an earlier version has the outgoing message column at 300
 // characters: the upgrade widens it and keeps the queued messages.
 TEST_F(SchemaTest, UpgradeWidensMessageQueueColumn)

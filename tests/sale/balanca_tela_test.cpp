@@ -281,4 +281,38 @@ TEST_F(BalancaTelaTest, FalhasDaBalancaMostramACaixaEAVendaSegue)
     }
 }
 
+// The delivery tab weighs like the counter: the weight goes into the tab's
+// quantity and the item total, or the warning says why and nothing is
+// entered.
+TEST_F(BalancaTelaTest, AbaDeliveryPesaOProduto)
+{
+    db.execute("insert into PESSOA (CODIGO, EMPRESA, RAZAO, FANTASIA, CELULAR1, CLI, ATIVO) values "
+               "(50, 1, 'MARIA SILVA', 'MARIA', '19987654321', 'S', 'S')");
+    terminal("PDV = 'N', DELIVERY = 'S'");
+    auto t = tela();
+    ASSERT_EQ(t->PageControl2->currentWidget(), t->tabDelivery);
+    QTest::keyClicks(t->edtFone, "987654321");
+    QTest::keyClick(t->edtFone, Qt::Key_Return);
+    ASSERT_GT(t->venda().codigo(), 0);
+    const auto produto = [&] {
+        t->edtProdutoD->setText("7890000000051");
+        t->edtProdutoD->setFocus();
+        QTest::keyClick(t->edtProdutoD, Qt::Key_Return);
+    };
+    escala.Responder(ENQ, toledo("000750"));
+    produto();
+    EXPECT_EQ(t->EdtQtdD->text(), "0,7500");
+    EXPECT_EQ(t->lblTotalD->text(), "30,00");
+    QTest::keyClick(t->EdtQtdD, Qt::Key_Return);
+    QTest::keyClick(t->edtObsD, Qt::Key_Return);
+    ASSERT_EQ(itens(), 1);
+    EXPECT_EQ(qtdItem(5), "0,750");
+    EXPECT_FALSE(t->KitBAL1->Ativo());
+    escala.Limpar();
+    modal->expectMessage("Não foi possível ler o peso. Tente novamente.");
+    produto();
+    EXPECT_TRUE(t->edtProdutoD->text().isEmpty());
+    EXPECT_EQ(itens(), 1);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // Restaurant tables and comandas, delivery orders and the order tickets, on
 // a real database; the tickets' bytes reach their own ports (a capture file
 // and a loopback TCP listener).
+#include "core/Instalacao.h"
 #include "SaleFixture.h"
 
 #include "core/schema/Schema.h"
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
@@ -634,6 +636,140 @@ TEST_F(TelaMesasTest, ADeliveryClerkTypesTheMobileNumber)
     EXPECT_EQ(db.scalar("select count(*) from VENDAS_MASTER where TELA = 'DELIVERY'").toInt(), 1);
 }
 
+// The tables tab asks what the counter asks: the grade (with its own
+// price) and the serial; the item total shows before the item is stored;
+// 40 tables take two pages of 4 by 8 tiles.
+TEST_F(TelaMesasTest, TheTablesTabAsksGradeAndSerialAndPagesTheTiles)
+{
+    terminal("FILE:" + pasta + "/own.prn", "", "");
+    produto(30, "PIZZA", "30", "50.00", "100", "GRADE='S'");
+    db.execute("insert into PRODUTO_GRADE (CODIGO, FK_PRODUTO, DESCRICAO, QTD, PRECO) values (1, 30, 'GRANDE', 10, 45)");
+    produto(31, "TABLET", "31", "900.00", "10", "SERIAL='S'");
+    db.execute("insert into PRODUTO_SERIAL (CODIGO, FK_PRODUTO, ID_PRODUTO, NUMERO_SERIE) values (8, 31, 31, 'SN-001')");
+    db.execute("execute block as declare i integer = 100; begin while (i < 136) do begin "
+               "insert into MESAS (CODIGO, DESCRICAO, SITUACAO) values (:i, 'MESA', 'L'); i = i + 1; end end");
+    auto t = tela("S", "N");
+    const auto tiles = [&] { return t->DBCtrlGrid1->findChildren<QFrame*>(QRegularExpression("^tileMesa")).size(); };
+    EXPECT_EQ(tiles(), 32);
+    EXPECT_EQ(t->lblPaginaMesas->text(), "1/2");
+    t->btnProximaPaginaMesas->click();
+    EXPECT_EQ(tiles(), 8);
+    EXPECT_EQ(t->lblPaginaMesas->text(), "2/2");
+    EXPECT_FALSE(t->btnProximaPaginaMesas->isEnabled());
+    t->btnPaginaAnteriorMesas->click();
+    EXPECT_EQ(tiles(), 32);
+    clicaDuplo(*t, 2);
+    ASSERT_TRUE(t->PanelRestaurante->isEnabled());
+    modal->expectForm(
+        [](QDialog& d) {
+            auto* g = d.findChild<QTableWidget*>("DBGrid1");
+            ASSERT_EQ(g->rowCount(), 1);
+            g->selectRow(0);
+            QTest::keyClick(g, Qt::Key_Return);
+        },
+        "FrmGrade");
+    enter(t->edtProdutoR, "30");
+    EXPECT_EQ(t->edtPrecoR->text(), "45,00");
+    EXPECT_EQ(t->lblTotalR->text(), "45,00");
+    enter(t->edtQtdR, "2");
+    EXPECT_EQ(t->edtPrecoR->text(), "45,00");
+    EXPECT_EQ(t->lblTotalR->text(), "90,00");
+    enter(t->edtOBSR);
+    EXPECT_EQ(t->lblTotalR->text(), "0,00");
+    // An unknown serial stops the entry; a known one goes into the item.
+    modal->expectForm([](QDialog& d) { d.findChild<QLineEdit*>("edtSerial")->setText("SN-999"); }, "frmSerial")
+        .expectMessage(QString::fromUtf8("Serial não foi encontrado!"));
+    enter(t->edtProdutoR, "31");
+    EXPECT_TRUE(t->edtProdutoR->text().isEmpty());
+    modal->expectForm([](QDialog& d) { d.findChild<QLineEdit*>("edtSerial")->setText("SN-001"); }, "frmSerial");
+    enter(t->edtProdutoR, "31");
+    enter(t->edtQtdR, "1");
+    enter(t->edtOBSR);
+    const int v = db.scalar("select FK_VENDA from MESAS where CODIGO = 2").toInt();
+    pdv::db::Query q(db, "select ID_PRODUTO, FK_GRADE, ID_SERIAL, TOTAL from VENDAS_DETALHE where FKVENDA = :v order by ITEM");
+    q.setParam("v", v);
+    q.open();
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q.asInt("ID_PRODUTO"), 30);
+    EXPECT_EQ(q.asInt("FK_GRADE"), 1);
+    EXPECT_EQ(q.currency("TOTAL"), *pdv::Currency::parse("90.00"));
+    q.next();
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q.asInt("ID_PRODUTO"), 31);
+    EXPECT_EQ(q.asInt("ID_SERIAL"), 8);
+    EXPECT_EQ(q.asInt("FK_GRADE"), 0);
+    q.next();
+    EXPECT_TRUE(q.eof());
+}
+
+// The order's notes on "Observações": written when the page is left and on
+// Ctrl+S, printed on the delivery ticket, shown again when the order is
+// resumed, and never written into an order that was finished meanwhile.
+TEST_F(TelaMesasTest, TheDeliveryOrderKeepsItsNotes)
+{
+    terminal("FILE:" + pasta + "/own.prn", "", "");
+    db.execute("insert into PESSOA (CODIGO, EMPRESA, RAZAO, FANTASIA, CELULAR1, CLI, ATIVO) values "
+               "(50, 1, 'MARIA SILVA', 'MARIA', '19987654321', 'S', 'S')");
+    auto t = tela("N", "S");
+    const auto numero = [&] {
+        t->edtFone->clear();
+        QTest::keyClicks(t->edtFone, "987654321");
+        QTest::keyClick(t->edtFone, Qt::Key_Return);
+    };
+    const auto notas = [&](int v) {
+        return db.scalar("select OBSERVACOES from VENDAS_MASTER where CODIGO = :v", {{"v", v}}).toString();
+    };
+    numero();
+    const int v = t->venda().codigo();
+    ASSERT_GT(v, 0);
+    enter(t->edtProdutoD, "12");
+    EXPECT_EQ(t->lblTotalD->text(), "6,00");
+    enter(t->EdtQtdD, "3");
+    EXPECT_EQ(t->lblTotalD->text(), "18,00");
+    enter(t->edtObsD);
+    t->pgDelivery->setCurrentIndex(1);
+    t->memoObservacoes->setPlainText(QString::fromUtf8("PORTÃO AZUL"));
+    t->pgDelivery->setCurrentIndex(0);
+    EXPECT_EQ(notas(v), QString::fromUtf8("PORTÃO AZUL"));
+    t->memoObservacoes->setPlainText("TROCO PARA 50");
+    modal->expectConfirm(true, "Deseja Imprimir Pedido?");
+    QTest::keyClick(t->edtProdutoD, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(notas(v), "TROCO PARA 50");
+    EXPECT_TRUE(lerArquivo(pdv::host::besideExecutable("delivery.txt")).contains(QString::fromUtf8("Observações:TROCO PARA 50").toUtf8()));
+    // Resumed by the number: the notes come back.
+    numero();
+    EXPECT_EQ(t->venda().codigo(), v);
+    EXPECT_EQ(t->memoObservacoes->toPlainText(), "TROCO PARA 50");
+    // Finished on another terminal: the change is refused and said.
+    db.execute("update VENDAS_MASTER set SITUACAO = 'F' where CODIGO = :v", {{"v", v}});
+    t->memoObservacoes->setPlainText("OUTRA");
+    modal->expectMessage(QString::fromUtf8("O pedido já foi encerrado: as observações não foram gravadas."));
+    t->GravaObservacoes();
+    EXPECT_EQ(notas(v), "TROCO PARA 50");
+}
+
+// The quick registration opened by the delivery tab looks postal codes up
+// with the service of the settings (here a closed loopback port).
+TEST_F(TelaMesasTest, TheQuickRegistrationHasThePostalCodeService)
+{
+    pdv::core::Servicos s = pdv::core::servicos();
+    const pdv::core::Servicos antes = s;
+    s.hostConsultaCep = "127.0.0.1:1";
+    pdv::core::definirServicos(s);
+    auto t = tela("N", "S");
+    QTest::keyClicks(t->edtFone, "911112222");
+    modal->expectForm(
+        [](QDialog& f) {
+            f.findChild<QLineEdit*>("DBEdit5")->setText("20040002");
+            f.findChild<QPushButton*>("btnCEP")->click();
+            f.reject();
+        },
+        "frmCadPessoaRapido");
+    modal->expectMessage(QString::fromUtf8("Erro ao consultar o CEP"));
+    QTest::keyClick(t->edtFone, Qt::Key_Return);
+    pdv::core::definirServicos(antes);
+}
+
 // ---- delivery --------------------------------------------------------------
 
 TEST(Delivery, LimpaFoneAndValidaFone)
@@ -696,6 +832,42 @@ TEST_F(DeliveryTest, AKnownNumberResumesTheOpenOrderOrStartsOne)
     // An unknown number matches nobody: no order.
     EXPECT_TRUE(delivery->PesquisaFone("911112222").empty());
     EXPECT_EQ(delivery->AbrePedidoCliente({}), 0);
+}
+
+// The search answers what a plain "contains" over the whole register
+// answers: the first 50 by name, whether the digits are frequent (found
+// among the first names) or rare (found through the number's suffixes),
+// with formatted numbers and matches at any place.
+TEST_F(DeliveryTest, PhoneSearchAnswersThePlainContainsSearch)
+{
+    // 2,100 customers: more than the names looked at first. Numbers in
+    // several forms; "55555" only on 75 customers whose names come last.
+    db.execute("execute block as declare i integer = 100; declare raro smallint; begin while (i < 2200) do begin "
+               "raro = iif(mod(:i, 4) = 2 and :i >= 1900, 1, 0); "
+               "insert into PESSOA (CODIGO, EMPRESA, RAZAO, FANTASIA, CELULAR1, CLI, ATIVO) values (:i, 1, 'C', "
+               "iif(:raro = 1, 'ZZ ' || :i, iif(mod(:i, 7) = 0, null, 'CLIENTE ' || lpad(mod(:i * 37, 2100), 4, '0'))), "
+               "decode(mod(:i, 4), 0, '(19) 9' || lpad(:i, 4, '0') || '-' || lpad(mod(:i * 13, 10000), 4, '0'), "
+               "1, '9' || lpad(:i * 3, 8, '0'), 2, '5511' || iif(:raro = 1, '955555' || :i, '9' || lpad(:i, 8, '0')), "
+               "null), 'S', 'S'); i = i + 1; end end");
+    const auto esperado = [&](const QString& digitos) {
+        std::vector<int> r;
+        pdv::db::Query q(db, "select first 50 CODIGO from PESSOA where position(cast(:f as varchar(20)) in CELULAR1) > 0 "
+                             "order by FANTASIA, CODIGO");
+        q.setParam("f", digitos);
+        for (q.open(); !q.eof(); q.next()) r.push_back(q.asInt("CODIGO"));
+        return r;
+    };
+    for (const char* typed : {"9", "19", "0", "9 0", "555", "55555", "9 5555-5", "-0001", "2198", "99999", "8765-4321", "(19)"}) {
+        std::vector<int> achados;
+        for (const ClienteFone& c : delivery->PesquisaFone(typed)) achados.push_back(c.codigo);
+        EXPECT_EQ(achados, esperado(LimpaFone(typed))) << typed;
+    }
+    // The rare digits lie beyond the first names: the first 50 of them come
+    // back, in name order.
+    const auto raros = delivery->PesquisaFone("55555");
+    ASSERT_EQ(raros.size(), 50u);
+    EXPECT_EQ(raros.front().fantasia, "ZZ 1902");
+    EXPECT_EQ(delivery->PesquisaFone("955555195").size(), 3u);
 }
 
 TEST_F(DeliveryTest, TheCourierOfTheOrder)

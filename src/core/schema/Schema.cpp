@@ -34,6 +34,8 @@ std::vector<Table> tabelasCobrancaZap();
 std::vector<Table> tabelasCadastrosListas();
 // Product register's catalogue token and label switch (TabelasProdutoServicos.cpp).
 std::vector<Table> tabelasProdutoServicos();
+// Delivery's search by any part of the mobile number (TabelasFoneDelivery.cpp).
+std::vector<Table> tabelasFoneDelivery();
 
 namespace {
 
@@ -64,6 +66,7 @@ std::vector<Table> buildAll()
         tabelasRestaurante(),
         tabelasCadastrosListas(),
         tabelasProdutoServicos(),  // extends EMPRESA
+        tabelasFoneDelivery(),
     };
     // A subsystem may add columns and indexes to a table another one defines:
     // a later entry with the same name only extends the first.
@@ -324,6 +327,12 @@ void aplicar(pdv::db::Connection& db, std::span<const Table> ts)
             for (const Index& i : t.indexes) {
                 const QString name = ident(i.name);
                 if (idx.contains(name)) continue;
+                if (i.computedBy) {
+                    define(QStringLiteral("CREATE %1INDEX %2 ON %3 COMPUTED BY (%4)")
+                                .arg(i.descending ? QStringLiteral("DESCENDING ") : QString(), name, tn,
+                                     QString::fromUtf8(i.computedBy)));
+                    continue;
+                }
                 QStringList c;
                 for (const char* col : i.columns) c << ident(col);
                 define(QStringLiteral("CREATE %1%2INDEX %3 ON %4 (%5)")

@@ -84,6 +84,10 @@ struct Index {
     bool descending = false;
     bool unique = false;
     int since = 1;
+    // An index on an expression of the row instead of columns
+    // (CREATE INDEX ... COMPUTED BY): a query uses it when it filters on
+    // the same expression, written the same way.
+    const char* computedBy = nullptr;
 };
 
 // Sequence the table's one-column integer key is drawn from.
