@@ -23,6 +23,8 @@
 #include <QTime>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <limits>
+#include <memory>
 #include <stdexcept>
 
 namespace pdv::backoffice {
@@ -120,6 +122,23 @@ const std::vector<DefSecao>& secoes()
     };
     return s;
 }
+
+// A product may have sold hundreds of thousands of times: the screen reads
+// its sales a page at a time in item-key order (the index on product and
+// key walks them without a sort) and takes the figures from the engine; only
+// the page reads them all. The master is joined to the left so the items
+// stay the leading stream of the plan.
+constexpr int kPaginaVendas = 200;
+const char* const kVendasPagina =
+    "select first %1 v.CODIGO, v.DATA_EMISSAO, c.RAZAO CLIENTE_RAZAO, d.QTD, d.VALOR_ITEM, d.TOTAL, "
+    "d.CODIGO CODIGO_ITEM from VENDAS_DETALHE d left join VENDAS_MASTER v on d.FKVENDA = v.CODIGO "
+    "left join PESSOA c on c.CODIGO = v.ID_CLIENTE where v.SITUACAO = 'F' and d.ID_PRODUTO = :p and d.CODIGO > :k "
+    "order by d.ID_PRODUTO, d.CODIGO";
+// Whole units of each row's quantity (cut toward zero) as the headings
+// count them.
+const char* const kVendasTotais =
+    "select count(*), cast(coalesce(sum(d.TOTAL), 0) as varchar(40)), coalesce(sum(cast(trunc(d.QTD) as bigint)), 0) "
+    "from VENDAS_DETALHE d join VENDAS_MASTER v on d.FKVENDA = v.CODIGO where v.SITUACAO = 'F' and d.ID_PRODUTO = :p";
 
 Currency soma(const pdv::ui::LinhasDataset& ds, const QString& campo)
 {
@@ -289,8 +308,39 @@ void TFrmCardex::AbrirQuerys(int iCod)
 {
     const auto& defs = secoes();
     for (int i = 0; i < kSecoes; ++i) {
+        if (i == Vendas) continue;
         qry[i] = pdv::ui::LerConsulta(dados_.Conexao, QString::fromUtf8(defs[i].sql), {{QStringLiteral("p"), iCod}});
         grades_[i]->definir(qry[i]);
+    }
+    const auto paginaVendas = [this, iCod](qint64 depois) {
+        return pdv::ui::LerConsulta(dados_.Conexao, QString::fromLatin1(kVendasPagina).arg(kPaginaVendas),
+                                    {{QStringLiteral("p"), iCod}, {QStringLiteral("k"), depois}});
+    };
+    codVendas_ = iCod;
+    qry[Vendas] = paginaVendas(std::numeric_limits<int>::min());
+    vendasCompletas_ = qry[Vendas].size() < kPaginaVendas;
+    if (vendasCompletas_) {
+        grades_[Vendas]->definir(qry[Vendas]);
+    } else {
+        const QString chave = QStringLiteral("CODIGO_ITEM");
+        auto ultimo = std::make_shared<qint64>(qry[Vendas].valor(qry[Vendas].size() - 1, chave).toLongLong());
+        grades_[Vendas]->definirPaginado(qry[Vendas], [paginaVendas, ultimo, chave] {
+            pdv::ui::LinhasDataset p = paginaVendas(*ultimo);
+            if (!p.isEmpty()) *ultimo = p.valor(p.size() - 1, chave).toLongLong();
+            return p;
+        });
+    }
+    qint64 vendas = 0;
+    Currency totalVendas;
+    qint64 qtdVendas = 0;
+    {
+        const pdv::ui::LinhasDataset t =
+            pdv::ui::LerConsulta(dados_.Conexao, QString::fromLatin1(kVendasTotais), {{QStringLiteral("p"), iCod}});
+        if (!t.isEmpty()) {
+            vendas = t.valor(0, 0).toLongLong();
+            totalVendas = Currency::parse(t.valor(0, 1).toString().trimmed().toStdString()).value_or(Currency());
+            qtdVendas = t.valor(0, 2).toLongLong();
+        }
     }
     totais = {};
     for (QLabel* l : {lblTotalCompras, lblVendas, lblNFe, lblNFCe, lblTotalGeral, lblPerdas}) l->setText(QStringLiteral("0,00"));
@@ -301,9 +351,9 @@ void TFrmCardex::AbrirQuerys(int iCod)
         lblTotalCompras->setText(br(totais.compras));
         lblTitulo[Compras]->setText(QStringLiteral("Compras [Qtd: %1]").arg(totais.qtdCompras));
     }
-    if (!qry[Vendas].isEmpty()) {
-        totais.vendas = soma(qry[Vendas], QStringLiteral("TOTAL"));
-        totais.qtdVendas = somaInteira(qry[Vendas], qtd);
+    if (vendas > 0) {
+        totais.vendas = totalVendas;
+        totais.qtdVendas = qtdVendas;
         lblVendas->setText(br(totais.vendas));
         lblTitulo[Vendas]->setText(QStringLiteral("Vendas [Qtd: %1]").arg(totais.qtdVendas));
     }
@@ -365,7 +415,10 @@ QString TFrmCardex::GerarRelatorioHTML()
     const auto& defs = secoes();
     for (int s : ordem) {
         const DefSecao& d = defs[s];
-        const pdv::ui::LinhasDataset& ds = qry[s];
+        pdv::ui::LinhasDataset todas;
+        if (s == Vendas && !vendasCompletas_)
+            todas = pdv::ui::LerConsulta(dados_.Conexao, QString::fromUtf8(d.sql), {{QStringLiteral("p"), codVendas_}});
+        const pdv::ui::LinhasDataset& ds = s == Vendas && !vendasCompletas_ ? todas : qry[s];
         linha(QStringLiteral("<div class=\"col\">"));
         linha(QStringLiteral("<h3>%1</h3>").arg(FromUtf8(d.tituloHtml)));
         linha(QStringLiteral("<table>"));

@@ -32,7 +32,9 @@ public:
     QLabel* lblProduto;  // "barcode - description", set by the opener
 
     // The seven histories, in the page's order: purchases, manual entries,
-    // sales, NF-e, NFC-e, manual exits, losses.
+    // sales, NF-e, NFC-e, manual exits, losses. The sales hold their first
+    // page (the grid reads on as it scrolls; totals and the HTML page cover
+    // them all).
     enum Secao { Compras, EntradaManual, Vendas, NFe, NFCe, SaidaManual, Perdas, kSecoes };
     std::array<pdv::ui::LinhasDataset, kSecoes> qry;
 
@@ -71,6 +73,8 @@ protected:
 
 private:
     pdv::core::TDados& dados_;
+    bool vendasCompletas_ = true;  // qry[Vendas] holds every sale row
+    int codVendas_ = 0;            // the product they belong to
     std::array<pdv::ui::GradeDataset*, kSecoes> grades_{};
     std::array<QTableView*, kSecoes> grids_{};
 };

@@ -12,6 +12,7 @@
 #include "platform/ui/ModalTesting.h"
 #include "support/TestDb.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFocusEvent>
@@ -28,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 using namespace pdv::backoffice;
@@ -478,6 +480,40 @@ TEST_F(Cadastros, VariantGenerator)
     }
 }
 
+// "Parametros": last purchase, stock then and days in stock, each with its
+// help icon; a product never bought counts from its registration.
+TEST_F(Cadastros, LastPurchaseStockThenAndDaysInStockWithTheirHelp)
+{
+    produto(1, "COMPRADO", "10");
+    produto(2, "NUNCA COMPRADO", "10", "0", "7");
+    sql("update PRODUTO set DT_ULT_COMP = '2026-04-05', ANTATU = '3/15', DT_CADASTRO = '2026-01-01' where CODIGO = 1");
+    sql("update PRODUTO set DT_CADASTRO = '2026-04-01' where CODIGO = 2");
+    const struct {
+        int produto;
+        const char *ultima, *estoque, *tempo;
+    } casos[] = {{1, "05/04/2026", "3/15", "10 dia(s)"}, {2, "", "0/7", "14 dia(s)"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.produto);
+        auto f = abrir(c.produto);
+        EXPECT_EQ(f->lblUltCompra->text(), c.ultima);
+        EXPECT_EQ(f->lblEstoqueUltCompra->text(), c.estoque);
+        EXPECT_EQ(f->lblTempoEstocagem->text(), c.tempo);
+    }
+    auto f = abrir(1);
+    const struct {
+        const char *icone, *texto;
+    } icones[] = {{"ultimacompra", "Data da ultima aquisição da mercadoria"},
+                  {"estoqueultimacompra", "Estoque anterior e o Estoque atual do Produto"},
+                  {"estocagem", "Tempo que a mercadoria esta no estoque da empresa."}};
+    for (const auto& i : icones) {
+        auto* b = f->findChild<QAbstractButton*>(QStringLiteral("imgAjuda_") + i.icone);
+        ASSERT_TRUE(b) << i.icone;
+        modal->expectMessage(QString::fromUtf8(i.texto));
+        b->click();
+        EXPECT_EQ(modal->asked().back().title, QString::fromUtf8("Informação"));
+    }
+}
+
 // ---- stock history --------------------------------------------------------------
 
 TEST_F(Cadastros, StockHistoryQueriesAndPage)
@@ -718,6 +754,46 @@ TEST_F(Cadastros, PictureOfTheReferenceGoesToEveryProductOfIt)
     EXPECT_EQ(um("select count(*) from PRODUTO where FOTO is not null and CODIGO in (1, 2)").toInt(), 2);
     EXPECT_TRUE(um("select FOTO from PRODUTO where CODIGO = 3").isNull());  // another reference
     EXPECT_EQ(um("select FOTO from PRODUTO where CODIGO = 2").toByteArray(), f->qryProdutos.value("FOTO").toByteArray());
+}
+
+// More sales than one page: the grid reads on as it scrolls, and the
+// headings and the page show the figures of every row.
+TEST_F(Cadastros, StockHistoryOfManySalesReadsPagesWithTheSameFigures)
+{
+    produto(1, "ARROZ", "20");
+    sql("insert into VENDAS_MASTER (CODIGO, SITUACAO, DATA_EMISSAO) values (1, 'F', '2026-04-02')");
+    sql("insert into VENDAS_MASTER (CODIGO, SITUACAO, DATA_EMISSAO) values (2, 'A', '2026-04-02')");
+    // 450 closed rows of 1,5 (one whole unit each in the heading) at 2,25,
+    // one return of -2,5 and an open sale that is not listed.
+    sql("execute block as declare i integer = 1; begin while (i <= 450) do begin "
+        "insert into VENDAS_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, QTD, VALOR_ITEM, TOTAL) values (:i * 3, 1, 1, 1.5, 1.5, 2.25); "
+        "i = i + 1; end end");
+    sql("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, QTD, VALOR_ITEM, TOTAL) values (2000, 1, 1, -2.5, 1.5, -3.75)");
+    sql("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, QTD, VALOR_ITEM, TOTAL) values (2001, 2, 1, 9, 1, 9)");
+
+    TFrmCardex c(*dados);
+    c.pastaRelatorio = pdv::test::scratchDir();
+    auto antes = TFrmCardex::abrirArquivo();
+    TFrmCardex::abrirArquivo() = [](const QString&) {};
+    c.AbrirQuerys(1);
+    // 450 x 2,25 - 3,75; 450 x 1 - 2 whole units.
+    EXPECT_EQ(c.lblVendas->text(), "1.008,75");
+    EXPECT_EQ(c.lblTotalGeral->text(), "1.008,75");
+    EXPECT_EQ(c.lblTitulo[TFrmCardex::Vendas]->text(), "Vendas [Qtd: 448]");
+    EXPECT_EQ(c.totais.qtdVendas, 448);
+    EXPECT_EQ(c.qry[TFrmCardex::Vendas].size(), 200);
+    auto* grade = c.findChild<QTableView*>("DBGrid3");
+    ASSERT_TRUE(grade);
+    auto* m = grade->model();
+    ASSERT_EQ(m->rowCount(), 200);
+    while (m->canFetchMore({})) m->fetchMore({});
+    ASSERT_EQ(m->rowCount(), 451);
+    EXPECT_EQ(m->data(m->index(450, 3), Qt::DisplayRole).toString(), "-2,500");  // in item-key order, none twice
+    EXPECT_EQ(m->data(m->index(0, 3), Qt::DisplayRole).toString(), "1,500");
+    const QString h = c.GerarRelatorioHTML();
+    EXPECT_EQ(h.count(QStringLiteral("<td>2,25</td>")), 450);
+    EXPECT_TRUE(h.contains(QStringLiteral("Total seção: 672,500")));  // 450 x 1,5 - 2,5
+    TFrmCardex::abrirArquivo() = antes;
 }
 
 }  // namespace

@@ -194,7 +194,8 @@ TEST_F(DialogosTest, IndexedPartSearchListsWhatTheEngineLists)
     produto(23, QString::fromUtf8("CAFÉ EXPRESSO"), "23", "5.00");
     produto(25, "SABAO EM PO", "25", "9.00");
     produto(24, "SABAO EM PO", "24", "9.10");  // equal descriptions: by code
-    produto(26, "PAO VELHO", "26", "1.00", "10", "ATIVO='N'");
+    produto(26, "PAO VELHO", "26", "1.00", "10");
+    db.execute("update PRODUTO set ATIVO = 'N' where CODIGO = 26");
     for (int i = 0; i < 230; ++i)  // pages through the index; a third without stock
         produto(100 + i, QStringLiteral("ITEM %1 PAO").arg(i, 3, 10, QLatin1Char('0')), QString::number(900000 + i), "1.00",
                 i % 3 ? "5" : "0");
