@@ -756,43 +756,51 @@ TEST_F(Cadastros, PictureOfTheReferenceGoesToEveryProductOfIt)
     EXPECT_EQ(um("select FOTO from PRODUTO where CODIGO = 2").toByteArray(), f->qryProdutos.value("FOTO").toByteArray());
 }
 
-// More sales than one page: the grid reads on as it scrolls, and the
-// headings and the page show the figures of every row.
-TEST_F(Cadastros, StockHistoryOfManySalesReadsPagesWithTheSameFigures)
+// Many sales of a product, some of them in sales that are not closed: the
+// grid (a page at a time as it scrolls), the headings and the page list
+// every closed row once, in item-key order.
+TEST_F(Cadastros, StockHistoryOfManySalesListsEveryClosedRowInKeyOrder)
 {
     produto(1, "ARROZ", "20");
-    sql("insert into VENDAS_MASTER (CODIGO, SITUACAO, DATA_EMISSAO) values (1, 'F', '2026-04-02')");
+    sql("insert into PESSOA (CODIGO, RAZAO) values (7, 'CLIENTE <7>')");
+    sql("insert into VENDAS_MASTER (CODIGO, SITUACAO, DATA_EMISSAO, ID_CLIENTE) values (1, 'F', '2026-04-02', 7)");
     sql("insert into VENDAS_MASTER (CODIGO, SITUACAO, DATA_EMISSAO) values (2, 'A', '2026-04-02')");
-    // 450 closed rows of 1,5 (one whole unit each in the heading) at 2,25,
-    // one return of -2,5 and an open sale that is not listed.
-    sql("execute block as declare i integer = 1; begin while (i <= 450) do begin "
-        "insert into VENDAS_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, QTD, VALOR_ITEM, TOTAL) values (:i * 3, 1, 1, 1.5, 1.5, 2.25); "
-        "i = i + 1; end end");
-    sql("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, QTD, VALOR_ITEM, TOTAL) values (2000, 1, 1, -2.5, 1.5, -3.75)");
-    sql("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, QTD, VALOR_ITEM, TOTAL) values (2001, 2, 1, 9, 1, 9)");
+    sql("insert into VENDAS_MASTER (CODIGO, SITUACAO, DATA_EMISSAO) values (3, 'F', '2026-04-03')");
+    // 1,200 closed rows of 1,5 (one whole unit each in the heading) at 2,25
+    // spread over two sales, one return of -2,5 and an open sale's item.
+    sql("execute block as declare i integer = 1; begin while (i <= 1200) do begin "
+        "insert into VENDAS_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, QTD, VALOR_ITEM, TOTAL) "
+        "values (:i * 3, iif(mod(:i, 2) = 0, 1, 3), 1, 1.5, 1.5, 2.25); i = i + 1; end end");
+    sql("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, QTD, VALOR_ITEM, TOTAL) values (1, 3, 1, -2.5, 1.5, -3.75)");
+    sql("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, QTD, VALOR_ITEM, TOTAL) values (2, 2, 1, 9, 1, 9)");
+    sql("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, QTD, VALOR_ITEM, TOTAL) values (4, 1, 2, 9, 1, 9)");
 
     TFrmCardex c(*dados);
     c.pastaRelatorio = pdv::test::scratchDir();
     auto antes = TFrmCardex::abrirArquivo();
     TFrmCardex::abrirArquivo() = [](const QString&) {};
     c.AbrirQuerys(1);
-    // 450 x 2,25 - 3,75; 450 x 1 - 2 whole units.
-    EXPECT_EQ(c.lblVendas->text(), "1.008,75");
-    EXPECT_EQ(c.lblTotalGeral->text(), "1.008,75");
-    EXPECT_EQ(c.lblTitulo[TFrmCardex::Vendas]->text(), "Vendas [Qtd: 448]");
-    EXPECT_EQ(c.totais.qtdVendas, 448);
-    EXPECT_EQ(c.qry[TFrmCardex::Vendas].size(), 200);
+    // 1.200 x 2,25 - 3,75; 1.200 x 1 - 2 whole units.
+    EXPECT_EQ(c.lblVendas->text(), "2.696,25");
+    EXPECT_EQ(c.lblTitulo[TFrmCardex::Vendas]->text(), "Vendas [Qtd: 1198]");
+    const auto& v = c.qry[TFrmCardex::Vendas];
+    ASSERT_EQ(v.size(), 199);  // the first page: 200 items read, the open sale's left out
+    EXPECT_EQ(v.valor(0, "QTD").toDouble(), -2.5);  // item key 1 first
+    EXPECT_EQ(v.valor(1, "CODIGO").toInt(), 3);     // key 3: i = 1, sale 3
+    EXPECT_EQ(v.valor(2, "CODIGO").toInt(), 1);
+    EXPECT_EQ(v.valor(2, "CLIENTE_RAZAO").toString(), "CLIENTE <7>");
+    EXPECT_EQ(v.valor(2, "DATA_EMISSAO").toDate(), QDate(2026, 4, 2));
     auto* grade = c.findChild<QTableView*>("DBGrid3");
     ASSERT_TRUE(grade);
     auto* m = grade->model();
-    ASSERT_EQ(m->rowCount(), 200);
+    EXPECT_EQ(m->rowCount(), 199);
     while (m->canFetchMore({})) m->fetchMore({});
-    ASSERT_EQ(m->rowCount(), 451);
-    EXPECT_EQ(m->data(m->index(450, 3), Qt::DisplayRole).toString(), "-2,500");  // in item-key order, none twice
-    EXPECT_EQ(m->data(m->index(0, 3), Qt::DisplayRole).toString(), "1,500");
+    ASSERT_EQ(m->rowCount(), 1201);  // every closed row once
+    EXPECT_EQ(m->data(m->index(1200, 3), Qt::DisplayRole).toString(), "1,500");
     const QString h = c.GerarRelatorioHTML();
-    EXPECT_EQ(h.count(QStringLiteral("<td>2,25</td>")), 450);
-    EXPECT_TRUE(h.contains(QStringLiteral("Total seção: 672,500")));  // 450 x 1,5 - 2,5
+    EXPECT_EQ(h.count(QStringLiteral("<td>2,25</td>")), 1200);
+    EXPECT_EQ(h.count(QStringLiteral("<td>CLIENTE &lt;7&gt;</td>")), 600);
+    EXPECT_TRUE(h.contains(QStringLiteral("Total seção: 1797,500")));  // 1.200 x 1,5 - 2,5
     TFrmCardex::abrirArquivo() = antes;
 }
 
