@@ -9,7 +9,7 @@ namespace pdv::sale {
 namespace {
 // Stamps of up to this many changes before the first read are looked at
 // again while no older sample of the counter exists.
-constexpr qint64 kFolgaInicial = 1000;
+constexpr qint64 kFolgaInicial = 100;
 }  // namespace
 
 IndicePesquisa::IndicePesquisa(pdv::db::Connection& db) : db_(db) { relogio_.start(); }
@@ -24,8 +24,10 @@ void IndicePesquisa::le()
     const qint64 contador = g.next() ? g.valor(0).toLongLong() : 0;
     std::vector<Item> itens;
     QHash<int, qint64> selos;
+    // The order of the search itself; read through the table and sorted, not
+    // through the index, whose order would fetch the rows all over the file.
     Leitura q(db_, QStringLiteral("select CODIGO, DESCRICAO, ATIVO, ALTERACAO_PESQUISA from PRODUTO "
-                                  "order by DESCRICAO, CODIGO"));
+                                  "plan sort (PRODUTO natural) order by DESCRICAO, CODIGO"));
     itens.reserve(size_t(itens_.size()) + 64);
     while (q.next()) {
         const int c = q.inteiro(0);
