@@ -227,7 +227,7 @@ int main(int argc, char** argv)
     // F4: keystroke to the filled grid, by prefix and by part.
     std::vector<double> f4Prefixo, f4Parte;
     for (const bool parte : {false, true}) {
-        pdv::sale::TfrmPesquisa f(dados, true, parte, &tela);
+        pdv::sale::TfrmPesquisa f(dados, true, parte, &tela, &tela.indicePesquisa());
         const char* textos[] = {"ITEM12", "ITEM123", "ITEM123 P", "ITEM45", "ITEM456 PRODUTO 1", "ITEM7"};
         const char* partes[] = {"PRODUTO 123", "PRODUTO 4567", "456 PRODUTO", "PRODUTO 99", "M12 PRODUTO", "PRODUTO 3"};
         for (int r = 0; r < 20; ++r)

@@ -221,10 +221,14 @@ TfrmCadPessoa::TfrmCadPessoa(pdv::core::TDados& dados, QWidget* parent)
     edtMotivoContato->setMaximumHeight(60);
     btnIncluirContato = new QPushButton(QStringLiteral("Incluir Contato"), contatos);
     btnIncluirContato->setObjectName(QStringLiteral("btnIncluirContato"));
+    btnGravarContato = new QPushButton(QStringLiteral("Gravar Contato"), contatos);
+    btnGravarContato->setObjectName(QStringLiteral("btnGravarContato"));
+    btnGravarContato->setEnabled(false);
     cl->addWidget(gridContatos, 0, 0, 1, 4);
     cl->addWidget(rot("Título"), 1, 0), cl->addWidget(edtTituloContato, 1, 1), cl->addWidget(rot("Data Retorno"), 1, 2),
         cl->addWidget(edtRetornoContato, 1, 3);
     cl->addWidget(rot("Motivo"), 2, 0), cl->addWidget(edtMotivoContato, 2, 1, 1, 2), cl->addWidget(btnIncluirContato, 2, 3);
+    cl->addWidget(btnGravarContato, 3, 3);
     abas->addTab(contatos, QStringLiteral("Contatos"));
     auto* especial = new QWidget(abas);
     auto* el = new QGridLayout(especial);
@@ -262,17 +266,28 @@ TfrmCadPessoa::TfrmCadPessoa(pdv::core::TDados& dados, QWidget* parent)
     abas->addTab(especial, QStringLiteral("Especial"));
     root->addWidget(abas);
     connect(btnIncluirContato, &QPushButton::clicked, this, [this] {
-        const QString t = edtRetornoContato->text();
-        const QDate retorno = QDate::fromString(t, QStringLiteral("dd/MM/yyyy"));
-        if (t != QLatin1String("//") && !t.trimmed().isEmpty() && !retorno.isValid()) {
-            aviso(FromUtf8("Data de retorno inválida: %1").arg(t), edtRetornoContato);
-            return;
-        }
+        QDate retorno;
+        if (!dataRetorno(retorno)) return;
         IncluiContato(edtTituloContato->text().trimmed(), edtMotivoContato->toPlainText(), retorno);
         edtTituloContato->clear();
         edtMotivoContato->clear();
         edtRetornoContato->clear();
         AtualizaGrades();
+    });
+    connect(gridContatos, &QTableView::clicked, this, [this](const QModelIndex& i) { ContatoEscolhido(i.row()); });
+    connect(btnGravarContato, &QPushButton::clicked, this, [this] {
+        QDate retorno;
+        if (contatoAtual_ <= 0 || !dataRetorno(retorno)) return;
+        const int codigo = contatoAtual_;
+        if (!AlteraContato(codigo, edtTituloContato->text().trimmed(), edtMotivoContato->toPlainText(), retorno)) return;
+        AtualizaGrades();
+        // The changed contact stays chosen.
+        const auto& l = gContatos_->linhas();
+        for (int r = 0; r < l.size(); ++r)
+            if (l.valor(r, QStringLiteral("CODIGO")).toInt() == codigo) {
+                gridContatos->selectRow(r);
+                ContatoEscolhido(r);
+            }
     });
     connect(btnIncluirTamanho, &QPushButton::clicked, this, [this] {
         const QString tam = cbTamanho->currentText().trimmed().toUpper();
@@ -362,6 +377,8 @@ void TfrmCadPessoa::FormShow()
 
 void TfrmCadPessoa::AtualizaGrades()
 {
+    contatoAtual_ = 0;
+    btnGravarContato->setEnabled(false);
     const QVariant pessoa = dados_.qryPessoas.isOpen() ? dados_.qryPessoas.value(QStringLiteral("CODIGO")) : QVariant();
     const QVariantMap p{{QStringLiteral("p"), pessoa.isNull() ? QVariant(-1) : pessoa}};
     gContatos_->definir(pdv::ui::LerConsulta(
@@ -714,6 +731,52 @@ void TfrmCadPessoa::IncluiContato(const QString& titulo, const QString& motivo, 
         });
     } catch (const std::exception& e) {
         pdv::ui::showError(FromUtf8(e.what()), this);
+    }
+}
+
+bool TfrmCadPessoa::dataRetorno(QDate& retorno)
+{
+    const QString t = edtRetornoContato->text();
+    retorno = QDate::fromString(t, QStringLiteral("dd/MM/yyyy"));
+    if (t != QLatin1String("//") && !t.trimmed().isEmpty() && !retorno.isValid()) {
+        aviso(FromUtf8("Data de retorno inválida: %1").arg(t), edtRetornoContato);
+        return false;
+    }
+    return true;
+}
+
+void TfrmCadPessoa::ContatoEscolhido(int linha)
+{
+    const auto& l = gContatos_->linhas();
+    contatoAtual_ = linha >= 0 && linha < l.size() ? l.valor(linha, QStringLiteral("CODIGO")).toInt() : 0;
+    btnGravarContato->setEnabled(contatoAtual_ > 0);
+    if (contatoAtual_ <= 0) return;
+    edtTituloContato->setText(l.valor(linha, QStringLiteral("TITULO")).toString());
+    edtMotivoContato->setPlainText(l.valor(linha, QStringLiteral("MOTIVO")).toString());
+    const QDate r = l.valor(linha, QStringLiteral("DATA_RETORNO")).toDate();
+    edtRetornoContato->setText(r.isValid() ? r.toString(QStringLiteral("dd/MM/yyyy")) : QString());
+}
+
+bool TfrmCadPessoa::AlteraContato(int codigo, const QString& titulo, const QString& motivo, const QDate& retorno)
+{
+    const QVariant pessoa = dados_.qryPessoas.isOpen() ? dados_.qryPessoas.value(QStringLiteral("CODIGO")) : QVariant();
+    if (pessoa.isNull() || codigo <= 0) return false;
+    try {
+        // Only a contact of this person; one row, its own short transaction.
+        pdv::db::Transaction tx(dados_.Conexao);
+        pdv::db::Query q(dados_.Conexao, QStringLiteral("update PESSOA_CONTATO set TITULO = :t, MOTIVO = :m, DATA_RETORNO = :dr "
+                                                      "where CODIGO = :k and FK_PESSOA = :p"));
+        q.setParam(QStringLiteral("t"), titulo.left(200));
+        q.setParam(QStringLiteral("m"), motivo);
+        q.setParam(QStringLiteral("dr"), retorno.isValid() ? QVariant(retorno) : QVariant(QMetaType(QMetaType::QDate)));
+        q.setParam(QStringLiteral("k"), codigo);
+        q.setParam(QStringLiteral("p"), pessoa);
+        const int n = q.execute();
+        tx.commit();
+        return n > 0;
+    } catch (const std::exception& e) {
+        pdv::ui::showError(FromUtf8(e.what()), this);
+        return false;
     }
 }
 

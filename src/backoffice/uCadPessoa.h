@@ -50,11 +50,12 @@ public:
         *chkGovernamental;
     QLabel* lblNascimento;
     QPushButton *btnSalvar, *btnCompras, *btnSair, *btnPesquisarCep, *btnPesquisarCnpj, *btnFoto, *btnLimparImagem;
-    // Tab "Contatos": the person's contacts, newest first, and a new one.
+    // Tab "Contatos": the person's contacts, newest first, a new one, and
+    // the one chosen in the grid changed ("Gravar Contato").
     QTableView* gridContatos;
     QLineEdit *edtTituloContato, *edtRetornoContato;
     QPlainTextEdit* edtMotivoContato;
-    QPushButton* btnIncluirContato;
+    QPushButton *btnIncluirContato, *btnGravarContato;
     // Tab "Especial": the special sizes ("Cadastrados", by size).
     QTableView* gridTamanhos;
     QComboBox *cbTamanho, *cbCorPref, *cbModeloPref;
@@ -78,6 +79,12 @@ public:
     void btnLimparImagemClick();
     // A contact of the person (posts the person first when it is new).
     void IncluiContato(const QString& titulo, const QString& motivo, const QDate& retorno);
+    // Title, reason and return date of one of the person's contacts; its
+    // creation time, user and company stay. False when nothing was changed.
+    bool AlteraContato(int codigo, const QString& titulo, const QString& motivo, const QDate& retorno);
+    // The contact of a grid row into the fields; 0: none chosen.
+    void ContatoEscolhido(int linha);
+    int contatoAtual() const { return contatoAtual_; }
     // A special size of the person.
     void IncluiTamanho(const QString& tamanho, const QString& cor, const QString& modelo, const QString& obs);
     // Deletes a special size after the confirmation and the supervisor's release.
@@ -109,6 +116,8 @@ private:
     std::unique_ptr<pdv::net::ConsultaCep> cep_;
     pdv::ui::GradeDataset *gContatos_ = nullptr, *gTamanhos_ = nullptr;
     bool fechando_ = false;
+    int contatoAtual_ = 0;
+    bool dataRetorno(QDate& retorno);
 };
 
 }  // namespace pdv::backoffice

@@ -388,6 +388,32 @@ void TFrmCadProduto::criarTela()
     for (QCheckBox* b : {chkAtivo, DBCheckBox_Composicao, DBCheckBox_GradeLote, chkCombustivel, chkUsaTabPreco, chkRemedio,
                          chkControlaEstoqueGrade})
         pl->addWidget(b, c / 4, c % 4), ++c;
+    {
+        const auto rotulo = [this](const char* nome) {
+            auto* l = new QLabel(this);
+            l->setObjectName(QString::fromLatin1(nome));
+            return l;
+        };
+        lblUltCompra = rotulo("lblUltCompra");
+        lblEstoqueUltCompra = rotulo("lblEstoqueUltCompra");
+        lblTempoEstocagem = rotulo("lblTempoEstocagem");
+        auto* info = new QHBoxLayout;
+        const struct {
+            const char* titulo;
+            QLabel* valor;
+            const char* ajuda;
+        } caixas[] = {{"Ult. Compra", lblUltCompra, "ultimacompra"},
+                      {"Estoque na Ult.Compra", lblEstoqueUltCompra, "estoqueultimacompra"},
+                      {"Tempo Estocagem", lblTempoEstocagem, "estocagem"}};
+        for (const auto& k : caixas) {
+            info->addWidget(rot(k.titulo));
+            info->addWidget(k.valor);
+            info->addWidget(botaoAjuda(QString::fromLatin1(k.ajuda)));
+            info->addSpacing(16);
+        }
+        info->addStretch();
+        pl->addLayout(info, (c + 3) / 4, 0, 1, 4);
+    }
     PageControl1->addTab(par, QStringLiteral("Parametros"));
     // Impostos
     auto* imp = new QWidget(PageControl1);
@@ -997,6 +1023,16 @@ void TFrmCadProduto::paraTela()
     lblCodigo->setText(qryProdutos.text(QStringLiteral("CODIGO")));
     const QDate dt = qryProdutos.value(QStringLiteral("DT_CADASTRO")).toDate();
     Dtcadastro->setText(dt.isValid() ? dt.toString(QStringLiteral("dd/MM/yyyy")) : QString());
+    // Days in stock count from the last purchase, or from the registration
+    // when the product was never bought.
+    const QDate ultima = qryProdutos.value(QStringLiteral("DT_ULT_COMP")).toDate();
+    const QDate desde = ultima.isValid() ? ultima : dt;
+    const QDate agora = hoje ? hoje() : QDate::currentDate();
+    lblUltCompra->setText(ultima.isValid() ? ultima.toString(QStringLiteral("dd/MM/yyyy")) : QString());
+    lblTempoEstocagem->setText(desde.isValid() ? QStringLiteral("%1 dia(s)").arg(desde.daysTo(agora)) : QString());
+    const QVariant antatu = qryProdutos.value(QStringLiteral("ANTATU"));
+    lblEstoqueUltCompra->setText(!antatu.isNull() ? antatu.toString()
+                                                  : QStringLiteral("0/") + NumeroSimplesBr(qryProdutos.currency(QStringLiteral("QTD_ATUAL"))));
     atualizarAbas();
 }
 

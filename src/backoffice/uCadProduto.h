@@ -87,6 +87,9 @@ public:
     QCheckBox *DBCheckBox_GradeLote, *DBCheckBox_Composicao, *chkProdutoPesado, *chkCombustivel, *chkUsaTabPreco,
         *chkAtivo, *chkRemedio, *chkControlaEstoqueGrade;
     QLabel *Dtcadastro, *lblCodigo, *lblTotalCusto;
+    // Page "Parametros": last purchase, stock then ("previous/current") and
+    // days in stock, each with its help icon.
+    QLabel *lblUltCompra, *lblEstoqueUltCompra, *lblTempoEstocagem;
     QPushButton *btnGravar, *btnSair, *btnMovimentacao, *btnEtiquetas, *btnGrupo, *btnMarca, *btnUnidade,
         *btnPrincipio, *btnFornecedor, *btnGerarAutomatico, *btnNCM, *btnGTIN, *btnImagem, *btnLimparImagem,
         *btnGoogleImagens, *btnMovManual, *btnEtiquetasGrade;

@@ -2,6 +2,7 @@
 
 #include "core/Udados.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "platform/kit/KitQtTexto.h"
 #include "platform/kit/KitStr.h"
 #include "platform/ui/GradeDataset.h"
@@ -12,6 +13,9 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -23,6 +27,8 @@
 #include <QTime>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 namespace pdv::backoffice {
@@ -75,11 +81,11 @@ const std::vector<DefSecao>& secoes()
          "select CODIGO, DATA, QTD_A, QTD_F, TRANSACAO from ACERTA_ESTOQUE where FKPRODUTO = :p and E_S = 'E' "
          "order by DATA, CODIGO",
          manualTela, manualHtml, "QTD_A"},
+        // Read by lerResumoVendas() and lerItensVendas(); this is the list
+        // they give.
         {"Saidas PDV", "Vendas PDV",
          "select v.CODIGO, v.DATA_EMISSAO, c.RAZAO CLIENTE_RAZAO, d.QTD, d.VALOR_ITEM, d.TOTAL from VENDAS_DETALHE d "
          "join VENDAS_MASTER v on d.FKVENDA = v.CODIGO left join PESSOA c on c.CODIGO = v.ID_CLIENTE "
-         // In the order of the item keys (the order they were sold): no sort
-         // of a product's whole sales history on the server.
          "where v.SITUACAO = 'F' and d.ID_PRODUTO = :p order by d.CODIGO",
          {{"CODIGO", "Venda"}, {"DATA_EMISSAO", "Dt. Emissão"}, {"CLIENTE_RAZAO", "Cliente"}, {"QTD", "Qtde", 3},
           {"VALOR_ITEM", "Valor", 2}, {"TOTAL", "Total", 2}},
@@ -121,6 +127,65 @@ const std::vector<DefSecao>& secoes()
     return s;
 }
 
+// A product's sales at the till, in item-key order. A product may have sold
+// hundreds of thousands of times, mostly in a few thousand sales: the
+// engine sums the items per sale and joins only those sums to the closed
+// sales (one row per sale), and the item rows are read a page at a time
+// through the index on product and key, joined here to those sales.
+constexpr int kPaginaVendas = 200;
+
+ResumoVendas lerResumoVendas(pdv::db::Connection& db, int produto)
+{
+    ResumoVendas r;
+    QSqlQuery q(db.database());
+    q.setForwardOnly(true);
+    const QString sql = QStringLiteral(
+        "select v.CODIGO, v.DATA_EMISSAO, c.RAZAO, x.N, x.T, x.Q from (select d.FKVENDA, count(*) N, "
+        "cast(sum(d.TOTAL) as varchar(40)) T, sum(cast(trunc(d.QTD) as bigint)) Q from VENDAS_DETALHE d "
+        "where d.ID_PRODUTO = :p group by d.FKVENDA) x join VENDAS_MASTER v on v.CODIGO = x.FKVENDA "
+        "left join PESSOA c on c.CODIGO = v.ID_CLIENTE where v.SITUACAO = 'F'");
+    if (!q.prepare(sql)) throw pdv::db::DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
+    q.bindValue(QStringLiteral(":p"), produto);
+    if (!q.exec()) throw pdv::db::DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
+    while (q.next()) {
+        r.fechadas.insert(q.value(0).toInt(), {q.value(0), q.value(1), q.value(2)});
+        r.itens += q.value(3).toLongLong();
+        r.total += Currency::parse(q.value(4).toString().trimmed().toStdString()).value_or(Currency());
+        // Whole units of each row (cut toward zero), as the headings count.
+        r.unidades += q.value(5).toLongLong();
+    }
+    return r;
+}
+
+// Item rows from `primeiro` on (all of them with quantos < 0), as the
+// section's query lists them; `lidas` gets how many item rows were read
+// (rows of sales that are not closed are read and left out).
+pdv::ui::LinhasDataset lerItensVendas(pdv::db::Connection& db, int produto, const ResumoVendas& r, int primeiro,
+                                      int quantos, int& lidas)
+{
+    QSqlQuery q(db.database());
+    q.setForwardOnly(true);
+    // FIRST/SKIP are numbers of the program.
+    const QString pagina = quantos >= 0 ? QStringLiteral("first %1 skip %2 ").arg(quantos).arg(primeiro) : QString();
+    const QString sql = QStringLiteral("select %1d.FKVENDA, d.QTD, d.VALOR_ITEM, d.TOTAL from VENDAS_DETALHE d "
+                                       "where d.ID_PRODUTO = :p order by d.ID_PRODUTO, d.CODIGO")
+                            .arg(pagina);
+    if (!q.prepare(sql)) throw pdv::db::DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
+    q.bindValue(QStringLiteral(":p"), produto);
+    if (!q.exec()) throw pdv::db::DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
+    std::vector<QVariantList> linhas;
+    lidas = 0;
+    while (q.next()) {
+        ++lidas;
+        const auto v = r.fechadas.constFind(q.value(0).toInt());
+        if (v == r.fechadas.constEnd()) continue;  // open or cancelled sale
+        linhas.push_back({v->codigo, v->emissao, v->cliente, q.value(1), q.value(2), q.value(3)});
+    }
+    return pdv::ui::LinhasDataset({QStringLiteral("CODIGO"), QStringLiteral("DATA_EMISSAO"), QStringLiteral("CLIENTE_RAZAO"),
+                                   QStringLiteral("QTD"), QStringLiteral("VALOR_ITEM"), QStringLiteral("TOTAL")},
+                                  std::move(linhas));
+}
+
 Currency soma(const pdv::ui::LinhasDataset& ds, const QString& campo)
 {
     Currency s;
@@ -147,7 +212,14 @@ qint64 somaInteira(const pdv::ui::LinhasDataset& ds, const QString& campo, const
 
 QString br(Currency c) { return QString::fromStdString(c.toBr(2)); }
 
-QString escapar(const QString& s) { return QString::fromStdString(pdv::XmlEscape(s.toStdString())); }
+QString escapar(const QString& s)
+{
+    // Most cells (numbers, dates) hold nothing to escape.
+    const bool precisa = std::any_of(s.begin(), s.end(), [](QChar c) {
+        return c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\'';
+    });
+    return precisa ? QString::fromStdString(pdv::XmlEscape(s.toStdString())) : s;
+}
 
 QString celula(const QVariant& v)
 {
@@ -289,8 +361,31 @@ void TFrmCardex::AbrirQuerys(int iCod)
 {
     const auto& defs = secoes();
     for (int i = 0; i < kSecoes; ++i) {
+        if (i == Vendas) continue;
         qry[i] = pdv::ui::LerConsulta(dados_.Conexao, QString::fromUtf8(defs[i].sql), {{QStringLiteral("p"), iCod}});
         grades_[i]->definir(qry[i]);
+    }
+    // The sales: the sums and the first page now, the rest as the grid
+    // scrolls (and all of them for the page).
+    codVendas_ = iCod;
+    resumoVendas_ = std::make_shared<ResumoVendas>(lerResumoVendas(dados_.Conexao, iCod));
+    int lidas = 0;
+    qry[Vendas] = lerItensVendas(dados_.Conexao, iCod, *resumoVendas_, 0, kPaginaVendas, lidas);
+    vendasCompletas_ = lidas < kPaginaVendas;
+    if (vendasCompletas_) {
+        grades_[Vendas]->definir(qry[Vendas]);
+    } else {
+        auto proximo = std::make_shared<int>(lidas);
+        grades_[Vendas]->definirPaginado(qry[Vendas], [this, iCod, proximo, resumo = resumoVendas_] {
+            pdv::ui::LinhasDataset p;
+            int n = kPaginaVendas;
+            // A page of items of open sales only shows nothing: read on.
+            while (p.isEmpty() && n == kPaginaVendas) {
+                p = lerItensVendas(dados_.Conexao, iCod, *resumo, *proximo, kPaginaVendas, n);
+                *proximo += n;
+            }
+            return p;
+        });
     }
     totais = {};
     for (QLabel* l : {lblTotalCompras, lblVendas, lblNFe, lblNFCe, lblTotalGeral, lblPerdas}) l->setText(QStringLiteral("0,00"));
@@ -301,9 +396,9 @@ void TFrmCardex::AbrirQuerys(int iCod)
         lblTotalCompras->setText(br(totais.compras));
         lblTitulo[Compras]->setText(QStringLiteral("Compras [Qtd: %1]").arg(totais.qtdCompras));
     }
-    if (!qry[Vendas].isEmpty()) {
-        totais.vendas = soma(qry[Vendas], QStringLiteral("TOTAL"));
-        totais.qtdVendas = somaInteira(qry[Vendas], qtd);
+    if (resumoVendas_->itens > 0) {
+        totais.vendas = resumoVendas_->total;
+        totais.qtdVendas = resumoVendas_->unidades;
         lblVendas->setText(br(totais.vendas));
         lblTitulo[Vendas]->setText(QStringLiteral("Vendas [Qtd: %1]").arg(totais.qtdVendas));
     }
@@ -365,7 +460,12 @@ QString TFrmCardex::GerarRelatorioHTML()
     const auto& defs = secoes();
     for (int s : ordem) {
         const DefSecao& d = defs[s];
-        const pdv::ui::LinhasDataset& ds = qry[s];
+        pdv::ui::LinhasDataset todas;
+        if (s == Vendas && !vendasCompletas_ && resumoVendas_) {
+            int lidas = 0;
+            todas = lerItensVendas(dados_.Conexao, codVendas_, *resumoVendas_, 0, -1, lidas);
+        }
+        const pdv::ui::LinhasDataset& ds = s == Vendas && !vendasCompletas_ ? todas : qry[s];
         linha(QStringLiteral("<div class=\"col\">"));
         linha(QStringLiteral("<h3>%1</h3>").arg(FromUtf8(d.tituloHtml)));
         linha(QStringLiteral("<table>"));

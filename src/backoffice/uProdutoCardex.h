@@ -9,9 +9,12 @@
 #include "platform/money/currency.h"
 #include "platform/ui/Form.h"
 
+#include <QHash>
 #include <QString>
+#include <QVariant>
 #include <array>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -24,6 +27,17 @@ class TDados;
 
 namespace pdv::backoffice {
 
+// The closed sales that hold a product, with the product's item rows, total
+// and whole units in them.
+struct ResumoVendas {
+    struct Venda {
+        QVariant codigo, emissao, cliente;
+    };
+    QHash<int, Venda> fechadas;
+    qint64 itens = 0, unidades = 0;
+    Currency total;
+};
+
 class TFrmCardex : public pdv::ui::Form {
 public:
     explicit TFrmCardex(pdv::core::TDados& dados, QWidget* parent = nullptr);
@@ -32,7 +46,9 @@ public:
     QLabel* lblProduto;  // "barcode - description", set by the opener
 
     // The seven histories, in the page's order: purchases, manual entries,
-    // sales, NF-e, NFC-e, manual exits, losses.
+    // sales, NF-e, NFC-e, manual exits, losses. The sales hold their first
+    // page (the grid reads on as it scrolls; the headings and the HTML page
+    // cover them all).
     enum Secao { Compras, EntradaManual, Vendas, NFe, NFCe, SaidaManual, Perdas, kSecoes };
     std::array<pdv::ui::LinhasDataset, kSecoes> qry;
 
@@ -71,6 +87,9 @@ protected:
 
 private:
     pdv::core::TDados& dados_;
+    bool vendasCompletas_ = true;  // qry[Vendas] holds every sale row
+    int codVendas_ = 0;            // the product they belong to
+    std::shared_ptr<const ResumoVendas> resumoVendas_;
     std::array<pdv::ui::GradeDataset*, kSecoes> grades_{};
     std::array<QTableView*, kSecoes> grids_{};
 };

@@ -6,6 +6,7 @@
 #include "sale/ItemEntry.h"
 #include "sale/Leitura.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -120,6 +121,21 @@ std::optional<std::vector<LinhaPesquisa>> FiltraPesquisa(pdv::db::Connection& db
                                                          bool checaEstoqueFiscal, bool pesquisaPorParte, int primeiro,
                                                          int quantos)
 {
+    return FiltraPesquisa(db, f, checaEstoqueFiscal, pesquisaPorParte, primeiro, quantos, {});
+}
+
+std::optional<std::vector<LinhaPesquisa>> FiltraPesquisaCodigos(pdv::db::Connection& db, const FiltrosPesquisa& f,
+                                                                bool checaEstoqueFiscal, bool pesquisaPorParte,
+                                                                std::span<const int> codigos)
+{
+    if (codigos.empty()) return std::vector<LinhaPesquisa>{};
+    return FiltraPesquisa(db, f, checaEstoqueFiscal, pesquisaPorParte, 0, -1, codigos);
+}
+
+std::optional<std::vector<LinhaPesquisa>> FiltraPesquisa(pdv::db::Connection& db, const FiltrosPesquisa& f,
+                                                         bool checaEstoqueFiscal, bool pesquisaPorParte, int primeiro,
+                                                         int quantos, std::span<const int> codigos)
+{
     // FIRST/SKIP are numbers of the program, never typed text.
     const QString pagina = quantos >= 0 ? QStringLiteral("first %1 skip %2 ").arg(quantos).arg(std::max(primeiro, 0))
                                         : QString();
@@ -128,6 +144,16 @@ std::optional<std::vector<LinhaPesquisa>> FiltraPesquisa(pdv::db::Connection& db
                                  "left join MARCA ma on ma.CODIGO = pro.FK_MARCA where pro.ATIVO = 'S'")
                       .arg(pagina);
     if (!checaEstoqueFiscal) sql += QStringLiteral(" and pro.QTD_ATUAL > 0");
+    if (!codigos.empty()) {
+        // Product codes the search index chose: numbers, never typed text.
+        QString lista;
+        lista.reserve(qsizetype(codigos.size()) * 7);
+        for (const int c : codigos) {
+            if (!lista.isEmpty()) lista += u',';
+            lista += QString::number(c);
+        }
+        sql += QStringLiteral(" and pro.CODIGO in (%1)").arg(lista);
+    }
     QVariantMap params;
     const QString antes = pesquisaPorParte ? QStringLiteral("%") : QString();
     const auto como = [&](const QString& valor, const char* coluna, const char* nome) {
@@ -161,7 +187,12 @@ std::optional<std::vector<LinhaPesquisa>> FiltraPesquisa(pdv::db::Connection& db
         sql += QStringLiteral(" and pro.CODBARRA = :barra");
         params.insert(QStringLiteral("barra"), f.barra.trimmed());
     }
-    sql += QStringLiteral(" order by pro.DESCRICAO");
+    // The code settles equal descriptions, so every reading of the list
+    // (pages, the search index) gives one order; the index on both columns
+    // walks it without a sort. Rows chosen by code come in the order of the
+    // codes given (the index's, the same), sorted here: an ORDER BY would
+    // make the engine walk that index over every product.
+    if (codigos.empty()) sql += QStringLiteral(" order by pro.DESCRICAO, pro.CODIGO");
     std::vector<LinhaPesquisa> r;
     try {
         // Columns by their place: asking the driver for the record costs a
@@ -172,6 +203,13 @@ std::optional<std::vector<LinhaPesquisa>> FiltraPesquisa(pdv::db::Connection& db
                          q.numero(4).rounded(2, Rounding::HalfAwayFromZero), q.numero(5)});
     } catch (const std::exception&) {
         return std::nullopt;
+    }
+    if (!codigos.empty()) {
+        QHash<int, int> lugar;
+        lugar.reserve(qsizetype(codigos.size()));
+        for (size_t i = 0; i < codigos.size(); ++i) lugar.insert(codigos[i], int(i));
+        std::sort(r.begin(), r.end(),
+                  [&](const LinhaPesquisa& a, const LinhaPesquisa& b) { return lugar.value(a.codigo) < lugar.value(b.codigo); });
     }
     return r;
 }

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QVariantMap>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace pdv::db {
@@ -78,6 +79,15 @@ std::optional<std::vector<LinhaPesquisa>> FiltraPesquisa(pdv::db::Connection& db
 std::optional<std::vector<LinhaPesquisa>> FiltraPesquisa(pdv::db::Connection& db, const FiltrosPesquisa& f,
                                                          bool checaEstoqueFiscal, bool pesquisaPorParte, int primeiro,
                                                          int quantos);
+std::optional<std::vector<LinhaPesquisa>> FiltraPesquisa(pdv::db::Connection& db, const FiltrosPesquisa& f,
+                                                         bool checaEstoqueFiscal, bool pesquisaPorParte, int primeiro,
+                                                         int quantos, std::span<const int> codigos);
+// The same list restricted to the given product codes (at most a few
+// hundred: they go into the statement), in the list's order; every filter
+// still applies. No codes: no rows.
+std::optional<std::vector<LinhaPesquisa>> FiltraPesquisaCodigos(pdv::db::Connection& db, const FiltrosPesquisa& f,
+                                                                bool checaEstoqueFiscal, bool pesquisaPorParte,
+                                                                std::span<const int> codigos);
 
 struct LinhaGrade {
     int codigo = 0;

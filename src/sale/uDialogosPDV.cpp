@@ -792,19 +792,51 @@ bool Tfrmdesconhecido::FormKeyDown(QKeyEvent* k)
 
 // --- ModeloPesquisa ----------------------------------------------------------
 
-ModeloPesquisa::ModeloPesquisa(pdv::db::Connection& db, bool checaEstoqueFiscal, bool pesquisaPorParte, QObject* parent)
-    : QAbstractTableModel(parent), db_(db), checa_(checaEstoqueFiscal), parte_(pesquisaPorParte)
+ModeloPesquisa::ModeloPesquisa(pdv::db::Connection& db, bool checaEstoqueFiscal, bool pesquisaPorParte, QObject* parent,
+                               IndicePesquisa* indice)
+    : QAbstractTableModel(parent), db_(db), checa_(checaEstoqueFiscal), parte_(pesquisaPorParte), indice_(indice)
 {
+}
+
+std::optional<std::vector<LinhaPesquisa>> ModeloPesquisa::paginaDoIndice()
+{
+    // The first slice is one page; further ones are wider, for the rows the
+    // other filters (stock, reference, ...) drop.
+    std::vector<LinhaPesquisa> r;
+    while (int(r.size()) < kPagina && cursor_ < candidatos_.size()) {
+        const size_t n = std::min<size_t>(cursor_ == 0 ? size_t(kPagina) : 400, candidatos_.size() - cursor_);
+        auto p = FiltraPesquisaCodigos(db_, filtros_, checa_, parte_, std::span<const int>(candidatos_).subspan(cursor_, n));
+        cursor_ += n;
+        if (!p) return std::nullopt;
+        r.insert(r.end(), p->begin(), p->end());
+    }
+    return r;
 }
 
 void ModeloPesquisa::filtra(const FiltrosPesquisa& f)
 {
     beginResetModel();
     filtros_ = f;
+    porIndice_ = false;
+    const QString texto = f.descricao.trimmed();
+    if (parte_ && PesquisaPorIndice(texto)) {
+        try {
+            if (!indice_) {
+                proprio_ = std::make_unique<IndicePesquisa>(db_);
+                indice_ = proprio_.get();
+            }
+            indice_->atualiza();
+            candidatos_ = indice_->candidatos(texto);
+            cursor_ = 0;
+            porIndice_ = true;
+        } catch (const std::exception&) {
+            // The plain search below still answers.
+        }
+    }
     // A failed search (a code that is not a number) leaves the list closed.
-    auto r = FiltraPesquisa(db_, f, checa_, parte_, 0, kPagina);
+    auto r = porIndice_ ? paginaDoIndice() : FiltraPesquisa(db_, f, checa_, parte_, 0, kPagina);
     linhas_ = r.value_or(std::vector<LinhaPesquisa>{});
-    fim_ = !r || int(linhas_.size()) < kPagina;
+    fim_ = !r || (porIndice_ ? cursor_ >= candidatos_.size() : int(linhas_.size()) < kPagina);
     endResetModel();
 }
 
@@ -820,12 +852,12 @@ bool ModeloPesquisa::canFetchMore(const QModelIndex& pai) const { return !pai.is
 void ModeloPesquisa::fetchMore(const QModelIndex& pai)
 {
     if (!canFetchMore(pai)) return;
-    auto r = FiltraPesquisa(db_, filtros_, checa_, parte_, int(linhas_.size()), kPagina);
+    auto r = porIndice_ ? paginaDoIndice() : FiltraPesquisa(db_, filtros_, checa_, parte_, int(linhas_.size()), kPagina);
     if (!r || r->empty()) {
         fim_ = true;
         return;
     }
-    fim_ = int(r->size()) < kPagina;
+    fim_ = porIndice_ ? cursor_ >= candidatos_.size() : int(r->size()) < kPagina;
     const int de = int(linhas_.size());
     beginInsertRows({}, de, de + int(r->size()) - 1);
     linhas_.insert(linhas_.end(), r->begin(), r->end());
@@ -858,7 +890,8 @@ QVariant ModeloPesquisa::headerData(int section, Qt::Orientation o, int role) co
 
 // --- TfrmPesquisa ------------------------------------------------------------
 
-TfrmPesquisa::TfrmPesquisa(pdv::core::TDados& dados, bool checaEstoqueFiscal, bool pesquisaPorParte, QWidget* owner)
+TfrmPesquisa::TfrmPesquisa(pdv::core::TDados& dados, bool checaEstoqueFiscal, bool pesquisaPorParte, QWidget* owner,
+                           IndicePesquisa* indice)
     : DialogoComTeclas(owner, QStringLiteral("frmPesquisa")), dados_(dados)
 {
     setWindowTitle(QStringLiteral("Pesquisa Detalhada"));
@@ -886,7 +919,7 @@ TfrmPesquisa::TfrmPesquisa(pdv::core::TDados& dados, bool checaEstoqueFiscal, bo
     btnFiltrar = novoBotao(this, "btnFiltrar", QStringLiteral("F8 | Filtrar"));
     g->addWidget(btnFiltrar, 1, c);
     l->addLayout(g);
-    modelo = new ModeloPesquisa(dados_.Conexao, checaEstoqueFiscal, pesquisaPorParte, this);
+    modelo = new ModeloPesquisa(dados_.Conexao, checaEstoqueFiscal, pesquisaPorParte, this, indice);
     DBGridEh1 = new QTableView(this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setModel(modelo);

@@ -6,9 +6,12 @@
 #include "platform/money/currency.h"
 #include "platform/ui/Form.h"
 #include "sale/DialogosVenda.h"
+#include "sale/IndicePesquisa.h"
 
 #include <QAbstractTableModel>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 class QButtonGroup;
@@ -226,9 +229,14 @@ private:
 
 // The detailed search's rows, read from the database a page at a time as the
 // grid scrolls to them: a keystroke reads only what the grid can show.
+//
+// A search for a text anywhere in the description takes its candidates from
+// the in-memory index (the screen's, kept between openings, or one of its
+// own) and reads their rows a page at a time.
 class ModeloPesquisa : public QAbstractTableModel {
 public:
-    ModeloPesquisa(pdv::db::Connection& db, bool checaEstoqueFiscal, bool pesquisaPorParte, QObject* parent = nullptr);
+    ModeloPesquisa(pdv::db::Connection& db, bool checaEstoqueFiscal, bool pesquisaPorParte, QObject* parent = nullptr,
+                   IndicePesquisa* indice = nullptr);
     static constexpr int kPagina = 100;
     void filtra(const FiltrosPesquisa& f);
     const LinhaPesquisa* linha(int r) const;
@@ -245,11 +253,18 @@ private:
     FiltrosPesquisa filtros_;
     std::vector<LinhaPesquisa> linhas_;
     bool fim_ = true;
+    IndicePesquisa* indice_;
+    std::unique_ptr<IndicePesquisa> proprio_;
+    bool porIndice_ = false;
+    std::vector<int> candidatos_;
+    size_t cursor_ = 0;
+    std::optional<std::vector<LinhaPesquisa>> paginaDoIndice();
 };
 
 class TfrmPesquisa : public DialogoComTeclas {
 public:
-    TfrmPesquisa(pdv::core::TDados& dados, bool checaEstoqueFiscal, bool pesquisaPorParte, QWidget* owner = nullptr);
+    TfrmPesquisa(pdv::core::TDados& dados, bool checaEstoqueFiscal, bool pesquisaPorParte, QWidget* owner = nullptr,
+                 IndicePesquisa* indice = nullptr);
     QString vDescricao;
     void Filtra();
     void btnFiltrarClick();

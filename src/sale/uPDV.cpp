@@ -1554,10 +1554,16 @@ void TFrmPDV::actBuscaExecute()
     PosicionaFoco();
 }
 
+IndicePesquisa& TFrmPDV::indicePesquisa()
+{
+    if (!indicePesquisa_) indicePesquisa_ = std::make_unique<IndicePesquisa>(dados_.Conexao);
+    return *indicePesquisa_;
+}
+
 void TFrmPDV::btnAvancadaClick()
 {
     try {
-        TfrmPesquisa f(dados_, config_.checaEstoqueFiscal, config_.pesquisaPorParte, this);
+        TfrmPesquisa f(dados_, config_.checaEstoqueFiscal, config_.pesquisaPorParte, this, &indicePesquisa());
         pdv::ui::execModal(f);
         const QString d = f.vDescricao.trimmed();
         if (!d.isEmpty()) {

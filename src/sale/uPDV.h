@@ -9,6 +9,7 @@
 
 #include "sale/BalancaPDV.h"
 #include "sale/DialogosVenda.h"
+#include "sale/IndicePesquisa.h"
 #include "sale/Delivery.h"
 #include "sale/Mesas.h"
 #include "sale/Tickets.h"
@@ -168,6 +169,9 @@ public:
     std::function<void()> abreGaveta;
 
     TVenda& venda() { return *venda_; }
+    // The detailed search's description index, kept while the screen lives
+    // so each F4 starts from it.
+    IndicePesquisa& indicePesquisa();
     TItensVenda& itens() { return *itens_; }
     const ConfigVenda& config() const { return config_; }
     bool CaixaAberto = false;
@@ -278,6 +282,7 @@ private:
     bool exibeFoto_ = true;
     QString telaFundo_;
     std::unique_ptr<TMesas> mesas_;
+    std::unique_ptr<IndicePesquisa> indicePesquisa_;
     std::unique_ptr<TDelivery> delivery_;
     std::unique_ptr<TImpressaoTickets> tickets_;
     int mesaAtual_ = 0;

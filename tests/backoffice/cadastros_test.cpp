@@ -12,6 +12,7 @@
 #include "platform/ui/ModalTesting.h"
 #include "support/TestDb.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFocusEvent>
@@ -28,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 using namespace pdv::backoffice;
@@ -478,6 +480,40 @@ TEST_F(Cadastros, VariantGenerator)
     }
 }
 
+// "Parametros": last purchase, stock then and days in stock, each with its
+// help icon; a product never bought counts from its registration.
+TEST_F(Cadastros, LastPurchaseStockThenAndDaysInStockWithTheirHelp)
+{
+    produto(1, "COMPRADO", "10");
+    produto(2, "NUNCA COMPRADO", "10", "0", "7");
+    sql("update PRODUTO set DT_ULT_COMP = '2026-04-05', ANTATU = '3/15', DT_CADASTRO = '2026-01-01' where CODIGO = 1");
+    sql("update PRODUTO set DT_CADASTRO = '2026-04-01' where CODIGO = 2");
+    const struct {
+        int produto;
+        const char *ultima, *estoque, *tempo;
+    } casos[] = {{1, "05/04/2026", "3/15", "10 dia(s)"}, {2, "", "0/7", "14 dia(s)"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.produto);
+        auto f = abrir(c.produto);
+        EXPECT_EQ(f->lblUltCompra->text(), c.ultima);
+        EXPECT_EQ(f->lblEstoqueUltCompra->text(), c.estoque);
+        EXPECT_EQ(f->lblTempoEstocagem->text(), c.tempo);
+    }
+    auto f = abrir(1);
+    const struct {
+        const char *icone, *texto;
+    } icones[] = {{"ultimacompra", "Data da ultima aquisição da mercadoria"},
+                  {"estoqueultimacompra", "Estoque anterior e o Estoque atual do Produto"},
+                  {"estocagem", "Tempo que a mercadoria esta no estoque da empresa."}};
+    for (const auto& i : icones) {
+        auto* b = f->findChild<QAbstractButton*>(QStringLiteral("imgAjuda_") + i.icone);
+        ASSERT_TRUE(b) << i.icone;
+        modal->expectMessage(QString::fromUtf8(i.texto));
+        b->click();
+        EXPECT_EQ(modal->asked().back().title, QString::fromUtf8("Informação"));
+    }
+}
+
 // ---- stock history --------------------------------------------------------------
 
 TEST_F(Cadastros, StockHistoryQueriesAndPage)
@@ -718,6 +754,54 @@ TEST_F(Cadastros, PictureOfTheReferenceGoesToEveryProductOfIt)
     EXPECT_EQ(um("select count(*) from PRODUTO where FOTO is not null and CODIGO in (1, 2)").toInt(), 2);
     EXPECT_TRUE(um("select FOTO from PRODUTO where CODIGO = 3").isNull());  // another reference
     EXPECT_EQ(um("select FOTO from PRODUTO where CODIGO = 2").toByteArray(), f->qryProdutos.value("FOTO").toByteArray());
+}
+
+// Many sales of a product, some of them in sales that are not closed: the
+// grid (a page at a time as it scrolls), the headings and the page list
+// every closed row once, in item-key order.
+TEST_F(Cadastros, StockHistoryOfManySalesListsEveryClosedRowInKeyOrder)
+{
+    produto(1, "ARROZ", "20");
+    sql("insert into PESSOA (CODIGO, RAZAO) values (7, 'CLIENTE <7>')");
+    sql("insert into VENDAS_MASTER (CODIGO, SITUACAO, DATA_EMISSAO, ID_CLIENTE) values (1, 'F', '2026-04-02', 7)");
+    sql("insert into VENDAS_MASTER (CODIGO, SITUACAO, DATA_EMISSAO) values (2, 'A', '2026-04-02')");
+    sql("insert into VENDAS_MASTER (CODIGO, SITUACAO, DATA_EMISSAO) values (3, 'F', '2026-04-03')");
+    // 1,200 closed rows of 1,5 (one whole unit each in the heading) at 2,25
+    // spread over two sales, one return of -2,5 and an open sale's item.
+    sql("execute block as declare i integer = 1; begin while (i <= 1200) do begin "
+        "insert into VENDAS_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, QTD, VALOR_ITEM, TOTAL) "
+        "values (:i * 3, iif(mod(:i, 2) = 0, 1, 3), 1, 1.5, 1.5, 2.25); i = i + 1; end end");
+    sql("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, QTD, VALOR_ITEM, TOTAL) values (1, 3, 1, -2.5, 1.5, -3.75)");
+    sql("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, QTD, VALOR_ITEM, TOTAL) values (2, 2, 1, 9, 1, 9)");
+    sql("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, QTD, VALOR_ITEM, TOTAL) values (4, 1, 2, 9, 1, 9)");
+
+    TFrmCardex c(*dados);
+    c.pastaRelatorio = pdv::test::scratchDir();
+    auto antes = TFrmCardex::abrirArquivo();
+    TFrmCardex::abrirArquivo() = [](const QString&) {};
+    c.AbrirQuerys(1);
+    // 1.200 x 2,25 - 3,75; 1.200 x 1 - 2 whole units.
+    EXPECT_EQ(c.lblVendas->text(), "2.696,25");
+    EXPECT_EQ(c.lblTitulo[TFrmCardex::Vendas]->text(), "Vendas [Qtd: 1198]");
+    const auto& v = c.qry[TFrmCardex::Vendas];
+    ASSERT_EQ(v.size(), 199);  // the first page: 200 items read, the open sale's left out
+    EXPECT_EQ(v.valor(0, "QTD").toDouble(), -2.5);  // item key 1 first
+    EXPECT_EQ(v.valor(1, "CODIGO").toInt(), 3);     // key 3: i = 1, sale 3
+    EXPECT_EQ(v.valor(2, "CODIGO").toInt(), 1);
+    EXPECT_EQ(v.valor(2, "CLIENTE_RAZAO").toString(), "CLIENTE <7>");
+    EXPECT_EQ(v.valor(2, "DATA_EMISSAO").toDate(), QDate(2026, 4, 2));
+    auto* grade = c.findChild<QTableView*>("DBGrid3");
+    ASSERT_TRUE(grade);
+    auto* m = grade->model();
+    EXPECT_EQ(m->rowCount(), 199);
+    while (m->canFetchMore({})) m->fetchMore({});
+    ASSERT_EQ(m->rowCount(), 1201);  // every closed row once
+    EXPECT_EQ(m->data(m->index(1200, 3), Qt::DisplayRole).toString(), "1,500");
+    const QString h = c.GerarRelatorioHTML();
+    EXPECT_EQ(h.count(QStringLiteral("<td>2,25</td>")), 1200);
+    EXPECT_EQ(h.count(QStringLiteral("<td>CLIENTE &lt;7&gt;</td>")), 600);
+    EXPECT_TRUE(h.contains(QStringLiteral("Total seção: 1797,500")));  // 1.200 x 1,5 - 2,5
+    TFrmCardex::abrirArquivo() = antes;
 }
 
 }  // namespace

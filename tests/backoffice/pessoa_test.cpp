@@ -12,6 +12,8 @@
 #include "support/TestDb.h"
 #include "support/WebStandIn.h"
 
+#include <QPlainTextEdit>
+
 #include <QAbstractItemModel>
 #include <QComboBox>
 #include <QDate>
@@ -250,6 +252,32 @@ TEST_F(Pessoas, ContactAndSpecialSizeGridsAndTheCepServiceChoice)
     EXPECT_EQ(um("select count(*) from PESSOA_CONTATO").toInt(), 2);
     EXPECT_EQ(f->gridContatos->model()->index(0, 2).data().toString(), "JOSE DA SILVA");
     EXPECT_EQ(um("select DATA_RETORNO from PESSOA_CONTATO where TITULO = 'PRIMEIRO'").toDate(), QDate(2026, 4, 20));
+    // An existing contact: chosen in the grid, changed and stored in place.
+    EXPECT_FALSE(f->btnGravarContato->isEnabled());
+    const QVariant criado = um("select DATA_HORA from PESSOA_CONTATO where TITULO = 'PRIMEIRO'");
+    int linhaPrimeiro = -1;  // the one with a return date
+    for (int r = 0; r < 2; ++r)
+        if (!f->gridContatos->model()->index(r, 1).data().toString().isEmpty()) linhaPrimeiro = r;
+    ASSERT_GE(linhaPrimeiro, 0);
+    f->ContatoEscolhido(linhaPrimeiro);
+    EXPECT_EQ(f->edtTituloContato->text(), "PRIMEIRO");
+    EXPECT_EQ(f->edtRetornoContato->text(), "20/04/2026");
+    ASSERT_TRUE(f->btnGravarContato->isEnabled());
+    f->edtTituloContato->setText("PRIMEIRO RETORNO");
+    f->edtMotivoContato->setPlainText("LIGAR DE NOVO");
+    aviso(*modal, U("Data de retorno inválida: 99/99/2026"));
+    f->edtRetornoContato->setText("99/99/2026");
+    f->btnGravarContato->click();  // refused: nothing changes
+    EXPECT_EQ(um("select count(*) from PESSOA_CONTATO where TITULO = 'PRIMEIRO'").toInt(), 1);
+    f->edtRetornoContato->setText("05/05/2026");
+    f->btnGravarContato->click();
+    EXPECT_EQ(um("select count(*) from PESSOA_CONTATO").toInt(), 2);
+    EXPECT_EQ(um("select DATA_RETORNO from PESSOA_CONTATO where TITULO = 'PRIMEIRO RETORNO'").toDate(), QDate(2026, 5, 5));
+    EXPECT_EQ(um("select MOTIVO from PESSOA_CONTATO where TITULO = 'PRIMEIRO RETORNO'").toString(), "LIGAR DE NOVO");
+    EXPECT_EQ(um("select DATA_HORA from PESSOA_CONTATO where TITULO = 'PRIMEIRO RETORNO'"), criado);
+    EXPECT_GT(f->contatoAtual(), 0);  // still chosen
+    // A contact of another person is out of reach.
+    EXPECT_FALSE(f->AlteraContato(f->contatoAtual() + 1000, "X", "", {}));
 
     for (const char* t : {"GG", "48"}) {
         f->cbTamanho->setCurrentText(t);

@@ -698,6 +698,13 @@ TEST(FirebirdServer, ConnectsNumbersAndMigrates)
         EXPECT_EQ(q.currency("TOTAL"), *Currency::parse("12.34"));
         q.close();
         EXPECT_EQ(d.Conexao.scalar("select next value for GEN_VENDAS_DETALHE_ID from rdb$database").toInt(), 1);
+        // A product written under the terminal's login: the search stamp's
+        // trigger draws from its counter, which the login may read.
+        d.Conexao.execute("insert into PRODUTO (CODIGO, DESCRICAO, ATIVO) values (1, 'A', 'S')");
+        d.Conexao.execute("update PRODUTO set DESCRICAO = 'B' where CODIGO = 1");
+        EXPECT_EQ(d.Conexao.scalar("select ALTERACAO_PESQUISA from PRODUTO where CODIGO = 1").toLongLong(),
+                  d.Conexao.scalar("select gen_id(GEN_PRODUTO_PESQUISA, 0) from rdb$database").toLongLong());
+        EXPECT_EQ(d.Conexao.scalar("select gen_id(GEN_PRODUTO_PESQUISA, 0) from rdb$database").toLongLong(), 2);
 
         // The rows and nothing more: no structure, no users.
         for (const char* sql : {"create table INVASOR (X integer)", "alter table USUARIOS add INVASOR integer",

@@ -114,6 +114,39 @@ TEST_F(SchemaTest, UpgradeKeepsRowsAndRefusesNewerDatabase)
     }
 }
 
+// A trigger added with the column and the counter it uses, on a table with
+// rows: it is made after them, stamps what it is meant to, and the counter
+// is not moved to the table's keys.
+TEST_F(SchemaTest, UpgradeAddsATriggerWithItsColumnAndCounter)
+{
+    const int base = databaseVersion(db);
+    std::vector<Table> v1 = {
+        {.name = "TESTE_COISA", .columns = {{.name = "CODIGO", .type = Integer, .notNull = true}, {.name = "NOME", .type = Varchar(20)},
+                                            {.name = "QTD", .type = Integer}},
+         .primaryKey = {"CODIGO"}}};
+    v1[0].since = base;
+    pdv::core::schema::aplicar(db, v1);
+    db.execute("insert into TESTE_COISA (CODIGO, NOME, QTD) values (500, 'A', 1)");
+    std::vector<Table> v2 = v1;
+    v2[0].columns.push_back({.name = "SELO", .type = BigInt, .since = base + 1});
+    v2[0].sequences = {Sequence{.name = "GEN_TESTE_COISA_SELO", .since = base + 1, .key = false}};
+    v2[0].triggers = {{.name = "TG_TESTE_COISA_SELO",
+                       .definition = "BEFORE INSERT OR UPDATE POSITION 0 AS BEGIN IF (INSERTING OR NEW.NOME IS DISTINCT "
+                                     "FROM OLD.NOME) THEN NEW.SELO = GEN_ID(GEN_TESTE_COISA_SELO, 1); END",
+                       .since = base + 1}};
+    pdv::core::schema::aplicar(db, v2);
+    EXPECT_EQ(databaseVersion(db), base + 1);
+    EXPECT_EQ(db.scalar("select gen_id(GEN_TESTE_COISA_SELO, 0) from rdb$database").toInt(), 0);  // not 500
+    db.execute("update TESTE_COISA set QTD = 2 where CODIGO = 500");
+    EXPECT_TRUE(db.scalar("select SELO from TESTE_COISA where CODIGO = 500").isNull());
+    db.execute("update TESTE_COISA set NOME = 'B' where CODIGO = 500");
+    db.execute("insert into TESTE_COISA (CODIGO, NOME) values (501, 'C')");
+    EXPECT_EQ(db.scalar("select SELO from TESTE_COISA where CODIGO = 500").toInt(), 1);
+    EXPECT_EQ(db.scalar("select SELO from TESTE_COISA where CODIGO = 501").toInt(), 2);
+    pdv::core::schema::aplicar(db, v2);  // again: nothing to do
+    EXPECT_EQ(db.scalar("select count(*) from rdb$triggers where rdb$trigger_name = 'TG_TESTE_COISA_SELO'").toInt(), 1);
+}
+
 // A database made before the sequences and the wider columns: the upgrade
 // creates the sequence past the keys already written and widens the column,
 // keeping the rows; applying again moves nothing.

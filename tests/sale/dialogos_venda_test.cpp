@@ -183,6 +183,71 @@ TEST_F(DialogosTest, SearchFiltersAsTables)
     EXPECT_EQ(pagina(4, 2), (std::vector<int>{}));
 }
 
+// The search inside the description answers from the in-memory index; it
+// must list what the engine's LIKE lists, in the same order, before and
+// after products change under it.
+TEST_F(DialogosTest, IndexedPartSearchListsWhatTheEngineLists)
+{
+    produto(20, QString::fromUtf8("PÃO FRANCÊS"), "20", "0.50");
+    produto(21, QString::fromUtf8("pão de queijo"), "21", "1.50");
+    produto(22, "PAO DOCE", "22", "3.00", "0");
+    produto(23, QString::fromUtf8("CAFÉ EXPRESSO"), "23", "5.00");
+    produto(25, "SABAO EM PO", "25", "9.00");
+    produto(24, "SABAO EM PO", "24", "9.10");  // equal descriptions: by code
+    produto(26, "PAO VELHO", "26", "1.00", "10");
+    db.execute("update PRODUTO set ATIVO = 'N' where CODIGO = 26");
+    for (int i = 0; i < 230; ++i)  // pages through the index; a third without stock
+        produto(100 + i, QStringLiteral("ITEM %1 PAO").arg(i, 3, 10, QLatin1Char('0')), QString::number(900000 + i), "1.00",
+                i % 3 ? "5" : "0");
+    const struct {
+        FiltrosPesquisa f;
+        bool checa;
+    } casos[] = {
+        {{.descricao = QString::fromUtf8("PÃO")}, true}, {{.descricao = QString::fromUtf8("pão")}, true}, {{.descricao = "PAO"}, true},
+        {{.descricao = "PAO"}, false},          {{.descricao = QString::fromUtf8("ÃO")}, true}, {{.descricao = "CAFE"}, true},
+        {{.descricao = QString::fromUtf8("CAFÉ")}, true}, {{.descricao = "DE QUEIJO"}, true}, {{.descricao = "O D"}, true},
+        {{.descricao = "  EM PO  "}, true},     {{.descricao = ""}, true},             {{.descricao = "ITEM"}, false},
+        {{.descricao = "ITEM 1"}, true},        {{.descricao = "%500"}, true},         {{.descricao = "XYZ"}, true},
+        {{.descricao = "AFE", .marca = "PIL"}, true}, {{.codigo = "3", .descricao = "AFE"}, true},
+        {{.codigo = "3x", .descricao = "AFE"}, true},
+    };
+    IndicePesquisa indice(db);
+    const auto confere = [&](const char* quando) {
+        for (const auto& c : casos) {
+            SCOPED_TRACE(std::string(quando) + " [" + c.f.descricao.toStdString() + "] " + c.f.codigo.toStdString());
+            const auto sql = FiltraPesquisa(db, c.f, c.checa, true);
+            std::vector<int> esperado, lido;
+            if (sql)
+                for (const auto& l : *sql) esperado.push_back(l.codigo);
+            ModeloPesquisa m(db, c.checa, true, nullptr, &indice);
+            m.filtra(c.f);
+            while (m.canFetchMore()) m.fetchMore();
+            for (int r = 0; r < m.rowCount(); ++r) lido.push_back(m.linha(r)->codigo);
+            EXPECT_EQ(lido, esperado);
+            if (sql && !sql->empty() && m.rowCount() > 0) {
+                EXPECT_EQ(m.linha(0)->descricao, sql->front().descricao);
+                EXPECT_EQ(m.linha(0)->estoque, sql->front().estoque);
+            }
+        }
+    };
+    confere("antes");
+    EXPECT_EQ(indice.leituras(), 1);
+    // Stock and price changes leave the descriptions as they were.
+    db.execute("update PRODUTO set QTD_ATUAL = 0, PR_VENDA = 7 where CODIGO = 20");
+    confere("estoque");
+    EXPECT_EQ(indice.leituras(), 1);
+    // A renamed, a new, a reactivated and a deactivated product.
+    db.execute(QStringLiteral("update PRODUTO set DESCRICAO = :d where CODIGO = 1"), {{"d", QString::fromUtf8("ÁGUA DE PÃO")}});
+    produto(30, "PAO NOVO", "30", "2.00");
+    db.execute("update PRODUTO set ATIVO = 'S' where CODIGO = 26");
+    db.execute("update PRODUTO set ATIVO = 'N' where CODIGO = 22");
+    confere("depois");
+    EXPECT_EQ(indice.leituras(), 2);
+    // A product deleted a moment ago is not shown even before the index sees it.
+    db.execute("delete from PRODUTO where CODIGO = 30");
+    confere("apagado");
+}
+
 TEST_F(DialogosTest, DetailedSearchGridReadsPagesAsItScrolls)
 {
     for (int i = 0; i < 250; ++i)

@@ -67,6 +67,7 @@ std::vector<Table> buildAll()
         tabelasCadastrosListas(),
         tabelasProdutoServicos(),  // extends EMPRESA
         tabelasFoneDelivery(),
+        tabelasPesquisaProduto(),
     };
     // A subsystem may add columns and indexes to a table another one defines:
     // a later entry with the same name only extends the first.
@@ -99,6 +100,10 @@ std::vector<Table> buildAll()
                 if (std::none_of(same->sequences.begin(), same->sequences.end(),
                                  [&](const auto& x) { return ident(x.name) == ident(q.name); }))
                     same->sequences.push_back(q);
+            for (const auto& g : t.triggers)
+                if (std::none_of(same->triggers.begin(), same->triggers.end(),
+                                 [&](const auto& x) { return ident(x.name) == ident(g.name); }))
+                    same->triggers.push_back(g);
         }
     return all;
 }
@@ -201,6 +206,7 @@ int programVersion(std::span<const Table> ts)
         for (const Column& c : t.columns) v = std::max(v, c.since);
         for (const Index& i : t.indexes) v = std::max(v, i.since);
         for (const Sequence& q : t.sequences) v = std::max(v, q.since);
+        for (const Trigger& g : t.triggers) v = std::max(v, g.since);
     }
     return v;
 }
@@ -272,6 +278,7 @@ void aplicar(pdv::db::Connection& db, std::span<const Table> ts)
     }
     const QSet<QString> idx = names(db, QStringLiteral("select rdb$index_name from rdb$indices"));
     const QSet<QString> gens = names(db, QStringLiteral("select rdb$generator_name from rdb$generators where coalesce(rdb$system_flag, 0) = 0"));
+    const QSet<QString> trg = names(db, QStringLiteral("select rdb$trigger_name from rdb$triggers where coalesce(rdb$system_flag, 0) = 0"));
     const bool papel = !names(db, QStringLiteral("select rdb$role_name from rdb$roles where rdb$role_name = '%1'")
                                       .arg(QLatin1String(kPapelTerminal)))
                             .isEmpty();
@@ -342,6 +349,19 @@ void aplicar(pdv::db::Connection& db, std::span<const Table> ts)
         }
         tx.commit();
     }
+    // Triggers compile against the columns and sequences they use: those
+    // are committed above.
+    QStringList gatilhos;
+    for (const Table& t : ts)
+        for (const Trigger& g : t.triggers)
+            if (!trg.contains(ident(g.name)))
+                gatilhos << QStringLiteral("CREATE TRIGGER %1 FOR %2 ACTIVE %3")
+                                .arg(ident(g.name), ident(t.name), QString::fromUtf8(g.definition));
+    if (!gatilhos.isEmpty()) {
+        pdv::db::Transaction txg(db);
+        for (const QString& sql : gatilhos) define(sql);
+        txg.commit();
+    }
     // A sequence never hands out a key the table already has: one created
     // just now on a table with rows, or one left behind by keys written
     // without it, is moved past the highest key. GEN_ID is outside every
@@ -349,6 +369,7 @@ void aplicar(pdv::db::Connection& db, std::span<const Table> ts)
     for (const Table& t : ts) {
         if (t.sequences.empty() || t.primaryKey.size() != 1) continue;
         for (const Sequence& q : t.sequences) {
+            if (!q.key) continue;
             const QString sql = QStringLiteral("select gen_id(%1, 0), (select coalesce(max(%2), 0) from %3) from rdb$database")
                                     .arg(ident(q.name), ident(t.primaryKey[0]), ident(t.name));
             QSqlQuery r(db.database());

@@ -90,9 +90,21 @@ struct Index {
     const char* computedBy = nullptr;
 };
 
-// Sequence the table's one-column integer key is drawn from.
+// Sequence the table's one-column integer key is drawn from; with
+// key = false a counter of its own that is never moved to the table's keys.
 struct Sequence {
     const char* name = "";
+    int since = 1;
+    bool key = true;
+};
+
+// Trigger kept by the schema: `definition` is what follows
+// "CREATE TRIGGER <name> FOR <table> ACTIVE" (e.g. "BEFORE UPDATE POSITION 0
+// AS BEGIN ... END"). Made after the table's columns and sequences are
+// committed; an existing one is left as it is.
+struct Trigger {
+    const char* name = "";
+    const char* definition = "";
     int since = 1;
 };
 
@@ -103,6 +115,7 @@ struct Table {
     std::vector<Index> indexes;
     int since = 1;
     std::vector<Sequence> sequences;
+    std::vector<Trigger> triggers;
 };
 
 // Every table of the program.
@@ -161,5 +174,6 @@ std::vector<Table> tabelasVendaDialogos(); // the sale screen's dialogs
 std::vector<Table> tabelasPedidos();       // imported documents, order entry, history reports
 std::vector<Table> tabelasSuperTEF();      // cloud POS settings of the company
 std::vector<Table> tabelasRestaurante();   // tables, comandas, couriers
+std::vector<Table> tabelasPesquisaProduto(); // change stamp of the product search index
 
 }  // namespace pdv::core::schema

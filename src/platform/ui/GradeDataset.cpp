@@ -24,6 +24,15 @@ QVariant LinhasDataset::valor(int linha, int coluna) const
     return linhas_[linha][coluna];
 }
 
+void LinhasDataset::acrescentar(LinhasDataset mais)
+{
+    if (campos_.isEmpty()) {
+        *this = std::move(mais);
+        return;
+    }
+    linhas_.insert(linhas_.end(), std::make_move_iterator(mais.linhas_.begin()), std::make_move_iterator(mais.linhas_.end()));
+}
+
 LinhasDataset CopiarLinhas(pdv::db::Dataset& ds)
 {
     if (!ds.isOpen() || ds.editingOrInserting()) return {};
@@ -76,9 +85,32 @@ GradeDataset::GradeDataset(std::vector<ColunaGrade> colunas, QObject* parent)
     indices_.assign(colunas_.size(), -1);
 }
 
+void GradeDataset::definirPaginado(LinhasDataset primeira, std::function<LinhasDataset()> proxima)
+{
+    definir(std::move(primeira));
+    proxima_ = std::move(proxima);
+}
+
+bool GradeDataset::canFetchMore(const QModelIndex& pai) const { return !pai.isValid() && bool(proxima_); }
+
+void GradeDataset::fetchMore(const QModelIndex& pai)
+{
+    if (!canFetchMore(pai)) return;
+    LinhasDataset mais = proxima_();
+    if (mais.isEmpty()) {
+        proxima_ = nullptr;
+        return;
+    }
+    const int de = linhas_.size();
+    beginInsertRows({}, de, de + mais.size() - 1);
+    linhas_.acrescentar(std::move(mais));
+    endInsertRows();
+}
+
 void GradeDataset::definir(LinhasDataset linhas)
 {
     beginResetModel();
+    proxima_ = nullptr;
     linhas_ = std::move(linhas);
     for (std::size_t i = 0; i < colunas_.size(); ++i) indices_[i] = linhas_.coluna(colunas_[i].campo);
     endResetModel();

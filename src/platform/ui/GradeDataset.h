@@ -9,6 +9,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace pdv::db {
@@ -30,6 +31,8 @@ public:
     QVariant valor(int linha, int coluna) const;
     QVariant valor(int linha, const QString& campo) const { return valor(linha, coluna(campo)); }
     const QStringList& campos() const { return campos_; }
+    // Rows of the same fields read later (the next page).
+    void acrescentar(LinhasDataset mais);
 
 private:
     QStringList campos_;
@@ -55,7 +58,12 @@ public:
     explicit GradeDataset(std::vector<ColunaGrade> colunas, QObject* parent = nullptr);
 
     void definir(LinhasDataset linhas);
+    // The first page; the grid asks `proxima` for the next one as it scrolls
+    // to the end, until a page comes back empty.
+    void definirPaginado(LinhasDataset primeira, std::function<LinhasDataset()> proxima);
     const LinhasDataset& linhas() const { return linhas_; }
+    bool canFetchMore(const QModelIndex& pai = {}) const override;
+    void fetchMore(const QModelIndex& pai = {}) override;
     void setTitulo(int coluna, const QString& titulo);
     void setNegrito(int coluna) { negrito_ = coluna; emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1); }
     // Alternating row colours (odd rows, even rows); invalid: none.
@@ -73,6 +81,7 @@ private:
     std::vector<ColunaGrade> colunas_;
     std::vector<int> indices_;
     LinhasDataset linhas_;
+    std::function<LinhasDataset()> proxima_;
     int negrito_ = -1;
     QColor impar_, par_;
 };
