@@ -1,5 +1,6 @@
 #include "tef/KitTEFAPI.h"
 
+#include "tef/adapters/aditum/KitTEFAPIAditum.h"
 #include "tef/adapters/clisitef/KitTEFAPICliSiTef.h"
 #include "tef/adapters/elgin/KitTEFElgin.h"
 #include "tef/adapters/paygoweb/KitTEFAPIPayGoWeb.h"
@@ -138,6 +139,7 @@ std::unique_ptr<TKitTEFAPIClass> TKitTEFAPI::CriarAdaptador(TKitTEFAPITipo Model
     // Services reached over HTTP, TCP or a serial port.
     if (Modelo == TKitTEFAPITipo::tefStoneAutoTEF) return std::make_unique<TKitTEFAPIClassStoneAutoTEF>(this);
     if (Modelo == TKitTEFAPITipo::tefDirectPin) return std::make_unique<TKitTEFAPIDirectPin>(this);
+    if (Modelo == TKitTEFAPITipo::tefAditumAPI) return std::make_unique<TKitTEFAPIClassAditum>(this);
     return std::make_unique<TKitTEFAPIClass>(this);
 }
 
