@@ -352,3 +352,29 @@ TEST(DestaxaAdaptador, ServicoFora)
     EXPECT_EQ(c.Porta, "60906");
     EXPECT_EQ(c.TimeOut, 1000);
 }
+
+TEST(DestaxaAdaptador, QuedaNaAberturaNaoPrendeAProxima)
+{
+    // The service drops the first opening; the next payment opens afresh.
+    std::atomic<int> aberturas{0};
+    Componente k;
+    DestaxaStandIn outro([&](const CamposDestaxa& p, const std::string&) -> std::vector<AcaoDestaxa> {
+        const std::string seq = p.count("sequencial") ? p.at("sequencial") : "0";
+        if (p.at("servico") == "iniciar") {
+            if (++aberturas == 1) return {{"", 0, true}};
+            return {{RespostaDestaxa({{"sequencial", seq}, {"servico", "iniciar"}, {"retorno", "1"}, {"estado", "3"}})}};
+        }
+        if (p.at("servico") == "finalizar")
+            return {{RespostaDestaxa({{"sequencial", seq}, {"servico", "finalizar"}, {"retorno", "1"}})}};
+        return {{RespostaDestaxa(Com(kAprovada, seq))}};
+    });
+    auto& c = k.destaxa().DestaxaClient();
+    c.Porta = std::to_string(outro.Porta());
+    k.api.ConfirmarTransacaoAutomaticamente = false;
+    EXPECT_EQ(Erro([&] { k.Pagar(); }).rfind("Erro ao Receber resposta do V&SPague", 0), 0u);
+    EXPECT_FALSE(k.api.EmTransacao());
+    EXPECT_TRUE(k.Pagar());
+    EXPECT_EQ(LerCampos(outro.Pedidos()[1]).at("servico"), "iniciar");
+    EXPECT_EQ(LerCampos(outro.Pedidos()[2]).at("transacao"), "Cartao Vender");
+    EXPECT_TRUE(k.api.UltimaRespostaTEF().Sucesso);
+}

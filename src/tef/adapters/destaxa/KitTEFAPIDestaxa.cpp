@@ -322,7 +322,8 @@ void TKitTEFAPIClassDestaxa::FinalizarTransacao(const std::string&, const std::s
             c.ExecutarTransacaoAnterior(r->DestaxaResposta().transacao() == "Digital Pagar" ? "Digital Pagar"
                                                                                            : "Cartao Vender");
         }
-        if (KitTEFAPI().UltimaRespostaTEF().NSU == NSU) c.FinalizarRequisicao();
+        // A dialogue opened here is closed here.
+        if (abriu || KitTEFAPI().UltimaRespostaTEF().NSU == NSU) c.FinalizarRequisicao();
     });
 }
 

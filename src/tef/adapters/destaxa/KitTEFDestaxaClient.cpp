@@ -133,6 +133,9 @@ int TKitTEFDestaxaSocket::Conectar()
 {
     if (fFd >= 0) ::close(fFd);
     fFd = -1;
+    // A new connection holds no dialogue (one left open by an error ended
+    // with its connection).
+    fEmTransacao = false;
     fRecebido.clear();
     fUltimoErro = 0;
     addrinfo dica{};
@@ -178,9 +181,11 @@ int TKitTEFDestaxaSocket::Desconectar()
 void TKitTEFDestaxaSocket::Reconectar()
 {
     fCliente.GravarLog("TKitTEFDestaxaSocket - Reconectando...");
+    const bool emTransacao = fEmTransacao;
     Desconectar();
     fCliente.Dormir(1000);
     Conectar();
+    fEmTransacao = emTransacao;
 }
 
 void TKitTEFDestaxaSocket::Transmitir(const std::string& texto)
