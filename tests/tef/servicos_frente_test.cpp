@@ -110,7 +110,7 @@ TEST_F(TefServicosFrente, Destaxa)
             return {{RespostaDestaxa({{"sequencial", seq}, {"servico", "executar"}, {"retorno", "1"}})}};
         if (++vendas == 1)  // refused first
             return {{RespostaDestaxa({{"sequencial", seq}, {"servico", "executar"}, {"retorno", "4"},
-                                      {"transacao_resposta", "5"}})}};
+                                      {"transacao_resposta", "5"}, {"mensagem", "TRANSACAO NEGADA"}})}};
         return {{RespostaDestaxa({{"sequencial", seq}, {"servico", "executar"}, {"transacao", "Cartao Vender"},
                                   {"retorno", "0"}, {"transacao_resposta", "0"}, {"transacao_nsu", "777001"},
                                   {"transacao_rede", "REDE"}, {"transacao_autorizacao", "AUT5"},
@@ -118,6 +118,7 @@ TEST_F(TefServicosFrente, Destaxa)
     });
     Ativar(TKitTEFAPITipo::tefDestaxaAPI, servico.Endereco(), "");
     static_cast<TKitTEFAPIClassDestaxa&>(tef->KitTEFAPI1.TEF()).DestaxaClient().Dormir = [](int) {};
+    modal.expectMessage("Operação TEF falhou: TRANSACAO NEGADA");
     EXPECT_FALSE(tef->AdicionarPagamento("03", pdv::Currency(25), pdv::Currency(25), {}, 7));
     EXPECT_NE(Linha("FEZ_TEF"), "S");
     ASSERT_TRUE(tef->AdicionarPagamento("03", pdv::Currency(25), pdv::Currency(25), {}, 7));
