@@ -110,7 +110,8 @@ private:
         std::string buf;
         while (!parar_) {
             pollfd p{c, POLLIN, 0};
-            const int pr = ::poll(&p, 1, 15);
+            // The client sends a request in one write: a short silence ends it.
+            const int pr = ::poll(&p, 1, 2);
             if (pr > 0) {
                 char b[4096];
                 const ssize_t n = ::recv(c, b, sizeof b, 0);
