@@ -378,3 +378,58 @@ TEST(DestaxaAdaptador, QuedaNaAberturaNaoPrendeAProxima)
     EXPECT_EQ(LerCampos(outro.Pedidos()[2]).at("transacao"), "Cartao Vender");
     EXPECT_TRUE(k.api.UltimaRespostaTEF().Sucesso);
 }
+
+TEST(DestaxaAdaptador, CancelamentoPendenteEMensagemNoPinPad)
+{
+    Componente k;
+    k.servico.executar = [](const CamposDestaxa& p) -> std::vector<AcaoDestaxa> {
+        const std::string seq = p.count("sequencial") ? p.at("sequencial") : "0";
+        const std::string t = p.count("transacao") ? p.at("transacao") : "";
+        if (p.count("servico") && p.at("servico") == "mostrar")
+            return {{RespostaDestaxa({{"sequencial", seq}, {"servico", "mostrar"}, {"retorno", "1"}})}};
+        if (t == "Administracao Cancelar")
+            return {{RespostaDestaxa({{"sequencial", seq}, {"servico", "executar"}, {"transacao", t}, {"retorno", "0"},
+                                      {"transacao_resposta", "0"}, {"transacao_nsu", "123456"}, {"transacao_rede", "REDE"}})}};
+        // The pending list: one step per transaction, the third is ours.
+        const std::string nsus[] = {"111", "222", "333"};
+        int passo = p.count("automacao_coleta_sequencial") ? std::stoi(p.at("automacao_coleta_sequencial")) : 0;
+        if (passo >= 3 || (p.count("automacao_coleta_informacao") && p.at("automacao_coleta_informacao") != "Anterior"))
+            return {{RespostaDestaxa({{"sequencial", "40"}, {"servico", "executar"}, {"retorno", "1"}})}};
+        return {{RespostaDestaxa({{"sequencial", seq}, {"servico", "executar"}, {"transacao", "Administracao Pendente"},
+                                  {"transacao_nsu", nsus[passo]}, {"automacao_coleta_sequencial", std::to_string(passo + 1)},
+                                  {"automacao_coleta_retorno", "0"}, {"automacao_coleta_opcao", "Confirmar;Desfazer;Anterior;Fechar"}})}};
+    };
+    // A confirmed payment cancelled: the cancellation is confirmed inside its dialogue.
+    EXPECT_TRUE(k.api.CancelarTransacao("123456", "", 0, pdv::Currency::units(100)));
+    auto p = k.Pedidos();
+    ASSERT_EQ(p.size(), 4u);
+    EXPECT_EQ(p[1].at("transacao"), "Administracao Cancelar");
+    EXPECT_EQ(p[1].at("transacao_nsu"), "123456");
+    EXPECT_EQ(p[1].at("transacao_valor"), "100.00");
+    EXPECT_EQ(p[2].at("retorno"), "0");
+    EXPECT_EQ(p[3].at("servico"), "finalizar");
+    EXPECT_TRUE(k.api.UltimaRespostaTEF().Sucesso);
+
+    // Pending: the first two steps are answered "Anterior", ours with the action.
+    k.api.UltimaRespostaTEF().NSU = "333";
+    const size_t antes = k.Pedidos().size();
+    k.api.ResolverTransacaoPendente(TKitTEFStatusTransacao::tefstsErroDiverso);
+    p = k.Pedidos();
+    std::vector<std::string> respostas;
+    for (size_t i = antes; i < p.size(); ++i)
+        if (p[i].count("automacao_coleta_informacao")) respostas.push_back(p[i].at("automacao_coleta_informacao"));
+    EXPECT_EQ(respostas, (std::vector<std::string>{"Anterior", "Anterior", "Desfazer"}));
+    EXPECT_EQ(p.back().at("servico"), "finalizar");
+    EXPECT_TRUE(k.menus.empty());  // the list is walked without asking the operator
+
+    // A display code is shown on the PIN pad; a text that is none shows nothing.
+    const size_t n = k.Pedidos().size();
+    k.api.ExibirMensagemPinPad("WAIT");
+    k.api.ExibirMensagemPinPad("OLÁ");
+    p = k.Pedidos();
+    ASSERT_EQ(p.size(), n + 5);  // opening, show, closing; opening, closing
+    EXPECT_EQ(p[n + 1].at("servico"), "mostrar");
+    EXPECT_EQ(p[n + 1].at("mensagem"), "WAIT");
+    EXPECT_EQ(p[n + 3].at("servico"), "iniciar");
+    EXPECT_EQ(p[n + 4].at("servico"), "finalizar");
+}
