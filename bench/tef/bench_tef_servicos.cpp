@@ -1,18 +1,36 @@
 // TEF services benchmark, each stand-in answering at once: one approved
-// payment through the component with Stone AutoTEF (loopback HTTP) and
-// with DirectPin (pseudo-terminal, 5 ms polls); the cloud POS payment
-// window from the terminal to the approval (loopback HTTPS, one
-// "Solicitado" then paid, poll interval 10 ms, the window's closing pauses
-// left out); and DirectPin frame encoding and decoding of a 64 KB payload.
+// payment through the component with Stone AutoTEF (loopback HTTP), with
+// DirectPin (pseudo-terminal, 5 ms polls), with Aditum (loopback HTTPS)
+// and with Destaxa (loopback TCP, the protocol's own pauses left out); the
+// cloud POS payment window from the terminal to the approval (loopback
+// HTTPS, one "Solicitado" then paid, poll interval 10 ms, the window's
+// closing pauses left out); F10 on the closing form to the recorded cloud
+// POS line (embedded database with forced writes), beside an empty durable
+// commit and a one-row update commit on the same database; and DirectPin
+// frame encoding and decoding of a 64 KB payload.
 #include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
 #include <QTemporaryDir>
+#include <httplib.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
 
+#include "closing/uFechaVenda.h"
+#include "core/Udados.h"
+#include "platform/db/Transaction.h"
 #include "platform/device/KitDevice.h"
+#include "platform/ui/Modal.h"
+#include "support/BancoBench.h"
+#include "tef/DestaxaStandIn.h"
+#include "tef/adapters/aditum/KitTEFAPIAditum.h"
+#include "tef/adapters/destaxa/KitTEFAPIDestaxa.h"
+#include "tef/cloud/DespachoNuvem.h"
+#include "tef/cloud/uDMSuperTEF.h"
+#include "tef/front/DespachoCartao.h"
 #include "support/BenchStats.h"
 #include "support/LoopbackHttps.h"
 #include "support/PseudoTerminal.h"
@@ -21,6 +39,8 @@
 #include "tef/adapters/directpin/KitTEFAPIDirectPin.h"
 #include "tef/adapters/stone/KitTEFAPIStoneAutoTEF.h"
 #include "tef/cloud/uFrmSuperTEF.h"
+
+#include <unistd.h>
 
 using namespace pdv::tef;
 using Relogio = std::chrono::steady_clock;
@@ -38,11 +58,155 @@ static void Eventos(TKitTEFAPI& api)
     api.QuandoPerguntarCampo = [](const TKitTEFAPIDefinicaoCampo&, std::string&, bool&, bool&) {};
 }
 
-static void Imprimir(const char* nome, const std::vector<double>& v, double meta)
+static void Imprimir(const char* nome, const std::vector<double>& v, double meta = 0)
 {
-    std::printf("%s: mediana %.2f ms, p90 %.2f ms, n=%zu (meta < %.0f ms)\n", nome, pdv::bench::Mediana(v),
-                pdv::bench::Percentil(v, 0.9), v.size(), meta);
+    std::printf("%s: mediana %.2f ms, p90 %.2f ms, n=%zu", nome, pdv::bench::Mediana(v), pdv::bench::Percentil(v, 0.9),
+                v.size());
+    if (meta > 0) std::printf(" (meta < %.0f ms)", meta);
+    std::printf("\n");
 }
+
+namespace {
+
+class SemDialogos : public pdv::ui::ModalHandler {
+public:
+    pdv::ui::Answer message(pdv::ui::MsgKind, const QString&, const QString& t, pdv::ui::Buttons, QWidget*) override
+    {
+        std::fprintf(stderr, "mensagem: %s\n", qPrintable(t));
+        return pdv::ui::Answer::Yes;
+    }
+    std::optional<QString> input(const QString&, const QString&, const QString&, bool, QWidget*) override { return {}; }
+    int exec(QDialog&) override { return 0; }
+};
+
+// F10 on a sale of one credit line paid on the cloud POS (one terminal, one
+// "Solicitado" then paid, polls every 10 ms) up to the moment the line is
+// recorded (the fiscal step that follows answers at once), on an embedded
+// database with forced writes; and, on the same database, an empty
+// transaction's commit and a one-row update's commit.
+int F10NuvemAteALinhaGravada(const pdv::test::CertificadosTeste& certs, int rodadas)
+{
+    SemDialogos semDialogos;
+    pdv::ui::setModalHandler(&semDialogos);
+    pdv::db::prepareEmbeddedEngine();
+    const QString dir = QDir::tempPath() + QStringLiteral("/pdv-bench-nuvem-%1").arg(getpid());
+    QDir().mkpath(dir);
+    int erro = 0;
+    {
+        teste::SuperTEFStandIn servico(certs);
+        pdv::core::TDados dados;
+        pdv::bench::AbreBancoDeBench(dados, dir);
+        auto& db = dados.Conexao;
+        auto ex = [&](const QString& sql, const QVariantMap& m = {}) { db.execute(sql, m); };
+        ex(QStringLiteral("insert into EMPRESA (CODIGO, RAZAO, ID_CAIXA_GERAL, ID_PLANO_VENDA, ID_PLANO_TAXA_CARTAO, TIPO, "
+                          "PRAZO_MAXIMO, CHECA_LIMITE, LANCAR_CARTAO_CR, SUPER_TEF_ATIVO, SUPER_TEF_BASEURL, SUPER_TEF_TOKEN, "
+                          "SUPER_TEF_CLIENTKEY) values (1, 'LOJA', 1, 10, 11, 'JURÍDICA', 0, 'N', 'N', 1, :u, 't', 'CHAVE 1')"),
+           {{"u", QString::fromStdString(servico.BaseURL())}});
+        ex(QStringLiteral("insert into VENDAS_PARAMETROS (EMPRESA, CLIENTE_PADRAO, VENDEDOR_PADRAO) values (1, 1, 1)"));
+        ex(QStringLiteral("insert into VENDAS_TERMINAIS (NOME, EMPRESA, EH_CAIXA, PDV, FLAG, USA_TEF) values (:n, 1, 'S', 'S', 'N', 'N')"),
+           {{"n", dados.Getcomputer()}});
+        ex(QStringLiteral("insert into USUARIOS (CODIGO, LOGIN, ATIVO) values (1, 'CAIXA', 'S')"));
+        ex(QStringLiteral("insert into VENDEDORES (CODIGO, NOME) values (1, 'VENDEDOR')"));
+        ex(QStringLiteral("insert into PESSOA (CODIGO, EMPRESA, RAZAO, CLI, ATIVO) values (1, 1, 'CONSUMIDOR FINAL', 'S', 'S')"));
+        ex(QStringLiteral("insert into CONTAS (CODIGO, EMPRESA, DESCRICAO, TIPO, SITUACAO, ATIVO, ID_USUARIO, LOTE) values "
+                          "(2, 1, 'CAIXA 01', 'S', 'A', 'S', 1, 1)"));
+        ex(QStringLiteral("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO, ATALHO, USA_TEF, USA_SUPERTEF) values "
+                          "(2, 'CREDITO POS', 'C', 'S', 'C', 'N', 'S')"));
+        ex(QStringLiteral("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, PR_VENDA, ATIVO) values (1, 1, 'PRODUTO', 25.90, 'S')"));
+        dados.idEmpresa = 1;
+        dados.idUsuario = 1;
+        dados.idCaixa = 2;
+        dados.Lote = 1;
+        dados.TerminalCaixa = true;
+        dados.FTIpoPDV = QStringLiteral("PDV");
+
+        auto dm = std::make_unique<cloud::TDMSuperTEF>();
+        dm->DataModuleCreate(dados);
+        dm->Servico().Configuracao().caFile = certs.caPem;
+        dm->Dormir = [](int) {};
+        cloud::setDMSuperTEF(std::move(dm));
+        cloud::PrepararJanelaSuperTEF = [](cloud::TfrmSuperTEF& j) {
+            j.IntervaloConsultaMs = 10;
+            // Only the polls wait; the window's pauses to show its messages are left out.
+            j.Dormir = [](int ms) {
+                if (ms == 10) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            };
+        };
+        Relogio::time_point gravada;
+        pdv::closing::ServicosFechamento sv;
+        sv.emissaoFiscal = [&](pdv::core::TDados&, int) {
+            gravada = Relogio::now();
+            return pdv::closing::Desfecho::feito();
+        };
+        InstalaCartaoTef(sv);
+
+        std::vector<double> tempos;
+        for (int r = 0; r < rodadas && !erro; ++r) {
+            servico.Status({{200, R"({"payment_status":1})"}, {200, teste::PagamentoSuperTEF(4)}});
+            const int v = dados.Numerador(QStringLiteral("VENDAS_MASTER"), QStringLiteral("CODIGO"));
+            {
+                pdv::db::Transaction tx(db);
+                ex(QStringLiteral("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, DATAEMISSAO, ID_CLIENTE, FK_VENDEDOR, FK_USUARIO, "
+                                  "FK_CAIXA, SUBTOTAL, DESCONTO, ACRESCIMO, TOTAL, SITUACAO, NOME, TELA) values (:c, 1, "
+                                  "current_date, 1, 1, 1, 2, 25.90, 0, 0, 25.90, 'X', 'CONSUMIDOR FINAL', 'PDV')"),
+                   {{"c", v}});
+                ex(QStringLiteral("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ITEM, ID_PRODUTO, QTD, PRECO, VALOR_ITEM, TOTAL, "
+                                  "VDESCONTO, ACRESCIMO) values (:c, :v, 1, 1, 1, 25.90, 25.90, 25.90, 0, 0)"),
+                   {{"c", dados.Numerador(QStringLiteral("VENDAS_DETALHE"), QStringLiteral("CODIGO"))}, {"v", v}});
+                tx.commit();
+            }
+            pdv::closing::TfrmFechaVenda f(dados, v, nullptr, sv);
+            f.show();
+            QApplication::processEvents();
+            auto& fe = f.fechamento();
+            for (std::size_t i = 0; i < fe.linhas.size(); ++i)
+                if (fe.linhas[i].idForma == 2) fe.setValor(int(i), *pdv::Currency::parse("25.90"));
+            f.atualizaTela();
+            const auto a = Relogio::now();
+            QKeyEvent f10(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier);
+            QApplication::sendEvent(&f, &f10);
+            const QString fez = db.scalar(QStringLiteral("select FEZ_TEF from VENDAS_FPG where VENDAS_MASTER = %1 and "
+                                                         "ID_FORMA = 2").arg(v)).toString();
+            if (!f.vFinalizou || fez != QLatin1String("S")) {
+                std::fprintf(stderr, "a venda %d não foi concluída\n", v);
+                erro = 1;
+                break;
+            }
+            if (r >= 3) tempos.push_back(Ms(a, gravada));
+        }
+        std::vector<double> vazio, umaLinha;
+        for (int i = 0; i < 40 && !erro; ++i) {
+            auto a = Relogio::now();
+            {
+                pdv::db::Transaction tx(db);
+                tx.commit();
+            }
+            auto b = Relogio::now();
+            vazio.push_back(Ms(a, b));
+            a = Relogio::now();
+            {
+                pdv::db::Transaction tx(db);
+                ex(QStringLiteral("update EMPRESA set RAZAO = :r where CODIGO = 1"), {{"r", QStringLiteral("LOJA %1").arg(i)}});
+                tx.commit();
+            }
+            b = Relogio::now();
+            umaLinha.push_back(Ms(a, b));
+        }
+        if (!erro) {
+            Imprimir("POS em nuvem, F10 até a linha gravada (intervalo 10 ms, um 'Solicitado' e pago)", tempos, 300);
+            Imprimir("Firebird embutido, commit vazio no mesmo banco", vazio);
+            Imprimir("Firebird embutido, commit de um UPDATE de uma linha no mesmo banco (forced writes)", umaLinha);
+        }
+        cloud::PrepararJanelaSuperTEF = nullptr;
+        cloud::setDMSuperTEF(nullptr);
+        dados.Conexao.close();
+    }
+    QDir(dir).removeRecursively();
+    pdv::ui::setModalHandler(nullptr);
+    return erro;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -159,5 +323,91 @@ int main(int argc, char** argv)
         }
     }
     Imprimir("DirectPin, quadro de 64 KB (codificar e decodificar)", quadro, 5);
+    // 5. Aditum.
+    std::vector<double> aditum;
+    {
+        const auto certs = pdv::test::GerarCertificados(tmp.path().toStdString() + "/certs-aditum");
+        pdv::test::LoopbackHttps https(certs, false);
+        teste::ServicoRoteiro s;
+        s.Ligar(https.Servidor());
+        https.Iniciar();
+        s.Responder("GET /v2/abort", {{200, R"({"success":true})"}});
+        s.Responder("POST /v2/pinpad/init", {{200, R"({"success":true,"hostInfo":{"applicationVersion":"2"}})"}});
+        s.Responder("GET /v2/status", {{200, R"({"status":"Initialized"})"}});
+        s.Responder("GET /v2/charge/pending?currentPage=1&pageSize=100", {{200, R"({"charges":[]})"}});
+        s.Responder("POST /v2/charge/authorization",
+                    {{200, R"({"success":true,"charge":{"merchantChargeId":"B1","nsu":"9","isApproved":true,"amount":1000}})"}});
+        s.Responder("GET /v2/charge/confirmation/9", {{200, R"({"success":true,"confirmed":true})"}});
+        {
+            std::FILE* f = std::fopen((tmp.path().toStdString() + "/aditum.ini").c_str(), "w");
+            std::fprintf(f, "[TEF]\nTokenAditum=tok\nArquivoCAAditum=%s\n", certs.caPem.c_str());
+            std::fclose(f);
+        }
+        TKitTEFAPI api;
+        Eventos(api);
+        api.SetModelo(TKitTEFAPITipo::tefAditumAPI);
+        api.SetDiretorioTrabalho(tmp.path().toStdString() + "/aditum");
+        api.DadosTerminal.EnderecoServidor = https.Url("/v2/");
+        api.DadosTerminal.CodTerminal = "A1";
+        api.DadosAutomacao.SetNomeAplicacao("PDV");
+        api.DadosAutomacao.SetVersaoAplicacao("1");
+        auto& ad = static_cast<TKitTEFAPIClassAditum&>(api.TEF());
+        ad.ArquivoIni = tmp.path().toStdString() + "/aditum.ini";
+        ad.Dormir = [](int) {};
+        api.Inicializar();
+        for (int i = 0; i < 60; ++i) {
+            const auto a = Relogio::now();
+            if (!api.EfetuarPagamento("V" + std::to_string(i), pdv::Currency(10), TKitTEFModalidadePagamento::tefmpCartao,
+                                      {}, TKitTEFModalidadeFinanciamento::tefmfNaoDefinido, 0, 0, R"({"merchantChargeId":"B1"})"))
+                return 1;
+            const auto b = Relogio::now();
+            if (i >= 10) aditum.push_back(Ms(a, b));
+            api.LimparRespostasTEF();
+        }
+    }
+    Imprimir("Aditum, pagamento pelo componente (HTTPS, status + cobrança + confirmação)", aditum, 50);
+
+    // 6. Destaxa.
+    std::vector<double> destaxa;
+    {
+        teste::DestaxaStandIn servico([](const teste::CamposDestaxa& p, const std::string&) -> std::vector<teste::AcaoDestaxa> {
+            const std::string seq = p.count("sequencial") ? p.at("sequencial") : "0";
+            const std::string sv = p.count("servico") ? p.at("servico") : "";
+            if (sv == "iniciar")
+                return {{teste::RespostaDestaxa({{"sequencial", seq}, {"servico", "iniciar"}, {"retorno", "1"}, {"estado", "3"}})}};
+            if (sv == "finalizar")
+                return {{teste::RespostaDestaxa({{"sequencial", seq}, {"servico", "finalizar"}, {"retorno", "1"}})}};
+            if (p.count("retorno") && p.at("retorno") == "0")
+                return {{teste::RespostaDestaxa({{"sequencial", seq}, {"servico", "executar"}, {"retorno", "1"}})}};
+            return {{teste::RespostaDestaxa({{"sequencial", seq}, {"servico", "executar"}, {"transacao", "Cartao Vender"},
+                                             {"retorno", "0"}, {"transacao_resposta", "0"}, {"transacao_nsu", "1"},
+                                             {"transacao_rede", "REDE"}, {"transacao_valor", "10,00"},
+                                             {"transacao_comprovante_1via", "VIA"}})}};
+        });
+        TKitTEFAPI api;
+        Eventos(api);
+        api.SetModelo(TKitTEFAPITipo::tefDestaxaAPI);
+        api.SetDiretorioTrabalho(tmp.path().toStdString() + "/destaxa");
+        api.DadosTerminal.EnderecoServidor = servico.Endereco();
+        auto& dx = static_cast<TKitTEFAPIClassDestaxa&>(api.TEF());
+        dx.DestaxaClient().Dormir = [](int) {};
+        api.Inicializar();
+        for (int i = 0; i < 60; ++i) {
+            const auto a = Relogio::now();
+            if (!api.EfetuarPagamento("V" + std::to_string(i), pdv::Currency(10), TKitTEFModalidadePagamento::tefmpCartao))
+                return 1;
+            const auto b = Relogio::now();
+            if (i >= 10) destaxa.push_back(Ms(a, b));
+            api.LimparRespostasTEF();
+        }
+    }
+    Imprimir("Destaxa, pagamento pelo componente (TCP, abertura + venda + confirmação + fechamento, pausas do protocolo fora)",
+             destaxa, 50);
+
+    // 7. F10 on the closing form to the recorded cloud POS line.
+    {
+        const auto certs = pdv::test::GerarCertificados(tmp.path().toStdString() + "/certs-nuvem");
+        if (F10NuvemAteALinhaGravada(certs, 23) != 0) return 1;
+    }
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "tef/KitTEFAPI.h"
 
+#include "tef/adapters/aditum/KitTEFAPIAditum.h"
 #include "tef/adapters/clisitef/KitTEFAPICliSiTef.h"
+#include "tef/adapters/destaxa/KitTEFAPIDestaxa.h"
 #include "tef/adapters/elgin/KitTEFElgin.h"
 #include "tef/adapters/paygoweb/KitTEFAPIPayGoWeb.h"
 #include "tef/adapters/directpin/KitTEFAPIDirectPin.h"
@@ -138,6 +140,8 @@ std::unique_ptr<TKitTEFAPIClass> TKitTEFAPI::CriarAdaptador(TKitTEFAPITipo Model
     // Services reached over HTTP, TCP or a serial port.
     if (Modelo == TKitTEFAPITipo::tefStoneAutoTEF) return std::make_unique<TKitTEFAPIClassStoneAutoTEF>(this);
     if (Modelo == TKitTEFAPITipo::tefDirectPin) return std::make_unique<TKitTEFAPIDirectPin>(this);
+    if (Modelo == TKitTEFAPITipo::tefAditumAPI) return std::make_unique<TKitTEFAPIClassAditum>(this);
+    if (Modelo == TKitTEFAPITipo::tefDestaxaAPI) return std::make_unique<TKitTEFAPIClassDestaxa>(this);
     return std::make_unique<TKitTEFAPIClass>(this);
 }
 

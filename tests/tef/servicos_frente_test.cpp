@@ -1,7 +1,8 @@
 // The service adapters through the checkout's TEF window: a sale's card
-// line paid with Stone AutoTEF (scripted loopback service) and with the
-// DirectPin terminal (pseudo-terminal) is written on a real Firebird
-// payment line; a cancelled payment leaves the line as it was.
+// line paid with Stone AutoTEF (scripted loopback service), with the
+// DirectPin terminal (pseudo-terminal) and with the Destaxa service (its
+// loopback TCP stand-in) is written on a real Firebird payment line; a
+// cancelled payment leaves the line as it was.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -11,7 +12,9 @@
 #include "platform/ui/ModalTesting.h"
 #include "support/PseudoTerminal.h"
 #include "support/TestDb.h"
+#include "tef/DestaxaStandIn.h"
 #include "tef/ServicoRoteiro.h"
+#include "tef/adapters/destaxa/KitTEFAPIDestaxa.h"
 #include "tef/adapters/directpin/KitTEFAPIDirectPin.h"
 #include "tef/front/uTef.h"
 
@@ -91,4 +94,35 @@ TEST_F(TefServicosFrente, DirectPin)
     EXPECT_EQ(Linha("NSU"), "654321");
     EXPECT_EQ(Linha("FEZ_TEF"), "S");
     pdv::TKitDevice::LimparMapaSerial();
+}
+
+TEST_F(TefServicosFrente, Destaxa)
+{
+    pdv::ui::ScriptedModal modal;
+    int vendas = 0;
+    DestaxaStandIn servico([&](const CamposDestaxa& p, const std::string&) -> std::vector<AcaoDestaxa> {
+        const std::string seq = p.count("sequencial") ? p.at("sequencial") : "0";
+        const std::string sv = p.count("servico") ? p.at("servico") : "";
+        if (sv == "iniciar")
+            return {{RespostaDestaxa({{"sequencial", seq}, {"servico", "iniciar"}, {"retorno", "1"}, {"estado", "3"}})}};
+        if (sv == "finalizar") return {{RespostaDestaxa({{"sequencial", seq}, {"servico", "finalizar"}, {"retorno", "1"}})}};
+        if (p.count("retorno") && p.at("retorno") == "0")
+            return {{RespostaDestaxa({{"sequencial", seq}, {"servico", "executar"}, {"retorno", "1"}})}};
+        if (++vendas == 1)  // refused first
+            return {{RespostaDestaxa({{"sequencial", seq}, {"servico", "executar"}, {"retorno", "4"},
+                                      {"transacao_resposta", "5"}, {"mensagem", "TRANSACAO NEGADA"}})}};
+        return {{RespostaDestaxa({{"sequencial", seq}, {"servico", "executar"}, {"transacao", "Cartao Vender"},
+                                  {"retorno", "0"}, {"transacao_resposta", "0"}, {"transacao_nsu", "777001"},
+                                  {"transacao_rede", "REDE"}, {"transacao_autorizacao", "AUT5"},
+                                  {"transacao_valor", "25,00"}, {"transacao_comprovante_1via", "VIA"}})}};
+    });
+    Ativar(TKitTEFAPITipo::tefDestaxaAPI, servico.Endereco(), "");
+    static_cast<TKitTEFAPIClassDestaxa&>(tef->KitTEFAPI1.TEF()).DestaxaClient().Dormir = [](int) {};
+    modal.expectMessage("Operação TEF falhou: TRANSACAO NEGADA");
+    EXPECT_FALSE(tef->AdicionarPagamento("03", pdv::Currency(25), pdv::Currency(25), {}, 7));
+    EXPECT_NE(Linha("FEZ_TEF"), "S");
+    ASSERT_TRUE(tef->AdicionarPagamento("03", pdv::Currency(25), pdv::Currency(25), {}, 7));
+    EXPECT_EQ(Linha("NSU"), "777001");
+    EXPECT_EQ(Linha("CODIGOAUTORIZACAO"), "AUT5");
+    EXPECT_EQ(Linha("FEZ_TEF"), "S");
 }

@@ -1,8 +1,10 @@
-// libFuzzer entry for the answers of the TEF services: the AutoTEF JSON
-// (response reading, the copy kept without card data), the cloud POS
-// readers and dates, and the DirectPin frames and payloads. The first byte
-// chooses the reader; none may crash, and a DirectPin frame that reads
-// frames the same payload again.
+// libFuzzer entry for the answers of the TEF services: the AutoTEF and
+// Aditum JSON (response reading, the copy kept without card data), the
+// cloud POS readers and dates, the DirectPin frames and payloads, and the
+// Destaxa answers as the client reads them and keeps them. The first byte
+// chooses the reader; none may crash, a DirectPin frame that reads frames
+// the same payload again, and masking a Destaxa message twice changes
+// nothing more.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,7 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tef/adapters/aditum/KitTEFRespAditum.h"
 #include "tef/adapters/destaxa/KitTEFDestaxaComum.h"
+#include "tef/adapters/destaxa/KitTEFRespDestaxa.h"
 #include "tef/adapters/directpin/KitTEFDirectPinAPI.h"
 #include "tef/adapters/stone/KitTEFRespStoneAutoTEF.h"
 #include "tef/cloud/DTSuperTEF.h"
@@ -20,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace pdv::tef;
     if (size == 0) return 0;
     const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 5) {
+    switch (data[0] % 7) {
     case 0: {
         TKitTEFRespStoneAutoTEF r;
         r.Conteudo().GravaInformacao(899, 200, JsonSemDadosCartao(bytes));
@@ -66,6 +70,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const EKitTEFDestaxaErro&) {
             std::abort();
         }
+        break;
+    }
+    case 5: {
+        TKitTEFRespAditum r;
+        r.Conteudo().GravaInformacao(899, 100, (data[0] & 8) ? "CRT" : "ADM");
+        r.Conteudo().GravaInformacao(899, 200, JsonSemDadosCartao(bytes));
+        r.ConteudoToProperty();
+        TKitTEFRespAditum c;
+        c.Assign(r);
+        break;
+    }
+    case 6: {
+        // A Destaxa answer as the client receives it (then kept on one line
+        // with the card data masked, and read back).
+        const std::string m = MensagemDestaxaSemDadosCartao(bytes, data[0] & 8);
+        if (MensagemDestaxaSemDadosCartao(m, data[0] & 8) != m) std::abort();
+        TKitTEFDestaxaTransacaoResposta a;
+        a.SetAsString(m);
+        TKitInformacao linha;
+        linha.SetAsBinary(MensagemDestaxaSemDadosCartao(a.AsString()));
+        TKitTEFRespDestaxa r;
+        r.Conteudo().GravaInformacao(899, 200, linha.AsString());
+        r.ConteudoToProperty();
+        if (r.Parcelas.Count() > 1000 + int(bytes.size())) std::abort();
         break;
     }
     default: {

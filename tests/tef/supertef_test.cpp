@@ -276,3 +276,24 @@ TEST_F(SuperTEF, PagamentoGravadoNaLinha)
     servico->Status({{200, PagamentoSuperTEF(4)}});
     EXPECT_FALSE(dm.SalvarDadosTEF(dados->Conexao, 77, 1, 99));
 }
+
+TEST_F(SuperTEF, ListaDeTerminais)
+{
+    servico->Terminais({PosSuperTEF(11, "CAIXA 1"), PosSuperTEF(12, "BALCAO")});
+    modal->expectForm(
+        [](QDialog& d) {
+            auto& f = dynamic_cast<TfrmSelecaoPOS&>(d);
+            EXPECT_EQ(f.lblEmpresa->text(), "[ LOJA TESTE ]");
+            ASSERT_EQ(f.lvPOS->count(), 2);
+            f.lvPOS->item(1)->setSelected(true);
+            f.btnConfirmar->click();
+        },
+        "frmSelecaoPOS");
+    modal->expectMessage("POS selecionado: BALCAO (ID: 12)");
+    dm.ListPOS();
+    EXPECT_EQ(servico->servico.Pedidos("GET /api/pos?cliente_chave=CHAVE%201").size(), 1u);
+    modal->expectForm([](QDialog&) {}, "frmSelecaoPOS");  // closed without a choice
+    modal->expectMessage("Operação cancelada.");
+    dm.ListPOS();
+    EXPECT_TRUE(servico->servico.Pedidos("POST /api/pagamentos").empty());
+}

@@ -319,7 +319,7 @@ HttpResponse HttpClient::performOnce(const HttpRequest& request, std::string* lo
         curl_easy_setopt(c, CURLOPT_KEYPASSWD, cc.password.c_str());
 
     const std::string& m = request.method;
-    if (m == "GET") {
+    if (m == "GET" && request.body.empty()) {
         curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
     } else if (m == "HEAD") {
         curl_easy_setopt(c, CURLOPT_NOBODY, 1L);

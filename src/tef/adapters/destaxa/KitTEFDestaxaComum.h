@@ -11,7 +11,9 @@
 // as they came.
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -170,6 +172,144 @@ public:
     void GravarCampos(std::vector<std::string>& linhas) const override;
     void LerCampos(const std::vector<std::string>& linhas, const std::string& texto) override;
     void Clear() override;
+};
+
+
+// ---- the dialogue with the service over TCP ----------------------------------
+
+// Receive and send conditions, numbered as the service's own logs have them.
+constexpr int kDestaxaErroConexaoReiniciada = 10054;
+constexpr int kDestaxaErroNaoConectado = 10057;
+constexpr int kDestaxaErroTempoEsgotado = 10060;
+std::string DescricaoErroDestaxa(int codigo);
+
+// A message as it may be logged or kept: the card number as first six and
+// last four digits, expiry and security code (and, when `ocultarColeta`, the
+// operator's answer to a hidden collect step) as asterisks.
+std::string MensagemDestaxaSemDadosCartao(const std::string& texto, bool ocultarColeta = false);
+
+class TKitTEFDestaxaClient;
+
+// One blocking TCP connection to the service: a request goes out, answers
+// are read up to the terminator in attempts of the client's TimeOut.
+class TKitTEFDestaxaSocket {
+public:
+    explicit TKitTEFDestaxaSocket(TKitTEFDestaxaClient& cliente);
+    ~TKitTEFDestaxaSocket();
+    TKitTEFDestaxaSocket(const TKitTEFDestaxaSocket&) = delete;
+    TKitTEFDestaxaSocket& operator=(const TKitTEFDestaxaSocket&) = delete;
+
+    bool ColetaAutomatica = true;
+    bool EmTransacao() const { return fEmTransacao; }
+    std::function<void(const std::string& aResposta)> OnQuandoReceberResposta;
+
+    TKitTEFDestaxaTransacaoRequisicao& Requisicao() { return fRequisicao; }
+    TKitTEFDestaxaTransacaoResposta& Resposta() { return fResposta; }
+    TKitTEFDestaxaAutomacaoColeta& ColetaRequisicao() { return fColetaRequisicao; }
+    TKitTEFDestaxaAutomacaoColeta& ColetaResposta() { return fColetaResposta; }
+
+    int Conectar();
+    int Desconectar();
+    void Reconectar();
+    int UltimoErro() const { return fUltimoErro; }
+
+    void ExecutarTransacao();
+    void AguardarResposta();
+    void ExecutarColeta(bool AguardarResposta);
+    bool Iniciar(int64_t aSequencial);
+    bool Finalizar();
+    bool Consultar();
+    bool Executar(const std::string& aTransacao);
+    bool Mostrar(TKitTEFDestaxaMensagem aMensagem);
+    // aSolicitacao: the ordinal of the PIN-pad datum asked for.
+    std::string Coletar(int aSolicitacao, int aTamanhoMin, int aTamanhoMax, int aTempoEspera);
+
+private:
+    void Transmitir(const std::string& texto);
+    void Enviar(const TKitTEFDestaxaTransacaoClass& m, bool coleta);
+    int Receber(std::string& texto);
+    void Esperar(bool enviar);
+
+    TKitTEFDestaxaClient& fCliente;
+    int fFd = -1;
+    int fUltimoErro = 0;
+    bool fEmTransacao = false;
+    std::string fRecebido;  // bytes after the last terminator
+    TKitTEFDestaxaTransacaoRequisicao fRequisicao;
+    TKitTEFDestaxaTransacaoResposta fResposta;
+    TKitTEFDestaxaAutomacaoColeta fColetaRequisicao, fColetaResposta;
+};
+
+// The client of the Destaxa TEF service: settings, sequence numbers, every
+// answer handled as it arrives and the service's collect dialogue run
+// through the events.
+class TKitTEFDestaxaClient {
+public:
+    TKitTEFDestaxaClient();
+    ~TKitTEFDestaxaClient();
+    void Clear();
+
+    std::string EnderecoIP, Porta;
+    int TimeOut = 1000;
+    std::string Terminador;
+    std::string Loja, Terminal, Aplicacao, AplicacaoTela, AplicacaoVersao, Estabelecimento;
+    int64_t UltimoSequencial() const { return fUltimoSequencial; }
+    TKitTEFDestaxaSocket& Socket();
+    TKitTEFDestaxaTransacaoRequisicao& Requisicao() { return Socket().Requisicao(); }
+    TKitTEFDestaxaTransacaoResposta& Resposta() { return Socket().Resposta(); }
+    TKitTEFDestaxaAutomacaoColeta& ColetaRequisicao() { return Socket().ColetaRequisicao(); }
+    TKitTEFDestaxaAutomacaoColeta& ColetaResposta() { return Socket().ColetaResposta(); }
+
+    std::function<void(const std::string& ALogLine, bool& Tratado)> OnGravarLog;
+    // Fired on every receive attempt that timed out; Cancelar gives up.
+    std::function<void(bool& Cancelar)> OnAguardarResposta;
+    std::function<void(const std::string& aMensagem, const std::vector<std::string>& aOpcoes, int& OpcaoSelecionada,
+                       bool& Cancelar)>
+        OnColetarOpcao;
+    std::function<void(const std::string& aMensagem, const std::string& aMascara, TKitTEFDestaxaColetaTipo aTipo,
+                       std::string& Resposta, bool& Cancelar)>
+        OnColetarInformacao;
+    std::function<void(const std::string& aMensagem, int MilissegundosExibicao, bool& Cancelar)> OnExibirMensagem;
+    std::function<void(const std::string& DadosQRCode)> OnExibirQRCode;
+    // The protocol's pauses (tests and the benchmark run them at once).
+    std::function<void(int ms)> Dormir;
+
+    void GravarLog(const std::string& aString, bool Traduz = false);
+    bool IniciarRequisicao();
+    bool FinalizarRequisicao();
+    bool CartaoVender();
+    bool DigitalPagar();
+    bool AdministracaoCancelar();
+    bool AdministracaoPendente();
+    bool AdministracaoReimprimir();
+    bool ExecutarTransacao(const std::string& aTransacao);
+    bool ExecutarTransacaoAnterior(const std::string& aTransacao);
+    bool ExecutarTransacaoSilenciosa(const std::string& aTransacao);
+
+    // Called by the socket.
+    void TratarResposta(const std::string& aResposta);
+    void TratarErro(int codigo);
+    void TratarErroColeta(int codigo);
+    bool OcultarColeta() const { return fOcultarColeta; }
+
+private:
+    friend class TKitTEFDestaxaSocket;
+    void ProcessarColeta();
+    void ColetarQRCode();
+    void ColetarOpcao();
+    void ColetarInformacao();
+    void ExibirMensagemColeta(int ms);
+    [[noreturn]] void ErroConexao(const char* titulo, int codigo);
+    bool RespostaExecutar(bool semConfirmacaoApenas);
+    void Executar(const std::string& aTransacao, bool retorno);
+
+    std::unique_ptr<TKitTEFDestaxaSocket> fSocket;
+    int64_t fUltimoSequencial = 0;
+    bool fExibirMensagem = true;
+    bool fAguardandoQRCode = false;
+    bool fOcultarColeta = false;
+    bool fColetaCancelada = false;
+    int fReenviosSequencial = 0;
 };
 
 }  // namespace pdv::tef
