@@ -140,17 +140,7 @@ int main(int argc, char** argv)
                     Mediana(tela), Mediana(pagina));
     }
     // The floor of this run: an empty transaction, committed durably.
-    {
-        std::vector<double> vazio;
-        for (int i = 0; i < 100; ++i) {
-            QElapsedTimer t;
-            t.start();
-            pdv::db::Transaction tx(dados.Conexao);
-            tx.commit();
-            vazio.push_back(ms(t));
-        }
-        std::printf("Transação vazia (início + commit): mediana %.2f ms\n", Mediana(vazio));
-    }
+    pdv::bench::MedeTransacaoVazia(dados.Conexao, 100);
     pdv::ui::setModalHandler(nullptr);
     return 0;
 }

@@ -232,20 +232,8 @@ int main(int argc, char** argv)
                 return r;
             };
         }
-        // The unit the sale is measured in: one empty durable commit, timed
-        // and counted by the engine in this run.
-        std::vector<double> vazio;
-        const pdv::db::ContadoresBanco antesVazio = pdv::db::lerContadores(dados.Conexao);
-        for (int i = 0; i < 50; ++i) {
-            QElapsedTimer t;
-            t.start();
-            pdv::db::Transaction tx(dados.Conexao);
-            tx.commit();
-            vazio.push_back(double(t.nsecsElapsed()) / 1e6);
-        }
-        const pdv::db::ContadoresBanco porVazio = pdv::db::diferenca(antesVazio, pdv::db::lerContadores(dados.Conexao));
-        std::printf("transação vazia (início + commit): mediana %.2f ms; %.2f páginas gravadas\n", Mediana(vazio),
-                    double(porVazio.paginasGravadas) / 50.0);
+        // The unit the sale is measured in.
+        const double vazio = pdv::bench::MedeTransacaoVazia(dados.Conexao);
 
         std::vector<double> tempos;
         pdv::db::ContadoresBanco soma;
@@ -279,7 +267,7 @@ int main(int argc, char** argv)
                         Mediana(emissoesVenda), Percentil(emissoesVenda, 0.9));
             std::printf("  por venda: %.1f transações, %.1f páginas gravadas; mediana / transação vazia %.0f\n",
                         double(soma.proximaTransacao) / double(tempos.size()),
-                        double(soma.paginasGravadas) / double(tempos.size()), Mediana(tempos) / Mediana(vazio));
+                        double(soma.paginasGravadas) / double(tempos.size()), Mediana(tempos) / vazio);
         }
 
         // The authority accepts and never answers.

@@ -6,10 +6,17 @@
 
 #include "core/Udados.h"
 #include "core/schema/Schema.h"
+#include "platform/db/Contadores.h"
 #include "platform/db/FirebirdEngine.h"
+#include "platform/db/Transaction.h"
+#include "support/BenchStats.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QtGlobal>
+
+#include <cstdio>
+#include <vector>
 
 namespace pdv::bench {
 
@@ -27,6 +34,27 @@ inline QString AbreBancoDeBench(pdv::core::TDados& dados, const QString& pasta)
     dados.Conexao.open();
     pdv::core::schema::aplicar(dados.Conexao);
     return banco;
+}
+
+// The unit a run's database figures are read in: `vezes` empty durable
+// commits on the connection, timed and counted by the engine. Prints their
+// median and pages written; returns the median in ms.
+inline double MedeTransacaoVazia(pdv::db::Connection& db, int vezes = 50)
+{
+    std::vector<double> ms;
+    const pdv::db::ContadoresBanco antes = pdv::db::lerContadores(db);
+    for (int i = 0; i < vezes; ++i) {
+        QElapsedTimer t;
+        t.start();
+        pdv::db::Transaction tx(db);
+        tx.commit();
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    const pdv::db::ContadoresBanco porVazio = pdv::db::diferenca(antes, pdv::db::lerContadores(db));
+    const double mediana = Mediana(ms);
+    std::printf("transação vazia (início + commit): mediana %.2f ms; %.2f páginas gravadas\n", mediana,
+                double(porVazio.paginasGravadas) / vezes);
+    return mediana;
 }
 
 }  // namespace pdv::bench
