@@ -1,6 +1,7 @@
 #pragma once
 // Small file helpers of the tests.
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -12,6 +13,18 @@ inline std::string LerArquivo(const std::string& caminho)
 {
     std::ifstream f(caminho, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// The bytes of every file under the folder and its subfolders, one after
+// the other ("" when there is no such folder): for checking that a text
+// appears, or never appears, in anything a component kept.
+inline std::string LerArquivosDaPasta(const std::string& pasta)
+{
+    std::string r;
+    std::error_code erro;
+    for (std::filesystem::recursive_directory_iterator it(pasta, erro), fim; !erro && it != fim; it.increment(erro))
+        if (it->is_regular_file()) r += LerArquivo(it->path().string());
+    return r;
 }
 
 }  // namespace pdv::testes

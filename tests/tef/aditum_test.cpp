@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "support/Arquivos.h"
 #include "support/LoopbackHttps.h"
 #include "tef/ServicoRoteiro.h"
 #include "tef/adapters/aditum/KitTEFAPIAditum.h"
@@ -121,17 +121,7 @@ struct Componente {
         return r;
     }
     // Everything the working folder keeps.
-    std::string Arquivos() const
-    {
-        std::string r;
-        QDirIterator it(pasta.filePath("tef"), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile f(it.next());
-            f.open(QIODevice::ReadOnly);
-            r += f.readAll().toStdString();
-        }
-        return r;
-    }
+    std::string Arquivos() const { return pdv::testes::LerArquivosDaPasta(pasta.filePath("tef").toStdString()); }
 };
 
 }  // namespace

@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "support/Arquivos.h"
 #include "tef/DestaxaStandIn.h"
 #include "tef/adapters/destaxa/KitTEFAPIDestaxa.h"
 
@@ -130,17 +130,8 @@ struct Componente {
         for (const auto& l : log) r += l + "\n";
         return r;
     }
-    std::string Arquivos() const
-    {
-        std::string r;
-        QDirIterator it(pasta.filePath("tef"), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile f(it.next());
-            f.open(QIODevice::ReadOnly);
-            r += f.readAll().toStdString();
-        }
-        return r;
-    }
+    // Everything the working folder keeps.
+    std::string Arquivos() const { return pdv::testes::LerArquivosDaPasta(pasta.filePath("tef").toStdString()); }
 };
 
 }  // namespace
