@@ -224,16 +224,22 @@ TEST(PayKitTransacao, RoteirosDePagamento)
         std::deque<std::string> respostas;
         bool aprovado;
         const char* chamada;
+        const char* texto;  // the operator's text of a refusal ("" not checked)
     } casos[] = {
         {"credito parcelado pela administradora", campos + "nc=000123\njson=" + kJson + "\n", {C::teftcCredito},
          F::tefmfParceladoEmissor, {"4111111111111111", "0931", "8642"}, true,
-         "TransacaoCartaoCreditoCompleta(000000001000, 000042, FA , 03, 000000000000, 000000000000, N, 148)"},
+         "TransacaoCartaoCreditoCompleta(000000001000, 000042, FA , 03, 000000000000, 000000000000, N, 148)", ""},
         {"debito pre-datado", "nc=000124\njson=" + std::string(kJson) + "\n", {C::teftcDebito}, F::tefmfPredatado, {},
-         false, "TransacaoCartaoDebitoCompleta(000000001000, 000042, PD , 01, 01, 00000000, 000000000000, 000000000000, N, 148)"},
+         false, "TransacaoCartaoDebitoCompleta(000000001000, 000042, PD , 01, 01, 00000000, 000000000000, 000000000000, N, 148)",
+         ""},
         {"negado", "ret=5\n", {}, F::tefmfNaoDefinido, {}, false,
-         "TransacaoCartaoCreditoCompleta(000000001000, 000042, AV , 01, 000000000000, 000000000000, N, 148)"},
+         "TransacaoCartaoCreditoCompleta(000000001000, 000042, AV , 01, 000000000000, 000000000000, N, 148)",
+         "Erro retornado: 5"},
+        {"negado com o motivo na tela", "cb=DisplayErro|CARTAO BLOQUEADO\nret=5\n", {}, F::tefmfNaoDefinido, {}, false,
+         "TransacaoCartaoCreditoCompleta(000000001000, 000042, AV , 01, 000000000000, 000000000000, N, 148)",
+         "CARTAO BLOQUEADO"},
         {"cancelado pelo operador", campos, {C::teftcCredito}, F::tefmfAVista, {"<cancela>"}, false,
-         "cb EntraCartao->-1|"},
+         "cb EntraCartao->-1|", ""},
     };
     for (const auto& c : casos) {
         Terminal t;
@@ -256,6 +262,9 @@ TEST(PayKitTransacao, RoteirosDePagamento)
         }
         EXPECT_EQ(ok, c.aprovado) << c.nome;
         EXPECT_EQ(r.Sucesso, c.aprovado) << c.nome;
+        if (c.texto[0]) {
+            EXPECT_EQ(r.TextoEspecialOperador, c.texto) << c.nome;
+        }
         if (!c.aprovado) continue;
         EXPECT_EQ(t.Conta("ConfirmaCartao(000123)"), 1);
         EXPECT_TRUE(t.NoDiario("DefineParametroTransacao(1029, Kit, 3)"));

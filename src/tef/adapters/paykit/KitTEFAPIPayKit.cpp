@@ -414,6 +414,9 @@ void TKitTEFAPIClassPayKit::InterpretarDadosDaTransacao()
 {
     TKitTEFPayKitAPI& p = TEFPayKitAPI();
     const int32_t controle = p.UltimoNumeroControle();
+    // Read before the calls below, which start their own driver calls.
+    const std::string erroExibido = p.UltimoErroExibido();
+    const int32_t retorno = p.UltimoRetornoPagamento();
     KitTEFAPI().GravarLog("TKitTEFAPIClassPayKit.InterpretarRespostaAPI - NumeroControle: " + std::to_string(controle));
     const bool reduzida = KitTEFAPI().DadosAutomacao.ImprimeViaClienteReduzida;
     std::string log, recibo;
@@ -452,6 +455,12 @@ void TKitTEFAPIClassPayKit::InterpretarDadosDaTransacao()
     r.DocumentoVinculado = KitTEFAPI().RespostasTEF().IdentificadorTransacao();
     AtualizarHeaderResposta();
     r.ConteudoToProperty();
+    // A refused payment leaves the driver's log empty: the operator is still
+    // told why, by the text the driver showed, else by its return code.
+    if (!r.Sucesso && pdv::Trim(r.TextoEspecialOperador).empty()) {
+        if (!erroExibido.empty()) r.TextoEspecialOperador = erroExibido;
+        else if (retorno != 0) r.TextoEspecialOperador = "Erro retornado: " + std::to_string(retorno);
+    }
 }
 
 void TKitTEFAPIClassPayKit::ExibirMensagemPinPad(const std::string& MsgPinPad)

@@ -357,6 +357,8 @@ void TKitTEFPayKitAPI::Entrar()
     fEmTransacao = true;
     fUltimoNumeroControle = -1;
     fUltimaMsgEnviada.clear();
+    fUltimoErroExibido.clear();
+    fUltimoRetornoPagamento = 0;
 }
 
 void TKitTEFPayKitAPI::Sair()
@@ -374,6 +376,7 @@ void TKitTEFPayKitAPI::ExibirMensagem(const std::string& texto, TKitTEFPayKitTip
     }
     if (ms < 0) fUltimaMsgEnviada = texto;
     else fUltimaMsgEnviada.clear();
+    if (tipo == TKitTEFPayKitTipoMensagem::msgErro && !pdv::Trim(texto).empty()) fUltimoErroExibido = pdv::Trim(texto);
     if (OnExibeMensagem) OnExibeMensagem(texto, tipo, ms);
 }
 
@@ -649,6 +652,7 @@ std::string TKitTEFPayKitAPI::TransacaoCartao(const char* nome, int32_t (*fn)(co
         GravarLog(std::string("Lib.") + nome + "( " + v + ", " + c + " )");
         const int32_t ret = fn(v.c_str(), c.c_str(), nc);
         GravarLog("  ret: " + Dec(ret));
+        fUltimoRetornoPagamento = ret;
         if (ret == 0) r = Controle6(nc);
     }
     fUltimoNumeroControle = NumeroControle(r);
@@ -679,6 +683,7 @@ std::string TKitTEFPayKitAPI::TransacaoCartaoCreditoCompleta(Currency Valor, int
         const int32_t ret = f->TransacaoCartaoCreditoCompleta(v.c_str(), c.c_str(), nc, t.c_str(), p.c_str(), vp.c_str(),
                                                               tx.c_str(), alt.c_str(), res.c_str());
         GravarLog("  ret: " + Dec(ret));
+        fUltimoRetornoPagamento = ret;
         if (ret == 0) r = Controle6(nc);
     }
     fUltimoNumeroControle = NumeroControle(r);
@@ -706,6 +711,7 @@ std::string TKitTEFPayKitAPI::TransacaoCartaoDebitoCompleta(Currency Valor, int3
         const int32_t ret = f->TransacaoCartaoDebitoCompleta(v.c_str(), c.c_str(), nc, t.c_str(), p.c_str(), s.c_str(),
                                                              data.c_str(), vp.c_str(), tx.c_str(), alt.c_str(), res.c_str());
         GravarLog("  ret: " + Dec(ret));
+        fUltimoRetornoPagamento = ret;
         if (ret == 0) r = Controle6(nc);
     }
     fUltimoNumeroControle = NumeroControle(r);
@@ -723,6 +729,7 @@ std::string TKitTEFPayKitAPI::TransacaoQRCode(Currency Valor, int32_t Cupom, con
         GravarLog("Lib.TransacaoQRCode( " + v + ", " + c + ", " + p + " )");
         const int32_t ret = f->TransacaoQRCode(v.c_str(), c.c_str(), nc, Ansi(p).c_str());
         GravarLog("  ret: " + Dec(ret));
+        fUltimoRetornoPagamento = ret;
         if (ret == 0) r = Controle6(nc);
         if (QuandoExibirQRCode) QuandoExibirQRCode("");
     }

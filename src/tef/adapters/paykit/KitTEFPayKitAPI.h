@@ -106,6 +106,10 @@ public:
                            bool valorEmCentavos, bool dadoSigiloso);
     int32_t PerguntarMenu(const std::string& titulo, const std::vector<std::string>& opcoes, int32_t& item);
     const std::string& UltimaMsgEnviada() const { return fUltimaMsgEnviada; }
+    // The last error text the driver showed during its current or last
+    // call, and the code its last payment call returned.
+    const std::string& UltimoErroExibido() const { return fUltimoErroExibido; }
+    int32_t UltimoRetornoPagamento() const { return fUltimoRetornoPagamento; }
 
     // ---- properties ----
     const std::string& PathPayKit() const { return fPathPayKit; }
@@ -160,6 +164,8 @@ private:
     std::string fPathPayKit, fCNPJ, fNomeAutomacao, fIpPortaSsl, fURLCertificado, fUltimaMsgEnviada;
     int fProfundidade = 0;
     int32_t fNumeroEmpresa = 0, fNumeroLoja = 0, fNumeroPDV = 0, fUltimoNumeroControle = -1;
+    int32_t fUltimoRetornoPagamento = 0;
+    std::string fUltimoErroExibido;
     uint8_t fModoDesfazimento = 1;
     pdv::dynlib::TBibliotecaDinamica fLib;
 

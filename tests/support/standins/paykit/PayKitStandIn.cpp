@@ -6,7 +6,7 @@
 // named by PDV_PAYKIT_DIARIO.
 //
 // Script lines (read again at each call):
-//   cb=Name|arg|arg...  a callback: Mensagem|text, MensagemAlerta|text,
+//   cb=Name|arg|arg...  a callback: Mensagem|text, MensagemAlerta|text, DisplayErro|text,
 //     SolicitaConfirmacao|text, EntraCartao|label, EntraDataValidade|label,
 //     EntraCodigoSeguranca|label|max, EntraValor|label|min|max,
 //     SelecionaOpcao|label|options|preset, OperacaoCancelada, Comandos|text
@@ -81,6 +81,7 @@ bool Tocar()
         std::memset(buf + 256, 0x5A, 16);
         int32_t r = 0;
         if (n == "Mensagem") Cb<void (*)(const char*)>("RegPDVMensagem")(a(1).c_str());
+        else if (n == "DisplayErro") Cb<void (*)(const char*)>("RegPDVDisplayErro")(a(1).c_str());
         else if (n == "MensagemAlerta") Cb<void (*)(const char*)>("RegPDVMensagemAlerta")(a(1).c_str());
         else if (n == "SolicitaConfirmacao") r = Cb<int32_t (*)(const char*)>("RegPDVSolicitaConfirmacao")(a(1).c_str());
         else if (n == "EntraCartao") r = Cb<int32_t (*)(const char*, char*)>("RegPDVEntraCartao")(a(1).c_str(), buf);
