@@ -304,7 +304,7 @@ const std::vector<Biblioteca>& Bibliotecas()
          "mask1-00000002=2590\nmask1-00000100=AUT123\nmask1-00004000=NSU987\nmask1-00400000=REDEX\n"
          "passo=FC02\npasso=0000\n",
          "msg.op1=TRANSACAO NEGADA\npasso=FF45\n", "NSU987", "SCOPE LOJA", "TRANSACAO NEGADA", "ScopeFechaSessaoTEF(1)",
-         "ScopeFechaSessaoTEF(0)", "Erro ao carregar a biblioteca: ", 0, false, "ScopeFechaSessaoTEF(1)", "", ""},
+         "ScopeFechaSessaoTEF(0)", "Erro ao carregar a biblioteca: ", 0, false, "ScopeFechaSessaoTEF(1)", "pendente=0\n", ""},
         {"TPag", TKitTEFAPITipo::tefTPag, PDV_TPAG_STANDIN, "libDM_SDK.dll", "PDV_TPAG_ROTEIRO", "PDV_TPAG_DIARIO",
          "tx.status=0\ntx.nsuResponse=RESP123\ntx.nsuAcquirer=ACQ9\ntx.authAcquirer=AUT7\ntx.brand=VISA\n"
          "tx.type=CREDIT\ntx.pan=411111******1111\ntx.receipt=TPAG LOJA@VISA CREDITO@R$ 25,90\n"
@@ -312,8 +312,9 @@ const std::vector<Biblioteca>& Bibliotecas()
          "ret=1005\ncb=error|1005|CARTAO RECUSADO\n", "ACQ9", "TPAG LOJA", "CARTAO RECUSADO", "", "cancellation(",
          "Erro ao carregar a função: configuration de: ", 0, true, "", "", ""},
         {"PayKit", TKitTEFAPITipo::tefEquals, PDV_PAYKIT_STANDIN, "Bin/DPOSDRV.dll", "PDV_PAYKIT_ROTEIRO",
-         "PDV_PAYKIT_DIARIO", std::string("nc=000123\njson=") + kPayKitJson + "\n", "ret=5\n", "AUT55", "PAYKIT LOJA",
-         "", "ConfirmaCartao(000123)", "DesfazCartao(", "Arquivo do PayKit: \"DPOSDRV.dll\", não encontrado em: ", 0, false,
+         "PDV_PAYKIT_DIARIO", std::string("nc=000123\njson=") + kPayKitJson + "\n", "cb=DisplayErro|CARTAO RECUSADO\nret=5\n",
+         "AUT55", "PAYKIT LOJA", "CARTAO RECUSADO", "ConfirmaCartao(000123)", "DesfazCartao(",
+         "Arquivo do PayKit: \"DPOSDRV.dll\", não encontrado em: ", 1, false,
          "ConfirmaCartao(000123)", "", ""},
     };
     return b;
@@ -332,6 +333,7 @@ protected:
         QDir().mkpath(QFileInfo(destino).path());
         for (const char* p : {"Cupons", "Interno"})
             if (b.modelo == TKitTEFAPITipo::tefEquals) QDir().mkpath(QString::fromStdString(raiz + p));
+        QFile::remove(destino);
         if (comArquivo) ASSERT_TRUE(QFile::copy(QString::fromUtf8(b.standin), destino));
         ::setenv(b.roteiro, (raiz + "roteiro.txt").c_str(), 1);
         ::setenv(b.diario, (raiz + "diario.txt").c_str(), 1);
@@ -485,14 +487,13 @@ TEST_F(TefBibliotecasVendaTest, CartaoRecusadoDeixaAVendaAberta)
 
 // An approval whose line was written, left unconfirmed when the checkout
 // stopped: the next start finds it in the working folder and, the line
-// being there and the setting saying so, confirms it once at the library.
+// being there and the setting saying so, confirms it once at the library
+// (Scope's library closes the session left open itself, confirming, at the
+// start's first connection: nothing is sent after that).
 TEST_F(TefBibliotecasVendaTest, PendenteComLinhaGravadaConfirmadoAoIniciar)
 {
     terminal("TEF_TRANSACAO_PENDENTE = '0', TEF_PENDENCIA_INICIALIZACAO = '1'");
     for (const Biblioteca& b : Bibliotecas()) {
-        // Scope's library settles its last session itself at the first
-        // connection of a start (by its ConfirmarTransacoesPendentes).
-        if (b.modelo == TKitTEFAPITipo::tefScopeAPI) continue;
         SCOPED_TRACE(b.nome);
         Instalar(b);
         const int v = venda({"25.90"});
@@ -502,13 +503,15 @@ TEST_F(TefBibliotecasVendaTest, PendenteComLinhaGravadaConfirmadoAoIniciar)
         db.execute(QString("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, TIPO, VALOR, FEZ_TEF) "
                            "values (%1, %2, 2, 'C', 25.90, 'N')").arg(linha).arg(v));
         {
-            TFrmTef& tef = Iniciar(b);
+            TFrmTef& tef = IniciarELimpar(b);
             tef.IdentificadorVenda = v;
             ASSERT_TRUE(tef.AdicionarPagamento("03", pdv::Currency::fromRaw(259000), pdv::Currency::fromRaw(259000), {}, linha));
         }
         const std::string confirmacao = ComVenda(b.confirmacaoAoIniciar, v);
         EXPECT_EQ(NoDiario(confirmacao), b.confirmaAoAprovar && !confirmacao.empty() ? 1 : 0);
-        // The checkout stops here; the library's next start finds it.
+        // The checkout stops here (the power goes: Scope's session stays
+        // open at the library); the library's next start finds it.
+        if (b.modelo == TKitTEFAPITipo::tefScopeAPI) Roteiro("queda=1\n");
         pdv::core::setFrmTef(nullptr);
         if (b.modelo == TKitTEFAPITipo::tefTPag) TPagAPIInstancia().DesInicializar();
         if (b.modelo == TKitTEFAPITipo::tefEquals) TKitTEFPayKitAPIInstancia().DesInicializar();
@@ -606,6 +609,100 @@ TEST_F(TefBibliotecasVendaTest, PendenteDesfeitoPelaConfiguracaoLimpaALinha)
     EXPECT_EQ(NoDiario("Finaliza 0 " + std::to_string(v)), 1);
     EXPECT_EQ(db.scalar("select FEZ_TEF || '/' || coalesce(NSU, '') from VENDAS_FPG where CODIGO = 951").toString(), "N/");
     Encerrar(b);
+}
+
+// Scope's library undoes, at the next start's first connection, the
+// session the stopped checkout left open: the operator is told to keep the
+// voucher, the line that approval had paid is cleared, and nothing more is
+// sent for it (neither at the start nor when the waiting ones are settled).
+TEST_F(TefBibliotecasVendaTest, ScopeDesfeitoPelaBibliotecaAoIniciarLimpaALinha)
+{
+    terminal("TEF_TRANSACAO_PENDENTE = '0', TEF_PENDENCIA_INICIALIZACAO = '1'");
+    const Biblioteca& b = Bibliotecas()[3];
+    ASSERT_EQ(b.modelo, TKitTEFAPITipo::tefScopeAPI);
+    Instalar(b);
+    const int v = venda({"25.90"});
+    Roteiro(b.aprovada, v);
+    db.execute(QString("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, TIPO, VALOR, FEZ_TEF) "
+                       "values (960, %1, 2, 'C', 25.90, 'N')").arg(v));
+    {
+        TFrmTef& tef = IniciarELimpar(b);
+        tef.IdentificadorVenda = v;
+        ASSERT_TRUE(tef.AdicionarPagamento("03", pdv::Currency::fromRaw(259000), pdv::Currency::fromRaw(259000), {}, 960));
+    }
+    ASSERT_EQ(db.scalar("select FEZ_TEF || '/' || NSU from VENDAS_FPG where CODIGO = 960").toString(), "S/NSU987");
+    Roteiro("queda=1\n");
+    pdv::core::setFrmTef(nullptr);
+    Roteiro("pendente=1\n");
+    QString aviso;
+    modal->expectForm([&](QDialog& d) { aviso = static_cast<TFormExibeMensagem&>(d).Mensagem(); d.accept(); },
+                      "FormExibeMensagem");
+    TFrmTef& tef = Iniciar(b);
+    EXPECT_EQ(aviso, QString::fromUtf8("A TRANSAÇÃO TEF ANTERIOR FOI DESFEITA.\r\nRETER O CUPOM TEF."));
+    EXPECT_EQ(db.scalar("select FEZ_TEF || '/' || coalesce(NSU, '') from VENDAS_FPG where CODIGO = 960").toString(), "N/");
+    EXPECT_EQ(NoDiario("ScopeFechaSessaoTEF("), 1);
+    tef.KitTEFAPI1.FinalizarTransacoesPendentes(TKitTEFStatusTransacao::tefstsSucessoAutomatico);
+    EXPECT_EQ(NoDiario("ScopeFechaSessaoTEF("), 1);
+    EXPECT_EQ(modal->pending(), 0u);
+    if (HasFailure()) std::cerr << pdv::testes::LerArquivo(raiz + "tef.log");
+    Encerrar(b);
+}
+
+// PayGo Web refusing a new sale's payment because an earlier sale's
+// transaction is still pending at the provider: that transaction is judged
+// by its own sale's line (found by its NSU and network; kept or cleared as
+// the setting resolves it), and the new payment stays as the library left
+// it (failed with the provider's text, its line unpaid).
+TEST_F(TefBibliotecasVendaTest, PayGoWebPendenteDeOutraVendaDuranteUmPagamento)
+{
+    const Biblioteca& b = Bibliotecas().front();
+    ASSERT_EQ(b.modelo, TKitTEFAPITipo::tefApiPayGoWeb);
+    const struct {
+        const char* nome;
+        const char* configuracao;  // TEF_TRANSACAO_PENDENTE
+        int confirmacao;           // the PWCNF code sent for the earlier transaction
+        const char* linhaAnterior; // FEZ_TEF/NSU of the earlier sale's line afterwards
+    } casos[] = {
+        {"confirmada", "0", int(CodigoConfirmacaoPWCNF(TKitTEFStatusTransacao::tefstsSucessoAutomatico)), "S/NSUP"},
+        {"desfeita", "1", int(CodigoConfirmacaoPWCNF(TKitTEFStatusTransacao::tefstsErroDiverso)), "N/"},
+    };
+    int linha = 970;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        terminal(QString("TEF_TRANSACAO_PENDENTE = '%1'").arg(c.configuracao));
+        Instalar(b);
+        const int anterior = venda({"25.90"});
+        const int anteriorLinha = ++linha;
+        db.execute(QString("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, TIPO, VALOR, FEZ_TEF, NSU, REDE) "
+                           "values (%1, %2, 2, 'C', 25.90, 'S', 'NSUP', 'REDEP')")
+                       .arg(anteriorLinha)
+                       .arg(anterior));
+        const int v = venda({"10.00"});
+        const int novaLinha = ++linha;
+        db.execute(QString("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, TIPO, VALOR, FEZ_TEF) "
+                           "values (%1, %2, 2, 'C', 10.00, 'N')").arg(novaLinha).arg(v));
+        Roteiro("transacao\nexec fim -2599\nresultado 32519=55\nresultado 32520=LOCP\nresultado 32521=NSUP\n"
+                "resultado 32518=LOJA1\nresultado 32517=REDEP\nresultado 66=EXISTE TRANSACAO PENDENTE\n");
+        TFrmTef& tef = IniciarELimpar(b);
+        tef.IdentificadorVenda = v;
+        modal->expectForm([](QDialog& d) { d.accept(); }, "FormExibeMensagem");
+        modal->expectMessage("Operação TEF falhou: EXISTE TRANSACAO PENDENTE");
+        EXPECT_FALSE(tef.AdicionarPagamento("03", pdv::Currency::fromRaw(100000), pdv::Currency::fromRaw(100000), {}, novaLinha));
+        EXPECT_EQ(NoDiario("PW_iConfirmation " + std::to_string(c.confirmacao) + " 55 LOCP NSUP LOJA1 REDEP"), 1);
+        EXPECT_EQ(NoDiario("PW_iConfirmation"), 1);
+        EXPECT_EQ(db.scalar(QString("select FEZ_TEF || '/' || coalesce(NSU, '') from VENDAS_FPG where CODIGO = %1")
+                                .arg(anteriorLinha)).toString(),
+                  c.linhaAnterior);
+        EXPECT_EQ(db.scalar(QString("select FEZ_TEF || '/' || coalesce(NSU, '') from VENDAS_FPG where CODIGO = %1")
+                                .arg(novaLinha)).toString(),
+                  "N/");
+        const TKitTEFResp& u = tef.KitTEFAPI1.UltimaRespostaTEF();
+        EXPECT_FALSE(u.Sucesso);
+        EXPECT_EQ(u.TextoEspecialOperador, "EXISTE TRANSACAO PENDENTE");
+        EXPECT_EQ(modal->pending(), 0u);
+        if (HasFailure()) std::cerr << pdv::testes::LerArquivo(raiz + "tef.log");
+        Encerrar(b);
+    }
 }
 
 }  // namespace pdv::test

@@ -217,6 +217,14 @@ public:
     virtual void ResolverTransacaoPendente(TKitTEFStatusTransacao AStatus);
     virtual void AbortarTransacaoEmAndamento();
     virtual void FinalizarVenda() {}
+    // tefpbNenhum unless the library itself settled, while this start
+    // connected, the transactions the previous run left unconfirmed; a
+    // pending response found at the start is then already confirmed or
+    // undone at the provider, whatever the owner decides for it.
+    virtual TKitTEFPendenteNaBiblioteca PendenteResolvidaNaInicializacao() const
+    {
+        return TKitTEFPendenteNaBiblioteca::tefpbNenhum;
+    }
 
 protected:
     // "Método: %s \r\nnão implementado para o TEF: %s", through DoException.

@@ -20,6 +20,10 @@
 
 namespace pdv::tef {
 
+// How a library that closes the previous run's open session itself, at the
+// first connection of a start, left that run's unconfirmed transactions.
+enum class TKitTEFPendenteNaBiblioteca { tefpbNenhum, tefpbConfirmada, tefpbDesfeita };
+
 using pdv::Currency;
 using pdv::TDateTime;
 

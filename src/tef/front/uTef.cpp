@@ -645,9 +645,23 @@ void TFrmTef::KitTEFAPI1QuandoFinalizarTransacao(TKitTEFResp& R, TKitTEFStatusTr
 
 bool TFrmTef::LinhaDaRespostaGravada(const TKitTEFResp& R)
 {
+    if (!fConexao) return false;
     bool ok = false;
     const int documento = QString::fromStdString(R.DocumentoVinculado).trimmed().toInt(&ok);
-    if (!ok || !fConexao) return false;
+    if (!ok) {
+        // Known only by the library's keys (a transaction of an earlier
+        // sale, reported during another operation): its NSU and network on
+        // a written line.
+        if (pdv::Trim(R.NSU).empty()) return false;
+        const bool rede = !pdv::Trim(R.Rede).empty();
+        return fConexao
+                   ->scalar(QStringLiteral("select count(*) from VENDAS_FPG where NSU = :nsu and FEZ_TEF = 'S'") +
+                                (rede ? QStringLiteral(" and REDE = :rede") : QString()),
+                            rede ? QVariantMap{{QStringLiteral("nsu"), Q(pdv::Trim(R.NSU))},
+                                                   {QStringLiteral("rede"), Q(pdv::Trim(R.Rede))}}
+                                 : QVariantMap{{QStringLiteral("nsu"), Q(pdv::Trim(R.NSU))}})
+                   .toInt() > 0;
+    }
     // The payment's identifier is its sale's key (or the line's own code
     // when the line was paid outside a sale's closing).
     if (pdv::Trim(R.NSU).empty()) {
@@ -669,9 +683,21 @@ bool TFrmTef::LinhaDaRespostaGravada(const TKitTEFResp& R)
 
 void TFrmTef::LimparLinhaDaResposta(const TKitTEFResp& R)
 {
+    if (!fConexao) return;
     bool ok = false;
     const int documento = QString::fromStdString(R.DocumentoVinculado).trimmed().toInt(&ok);
-    if (!ok || !fConexao) return;
+    if (!ok) {
+        if (pdv::Trim(R.NSU).empty()) return;
+        const bool rede = !pdv::Trim(R.Rede).empty();
+        fConexao->execute(QStringLiteral("update VENDAS_FPG set NSU = null, INDICE = null, REDE = null, REDECNPJ = null, "
+                                         "FEZ_TEF = 'N' where NSU = :nsu and FEZ_TEF = 'S'") +
+                              (rede ? QStringLiteral(" and REDE = :rede") : QString()),
+                          rede ? QVariantMap{{QStringLiteral("nsu"), Q(pdv::Trim(R.NSU))},
+                                                 {QStringLiteral("rede"), Q(pdv::Trim(R.Rede))}}
+                               : QVariantMap{{QStringLiteral("nsu"), Q(pdv::Trim(R.NSU))}});
+        AdicionarLog(QStringLiteral("Linha de pagamento do NSU %1 limpa.").arg(Q(R.NSU)));
+        return;
+    }
     if (pdv::Trim(R.NSU).empty()) {
         // Undone by document (see LinhaDaRespostaGravada): all its card lines.
         fConexao->execute(QStringLiteral("update VENDAS_FPG set NSU = null, INDICE = null, REDE = null, REDECNPJ = null, "
@@ -691,6 +717,9 @@ void TFrmTef::KitTEFAPI1QuandoDetectarTransacaoPendente(TKitTEFResp& R, const st
 {
     AdicionarLog(QStringLiteral("!! Transação Pendente Detectada !! NSU: ") + Q(R.NSU));
     const bool inicio = KitTEFAPI1.Inicializando();
+    // A transaction the library names only by its keys is of unknown kind:
+    // it is taken as a card payment when its NSU is on a written line.
+    const bool pagamento = R.Header() == "CRT" || (R.Header().empty() && LinhaDaRespostaGravada(R));
     const auto confirmar = [&] {
         AdicionarLog(QStringLiteral("Confirmando transação pendente."));
         KitTEFAPI1.ResolverTransacaoPendente(inicio ? TKitTEFStatusTransacao::tefstsSucessoManual
@@ -702,11 +731,29 @@ void TFrmTef::KitTEFAPI1QuandoDetectarTransacaoPendente(TKitTEFResp& R, const st
                                                     : TKitTEFStatusTransacao::tefstsErroDiverso);
         // The line it had paid is cleared: no sale ends paid by a card
         // transaction that was undone.
-        if (R.Header() == "CRT") LimparLinhaDaResposta(R);
+        if (pagamento) LimparLinhaDaResposta(R);
     };
+    // Some libraries close the previous run's session themselves when this
+    // start connects (Scope): the transaction is settled there already, and
+    // the payment line follows what the library did.
+    const TKitTEFPendenteNaBiblioteca naBiblioteca =
+        inicio ? KitTEFAPI1.TEF().PendenteResolvidaNaInicializacao() : TKitTEFPendenteNaBiblioteca::tefpbNenhum;
+    if (naBiblioteca == TKitTEFPendenteNaBiblioteca::tefpbDesfeita) {
+        AdicionarLog(QStringLiteral("Transação pendente desfeita pela biblioteca ao conectar."));
+        KitTEFAPI1.ResolverTransacaoPendente(TKitTEFStatusTransacao::tefstsErroEnergia);
+        if (pagamento) LimparLinhaDaResposta(R);
+        return;
+    }
+    if (naBiblioteca == TKitTEFPendenteNaBiblioteca::tefpbConfirmada) {
+        AdicionarLog(QStringLiteral("Transação pendente confirmada pela biblioteca ao conectar."));
+        if (pagamento && !LinhaDaRespostaGravada(R))
+            AdicionarLog(QStringLiteral("ATENÇÃO: pagamento confirmado sem linha gravada na venda. NSU: ") + Q(R.NSU));
+        KitTEFAPI1.ResolverTransacaoPendente(TKitTEFStatusTransacao::tefstsSucessoManual);
+        return;
+    }
     // A card payment whose approval never reached its payment line was never
     // part of a sale: confirming it would charge the customer for nothing.
-    if (R.Header() == "CRT" && !LinhaDaRespostaGravada(R)) {
+    if (pagamento && !LinhaDaRespostaGravada(R)) {
         AdicionarLog(QStringLiteral("Pagamento sem linha gravada na venda."));
         return estornar();
     }
@@ -720,7 +767,7 @@ void TFrmTef::KitTEFAPI1QuandoDetectarTransacaoPendente(TKitTEFResp& R, const st
         } else {
             AdicionarLog(QStringLiteral("Estornando transação pendente."));
             KitTEFAPI1.ResolverTransacaoPendente(TKitTEFStatusTransacao::tefstsErroDiverso);
-            if (R.Header() == "CRT") LimparLinhaDaResposta(R);
+            if (pagamento) LimparLinhaDaResposta(R);
         }
         return;
     }

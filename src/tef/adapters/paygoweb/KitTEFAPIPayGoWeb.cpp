@@ -362,8 +362,52 @@ void TKitTEFAPIClassPayGoWeb::QuandoAvaliarTransacaoPendenteAPI(uint32_t& Status
     fpszExtRef = pszExtRef;
     fpszVirtMerch = pszVirtMerch;
     fpszAuthSyst = pszAuthSyst;
-    KitTEFAPI().ProcessarTransacaoPendente("Transação Pendente.\r\nRede: " + pszAuthSyst + "\r\nNSU: " + pszExtRef);
+    // The library names an earlier transaction, often in the middle of a new
+    // one (the provider refuses the new payment until it is settled): the
+    // owner judges that transaction by its own response, not by the one of
+    // the operation under way, which is put back as it was afterwards.
+    TKitTEFAPI& api = KitTEFAPI();
+    TKitTEFResp& u = api.UltimaRespostaTEF();
+    const std::unique_ptr<TKitTEFResp> emCurso = fpTEFRespClass();
+    emCurso->Assign(u);
+    struct Devolver {
+        TKitTEFResp& u;
+        const TKitTEFResp& r;
+        ~Devolver() { u.Assign(r); }
+    } devolver{u, *emCurso};
+    const int i = AcharRespostaDaPendente(api.RespostasTEF(), pszReqNum, pszExtRef, pszAuthSyst);
+    if (i >= 0) {
+        u.Assign(api.RespostasTEF().Items(i));
+    } else {
+        // Not kept here (another sale's, whose responses are gone): only its
+        // keys, so that it is known by its NSU and network.
+        u.Clear();
+        const std::pair<uint16_t, const std::string*> chaves[] = {{PWINFO_REQNUM, &pszReqNum},
+                                                                  {PWINFO_AUTLOCREF, &pszLocRef},
+                                                                  {PWINFO_AUTEXTREF, &pszExtRef},
+                                                                  {PWINFO_VIRTMERCH, &pszVirtMerch},
+                                                                  {PWINFO_AUTHSYST, &pszAuthSyst}};
+        for (const auto& [info, v] : chaves)
+            if (!v->empty()) u.Conteudo().GravaInformacao(info, 0, *v);
+        u.ConteudoToProperty();
+    }
+    api.ProcessarTransacaoPendente("Transação Pendente.\r\nRede: " + pszAuthSyst + "\r\nNSU: " + pszExtRef);
     Status = 0;
+}
+
+int AcharRespostaDaPendente(TKitTEFAPIRespostas& Respostas, const std::string& ReqNum, const std::string& ExtRef,
+                            const std::string& AuthSyst)
+{
+    if (pdv::Trim(ReqNum).empty() && pdv::Trim(ExtRef).empty()) return -1;
+    for (int i = 0; i < Respostas.Count(); ++i) {
+        TKitTEFResp& r = Respostas.Items(i);
+        const auto campo = [&](uint16_t info) { return pdv::Trim(r.Conteudo().LeInformacao(info, 0).AsString()); };
+        if (campo(PWINFO_REQNUM) != pdv::Trim(ReqNum) || campo(PWINFO_AUTEXTREF) != pdv::Trim(ExtRef)) continue;
+        if (!pdv::Trim(AuthSyst).empty() && pdv::LowerCase(campo(PWINFO_AUTHSYST)) != pdv::LowerCase(pdv::Trim(AuthSyst)))
+            continue;
+        return i;
+    }
+    return -1;
 }
 
 void TKitTEFAPIClassPayGoWeb::ResolverTransacaoPendente(TKitTEFStatusTransacao AStatus)

@@ -11,6 +11,11 @@
 
 namespace pdv::tef {
 
+// The kept response of the transaction the library reports pending (by its
+// request number, NSU and, when given, network); -1 when none is kept.
+int AcharRespostaDaPendente(TKitTEFAPIRespostas& Respostas, const std::string& ReqNum, const std::string& ExtRef,
+                            const std::string& AuthSyst);
+
 class TKitTEFAPIClassPayGoWeb : public TKitTEFAPIClass {
 public:
     explicit TKitTEFAPIClassPayGoWeb(TKitTEFAPI* AKitTEFAPI);

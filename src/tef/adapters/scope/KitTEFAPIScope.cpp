@@ -543,6 +543,14 @@ void TKitTEFAPIClassScope::FinalizarTransacao(const std::string&, const std::str
 
 void TKitTEFAPIClassScope::ResolverTransacaoPendente(TKitTEFStatusTransacao AStatus)
 {
+    // While starting, the library has just closed the previous run's
+    // session at its first connection: whatever was pending there is
+    // confirmed or undone already, and closing again would only reach the
+    // session of whatever comes next.
+    if (KitTEFAPI().Inicializando() && PendenteResolvidaNaInicializacao() != TKitTEFPendenteNaBiblioteca::tefpbNenhum) {
+        KitTEFAPI().GravarLog("  Sessão anterior já fechada pela biblioteca ao conectar");
+        return;
+    }
     const TKitTEFResp& u = KitTEFAPI().UltimaRespostaTEF();
     FinalizarTransacao(u.Rede, u.NSU, u.Finalizacao, AStatus);
 }

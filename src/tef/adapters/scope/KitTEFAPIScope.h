@@ -52,6 +52,10 @@ public:
                             TKitTEFStatusTransacao AStatus) override;
     void ResolverTransacaoPendente(TKitTEFStatusTransacao AStatus) override;
     void AbortarTransacaoEmAndamento() override;
+    TKitTEFPendenteNaBiblioteca PendenteResolvidaNaInicializacao() const override
+    {
+        return fTEFScopeAPI->SessaoAnteriorAoIniciar();
+    }
 
     void ExibirMensagemPinPad(const std::string& MsgPinPad) override;
     std::string ObterDadoPinPad(TKitTEFAPIDadoPinPad TipoDado, int32_t TimeOut, int16_t MinLen, int16_t MaxLen) override;

@@ -479,6 +479,7 @@ void TKitTEFScopeAPI::Inicializar()
     fConectado = false;
     fSessaoAberta = false;
     fPrimeiraConexao = true;
+    fSessaoAnterior = TKitTEFPendenteNaBiblioteca::tefpbNenhum;
     fInformacoesPinPad.clear();
     GravarLog("TKitTEFScopeAPI.Inicializar");
     if (!OnTransacaoEmAndamento) Erro("Evento OnTransacaoEmAndamento não atribuido");
@@ -758,6 +759,8 @@ void TKitTEFScopeAPI::VerificaSessaoTEFAnterior()
     const bool soRegistrada = !fPrimeiraConexao;
     fPrimeiraConexao = false;
     FecharSessaoTEF(ConfirmarTransacoesPendentes, desfeita, soRegistrada);
+    if (!soRegistrada)
+        fSessaoAnterior = desfeita ? TKitTEFPendenteNaBiblioteca::tefpbDesfeita : TKitTEFPendenteNaBiblioteca::tefpbConfirmada;
     if (desfeita) {
         ExibirMensagem("A TRANSAÇÃO TEF ANTERIOR FOI DESFEITA.\r\nRETER O CUPOM TEF.",
                        TKitTEFScopeTerminalMensagem::tmOperador, 0);

@@ -212,6 +212,9 @@ public:
     bool Carregada() const { return fCarregada; }
     bool Conectado() const { return fConectado; }
     bool SessaoAberta() const { return fSessaoAberta; }
+    // How the first connection of this start closed the session an earlier
+    // run left open: tefpbNenhum before it, or when that close failed.
+    TKitTEFPendenteNaBiblioteca SessaoAnteriorAoIniciar() const { return fSessaoAnterior; }
     bool EmTransacao() const { return fEmTransacao; }
 
     std::string PortaPinPad, MsgPinPad;
@@ -293,6 +296,7 @@ private:
     bool fControleConexao = true, fGravarLogScope = false;
     int32_t fIntervaloColeta = 300;
     bool fPrimeiraConexao = true;
+    TKitTEFPendenteNaBiblioteca fSessaoAnterior = TKitTEFPendenteNaBiblioteca::tefpbNenhum;
     bool fInicializada = false, fCarregada = false, fConectado = false, fSessaoAberta = false, fEmTransacao = false;
     std::string fInformacoesPinPad;
     TListaNomeValor fDadosDaTransacao;

@@ -10,7 +10,9 @@
 //                         is answered, any other state for good
 // Step attributes: op1, op2, cl1, cl2, formato, bandeira, pan, wrk, menu
 // (items separated by "|"), menutipo (1 or 5), limite (low-high, cents).
-// Settings: see the lookups below (default 0 or empty).
+// Settings: see the lookups below (default 0 or empty); pendente=1 undoes, at
+// the first close after loading, the session an earlier run left open;
+// queda=1 drops every session close (the checkout stopped before it).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -146,8 +148,14 @@ EXPORTA int32_t ScopeVersao(char* b, int32_t t)
 EXPORTA int32_t ScopeAbreSessaoTEF() { Diario("ScopeAbreSessaoTEF()"); return GI("abre"); }
 EXPORTA int32_t ScopeFechaSessaoTEF(uint8_t acao, uint8_t* desfez)
 {
-    Diario("ScopeFechaSessaoTEF(" + N(acao) + ")");
     Carregar();
+    // The checkout lost its power before the session was closed: the call
+    // never reaches the library.
+    if (GI("queda")) {
+        *desfez = 0;
+        return 0;
+    }
+    Diario("ScopeFechaSessaoTEF(" + N(acao) + ")");
     *desfez = ((st.primeiraFecha && GI("pendente")) || (acao == 0 && st.sessaoComTransacao)) ? 1 : 0;
     st.primeiraFecha = false;
     st.sessaoComTransacao = false;
