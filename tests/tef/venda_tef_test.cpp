@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <fstream>
+#include <map>
 #include <iostream>
 
 #include <QPushButton>
@@ -609,6 +610,86 @@ TEST_F(TefBibliotecasVendaTest, PendenteDesfeitoPelaConfiguracaoLimpaALinha)
     EXPECT_EQ(NoDiario("Finaliza 0 " + std::to_string(v)), 1);
     EXPECT_EQ(db.scalar("select FEZ_TEF || '/' || coalesce(NSU, '') from VENDAS_FPG where CODIGO = 951").toString(), "N/");
     Encerrar(b);
+}
+
+// Through the window, the operator closing the library's first field or
+// menu: the payment is not approved, its line stays unpaid and nothing is
+// confirmed at the library (TPag asks nothing of the window: its operator
+// cancel is the abort while it waits, tested at the component).
+TEST_F(TefBibliotecasVendaTest, CanceladoPeloOperadorNaJanela)
+{
+    // The script, and the windows the library shows before the window's
+    // error (its field or menu first, closed by the operator).
+    const std::map<TKitTEFAPITipo, std::pair<std::string, int>> roteiros = {
+        {TKitTEFAPITipo::tefApiPayGoWeb,
+         {"transacao\nexec menu 59 FORMA|A VISTA=1\nresultado 116=OPERACAO CANCELADA\n", 2}},
+        {TKitTEFAPITipo::tefApiCliSiTEF, {"funcao 3\ncmd 30 512 1 8 PEDIDO\nfim -2\n", 1}},
+        {TKitTEFAPITipo::tefApiElgin,
+         {R"(resposta {"tef":{"automacao_coleta_retorno":"0","automacao_coleta_sequencial":"1","mensagemResultado":"ESCOLHA","automacao_coleta_tipo":"X","automacao_coleta_opcao":"A;B"}})"
+          "\n"
+          R"(resposta {"tef":{"retorno":"9","mensagemResultado":"CANCELADA"}})"
+          "\n",
+          1}},
+        {TKitTEFAPITipo::tefScopeAPI, {"passo=FC00;op1=CPF DO CLIENTE;formato=4\npasso=0000\n", 1}},
+        {TKitTEFAPITipo::tefEquals, {"cb=EntraCartao|NUMERO DO CARTAO\nnc=000123\n", 1}},
+    };
+    int linha = 980;
+    for (const Biblioteca& b : Bibliotecas()) {
+        const auto r = roteiros.find(b.modelo);
+        if (r == roteiros.end()) continue;
+        SCOPED_TRACE(b.nome);
+        Instalar(b);
+        const int v = venda({"25.90"});
+        db.execute(QString("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, TIPO, VALOR, FEZ_TEF) "
+                           "values (%1, %2, 2, 'C', 25.90, 'N')").arg(++linha).arg(v));
+        Roteiro(r->second.first, v);
+        TFrmTef& tef = IniciarELimpar(b);
+        tef.IdentificadorVenda = v;
+        for (int i = 0; i < r->second.second; ++i) modal->expectForm([](QDialog& d) { d.reject(); });
+        modal->expectMessage("Operação TEF falhou");
+        EXPECT_FALSE(tef.AdicionarPagamento("03", pdv::Currency::fromRaw(259000), pdv::Currency::fromRaw(259000), {}, linha));
+        EXPECT_EQ(modal->pending(), 0u);
+        EXPECT_EQ(db.scalar(QString("select FEZ_TEF || '/' || coalesce(NSU, '') from VENDAS_FPG where CODIGO = %1").arg(linha))
+                      .toString(),
+                  "N/");
+        EXPECT_EQ(NoDiario(ComVenda(b.confirmacao, v)), 0);
+        tef.FinalizarVenda();
+        EXPECT_EQ(NoDiario(ComVenda(b.confirmacao, v)), 0);
+        if (HasFailure()) std::cerr << pdv::testes::LerArquivo(raiz + "tef.log");
+        Encerrar(b);
+    }
+}
+
+// A debit card through the window for Scope, TPag and PayKit: the library is
+// asked for debit, the line written with the approval's NSU.
+TEST_F(TefBibliotecasVendaTest, DebitoAprovadoNaJanela)
+{
+    const std::map<TKitTEFAPITipo, const char*> chamadas = {
+        {TKitTEFAPITipo::tefScopeAPI, "ScopeCompraCartaoDebito(2590)"},
+        {TKitTEFAPITipo::tefTPag, "transaction(2590, 0, 3, 0, "},  // transactionType 0: debit
+        {TKitTEFAPITipo::tefEquals, "TransacaoCartaoDebitoCompleta(000000002590"},
+    };
+    int linha = 990;
+    for (const Biblioteca& b : Bibliotecas()) {
+        const auto c = chamadas.find(b.modelo);
+        if (c == chamadas.end()) continue;
+        SCOPED_TRACE(b.nome);
+        Instalar(b);
+        const int v = venda({"25.90"});
+        db.execute(QString("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, TIPO, VALOR, FEZ_TEF) "
+                           "values (%1, %2, 3, 'D', 25.90, 'N')").arg(++linha).arg(v));
+        Roteiro(b.aprovada, v);
+        ComprovantePayKit(b);
+        TFrmTef& tef = IniciarELimpar(b);
+        tef.IdentificadorVenda = v;
+        EXPECT_TRUE(tef.AdicionarPagamento("04", pdv::Currency::fromRaw(259000), pdv::Currency::fromRaw(259000), {}, linha));
+        EXPECT_EQ(NoDiario(c->second), 1);
+        EXPECT_EQ(db.scalar(QString("select FEZ_TEF || '/' || INDICE || '/' || NSU from VENDAS_FPG where CODIGO = %1").arg(linha))
+                      .toString(),
+                  QString("S/04/") + b.nsu);
+        if (HasFailure()) std::cerr << pdv::testes::LerArquivo(raiz + "diario.txt");
+        Encerrar(b);
+    }
 }
 
 // Scope's library undoes, at the next start's first connection, the
