@@ -692,6 +692,35 @@ TEST_F(TefBibliotecasVendaTest, DebitoAprovadoNaJanela)
     }
 }
 
+// Ctrl+T through the window for CliSiTef and Elgin TEF: the library's own
+// administrative menu runs and its receipt is printed.
+TEST_F(TefBibliotecasVendaTest, AdministrativoNaJanela)
+{
+    const std::map<TKitTEFAPITipo, std::pair<std::string, const char*>> casos = {
+        {TKitTEFAPITipo::tefApiCliSiTEF,
+         {"funcao 110\ncmd 0 121 0 0 ADM CLIENTE\ncmd 0 122 0 0 ADM LOJA\nfim 0\n", "Inicia 110 "}},
+        {TKitTEFAPITipo::tefApiElgin,
+         {R"(resposta {"tef":{"retorno":"0","sequencial":"41","comprovanteDiferenciadoPortador":"ADM CLIENTE","comprovanteDiferenciadoLoja":"ADM LOJA"}})"
+          "\nresposta {\"tef\":{\"retorno\":\"1\"}}\n",
+          "RealizarAdmTEF "}},
+    };
+    for (const Biblioteca& b : Bibliotecas()) {
+        const auto c = casos.find(b.modelo);
+        if (c == casos.end()) continue;
+        SCOPED_TRACE(b.nome);
+        Instalar(b);
+        Roteiro(c->second.first);
+        TFrmTef& tef = IniciarELimpar(b);
+        tef.Administrativo();
+        EXPECT_EQ(NoDiario(c->second.second), 1);
+        EXPECT_TRUE(Capturado().contains("ADM LOJA")) << Capturado().toStdString();
+        EXPECT_EQ(modal->pending(), 0u);
+        if (HasFailure()) std::cerr << pdv::testes::LerArquivo(raiz + "diario.txt");
+        std::ofstream(captura.toStdString(), std::ios::trunc);
+        Encerrar(b);
+    }
+}
+
 // Scope's library undoes, at the next start's first connection, the
 // session the stopped checkout left open: the operator is told to keep the
 // voucher, the line that approval had paid is cleared, and nothing more is
