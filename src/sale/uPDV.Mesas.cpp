@@ -205,6 +205,7 @@ void TFrmPDV::montaAbaRestaurante()
     direita->addWidget(PanelRestaurante, 1);
     QObject::connect(edtProdutoR, &QLineEdit::textEdited, this, [this](const QString& t) { edtProdutoRChange(t); });
     QObject::connect(DBGridBuscaR, &QTableWidget::cellDoubleClicked, this, [this] { DBGridBuscaPDblClick(); });
+    QObject::connect(DBGridBuscaR, &QTableWidget::currentCellChanged, this, [this](int linha) { linhaBuscaAba(linha); });
     raiz->addLayout(direita, 1);
     PanelRestaurante->setEnabled(false);
     PageControl2->addTab(tabRestaurante, FromUtf8("Mesas"));
@@ -334,6 +335,7 @@ void TFrmPDV::montaAbaDelivery()
     QObject::connect(edtFone, &QLineEdit::textEdited, this, [this] { edtFoneChange(); });
     QObject::connect(edtProdutoD, &QLineEdit::textEdited, this, [this](const QString& t) { edtProdutoDChange(t); });
     QObject::connect(DBGridBuscaD, &QTableWidget::cellDoubleClicked, this, [this] { DBGridBuscaPDblClick(); });
+    QObject::connect(DBGridBuscaD, &QTableWidget::currentCellChanged, this, [this](int linha) { linhaBuscaAba(linha); });
     QObject::connect(DBGridClie, &QTableWidget::cellDoubleClicked, this, [this](int linha) {
         if (linha < 0 || linha >= int(clientesFone_.size())) return;
         edtFone->setText(clientesFone_[size_t(linha)].celular1.right(9));
@@ -843,6 +845,15 @@ void TFrmPDV::mostraValoresAba()
     QLineEdit* const preco = mesas ? edtPrecoR : EdtPrecoD;
     preco->setText(formataValor(precoVirtual(lista_[size_t(atual_)], valorCampo(qtd->text(), Currency(1)), QDate::currentDate())));
     totalItemAba(qtd, preco);
+}
+
+void TFrmPDV::linhaBuscaAba(int linha)
+{
+    // A row clicked in the grid is the product Enter takes, as one reached
+    // with the arrows.
+    if (linha < 0 || linha >= int(lista_.size()) || linha == atual_) return;
+    atual_ = linha;
+    mostraValoresAba();
 }
 
 void TFrmPDV::DBGridBuscaPDblClick()

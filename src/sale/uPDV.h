@@ -261,6 +261,7 @@ private:
     bool teclaAbas(QObject* o, QKeyEvent* k);
     void buscaAba(const QString& texto, QLineEdit* qtd, QLineEdit* preco, QTableWidget* grade);
     void mostraValoresAba();
+    void linhaBuscaAba(int linha);
     void entradaAba(QLineEdit* produto, QLineEdit* qtd, QLineEdit* preco, QLineEdit* obs);
     void mostraItensAba();
     void mostraClienteDelivery();

@@ -436,4 +436,15 @@ TEST_F(Etiquetas, LayoutFormKeysAndPrinterList)
     EXPECT_TRUE(pdv::test::TextoDoPdf(pdf).contains(QStringLiteral("CAFE")));
     if (!qEnvironmentVariable("PDV_SCREENSHOTS").isEmpty())
         f.grab().save(qEnvironmentVariable("PDV_SCREENSHOTS") + QStringLiteral("/etiquetas_forts.png"));
+    // The quantity answered is kept between 1 and 9999.
+    const struct {
+        const char* resposta;
+        size_t linhas;
+    } quantidades[] = {{"10000", 9999}, {"0", 1}, {"-3", 1}};
+    for (const auto& q : quantidades) {
+        f.LimparClick();
+        modal->expectInput(QString::fromLatin1(q.resposta), QStringLiteral("Confirme a quantidade"));
+        f.AdicionarResultado(0);
+        EXPECT_EQ(f.cdsProduto.size(), q.linhas) << q.resposta;
+    }
 }

@@ -883,6 +883,11 @@ TEST_F(TelaMesasTest, TheTabsShowTheProductGridWhileTyping)
     EXPECT_FALSE(t->DBGridClie->isVisibleTo(t.get()));
     EXPECT_EQ(descricoes(t->DBGridBuscaD), (QStringList{"CALDO DE CERVEJA", "CERVEJA GARRAFA", "CERVEJA LATA"}));
     EXPECT_GE(t->indicePesquisa().leituras(), 1);
+    // A row clicked is the current one too.
+    QTest::mouseClick(t->DBGridBuscaD->viewport(), Qt::LeftButton, {},
+                      t->DBGridBuscaD->visualItemRect(t->DBGridBuscaD->item(2, 1)).center());
+    EXPECT_EQ(t->EdtPrecoD->text(), "7,50");
+    t->edtProdutoD->setFocus();
     QTest::keyClick(t->edtProdutoD, Qt::Key_Down);
     QTest::keyClick(t->edtProdutoD, Qt::Key_Down);
     QTest::keyClick(t->edtProdutoD, Qt::Key_Down);  // stays on the last row
