@@ -18,6 +18,7 @@
 #include "sale/Delivery.h"
 #include "sale/Mesas.h"
 #include "sale/Tickets.h"
+#include "sale/uPDV.h"
 #include "sale/Venda.h"
 #include "support/BancoBench.h"
 #include "support/SemTela.h"
@@ -26,6 +27,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <algorithm>
 #include <cstdio>
 #include <unistd.h>
@@ -207,6 +209,42 @@ int main(int argc, char** argv)
         for (int k = 1; k <= 9; ++k)
             std::printf("  %d dígito(s): mediana %.2f ms  max %.2f ms\n", k, percentil(porTecla[k], 0.5), percentil(porTecla[k], 1.0));
         std::printf("(%zu clientes listados ao todo)\n", achados);
+    }
+    // The tables tab's product grid at each keystroke of a description,
+    // 50,000 products: from the start and, with PESQUISA_POR_PARTE, anywhere
+    // (through the detailed search's index).
+    {
+        for (int de = 10; de <= 50009; de += 5000)
+            db.execute(QStringLiteral("execute block as declare i integer = %2; begin while (i <= %1) do begin "
+                                      "insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, UNIDADE, PR_VENDA, QTD_ATUAL, ATIVO) values "
+                                      "(:i, 1, 'ITEM' || mod(:i, 500) || ' PRODUTO ' || :i, 'UN', 1 + mod(:i, 97), 1000, 'S'); "
+                                      "i = i + 1; end end")
+                           .arg(std::min(50009, de + 4999))
+                           .arg(de));
+        pdv::backoffice::TDMEstoque estoque(db);
+        const char* prefixos[] = {"I", "IT", "ITEM", "ITEM1", "ITEM12", "ITEM123", "ITEM123 P", "ITEM45", "ITEM456 PRODUTO 1"};
+        const char* partes[] = {"P", "PR", "PRODUTO", "PRODUTO 1", "PRODUTO 12", "PRODUTO 123", "456 PRODUTO", "M12 PRODUTO", "PRODUTO 4567"};
+        for (const bool parte : {false, true}) {
+            db.execute(QStringLiteral("update EMPRESA set PESQUISA_POR_PARTE = :p"), {{QStringLiteral("p"), parte ? "S" : "N"}});
+            dados.qryEmpresa.close();
+            dados.qryEmpresa.open();
+            pdv::sale::TFrmPDV tela(dados, estoque);
+            tela.resize(1280, 800);
+            tela.show();
+            app.processEvents();
+            std::vector<double> ms;
+            for (int r = 0; r < 20; ++r)
+                for (const char* texto : parte ? partes : prefixos) {
+                    const QString t = QString::fromLatin1(texto);
+                    QElapsedTimer e;
+                    e.start();
+                    tela.edtProdutoR->setText(t);
+                    tela.edtProdutoRChange(t);
+                    app.processEvents();
+                    ms.push_back(e.nsecsElapsed() / 1e6);
+                }
+            relata(parte ? "grade de produtos da aba, por parte (50.000 produtos)" : "grade de produtos da aba, por prefixo (50.000 produtos)", ms);
+        }
     }
     carga();
     db.close();

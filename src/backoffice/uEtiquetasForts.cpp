@@ -10,6 +10,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPrinterInfo>
 #include <QLayout>
 #include <QPushButton>
 #include <QSpinBox>
@@ -39,11 +42,19 @@ TfrmEtiquetasForts::TfrmEtiquetasForts(pdv::core::TDados& dados, QWidget* parent
     ComboBox2->addItems({QStringLiteral("Lpt1:"), QStringLiteral("Lpt2:"), QStringLiteral("Lpt3:"), QStringLiteral("com1:"),
                          QStringLiteral("com2:"), QStringLiteral("com3:"), QStringLiteral("com4:"),
                          QStringLiteral("com5:")});
+    cbImpressoras = new QComboBox(painelOpcoes_);
+    cbImpressoras->setObjectName(QStringLiteral("cbImpressoras"));
+    cbImpressoras->addItems(QPrinterInfo::availablePrinterNames());
+    cbImpressoras->setCurrentIndex(std::max(0, cbImpressoras->findText(QPrinterInfo::defaultPrinterName())));
+    cbImpressoras->setMinimumContentsLength(16);
+    cbImpressoras->setPlaceholderText(FromUtf8("Impressora padrão"));
+    cbImpressoras->setToolTip(QStringLiteral("Impressora"));
     btnZebra = new QPushButton(QStringLiteral("Zebra Serial"), painelOpcoes_);
     btnZebra->setObjectName(QStringLiteral("btnZebra"));
     btnSair = new QPushButton(QStringLiteral("ESC - Sair"), painelOpcoes_);
     btnSair->setObjectName(QStringLiteral("btnSair"));
-    for (QWidget* w : std::initializer_list<QWidget*>{ComboBox1, qtcoluns, ComboBox2, btnZebra, btnSair})
+    for (QPushButton* b : {btnZebra, btnSair}) b->setAutoDefault(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{ComboBox1, qtcoluns, cbImpressoras, ComboBox2, btnZebra, btnSair})
         painelOpcoes_->layout()->addWidget(w);
     connect(ComboBox1, &QComboBox::currentTextChanged, this, [this](const QString& t) {
         if (t == QStringLiteral("25x40 Gondola")) qtcoluns->setValue(1);
@@ -51,9 +62,38 @@ TfrmEtiquetasForts::TfrmEtiquetasForts(pdv::core::TDados& dados, QWidget* parent
     connect(btnZebra, &QPushButton::clicked, this, [this] { btnZebraClick(); });
     connect(btnSair, &QPushButton::clicked, this, [this] { close(); });
     // The delete icon is the grid's first column here.
+    colunaExcluir_ = true;
+    gridEtiquetas->insertColumn(0);
+    gridEtiquetas->setHorizontalHeaderItem(0, new QTableWidgetItem(QString()));
+    gridEtiquetas->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Interactive);
+    gridEtiquetas->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    gridEtiquetas->setColumnWidth(0, 28);
     connect(gridEtiquetas, &QTableWidget::cellClicked, this, [this](int r, int c) {
         if (c == 0) ExcluirComPergunta(r);
     });
+    gridEtiquetas->installEventFilter(this);
+}
+
+bool TfrmEtiquetasForts::eventFilter(QObject* o, QEvent* e)
+{
+    // Ctrl+Delete on the queue is thrown away: rows leave the queue only
+    // through the delete icon (which asks) or a double click.
+    if (o == gridEtiquetas && e->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Delete && (k->modifiers() & Qt::ControlModifier)) return true;
+    }
+    return TfrmEtiquetasTela::eventFilter(o, e);
+}
+
+void TfrmEtiquetasForts::keyPressEvent(QKeyEvent* e)
+{
+    // Enter in the columns goes to the print button, as in the quantity;
+    // it never reaches the dialog's default button.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && qtcoluns->hasFocus()) {
+        btnImprimir->setFocus();
+        return;
+    }
+    TfrmEtiquetasTela::keyPressEvent(e);
 }
 
 void TfrmEtiquetasForts::showEvent(QShowEvent* e)
@@ -118,7 +158,8 @@ void TfrmEtiquetasForts::Imprimir()
         const auto r = LayoutEtiquetas(cdsProduto, tamanho, qtcoluns->value(), fantasia());
         if (!r) return;
         const pdv::report::Documento doc = r->compor();
-        pdv::report::Impressao imp;  // the system's current printer
+        pdv::report::Impressao imp;
+        imp.impressora = cbImpressoras->currentText();  // empty: the system's current printer
         imp.nomeTrabalho = QStringLiteral("Etiquetas");
         imp.configurar = configurarImpressora;
         if (chkVisualizar->isChecked()) pdv::report::Visualizar(doc, imp);

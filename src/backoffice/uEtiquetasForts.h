@@ -15,6 +15,9 @@ public:
     explicit TfrmEtiquetasForts(pdv::core::TDados& dados, QWidget* parent = nullptr);
 
     QComboBox *ComboBox1, *ComboBox2;  // size text; label printer port
+    // The installed printers, the system's default chosen at first; the
+    // layouts print on the one chosen.
+    QComboBox* cbImpressoras;
     QSpinBox* qtcoluns;
     QPushButton *btnZebra, *btnSair;
 
@@ -36,6 +39,8 @@ protected:
     void limparFila() override { cdsProduto.clear(); }
     std::vector<EtiquetaLayout> fila() const override { return cdsProduto; }
     void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
 };
 
 }  // namespace pdv::backoffice

@@ -20,6 +20,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -36,7 +37,7 @@ QTableWidget* Grade(QWidget* pai, const char* nome, const QStringList& titulos)
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->verticalHeader()->hide();
-    g->horizontalHeader()->setStretchLastSection(true);
+    g->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);  // the description
     return g;
 }
 
@@ -112,6 +113,10 @@ TfrmEtiquetasTela::TfrmEtiquetasTela(pdv::core::TDados& dados, const QString& no
     botoes->addWidget(btnImprimir);
     root->addLayout(botoes);
 
+    // No default button: a dialog would click the first one ("Limpar") on
+    // an Enter no field takes, emptying the queue. Enter on a button clicks
+    // that button (keyPressEvent).
+    for (QPushButton* b : {btnLimpar, btnImprimir}) b->setAutoDefault(false);
     rgTipoBusca[0]->setChecked(true);
     connect(edtBusca, &QLineEdit::textChanged, this, [this] { protegido([this] { Pesquisar(); }); });
     connect(gridBusca, &QTableWidget::cellDoubleClicked, this, [this](int r, int) { AdicionarResultado(r); });
@@ -247,8 +252,16 @@ void TfrmEtiquetasTela::mostrarFila()
 {
     const std::vector<EtiquetaLayout> f = fila();
     gridEtiquetas->setRowCount(static_cast<int>(f.size()));
-    for (int i = 0; i < static_cast<int>(f.size()); ++i)
-        Linha(gridEtiquetas, i, {QString::number(f[i].CODIGO), f[i].CODBARRA, f[i].DESCRICAO, PrecoEtiqueta(f[i].PR_VENDA)});
+    const QIcon excluir = style()->standardIcon(QStyle::SP_DialogDiscardButton);
+    for (int i = 0; i < static_cast<int>(f.size()); ++i) {
+        QStringList valores{QString::number(f[i].CODIGO), f[i].CODBARRA, f[i].DESCRICAO, PrecoEtiqueta(f[i].PR_VENDA)};
+        if (colunaExcluir_) valores.prepend(QString());
+        Linha(gridEtiquetas, i, valores);
+        if (colunaExcluir_) {
+            gridEtiquetas->item(i, 0)->setIcon(excluir);
+            gridEtiquetas->item(i, 0)->setToolTip(QStringLiteral("Excluir"));
+        }
+    }
 }
 
 QString TfrmEtiquetasTela::fantasia() const
@@ -294,7 +307,12 @@ void TfrmEtiquetasTela::keyPressEvent(QKeyEvent* e)
             btnImprimir->setFocus();
             return;
         }
-        break;
+        if (auto* b = qobject_cast<QPushButton*>(focusWidget())) {
+            b->click();
+            return;
+        }
+        // Anything else: Enter does nothing.
+        return;
     case Qt::Key_Up:
     case Qt::Key_Down:
         if (edtBusca->hasFocus() && gridBusca->rowCount() > 0) {

@@ -73,6 +73,7 @@ protected:
     pdv::core::TDados& dados_;
     std::vector<QVariantMap> resultados_;
     QWidget* painelOpcoes_;  // the form's own controls go here
+    bool colunaExcluir_ = false;  // the queue grid starts with a delete icon
 };
 
 }  // namespace pdv::backoffice

@@ -5,11 +5,13 @@
 #include "core/Instalacao.h"
 #include "core/Udados.Valores.h"
 #include "core/Udados.h"
+#include "platform/db/Database.h"
 #include "platform/net/ConsultaCep.h"
 #include "platform/kit/KitQtTexto.h"
 #include "platform/ui/Modal.h"
 #include "sale/BuscaProduto.h"
 #include "sale/DialogosVenda.h"
+#include "sale/IndicePesquisa.h"
 #include "sale/ItemEntry.h"
 #include "sale/ItensVenda.h"
 #include "sale/Venda.h"
@@ -36,6 +38,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
 #include <functional>
 
 namespace pdv::sale {
@@ -49,6 +52,18 @@ QTableWidget* tabela(QWidget* pai, const char* nome, const QStringList& colunas)
 {
     auto* t = montagem::grade(pai, nome, colunas);
     t->horizontalHeader()->setStretchLastSection(false);
+    return t;
+}
+
+// The product search grid of a tab, hidden until a description is typed:
+// the counter's columns.
+QTableWidget* gradeBusca(QWidget* pai, const char* nome)
+{
+    auto* t = montagem::grade(pai, nome, {FromUtf8("Código"), FromUtf8("Descrição"), FromUtf8("Preço"), FromUtf8("Estoque"),
+                                          FromUtf8("Und"), FromUtf8("Local"), FromUtf8("Est.Fiscal")});
+    t->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    t->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    t->hide();
     return t;
 }
 
@@ -176,6 +191,8 @@ void TFrmPDV::montaAbaRestaurante()
     entrada->addWidget(caixa(PanelRestaurante, "grpTotalR", FromUtf8("Total"), lblTotalR), 12);
     entrada->addWidget(caixa(PanelRestaurante, "grpObsR", FromUtf8("Observação"), edtOBSR), 30);
     lr->addLayout(entrada);
+    DBGridBuscaR = gradeBusca(PanelRestaurante, "DBGridBuscaR");
+    lr->addWidget(DBGridBuscaR, 1);
     DBGridR = tabela(PanelRestaurante, "DBGridR", {FromUtf8("Item"), FromUtf8("Código"), FromUtf8("Descrição"), FromUtf8("Qtd"),
                                                    FromUtf8("Preço R$"), FromUtf8("Total R$")});
     DBGridR->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
@@ -186,6 +203,9 @@ void TFrmPDV::montaAbaRestaurante()
     lblGeral->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lr->addWidget(caixa(PanelRestaurante, "grpGeral", FromUtf8("TOTAL GERAL R$"), lblGeral));
     direita->addWidget(PanelRestaurante, 1);
+    QObject::connect(edtProdutoR, &QLineEdit::textEdited, this, [this](const QString& t) { edtProdutoRChange(t); });
+    QObject::connect(DBGridBuscaR, &QTableWidget::cellDoubleClicked, this, [this] { DBGridBuscaPDblClick(); });
+    QObject::connect(DBGridBuscaR, &QTableWidget::currentCellChanged, this, [this](int linha) { linhaBuscaAba(linha); });
     raiz->addLayout(direita, 1);
     PanelRestaurante->setEnabled(false);
     PageControl2->addTab(tabRestaurante, FromUtf8("Mesas"));
@@ -281,6 +301,8 @@ void TFrmPDV::montaAbaDelivery()
     entrada->addWidget(caixa(itensPedido, "grpTotalD", FromUtf8("Total"), lblTotalD), 12);
     entrada->addWidget(caixa(itensPedido, "grpObsD", FromUtf8("Observação"), edtObsD), 30);
     li->addLayout(entrada);
+    DBGridBuscaD = gradeBusca(itensPedido, "DBGridBuscaD");
+    li->addWidget(DBGridBuscaD, 1);
     DBGridD = tabela(itensPedido, "DBGridD", {FromUtf8("Item"), FromUtf8("Código"), FromUtf8("Descrição"), FromUtf8("Qtd"),
                                               FromUtf8("Preço R$"), FromUtf8("Total R$")});
     DBGridD->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
@@ -311,6 +333,9 @@ void TFrmPDV::montaAbaDelivery()
     });
     PageControl2->addTab(tabDelivery, FromUtf8("Delivery"));
     QObject::connect(edtFone, &QLineEdit::textEdited, this, [this] { edtFoneChange(); });
+    QObject::connect(edtProdutoD, &QLineEdit::textEdited, this, [this](const QString& t) { edtProdutoDChange(t); });
+    QObject::connect(DBGridBuscaD, &QTableWidget::cellDoubleClicked, this, [this] { DBGridBuscaPDblClick(); });
+    QObject::connect(DBGridBuscaD, &QTableWidget::currentCellChanged, this, [this](int linha) { linhaBuscaAba(linha); });
     QObject::connect(DBGridClie, &QTableWidget::cellDoubleClicked, this, [this](int linha) {
         if (linha < 0 || linha >= int(clientesFone_.size())) return;
         edtFone->setText(clientesFone_[size_t(linha)].celular1.right(9));
@@ -645,6 +670,27 @@ void TFrmPDV::totalItemAba(QLineEdit* qtd, QLineEdit* preco)
 bool TFrmPDV::teclaAbas(QObject* o, QKeyEvent* k)
 {
     const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+    QTableWidget* const gradeAberta = !DBGridBuscaR->isHidden() ? DBGridBuscaR : !DBGridBuscaD->isHidden() ? DBGridBuscaD : nullptr;
+    if (gradeAberta) {
+        QLineEdit* const campoAba = gradeAberta == DBGridBuscaR ? edtProdutoR : edtProdutoD;
+        if (k->key() == Qt::Key_Escape) {
+            gradeAberta->hide();
+            campoAba->setFocus();
+            return true;
+        }
+        if ((o == campoAba || o == gradeAberta) && (k->key() == Qt::Key_Up || k->key() == Qt::Key_Down)) {
+            if (!lista_.empty()) {
+                atual_ = std::clamp(atual_ + (k->key() == Qt::Key_Down ? 1 : -1), 0, int(lista_.size()) - 1);
+                gradeAberta->selectRow(atual_);
+                mostraValoresAba();
+            }
+            return true;
+        }
+        if (o == gradeAberta && enter) {
+            DBGridBuscaPDblClick();
+            return true;
+        }
+    }
     if (!enter) return false;
     if (o == edtFone) {
         edtProdutoD->setFocus();
@@ -667,9 +713,17 @@ bool TFrmPDV::teclaAbas(QObject* o, QKeyEvent* k)
         }
         const QString t = produto->text().trimmed();
         if (t.isEmpty()) return true;
+        QTableWidget* const grade = produto == edtProdutoR ? DBGridBuscaR : DBGridBuscaD;
+        // A description typed or chosen: the row the search grid shows as
+        // current, as on the counter.
+        const bool daGrade = !pdv::core::EhNumero(t) && (escolhidoAba_ || !grade->isHidden()) && atual_ >= 0 &&
+                             atual_ < int(lista_.size());
+        grade->hide();
+        escolhidoAba_ = false;
         try {
-            std::vector<Produto> achados =
-                pdv::core::EhNumero(t) ? busca_->BuscaProdutoCodigoBarras(t) : busca_->BuscaProdutoDescricao(t, 1);
+            std::vector<Produto> achados = daGrade                  ? std::vector<Produto>{lista_[size_t(atual_)]}
+                                           : pdv::core::EhNumero(t) ? busca_->BuscaProdutoCodigoBarras(t)
+                                                                    : busca_->BuscaProdutoDescricao(t, 1);
             if (achados.empty()) {
                 produtoAba_.reset();
                 pdv::ui::showMessage(FromUtf8("PRODUTO NÃO ENCONTRADO"), pdv::ui::MsgKind::Warning, this);
@@ -707,6 +761,118 @@ bool TFrmPDV::teclaAbas(QObject* o, QKeyEvent* k)
     }
     entradaAba(produto, qtd, preco, obs);
     return true;
+}
+
+void TFrmPDV::edtProdutoRChange(const QString& texto) { buscaAba(texto, edtQtdR, edtPrecoR, DBGridBuscaR); }
+
+void TFrmPDV::edtProdutoDChange(const QString& texto)
+{
+    DBGridClie->hide();
+    buscaAba(texto, EdtQtdD, EdtPrecoD, DBGridBuscaD);
+}
+
+void TFrmPDV::buscaAba(const QString& texto, QLineEdit* qtd, QLineEdit* preco, QTableWidget* grade)
+{
+    escolhidoAba_ = false;
+    if (!texto.contains(u'*')) qtd->setText(FromUtf8("1"));
+    grade->hide();
+    const QString t = texto.trimmed();
+    if (t.isEmpty()) {
+        preco->setText(FromUtf8("0,00"));
+        totalItemAba(qtd, preco);
+        return;
+    }
+    // A code or barcode is looked up when Enter is pressed.
+    const QString parte = codigoDaEntrada(t);
+    if (parte.isEmpty() || pdv::core::EhNumero(parte)) return;
+    try {
+        lista_ = BuscaProdutoDescricaoAba(parte);
+    } catch (const std::exception& e) {
+        lista_.clear();
+        atual_ = -1;
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+        return;
+    }
+    grade->setColumnHidden(6, !config_.exibeEstoqueFiscal);
+    preencheGradeBusca(grade, qtd);
+    grade->show();
+    mostraValoresAba();
+}
+
+std::vector<Produto> TFrmPDV::BuscaProdutoDescricaoAba(const QString& texto)
+{
+    constexpr int kLinhas = 20;
+    const QString t = texto.trimmed().toUpper();
+    if (config_.pesquisaPorParte && PesquisaPorIndice(t)) {
+        // A text anywhere in the description: the index in memory names the
+        // candidates in the search's order; their rows are read again with
+        // the list's own conditions (company, stock, active), a slice at a
+        // time, until a grid's worth passed them.
+        try {
+            IndicePesquisa& indice = indicePesquisa();
+            indice.atualiza();
+            const std::vector<int> candidatos = indice.candidatos(t);
+            std::vector<Produto> r;
+            size_t de = 0;
+            while (int(r.size()) < kLinhas && de < candidatos.size()) {
+                const size_t n = std::min<size_t>(de == 0 ? size_t(kLinhas) : 400, candidatos.size() - de);
+                QStringList marcas;
+                QVariantMap params;
+                for (size_t i = 0; i < n; ++i) {
+                    const QString nome = QStringLiteral("C%1").arg(i);
+                    marcas << u':' + nome;
+                    params.insert(nome, candidatos[de + i]);
+                }
+                de += n;
+                const auto fatia = busca_->abrir(QStringLiteral("AND (PRO.CODIGO IN (") + marcas.join(u',') +
+                                                     QStringLiteral(")) ORDER BY PRO.DESCRICAO, PRO.CODIGO"),
+                                                 params, kLinhas - int(r.size()));
+                r.insert(r.end(), fatia.begin(), fatia.end());
+            }
+            return r;
+        } catch (const pdv::db::DbError&) {
+            // The plain search below still answers.
+        }
+    }
+    return busca_->BuscaProdutoDescricao(t, kLinhas);
+}
+
+void TFrmPDV::mostraValoresAba()
+{
+    if (atual_ < 0 || atual_ >= int(lista_.size())) return;
+    const bool mesas = PageControl2->currentWidget() == tabRestaurante;
+    QLineEdit* const qtd = mesas ? edtQtdR : EdtQtdD;
+    QLineEdit* const preco = mesas ? edtPrecoR : EdtPrecoD;
+    preco->setText(formataValor(precoVirtual(lista_[size_t(atual_)], valorCampo(qtd->text(), Currency(1)), QDate::currentDate())));
+    totalItemAba(qtd, preco);
+}
+
+void TFrmPDV::linhaBuscaAba(int linha)
+{
+    // A row clicked in the grid is the product Enter takes, as one reached
+    // with the arrows.
+    if (linha < 0 || linha >= int(lista_.size()) || linha == atual_) return;
+    atual_ = linha;
+    mostraValoresAba();
+}
+
+void TFrmPDV::DBGridBuscaPDblClick()
+{
+    const bool mesas = PageControl2->currentWidget() == tabRestaurante;
+    QTableWidget* const grade = mesas ? DBGridBuscaR : DBGridBuscaD;
+    QLineEdit* const produto = mesas ? edtProdutoR : edtProdutoD;
+    const int r = grade->currentRow();
+    if (r < 0 || r >= int(lista_.size())) return;
+    atual_ = r;
+    // Written without a new search: what was typed up to "*" (a quantity)
+    // and the chosen description.
+    const QString t = produto->text().trimmed();
+    const int estrela = int(t.indexOf(u'*'));
+    produto->setText((estrela >= 0 ? t.left(estrela + 1) : QString()) + lista_[size_t(r)].descricao);
+    escolhidoAba_ = true;
+    grade->hide();
+    mostraValoresAba();
+    if (!mesas || PanelRestaurante->isEnabled()) produto->setFocus();
 }
 
 void TFrmPDV::edtFoneChange()

@@ -677,7 +677,10 @@ void TFrmPDV::mostraBusca(bool mostra)
     DBGridP->setVisible(!mostra);
 }
 
-void TFrmPDV::preencheBusca()
+void TFrmPDV::preencheBusca() { preencheGradeBusca(DBGridBuscaP, edtQtdP); }
+
+// The product list into a search grid (the counter's and the tabs').
+void TFrmPDV::preencheGradeBusca(QTableWidget* DBGridBuscaP, QLineEdit* edtQtdP)
 {
     DBGridBuscaP->setRowCount(int(lista_.size()));
     const QDate hoje = QDate::currentDate();

@@ -137,6 +137,16 @@ public:
     void btnImprimeItemClick();
     void btnImprimirPedidosClick();
     // Delivery orders by the customer's mobile number.
+    // The tables and delivery product fields: the grid of matching
+    // products while the operator types a description (a code typed with
+    // digits is looked up on Enter only); Up and Down move it, Enter or a
+    // double click on it chooses, Esc closes it.
+    void edtProdutoRChange(const QString& texto);
+    void edtProdutoDChange(const QString& texto);
+    void DBGridBuscaPDblClick();
+    // Matching descriptions for those grids, the counter's search through
+    // the detailed search's index when searching by part.
+    std::vector<Produto> BuscaProdutoDescricaoAba(const QString& texto);
     void edtFoneChange();
     void edtFoneExit();
     void PesquisaFone();
@@ -207,7 +217,7 @@ public:
     QPushButton *btnPaginaAnteriorMesas, *btnProximaPaginaMesas;
     QLabel* lblPaginaMesas;
     QGroupBox *grpTelefone, *grpCliente;
-    QTableWidget *DBGridR, *DBGridD, *DBGridClie;
+    QTableWidget *DBGridR, *DBGridD, *DBGridClie, *DBGridBuscaR, *DBGridBuscaD;
     QTimer* Timer_Mesas;
     QAction* acaoEntregador;
     QStatusBar* dxStatusBar1;
@@ -231,6 +241,7 @@ private:
     void limpaEntrada();
     void mostraBusca(bool mostra);
     void preencheBusca();
+    void preencheGradeBusca(QTableWidget* grade, QLineEdit* qtd);
     void mostraValores(const QString& entrada);
     void insereDaEntrada();
     ResultadoItem gravaEntrada();
@@ -248,6 +259,9 @@ private:
     void montaAbaRestaurante();
     void montaAbaDelivery();
     bool teclaAbas(QObject* o, QKeyEvent* k);
+    void buscaAba(const QString& texto, QLineEdit* qtd, QLineEdit* preco, QTableWidget* grade);
+    void mostraValoresAba();
+    void linhaBuscaAba(int linha);
     void entradaAba(QLineEdit* produto, QLineEdit* qtd, QLineEdit* preco, QLineEdit* obs);
     void mostraItensAba();
     void mostraClienteDelivery();
@@ -290,6 +304,7 @@ private:
     std::vector<int> tilesMostrados_;                   // the tables the tiles were built for
     std::vector<ClienteFone> clientesFone_;
     std::optional<Produto> produtoAba_;
+    bool escolhidoAba_ = false;  // the tab's field holds a row chosen from its search grid
     int paginaMesas_ = 0;
     bool observacoesAlteradas_ = false;
     int memoVenda_ = 0;  // the order whose notes the memo shows

@@ -14,11 +14,15 @@
 #include "support/PseudoTerminal.h"
 #include "support/TestDb.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QTest>
 #include <QPrinter>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -356,4 +360,91 @@ TEST_F(Etiquetas, GradeLabels)
     modal->expectConfirm(false, QStringLiteral("Etiqueta de Grade ?"))
         .expectMessage(QStringLiteral("A etiqueta Individual deve ser emitida Na Lista de produtos"));
     f.btnEtiquetasGradeClick();
+}
+
+// The layout form by its keys: Enter through search, results and the
+// quantity question; Enter in the quantity and in the columns only moves to
+// the print button; Ctrl+Delete on the queue removes nothing, the delete
+// icon asks first. The layouts print on the printer chosen in the list.
+TEST_F(Etiquetas, LayoutFormKeysAndPrinterList)
+{
+    produto(1, "CAFE", "12.50", "7891234567895");
+    produto(2, "PAO DE FORMA", "8.00", "12345678");
+    TfrmEtiquetasForts f(*dados);
+    f.show();
+    f.activateWindow();
+    QApplication::processEvents();
+    f.setTipoBusca(1);
+    for (const char* cod : {"1", "2"}) {
+        f.edtBusca->clear();
+        f.edtBusca->setFocus();
+        QTest::keyClicks(f.edtBusca, QString::fromLatin1(cod));
+        QTest::keyClick(f.edtBusca, Qt::Key_Return);
+        ASSERT_TRUE(f.gridBusca->hasFocus()) << cod;
+        modal->expectInput(QString::fromLatin1(cod[0] == '1' ? "2" : "1"), QStringLiteral("Confirme a quantidade"));
+        QTest::keyClick(f.gridBusca, Qt::Key_Return);
+    }
+    ASSERT_EQ(f.cdsProduto.size(), 3u);
+    for (QWidget* campo : std::initializer_list<QWidget*>{f.edtQtdeEtq, f.qtcoluns}) {
+        campo->setFocus();
+        QTest::keyClick(campo, Qt::Key_Return);
+        EXPECT_TRUE(f.btnImprimir->hasFocus()) << campo->objectName().toStdString();
+        EXPECT_EQ(f.cdsProduto.size(), 3u) << campo->objectName().toStdString();
+    }
+    // Enter in the other fields clicks no button ("Limpar" would empty the queue).
+    for (QWidget* campo : std::initializer_list<QWidget*>{f.ComboBox1, f.ComboBox2, f.cbImpressoras, f.chkVisualizar}) {
+        campo->setFocus();
+        QTest::keyClick(campo, Qt::Key_Return);
+        EXPECT_EQ(f.cdsProduto.size(), 3u) << campo->objectName().toStdString();
+    }
+    f.gridEtiquetas->setFocus();
+    f.gridEtiquetas->selectRow(1);
+    QTest::keyClick(f.gridEtiquetas, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(f.cdsProduto.size(), 3u);
+    EXPECT_EQ(f.gridEtiquetas->rowCount(), 3);
+    const auto clicaExcluir = [&](int linha) {
+        const QRect r = f.gridEtiquetas->visualItemRect(f.gridEtiquetas->item(linha, 0));
+        QTest::mouseClick(f.gridEtiquetas->viewport(), Qt::LeftButton, {}, r.center());
+    };
+    modal->expectConfirm(false, QStringLiteral("Tem certeza que Excluir Item ?"));
+    clicaExcluir(0);
+    EXPECT_EQ(f.cdsProduto.size(), 3u);
+    modal->expectConfirm(true, QStringLiteral("Tem certeza que Excluir Item ?"));
+    clicaExcluir(0);
+    ASSERT_EQ(f.cdsProduto.size(), 2u);
+    EXPECT_EQ(f.cdsProduto[1].DESCRICAO, QStringLiteral("PAO DE FORMA"));
+
+    // The list holds the installed printers, the system's default chosen.
+    EXPECT_EQ(f.cbImpressoras->count(), QPrinterInfo::availablePrinterNames().size());
+    EXPECT_EQ(f.cbImpressoras->currentText(), QPrinterInfo::defaultPrinterName());
+    const QString pdf = pasta.filePath(QStringLiteral("forts.pdf"));
+    f.configurarImpressora = [pdf](QPrinter& p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(pdf);
+    };
+    f.cbImpressoras->addItem(QStringLiteral("FILA DESLIGADA"));
+    f.cbImpressoras->setCurrentText(QStringLiteral("FILA DESLIGADA"));
+    modal->expectMessage(QString::fromUtf8("Impressora \"FILA DESLIGADA\" não encontrada."));
+    f.Imprimir();
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(f.cdsProduto.size(), 2u);
+    f.cbImpressoras->removeItem(f.cbImpressoras->count() - 1);
+    f.cbImpressoras->setCurrentIndex(std::max(0, f.cbImpressoras->findText(QPrinterInfo::defaultPrinterName())));
+    f.btnImprimir->setFocus();
+    QTest::keyClick(f.btnImprimir, Qt::Key_Return);
+    EXPECT_EQ(pdv::test::PaginasDoPdf(pdf), 1);
+    EXPECT_TRUE(pdv::test::TextoDoPdf(pdf).contains(QStringLiteral("CAFE")));
+    if (!qEnvironmentVariable("PDV_SCREENSHOTS").isEmpty())
+        f.grab().save(qEnvironmentVariable("PDV_SCREENSHOTS") + QStringLiteral("/etiquetas_forts.png"));
+    // The quantity answered is kept between 1 and 9999.
+    const struct {
+        const char* resposta;
+        size_t linhas;
+    } quantidades[] = {{"10000", 9999}, {"0", 1}, {"-3", 1}};
+    for (const auto& q : quantidades) {
+        f.LimparClick();
+        modal->expectInput(QString::fromLatin1(q.resposta), QStringLiteral("Confirme a quantidade"));
+        f.AdicionarResultado(0);
+        EXPECT_EQ(f.cdsProduto.size(), q.linhas) << q.resposta;
+    }
 }

@@ -788,6 +788,128 @@ TEST(Delivery, LimpaFoneAndValidaFone)
     EXPECT_EQ(ValidaFone("123"), QString::fromUtf8("Número de Telefone Inválido!"));
 }
 
+// The tabs' product grid while typing: a description shows the matching
+// products under the field (from its start, or anywhere with the company's
+// "search by part"), Up and Down move it, Enter in the field or in the grid
+// chooses, Esc closes it, a code typed with digits does not search.
+TEST_F(TelaMesasTest, TheTabsShowTheProductGridWhileTyping)
+{
+    terminal("FILE:" + pasta + "/own.prn", "", "");
+    produto(13, "CERVEJA GARRAFA", "13", "12.00", "100", "TIPO_ALIMENTO='B'");
+    produto(14, "CALDO DE CERVEJA", "14", "9.00");
+    produto(15, "CERVEJA INATIVA", "15", "5.00");
+    db.execute("update PRODUTO set ATIVO = 'N' where CODIGO = 15");
+    const auto descricoes = [](QTableWidget* g) {
+        QStringList l;
+        for (int r = 0; r < g->rowCount(); ++r) l << g->item(r, 1)->text();
+        return l;
+    };
+    const auto digita = [](QLineEdit* e, const QString& texto) {
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Backspace);
+        QTest::keyClicks(e, texto);
+    };
+    const auto ultimoItem = [&](int v) {
+        return db.scalar("select first 1 ID_PRODUTO from VENDAS_DETALHE where FKVENDA = :v order by CODIGO desc", {{"v", v}}).toInt();
+    };
+    {
+        auto t = tela("S", "N");
+        clicaDuplo(*t, 2);
+        ASSERT_TRUE(t->PanelRestaurante->isEnabled());
+        const int v = t->venda().codigo();
+        // From the start of the description only.
+        digita(t->edtProdutoR, "CERV");
+        ASSERT_TRUE(t->DBGridBuscaR->isVisibleTo(t.get()));
+        EXPECT_EQ(descricoes(t->DBGridBuscaR), (QStringList{"CERVEJA GARRAFA", "CERVEJA LATA"}));
+        EXPECT_EQ(t->edtPrecoR->text(), "12,00");
+        QTest::keyClick(t->edtProdutoR, Qt::Key_Down);
+        EXPECT_EQ(t->DBGridBuscaR->currentRow(), 1);
+        EXPECT_EQ(t->edtPrecoR->text(), "7,50");
+        QTest::keyClick(t->edtProdutoR, Qt::Key_Return);
+        EXPECT_FALSE(t->DBGridBuscaR->isVisibleTo(t.get()));
+        EXPECT_EQ(t->edtProdutoR->text(), "CERVEJA LATA");
+        enter(t->edtQtdR, "2");
+        enter(t->edtOBSR);
+        EXPECT_EQ(ultimoItem(v), 11);
+        // Enter in the grid writes the description; Enter in the field then takes that row.
+        digita(t->edtProdutoR, "CER");
+        t->DBGridBuscaR->setFocus();
+        QTest::keyClick(t->DBGridBuscaR, Qt::Key_Return);
+        EXPECT_FALSE(t->DBGridBuscaR->isVisibleTo(t.get()));
+        EXPECT_EQ(t->edtProdutoR->text(), "CERVEJA GARRAFA");
+        EXPECT_TRUE(t->edtProdutoR->hasFocus());
+        QTest::keyClick(t->edtProdutoR, Qt::Key_Return);
+        enter(t->edtQtdR, "1");
+        enter(t->edtOBSR);
+        EXPECT_EQ(ultimoItem(v), 13);
+        // Esc closes the grid and nothing else (no leaving question).
+        digita(t->edtProdutoR, "SU");
+        ASSERT_TRUE(t->DBGridBuscaR->isVisibleTo(t.get()));
+        QTest::keyClick(t->edtProdutoR, Qt::Key_Escape);
+        EXPECT_FALSE(t->DBGridBuscaR->isVisibleTo(t.get()));
+        // Digits are a code: no grid, Enter finds it by code.
+        digita(t->edtProdutoR, "12");
+        EXPECT_FALSE(t->DBGridBuscaR->isVisibleTo(t.get()));
+        QTest::keyClick(t->edtProdutoR, Qt::Key_Return);
+        EXPECT_EQ(t->edtProdutoR->text(), "SUCO");
+        enter(t->edtQtdR, "1");
+        enter(t->edtOBSR);
+        EXPECT_EQ(ultimoItem(v), 12);
+        EXPECT_EQ(itensDe(v), 3);
+        // Nothing found: an empty grid; Enter says so and stores nothing.
+        digita(t->edtProdutoR, "XYZ");
+        EXPECT_EQ(t->DBGridBuscaR->rowCount(), 0);
+        modal->expectMessage(QString::fromUtf8("PRODUTO NÃO ENCONTRADO"));
+        QTest::keyClick(t->edtProdutoR, Qt::Key_Return);
+        EXPECT_EQ(itensDe(v), 3);
+        digita(t->edtProdutoR, "PRA");
+        QApplication::processEvents();
+        if (!qEnvironmentVariable("PDV_SCREENSHOTS").isEmpty())
+            t->grab().save(qEnvironmentVariable("PDV_SCREENSHOTS") + "/mesas_busca.png");
+    }
+    // Delivery with "search by part": anywhere in the description, through
+    // the detailed search's index; an inactive product never shows.
+    empresa("PESQUISA_POR_PARTE = 'S'");
+    db.execute("insert into PESSOA (CODIGO, EMPRESA, RAZAO, FANTASIA, CELULAR1, ENDERECO, NUMERO, BAIRRO, CLI, ATIVO) values "
+               "(50, 1, 'MARIA SILVA', 'MARIA', '19987654321', 'RUA DAS FLORES', '12', 'JARDIM', 'S', 'S')");
+    auto t = tela("N", "S");
+    QTest::keyClicks(t->edtFone, "987654321");
+    QTest::keyClick(t->edtFone, Qt::Key_Return);
+    const int v = t->venda().codigo();
+    ASSERT_GT(v, 0);
+    digita(t->edtProdutoD, "CERVEJA");
+    ASSERT_TRUE(t->DBGridBuscaD->isVisibleTo(t.get()));
+    EXPECT_FALSE(t->DBGridClie->isVisibleTo(t.get()));
+    EXPECT_EQ(descricoes(t->DBGridBuscaD), (QStringList{"CALDO DE CERVEJA", "CERVEJA GARRAFA", "CERVEJA LATA"}));
+    EXPECT_GE(t->indicePesquisa().leituras(), 1);
+    // A row clicked is the current one too.
+    QTest::mouseClick(t->DBGridBuscaD->viewport(), Qt::LeftButton, {},
+                      t->DBGridBuscaD->visualItemRect(t->DBGridBuscaD->item(2, 1)).center());
+    EXPECT_EQ(t->EdtPrecoD->text(), "7,50");
+    t->edtProdutoD->setFocus();
+    QTest::keyClick(t->edtProdutoD, Qt::Key_Down);
+    QTest::keyClick(t->edtProdutoD, Qt::Key_Down);
+    QTest::keyClick(t->edtProdutoD, Qt::Key_Down);  // stays on the last row
+    QTest::keyClick(t->edtProdutoD, Qt::Key_Up);
+    EXPECT_EQ(t->EdtPrecoD->text(), "12,00");
+    QTest::keyClick(t->edtProdutoD, Qt::Key_Return);
+    EXPECT_EQ(t->edtProdutoD->text(), "CERVEJA GARRAFA");
+    enter(t->EdtQtdD, "1");
+    enter(t->edtObsD);
+    EXPECT_EQ(ultimoItem(v), 13);
+    // A wildcard typed is a character of the description (the plain search answers).
+    digita(t->edtProdutoD, "CER%");
+    EXPECT_EQ(t->DBGridBuscaD->rowCount(), 0);
+    digita(t->edtProdutoD, "DE CER");
+    EXPECT_EQ(descricoes(t->DBGridBuscaD), (QStringList{"CALDO DE CERVEJA"}));
+    QApplication::processEvents();
+    if (!qEnvironmentVariable("PDV_SCREENSHOTS").isEmpty())
+        t->grab().save(qEnvironmentVariable("PDV_SCREENSHOTS") + "/delivery_busca.png");
+    QTest::keyClick(t->edtProdutoD, Qt::Key_Escape);
+    EXPECT_FALSE(t->DBGridBuscaD->isVisibleTo(t.get()));
+}
+
 class DeliveryTest : public RestauranteTest {
 protected:
     void SetUp() override
