@@ -115,6 +115,7 @@ int main(int argc, char** argv)
             vazio.push_back(ms(t));
         }
         relata("commit duravel de uma linha (piso)", vazio, "referencia");
+        pdv::bench::MedeTransacaoVazia(db);
     }
 
     // Order lines through the screen.
@@ -206,6 +207,7 @@ int main(int argc, char** argv)
         }
         // The parts of a line: the code lookup, and the line written.
         std::vector<double> codigo, grava;
+        const pdv::db::ContadoresBanco antes = pdv::db::lerContadores(db);
         for (int i = 0; i < 100; ++i) {
             const QString barra = QStringLiteral("789%1").arg(1 + (i * 331) % kProdutos, 10, 10, QLatin1Char('0'));
             QElapsedTimer t;
@@ -216,6 +218,9 @@ int main(int argc, char** argv)
             if (!ps.empty()) f.pedido().InsereItem(ps.front(), pdv::Currency(1), ps.front().prVenda);
             grava.push_back(ms(t));
         }
+        const pdv::db::ContadoresBanco porLinha = pdv::db::diferenca(antes, pdv::db::lerContadores(db));
+        std::printf("  por linha (busca + gravacao): %.2f transacoes, %.2f paginas gravadas\n",
+                    double(porLinha.proximaTransacao) / 100, double(porLinha.paginasGravadas) / 100);
         relata("  tela: codigo e Enter (busca, preco)", parteEnter, "parte da linha");
         relata("  tela: saida do preco (linha, grade)", parteGrava, "parte da linha");
         relata("  tela: eventos e pintura", partePinta, "parte da linha");

@@ -43,10 +43,12 @@ TPedidoVenda::TPedidoVenda(pdv::core::TDados& dados, pdv::backoffice::TDMEstoque
       estoque_(estoque),
       config_(pdv::sale::ConfigVenda::ler(dados.Conexao, dados.idEmpresa, dados.Getcomputer())),
       venda_(dados, config_),
-      itensVenda_(dados, config_, venda_, estoque)
+      itensVenda_(dados, config_, venda_, estoque),
+      leitura_(dados.Conexao.params())
 {
     busca_ = std::make_unique<pdv::sale::TBuscaProduto>(dados.Conexao, config_.empresa, config_.checaEstoqueFiscal,
                                                        config_.pesquisaPorParte);
+    busca_->lerPor(&leitura_);
 }
 
 TPedidoVenda::~TPedidoVenda() = default;
@@ -56,6 +58,7 @@ void TPedidoVenda::recarregaConfig()
     config_ = pdv::sale::ConfigVenda::ler(dados_.Conexao, dados_.idEmpresa, dados_.Getcomputer());
     busca_ = std::make_unique<pdv::sale::TBuscaProduto>(dados_.Conexao, config_.empresa, config_.checaEstoqueFiscal,
                                                        config_.pesquisaPorParte);
+    busca_->lerPor(&leitura_);
 }
 
 int TPedidoVenda::buscaAberta() const
@@ -194,9 +197,9 @@ std::vector<Produto> TPedidoVenda::BuscaDescricao(const QString& texto)
     // Description (prefix, or anywhere with PESQUISA_POR_PARTE) or reference
     // prefix, in description order, 20 rows. Two reads, each walking its own
     // index in that order, give the same first 20 as one read with an OR,
-    // which the engine could only answer by testing every product. Both
-    // reads share one transaction.
-    pdv::db::Transaction tx(dados_.Conexao);
+    // which the engine could only answer by testing every product. Both go
+    // through the lookups' open read transaction: no transaction per
+    // keystroke.
     std::vector<Produto> r = busca_->BuscaProdutoDescricao(texto, 20);
     const QString ref = texto.trimmed().left(19);
     if (!ref.isEmpty()) {
@@ -208,7 +211,6 @@ std::vector<Produto> TPedidoVenda::BuscaDescricao(const QString& texto)
         std::stable_sort(r.begin(), r.end(), [](const Produto& x, const Produto& y) { return x.descricao < y.descricao; });
         if (r.size() > 20) r.resize(20);
     }
-    tx.commit();
     return r;
 }
 

@@ -8,6 +8,7 @@
 // Each line with its stock is one transaction, started afresh when another
 // terminal changed the same product's stock meanwhile.
 #include "pedidos/Entrada.h"
+#include "platform/db/LeituraContinua.h"
 #include "platform/money/currency.h"
 #include "platform/ui/GradeDataset.h"
 #include "sale/ConfigVenda.h"
@@ -110,6 +111,10 @@ private:
     std::unique_ptr<pdv::sale::TBuscaProduto> busca_;
     pdv::sale::TVenda venda_;
     pdv::sale::TItensVenda itensVenda_;
+    // Product lookups by code and description: one read transaction kept
+    // open on an attachment of its own, so a scan or a keystroke starts no
+    // transaction (the line's stock is read again when it is written).
+    pdv::db::LeituraContinua leitura_;
     int codigo_ = 0;
     CabecalhoPedido ultimo_;
     int buscaAberta() const;

@@ -39,6 +39,16 @@ namespace {
 
 Currency valorOu(const QString& t, Currency padrao) { return pdv::sale::valorCampo(t, padrao); }
 
+// A label whose text changes with every line (the totals) takes a fixed
+// size, wide enough for any amount: a label sized by its text asks the
+// window to lay itself out again at each new width, and the widgets it
+// moves are all repainted.
+void larguraFixa(QLabel* l)
+{
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setFixedSize(l->fontMetrics().horizontalAdvance(QStringLiteral("-999.999.999,99")) + 8, l->sizeHint().height());
+}
+
 QTableWidgetItem* celula(const QString& t, bool direita = false)
 {
     auto* i = new QTableWidgetItem(t);
@@ -140,6 +150,7 @@ TfrmCadvenda::TfrmCadvenda(pdv::core::TDados& dados, pdv::backoffice::TDMEstoque
     edtPrecoP = edit("edtPrecoP", QStringLiteral("0,00"));
     lblTotalP = new QLabel(QStringLiteral("0,00"), entrada);
     lblTotalP->setObjectName(QStringLiteral("lblTotalP"));
+    larguraFixa(lblTotalP);
     el->addWidget(EdtProdutoP, 4);
     el->addWidget(new QLabel(FromUtf8("Qtd"), entrada));
     el->addWidget(edtQtdP, 1);
@@ -197,6 +208,8 @@ TfrmCadvenda::TfrmCadvenda(pdv::core::TDados& dados, pdv::backoffice::TDMEstoque
     lblSubtotal->setObjectName(QStringLiteral("lblSubtotal"));
     lblTotal = new QLabel(QStringLiteral("0,00"), this);
     lblTotal->setObjectName(QStringLiteral("lblTotal"));
+    larguraFixa(lblSubtotal);
+    larguraFixa(lblTotal);
     for (auto [rotulo, w] : std::initializer_list<std::pair<const char*, QWidget*>>{
              {"Subtotal", lblSubtotal}, {"Desc. %", edtDescontoPercentual}, {"Desconto", edtDescontoValor},
              {"Acrésc. %", edtAcrescimoPercentual}, {"Acréscimo", edtAcrescimoValor}, {"Total", lblTotal}}) {

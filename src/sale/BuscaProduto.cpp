@@ -1,5 +1,6 @@
 #include "sale/BuscaProduto.h"
 
+#include "platform/db/LeituraContinua.h"
 #include "platform/db/Query.h"
 #include "sale/Leitura.h"
 
@@ -21,41 +22,54 @@ TBuscaProduto::TBuscaProduto(pdv::db::Connection& db, int empresa, bool checaEst
                                 : QStringLiteral(" WHERE (PRO.EMPRESA=:EMP) and (PRO.QTD_ATUAL>0) AND (PRO.ATIVO='S') /*where*/");
 }
 
+namespace {
+
+// Columns by their place in the product list's statement.
+template <class Linha>
+Produto produtoDaLinha(const Linha& q)
+{
+    Produto p;
+    p.codigo = q.inteiro(0);
+    p.descricao = q.texto(1);
+    p.codbarra = q.texto(2);
+    p.prVenda = q.numero(3);
+    p.precoAtacado = q.numero(4);
+    p.qtdAtacado = q.numero(5);
+    p.qtdAtual = q.numero(6);
+    p.qtdFiscal = q.numero(7);
+    p.prCusto = q.numero(8);
+    p.unidade = q.texto(9);
+    p.eMedio = q.numero(10);
+    p.localizacao = q.texto(11);
+    p.promoVarejo = q.numero(12);
+    p.promoAtacado = q.numero(13);
+    p.precoVariavel = q.texto(14) == QLatin1String("S");
+    p.desconto = q.numero(15);
+    p.inicioPromocao = q.data(16);
+    p.fimPromocao = q.data(17);
+    p.servico = q.texto(18) == QLatin1String("S");
+    p.grade = q.texto(19) == QLatin1String("S");
+    p.serial = q.texto(20) == QLatin1String("S");
+    p.prefixoBalanca = q.texto(21);
+    p.composicao = q.texto(22) == QLatin1String("S");
+    p.pesado = q.texto(23) == QLatin1String("S");
+    return p;
+}
+
+}  // namespace
+
 std::vector<Produto> TBuscaProduto::abrir(const QString& where, const QVariantMap& params, int limite)
 {
     QVariantMap todos = params;
     todos.insert(QStringLiteral("EMP"), empresa_);
-    // Columns by their place in vSql_.
-    Leitura q(db_, pdv::db::applyMarkers(vSql_.arg(limite), where, {}), todos);
+    const QString sql = pdv::db::applyMarkers(vSql_.arg(limite), where, {});
     std::vector<Produto> r;
-    while (q.next()) {
-        Produto p;
-        p.codigo = q.inteiro(0);
-        p.descricao = q.texto(1);
-        p.codbarra = q.texto(2);
-        p.prVenda = q.numero(3);
-        p.precoAtacado = q.numero(4);
-        p.qtdAtacado = q.numero(5);
-        p.qtdAtual = q.numero(6);
-        p.qtdFiscal = q.numero(7);
-        p.prCusto = q.numero(8);
-        p.unidade = q.texto(9);
-        p.eMedio = q.numero(10);
-        p.localizacao = q.texto(11);
-        p.promoVarejo = q.numero(12);
-        p.promoAtacado = q.numero(13);
-        p.precoVariavel = q.texto(14) == QLatin1String("S");
-        p.desconto = q.numero(15);
-        p.inicioPromocao = q.data(16);
-        p.fimPromocao = q.data(17);
-        p.servico = q.texto(18) == QLatin1String("S");
-        p.grade = q.texto(19) == QLatin1String("S");
-        p.serial = q.texto(20) == QLatin1String("S");
-        p.prefixoBalanca = q.texto(21);
-        p.composicao = q.texto(22) == QLatin1String("S");
-        p.pesado = q.texto(23) == QLatin1String("S");
-        r.push_back(std::move(p));
+    if (continua_) {
+        for (const auto& l : continua_->ler(sql, todos)) r.push_back(produtoDaLinha(l));
+        return r;
     }
+    Leitura q(db_, sql, todos);
+    while (q.next()) r.push_back(produtoDaLinha(q));
     return r;
 }
 

@@ -10,6 +10,7 @@
 
 namespace pdv::db {
 class Connection;
+class LeituraContinua;
 }
 
 namespace pdv::sale {
@@ -34,11 +35,16 @@ public:
     // the caller's (values bound, :EMP given here), at most `limite` rows.
     std::vector<Produto> abrir(const QString& where, const QVariantMap& params, int limite);
 
+    // The lookups read through `l` (kept open, no transaction per read)
+    // instead of the connection; nullptr goes back to the connection.
+    void lerPor(pdv::db::LeituraContinua* l) { continua_ = l; }
+
 private:
     pdv::db::Connection& db_;
     int empresa_;
     bool pesquisaPorParte_;
     QString vSql_;
+    pdv::db::LeituraContinua* continua_ = nullptr;
 };
 
 }  // namespace pdv::sale

@@ -8,6 +8,7 @@
 #include "pedidos/Importacao.h"
 #include "pedidos/PedidoVenda.h"
 #include "pedidos/uCadvenda.h"
+#include "platform/db/Contadores.h"
 #include "platform/db/Query.h"
 #include "platform/ui/ModalTesting.h"
 #include "sale/Venda.h"
@@ -173,6 +174,35 @@ TEST_F(PedidoVendaTest, BuscaPorCodigoBarrasReferenciaEDescricao)
     pedido->recarregaConfig();
     ASSERT_EQ(pedido->BuscaDescricao("capsula").size(), 1u);
     EXPECT_EQ(db.scalar("select count(*) from PRODUTO").toInt(), 4);
+}
+
+// Scans and keystrokes start no transaction, and still see what another
+// terminal committed since the screen opened (a price changed at the
+// register).
+TEST_F(PedidoVendaTest, BuscasSemTransacaoVeemOQueOutroTerminalGravou)
+{
+    EXPECT_EQ(achar("7890000000020").prVenda, C("5"));
+    const pdv::db::ContadoresBanco antes = pdv::db::lerContadores(db);
+    for (int i = 0; i < 5; ++i) {
+        achar("7890000000020");
+        EXPECT_EQ(pedido->BuscaDescricao("CAFE").size(), 2u);
+    }
+    EXPECT_EQ(pdv::db::diferenca(antes, pdv::db::lerContadores(db)).proximaTransacao, 0);
+    db.execute("update PRODUTO set PR_VENDA = 6.5, QTD_ATUAL = 7 where CODIGO = 20");
+    EXPECT_EQ(achar("7890000000020").prVenda, C("6.5"));
+    const auto lista = pedido->BuscaDescricao("CAFE 5");
+    ASSERT_EQ(lista.size(), 1u);
+    EXPECT_EQ(lista[0].qtdAtual, C("7"));
+    // The line checks the stock as it is when written, not as looked up.
+    empresa("BLOQUEAR_ESTOQUE_NEGATIVO = 'S'");
+    pedido->recarregaConfig();
+    const auto cafe = achar("7890000000020");
+    db.execute("update PRODUTO set QTD_ATUAL = 3 where CODIGO = 20");
+    const auto r = pedido->InsereItem(cafe, C("5"), C("6.5"));
+    EXPECT_FALSE(r.gravado);
+    EXPECT_EQ(r.mensagem, "Estoque insuficiente!");
+    ASSERT_TRUE(pedido->InsereItem(cafe, C("3"), C("6.5")).gravado);
+    EXPECT_EQ(estoque(20), C("0"));
 }
 
 // 9 units at 5,00, 10 at 4,50; two lines of 6 re-priced together.

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPageLayout>
@@ -36,37 +37,52 @@ namespace {
 
 QRectF Px(const QRectF& r, double k) { return {r.x() * k, r.y() * k, r.width() * k, r.height() * k}; }
 
-// What drawing a text needs of its font, found once per font of a page: a
-// listing page holds hundreds of cells in two or three fonts, and building
-// the font and its metrics for each cell was most of the drawing time.
+// What drawing a text needs of its font, found once per font of a document:
+// a listing holds hundreds of cells per page in two or three fonts, and
+// building the font and its metrics for each cell was most of the drawing
+// time.
 struct MedidasFonte {
     Fonte fonte;
     QFont qt;
     double alturaLinha = 0;  // mm, at the reference resolution (as the layout measured)
     QFontMetricsF metricas;  // on the output device
+    // Widths of the texts met so far: the dates, names and amounts of a
+    // listing repeat from row to row, and each measure shapes the text.
+    QHash<QString, double> larguras;
+
+    double largura(const QString& t)
+    {
+        if (auto it = larguras.constFind(t); it != larguras.constEnd()) return *it;
+        if (larguras.size() > 50000) larguras.clear();
+        const double w = metricas.horizontalAdvance(t);
+        larguras.insert(t, w);
+        return w;
+    }
 };
 
 class FontesDaPagina {
 public:
     explicit FontesDaPagina(QPainter& p) : p_(p) {}
 
-    const MedidasFonte& de(const Fonte& f)
+    MedidasFonte& de(const Fonte& f)
     {
-        for (const MedidasFonte& m : fontes_)
+        for (MedidasFonte& m : fontes_)
             if (m.fonte.pontos == f.pontos && m.fonte.negrito == f.negrito && m.fonte.italico == f.italico
                 && m.fonte.familia == f.familia)
                 return m;
         const QFont q = FonteQt(f);
-        fontes_.push_back({f, q, AlturaLinha(f), QFontMetricsF(q, p_.device())});
+        fontes_.push_back({f, q, AlturaLinha(f), QFontMetricsF(q, p_.device()), {}});
         return fontes_.back();
     }
-    // The painter's font is set only when it changes.
+    // The painter's font is set only when it changes, and again on each
+    // new page.
     void usar(const MedidasFonte& m)
     {
         if (atual_ == &m) return;
         p_.setFont(m.qt);
         atual_ = &m;
     }
+    void novaPagina() { atual_ = nullptr; }
 
 private:
     QPainter& p_;
@@ -97,7 +113,7 @@ void DesenharTexto(QPainter& p, const Texto& t, double k, FontesDaPagina& fontes
         break;
     }
     }
-    const MedidasFonte& m = fontes.de(f);
+    MedidasFonte& m = fontes.de(f);
     const double lh = m.alturaLinha;
     // Lines that do not fit the box are left out (the first one is always drawn).
     const int cabem = std::max(1, static_cast<int>(std::floor((t.r.height() + 0.01) / lh)));
@@ -116,14 +132,14 @@ void DesenharTexto(QPainter& p, const Texto& t, double k, FontesDaPagina& fontes
     // cuts nothing draws the same page, and saving and restoring the
     // painter's state for every cell is what made long listings slow.
     double maior = 0;
-    for (const QString& l : linhas) maior = std::max(maior, fm.horizontalAdvance(l));
+    for (const QString& l : linhas) maior = std::max(maior, m.largura(l));
     const bool cortar = t.ajuste == Ajuste::Cortar && (maior > largura || total > t.r.height() + 0.01);
     if (cortar) {
         p.save();
         p.setClipRect(Px(t.r, k));
     }
     for (const QString& l : linhas) {
-        const double w = linhas.size() == 1 ? maior : fm.horizontalAdvance(l);
+        const double w = linhas.size() == 1 ? maior : m.largura(l);
         double x = t.r.left() * k;
         if (t.alinhamento & Qt::AlignHCenter) x += (largura - w) / 2;
         else if (t.alinhamento & Qt::AlignRight) x += largura - w;
@@ -178,11 +194,13 @@ void DesenharQR(QPainter& p, const CodigoQR& q, double k)
 
 }  // namespace
 
-void DesenharPagina(QPainter& p, const PaginaComposta& pagina, double k)
+namespace {
+
+void DesenharPagina(QPainter& p, const PaginaComposta& pagina, double k, FontesDaPagina& fontes)
 {
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(Qt::black);
-    FontesDaPagina fontes(p);
+    fontes.novaPagina();
     for (const Item& item : pagina.itens) {
         std::visit(
             [&](const auto& i) {
@@ -223,6 +241,14 @@ void DesenharPagina(QPainter& p, const PaginaComposta& pagina, double k)
     }
 }
 
+}  // namespace
+
+void DesenharPagina(QPainter& p, const PaginaComposta& pagina, double k)
+{
+    FontesDaPagina fontes(p);
+    DesenharPagina(p, pagina, k, fontes);
+}
+
 namespace {
 
 QPageSize Tamanho(const PaginaComposta& p)
@@ -245,12 +271,13 @@ void GravarPDF(const Documento& d, QIODevice& saida)
     QPainter p;
     if (!p.begin(&pdf)) throw ErroRelatorio("Não foi possível gerar o PDF do relatório.");
     const double k = dpi / 25.4;
+    FontesDaPagina fontes(p);
     for (size_t n = 0; n < d.paginas.size(); ++n) {
         if (n > 0) {
             pdf.setPageSize(Tamanho(d.paginas[n]));
             pdf.newPage();
         }
-        DesenharPagina(p, d.paginas[n], k);
+        DesenharPagina(p, d.paginas[n], k, fontes);
     }
     if (!p.end()) throw ErroRelatorio("Não foi possível gerar o PDF do relatório.");
 }
@@ -310,12 +337,13 @@ void Imprimir(const Documento& d, const Impressao& i)
                                 .arg(printer.printerName())
                                 .toStdString());
     const double k = printer.resolution() / 25.4;
+    FontesDaPagina fontes(p);
     for (size_t n = 0; n < d.paginas.size(); ++n) {
         if (n > 0) {
             printer.setPageSize(Tamanho(d.paginas[n]));
             printer.newPage();
         }
-        DesenharPagina(p, d.paginas[n], k);
+        DesenharPagina(p, d.paginas[n], k, fontes);
     }
     if (!p.end()) throw ErroRelatorio("Falha ao concluir a impressão do relatório.");
 }

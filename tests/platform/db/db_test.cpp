@@ -1,5 +1,6 @@
 #include "platform/db/Contadores.h"
 #include "platform/db/Dataset.h"
+#include "platform/db/LeituraContinua.h"
 #include "platform/db/Query.h"
 #include "platform/db/Retentativa.h"
 #include "platform/db/Transaction.h"
@@ -343,4 +344,49 @@ TEST_F(DbTest, RetriesAreBoundedAndOnlyForConflicts)
                  }),
                  DbError);
     EXPECT_EQ(n, 1);
+}
+
+TEST_F(DbTest, ContinuousReadSeesCommittedRowsWithoutATransactionPerRead)
+{
+    db.execute("insert into PLANO (CODIGO, DESCRICAO, TIPO) values (1, :d, 'S')", {{"d", "O'BRIEN 50%"}});
+    LeituraContinua leitura(db.params());
+    const QString sql = "select CODIGO, DESCRICAO, TIPO, cast(:n as numeric(15,4)), cast(:dt as date), cast(null as integer), "
+                        "cast('S' as char(3)) from PLANO where DESCRICAO = :d or CODIGO = :c order by CODIGO";
+    const QVariantMap p{{"n", 12.3456}, {"dt", QDate(2026, 2, 28)}, {"d", "O'BRIEN 50%"}, {"c", -1}};
+    auto linhas = leitura.ler(sql, p);
+    ASSERT_EQ(linhas.size(), 1u);
+    const LinhaLida& l = linhas[0];
+    EXPECT_EQ(l.inteiro(0), 1);
+    EXPECT_EQ(l.texto(1), QString("O'BRIEN 50%"));
+    EXPECT_EQ(l.texto(2), QString("S"));
+    EXPECT_EQ(l.numero(3), Currency::fromRaw(123456));
+    EXPECT_EQ(l.data(4), QDate(2026, 2, 28));
+    EXPECT_TRUE(l.nulo(5));
+    EXPECT_EQ(l.texto(6), QString("S"));
+
+    // A null parameter matches nothing; a text longer than the column it is
+    // compared with is refused by the engine, as through the driver.
+    EXPECT_TRUE(leitura.ler(sql, {{"n", 1}, {"dt", QDate(2026, 1, 1)}, {"d", QVariant()}, {"c", QVariant()}}).empty());
+    EXPECT_THROW(leitura.ler(sql, {{"n", 1}, {"dt", QDate(2026, 1, 1)}, {"d", QString(80, u'X')}, {"c", 1}}), DbError);
+
+    // Another terminal's rows: seen once committed, never before.
+    auto outro = openAnother();
+    {
+        Transaction tx(*outro);
+        outro->execute("insert into PLANO (CODIGO, DESCRICAO) values (2, 'B')");
+        EXPECT_EQ(leitura.ler(sql, {{"n", 1}, {"dt", QDate(2026, 1, 1)}, {"d", "-"}, {"c", 2}}).size(), 0u);
+        tx.commit();
+    }
+    linhas = leitura.ler(sql, {{"n", 1}, {"dt", QDate(2026, 1, 1)}, {"d", "O'BRIEN 50%"}, {"c", 2}});
+    ASSERT_EQ(linhas.size(), 2u);
+    EXPECT_EQ(linhas[1].texto(1), QString("B"));
+
+    // Reads start no transaction in the database.
+    const ContadoresBanco antes = lerContadores(db);
+    for (int i = 0; i < 20; ++i) leitura.ler(sql, {{"n", i}, {"dt", QDate(2026, 1, 1)}, {"d", "-"}, {"c", i}});
+    EXPECT_EQ(diferenca(antes, lerContadores(db)).proximaTransacao, 0);
+
+    // A statement error reaches the caller; the reader goes on afterwards.
+    EXPECT_THROW(leitura.ler("select NADA from PLANO"), DbError);
+    EXPECT_EQ(leitura.ler("select count(*) from PLANO").at(0).inteiro(0), 2);
 }
