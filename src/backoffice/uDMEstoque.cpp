@@ -50,7 +50,11 @@ void TDMEstoque::AtualizaEstoque(int aProduto, Currency aQuantidade, Currency aQ
     const QVariant composicao = db_.scalar(QStringLiteral("select COMPOSICAO from PRODUTO where CODIGO = :c"),
                                            {{QStringLiteral("c"), aProduto}});
     if (!composicao.isValid() || composicao.toString() == QLatin1String("S")) return;
-    const Currency mudanca = aQuantidade - aQuantidade_Anterior;
+    MoveEstoqueProduto(aProduto, aQuantidade - aQuantidade_Anterior, aMovimento, aTipo);
+}
+
+void TDMEstoque::MoveEstoqueProduto(int aProduto, Currency mudanca, const QString& aMovimento, const QString& aTipo)
+{
     if (mudanca.isNegative()) throw std::runtime_error("Saldo do estoque não pode ser negativo !");
 
     // Column and sign come from these two fixed tables only.

@@ -40,6 +40,10 @@ public:
     // "Saldo do estoque não pode ser negativo !" before anything is written.
     void AtualizaEstoque(int aProduto, Currency aQuantidade, Currency aQuantidade_Anterior, const QString& aMovimento,
                          const QString& aTipo);
+    // The same move for a product the caller read in its open transaction
+    // and knows to be no composition (an item rung up at the till): no read
+    // of the product again. A service still does not move.
+    void MoveEstoqueProduto(int aProduto, Currency aMudanca, const QString& aMovimento, const QString& aTipo);
     // Moves the variant row aGrade by aQuantidade; a price above 0 also sets
     // its PRECO. Key 0 (no variant) changes nothing.
     void AtualizaGrade(int aProduto, int aGrade, Currency aQuantidade, const QString& aMovimento, Currency aPreco);

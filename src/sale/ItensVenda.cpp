@@ -177,7 +177,7 @@ ResultadoItem TItensVenda::gravaItem(const Produto& p, const QString& texto, con
             if (p.composicao && dados_.tela != QLatin1String("FPG")) GravaComposicao(dados_.Conexao, codigo, p.codigo, qtd);
             r.totais = venda_.RecalculaTotais(venda);
             if (dados_.tela != QLatin1String("FPG")) {
-                estoque_.AtualizaEstoque(p.codigo, qtd, Currency(0), FromUtf8("S"), FromUtf8("R"));
+                if (!p.composicao) estoque_.MoveEstoqueProduto(p.codigo, qtd, FromUtf8("S"), FromUtf8("R"));
                 estoque_.AtualizaGrade(p.codigo, grade, qtd, FromUtf8("S"), Currency(0));
                 if (p.composicao) estoque_.AtualizaComposicao(p.codigo, qtd, Currency(0), FromUtf8("S"), FromUtf8("R"));
             }
@@ -237,8 +237,10 @@ ResultadoItem TItensVenda::gravaItem(const Produto& p, const QString& texto, con
     r.totais = venda_.RecalculaTotais(venda);
     // The stock last: the product's row is the one other terminals change
     // too, and it stays locked from this UPDATE to the commit.
+    // The product was read in this transaction: a kit's own row does not
+    // move (its components do), any other moves without reading it again.
     if (dados_.tela != QLatin1String("FPG")) {
-        estoque_.AtualizaEstoque(p.codigo, qtd, Currency(0), FromUtf8("S"), FromUtf8("R"));
+        if (!p.composicao) estoque_.MoveEstoqueProduto(p.codigo, qtd, FromUtf8("S"), FromUtf8("R"));
         estoque_.AtualizaGrade(p.codigo, grade, qtd, FromUtf8("S"), Currency(0));
         // A product that is no kit has no components to move: no read.
         if (p.composicao) estoque_.AtualizaComposicao(p.codigo, qtd, Currency(0), FromUtf8("S"), FromUtf8("R"));
