@@ -16,6 +16,7 @@
 
 #include <QString>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace pdv::db {
@@ -51,6 +52,14 @@ public:
     // times the quantities given (one level deep).
     void AtualizaComposicao(int aProduto, Currency aQuantidade, Currency aQuantidade_Anterior,
                             const QString& aMovimento, const QString& aTipo);
+    // AtualizaComposicao in two steps, for the item at the till that reads
+    // the components once for its checks and moves them at the end of the
+    // same transaction: the moves (component, change; a component listed
+    // twice counts both rows) in one read, then all in one statement.
+    std::vector<std::pair<int, Currency>> MudancasComposicao(int aProduto, Currency aQuantidade,
+                                                             Currency aQuantidade_Anterior);
+    void MoveComponentes(const std::vector<std::pair<int, Currency>>& aMudancas, const QString& aMovimento,
+                         const QString& aTipo);
     // Fiscal movement of every item of a fiscal document ("NFCE" or "NFE"),
     // only when aFiscal is "S".
     void AtualizaEstoqueFiscal(const QString& aTabela, int aCodigo, const QString& aMovimento, const QString& aFiscal);
