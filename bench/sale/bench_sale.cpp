@@ -239,7 +239,17 @@ int main(int argc, char** argv)
                 (parte ? f4Parte : f4Prefixo).push_back(e.nsecsElapsed() / 1e6);
             }
     }
-    // A kit of five components against a plain item, alternately.
+    // A kit of five components against a plain item, alternately. Reading
+    // the counters around each item is a transaction of its own, whose pages
+    // fall between the two readings: what two readings in a row count is
+    // taken off.
+    pdv::db::ContadoresBanco leituras;
+    for (int i = 0; i < 20; ++i) {
+        const pdv::db::ContadoresBanco a = pdv::db::lerContadores(db);
+        const pdv::db::ContadoresBanco d = pdv::db::diferenca(a, pdv::db::lerContadores(db));
+        leituras.proximaTransacao += d.proximaTransacao;
+        leituras.paginasGravadas += d.paginasGravadas;
+    }
     std::vector<double> kitMs, simplesMs;
     pdv::db::ContadoresBanco contKit, contSimples;
     for (int i = 0; i < 100; ++i) {
@@ -279,8 +289,10 @@ int main(int argc, char** argv)
     std::printf("transações e páginas gravadas (contadores do motor): transação vazia %.2f / %.2f; item %.2f / %.2f "
                 "(200 itens); kit %.2f / %.2f; item simples %.2f / %.2f\n",
                 porVazio.proximaTransacao / 50.0, porVazio.paginasGravadas / 50.0, porItem.proximaTransacao / 200.0,
-                porItem.paginasGravadas / 200.0, contKit.proximaTransacao / 100.0, contKit.paginasGravadas / 100.0,
-                contSimples.proximaTransacao / 100.0, contSimples.paginasGravadas / 100.0);
+                porItem.paginasGravadas / 200.0, contKit.proximaTransacao / 100.0 - leituras.proximaTransacao / 20.0,
+                contKit.paginasGravadas / 100.0 - leituras.paginasGravadas / 20.0,
+                contSimples.proximaTransacao / 100.0 - leituras.proximaTransacao / 20.0,
+                contSimples.paginasGravadas / 100.0 - leituras.paginasGravadas / 20.0);
     std::printf("item / transação vazia (medianas): %.2f (meta <= 3)\n", percentil(entrada, 0.5) / percentil(vazio, 0.5));
     std::printf("metas: item mediana < 10 ms e p99 < 30 ms; busca < 50 ms; foto mediana < 30 ms e p99 < 100 ms; "
                 "F4 p99 < 100 ms; kit < 5 ms acima do item simples\n");

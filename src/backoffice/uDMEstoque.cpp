@@ -50,7 +50,11 @@ void TDMEstoque::AtualizaEstoque(int aProduto, Currency aQuantidade, Currency aQ
     const QVariant composicao = db_.scalar(QStringLiteral("select COMPOSICAO from PRODUTO where CODIGO = :c"),
                                            {{QStringLiteral("c"), aProduto}});
     if (!composicao.isValid() || composicao.toString() == QLatin1String("S")) return;
-    const Currency mudanca = aQuantidade - aQuantidade_Anterior;
+    MoveEstoqueProduto(aProduto, aQuantidade - aQuantidade_Anterior, aMovimento, aTipo);
+}
+
+void TDMEstoque::MoveEstoqueProduto(int aProduto, Currency mudanca, const QString& aMovimento, const QString& aTipo)
+{
     if (mudanca.isNegative()) throw std::runtime_error("Saldo do estoque não pode ser negativo !");
 
     // Column and sign come from these two fixed tables only.
@@ -90,27 +94,37 @@ void TDMEstoque::AtualizaGrade(int, int aGrade, Currency aQuantidade, const QStr
 void TDMEstoque::AtualizaComposicao(int aProduto, Currency aQuantidade, Currency aQuantidade_Anterior,
                                     const QString& aMovimento, const QString& aTipo)
 {
+    MoveComponentes(MudancasComposicao(aProduto, aQuantidade, aQuantidade_Anterior), aMovimento, aTipo);
+}
+
+std::vector<std::pair<int, Currency>> TDMEstoque::MudancasComposicao(int aProduto, Currency aQuantidade,
+                                                                     Currency aQuantidade_Anterior)
+{
     // The components with the flag that decides whether each one moves, in
     // one read; a component that is itself a composition, or that no longer
     // exists, does not move (as AtualizaEstoque would decide for it).
     std::vector<std::pair<int, Currency>> mudancas;  // product, change
-    {
-        pdv::db::Query q(db_, QStringLiteral("select pc.ID_PRODUTO, pc.QUANTIDADE, c.COMPOSICAO from PRODUTO_COMPOSICAO pc "
-                                             "join PRODUTO k on k.CODIGO = pc.FK_PRODUTO "
-                                             "join PRODUTO c on c.CODIGO = pc.ID_PRODUTO "
-                                             "where pc.FK_PRODUTO = :p and k.COMPOSICAO = 'S' order by pc.CODIGO"));
-        q.setParam(QStringLiteral("p"), aProduto);
-        for (q.open(); !q.eof(); q.next()) {
-            if (q.text(QStringLiteral("COMPOSICAO")) == QLatin1String("S")) continue;
-            const Currency qtd = q.currency(QStringLiteral("QUANTIDADE"));
-            const Currency mudanca = qtd.mul(aQuantidade) - qtd.mul(aQuantidade_Anterior);
-            if (mudanca.isNegative()) throw std::runtime_error("Saldo do estoque não pode ser negativo !");
-            const int produto = q.asInt(QStringLiteral("ID_PRODUTO"));
-            auto it = std::find_if(mudancas.begin(), mudancas.end(), [&](const auto& m) { return m.first == produto; });
-            if (it == mudancas.end()) mudancas.emplace_back(produto, mudanca);
-            else it->second = it->second + mudanca;  // listed twice: both rows count
-        }
+    pdv::db::Query q(db_, QStringLiteral("select pc.ID_PRODUTO, pc.QUANTIDADE, c.COMPOSICAO from PRODUTO_COMPOSICAO pc "
+                                         "join PRODUTO k on k.CODIGO = pc.FK_PRODUTO "
+                                         "join PRODUTO c on c.CODIGO = pc.ID_PRODUTO "
+                                         "where pc.FK_PRODUTO = :p and k.COMPOSICAO = 'S' order by pc.CODIGO"));
+    q.setParam(QStringLiteral("p"), aProduto);
+    for (q.open(); !q.eof(); q.next()) {
+        if (q.text(QStringLiteral("COMPOSICAO")) == QLatin1String("S")) continue;
+        const Currency qtd = q.currency(QStringLiteral("QUANTIDADE"));
+        const Currency mudanca = qtd.mul(aQuantidade) - qtd.mul(aQuantidade_Anterior);
+        if (mudanca.isNegative()) throw std::runtime_error("Saldo do estoque não pode ser negativo !");
+        const int produto = q.asInt(QStringLiteral("ID_PRODUTO"));
+        auto it = std::find_if(mudancas.begin(), mudancas.end(), [&](const auto& m) { return m.first == produto; });
+        if (it == mudancas.end()) mudancas.emplace_back(produto, mudanca);
+        else it->second = it->second + mudanca;  // listed twice: both rows count
     }
+    return mudancas;
+}
+
+void TDMEstoque::MoveComponentes(const std::vector<std::pair<int, Currency>>& mudancas, const QString& aMovimento,
+                                 const QString& aTipo)
+{
     if (mudancas.empty()) return;
     QString coluna;
     if (aTipo == QLatin1String("R")) coluna = QStringLiteral("QTD_ATUAL");

@@ -16,6 +16,7 @@
 
 #include <QString>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace pdv::db {
@@ -40,6 +41,10 @@ public:
     // "Saldo do estoque não pode ser negativo !" before anything is written.
     void AtualizaEstoque(int aProduto, Currency aQuantidade, Currency aQuantidade_Anterior, const QString& aMovimento,
                          const QString& aTipo);
+    // The same move for a product the caller read in its open transaction
+    // and knows to be no composition (an item rung up at the till): no read
+    // of the product again. A service still does not move.
+    void MoveEstoqueProduto(int aProduto, Currency aMudanca, const QString& aMovimento, const QString& aTipo);
     // Moves the variant row aGrade by aQuantidade; a price above 0 also sets
     // its PRECO. Key 0 (no variant) changes nothing.
     void AtualizaGrade(int aProduto, int aGrade, Currency aQuantidade, const QString& aMovimento, Currency aPreco);
@@ -47,6 +52,14 @@ public:
     // times the quantities given (one level deep).
     void AtualizaComposicao(int aProduto, Currency aQuantidade, Currency aQuantidade_Anterior,
                             const QString& aMovimento, const QString& aTipo);
+    // AtualizaComposicao in two steps, for the item at the till that reads
+    // the components once for its checks and moves them at the end of the
+    // same transaction: the moves (component, change; a component listed
+    // twice counts both rows) in one read, then all in one statement.
+    std::vector<std::pair<int, Currency>> MudancasComposicao(int aProduto, Currency aQuantidade,
+                                                             Currency aQuantidade_Anterior);
+    void MoveComponentes(const std::vector<std::pair<int, Currency>>& aMudancas, const QString& aMovimento,
+                         const QString& aTipo);
     // Fiscal movement of every item of a fiscal document ("NFCE" or "NFE"),
     // only when aFiscal is "S".
     void AtualizaEstoqueFiscal(const QString& aTabela, int aCodigo, const QString& aMovimento, const QString& aFiscal);

@@ -64,7 +64,8 @@ int TItensVenda::ProximoItem(int venda) const
 }
 
 bool TItensVenda::recusa(const Produto& p, const QString& texto, Currency preco, Currency quantidade, int grade,
-                         int venda, const QVariant& nfce, ResultadoItem& r) const
+                         int venda, const QVariant& nfce, ResultadoItem& r,
+                         std::vector<std::pair<int, Currency>>& componentes) const
 {
     if (texto.trimmed().isEmpty() || texto.startsWith(u'*') || p.codigo == 0 || venda <= 0) return true;
     // The fiscal-record guard (what TDados::checanfce tells), with the
@@ -86,8 +87,13 @@ bool TItensVenda::recusa(const Produto& p, const QString& texto, Currency preco,
         return true;
     }
     if (p.composicao && dados_.tela != QLatin1String("FPG")) {
-        if (QString erro = ValidaComposicao(dados_.Conexao, p.codigo); !erro.isEmpty()) {
-            r.mensagem = erro;
+        // The components are read once: this read is the check (what
+        // ValidaComposicao tells), and its moves are the stock step's. A
+        // negative component quantity fails the item as the move would.
+        try {
+            componentes = estoque_.MudancasComposicao(p.codigo, quantidade.rounded(3, Rounding::HalfAwayFromZero), Currency(0));
+        } catch (const pdv::db::DbError& e) {
+            r.mensagem = QStringLiteral("Erro ao validar composição: ") + QString::fromUtf8(e.what());
             return true;
         }
     }
@@ -142,7 +148,8 @@ ResultadoItem TItensVenda::gravaItem(const Produto& p, const QString& texto, con
         item.commit();
         return r;
     }
-    if (recusa(p, texto, preco, quantidade, grade, venda, nfce, r)) {
+    std::vector<std::pair<int, Currency>> componentes;
+    if (recusa(p, texto, preco, quantidade, grade, venda, nfce, r, componentes)) {
         item.commit();  // nothing written
         return r;
     }
@@ -177,9 +184,9 @@ ResultadoItem TItensVenda::gravaItem(const Produto& p, const QString& texto, con
             if (p.composicao && dados_.tela != QLatin1String("FPG")) GravaComposicao(dados_.Conexao, codigo, p.codigo, qtd);
             r.totais = venda_.RecalculaTotais(venda);
             if (dados_.tela != QLatin1String("FPG")) {
-                estoque_.AtualizaEstoque(p.codigo, qtd, Currency(0), FromUtf8("S"), FromUtf8("R"));
+                if (!p.composicao) estoque_.MoveEstoqueProduto(p.codigo, qtd, FromUtf8("S"), FromUtf8("R"));
                 estoque_.AtualizaGrade(p.codigo, grade, qtd, FromUtf8("S"), Currency(0));
-                if (p.composicao) estoque_.AtualizaComposicao(p.codigo, qtd, Currency(0), FromUtf8("S"), FromUtf8("R"));
+                if (p.composicao) estoque_.MoveComponentes(componentes, FromUtf8("S"), FromUtf8("R"));
             }
             for (const ItemVenda& i : itens())
                 if (i.codigo == codigo) r.novo = i;
@@ -237,11 +244,13 @@ ResultadoItem TItensVenda::gravaItem(const Produto& p, const QString& texto, con
     r.totais = venda_.RecalculaTotais(venda);
     // The stock last: the product's row is the one other terminals change
     // too, and it stays locked from this UPDATE to the commit.
+    // The product was read in this transaction: a kit's own row does not
+    // move (its components do), any other moves without reading it again.
     if (dados_.tela != QLatin1String("FPG")) {
-        estoque_.AtualizaEstoque(p.codigo, qtd, Currency(0), FromUtf8("S"), FromUtf8("R"));
+        if (!p.composicao) estoque_.MoveEstoqueProduto(p.codigo, qtd, FromUtf8("S"), FromUtf8("R"));
         estoque_.AtualizaGrade(p.codigo, grade, qtd, FromUtf8("S"), Currency(0));
         // A product that is no kit has no components to move: no read.
-        if (p.composicao) estoque_.AtualizaComposicao(p.codigo, qtd, Currency(0), FromUtf8("S"), FromUtf8("R"));
+        if (p.composicao) estoque_.MoveComponentes(componentes, FromUtf8("S"), FromUtf8("R"));
     }
     item.commit();
     r.gravado = true;

@@ -89,9 +89,10 @@ private:
                             Currency quantidade, int grade, int mesa, int venda, int serial);
     // The refusals before anything is written; true when refused (r holds
     // the message). nfce: the number of the sale's fiscal record that bars
-    // new items (invalid or null when none).
+    // new items (invalid or null when none). A kit's component moves are
+    // read here, for its check and for the stock step.
     bool recusa(const Produto& p, const QString& texto, Currency preco, Currency quantidade, int grade, int venda,
-                const QVariant& nfce, ResultadoItem& r) const;
+                const QVariant& nfce, ResultadoItem& r, std::vector<std::pair<int, Currency>>& componentes) const;
     pdv::core::TDados& dados_;
     const ConfigVenda& config_;
     TVenda& venda_;

@@ -104,29 +104,53 @@ void TVenda::FecharPrevenda()
 
 TotaisVenda TVenda::RecalculaTotais(int codigo)
 {
+    // The header's sums, written and handed back by one statement (the item
+    // at the till runs it in its own transaction; each statement is also a
+    // round of parsing in the engine). The sums of two-decimal columns are
+    // exact in the engine as in Currency. The discount percentage keeps
+    // Currency's rounding: with no discount or no subtotal it is 0 there too;
+    // otherwise it is written by a second statement.
+    pdv::db::Transaction tx(dados_.Conexao);
     TotaisVenda t;
+    bool achou = false;
     {
+        Leitura q(dados_.Conexao,
+                  FromUtf8("UPDATE VENDAS_MASTER m SET "
+                           "SUBTOTAL = (select coalesce(sum(VALOR_ITEM), 0) from VENDAS_DETALHE where FKVENDA = m.CODIGO), "
+                           "DESCONTO = (select coalesce(sum(VDESCONTO), 0) from VENDAS_DETALHE where FKVENDA = m.CODIGO), "
+                           "TOTAL = (select coalesce(sum(TOTAL), 0) from VENDAS_DETALHE where FKVENDA = m.CODIGO) "
+                           "+ coalesce(ACRESCIMO, 0), "
+                           "PERCENTUAL = 0 WHERE CODIGO = :c "
+                           "RETURNING SUBTOTAL, DESCONTO, ACRESCIMO, TOTAL, "
+                           "(select count(*) from VENDAS_DETALHE where FKVENDA = :c)"),
+                  {{FromUtf8("c"), codigo}});
+        // No row updated: the engine hands back one row of nulls (the
+        // subtotal it writes is never null).
+        if (q.next() && !q.valor(0).isNull()) {
+            achou = true;
+            t.subtotal = q.numero(0).rounded(2, Rounding::HalfAwayFromZero);
+            t.desconto = q.numero(1).rounded(2, Rounding::HalfAwayFromZero);
+            t.acrescimo = q.numero(2).rounded(2, Rounding::HalfAwayFromZero);
+            t.total = q.numero(3).rounded(2, Rounding::HalfAwayFromZero);
+            t.itens = q.inteiro(4);
+        }
+    }
+    if (!achou) {
+        // No such sale: the items' sums only, nothing written.
         Leitura q(dados_.Conexao, FromUtf8("select coalesce(sum(VALOR_ITEM), 0), coalesce(sum(VDESCONTO), 0), "
-                                           "coalesce(sum(TOTAL), 0), (select ACRESCIMO from VENDAS_MASTER where CODIGO = :c), "
-                                           "count(*) "
-                                           "from VENDAS_DETALHE where FKVENDA = :c"),
-                    {{FromUtf8("c"), codigo}});
+                                           "coalesce(sum(TOTAL), 0), count(*) from VENDAS_DETALHE where FKVENDA = :c"),
+                  {{FromUtf8("c"), codigo}});
         q.next();
         t.subtotal = q.numero(0).rounded(2, Rounding::HalfAwayFromZero);
         t.desconto = q.numero(1).rounded(2, Rounding::HalfAwayFromZero);
-        t.acrescimo = q.numero(3).rounded(2, Rounding::HalfAwayFromZero);
-        t.total = q.numero(2).rounded(2, Rounding::HalfAwayFromZero) + t.acrescimo;
-        t.itens = q.inteiro(4);
+        t.total = q.numero(2).rounded(2, Rounding::HalfAwayFromZero);
+        t.itens = q.inteiro(3);
     }
     const Currency perc = t.subtotal > Currency(0) ? t.desconto.mul(Currency(100)).div(t.subtotal) : Currency(0);
-    pdv::db::Transaction tx(dados_.Conexao);
-    dados_.Conexao.execute(FromUtf8("UPDATE VENDAS_MASTER SET SUBTOTAL = :SUBTOTAL, DESCONTO = :DESCONTO, TOTAL = :TOTAL, "
-                                    "PERCENTUAL = :PERCENTUAL WHERE CODIGO = :CODIGO"),
-                           {{FromUtf8("SUBTOTAL"), pdv::db::fromCurrency(t.subtotal)},
-                            {FromUtf8("DESCONTO"), pdv::db::fromCurrency(t.desconto)},
-                            {FromUtf8("TOTAL"), pdv::db::fromCurrency(t.total)},
-                            {FromUtf8("PERCENTUAL"), pdv::db::fromCurrency(perc.rounded(2, Rounding::HalfAwayFromZero))},
-                            {FromUtf8("CODIGO"), codigo}});
+    if (achou && perc.rounded(2, Rounding::HalfAwayFromZero) != Currency(0))
+        dados_.Conexao.execute(FromUtf8("UPDATE VENDAS_MASTER SET PERCENTUAL = :PERCENTUAL WHERE CODIGO = :CODIGO"),
+                               {{FromUtf8("PERCENTUAL"), pdv::db::fromCurrency(perc.rounded(2, Rounding::HalfAwayFromZero))},
+                                {FromUtf8("CODIGO"), codigo}});
     tx.commit();
     return t;
 }

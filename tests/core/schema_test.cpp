@@ -59,6 +59,36 @@ TEST_F(SchemaTest, ExpressionIndexesComeWithTheSchema)
     EXPECT_EQ(expressao(), "(substring(CELULAR1 from 5))");
 }
 
+// The item table keeps only the indexes something reads by; a database of
+// the version before has the other two (and the kit components' descending
+// key index): the upgrade drops them and keeps the rows, and the sequences
+// still move past keys written without them.
+TEST_F(SchemaTest, UpgradeDropsIndexesAnItemNeedNotWrite)
+{
+    const auto existe = [&](const char* indice) {
+        return db.scalar("select count(*) from rdb$indices where rdb$index_name = :n", {{"n", indice}}).toInt() == 1;
+    };
+    for (const char* i : {"IX_VENDAS_DETALHE_PRODUTO", "DX_VENDAS_DETALHE", "DX_VENDAS_COMPOSICAO"}) EXPECT_FALSE(existe(i)) << i;
+    for (const char* i : {"PK_VENDAS_DETALHE", "IX_VENDAS_DETALHE_FKVENDA", "IX_VENDAS_DETALHE_PROD_COD",
+                          "IX_VENDAS_COMPOSICAO_ITEM", "DX_VENDAS_MASTER"})
+        EXPECT_TRUE(existe(i)) << i;
+
+    db.execute("create index IX_VENDAS_DETALHE_PRODUTO on VENDAS_DETALHE (ID_PRODUTO)");
+    db.execute("create descending index DX_VENDAS_DETALHE on VENDAS_DETALHE (CODIGO)");
+    db.execute("create descending index DX_VENDAS_COMPOSICAO on VENDAS_COMPOSICAO (CODIGO)");
+    db.execute("delete from VERSAO_ESQUEMA");
+    db.execute("insert into VERSAO_ESQUEMA (VERSAO) values (21)");
+    const int chave = db.scalar("select gen_id(GEN_VENDAS_DETALHE_ID, 0) from rdb$database").toInt() + 50;
+    db.execute("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, QTD) values (:c, 1, 7, 2)", {{"c", chave}});
+    pdv::core::schema::aplicar(db);
+    for (const char* i : {"IX_VENDAS_DETALHE_PRODUTO", "DX_VENDAS_DETALHE", "DX_VENDAS_COMPOSICAO"}) EXPECT_FALSE(existe(i)) << i;
+    EXPECT_TRUE(existe("IX_VENDAS_DETALHE_PROD_COD"));
+    EXPECT_EQ(databaseVersion(db), programVersion());
+    EXPECT_EQ(db.scalar("select ID_PRODUTO from VENDAS_DETALHE where CODIGO = :c", {{"c", chave}}).toInt(), 7);
+    EXPECT_EQ(db.scalar("select next value for GEN_VENDAS_DETALHE_ID from rdb$database").toInt(), chave + 1);
+    EXPECT_NO_THROW(pdv::core::schema::aplicar(db));
+}
+
 // A database of an earlier version has the outgoing message column at 300
 // characters: the upgrade widens it and keeps the queued messages.
 TEST_F(SchemaTest, UpgradeWidensMessageQueueColumn)

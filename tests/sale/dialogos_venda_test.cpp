@@ -556,6 +556,7 @@ TEST_F(DialogosTest, KitWritesOneRowPerComponentAndMovesStockOnce)
     EXPECT_TRUE(q.eof());
     EXPECT_EQ(estoque(3), V("94"));
     EXPECT_EQ(estoque(1), V("98.5"));
+    EXPECT_EQ(estoque(40), V("100"));  // the kit's own row does not move
     // Deleting the item brings the components back and drops its rows.
     t->DBGridP->setCurrentCell(0, 0);
     modal->expectConfirm(true, "Deseja Excluir Item?");
@@ -563,6 +564,14 @@ TEST_F(DialogosTest, KitWritesOneRowPerComponentAndMovesStockOnce)
     EXPECT_EQ(db.scalar("select count(*) from VENDAS_COMPOSICAO").toInt(), 0);
     EXPECT_EQ(estoque(3), V("100"));
     EXPECT_EQ(estoque(1), V("100"));
+    // A component with a negative quantity: the kit is refused whole.
+    db.execute("update PRODUTO_COMPOSICAO set QUANTIDADE = -1 where CODIGO = 2");
+    modal->expectMessage("Saldo do estoque não pode ser negativo !");
+    digita(*t, "7890000000400");
+    EXPECT_EQ(db.scalar("select count(*) from VENDAS_DETALHE").toInt(), 0);
+    EXPECT_EQ(db.scalar("select count(*) from VENDAS_COMPOSICAO").toInt(), 0);
+    EXPECT_EQ(estoque(3), V("100"));
+    EXPECT_EQ(modal->pending(), 0u);
 }
 
 TEST_F(DialogosTest, F11RemovesScannedItemsOneByOne)

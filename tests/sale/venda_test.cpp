@@ -165,6 +165,47 @@ TEST_F(VendaTest, QuantityLimitAndAbntItemValue)
     EXPECT_EQ(venda->totais().subtotal, C("3499.66"));
 }
 
+// The header's totals as the items and the header's surcharge make them; the
+// discount percentage with two decimals (and 0 again once the discount is
+// gone); a sale that is not there gets the items' sums and nothing written.
+TEST_F(VendaTest, HeaderTotalsAndDiscountPercentage)
+{
+    produto(1, "CADERNO", "100", "10.00", "100");
+    abre();
+    ASSERT_TRUE(inserir("100", "10.00", "3").gravado);
+    const int v = venda->codigo();
+    const struct {
+        const char *desconto, *acrescimo, *total, *percentual;
+    } casos[] = {
+        {"1.00", "2.50", "31.50", "3.33"},   // 3,3333
+        {"20.00", "0", "10.00", "66.67"},    // 66,6667
+        {"0.01", "0", "29.99", "0.03"},      // 0,0333
+        {"0", "0", "30.00", "0"},
+    };
+    for (const auto& c : casos) {
+        db.execute("update VENDAS_DETALHE set VDESCONTO = :d, TOTAL = VALOR_ITEM - :d where FKVENDA = :v",
+                   {{"d", c.desconto}, {"v", v}});
+        db.execute("update VENDAS_MASTER set ACRESCIMO = :a where CODIGO = :v", {{"a", c.acrescimo}, {"v", v}});
+        const TotaisVenda t = venda->RecalculaTotais(v);
+        EXPECT_EQ(t.subtotal, C("30.00")) << c.desconto;
+        EXPECT_EQ(t.total, C(c.total)) << c.desconto;
+        EXPECT_EQ(t.itens, 1);
+        pdv::db::Query q(db, "select SUBTOTAL, DESCONTO, TOTAL, PERCENTUAL from VENDAS_MASTER where CODIGO = :v");
+        q.setParam("v", v);
+        q.open();
+        EXPECT_EQ(q.currency("SUBTOTAL"), C("30.00"));
+        EXPECT_EQ(q.currency("DESCONTO"), C(c.desconto));
+        EXPECT_EQ(q.currency("TOTAL"), C(c.total)) << c.desconto;
+        EXPECT_EQ(q.currency("PERCENTUAL"), C(c.percentual)) << c.desconto;
+    }
+    const int semVenda = v + 1000;
+    db.execute("update VENDAS_DETALHE set FKVENDA = :o where FKVENDA = :v", {{"o", semVenda}, {"v", v}});
+    const TotaisVenda t = venda->RecalculaTotais(semVenda);
+    EXPECT_EQ(t.subtotal, C("30.00"));
+    EXPECT_EQ(t.itens, 1);
+    EXPECT_EQ(db.scalar("select count(*) from VENDAS_MASTER where CODIGO = :o", {{"o", semVenda}}).toInt(), 0);
+}
+
 TEST_F(VendaTest, WholesaleCountsAllItemsOfTheProductTogether)
 {
     produto(1, "CERVEJA LATA", "100", "10.00", "100", "QTD_ATACADO=10, PRECO_ATACADO=8");

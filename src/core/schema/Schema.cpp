@@ -68,6 +68,7 @@ std::vector<Table> buildAll()
         tabelasProdutoServicos(),  // extends EMPRESA
         tabelasFoneDelivery(),
         tabelasPesquisaProduto(),
+        tabelasItemVenda(),  // drops indexes of VENDAS_DETALHE and VENDAS_COMPOSICAO
     };
     // A subsystem may add columns and indexes to a table another one defines:
     // a later entry with the same name only extends the first.
@@ -92,10 +93,13 @@ std::vector<Table> buildAll()
             }
             // Two subsystems may ask for the same index or sequence: it is
             // made once.
-            for (const auto& i : t.indexes)
-                if (std::none_of(same->indexes.begin(), same->indexes.end(),
-                                 [&](const auto& x) { return ident(x.name) == ident(i.name); }))
-                    same->indexes.push_back(i);
+            // A later entry may say an index is no longer wanted.
+            for (const auto& i : t.indexes) {
+                auto have = std::find_if(same->indexes.begin(), same->indexes.end(),
+                                         [&](const auto& x) { return ident(x.name) == ident(i.name); });
+                if (have == same->indexes.end()) same->indexes.push_back(i);
+                else have->droppedIn = std::max(have->droppedIn, i.droppedIn);
+            }
             for (const auto& q : t.sequences)
                 if (std::none_of(same->sequences.begin(), same->sequences.end(),
                                  [&](const auto& x) { return ident(x.name) == ident(q.name); }))
@@ -204,7 +208,7 @@ int programVersion(std::span<const Table> ts)
     for (const Table& t : ts) {
         v = std::max(v, t.since);
         for (const Column& c : t.columns) v = std::max(v, c.since);
-        for (const Index& i : t.indexes) v = std::max(v, i.since);
+        for (const Index& i : t.indexes) v = std::max({v, i.since, i.droppedIn});
         for (const Sequence& q : t.sequences) v = std::max(v, q.since);
         for (const Trigger& g : t.triggers) v = std::max(v, g.since);
     }
@@ -328,11 +332,17 @@ void aplicar(pdv::db::Connection& db, std::span<const Table> ts)
                 if (!gens.contains(ident(q.name))) define(QStringLiteral("CREATE SEQUENCE %1").arg(ident(q.name)));
             if (descendingKey(t)) {
                 const QString name = shortName(QStringLiteral("DX_"), tn);
-                if (!idx.contains(name))
+                const bool dropped = std::any_of(t.indexes.begin(), t.indexes.end(),
+                                                 [&](const Index& i) { return i.droppedIn && ident(i.name) == name; });
+                if (!dropped && !idx.contains(name))
                     define(QStringLiteral("CREATE DESCENDING INDEX %1 ON %2 (%3)").arg(name, tn, ident(t.primaryKey[0])));
             }
             for (const Index& i : t.indexes) {
                 const QString name = ident(i.name);
+                if (i.droppedIn) {
+                    if (idx.contains(name)) define(QStringLiteral("DROP INDEX %1").arg(name));
+                    continue;
+                }
                 if (idx.contains(name)) continue;
                 if (i.computedBy) {
                     define(QStringLiteral("CREATE %1INDEX %2 ON %3 COMPUTED BY (%4)")
@@ -365,22 +375,26 @@ void aplicar(pdv::db::Connection& db, std::span<const Table> ts)
     // A sequence never hands out a key the table already has: one created
     // just now on a table with rows, or one left behind by keys written
     // without it, is moved past the highest key. GEN_ID is outside every
-    // transaction; two terminals doing this at once only leave a gap.
+    // transaction; two terminals doing this at once only leave a gap. Only
+    // keys above the sequence are looked at: a range of the primary key's
+    // index, empty as a rule, whether or not the table has a descending one.
+    // All in one transaction.
+    pdv::db::Transaction txs(db);
     for (const Table& t : ts) {
         if (t.sequences.empty() || t.primaryKey.size() != 1) continue;
         for (const Sequence& q : t.sequences) {
             if (!q.key) continue;
-            const QString sql = QStringLiteral("select gen_id(%1, 0), (select coalesce(max(%2), 0) from %3) from rdb$database")
-                                    .arg(ident(q.name), ident(t.primaryKey[0]), ident(t.name));
-            QSqlQuery r(db.database());
-            r.setForwardOnly(true);
-            if (!r.exec(sql) || !r.next()) throw pdv::db::DbError(r.lastError().text(), r.lastError().nativeErrorCode(), sql);
-            const qint64 atual = r.value(0).toLongLong(), maior = r.value(1).toLongLong();
-            r.finish();
+            const qint64 atual =
+                db.scalar(QStringLiteral("select gen_id(%1, 0) from rdb$database").arg(ident(q.name))).toLongLong();
+            const qint64 maior = db.scalar(QStringLiteral("select coalesce(max(%1), 0) from %2 where %1 > :atual")
+                                               .arg(ident(t.primaryKey[0]), ident(t.name)),
+                                           {{QStringLiteral("atual"), atual}})
+                                     .toLongLong();
             // The row must be fetched: the engine evaluates GEN_ID then.
             if (atual < maior) db.scalar(QStringLiteral("select gen_id(%1, %2) from rdb$database").arg(ident(q.name)).arg(maior - atual));
         }
     }
+    txs.commit();
     if (!papel || mudou || current != target) concederPapel(db, ts, define);
     if (current != target)
         db.execute(QStringLiteral("insert into %1 (VERSAO) values (:v)").arg(QLatin1String(kVersionTable)), {{QStringLiteral("v"), target}});

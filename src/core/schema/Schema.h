@@ -3,7 +3,8 @@
 // indexes, each stamped with the schema version it appeared in. aplicar()
 // brings a new or an existing database up to the program's version: it
 // creates missing tables, adds missing columns and indexes, and never drops
-// or changes what is there, so no row is lost. A database already stamped
+// or changes what is there, so no row is lost (an index listed as dropped
+// is the one thing removed: no row is in it). A database already stamped
 // with a newer version (upgraded by a newer terminal) is refused.
 //
 // Adding tables for a subsystem: write a file Tabelas<Subsystem>.cpp here
@@ -88,6 +89,12 @@ struct Index {
     // (CREATE INDEX ... COMPUTED BY): a query uses it when it filters on
     // the same expression, written the same way.
     const char* computedBy = nullptr;
+    // Version from which the index is no longer wanted (one that duplicates
+    // another's leading column, or a table's descending key index, named
+    // DX_<table>, once its keys come from a sequence only): dropped from a
+    // database that has it, never created. Every index costs a page write
+    // per inserted row at commit.
+    int droppedIn = 0;
 };
 
 // Sequence the table's one-column integer key is drawn from; with
@@ -175,5 +182,6 @@ std::vector<Table> tabelasPedidos();       // imported documents, order entry, h
 std::vector<Table> tabelasSuperTEF();      // cloud POS settings of the company
 std::vector<Table> tabelasRestaurante();   // tables, comandas, couriers
 std::vector<Table> tabelasPesquisaProduto(); // change stamp of the product search index
+std::vector<Table> tabelasItemVenda();       // indexes an item at the till no longer writes
 
 }  // namespace pdv::core::schema
