@@ -175,6 +175,9 @@ int main(int argc, char** argv)
     tela.resize(1280, 800);
     tela.show();
     app.processEvents();
+    // What the screen does when opening with PESQUISA_POR_PARTE 'S' (the
+    // run keeps the flag off for the till's own description search).
+    tela.indicePesquisa().carregaEmSegundoPlano();
     if (!tela.PanelPDV->isEnabled()) {
         std::fprintf(stderr, "a tela não abriu o caixa\n");
         return 1;
@@ -318,6 +321,19 @@ int main(int argc, char** argv)
         }
     }
     const int leiturasF4 = tela.indicePesquisa().leiturasCompletas() - leiturasAntes;
+    // The first keystroke of a screen just opened, while its list is still
+    // being read: the plain search answers.
+    std::vector<double> f4Carregando;
+    for (int r = 0; r < 5; ++r) {
+        pdv::sale::IndicePesquisa novo(db);
+        novo.carregaEmSegundoPlano();
+        pdv::sale::ModeloPesquisa m(db, true, true, nullptr, &novo);
+        QElapsedTimer e;
+        e.start();
+        m.filtra({.descricao = QString::fromLatin1(partes[r])});
+        f4Carregando.push_back(e.nsecsElapsed() / 1e6);
+    }
+    partesF4.push_back({"F4 parte: 1a tecla com a lista sendo lida", f4Carregando});
     // A kit of five components against a plain item, alternately.
     std::vector<double> kitMs, simplesMs;
     pdv::db::ContadoresBanco contKit, contSimples;
