@@ -56,6 +56,8 @@ public:
     // atualiza() once the list has been read; false, at once, while its
     // first read still runs (the caller searches without the index).
     bool atualizaSePronto();
+    // A read of the whole list started on its thread and not taken in yet.
+    bool lendoEmSegundoPlano() const { return carga_.valid(); }
     // Codes of the active products whose description holds `texto` as it
     // stands (case and accents count, as the engine's LIKE on the column's
     // collation), in the order of the search (description, then code).

@@ -1,7 +1,5 @@
 #include "sale/uDialogosPDV.h"
 
-#include "platform/db/Transaction.h"
-
 #include "core/SWHDBLookupComboBox.h"
 #include "core/SenhaUsuario.h"
 #include "core/Udados.Acesso.h"
@@ -807,13 +805,16 @@ std::optional<std::vector<LinhaPesquisa>> ModeloPesquisa::paginaDoIndice()
     // other filters (stock, reference, ...) drop. All in one transaction:
     // with forced writes each one started writes the header page at once.
     pdv::db::Transaction tx(db_);
-    std::vector<LinhaPesquisa> r;
-    while (int(r.size()) < kPagina && cursor_ < candidatos_.size()) {
+    std::optional<std::vector<LinhaPesquisa>> r(std::in_place);
+    while (int(r->size()) < kPagina && cursor_ < candidatos_.size()) {
         const size_t n = std::min<size_t>(cursor_ == 0 ? size_t(kPagina) : 400, candidatos_.size() - cursor_);
         auto p = FiltraPesquisaCodigos(db_, filtros_, checa_, parte_, std::span<const int>(candidatos_).subspan(cursor_, n));
         cursor_ += n;
-        if (!p) return std::nullopt;
-        r.insert(r.end(), p->begin(), p->end());
+        if (!p) {
+            r.reset();
+            break;
+        }
+        r->insert(r->end(), p->begin(), p->end());
     }
     tx.commit();
     return r;

@@ -820,6 +820,32 @@ TEST_F(DialogosTest, DetailedSearchFillsTheEntry)
     EXPECT_FALSE(t->DBGridBuscaP->isHidden());
 }
 
+TEST_F(DialogosTest, DetailedSearchByPartFromTheScreenReadsTheListOnOpening)
+{
+    {
+        auto t = tela();  // the flag off: nothing to read
+        EXPECT_FALSE(t->indicePesquisa().lendoEmSegundoPlano());
+    }
+    empresa("PESQUISA_POR_PARTE = 'S'");
+    abreCaixaDireto();
+    auto t = tela();
+    EXPECT_TRUE(t->indicePesquisa().lendoEmSegundoPlano());
+    modal->expectForm(
+        [](QDialog& d) {
+            auto& f = static_cast<TfrmPesquisa&>(d);
+            QTest::keyClicks(f.edtDescricao, "TORRADO");
+            ASSERT_EQ(f.modelo->rowCount(), 1);
+            QTest::keyClick(&f, Qt::Key_F8);
+            QTest::keyClick(f.DBGridEh1, Qt::Key_Return);
+        },
+        "frmPesquisa");
+    QTest::keyClick(t->EdtProdutoP, Qt::Key_F4);
+    EXPECT_EQ(t->EdtProdutoP->text(), "CAFE TORRADO 500G");
+    t->indicePesquisa().atualiza();
+    EXPECT_FALSE(t->indicePesquisa().lendoEmSegundoPlano());
+    EXPECT_EQ(t->indicePesquisa().leiturasCompletas(), 1);  // the thread's, and no other
+}
+
 TEST_F(DialogosTest, PictureChoiceAsATable)
 {
     const struct {
