@@ -175,6 +175,9 @@ int main(int argc, char** argv)
     tela.resize(1280, 800);
     tela.show();
     app.processEvents();
+    // What the screen does when opening with PESQUISA_POR_PARTE 'S' (the
+    // run keeps the flag off for the till's own description search).
+    tela.indicePesquisa().carregaEmSegundoPlano();
     if (!tela.PanelPDV->isEnabled()) {
         std::fprintf(stderr, "a tela não abriu o caixa\n");
         return 1;
@@ -226,10 +229,10 @@ int main(int argc, char** argv)
     tela.EdtProdutoP->clear();
     // F4: keystroke to the filled grid, by prefix and by part.
     std::vector<double> f4Prefixo, f4Parte;
+    const char* textos[] = {"ITEM12", "ITEM123", "ITEM123 P", "ITEM45", "ITEM456 PRODUTO 1", "ITEM7"};
+    const char* partes[] = {"PRODUTO 123", "PRODUTO 4567", "456 PRODUTO", "PRODUTO 99", "M12 PRODUTO", "PRODUTO 3"};
     for (const bool parte : {false, true}) {
         pdv::sale::TfrmPesquisa f(dados, true, parte, &tela, &tela.indicePesquisa());
-        const char* textos[] = {"ITEM12", "ITEM123", "ITEM123 P", "ITEM45", "ITEM456 PRODUTO 1", "ITEM7"};
-        const char* partes[] = {"PRODUTO 123", "PRODUTO 4567", "456 PRODUTO", "PRODUTO 99", "M12 PRODUTO", "PRODUTO 3"};
         for (int r = 0; r < 20; ++r)
             for (int k = 0; k < 6; ++k) {
                 QElapsedTimer e;
@@ -239,6 +242,98 @@ int main(int argc, char** argv)
                 (parte ? f4Parte : f4Prefixo).push_back(e.nsecsElapsed() / 1e6);
             }
     }
+    // What an F4 keystroke is made of: the look at the index, the page read
+    // by code, the search as a whole, and the dialog shown and painted; the
+    // transactions and pages the engine counts per keystroke; a product
+    // renamed every tenth keystroke (the index takes the row in).
+    struct Parte {
+        const char* nome;
+        std::vector<double> ms;
+    };
+    std::vector<Parte> partesF4 = {{"F4 parte: olhada no índice", {}},
+                                   {"F4 parte: página lida por código", {}},
+                                   {"F4 parte: busca inteira (modelo)", {}},
+                                   {"F4 parte: tecla até a grade pintada", {}},
+                                   {"F4 parte: idem, renomeado a cada 10", {}},
+                                   {"F4 prefixo: busca inteira (modelo)", {}},
+                                   {"F4 prefixo: tecla até a grade pintada", {}}};
+    double transPorTecla[2] = {}, pagPorTecla[2] = {};
+    int leiturasAntes = tela.indicePesquisa().leiturasCompletas();
+    {
+        auto& indice = tela.indicePesquisa();
+        for (int r = 0; r < 20; ++r)
+            for (int k = 0; k < 6; ++k) {
+                const QString t = QString::fromLatin1(partes[k]);
+                QElapsedTimer e;
+                e.start();
+                indice.atualiza();
+                partesF4[0].ms.push_back(e.nsecsElapsed() / 1e6);
+                const std::vector<int> c = indice.candidatos(t);
+                e.restart();
+                pdv::sale::FiltraPesquisaCodigos(db, {.descricao = t}, true, true,
+                                                 std::span<const int>(c).first(std::min<size_t>(c.size(), 100)));
+                partesF4[1].ms.push_back(e.nsecsElapsed() / 1e6);
+            }
+        for (const bool parte : {true, false}) {
+            pdv::sale::ModeloPesquisa m(db, true, parte, nullptr, &indice);
+            for (int r = 0; r < 20; ++r)
+                for (int k = 0; k < 6; ++k) {
+                    QElapsedTimer e;
+                    e.start();
+                    m.filtra({.descricao = QString::fromLatin1(parte ? partes[k] : textos[k])});
+                    partesF4[parte ? 2 : 5].ms.push_back(e.nsecsElapsed() / 1e6);
+                }
+        }
+        for (const bool parte : {true, false}) {
+            pdv::sale::TfrmPesquisa f(dados, true, parte, &tela, &indice);
+            f.show();
+            app.processEvents();
+            const pdv::db::ContadoresBanco c0 = pdv::db::lerContadores(db);
+            for (int r = 0; r < 20; ++r)
+                for (int k = 0; k < 6; ++k) {
+                    QElapsedTimer e;
+                    e.start();
+                    f.edtDescricao->setText(QString::fromLatin1(parte ? partes[k] : textos[k]));
+                    f.DBGridEh1->viewport()->repaint();
+                    app.processEvents();
+                    partesF4[parte ? 3 : 6].ms.push_back(e.nsecsElapsed() / 1e6);
+                }
+            const pdv::db::ContadoresBanco d = pdv::db::diferenca(c0, pdv::db::lerContadores(db));
+            transPorTecla[parte] = d.proximaTransacao / 120.0;
+            pagPorTecla[parte] = d.paginasGravadas / 120.0;
+            if (!parte) continue;
+            for (int r = 0; r < 20; ++r)
+                for (int k = 0; k < 6; ++k) {
+                    if (k == 0) {
+                        // Another terminal's register renames a product.
+                        db.execute(QStringLiteral("update PRODUTO set DESCRICAO = :d where CODIGO = :c"),
+                                   {{QStringLiteral("d"), QStringLiteral("ITEM%1 PRODUTO %2 NOVO").arg(r).arg(1000 + r)},
+                                    {QStringLiteral("c"), 1000 + r}});
+                    }
+                    QElapsedTimer e;
+                    e.start();
+                    f.edtDescricao->setText(QString::fromLatin1(partes[k]));
+                    f.DBGridEh1->viewport()->repaint();
+                    app.processEvents();
+                    partesF4[4].ms.push_back(e.nsecsElapsed() / 1e6);
+                }
+            f.hide();
+        }
+    }
+    const int leiturasF4 = tela.indicePesquisa().leiturasCompletas() - leiturasAntes;
+    // The first keystroke of a screen just opened, while its list is still
+    // being read: the plain search answers.
+    std::vector<double> f4Carregando;
+    for (int r = 0; r < 5; ++r) {
+        pdv::sale::IndicePesquisa novo(db);
+        novo.carregaEmSegundoPlano();
+        pdv::sale::ModeloPesquisa m(db, true, true, nullptr, &novo);
+        QElapsedTimer e;
+        e.start();
+        m.filtra({.descricao = QString::fromLatin1(partes[r])});
+        f4Carregando.push_back(e.nsecsElapsed() / 1e6);
+    }
+    partesF4.push_back({"F4 parte: 1a tecla com a lista sendo lida", f4Carregando});
     // A kit of five components against a plain item, alternately. Reading
     // the counters around each item is a transaction of its own, whose pages
     // fall between the two readings: what two readings in a row count is
@@ -282,6 +377,10 @@ int main(int argc, char** argv)
     relata("foto do produto (tecla até a foto)", fotoMs);
     relata("F4 por prefixo (tecla até a grade)", f4Prefixo);
     relata("F4 com PESQUISA_POR_PARTE (tecla até a grade)", f4Parte);
+    for (const Parte& p : partesF4) relata(p.nome, p.ms);
+    std::printf("F4 por tecla (contadores do motor): parte %.2f transações / %.2f páginas; prefixo %.2f / %.2f; "
+                "leituras da lista inteira durante as medidas: %d\n",
+                transPorTecla[1], pagPorTecla[1], transPorTecla[0], pagPorTecla[0], leiturasF4);
     relata("kit de 5 componentes (bipe + Enter)", kitMs);
     relata("item simples intercalado (bipe + Enter)", simplesMs);
     std::printf("kit - item simples: mediana %+.2f ms; %d linhas de composição; %d teclas sem foto\n",

@@ -139,9 +139,12 @@ std::optional<std::vector<LinhaPesquisa>> FiltraPesquisa(pdv::db::Connection& db
     // FIRST/SKIP are numbers of the program, never typed text.
     const QString pagina = quantos >= 0 ? QStringLiteral("first %1 skip %2 ").arg(quantos).arg(std::max(primeiro, 0))
                                         : QString();
+    // The brand comes from a subquery, not a join: with a join beside a
+    // description range the engine reads and sorts every row of the range
+    // instead of walking the description index and stopping at the page.
     QString sql = QStringLiteral("select %1pro.CODIGO, pro.CODBARRA, pro.DESCRICAO, pro.REFERENCIA, pro.PR_VENDA, "
-                                 "pro.QTD_ATUAL, ma.DESCRICAO as MARCA from PRODUTO pro "
-                                 "left join MARCA ma on ma.CODIGO = pro.FK_MARCA where pro.ATIVO = 'S'")
+                                 "pro.QTD_ATUAL, (select ma.DESCRICAO from MARCA ma where ma.CODIGO = pro.FK_MARCA) "
+                                 "as MARCA from PRODUTO pro where pro.ATIVO = 'S'")
                       .arg(pagina);
     if (!checaEstoqueFiscal) sql += QStringLiteral(" and pro.QTD_ATUAL > 0");
     if (!codigos.empty()) {
@@ -182,7 +185,11 @@ std::optional<std::vector<LinhaPesquisa>> FiltraPesquisa(pdv::db::Connection& db
     }
     como(f.referencia, "pro.REFERENCIA", "referencia");
     como(f.localizacao, "pro.LOCALIZACAO", "localizacao");
-    como(f.marca, "ma.DESCRICAO", "marca");
+    if (!f.marca.trimmed().isEmpty()) {
+        sql += QStringLiteral(" and exists (select 1 from MARCA ma where ma.CODIGO = pro.FK_MARCA "
+                              "and ma.DESCRICAO like :marca)");
+        params.insert(QStringLiteral("marca"), antes + f.marca.trimmed() + u'%');
+    }
     if (!f.barra.trimmed().isEmpty()) {
         sql += QStringLiteral(" and pro.CODBARRA = :barra");
         params.insert(QStringLiteral("barra"), f.barra.trimmed());

@@ -5,6 +5,7 @@
 #include "core/Udados.Acesso.h"
 #include "core/Udados.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "platform/kit/KitQtTexto.h"
 #include "platform/ui/Modal.h"
 #include "sale/ItemEntry.h"
@@ -801,15 +802,21 @@ ModeloPesquisa::ModeloPesquisa(pdv::db::Connection& db, bool checaEstoqueFiscal,
 std::optional<std::vector<LinhaPesquisa>> ModeloPesquisa::paginaDoIndice()
 {
     // The first slice is one page; further ones are wider, for the rows the
-    // other filters (stock, reference, ...) drop.
-    std::vector<LinhaPesquisa> r;
-    while (int(r.size()) < kPagina && cursor_ < candidatos_.size()) {
+    // other filters (stock, reference, ...) drop. All in one transaction:
+    // with forced writes each one started writes the header page at once.
+    pdv::db::Transaction tx(db_);
+    std::optional<std::vector<LinhaPesquisa>> r(std::in_place);
+    while (int(r->size()) < kPagina && cursor_ < candidatos_.size()) {
         const size_t n = std::min<size_t>(cursor_ == 0 ? size_t(kPagina) : 400, candidatos_.size() - cursor_);
         auto p = FiltraPesquisaCodigos(db_, filtros_, checa_, parte_, std::span<const int>(candidatos_).subspan(cursor_, n));
         cursor_ += n;
-        if (!p) return std::nullopt;
-        r.insert(r.end(), p->begin(), p->end());
+        if (!p) {
+            r.reset();
+            break;
+        }
+        r->insert(r->end(), p->begin(), p->end());
     }
+    tx.commit();
     return r;
 }
 
@@ -818,6 +825,7 @@ void ModeloPesquisa::filtra(const FiltrosPesquisa& f)
     beginResetModel();
     filtros_ = f;
     porIndice_ = false;
+    std::optional<std::vector<LinhaPesquisa>> r;
     const QString texto = f.descricao.trimmed();
     if (parte_ && PesquisaPorIndice(texto)) {
         try {
@@ -825,16 +833,23 @@ void ModeloPesquisa::filtra(const FiltrosPesquisa& f)
                 proprio_ = std::make_unique<IndicePesquisa>(db_);
                 indice_ = proprio_.get();
             }
-            indice_->atualiza();
-            candidatos_ = indice_->candidatos(texto);
-            cursor_ = 0;
-            porIndice_ = true;
+            // The look at the index and the page it picks: one transaction.
+            pdv::db::Transaction tx(db_);
+            // While the list is still being read the plain search answers.
+            if (indice_->atualizaSePronto()) {
+                candidatos_ = indice_->candidatos(texto);
+                cursor_ = 0;
+                porIndice_ = true;
+                r = paginaDoIndice();
+            }
+            tx.commit();
         } catch (const std::exception&) {
             // The plain search below still answers.
+            porIndice_ = false;
         }
     }
     // A failed search (a code that is not a number) leaves the list closed.
-    auto r = porIndice_ ? paginaDoIndice() : FiltraPesquisa(db_, f, checa_, parte_, 0, kPagina);
+    if (!porIndice_) r = FiltraPesquisa(db_, f, checa_, parte_, 0, kPagina);
     linhas_ = r.value_or(std::vector<LinhaPesquisa>{});
     fim_ = !r || (porIndice_ ? cursor_ >= candidatos_.size() : int(linhas_.size()) < kPagina);
     endResetModel();

@@ -481,6 +481,9 @@ void TFrmPDV::FormShow()
         return;
     }
     dados_.TerminalCaixa = config_.ehCaixa;
+    // The search inside descriptions reads its list on a thread now, so
+    // neither the screen nor the first F4 keystroke waits for it.
+    if (config_.pesquisaPorParte) indicePesquisa().carregaEmSegundoPlano();
     try {
         if (dados_.TerminalCaixa) {
             int codigo = 0, lote = 0;

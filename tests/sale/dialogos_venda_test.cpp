@@ -10,6 +10,7 @@
 #include "core/Udados.Consultas.h"
 #include "core/uConsCliente.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "platform/net/ConsultaCep.h"
 #include "sale/DialogosVenda.h"
 #include "sale/Venda.h"
@@ -212,8 +213,8 @@ TEST_F(DialogosTest, IndexedPartSearchListsWhatTheEngineLists)
         {{.codigo = "3x", .descricao = "AFE"}, true},
     };
     IndicePesquisa indice(db);
-    const auto confere = [&](const char* quando) {
-        for (const auto& c : casos) {
+    const auto confereCasos = [&](const char* quando, const auto& lista) {
+        for (const auto& c : lista) {
             SCOPED_TRACE(std::string(quando) + " [" + c.f.descricao.toStdString() + "] " + c.f.codigo.toStdString());
             const auto sql = FiltraPesquisa(db, c.f, c.checa, true);
             std::vector<int> esperado, lido;
@@ -230,6 +231,7 @@ TEST_F(DialogosTest, IndexedPartSearchListsWhatTheEngineLists)
             }
         }
     };
+    const auto confere = [&](const char* quando) { confereCasos(quando, casos); };
     confere("antes");
     EXPECT_EQ(indice.leituras(), 1);
     // Stock and price changes leave the descriptions as they were.
@@ -246,6 +248,112 @@ TEST_F(DialogosTest, IndexedPartSearchListsWhatTheEngineLists)
     // A product deleted a moment ago is not shown even before the index sees it.
     db.execute("delete from PRODUTO where CODIGO = 30");
     confere("apagado");
+
+    // Changes are taken into the list in place: the whole list is never
+    // read again.
+    EXPECT_EQ(indice.leiturasCompletas(), 1);
+    const struct {
+        FiltrosPesquisa f;
+        bool checa;
+    } mais[] = {{{.descricao = "ITEM"}, true}, {{.descricao = "PAO"}, true}, {{.descricao = "0 PAO"}, true},
+                {{.descricao = "ZZ"}, true},   {{.descricao = "zz"}, true},  {{.descricao = "Z"}, false},
+                {{.descricao = "NOVO"}, true}};
+    const struct {
+        const char* quando;
+        std::vector<QString> sql;
+    } passos[] = {
+        // A rename that moves a row to the front, one to the end, one that
+        // stays among its neighbours.
+        {"renomeado", {"update PRODUTO set DESCRICAO = 'AAA ITEM 150 PAO' where CODIGO = 250",
+                       "update PRODUTO set DESCRICAO = 'ZZZ ITEM 010 PAO' where CODIGO = 110",
+                       "update PRODUTO set DESCRICAO = 'ITEM 120 PAO' where CODIGO = 220"}},
+        // New rows between others: an equal description goes by its code.
+        {"inserido", {"insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, ATIVO, QTD_ATUAL) values (40, 1, 'ITEM 100 PAO', 'S', 1)",
+                      "insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, ATIVO, QTD_ATUAL) values (400, 1, 'ITEM 100 PAO', 'S', 1)",
+                      "insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, ATIVO, QTD_ATUAL) values (41, 1, 'ITEM 100A PAO', 'S', 1)"}},
+        // Texts whose order turns on padding, case, accents and characters
+        // beyond the basic plane.
+        {"ordem", {"insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, ATIVO, QTD_ATUAL) values (50, 1, 'ZZ', 'S', 1)",
+                   "insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, ATIVO, QTD_ATUAL) values (51, 1, 'ZZ ', 'S', 1)",
+                   "insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, ATIVO, QTD_ATUAL) values (52, 1, 'ZZ' || ascii_char(9), 'S', 1)",
+                   "insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, ATIVO, QTD_ATUAL) values (53, 1, 'ZZ!', 'S', 1)",
+                   "insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, ATIVO, QTD_ATUAL) values (54, 1, 'zz', 'S', 1)",
+                   QString::fromUtf8("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, ATIVO, QTD_ATUAL) values (55, 1, 'ZZÉ', 'S', 1)"),
+                   QString::fromUtf8("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, ATIVO, QTD_ATUAL) values (56, 1, 'ZZ\U0001F600', 'S', 1)"),
+                   QString::fromUtf8("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, ATIVO, QTD_ATUAL) values (57, 1, 'ZZ\uFF21', 'S', 1)"),
+                   "insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, ATIVO, QTD_ATUAL) values (58, 1, 'ZZ  A', 'S', 1)",
+                   "insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, ATIVO, QTD_ATUAL) values (59, 1, null, 'S', 1)",
+                   "insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, ATIVO, QTD_ATUAL) values (60, 1, 'Zz', 'S', 1)"}},
+        // Out and back in, and back in under a new name.
+        {"ativo", {"update PRODUTO set ATIVO = 'N' where CODIGO in (20, 105, 51)",
+                   "update PRODUTO set ATIVO = 'S' where CODIGO = 22",
+                   "update PRODUTO set ATIVO = 'S', DESCRICAO = 'PAO DOCE NOVO' where CODIGO = 26"}},
+        // Deleted, and a new product under the same code.
+        {"apagado e refeito", {"delete from PRODUTO where CODIGO in (21, 130)",
+                               "insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, ATIVO, QTD_ATUAL) values (130, 1, 'NOVO PAO', 'S', 1)"}},
+        // Many at once, in one transaction of another program.
+        {"muitos", {"update PRODUTO set DESCRICAO = 'ITEM ' || (400 - CODIGO) || ' PAO' where CODIGO between 100 and 329 "
+                    "and mod(CODIGO, 3) = 0",
+                    "update PRODUTO set ATIVO = 'N' where CODIGO between 200 and 329 and mod(CODIGO, 7) = 0",
+                    "update PRODUTO set ATIVO = 'S' where CODIGO in (20, 105)"}},
+    };
+    for (const auto& p : passos) {
+        const int antes = indice.leituras();
+        {
+            pdv::db::Transaction tx(db);
+            for (const QString& sql : p.sql) db.execute(sql);
+            tx.commit();
+        }
+        confere(p.quando);
+        confereCasos(p.quando, mais);
+        EXPECT_EQ(indice.leituras(), antes + 1) << p.quando;
+    }
+    EXPECT_EQ(indice.leiturasCompletas(), 1);
+    // The same list read whole holds what the changes made of it (but for
+    // the deleted products, which the next read drops and no page shows).
+    IndicePesquisa lido(db);
+    lido.atualiza();
+    for (const char* t : {"ITEM", "PAO", "ZZ", "Z", "z", "NOVO"}) {
+        std::vector<int> c = indice.candidatos(t);
+        std::erase_if(c, [&](int p) { return !db.scalar("select 1 from PRODUTO where CODIGO = :c", {{"c", p}}).isValid(); });
+        EXPECT_EQ(lido.candidatos(t), c) << t;
+    }
+}
+
+TEST_F(DialogosTest, IndexedPartSearchReadsItsListOnAThread)
+{
+    for (int i = 0; i < 300; ++i) produto(100 + i, QStringLiteral("CAIXA %1 LEITE").arg(i, 3, 10, QLatin1Char('0')), QString::number(800000 + i), "1.00");
+    // A rename another terminal has not committed when the list is read.
+    pdv::db::Connection outra;
+    outra.setParams(db.params());
+    outra.open();
+    auto tx = std::make_unique<pdv::db::Transaction>(outra);
+    outra.execute("update PRODUTO set DESCRICAO = 'CAIXA NOVA LEITE' where CODIGO = 150");
+    IndicePesquisa indice(db);
+    indice.carregaEmSegundoPlano();
+    const FiltrosPesquisa f{.descricao = "LEITE"};
+    const auto sql = FiltraPesquisa(db, f, true, true);
+    ASSERT_TRUE(sql);
+    // While the thread reads, the search answers all the same (without the
+    // index if it is not there yet).
+    ModeloPesquisa m(db, true, true, nullptr, &indice);
+    m.filtra(f);
+    while (m.canFetchMore()) m.fetchMore();
+    ASSERT_EQ(size_t(m.rowCount()), sql->size());
+    indice.atualiza();  // waits for the thread's list and takes it
+    EXPECT_EQ(indice.leiturasCompletas(), 1);
+    EXPECT_EQ(indice.candidatos("LEITE").size(), 300u);
+    tx->commit();
+    tx.reset();
+    indice.atualiza();
+    EXPECT_EQ(indice.candidatos("NOVA").size(), 1u);
+    EXPECT_EQ(indice.leiturasCompletas(), 1);
+    // A list read by the thread of a screen that is gone is not waited for
+    // by anyone else.
+    {
+        IndicePesquisa curto(db);
+        curto.carregaEmSegundoPlano();
+    }
 }
 
 TEST_F(DialogosTest, DetailedSearchGridReadsPagesAsItScrolls)
@@ -719,6 +827,32 @@ TEST_F(DialogosTest, DetailedSearchFillsTheEntry)
     QTest::keyClick(t->EdtProdutoP, Qt::Key_F4);
     EXPECT_EQ(t->EdtProdutoP->text(), "CAFE TORRADO 500G");
     EXPECT_FALSE(t->DBGridBuscaP->isHidden());
+}
+
+TEST_F(DialogosTest, DetailedSearchByPartFromTheScreenReadsTheListOnOpening)
+{
+    {
+        auto t = tela();  // the flag off: nothing to read
+        EXPECT_FALSE(t->indicePesquisa().lendoEmSegundoPlano());
+    }
+    empresa("PESQUISA_POR_PARTE = 'S'");
+    abreCaixaDireto();
+    auto t = tela();
+    EXPECT_TRUE(t->indicePesquisa().lendoEmSegundoPlano());
+    modal->expectForm(
+        [](QDialog& d) {
+            auto& f = static_cast<TfrmPesquisa&>(d);
+            QTest::keyClicks(f.edtDescricao, "TORRADO");
+            ASSERT_EQ(f.modelo->rowCount(), 1);
+            QTest::keyClick(&f, Qt::Key_F8);
+            QTest::keyClick(f.DBGridEh1, Qt::Key_Return);
+        },
+        "frmPesquisa");
+    QTest::keyClick(t->EdtProdutoP, Qt::Key_F4);
+    EXPECT_EQ(t->EdtProdutoP->text(), "CAFE TORRADO 500G");
+    t->indicePesquisa().atualiza();
+    EXPECT_FALSE(t->indicePesquisa().lendoEmSegundoPlano());
+    EXPECT_EQ(t->indicePesquisa().leiturasCompletas(), 1);  // the thread's, and no other
 }
 
 TEST_F(DialogosTest, PictureChoiceAsATable)
