@@ -7,6 +7,14 @@
 // configured time-out: once with every service silent and once with only
 // the authorisation silent (the status query answered).
 //
+// The issue is broken down per sale into the two exchanges with the
+// authority (status query; authorisation: request built, sent, answer read),
+// timed from the component's status changes, and the rest (fiscal record,
+// document, signature, validation, stored rows, fiscal stock, receipt); and
+// the component's own steps are then timed on the last authorised document
+// in this process: XML written, signed (with the QR code written again) and
+// validated against the schema.
+//
 //   bench_closing_nfce [sales] [time-out ms]   (default 15 and 3000)
 #include "closing/uDmNFe.h"
 #include "closing/uFechaVenda.h"
@@ -15,6 +23,7 @@
 #include "core/schema/Schema.h"
 #include "core/schema/TabelasImpressao.h"
 #include "dfe/KitNFeConfiguracoes.h"
+#include "dfe/KitNFeNotasFiscais.h"
 #include "platform/db/Contadores.h"
 #include "platform/db/FirebirdEngine.h"
 #include "platform/db/Transaction.h"
@@ -219,6 +228,26 @@ int main(int argc, char** argv)
             k.Configuracoes().Geral().Salvar = false;
         };
 
+        // The exchanges with the authority, from the component's status
+        // changes (they come from the worker thread that runs each one).
+        using pdv::nfe::TStatusKitNFe;
+        std::mutex mxStatus;
+        std::vector<std::pair<TStatusKitNFe, std::chrono::steady_clock::time_point>> marcas;
+        dm.KitNFe.OnStatusChange = [&](pdv::dfe::TKitDFe&) {
+            std::lock_guard<std::mutex> l(mxStatus);
+            marcas.emplace_back(dm.KitNFe.Status(), std::chrono::steady_clock::now());
+        };
+        // Time from each status to the next idle, per kind.
+        auto duracao = [&](TStatusKitNFe st) {
+            std::lock_guard<std::mutex> l(mxStatus);
+            double ms = 0;
+            for (std::size_t i = 0; i + 1 < marcas.size(); ++i)
+                if (marcas[i].first == st)
+                    ms += std::chrono::duration<double, std::milli>(marcas[i + 1].second - marcas[i].second).count();
+            return ms;
+        };
+        std::vector<double> statusVenda, envioVenda;
+
         // The fiscal issue inside F10 timed on its own: record, status,
         // document built, signed, validated, sent, answer read and stored.
         std::vector<double> emissoes, emissoesVenda;
@@ -241,13 +270,21 @@ int main(int argc, char** argv)
             const int v = loja.venda();
             const pdv::db::ContadoresBanco c0 = pdv::db::lerContadores(dados.Conexao);
             emissoes.clear();
+            {
+                std::lock_guard<std::mutex> l(mxStatus);
+                marcas.clear();
+            }
             const double t = loja.f10(v);
             const pdv::db::ContadoresBanco d = pdv::db::diferenca(c0, pdv::db::lerContadores(dados.Conexao));
             if (r >= 0) {
                 soma.proximaTransacao += d.proximaTransacao;
                 soma.paginasGravadas += d.paginasGravadas;
             }
-            if (r >= 0 && !emissoes.empty()) emissoesVenda.push_back(emissoes.back());
+            if (r >= 0 && !emissoes.empty()) {
+                emissoesVenda.push_back(emissoes.back());
+                statusVenda.push_back(duracao(pdv::nfe::stNFeStatusServico));
+                envioVenda.push_back(duracao(pdv::nfe::stNFeRecepcao));
+            }
             if (t < 0 || loja.situacao(v) != QLatin1String("T")) {
                 std::fprintf(stderr, "a venda %d não foi autorizada (%s): %s\n", v, qPrintable(loja.situacao(v)),
                              qPrintable(semDialogos.ultima));
@@ -268,7 +305,34 @@ int main(int argc, char** argv)
             std::printf("  por venda: %.1f transações, %.1f páginas gravadas; mediana / transação vazia %.0f\n",
                         double(soma.proximaTransacao) / double(tempos.size()),
                         double(soma.paginasGravadas) / double(tempos.size()), Mediana(tempos) / vazio);
+            std::vector<double> resto;
+            for (std::size_t i = 0; i < emissoesVenda.size(); ++i)
+                resto.push_back(emissoesVenda[i] - statusVenda[i] - envioVenda[i]);
+            std::printf("  emissão por partes (medianas): consulta de status %.2f ms; autorização (pedido, envio, "
+                        "resposta lida) %.2f ms; o resto (registro fiscal, XML, assinatura, validação, gravação, "
+                        "estoque fiscal, cupom) %.2f ms\n",
+                        Mediana(statusVenda), Mediana(envioVenda), Mediana(resto));
+
+            // The component's steps on the last authorised document.
+            auto& notas = dm.KitNFe.NotasFiscais();
+            std::vector<double> tGera, tAssina, tValida;
+            for (int i = 0; i < 21; ++i) {
+                QElapsedTimer c;
+                c.start();
+                notas[0].GerarXML();
+                tGera.push_back(double(c.nsecsElapsed()) / 1e6);
+                c.restart();
+                notas.Assinar();
+                tAssina.push_back(double(c.nsecsElapsed()) / 1e6);
+                c.restart();
+                notas.Validar();
+                tValida.push_back(double(c.nsecsElapsed()) / 1e6);
+            }
+            std::printf("  passos do componente no último documento (medianas de 21): XML %.2f ms; assinatura "
+                        "(XML, assinar, QR Code, XML de novo) %.2f ms; validação pelo XSD %.2f ms\n",
+                        Mediana(tGera), Mediana(tAssina), Mediana(tValida));
         }
+        dm.KitNFe.OnStatusChange = nullptr;
 
         // The authority accepts and never answers.
         auto contingencia = [&](const char* caso) {
