@@ -44,6 +44,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <mutex>
 #include <unistd.h>
@@ -73,6 +74,7 @@ struct Loja {
     pdv::core::TDados& dados;
     QString cupom;
     pdv::closing::ServicosFechamento servicos;  // as handed in at start-up
+    double cpu = 0;  // CPU time of the whole process (every thread) in the last F10, ms
 
     void ex(const char* sql, const QVariantMap& m = {}) { dados.Conexao.execute(QString::fromUtf8(sql), m); }
 
@@ -108,10 +110,14 @@ struct Loja {
             if (fe.linhas[i].idForma == 1) fe.setValor(int(i), *pdv::Currency::parse("250.00"));
         f.atualizaTela();
         QElapsedTimer t;
+        timespec c0{}, c1{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c0);
         t.start();
         QKeyEvent f10(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier);
         QApplication::sendEvent(&f, &f10);
         const double ms = double(t.nsecsElapsed()) / 1e6;
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c1);
+        cpu = double(c1.tv_sec - c0.tv_sec) * 1e3 + double(c1.tv_nsec - c0.tv_nsec) / 1e6;
         if (!f.vFinalizou || QFile(cupom).size() <= 0) return -1;
         return ms;
     }
@@ -264,7 +270,7 @@ int main(int argc, char** argv)
         // The unit the sale is measured in.
         const double vazio = pdv::bench::MedeTransacaoVazia(dados.Conexao);
 
-        std::vector<double> tempos;
+        std::vector<double> tempos, cpus;
         pdv::db::ContadoresBanco soma;
         for (int r = -2; r < rodadas && rc == 0; ++r) {  // two warm-up sales: TLS session, schemas, caches
             const int v = loja.venda();
@@ -291,6 +297,7 @@ int main(int argc, char** argv)
                 rc = 1;
             } else if (r >= 0) {
                 tempos.push_back(t);
+                cpus.push_back(loja.cpu);
             }
         }
         if (rc == 0)
@@ -302,6 +309,7 @@ int main(int argc, char** argv)
             std::printf("  emissão dentro do F10 (registro fiscal, XML, assinatura, validação, envio, leitura, gravação): "
                         "mediana %.1f ms  p90 %.1f ms  (alvo < 10 ms)\n",
                         Mediana(emissoesVenda), Percentil(emissoesVenda, 0.9));
+            std::printf("  tempo de CPU do processo (todas as threads) por F10: mediana %.1f ms\n", Mediana(cpus));
             std::printf("  por venda: %.1f transações, %.1f páginas gravadas; mediana / transação vazia %.0f\n",
                         double(soma.proximaTransacao) / double(tempos.size()),
                         double(soma.paginasGravadas) / double(tempos.size()), Mediana(tempos) / vazio);
