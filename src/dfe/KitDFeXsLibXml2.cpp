@@ -342,6 +342,8 @@ std::size_t FimDoElementoNaFormaSalva(std::string_view xml, std::string_view nom
             if (nivel == 0 || !Comeca(xml, p, "<![CDATA[")) return npos;
             const std::size_t f = xml.find("]]>", p + 9);
             if (f == npos || f == p + 9) return npos;
+            // The reader turns CR and CR LF into LF in a CDATA section too.
+            if (xml.substr(p + 9, f - p - 9).find('\r') != std::string_view::npos) return npos;
             p = f + 3;
             continue;
         }

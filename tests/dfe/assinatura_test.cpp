@@ -423,6 +423,7 @@ TEST(Assinatura, FormaSalvaDoLibXml2) {
         {"<a><!-- x --></a>", false},
         {"<a><?p x?></a>", false},
         {"<a><![CDATA[]]></a>", false},
+        {"<a><![CDATA[x\ry]]></a>", false},
         {"<p:a xmlns:p=\"urn:p\"></p:a>", false},
         {"<a xmlns:p=\"urn:p\" p:b=\"1\"></a>", false},
         {"<a xmlns:xml=\"http://www.w3.org/XML/1998/namespace\"></a>", false},
