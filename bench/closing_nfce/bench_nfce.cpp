@@ -7,6 +7,14 @@
 // configured time-out: once with every service silent and once with only
 // the authorisation silent (the status query answered).
 //
+// The issue is broken down per sale into the two exchanges with the
+// authority (status query; authorisation: request built, sent, answer read),
+// timed from the component's status changes, and the rest (fiscal record,
+// document, signature, validation, stored rows, fiscal stock, receipt); and
+// the component's own steps are then timed on the last authorised document
+// in this process: XML written, signed (with the QR code written again) and
+// validated against the schema.
+//
 //   bench_closing_nfce [sales] [time-out ms]   (default 15 and 3000)
 #include "closing/uDmNFe.h"
 #include "closing/uFechaVenda.h"
@@ -15,6 +23,7 @@
 #include "core/schema/Schema.h"
 #include "core/schema/TabelasImpressao.h"
 #include "dfe/KitNFeConfiguracoes.h"
+#include "dfe/KitNFeNotasFiscais.h"
 #include "platform/db/Contadores.h"
 #include "platform/db/FirebirdEngine.h"
 #include "platform/db/Transaction.h"
@@ -35,6 +44,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <mutex>
 #include <unistd.h>
@@ -64,6 +74,7 @@ struct Loja {
     pdv::core::TDados& dados;
     QString cupom;
     pdv::closing::ServicosFechamento servicos;  // as handed in at start-up
+    double cpu = 0;  // CPU time of the whole process (every thread) in the last F10, ms
 
     void ex(const char* sql, const QVariantMap& m = {}) { dados.Conexao.execute(QString::fromUtf8(sql), m); }
 
@@ -99,10 +110,14 @@ struct Loja {
             if (fe.linhas[i].idForma == 1) fe.setValor(int(i), *pdv::Currency::parse("250.00"));
         f.atualizaTela();
         QElapsedTimer t;
+        timespec c0{}, c1{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c0);
         t.start();
         QKeyEvent f10(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier);
         QApplication::sendEvent(&f, &f10);
         const double ms = double(t.nsecsElapsed()) / 1e6;
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c1);
+        cpu = double(c1.tv_sec - c0.tv_sec) * 1e3 + double(c1.tv_nsec - c0.tv_nsec) / 1e6;
         if (!f.vFinalizou || QFile(cupom).size() <= 0) return -1;
         return ms;
     }
@@ -219,6 +234,26 @@ int main(int argc, char** argv)
             k.Configuracoes().Geral().Salvar = false;
         };
 
+        // The exchanges with the authority, from the component's status
+        // changes (they come from the worker thread that runs each one).
+        using pdv::nfe::TStatusKitNFe;
+        std::mutex mxStatus;
+        std::vector<std::pair<TStatusKitNFe, std::chrono::steady_clock::time_point>> marcas;
+        dm.KitNFe.OnStatusChange = [&](pdv::dfe::TKitDFe&) {
+            std::lock_guard<std::mutex> l(mxStatus);
+            marcas.emplace_back(dm.KitNFe.Status(), std::chrono::steady_clock::now());
+        };
+        // Time from each status to the next idle, per kind.
+        auto duracao = [&](TStatusKitNFe st) {
+            std::lock_guard<std::mutex> l(mxStatus);
+            double ms = 0;
+            for (std::size_t i = 0; i + 1 < marcas.size(); ++i)
+                if (marcas[i].first == st)
+                    ms += std::chrono::duration<double, std::milli>(marcas[i + 1].second - marcas[i].second).count();
+            return ms;
+        };
+        std::vector<double> statusVenda, envioVenda;
+
         // The fiscal issue inside F10 timed on its own: record, status,
         // document built, signed, validated, sent, answer read and stored.
         std::vector<double> emissoes, emissoesVenda;
@@ -235,25 +270,34 @@ int main(int argc, char** argv)
         // The unit the sale is measured in.
         const double vazio = pdv::bench::MedeTransacaoVazia(dados.Conexao);
 
-        std::vector<double> tempos;
+        std::vector<double> tempos, cpus;
         pdv::db::ContadoresBanco soma;
         for (int r = -2; r < rodadas && rc == 0; ++r) {  // two warm-up sales: TLS session, schemas, caches
             const int v = loja.venda();
             const pdv::db::ContadoresBanco c0 = pdv::db::lerContadores(dados.Conexao);
             emissoes.clear();
+            {
+                std::lock_guard<std::mutex> l(mxStatus);
+                marcas.clear();
+            }
             const double t = loja.f10(v);
             const pdv::db::ContadoresBanco d = pdv::db::diferenca(c0, pdv::db::lerContadores(dados.Conexao));
             if (r >= 0) {
                 soma.proximaTransacao += d.proximaTransacao;
                 soma.paginasGravadas += d.paginasGravadas;
             }
-            if (r >= 0 && !emissoes.empty()) emissoesVenda.push_back(emissoes.back());
+            if (r >= 0 && !emissoes.empty()) {
+                emissoesVenda.push_back(emissoes.back());
+                statusVenda.push_back(duracao(pdv::nfe::stNFeStatusServico));
+                envioVenda.push_back(duracao(pdv::nfe::stNFeRecepcao));
+            }
             if (t < 0 || loja.situacao(v) != QLatin1String("T")) {
                 std::fprintf(stderr, "a venda %d não foi autorizada (%s): %s\n", v, qPrintable(loja.situacao(v)),
                              qPrintable(semDialogos.ultima));
                 rc = 1;
             } else if (r >= 0) {
                 tempos.push_back(t);
+                cpus.push_back(loja.cpu);
             }
         }
         if (rc == 0)
@@ -265,10 +309,38 @@ int main(int argc, char** argv)
             std::printf("  emissão dentro do F10 (registro fiscal, XML, assinatura, validação, envio, leitura, gravação): "
                         "mediana %.1f ms  p90 %.1f ms  (alvo < 10 ms)\n",
                         Mediana(emissoesVenda), Percentil(emissoesVenda, 0.9));
+            std::printf("  tempo de CPU do processo (todas as threads) por F10: mediana %.1f ms\n", Mediana(cpus));
             std::printf("  por venda: %.1f transações, %.1f páginas gravadas; mediana / transação vazia %.0f\n",
                         double(soma.proximaTransacao) / double(tempos.size()),
                         double(soma.paginasGravadas) / double(tempos.size()), Mediana(tempos) / vazio);
+            std::vector<double> resto;
+            for (std::size_t i = 0; i < emissoesVenda.size(); ++i)
+                resto.push_back(emissoesVenda[i] - statusVenda[i] - envioVenda[i]);
+            std::printf("  emissão por partes (medianas): consulta de status %.2f ms; autorização (pedido, envio, "
+                        "resposta lida) %.2f ms; o resto (registro fiscal, XML, assinatura, validação, gravação, "
+                        "estoque fiscal, cupom) %.2f ms\n",
+                        Mediana(statusVenda), Mediana(envioVenda), Mediana(resto));
+
+            // The component's steps on the last authorised document.
+            auto& notas = dm.KitNFe.NotasFiscais();
+            std::vector<double> tGera, tAssina, tValida;
+            for (int i = 0; i < 21; ++i) {
+                QElapsedTimer c;
+                c.start();
+                notas[0].GerarXML();
+                tGera.push_back(double(c.nsecsElapsed()) / 1e6);
+                c.restart();
+                notas.Assinar();
+                tAssina.push_back(double(c.nsecsElapsed()) / 1e6);
+                c.restart();
+                notas.Validar();
+                tValida.push_back(double(c.nsecsElapsed()) / 1e6);
+            }
+            std::printf("  passos do componente no último documento (medianas de 21): XML %.2f ms; assinatura "
+                        "(XML, assinar, QR Code, XML de novo) %.2f ms; validação pelo XSD %.2f ms\n",
+                        Mediana(tGera), Mediana(tAssina), Mediana(tValida));
         }
+        dm.KitNFe.OnStatusChange = nullptr;
 
         // The authority accepts and never answers.
         auto contingencia = [&](const char* caso) {

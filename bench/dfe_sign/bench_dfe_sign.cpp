@@ -1,7 +1,7 @@
 // Signing a 100-item NFC-e in this process: our signer beside libxmlsec1
 // signing the same document's template with the same key, and beside the
-// bare steps (canonical form, SHA-1 of it, one RSA signature). Rounds of the
-// three are interleaved. Exit status 1 when libxmlsec1's digest or signature
+// bare steps (canonical form, SHA-1 of it, one RSA signature), timed call by
+// call in turn. Exit status 1 when libxmlsec1's digest or signature
 // value is not ours byte for byte (RSA PKCS#1 v1.5 is deterministic), or when
 // either side does not verify the other's document.
 //
@@ -93,7 +93,8 @@ std::string PeloXmlsec(const std::string& modelo, xmlSecKeysMngrPtr chaves, bool
 
 // The bare steps: parse, canonical form of the document, its SHA-1, and one
 // RSA-SHA1 signature over a SignedInfo of the usual size.
-std::size_t PassosNus(const std::string& nfe, EVP_PKEY* chave, const std::string& signedInfo) {
+// Kept out of line, so a profiler can count its instructions apart.
+__attribute__((noinline)) std::size_t PassosNus(const std::string& nfe, EVP_PKEY* chave, const std::string& signedInfo) {
     xmlDocPtr doc = xmlReadMemory(nfe.data(), static_cast<int>(nfe.size()), nullptr, "UTF-8", 0);
     xmlChar* c14n = nullptr;
     const int n = xmlC14NDocDumpMemory(doc, nullptr, XML_C14N_1_0, nullptr, 0, &c14n);
@@ -213,22 +214,24 @@ int main(int argc, char** argv) {
 
     std::vector<double> tNosso, tXmlsec, tNus;
     std::size_t sink = 0;
+    // Call by call in turn, each turn starting at the next of the three: a
+    // change of the machine's load falls on all of them alike.
     for (int r = 0; r < kRodadas; ++r) {
         for (int i = 0; i < vezes; ++i) {
-            auto t0 = Relogio::now();
-            nosso = ssl.Assinar(nfe, "NFe", "infNFe");
-            tNosso.push_back(std::chrono::duration<double, std::milli>(Relogio::now() - t0).count());
-        }
-        for (int i = 0; i < vezes; ++i) {
-            auto t0 = Relogio::now();
-            bool ok = false;
-            sink += PeloXmlsec(modelo, chaves, ok).size();
-            tXmlsec.push_back(std::chrono::duration<double, std::milli>(Relogio::now() - t0).count());
-        }
-        for (int i = 0; i < vezes; ++i) {
-            auto t0 = Relogio::now();
-            sink += PassosNus(nfe, rsa, signedInfo);
-            tNus.push_back(std::chrono::duration<double, std::milli>(Relogio::now() - t0).count());
+            for (int k = 0; k < 3; ++k) {
+                const int passo = (i + k) % 3;
+                auto t0 = Relogio::now();
+                if (passo == 0) {
+                    nosso = ssl.Assinar(nfe, "NFe", "infNFe");
+                } else if (passo == 1) {
+                    bool ok = false;
+                    sink += PeloXmlsec(modelo, chaves, ok).size();
+                } else {
+                    sink += PassosNus(nfe, rsa, signedInfo);
+                }
+                const double ms = std::chrono::duration<double, std::milli>(Relogio::now() - t0).count();
+                (passo == 0 ? tNosso : passo == 1 ? tXmlsec : tNus).push_back(ms);
+            }
         }
     }
 

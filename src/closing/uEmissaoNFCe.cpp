@@ -79,6 +79,18 @@ void executa(const OpcoesNFCe& op, const std::function<void()>& f)
         f();
 }
 
+// The component's synchronous send of the document signed (and stored) just
+// before from the same model: validated against the schema and sent as it
+// stands, not built and signed a second time (the signature is
+// deterministic, so the bytes are the ones stored).
+bool EnviaAssinada(TKitNFe& nfe)
+{
+    nfe.WebServices().Enviar().Clear();
+    nfe.WebServices().Retorno().Clear();
+    nfe.NotasFiscais().Validar();
+    return nfe.WebServices().Envia("1", true, false);
+}
+
 void grava(pdv::db::Connection& db, int mestre, const QString& sets, QVariantMap p)
 {
     p.insert(QStringLiteral("c"), mestre);
@@ -540,7 +552,7 @@ RetornoNFCe Emissao::emite()
     }
     try {
         bool enviado = false;
-        executa(op_, [&] { enviado = nfe_.Enviar("1", false, true, false); });
+        executa(op_, [&] { enviado = EnviaAssinada(nfe_); });
         if (enviado) {
             autorizada();
             imprime();

@@ -55,12 +55,6 @@ xmlNode* LocalizarNo(xmlNode* inicio, const std::string& nome, const std::string
     return nullptr;
 }
 
-bool Contem(const xmlNode* ancestral, const xmlNode* no) {
-    for (; no; no = no->parent)
-        if (no == ancestral) return true;
-    return false;
-}
-
 xmlNode* LocalizarNoAssinatura(xmlDoc* doc, const std::string& infElement) {
     xmlNode* raiz = xmlDocGetRootElement(doc);
     if (!raiz) return nullptr;
@@ -268,6 +262,161 @@ std::string Despejar(xmlDoc* doc) {
     return r;
 }
 
+// A single node saved as the whole document would save it (no empty tags,
+// UTF-8 text, no formatting).
+std::string DespejarNo(xmlDoc* doc, xmlNode* no) {
+    const int antes = xmlSaveNoEmptyTags;
+    xmlSaveNoEmptyTags = 1;
+    xmlOutputBuffer* out = xmlAllocOutputBuffer(nullptr);
+    if (!out) {
+        xmlSaveNoEmptyTags = antes;
+        throw EKitDFeException("Erro ao serializar a assinatura");
+    }
+    xmlNodeDumpOutput(out, doc, no, 0, 0, "UTF-8");
+    xmlOutputBufferFlush(out);
+    const xmlChar* c = xmlOutputBufferGetContent(out);
+    std::string r = c ? std::string(reinterpret_cast<const char*>(c), xmlOutputBufferGetSize(out)) : "";
+    xmlOutputBufferClose(out);
+    xmlSaveNoEmptyTags = antes;
+    if (r.empty()) throw EKitDFeException("Erro ao serializar a assinatura");
+    return r;
+}
+
+const std::string_view kDeclaracaoUTF8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+bool Comeca(std::string_view s, std::size_t p, std::string_view t) { return s.compare(p, t.size(), t) == 0; }
+
+}  // namespace
+
+std::size_t FimDoElementoNaFormaSalva(std::string_view xml, std::string_view nomeLocal) {
+    constexpr std::size_t npos = std::string_view::npos;
+    if (nomeLocal.empty() || !Comeca(xml, 0, kDeclaracaoUTF8)) return npos;
+    const std::size_t n = xml.size();
+    std::size_t p = kDeclaracaoUTF8.size();
+    if (p >= n || xml[p] != '<') return npos;
+    int nivel = 0, nivelAlvo = -1;
+    std::size_t fim = npos;
+    // The references libxml2 writes: in text &, <, > and CR; in attribute
+    // values also ", LF and TAB. Any other (or a raw character it would
+    // escape) is read into a different text than the one saved.
+    auto referencia = [&](std::size_t q, bool atributo) -> std::size_t {
+        for (std::string_view r : {"&amp;", "&lt;", "&gt;", "&#13;"})
+            if (Comeca(xml, q, r)) return r.size();
+        if (atributo)
+            for (std::string_view r : {"&quot;", "&#10;", "&#9;"})
+                if (Comeca(xml, q, r)) return r.size();
+        return 0;
+    };
+    while (p < n) {
+        if (xml[p] != '<') {
+            if (nivel == 0) return npos;  // nothing but the root after the declaration
+            for (; p < n && xml[p] != '<'; ++p) {
+                const char c = xml[p];
+                if (c == '>' || c == '\r') return npos;
+                if (c == '&') {
+                    const std::size_t k = referencia(p, false);
+                    if (!k) return npos;
+                    p += k - 1;
+                }
+            }
+            continue;
+        }
+        if (p + 1 >= n) return npos;
+        const char c1 = xml[p + 1];
+        if (c1 == '/') {
+            std::size_t q = p + 2;
+            while (q < n && xml[q] != '>') {
+                const char c = xml[q];
+                if (c == ' ' || c == '\t' || c == '\n' || c == '\r') return npos;
+                ++q;
+            }
+            if (q >= n || q == p + 2 || nivel == 0) return npos;
+            if (nivel == nivelAlvo && fim == npos) fim = p;
+            --nivel;
+            p = q + 1;
+            if (nivel == 0) break;
+            continue;
+        }
+        if (c1 == '!') {
+            // CDATA is saved as it stands; comments, DOCTYPE and the rest are not taken.
+            if (nivel == 0 || !Comeca(xml, p, "<![CDATA[")) return npos;
+            const std::size_t f = xml.find("]]>", p + 9);
+            if (f == npos || f == p + 9) return npos;
+            // The reader turns CR and CR LF into LF in a CDATA section too.
+            if (xml.substr(p + 9, f - p - 9).find('\r') != std::string_view::npos) return npos;
+            p = f + 3;
+            continue;
+        }
+        if (c1 == '?') return npos;
+        // Start tag: the name, then ` name="value"` pairs, namespace
+        // declarations first (libxml2 writes them before the attributes),
+        // then `>`. No empty-element tag: the document is saved without them.
+        std::size_t q = p + 1;
+        // Prefixed names are not taken: an undeclared prefix keeps the
+        // whole name as the element's name.
+        while (q < n && xml[q] != '>' && xml[q] != ' ') {
+            const char c = xml[q];
+            if (c == '/' || c == '\t' || c == '\n' || c == '\r' || c == '<' || c == '"' || c == '=' || c == ':')
+                return npos;
+            ++q;
+        }
+        if (q >= n || q == p + 1) return npos;
+        const std::string_view nome = xml.substr(p + 1, q - p - 1);
+        bool atributoComum = false;
+        while (xml[q] == ' ') {
+            const std::size_t a = ++q;
+            while (q < n && xml[q] != '=') {
+                const char c = xml[q];
+                if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '>' || c == '/' || c == '"' || c == '<')
+                    return npos;
+                ++q;
+            }
+            if (q + 1 >= n || q == a || xml[q + 1] != '"') return npos;
+            const std::string_view an = xml.substr(a, q - a);
+            const bool padrao = an == "xmlns", prefixada = an.rfind("xmlns:", 0) == 0;
+            const bool declaracaoNs = padrao || prefixada;
+            // Declarations libxml2 refuses and drops (the reserved prefixes
+            // and names, an empty prefixed one) and prefixed attributes.
+            if (prefixada && (an.size() == 6 || an.find(':', 6) != std::string_view::npos ||
+                              an.rfind("xmlns:xml", 0) == 0))
+                return npos;
+            if (!declaracaoNs && an.find(':') != std::string_view::npos) return npos;
+            if (declaracaoNs && atributoComum) return npos;
+            if (!declaracaoNs) atributoComum = true;
+            q += 2;
+            const std::size_t inicioValor = q;
+            while (q < n && xml[q] != '"') {
+                const unsigned char c = static_cast<unsigned char>(xml[q]);
+                if (c == '<' || c == '>' || c == '\t' || c == '\n' || c == '\r' || c >= 0x80) return npos;
+                if (c == '&') {
+                    // A namespace name is written without escapes.
+                    const std::size_t k = declaracaoNs ? 0 : referencia(q, true);
+                    if (!k) return npos;
+                    q += k - 1;
+                }
+                ++q;
+            }
+            if (q >= n) return npos;
+            if (declaracaoNs) {
+                const std::string_view v = xml.substr(inicioValor, q - inicioValor);
+                if ((prefixada && v.empty()) || v == "http://www.w3.org/XML/1998/namespace" ||
+                    v == "http://www.w3.org/2000/xmlns/")
+                    return npos;
+            }
+            ++q;  // the closing quote
+            if (q >= n) return npos;
+        }
+        if (xml[q] != '>') return npos;
+        ++nivel;
+        if (nivelAlvo < 0 && nome == nomeLocal) nivelAlvo = nivel;
+        p = q + 1;
+    }
+    if (nivel != 0 || p != n) return npos;
+    return fim;
+}
+
+namespace {
+
 std::once_flag gLibXml2;
 
 // A parsed schema is read-only and may be shared by validation contexts of
@@ -351,7 +500,8 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML, const
     if (!doc) throw EKitDFeException(erro);
 
     // Signing a signed document replaces its signature.
-    if (xmlNode* velha = LocalizarNoAssinatura(doc.get(), infElement)) {
+    xmlNode* velha = LocalizarNoAssinatura(doc.get(), infElement);
+    if (velha) {
         xmlUnlinkNode(velha);
         xmlFreeNode(velha);
     }
@@ -359,8 +509,9 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML, const
     // Digest before the new signature goes in: the enveloped-signature transform.
     const TSSLC14NMode modo = FpDFeSSL->SSLC14NMode;
     const TSSLDgst dgst = FpDFeSSL->SSLDgst;
+    xmlNode* assinado = nullptr;
     const std::string canonico = uri.empty() ? CanonizarNo(doc.get(), nullptr, modo)
-                                             : CanonizarElemento(doc.get(), infElement, modo, nullptr);
+                                             : CanonizarElemento(doc.get(), infElement, modo, &assinado);
 
     const std::string modelo =
         "<a>" + MontarModeloSignature(uri, true, IdSignature, modo == cmC14N_EXCLUSIVE, IdSignatureValue, dgst) + "</a>";
@@ -396,14 +547,39 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML, const
     if (!x509) throw EKitDFeException("Node X509Certificate não encontrado");
     xmlNodeSetContent(x509, reinterpret_cast<const xmlChar*>(FpDFeSSL->DadosCertificado().DER64base.c_str()));
 
-    // The new signature is checked on the signer's own tree with the loaded
-    // certificate: the digest of the element already canonicalised above, the
-    // Reference against its Id, and the SignatureValue over SignedInfo.
-    std::string msg;
-    if (!VerificarArvore(doc.get(), msg, infElement, IdAttr, false, &canonico))
-        throw EKitDFeException("A assinatura gerada não confere: " + msg);
+    // The new signature is checked against the loaded certificate: the
+    // Reference against the signed element's Id, and the SignatureValue with
+    // the certificate's public key over the SignedInfo bytes just signed (a
+    // key that is not the certificate's is caught here). The digest is the
+    // one just computed over the element's canonical form, which nothing has
+    // changed since.
+    if (!uri.empty() && assinado && !infElement.empty()) {
+        const std::string id = Atributo(assinado, IdAttr.empty() ? "Id" : IdAttr);
+        if (uri != id)
+            throw EKitDFeException("A assinatura gerada não confere: Reference URI \"#" + uri +
+                                   "\" não confere com o Id de \"" + infElement + "\"");
+    }
+    if (!FpDFeSSL->ValidarHash(si, dgst, DecodificarBase64(valor), true))
+        throw EKitDFeException("A assinatura gerada não confere: SignatureValue não confere");
 
-    std::string saida = Despejar(doc.get());
+    // A text already in libxml2's saved form (as the NF-e writer makes it)
+    // saves to itself: the signed document is that text with the Signature
+    // element before the signed parent's end tag. Any other text is saved
+    // from the tree as always.
+    const std::size_t fim =
+        velha ? std::string::npos
+              : FimDoElementoNaFormaSalva(xml, docElement.empty() ? std::string_view(reinterpret_cast<const char*>(raiz->name))
+                                                                  : std::string_view(SemPrefixo(docElement)));
+    std::string saida;
+    if (fim != std::string::npos) {
+        const std::string assinatura = DespejarNo(doc.get(), sig);
+        doc.reset();
+        const std::size_t inicio = tinhaUTF8 ? 0 : kDeclaracaoUTF8.size();
+        saida.reserve(xml.size() - inicio + assinatura.size());
+        saida.append(xml, inicio, fim - inicio).append(assinatura).append(xml, fim, std::string::npos);
+        return saida;
+    }
+    saida = Despejar(doc.get());
     doc.reset();
     // libxml2 writes a line feed after the declaration and after the root;
     // those two go. Nothing inside the root changes: its blanks are signed.
@@ -439,12 +615,12 @@ bool TDFeSSLXmlSignLibXml2::Verificar(const std::string& ConteudoXML, std::strin
     MsgErro.clear();
     DocPtr doc = Interpretar(ConteudoXML, MsgErro);
     if (!doc) return false;
-    return VerificarArvore(doc.get(), MsgErro, infElement, IdAttr, usarCertificadoDoXml, nullptr);
+    return VerificarArvore(doc.get(), MsgErro, infElement, IdAttr, usarCertificadoDoXml);
 }
 
 bool TDFeSSLXmlSignLibXml2::VerificarArvore(xmlDoc* doc, std::string& MsgErro,
                                             const std::string& infElement, const std::string& IdAttr,
-                                            bool usarCertificadoDoXml, const std::string* canonicoConhecido) {
+                                            bool usarCertificadoDoXml) {
     xmlNode* raiz = xmlDocGetRootElement(doc);
     if (!raiz) {
         MsgErro = "Erro: Falha ao localizar o nó Raiz";
@@ -473,18 +649,12 @@ bool TDFeSSLXmlSignLibXml2::VerificarArvore(xmlDoc* doc, std::string& MsgErro,
     try {
         if (!referencia.empty()) {
             xmlNode* assinado = nullptr;
-            if (canonicoConhecido && !infElement.empty() &&
-                (assinado = LocalizarNo(raiz, SemPrefixo(infElement))) && !Contem(assinado, sig))
-                canonico = *canonicoConhecido;  // the signer's own tree: the element is unchanged since
-            else
-                canonico = CanonizarElemento(doc, infElement, modo, &assinado);
+            canonico = CanonizarElemento(doc, infElement, modo, &assinado);
             const std::string id = assinado ? Atributo(assinado, IdAttr.empty() ? "Id" : IdAttr) : "";
             if (!infElement.empty() && referencia != "#" + id) {
                 MsgErro = "Reference URI \"" + referencia + "\" não confere com o Id de \"" + infElement + "\"";
                 return false;
             }
-        } else if (canonicoConhecido) {
-            canonico = *canonicoConhecido;  // the document before its signature went in
         } else {
             xmlUnlinkNode(sig);
             canonico = CanonizarNo(doc, nullptr, modo);

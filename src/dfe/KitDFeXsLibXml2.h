@@ -8,13 +8,23 @@
 // network: a fiscal document has no DTD, and a document from outside must not
 // make the parser open files or addresses.
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "dfe/KitDFeSSL.h"
 
 struct _xmlDoc;
 
 namespace pdv::dfe {
+
+// For a text that libxml2, reading it as the signer does and saving the tree
+// (UTF-8, no empty tags, the declaration's line feed and the final one
+// dropped), writes back byte for byte: the offset of the end tag of its first
+// element named `nomeLocal` (document order). npos for any other text, and
+// when there is no such element. The text must begin with the declaration
+// <?xml version="1.0" encoding="UTF-8"?> followed at once by the root.
+std::size_t FimDoElementoNaFormaSalva(std::string_view xml, std::string_view nomeLocal);
 
 class TDFeSSLXmlSignLibXml2 : public TDFeSSLXmlSignClass {
 public:
@@ -47,11 +57,9 @@ private:
     bool Verificar(const std::string& ConteudoXML, std::string& MsgErro,
                    const std::string& infElement, const std::string& IdAttr,
                    bool usarCertificadoDoXml);
-    // The check on a parsed tree; canonicoConhecido, when given, is the signed
-    // element's canonical form already computed by the signer on this tree.
+    // The check on a parsed tree.
     bool VerificarArvore(::_xmlDoc* doc, std::string& MsgErro, const std::string& infElement,
-                         const std::string& IdAttr, bool usarCertificadoDoXml,
-                         const std::string* canonicoConhecido);
+                         const std::string& IdAttr, bool usarCertificadoDoXml);
     bool FLibXml2Inicializada = false;
 };
 

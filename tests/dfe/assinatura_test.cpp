@@ -11,6 +11,7 @@
 #include "dfe/CertificadosTeste.h"
 #include "dfe/KitDFeSSL.h"
 #include "dfe/KitDFeXsLibXml2.h"
+#include "dfe/SalvoPeloLibXml2.h"
 
 using namespace pdv::dfe;
 using pdvtest::Certificados;
@@ -331,4 +332,116 @@ TEST(Assinatura, ConfereAssinaturaFeitaPeloXmlsecComPrefixo) {
     alterado.replace(alterado.find("<vProd>2.50"), 11, "<vProd>2.05");
     EXPECT_FALSE(a.Verificar(alterado, msg));
     EXPECT_EQ(msg, "DigestValue não confere. Conteúdo de \"infNFe\" foi alterado");
+}
+
+namespace {
+
+const std::string kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+std::string SemAssinatura(std::string s) {
+    const auto a = s.find("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"");
+    const auto b = s.find("</Signature>", a);
+    return a == std::string::npos || b == std::string::npos ? s : s.erase(a, b + 12 - a);
+}
+
+}  // namespace
+
+// The signed text is the one libxml2 writes from the signed tree, whether
+// the document came in libxml2's saved form (taken as it stands) or not
+// (saved from the tree): empty tags, references, attribute order, blanks in
+// tags, comments, line ends, another declaration.
+TEST(Assinatura, TextoAssinadoIgualAoSalvoDaArvoreEmQualquerForma) {
+    Assinador a;
+    const std::string nfe = Nfe();
+    auto troca = [&](const std::string& de, const std::string& para) {
+        std::string s = nfe;
+        const auto p = s.find(de);
+        EXPECT_NE(p, std::string::npos) << de;
+        return s.replace(p, de.size(), para);
+    };
+    const std::string casos[] = {
+        nfe,
+        kDecl + nfe,
+        kDecl + troca("<mod>65</mod>", "<mod>65</mod><vazio></vazio><x a=\"&lt;&amp;&gt;&quot;&#10;&#13;&#9;'\">"
+                                       "&lt;&amp;&gt;&#13;'\"\t\nÇ</x>"),
+        kDecl + troca("<mod>65</mod>", "<mod>65</mod><vazio/>"),
+        kDecl + troca("<mod>65</mod>", "<mod>65</mod><x a='1'>&#233;&#x41;&quot;&apos;></x>"),
+        kDecl + troca("<mod>65</mod>", "<mod>65</mod><x  a=\"1\" >\r\n</x ><!-- nota --><?pi  x?>"),
+        kDecl + troca("<mod>65</mod>", "<mod>65</mod><x a=\"Ç\tb\" xmlns:p=\"urn:p\"><p:y p:b=\"1\"></p:y></x>"),
+        kDecl + troca("<mod>65</mod>", "<mod>65</mod><x xmlns=\"\" xmlns:q=\"urn:q\"></x>"),
+        "<?xml version='1.0' encoding='UTF-8'?>\n" + nfe + "\n",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>" + nfe,
+        "<?xml version=\"1.0\"?>" + nfe,
+    };
+    for (const std::string& entrada : casos) {
+        SCOPED_TRACE(entrada.substr(0, 160));
+        const std::string assinado = a.Assinar(entrada);
+        // The signer reads a text without a UTF-8 declaration with one.
+        const bool utf8 = entrada.rfind("<?xml", 0) == 0 && entrada.find("UTF-8") < entrada.find("?>");
+        const auto salvo = pdvtest::SalvoPeloLibXml2(utf8 ? entrada : kDecl + entrada.substr(entrada.find("<NFe")));
+        ASSERT_TRUE(salvo.has_value());
+        const auto corpo = [](const std::string& x) { return x.substr(x.find("<NFe")); };
+        EXPECT_EQ(corpo(SemAssinatura(assinado)), corpo(*salvo));
+        // And the signed text is itself what libxml2 writes back.
+        const std::string comDecl = assinado.rfind("<?xml", 0) == 0 ? assinado : kDecl + assinado;
+        EXPECT_EQ(corpo(*pdvtest::SalvoPeloLibXml2(comDecl)), corpo(assinado));
+        std::string msg;
+        EXPECT_TRUE(a.Verificar(assinado, msg)) << msg;
+    }
+    EXPECT_TRUE(XmlsecAceita(a.Assinar(casos[2])));
+}
+
+// The saved form is told apart from the texts libxml2 would write back
+// otherwise; the end tag found is the first element of that name's.
+TEST(Assinatura, FormaSalvaDoLibXml2) {
+    const std::string raiz = "<NFe xmlns=\"urn:n\"><infNFe Id=\"a\"><NFe></NFe></infNFe><c>x</c></NFe>";
+    EXPECT_EQ(FimDoElementoNaFormaSalva(kDecl + raiz, "NFe"), kDecl.size() + raiz.size() - 6);
+    EXPECT_EQ(FimDoElementoNaFormaSalva(kDecl + raiz, "infNFe"), kDecl.size() + raiz.find("</infNFe>"));
+    EXPECT_EQ(FimDoElementoNaFormaSalva(kDecl + raiz, "outro"), std::string::npos);
+    const struct {
+        std::string corpo;
+        bool tomado;
+    } casos[] = {
+        {"<a><b c=\"&lt;&amp;&gt;&quot;&#10;&#13;&#9;'\">&lt;&amp;&gt;&#13;\"'\t\nÇ</b></a>", true},
+        {"<a xmlns=\"urn:a\" xmlns:p=\"urn:p\" b=\"1\"><![CDATA[<&]]></a>", true},
+        {"<a xmlns=\"\"></a>", true},
+        {"<a/>", false},
+        {"<a><b/></a>", false},
+        {"<a b='1'></a>", false},
+        {"<a  b=\"1\"></a>", false},
+        {"<a b=\"1\" ></a>", false},
+        {"<a b=\"1\"></a >", false},
+        {"<a b=\"1\" xmlns=\"urn:a\"></a>", false},
+        {"<a>></a>", false},
+        {"<a>\r</a>", false},
+        {"<a>&#10;</a>", false},
+        {"<a>&#233;&quot;&apos;</a>", false},
+        {"<a b=\"\t\"></a>", false},
+        {"<a b=\"&#xA;\"></a>", false},
+        {"<a b=\"Ç\"></a>", false},
+        {"<a b=\">\"></a>", false},
+        {"<a><!-- x --></a>", false},
+        {"<a><?p x?></a>", false},
+        {"<a><![CDATA[]]></a>", false},
+        {"<a><![CDATA[x\ry]]></a>", false},
+        {"<p:a xmlns:p=\"urn:p\"></p:a>", false},
+        {"<a xmlns:p=\"urn:p\" p:b=\"1\"></a>", false},
+        {"<a xmlns:xml=\"http://www.w3.org/XML/1998/namespace\"></a>", false},
+        {"<a xmlns=\"http://www.w3.org/XML/1998/namespace\"></a>", false},
+        {"<a xmlns=\"urn:&amp;\"></a>", false},
+        {"<a></a>\n", false},
+        {"\n<a></a>", false},
+        {"<!DOCTYPE a><a></a>", false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.corpo);
+        const std::string xml = kDecl + c.corpo;
+        const bool tomado = FimDoElementoNaFormaSalva(xml, "a") != std::string::npos;
+        EXPECT_EQ(tomado, c.tomado);
+        const auto salvo = pdvtest::SalvoPeloLibXml2(xml);
+        ASSERT_TRUE(salvo.has_value());
+        if (tomado) EXPECT_EQ(*salvo, xml);
+    }
+    for (const char* decl : {"<?xml version=\"1.0\" encoding=\"utf-8\"?>", "<?xml version=\"1.0\"?>", ""})
+        EXPECT_EQ(FimDoElementoNaFormaSalva(std::string(decl) + "<a></a>", "a"), std::string::npos) << decl;
 }
