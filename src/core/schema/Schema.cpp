@@ -10,7 +10,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <algorithm>
 #include <stdexcept>
 
@@ -138,19 +137,18 @@ bool descendingKey(const Table& t)
 
 void run(pdv::db::Connection& db, const QString& sql)
 {
-    QSqlQuery q(db.database());
-    if (!q.exec(sql))
-        throw pdv::db::DbError(QStringLiteral("Falha ao atualizar a estrutura do banco: ") + q.lastError().text(),
-                               q.lastError().nativeErrorCode(), sql);
+    try {
+        pdv::db::Cursor q(db, sql, pdv::db::Cursor::SemMarcadores{});
+    } catch (const pdv::db::DbError& e) {
+        throw pdv::db::DbError(QStringLiteral("Falha ao atualizar a estrutura do banco: ") + e.message(), e.nativeCode(), sql);
+    }
 }
 
 QSet<QString> names(pdv::db::Connection& db, const QString& sql)
 {
     QSet<QString> out;
-    QSqlQuery q(db.database());
-    q.setForwardOnly(true);
-    if (!q.exec(sql)) throw pdv::db::DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
-    while (q.next()) out.insert(q.value(0).toString().trimmed().toUpper() + (q.record().count() > 1 ? u'.' + q.value(1).toString().trimmed().toUpper() : QString()));
+    pdv::db::Cursor q(db, sql);
+    while (q.next()) out.insert(q.value(0).toString().trimmed().toUpper() + (q.columns() > 1 ? u'.' + q.value(1).toString().trimmed().toUpper() : QString()));
     return out;
 }
 
@@ -271,13 +269,11 @@ void aplicar(pdv::db::Connection& db, std::span<const Table> ts)
     // not VARCHAR).
     QHash<QString, int> cols;
     {
-        QSqlQuery q(db.database());
-        q.setForwardOnly(true);
         const QString sql = QStringLiteral(
             "select trim(r.rdb$relation_name) || '.' || trim(r.rdb$field_name), "
             "iif(f.rdb$field_type = 37, coalesce(f.rdb$character_length, 0), 0) from rdb$relation_fields r "
             "join rdb$fields f on f.rdb$field_name = r.rdb$field_source where coalesce(r.rdb$system_flag, 0) = 0");
-        if (!q.exec(sql)) throw pdv::db::DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
+        pdv::db::Cursor q(db, sql);
         while (q.next()) cols.insert(q.value(0).toString().toUpper(), q.value(1).toInt());
     }
     const QSet<QString> idx = names(db, QStringLiteral("select rdb$index_name from rdb$indices"));

@@ -1,12 +1,14 @@
 #include "platform/db/Database.h"
 
+#include "platform/db/ConexaoNativa.h"
+#include "platform/db/Cursor.h"
 #include "platform/db/FirebirdEngine.h"
 #include "platform/db/Transaction.h"
 
 #include <QAtomicInt>
 #include <QFile>
+#include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QStringDecoder>
 
 namespace pdv::db {
@@ -89,16 +91,15 @@ QAtomicInt connectionCounter;
 Connection::Connection()
     : name_(QStringLiteral("pdv_db_%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
 {
+    n_ = std::make_unique<Nativo>();
 }
 
 Connection::~Connection()
 {
+    n_->encerrar();
     {
         QSqlDatabase db = QSqlDatabase::database(name_, false);
-        if (db.isValid() && db.isOpen()) {
-            if (txDepth_ > 0) db.rollback();
-            db.close();
-        }
+        if (db.isValid() && db.isOpen()) db.close();
     }
     if (QSqlDatabase::contains(name_)) QSqlDatabase::removeDatabase(name_);
 }
@@ -108,6 +109,7 @@ void Connection::open()
     if (params_.embedded()) prepareEmbeddedEngine();
     if (!QSqlDatabase::contains(name_)) QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name_);
     QSqlDatabase db = QSqlDatabase::database(name_, false);
+    n_->encerrar();
     if (db.isOpen()) db.close();
     txDepth_ = 0;
     txFailed_ = false;
@@ -121,16 +123,21 @@ void Connection::open()
         const QSqlError e = db.lastError();
         throw DbError(e.text(), e.nativeErrorCode());
     }
+    // The driver's attachment; from here on the client library is used
+    // directly (see the note in Database.h).
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || h.metaType().sizeOf() != int(sizeof(isc_db_handle)))
+        throw DbError(QStringLiteral("O driver do Firebird não forneceu a conexão."));
+    n_->db = *static_cast<const isc_db_handle*>(h.constData());
+    ++n_->geracao;
     if (afterConnect) afterConnect();
 }
 
 void Connection::close()
 {
+    n_->encerrar();
     QSqlDatabase db = QSqlDatabase::database(name_, false);
-    if (db.isValid() && db.isOpen()) {
-        if (txDepth_ > 0) db.rollback();
-        db.close();
-    }
+    if (db.isValid() && db.isOpen()) db.close();
     txDepth_ = 0;
     txFailed_ = false;
 }
@@ -169,22 +176,16 @@ QVariant Connection::scalar(const QString& sql, const QVariantMap& params)
 void Connection::executeOnce(const QString& sql, const QVariantMap& params)
 {
     Transaction tx(*this);
-    QSqlQuery q(database());
-    if (!q.prepare(sql)) throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
-    for (auto it = params.begin(); it != params.end(); ++it) q.bindValue(u':' + it.key(), it.value());
-    if (!q.exec()) throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
+    Cursor c(*this, sql, params);
+    c.close();
     tx.commit();
 }
 
 QVariant Connection::scalarOnce(const QString& sql, const QVariantMap& params)
 {
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
-    for (auto it = params.begin(); it != params.end(); ++it) q.bindValue(u':' + it.key(), it.value());
-    if (!q.exec()) throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
-    if (!q.next()) return {};
-    return q.value(0);
+    Cursor c(*this, sql, params);
+    if (!c.next()) return {};
+    return c.value(0);
 }
 
 }  // namespace pdv::db

@@ -1,6 +1,27 @@
 #pragma once
-// Connection to the shop's Firebird database through Qt SQL's Firebird
-// driver (QIBASE), located by "Banco.ini".
+// Connection to the shop's Firebird database, located by "Banco.ini".
+//
+// Qt SQL's Firebird driver (QIBASE) attaches; everything after the attach
+// goes through the Firebird client library itself: the driver prepares a
+// statement again for every query, and a prepared query cannot outlive the
+// transaction it was prepared in, so each statement cost a parse by the
+// engine (0.1-5 ms) every time. Here statements are prepared once per
+// connection and kept (at most 256, the least recently used dropped),
+// keyed by their final text, and reused across transactions; a statement
+// still reading rows gets a second handle for the same text. The kept
+// statements are dropped on close, on reconnect and around DDL run through
+// the connection.
+//
+// Reads outside a transaction run in one read-only, read-committed
+// transaction kept open per connection (the engine counts it committed from
+// the start: it holds back no garbage and writes no page per read); a SELECT
+// the engine refuses there (one that writes through a procedure) runs in a
+// read-write transaction of its own, and its text is remembered. Writes
+// outside a transaction run in one of their own committed at once.
+//
+// Never run a QSqlQuery on database(): it would run in a transaction of its
+// own, outside the caller's, and see nothing of its uncommitted work. Use
+// Query, Cursor, execute() or scalar().
 //
 // Embedded (no server address): the file is opened inside this process by the
 // engine of the system's Firebird client; see FirebirdEngine.h for the private
@@ -12,10 +33,13 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
 namespace pdv::db {
+
+class Cursor;
 
 struct ConnectionParams {
     QString user = QStringLiteral("SYSDBA");
@@ -73,7 +97,7 @@ public:
     void close();
     bool isOpen() const;
 
-    // Handle for QSqlQuery; valid while this object lives.
+    // The driver's connection (attachment only: see the note above).
     QSqlDatabase database() const;
     const QString& name() const { return name_; }
 
@@ -101,6 +125,12 @@ public:
     QVariant scalar(const QString& sql, const QVariantMap& params = {});
 
     bool inTransaction() const { return txDepth_ > 0; }
+
+    // Statements prepared by the engine since the connection was made (for
+    // tests and benchmarks: a kept statement is not prepared again).
+    qint64 comandosPreparados() const;
+    // Drops the kept statements (after a change of structure made elsewhere).
+    void esquecerComandos();
 
     // Runs `action` once the outermost transaction commits (at once when
     // none is open); a rollback discards it. For work outside the database
@@ -130,6 +160,14 @@ private:
     QVariant scalarOnce(const QString& sql, const QVariantMap& params);
     friend class Transaction;
     friend class Savepoint;
+    friend class Cursor;
+
+public:
+    // The client library's side of the connection (platform/db only).
+    struct Nativo;
+
+private:
+    std::unique_ptr<Nativo> n_;
     QString name_;
     ConnectionParams params_;
     int txDepth_ = 0;

@@ -5,13 +5,13 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include "platform/db/Cursor.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
-#include <QSqlError>
 #include <QSqlField>
-#include <QSqlQuery>
 #include <QSqlRecord>
+#include <optional>
 
 namespace pdv::db {
 
@@ -38,20 +38,13 @@ void Dataset::open()
     if (isOpen()) return;
     fire(beforeOpen);
     const QString text = applyMarkers(sql_, where_, ordem_);
-    QSqlQuery q(db_.database());
-    db_.withReconnect([&] {
-        q = QSqlQuery(db_.database());
-        q.setForwardOnly(true);
-        if (!q.prepare(text)) throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), text);
-        for (auto it = params_.begin(); it != params_.end(); ++it) q.bindValue(u':' + it.key(), it.value());
-        if (!q.exec()) throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), text);
-    });
+    Cursor q(db_, text, params_);
 
     fields_.clear();
     index_.clear();
     scale_.clear();
     rows_.clear();
-    const QSqlRecord rec = columnsOf(q);  // no catalogue query per NUMERIC column
+    const QSqlRecord rec = q.record();  // no catalogue query per NUMERIC column
     for (int i = 0; i < rec.count(); ++i) {
         const QString n = rec.fieldName(i).toUpper();
         fields_ << n;
@@ -72,7 +65,7 @@ void Dataset::open()
         while (row.size() < fields_.size()) row << QVariant();
         rows_.push_back(std::move(row));
     }
-    q.finish();
+    q.close();
     loadTableColumns();
     state_ = DataSetState::Browse;
     for (int i = 0; i < int(rows_.size()); ++i) {
@@ -113,8 +106,9 @@ void Dataset::loadTableColumns()
         }
     }
     tableColumns_.clear();
-    const QSqlRecord r = d.record(table_);
-    for (int i = 0; i < r.count(); ++i) tableColumns_.insert(r.fieldName(i).toUpper());
+    Cursor r(db_, QStringLiteral("select trim(RDB$FIELD_NAME) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = ?"),
+             QVariantList{table_});
+    while (r.next()) tableColumns_.insert(r.value(0).toString().toUpper());
     if (tableColumns_.isEmpty()) return;
     const QMutexLocker l(&colunasMutex());
     colunasCache().insert(chave, tableColumns_);
@@ -343,15 +337,17 @@ void Dataset::writeInsert()
         if (cols.isEmpty()) throw DbError(QStringLiteral("Nenhum valor para gravar em ") + table_);
         const QString sql = QStringLiteral("insert into %1 (%2) values (%3)").arg(table_, cols.join(u','), marks.join(u','));
         Savepoint sp(db_, QStringLiteral("PDV_INSERT"));
-        QSqlQuery q(db_.database());
-        if (!q.prepare(sql)) throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
-        for (int i = 0; i < vals.size(); ++i) q.bindValue(i, vals[i]);
-        if (q.exec()) {
+        std::optional<DbError> err;
+        try {
+            Cursor q(db_, sql, vals);
+        } catch (const DbError& e) {
+            err = e;
+        }
+        if (!err) {
             sp.release();
             break;
         }
-        const DbError err(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
-        if (renumberIdx < 0 || !err.isUniqueViolation() || attempt >= 9) throw err;
+        if (renumberIdx < 0 || !err->isUniqueViolation() || attempt >= 9) throw *err;
         sp.rollback();
         // Skip further on each retry: a busy terminal may be inserting the
         // next number right now.
@@ -381,10 +377,8 @@ void Dataset::writeUpdate()
     const QString sql = QStringLiteral("update %1 set %2 where %3").arg(table_, sets.join(QStringLiteral(", ")),
                                                                         conds.join(QStringLiteral(" and ")));
     Transaction tx(db_);
-    QSqlQuery q(db_.database());
-    if (!q.prepare(sql)) throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
-    for (int i = 0; i < vals.size(); ++i) q.bindValue(i, vals[i]);
-    if (!q.exec()) throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
+    Cursor q(db_, sql, vals);
+    q.close();
     tx.commit();
 }
 
@@ -436,10 +430,8 @@ void Dataset::remove()
     {
         Connection::Ocupado ocupado(db_);
         Transaction tx(db_);
-        QSqlQuery q(db_.database());
-        if (!q.prepare(sql)) throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
-        for (int i = 0; i < vals.size(); ++i) q.bindValue(i, vals[i]);
-        if (!q.exec()) throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
+        Cursor q(db_, sql, vals);
+        q.close();
         tx.commit();
     }
     rows_.erase(rows_.begin() + cur_);

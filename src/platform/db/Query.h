@@ -5,14 +5,15 @@
 // the marker ("and p.ATIVO = :ativo", "where ...", "order by DESCRICAO").
 // Those texts are chosen by the program; every value goes in as a parameter.
 
+#include "platform/db/Cursor.h"
 #include "platform/db/Database.h"
 #include "platform/money/currency.h"
 
 #include <QHash>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
 #include <concepts>
+#include <memory>
 #include <optional>
 
 namespace pdv::db {
@@ -28,15 +29,6 @@ QVariant fromCurrency(Currency c);
 // Replaces every "/*where*/" by where and every "/*ordem*/" by ordem, each
 // with a space before it. Empty values leave the marker (a comment).
 QString applyMarkers(const QString& sql, const QString& where, const QString& ordem);
-
-// Columns of an executed SELECT: names (as the driver gives them), the
-// scale of each NUMERIC/DECIMAL as precision(), table and SQL type, without
-// values. Qt's Firebird driver answers QSqlQuery::record() by running, for
-// every column with a scale, a query on RDB$RELATION_FIELDS (in a
-// transaction of its own when none is open); the prepared statement already
-// carries all of this (isc_dsql_describe), so it is read from there, and
-// from record() only when the driver gives no statement handle.
-QSqlRecord columnsOf(const QSqlQuery& q);
 
 class Query {
 public:
@@ -76,12 +68,11 @@ public:
     QString finalSql() const { return applyMarkers(sql_, where_, ordem_); }
 
 private:
-    void prepare();
     int fieldIndex(const QString& field) const;
     Connection& db_;
-    QSqlQuery q_;
+    std::unique_ptr<Cursor> c_;
     // The columns of the open result (names and scales), described from the
-    // prepared statement itself: see columnsOf().
+    // prepared statement itself: no catalogue query per NUMERIC column.
     QSqlRecord rec_;
     mutable QHash<QString, int> index_;
     QString sql_, where_, ordem_;

@@ -1,7 +1,7 @@
 #include "platform/db/Transaction.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
+#include "platform/db/ConexaoNativa.h"
+#include "platform/db/Cursor.h"
 
 namespace pdv::db {
 
@@ -17,9 +17,24 @@ void Connection::afterCommit(std::function<void()> action)
 Transaction::Transaction(Connection& db) : db_(db)
 {
     if (db_.txDepth_ == 0) {
-        QSqlDatabase h = db_.database();
-        if (!h.transaction()) throw DbError(QStringLiteral("Não foi possível iniciar a transação: ") + h.lastError().text(),
-                                            h.lastError().nativeErrorCode());
+        // No parameter block: the engine's defaults (concurrency/snapshot,
+        // read-write, wait on lock conflicts), as Qt's driver started them.
+        Connection::Nativo& n = *db_.n_;
+        ISC_STATUS_ARRAY st{};
+        if (!n.db) throw DbError(QStringLiteral("Não foi possível iniciar a transação: o banco de dados não está conectado."));
+        if (n.tr) {
+            ISC_STATUS_ARRAY s2{};
+            isc_rollback_transaction(s2, &n.tr);
+            n.tr = 0;
+        }
+        if (isc_start_transaction(st, &n.tr, 1, &n.db, 0, nullptr)) {
+            n.tr = 0;
+            try {
+                fb::falha(st, "Could not start transaction", {});
+            } catch (const DbError& e) {
+                throw DbError(QStringLiteral("Não foi possível iniciar a transação: ") + e.message(), e.nativeCode());
+            }
+        }
         outermost_ = true;
         db_.txFailed_ = false;
     }
@@ -42,18 +57,18 @@ void Transaction::commit()
     done_ = true;
     --db_.txDepth_;
     if (!outermost_) return;
-    QSqlDatabase h = db_.database();
     if (db_.txFailed_) {
-        h.rollback();
+        db_.n_->desfazer();
         db_.txFailed_ = false;
         db_.afterCommit_.clear();
         throw DbError(QStringLiteral("A transação foi desfeita porque uma das suas etapas falhou."));
     }
-    if (!h.commit()) {
-        const QSqlError e = h.lastError();
-        h.rollback();
+    try {
+        db_.n_->confirmar();
+    } catch (const DbError&) {
+        db_.n_->desfazer();
         db_.afterCommit_.clear();
-        throw DbError(e.text(), e.nativeErrorCode());
+        throw;
     }
     auto actions = std::move(db_.afterCommit_);
     db_.afterCommit_.clear();
@@ -77,27 +92,26 @@ void Transaction::rollback()
     }
     db_.txFailed_ = false;
     db_.afterCommit_.clear();
-    db_.database().rollback();
+    db_.n_->desfazer();
 }
 
 Savepoint::Savepoint(Connection& db, const QString& name) : db_(db), name_(name), failedBefore_(db.txFailed_)
 {
-    QSqlQuery q(db_.database());
-    if (!q.exec(QStringLiteral("SAVEPOINT ") + name_)) throw DbError(q.lastError().text(), q.lastError().nativeErrorCode());
+    Cursor c(db_, QStringLiteral("SAVEPOINT ") + name_);
 }
 
 void Savepoint::rollback()
 {
-    QSqlQuery q(db_.database());
-    if (!q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name_))
-        throw DbError(q.lastError().text(), q.lastError().nativeErrorCode());
+    Cursor c(db_, QStringLiteral("ROLLBACK TO SAVEPOINT ") + name_);
     db_.txFailed_ = failedBefore_;
 }
 
 void Savepoint::release()
 {
-    QSqlQuery q(db_.database());
-    q.exec(QStringLiteral("RELEASE SAVEPOINT ") + name_);
+    try {
+        Cursor c(db_, QStringLiteral("RELEASE SAVEPOINT ") + name_);
+    } catch (const DbError&) {
+    }
 }
 
 }  // namespace pdv::db

@@ -1,13 +1,12 @@
 #include "platform/ui/GradeDataset.h"
 
+#include "platform/db/Cursor.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QFont>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace pdv::ui {
@@ -59,12 +58,8 @@ void Posicionar(pdv::db::Dataset& ds, int linha)
 
 LinhasDataset LerConsulta(pdv::db::Connection& db, const QString& sql, const QVariantMap& params)
 {
-    QSqlQuery q(db.database());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) throw pdv::db::DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
-    for (auto it = params.begin(); it != params.end(); ++it) q.bindValue(u':' + it.key(), it.value());
-    if (!q.exec()) throw pdv::db::DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
-    const QSqlRecord rec = pdv::db::columnsOf(q);
+    pdv::db::Cursor q(db, sql, params);
+    const QSqlRecord& rec = q.record();
     QStringList campos;
     for (int i = 0; i < rec.count(); ++i) campos << rec.fieldName(i);
     std::vector<QVariantList> linhas;
@@ -75,7 +70,6 @@ LinhasDataset LerConsulta(pdv::db::Connection& db, const QString& sql, const QVa
         for (int i = 0; i < n; ++i) l << q.value(i);
         linhas.push_back(std::move(l));
     }
-    q.finish();
     return LinhasDataset(campos, std::move(linhas));
 }
 

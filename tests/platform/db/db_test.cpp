@@ -121,13 +121,15 @@ TEST_F(DbTest, TransactionRollsBackUnlessCommitted)
 
 TEST_F(DbTest, EngineCountersTellTransactionsAndPagesWritten)
 {
-    // Each statement outside a transaction is a transaction of its own; the
+    // Outside a transaction a read starts none (the connection's read-only
+    // transaction, already open) and a write is a transaction of its own; the
     // same statements inside one are one.
     struct Caso {
         bool juntas;
         qint64 transacoes;
     };
-    for (const Caso c : {Caso{false, 3}, Caso{true, 1}}) {
+    db.scalar("select count(*) from PLANO");
+    for (const Caso c : {Caso{false, 1}, Caso{true, 1}}) {
         const pdv::db::ContadoresBanco antes = pdv::db::lerContadores(db);
         {
             std::optional<Transaction> tx;
@@ -362,7 +364,8 @@ TEST_F(DbTest, ContinuousReadSeesCommittedRowsWithoutATransactionPerRead)
     EXPECT_EQ(l.numero(3), Currency::fromRaw(123456));
     EXPECT_EQ(l.data(4), QDate(2026, 2, 28));
     EXPECT_TRUE(l.nulo(5));
-    EXPECT_EQ(l.texto(6), QString("S"));
+    // CHAR(3) in UTF-8 reads padded to its 12 bytes, as through the driver.
+    EXPECT_EQ(l.texto(6), QString("S").leftJustified(12));
 
     // A null parameter matches nothing; a text longer than the column it is
     // compared with is refused by the engine, as through the driver.
