@@ -272,6 +272,7 @@ int main(int argc, char** argv)
 
         std::vector<double> tempos, cpus;
         pdv::db::ContadoresBanco soma;
+        qint64 preparados = 0;  // statements the engine prepared during the F10s
         for (int r = -2; r < rodadas && rc == 0; ++r) {  // two warm-up sales: TLS session, schemas, caches
             const int v = loja.venda();
             const pdv::db::ContadoresBanco c0 = pdv::db::lerContadores(dados.Conexao);
@@ -280,7 +281,9 @@ int main(int argc, char** argv)
                 std::lock_guard<std::mutex> l(mxStatus);
                 marcas.clear();
             }
+            const qint64 p0 = dados.Conexao.comandosPreparados();
             const double t = loja.f10(v);
+            if (r >= 0) preparados += dados.Conexao.comandosPreparados() - p0;
             const pdv::db::ContadoresBanco d = pdv::db::diferenca(c0, pdv::db::lerContadores(dados.Conexao));
             if (r >= 0) {
                 soma.proximaTransacao += d.proximaTransacao;
@@ -310,9 +313,11 @@ int main(int argc, char** argv)
                         "mediana %.1f ms  p90 %.1f ms  (alvo < 10 ms)\n",
                         Mediana(emissoesVenda), Percentil(emissoesVenda, 0.9));
             std::printf("  tempo de CPU do processo (todas as threads) por F10: mediana %.1f ms\n", Mediana(cpus));
-            std::printf("  por venda: %.1f transações, %.1f páginas gravadas; mediana / transação vazia %.0f\n",
+            std::printf("  por venda: %.1f transações, %.1f páginas gravadas, %.1f comandos preparados; mediana / "
+                        "transação vazia %.0f\n",
                         double(soma.proximaTransacao) / double(tempos.size()),
-                        double(soma.paginasGravadas) / double(tempos.size()), Mediana(tempos) / vazio);
+                        double(soma.paginasGravadas) / double(tempos.size()), double(preparados) / double(tempos.size()),
+                        Mediana(tempos) / vazio);
             std::vector<double> resto;
             for (std::size_t i = 0; i < emissoesVenda.size(); ++i)
                 resto.push_back(emissoesVenda[i] - statusVenda[i] - envioVenda[i]);

@@ -186,7 +186,11 @@ int main(int argc, char** argv)
     std::vector<double> entrada, busca;
     pdv::db::ContadoresBanco porItem;
     const pdv::db::ContadoresBanco antesDosItens = pdv::db::lerContadores(db);
+    // Statements the engine prepares per item: the first sale pays for
+    // preparing the item's statements once, the second shows the steady state.
+    qint64 preparadosVenda[2] = {};
     for (int venda = 0; venda < 2; ++venda) {
+        const qint64 preparadosAntes = db.comandosPreparados();
         for (int i = 0; i < 200; ++i) {
             const int produto = 1 + int((quint64(i) * 7919 + quint64(venda) * 104729) % kProdutos);
             const QString codigo = (i % 10 == 9 ? QStringLiteral("2*") : QString())
@@ -198,6 +202,7 @@ int main(int argc, char** argv)
             entrada.push_back(t.nsecsElapsed() / 1e6);
         }
         if (tela.DBGridP->rowCount() != 200) std::fprintf(stderr, "grade com %d itens\n", tela.DBGridP->rowCount());
+        preparadosVenda[venda] = db.comandosPreparados() - preparadosAntes;
         if (venda == 0) porItem = pdv::db::diferenca(antesDosItens, pdv::db::lerContadores(db));
         // The next sale: the leftover is swept as a concluded closing would.
         tela.venda().IniciaNovaVenda();
@@ -392,6 +397,8 @@ int main(int argc, char** argv)
                 contKit.paginasGravadas / 100.0 - leituras.paginasGravadas / 20.0,
                 contSimples.proximaTransacao / 100.0 - leituras.proximaTransacao / 20.0,
                 contSimples.paginasGravadas / 100.0 - leituras.paginasGravadas / 20.0);
+    std::printf("comandos preparados por item: %.2f na 1a venda, %.2f na 2a (200 itens cada)\n",
+                preparadosVenda[0] / 200.0, preparadosVenda[1] / 200.0);
     std::printf("item / transação vazia (medianas): %.2f (meta <= 3)\n", percentil(entrada, 0.5) / percentil(vazio, 0.5));
     std::printf("metas: item mediana < 10 ms e p99 < 30 ms; busca < 50 ms; foto mediana < 30 ms e p99 < 100 ms; "
                 "F4 p99 < 100 ms; kit < 5 ms acima do item simples\n");

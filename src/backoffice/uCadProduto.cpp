@@ -24,7 +24,7 @@
 
 #include <QAbstractListModel>
 #include <QSqlError>
-#include <QSqlQuery>
+#include "platform/db/Cursor.h"
 #include <QBuffer>
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -891,11 +891,7 @@ void TFrmCadProduto::carregarListas()
     auto encher = [this](QComboBox* cb, const QString& sql, const QVariantMap& p) {
         QStringList textos{QString()};
         QVariantList chaves{QVariant()};
-        QSqlQuery q(dados_.Conexao.database());
-        q.setForwardOnly(true);
-        if (!q.prepare(sql)) throw pdv::db::DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
-        for (auto it = p.begin(); it != p.end(); ++it) q.bindValue(u':' + it.key(), it.value());
-        if (!q.exec()) throw pdv::db::DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
+        pdv::db::Cursor q(dados_.Conexao, sql, p);
         // Columns by position: CODIGO, DESCRICAO.
         while (q.next()) {
             chaves << q.value(0);
@@ -919,10 +915,7 @@ void TFrmCadProduto::carregarListas()
         // The NCM list of the tax table, for choosing a code by its description.
         QStringList textos{QString()};
         QVariantList chaves{QVariant()};
-        QSqlQuery q(dados_.Conexao.database());
-        q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("select CODIGO, DESCRICAO from IBPT where char_length(CODIGO) = 8 order by CODIGO")))
-            throw pdv::db::DbError(q.lastError().text(), q.lastError().nativeErrorCode(), {});
+        pdv::db::Cursor q(dados_.Conexao, QStringLiteral("select CODIGO, DESCRICAO from IBPT where char_length(CODIGO) = 8 order by CODIGO"));
         while (q.next()) {
             const QString c = q.value(0).toString();
             textos << c + QStringLiteral(" - ") + q.value(1).toString().left(80);
@@ -946,11 +939,8 @@ void TFrmCadProduto::carregarListas()
         // One read for the three views of the classification list.
         QStringList codigo{QString()}, nome{QString()}, cst{QString()};
         QVariantList chaves{QVariant()};
-        QSqlQuery q(dados_.Conexao.database());
-        q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("select trim(CCLASSTRIB), NOME_CCLASSTRIB, trim(coalesce(CST_IBSCBS, '')) || ' - ' || "
-                                   "coalesce(DESCR_CST_IBSCBS, '') from CCLASSTRIB_OFICIAL order by CCLASSTRIB")))
-            throw pdv::db::DbError(q.lastError().text(), q.lastError().nativeErrorCode(), {});
+        pdv::db::Cursor q(dados_.Conexao, QStringLiteral("select trim(CCLASSTRIB), NOME_CCLASSTRIB, trim(coalesce(CST_IBSCBS, '')) || ' - ' || "
+                                                         "coalesce(DESCR_CST_IBSCBS, '') from CCLASSTRIB_OFICIAL order by CCLASSTRIB"));
         while (q.next()) {
             chaves << q.value(0);
             codigo << q.value(0).toString();

@@ -18,7 +18,7 @@
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QSqlError>
-#include <QSqlQuery>
+#include "platform/db/Cursor.h"
 #include <QSqlRecord>
 #include <QStyle>
 #include <QTableWidget>
@@ -165,15 +165,11 @@ void TfrmEtiquetasTela::Pesquisar()
                                        "left join GRUPO g on g.CODIGO = p.GRUPO and g.EMPRESA = p.EMPRESA "
                                        "left join MARCA m on m.CODIGO = p.FK_MARCA where ") +
                         cond + QStringLiteral(" order by p.DESCRICAO");
-    QSqlQuery q(dados_.Conexao.database());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) throw pdv::db::DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
-    for (auto it = p.begin(); it != p.end(); ++it) q.bindValue(u':' + it.key(), it.value());
-    if (!q.exec()) throw pdv::db::DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
+    pdv::db::Cursor q(dados_.Conexao, sql, p);
     while (q.next()) {
-        const QSqlRecord r = q.record();
+        const QSqlRecord& r = q.record();
         QVariantMap m;
-        for (int i = 0; i < r.count(); ++i) m.insert(r.fieldName(i).toUpper(), r.value(i));
+        for (int i = 0; i < r.count(); ++i) m.insert(r.fieldName(i).toUpper(), q.value(i));
         resultados_.push_back(std::move(m));
     }
     gridBusca->setRowCount(static_cast<int>(resultados_.size()));

@@ -15,7 +15,7 @@
 #include <QFile>
 #include <QHash>
 #include <QSqlError>
-#include <QSqlQuery>
+#include "platform/db/Cursor.h"
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -137,16 +137,12 @@ constexpr int kPaginaVendas = 200;
 ResumoVendas lerResumoVendas(pdv::db::Connection& db, int produto)
 {
     ResumoVendas r;
-    QSqlQuery q(db.database());
-    q.setForwardOnly(true);
     const QString sql = QStringLiteral(
         "select v.CODIGO, v.DATA_EMISSAO, c.RAZAO, x.N, x.T, x.Q from (select d.FKVENDA, count(*) N, "
         "cast(sum(d.TOTAL) as varchar(40)) T, sum(cast(trunc(d.QTD) as bigint)) Q from VENDAS_DETALHE d "
         "where d.ID_PRODUTO = :p group by d.FKVENDA) x join VENDAS_MASTER v on v.CODIGO = x.FKVENDA "
         "left join PESSOA c on c.CODIGO = v.ID_CLIENTE where v.SITUACAO = 'F'");
-    if (!q.prepare(sql)) throw pdv::db::DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
-    q.bindValue(QStringLiteral(":p"), produto);
-    if (!q.exec()) throw pdv::db::DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
+    pdv::db::Cursor q(db, sql, QVariantMap{{QStringLiteral("p"), produto}});
     while (q.next()) {
         r.fechadas.insert(q.value(0).toInt(), {q.value(0), q.value(1), q.value(2)});
         r.itens += q.value(3).toLongLong();
@@ -163,16 +159,12 @@ ResumoVendas lerResumoVendas(pdv::db::Connection& db, int produto)
 pdv::ui::LinhasDataset lerItensVendas(pdv::db::Connection& db, int produto, const ResumoVendas& r, int primeiro,
                                       int quantos, int& lidas)
 {
-    QSqlQuery q(db.database());
-    q.setForwardOnly(true);
     // FIRST/SKIP are numbers of the program.
     const QString pagina = quantos >= 0 ? QStringLiteral("first %1 skip %2 ").arg(quantos).arg(primeiro) : QString();
     const QString sql = QStringLiteral("select %1d.FKVENDA, d.QTD, d.VALOR_ITEM, d.TOTAL from VENDAS_DETALHE d "
                                        "where d.ID_PRODUTO = :p order by d.ID_PRODUTO, d.CODIGO")
                             .arg(pagina);
-    if (!q.prepare(sql)) throw pdv::db::DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
-    q.bindValue(QStringLiteral(":p"), produto);
-    if (!q.exec()) throw pdv::db::DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
+    pdv::db::Cursor q(db, sql, QVariantMap{{QStringLiteral("p"), produto}});
     std::vector<QVariantList> linhas;
     lidas = 0;
     while (q.next()) {

@@ -20,7 +20,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlError>
-#include <QSqlQuery>
+#include "platform/db/Cursor.h"
+#include <optional>
 #include <QTime>
 #include <QVBoxLayout>
 
@@ -102,10 +103,9 @@ ResultadoMovimento GravaMovimentoManual(pdv::core::TDados& dados, int produto, c
         dados.Conexao.execute(QStringLiteral("update PRODUTO set QTD_ATUAL = QTD_ATUAL where CODIGO = :c"),
                               {{QStringLiteral("c"), produto}});
         {
-            QSqlQuery q(dados.Conexao.database());
-            q.prepare(QStringLiteral("select QTD_ATUAL, PR_CUSTO, PR_VENDA, DESCRICAO, CUSTO_MEDIO from PRODUTO where CODIGO = :c"));
-            q.bindValue(QStringLiteral(":c"), produto);
-            if (!q.exec()) throw pdv::db::DbError(q.lastError().text());
+            pdv::db::Cursor q(dados.Conexao,
+                              QStringLiteral("select QTD_ATUAL, PR_CUSTO, PR_VENDA, DESCRICAO, CUSTO_MEDIO from PRODUTO where CODIGO = :c"),
+                              QVariantMap{{QStringLiteral("c"), produto}});
             if (!q.next()) throw pdv::db::DbError(FromUtf8("Produto não encontrado."));
             S = lerColuna(q.value(0), 3);
             C = lerColuna(q.value(1), 2);
@@ -188,44 +188,43 @@ InformacoesProduto LerInformacoesProduto(pdv::core::TDados& dados, int produto, 
     const auto dias = [&](const QDate& d) { return d.isValid() ? FromUtf8("%1 dias").arg(d.daysTo(hoje)) : QString(); };
     // The three reads share one transaction.
     pdv::db::Transaction tx(dados.Conexao);
-    QSqlQuery q(dados.Conexao.database());
+    std::optional<pdv::db::Cursor> q;
     const auto ler = [&](const QString& sql) {
-        q.prepare(sql);
-        q.bindValue(QStringLiteral(":p"), produto);
-        if (!q.exec()) throw pdv::db::DbError(q.lastError().text());
-        return q.next();
+        q.reset();
+        q.emplace(dados.Conexao, sql, QVariantMap{{QStringLiteral("p"), produto}});
+        return q->next();
     };
     if (ler(QStringLiteral("select p.DT_CADASTRO, p.PR_CUSTO, p.PR_VENDA, p.QTD_ATUAL, p.ANTATU, f.RAZAO from PRODUTO p "
                            "left join PESSOA f on f.CODIGO = p.ULTFORN where p.CODIGO = :p"))) {
-        r.dataCadastro = dia(q.value(0).toDate());
-        const Currency custo = pdv::db::toCurrency(q.value(1), 2), venda = pdv::db::toCurrency(q.value(2), 2);
-        r.precoCusto = br(q.value(1), 2);
+        r.dataCadastro = dia(q->value(0).toDate());
+        const Currency custo = pdv::db::toCurrency(q->value(1), 2), venda = pdv::db::toCurrency(q->value(2), 2);
+        r.precoCusto = br(q->value(1), 2);
         // Markup over cost: what the sale price adds to the cost, in percent.
         if (custo > Currency(0))
             r.markup = FromUtf8((venda - custo).mul(Currency(100)).div(custo).rounded(2, Rounding::HalfAwayFromZero).toBr(2)) + u'%';
-        r.saldoAtual = br(q.value(3), 3);
+        r.saldoAtual = br(q->value(3), 3);
         QStringList outras;
-        if (!q.value(4).toString().trimmed().isEmpty()) outras << FromUtf8("Último ajuste: ") + q.value(4).toString().trimmed();
-        if (!q.value(5).toString().trimmed().isEmpty()) outras << FromUtf8("Último fornecedor: ") + q.value(5).toString().trimmed();
+        if (!q->value(4).toString().trimmed().isEmpty()) outras << FromUtf8("Último ajuste: ") + q->value(4).toString().trimmed();
+        if (!q->value(5).toString().trimmed().isEmpty()) outras << FromUtf8("Último fornecedor: ") + q->value(5).toString().trimmed();
         r.outras = outras.join(u'\n');
     }
     if (ler(QStringLiteral("select first 1 v.CODIGO, v.DATA_EMISSAO, d.QTD from VENDAS_DETALHE d join VENDAS_MASTER v on "
                            "v.CODIGO = d.FKVENDA where d.ID_PRODUTO = :p and v.SITUACAO = 'F' "
                            "order by v.DATA_EMISSAO desc, v.CODIGO desc"))) {
-        r.vendaNumero = q.value(0).toString();
-        r.vendaData = dia(q.value(1).toDate());
-        r.vendaQuantidade = br(q.value(2), 3);
-        r.ultimaVenda = dias(q.value(1).toDate());
+        r.vendaNumero = q->value(0).toString();
+        r.vendaData = dia(q->value(1).toDate());
+        r.vendaQuantidade = br(q->value(2), 3);
+        r.ultimaVenda = dias(q->value(1).toDate());
     }
     if (ler(QStringLiteral("select first 1 c.NR_NOTA, i.QTD, c.DTENTRADA, i.VL_UNITARIO from COMPRA_ITENS i join COMPRA c on "
                            "c.ID = i.FK_COMPRA where i.FK_PRODUTO = :p and c.STATUS = 'F' order by c.DTENTRADA desc, c.ID desc"))) {
-        r.compraNota = q.value(0).toString().trimmed();
-        r.compraQuantidade = br(q.value(1), 3);
-        r.compraData = dia(q.value(2).toDate());
-        r.compraPreco = br(q.value(3), 2);
-        r.tempoEstoque = dias(q.value(2).toDate());
+        r.compraNota = q->value(0).toString().trimmed();
+        r.compraQuantidade = br(q->value(1), 3);
+        r.compraData = dia(q->value(2).toDate());
+        r.compraPreco = br(q->value(3), 2);
+        r.tempoEstoque = dias(q->value(2).toDate());
     }
-    q.finish();
+    q.reset();
     tx.commit();
     return r;
 }
@@ -305,19 +304,17 @@ TFrmMovManual::TFrmMovManual(pdv::core::TDados& dados, int produto, QWidget* par
     // The product and its last supplier.
     int ultForn = 0;
     {
-        QSqlQuery q(dados_.Conexao.database());
-        q.prepare(QStringLiteral("select CODBARRA, DESCRICAO, ULTFORN from PRODUTO where CODIGO = :c"));
-        q.bindValue(QStringLiteral(":c"), produto_);
-        if (q.exec() && q.next()) {
+        pdv::db::Cursor q(dados_.Conexao, QStringLiteral("select CODBARRA, DESCRICAO, ULTFORN from PRODUTO where CODIGO = :c"),
+                          QVariantMap{{QStringLiteral("c"), produto_}});
+        if (q.next()) {
             lblProduto->setText(q.value(0).toString() + QStringLiteral(" - ") + q.value(1).toString());
             ultForn = q.value(2).toInt();
         }
     }
     cbFornecedor->addItem(QString(), 0);
     {
-        QSqlQuery q(dados_.Conexao.database());
-        if (q.exec(QStringLiteral("select CODIGO, RAZAO from PESSOA where FORN = 'S' order by RAZAO")))
-            while (q.next()) cbFornecedor->addItem(q.value(1).toString(), q.value(0).toInt());
+        pdv::db::Cursor q(dados_.Conexao, QStringLiteral("select CODIGO, RAZAO from PESSOA where FORN = 'S' order by RAZAO"));
+        while (q.next()) cbFornecedor->addItem(q.value(1).toString(), q.value(0).toInt());
     }
     cbFornecedor->setCurrentIndex(std::max(0, cbFornecedor->findData(ultForn)));
 

@@ -16,7 +16,7 @@
 
 #include <QDate>
 #include <QSqlError>
-#include <QSqlQuery>
+#include "platform/db/Cursor.h"
 #include <QDateTime>
 #include <QTime>
 
@@ -493,9 +493,7 @@ void TFechamento::rateia(const QString& coluna, Currency valorVenda)
     q.close();
     // One statement prepared for every item: a sale of hundreds of items is
     // spread in one go.
-    QSqlQuery up(dados_.Conexao.database());
     const QString sqlUp = QStringLiteral("update VENDAS_DETALHE set %1 = :val where CODIGO = :c").arg(coluna);
-    if (!up.prepare(sqlUp)) throw pdv::db::DbError(up.lastError().text(), up.lastError().nativeErrorCode(), sqlUp);
     Currency soma;
     for (const auto& [codigo, valorItem] : itens) {
         // amount × (item / subtotal) in exact integer arithmetic, then
@@ -504,9 +502,7 @@ void TFechamento::rateia(const QString& coluna, Currency valorVenda)
             Currency::fromRaw(pdv::divRound(__int128(valorVenda.raw()) * valorItem.raw(), venda.subtotal.raw(),
                                             pdv::Rounding::HalfEven))
                 .abnt();
-        up.bindValue(QStringLiteral(":val"), fromCurrency(parte));
-        up.bindValue(QStringLiteral(":c"), codigo);
-        if (!up.exec()) throw pdv::db::DbError(up.lastError().text(), up.lastError().nativeErrorCode(), sqlUp);
+        pdv::db::Cursor linha(dados_.Conexao, sqlUp, QVariantMap{{QStringLiteral("val"), fromCurrency(parte)}, {QStringLiteral("c"), codigo}});
         soma += parte;
     }
     const Currency resto = (valorVenda - soma).abnt();

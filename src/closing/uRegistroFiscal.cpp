@@ -4,10 +4,10 @@
 #include "dfe/KitDFeUtil.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
+#include "platform/db/Cursor.h"
 #include "platform/db/Transaction.h"
 
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QVariant>
 #include <stdexcept>
 
@@ -353,20 +353,19 @@ int GeraRegistroFiscal(pdv::core::TDados& d, const VendaConcluida& venda, QDate 
         ":un, :qtd, :preco, :vitem, :vdesc, :outros, :total, :bicms, :aicms, :vicms, :red, :bpis, :apis, "
         ":vpis, :bcof, :acof, :vcof, 0, 0, 0, :mun, :est, :fed, :imp, :bibs, :cclass, :rcst, :aibs, "
         ":vibs, 0, 0, :acbs, :vcbs, 0)");
-    QSqlQuery insercao(db.database());
-    if (!insercao.prepare(sqlItem))
-        throw pdv::db::DbError(insercao.lastError().text(), insercao.lastError().nativeErrorCode(), sqlItem);
     auto insereItem = [&](const QVariantMap& p) {
-        for (auto it = p.cbegin(); it != p.cend(); ++it) insercao.bindValue(u':' + it.key(), it.value());
         constexpr int kTentativas = 10;
         for (int tentativa = 1;; ++tentativa) {
-            if (insercao.exec()) return;
-            const pdv::db::DbError e(insercao.lastError().text(), insercao.lastError().nativeErrorCode(), sqlItem);
-            if (!e.isUniqueViolation()) throw e;
-            if (tentativa >= kTentativas)
-                throw pdv::db::DbError(QStringLiteral("Não foi possível numerar os itens do registro fiscal: as chaves "
-                                                      "seguintes já estão gravadas. Tente novamente."),
-                                       {}, sqlItem);
+            try {
+                pdv::db::Cursor insercao(db, sqlItem, p);
+                return;
+            } catch (const pdv::db::DbError& e) {
+                if (!e.isUniqueViolation()) throw;
+                if (tentativa >= kTentativas)
+                    throw pdv::db::DbError(QStringLiteral("Não foi possível numerar os itens do registro fiscal: as chaves "
+                                                          "seguintes já estão gravadas. Tente novamente."),
+                                           {}, sqlItem);
+            }
         }
     };
 

@@ -105,7 +105,7 @@ int tipoDoComando(isc_stmt_handle* stmt, const QString& sql)
 
 int linhasAfetadas(isc_stmt_handle* stmt, int tipo)
 {
-    if (tipo == isc_info_sql_stmt_select) return 0;
+    if (tipo == isc_info_sql_stmt_select || tipo == isc_info_sql_stmt_select_for_upd) return 0;
     ISC_STATUS_ARRAY st{};
     const char pedido[] = {isc_info_sql_records};
     char resposta[64] = {};
@@ -339,9 +339,12 @@ void Cursor::run(Connection& db, const QString& texto, const QVariantMap* named,
 
     for (int tentativa = 0;; ++tentativa) {
         Comando& c = *e->c;
-        const bool select = c.tipo == isc_info_sql_stmt_select;
+        // Rows come through a cursor for a SELECT (with or without FOR
+        // UPDATE); other statements with output give one row at once.
+        const bool select = c.tipo == isc_info_sql_stmt_select || c.tipo == isc_info_sql_stmt_select_for_upd;
         const bool dentro = db.txDepth_ > 0 && n.tr;
-        const bool leitura = !dentro && select && !n.precisamEscrita.contains(sql);
+        const bool leitura =
+            !dentro && c.tipo == isc_info_sql_stmt_select && !n.precisamEscrita.contains(sql);
         ISC_STATUS_ARRAY st{};
         if (dentro) {
             e->tr = &n.tr;
@@ -373,7 +376,7 @@ void Cursor::run(Connection& db, const QString& texto, const QVariantMap* named,
                     esquecer(n, e->c);
                     e->terminar(false);
                     e = std::make_unique<Estado>();
-                            e->db = &db;
+                    e->db = &db;
                     e->geracao = n.geracao;
                     e->c = tomar(n, sql, novo);
                     e->registro = e->c->registro;

@@ -312,3 +312,25 @@ TEST(CamadaServidor, ConexaoDerrubadaPeloServidor)
     admin.execute("drop table T");
     admin.close();
 }
+
+// Another terminal changes a table this connection keeps a statement on:
+// the kept statement still runs, and a new text sees the new column.
+TEST_F(CamadaTest, TabelaAlteradaPorOutraConexao)
+{
+    db.execute("insert into PLANO (CODIGO, DESCRICAO) values (1, 'A')");
+    const QString sql = "select * from PLANO where CODIGO = :c";
+    Query q(db, sql);
+    q.setParam("c", 1);
+    q.open();
+    const int colunas = q.record().count();
+    q.close();
+    auto outro = openAnother();
+    outro->execute("alter table PLANO add EXTRA_OUTRO integer");
+    outro->execute("update PLANO set EXTRA_OUTRO = 5");
+    q.open();
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q.text("DESCRICAO"), "A");
+    std::printf("colunas antes %d depois %d\n", colunas, q.record().count());
+    db.execute("update PLANO set DESCRICAO = 'B' where CODIGO = :c", {{"c", 1}});
+    EXPECT_EQ(db.scalar("select EXTRA_OUTRO from PLANO where CODIGO = 1").toInt(), 5);
+}
