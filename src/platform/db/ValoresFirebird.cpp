@@ -57,6 +57,11 @@ bool temCodigo(const ISC_STATUS* status, ISC_STATUS codigo)
 
 QByteArray posicional(const QString& sql, std::vector<QString>& nomes)
 {
+    // Blocks and procedure or trigger definitions use ":name" for their own
+    // variables: their text goes as it stands, as Qt's driver sent it.
+    const QString inicio = sql.trimmed().left(14).toLower();
+    for (const char* p : {"execute block", "create ", "alter ", "recreate "})
+        if (inicio.startsWith(QLatin1String(p))) return sql.toUtf8();
     QString r;
     r.reserve(sql.size());
     QChar aspa;

@@ -44,7 +44,8 @@ QString textoDoErro(const ISC_STATUS* status);
 bool temCodigo(const ISC_STATUS* status, ISC_STATUS codigo);
 
 // ":NOME" outside quotes becomes "?", and a "?" stays; the names in order
-// of appearance (empty for a "?").
+// of appearance (empty for a "?"). EXECUTE BLOCK, CREATE, ALTER and
+// RECREATE texts go as they stand (their bodies' own ":variables").
 QByteArray posicional(const QString& sql, std::vector<QString>& nomes);
 
 // The Qt type of a described column.

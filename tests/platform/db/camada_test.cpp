@@ -314,7 +314,8 @@ TEST(CamadaServidor, ConexaoDerrubadaPeloServidor)
 }
 
 // Another terminal changes a table this connection keeps a statement on:
-// the kept statement still runs, and a new text sees the new column.
+// the kept statement still runs with the columns it was prepared with, and
+// sees the new column once the kept statements are dropped.
 TEST_F(CamadaTest, TabelaAlteradaPorOutraConexao)
 {
     db.execute("insert into PLANO (CODIGO, DESCRICAO) values (1, 'A')");
@@ -330,7 +331,13 @@ TEST_F(CamadaTest, TabelaAlteradaPorOutraConexao)
     q.open();
     ASSERT_FALSE(q.eof());
     EXPECT_EQ(q.text("DESCRICAO"), "A");
-    std::printf("colunas antes %d depois %d\n", colunas, q.record().count());
+    EXPECT_EQ(q.record().count(), colunas);
+    q.close();
+    db.esquecerComandos();
+    q.open();
+    EXPECT_EQ(q.record().count(), colunas + 1);
+    EXPECT_EQ(q.asInt("EXTRA_OUTRO"), 5);
+    q.close();
     db.execute("update PLANO set DESCRICAO = 'B' where CODIGO = :c", {{"c", 1}});
     EXPECT_EQ(db.scalar("select EXTRA_OUTRO from PLANO where CODIGO = 1").toInt(), 5);
 }
