@@ -63,25 +63,46 @@ TFechamento::TFechamento(pdv::core::TDados& dados, int codigoVenda, ServicosFech
     carregaVenda();
 }
 
-QVariant TFechamento::empresa(const QString& coluna) const
+namespace {
+const QStringList& colunasEmpresa()
 {
     static const QStringList permitidas = {
         "DESCONTO_MAXIMO", "ACRESCIMO_MAXIMO", "TIPO", "PRAZO_MAXIMO", "CHECA_LIMITE", "PAGAMENTO_DINHEIRO",
         "HABILITA_DESCONTO_PDV", "HABILITA_ACRESCIMO", "TRANSMITIR_CARTAO_AUTO", "SUPER_TEF_ATIVO", "LOJA_ROUPA",
         "MOSTRA_RATEIO", "TABELA_PRECO", "ID_PLANO_VENDA", "ID_PLANO_TAXA_CARTAO", "ID_CAIXA_GERAL",
         "LANCAR_CARTAO_CR", "PESQUISA_POR_PARTE"};
-    if (!permitidas.contains(coluna)) throw ErroFechamento(QStringLiteral("Coluna de empresa desconhecida: ") + coluna);
+    return permitidas;
+}
+}  // namespace
+
+QVariant TFechamento::empresa(const QString& coluna) const
+{
+    if (!colunasEmpresa().contains(coluna)) throw ErroFechamento(QStringLiteral("Coluna de empresa desconhecida: ") + coluna);
+    if (configuracao_) return configuracao_->empresa.value(coluna);
     return dados_.Conexao.scalar(QStringLiteral("select %1 from EMPRESA where CODIGO = :e").arg(coluna),
                                  {{"e", dados_.idEmpresa}});
 }
 
 int TFechamento::clientePadrao() const
 {
+    if (configuracao_) return configuracao_->clientePadrao;
     QVariant v = dados_.Conexao.scalar(QStringLiteral("select first 1 CLIENTE_PADRAO from CONFIG"));
     if (v.isNull() || v.toInt() == 0)
         v = dados_.Conexao.scalar(QStringLiteral("select CLIENTE_PADRAO from VENDAS_PARAMETROS where EMPRESA = :e"),
                                   {{"e", dados_.idEmpresa}});
     return v.toInt();
+}
+
+void TFechamento::leConfiguracao()
+{
+    Configuracao c;
+    c.clientePadrao = clientePadrao();
+    Query q(dados_.Conexao, QStringLiteral("select %1 from EMPRESA where CODIGO = :e").arg(colunasEmpresa().join(u',')));
+    q.setParam("e", dados_.idEmpresa);
+    q.open();
+    // No row reads as nulls, as each column read alone would.
+    for (const QString& coluna : colunasEmpresa()) c.empresa.insert(coluna, q.eof() ? QVariant() : q.value(coluna));
+    configuracao_ = std::move(c);
 }
 
 // --- the sale record ------------------------------------------------------
@@ -1033,6 +1054,12 @@ TFechamento::Resultado TFechamento::Concluir()
 {
     using pdv::ui::MsgKind;
     fiscalPedido_ = false;
+    // The company's settings and the default customer are read once for the
+    // conclusion: nothing within it changes them.
+    struct Esquece {
+        std::optional<Configuracao>& c;
+        ~Esquece() { c.reset(); }
+    } esquece{configuracao_};
     // The claim check, the sale's totals and the terminal's row in one short
     // transaction: every statement outside one would start and commit its
     // own, each commit a synchronous write of the database header and
@@ -1040,6 +1067,7 @@ TFechamento::Resultado TFechamento::Concluir()
     bool temTerminal = false, terminalTef = false;
     {
         pdv::db::Transaction inicio(dados_.Conexao);
+        leConfiguracao();
         // One sale concluded once, when two terminals press F7 on the same
         // table: nothing is posted or issued twice.
         if (const QString r = reivindicaVenda(false); !r.isEmpty()) {

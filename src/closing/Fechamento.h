@@ -15,7 +15,9 @@
 
 #include <QDate>
 #include <QString>
+#include <QVariantMap>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -262,6 +264,16 @@ private:
     void lancaTotalTroca();
     Desfecho parcelas(int idForma, Currency valor, const QString& opcao);
     Desfecho deposito(int idForma, Currency valor);
+
+    // What a conclusion reads once: the company's columns of empresa() and
+    // the default customer. Empty outside Concluir (each read goes to the
+    // database).
+    struct Configuracao {
+        QVariantMap empresa;
+        int clientePadrao = 0;
+    };
+    std::optional<Configuracao> configuracao_;
+    void leConfiguracao();
 
     pdv::core::TDados& dados_;
     ServicosFechamento servicos_;
