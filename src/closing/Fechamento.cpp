@@ -15,6 +15,7 @@
 #include "platform/validators/KitValidador.h"
 
 #include <QDate>
+#include <algorithm>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QDateTime>
@@ -346,6 +347,14 @@ Currency TFechamento::ValorPorPessoa(int pessoas) const
 
 Currency TFechamento::somaTipos(const QString& tipos) const
 {
+    if (linhasDoBanco_) {
+        // The lines as read inside this transaction, none written since.
+        Currency soma;
+        for (const LinhaPagamento& l : linhas)
+            if (l.valor > Currency{} && (tipos.isEmpty() || (l.tipo.size() == 1 && tipos.contains(l.tipo))))
+                soma += l.valor;
+        return soma;
+    }
     QString sql = QStringLiteral("select coalesce(sum(VALOR), 0) from VENDAS_FPG where VENDAS_MASTER = :v and VALOR > 0");
     QVariantMap p{{"v", venda.codigo}};
     if (!tipos.isEmpty()) {
@@ -893,6 +902,16 @@ void TFechamento::MarcaVendaFinalizada(const QString& flagNfce)
     venda.situacao = QStringLiteral("F");
 }
 
+void TFechamento::FinalizaVendaEmitida(pdv::core::TDados& dados, int codigo)
+{
+    TFechamento f(dados, codigo);
+    if (f.venda.situacao == u"F") return;
+    pdv::db::Transaction tx(dados.Conexao);
+    f.MarcaVendaFinalizada(QStringLiteral("S"));
+    f.ExcluiPagamentosZerados();
+    tx.commit();
+}
+
 // --- conclusion -------------------------------------------------------------------
 
 bool TFechamento::vendaUsaTEF(bool flagTef) const
@@ -932,12 +951,19 @@ void TFechamento::cxTransmitir()
     // record and ends the sale like an authorised one; one left open
     // (an offline document that breaks the rules) finishes nothing.
     if (d.estado != Desfecho::Estado::Feito && d.estado != Desfecho::Estado::Recusado) return;
-    // The sale finished and its empty lines dropped together, in one commit.
-    pdv::db::Transaction tx(dados_.Conexao);
+    // The sale finished and its empty lines dropped together, in one commit;
+    // nothing is written when the issue already did both with its answer.
     carregaVenda();
-    if (venda.situacao != u"F") MarcaVendaFinalizada(QStringLiteral("S"));
-    ExcluiPagamentosZerados();
-    tx.commit();
+    carregaLinhas();
+    const bool vazias = std::any_of(linhas.begin(), linhas.end(),
+                                    [](const LinhaPagamento& l) { return l.valor == Currency{} && !l.fezTef; });
+    if (venda.situacao != u"F" || vazias) {
+        pdv::db::Transaction tx(dados_.Conexao);
+        carregaVenda();
+        if (venda.situacao != u"F") MarcaVendaFinalizada(QStringLiteral("S"));
+        ExcluiPagamentosZerados();
+        tx.commit();
+    }
     vFinalizou = true;
 }
 
@@ -1117,11 +1143,21 @@ TFechamento::Resultado TFechamento::Concluir()
         // the new postings stand or fall together (and commit once).
         pdv::db::Transaction tx(dados_.Conexao);
         if (const QString outro = reivindicaVenda(true); !outro.isEmpty()) return para(Desfecho::recusado(outro), MsgKind::Warning);
-        if (SomaAcrescimoItens() == Currency{}) RateiaAcrescimo();
-        if (SomaDescontoItens() == Currency{}) RateiaDesconto();
-        AtualizaDinheiroTroco();
-        gravaVenda();
-        if (const Desfecho d = verificaPagamento(); !d.concluido()) return para(d, MsgKind::Warning);
+        // The payment lines are read once here; up to the postings nothing
+        // writes them, so their sums come from what was read.
+        carregaLinhas();
+        {
+            linhasDoBanco_ = true;
+            struct Somas {
+                bool& b;
+                ~Somas() { b = false; }
+            } somas{linhasDoBanco_};
+            if (SomaAcrescimoItens() == Currency{}) RateiaAcrescimo();
+            if (SomaDescontoItens() == Currency{}) RateiaDesconto();
+            AtualizaDinheiroTroco();
+            gravaVenda();
+            if (const Desfecho d = verificaPagamento(); !d.concluido()) return para(d, MsgKind::Warning);
+        }
 
         dados_.EstornaFinanceiro(venda.codigo);
         dados_.vChamaImpressao = true;

@@ -710,7 +710,8 @@ void Emissao::fechaComum(const char* situacao)
 
 void Emissao::autorizada()
 {
-    // The answer and the fiscal stock it moves in one commit.
+    // The answer, the fiscal stock it moves and the sale's closing in one
+    // commit.
     pdv::db::Transaction tx(db_);
     grava(db_, mestre_,
           QStringLiteral("CHAVE = :k, PROTOCOLO = :p, XML = :x, FLAG = 'N', ABERTO = 'N', SITUACAO = 'T', "
@@ -725,6 +726,9 @@ void Emissao::autorizada()
     // when the issue began.
     pdv::backoffice::TDMEstoque(db_).AtualizaEstoqueFiscal(QStringLiteral("NFCE"), mestre_, QStringLiteral("S"),
                                                            estoqueFiscal_ ? QStringLiteral("S") : QStringLiteral("N"));
+    // The sale is finished with its answer, before the receipt is printed: a
+    // crash after this commit leaves no authorised document on an open sale.
+    TFechamento::FinalizaVendaEmitida(d_, venda_);
     tx.commit();
     r_.resultado = ResultadoNFCe::Autorizada;
     r_.cStat = 100;
