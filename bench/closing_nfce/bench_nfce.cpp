@@ -75,6 +75,7 @@ struct Loja {
     QString cupom;
     pdv::closing::ServicosFechamento servicos;  // as handed in at start-up
     double cpu = 0;  // CPU time of the whole process (every thread) in the last F10, ms
+    pdv::db::ContadoresBanco tecla;  // the engine's counters of the last F10 key alone (form not opened)
 
     void ex(const char* sql, const QVariantMap& m = {}) { dados.Conexao.execute(QString::fromUtf8(sql), m); }
 
@@ -111,12 +112,14 @@ struct Loja {
         f.atualizaTela();
         QElapsedTimer t;
         timespec c0{}, c1{};
+        const pdv::db::ContadoresBanco antes = pdv::db::lerContadores(dados.Conexao);
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c0);
         t.start();
         QKeyEvent f10(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier);
         QApplication::sendEvent(&f, &f10);
         const double ms = double(t.nsecsElapsed()) / 1e6;
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c1);
+        tecla = pdv::db::diferenca(antes, pdv::db::lerContadores(dados.Conexao));
         cpu = double(c1.tv_sec - c0.tv_sec) * 1e3 + double(c1.tv_nsec - c0.tv_nsec) / 1e6;
         if (!f.vFinalizou || QFile(cupom).size() <= 0) return -1;
         return ms;
@@ -270,8 +273,14 @@ int main(int argc, char** argv)
         // The unit the sale is measured in.
         const double vazio = pdv::bench::MedeTransacaoVazia(dados.Conexao);
 
+        // What one reading of the counters writes itself (its transaction's
+        // header and inventory pages).
+        const qint64 paginasDeUmaLeitura = [&] {
+            const pdv::db::ContadoresBanco a = pdv::db::lerContadores(dados.Conexao);
+            return pdv::db::lerContadores(dados.Conexao).paginasGravadas - a.paginasGravadas;
+        }();
         std::vector<double> tempos, cpus;
-        pdv::db::ContadoresBanco soma;
+        pdv::db::ContadoresBanco soma, somaTecla;
         qint64 preparados = 0;  // statements the engine prepared during the F10s
         for (int r = -2; r < rodadas && rc == 0; ++r) {  // two warm-up sales: TLS session, schemas, caches
             const int v = loja.venda();
@@ -286,8 +295,11 @@ int main(int argc, char** argv)
             if (r >= 0) preparados += dados.Conexao.comandosPreparados() - p0;
             const pdv::db::ContadoresBanco d = pdv::db::diferenca(c0, pdv::db::lerContadores(dados.Conexao));
             if (r >= 0) {
-                soma.proximaTransacao += d.proximaTransacao;
-                soma.paginasGravadas += d.paginasGravadas;
+                // Less the two readings of the key's own counters inside the window.
+                soma.proximaTransacao += d.proximaTransacao - 2;
+                soma.paginasGravadas += d.paginasGravadas - 2 * paginasDeUmaLeitura;
+                somaTecla.proximaTransacao += loja.tecla.proximaTransacao;
+                somaTecla.paginasGravadas += loja.tecla.paginasGravadas;
             }
             if (r >= 0 && !emissoes.empty()) {
                 emissoesVenda.push_back(emissoes.back());
@@ -318,6 +330,9 @@ int main(int argc, char** argv)
                         double(soma.proximaTransacao) / double(tempos.size()),
                         double(soma.paginasGravadas) / double(tempos.size()), double(preparados) / double(tempos.size()),
                         Mediana(tempos) / vazio);
+            std::printf("  só a tecla F10 (sem abrir o formulário): %.1f transações, %.1f páginas gravadas\n",
+                        double(somaTecla.proximaTransacao) / double(tempos.size()),
+                        double(somaTecla.paginasGravadas) / double(tempos.size()));
             std::vector<double> resto;
             for (std::size_t i = 0; i < emissoesVenda.size(); ++i)
                 resto.push_back(emissoesVenda[i] - statusVenda[i] - envioVenda[i]);

@@ -4,7 +4,6 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
-#include <QHash>
 #include <QSqlRecord>
 #include <algorithm>
 #include <utility>
@@ -188,43 +187,43 @@ void TDMEstoque::AtualizaEstoqueFiscal(const QString& aTabela, int aCodigo, cons
                                        const QString& aFiscal)
 {
     if (aFiscal != QLatin1String("S")) return;
-    const QString sql = detalheFiscal(aTabela);
+    // The document's own table and key column, from the two kinds it can be.
+    QString detalhe, chave;
+    if (aTabela == QLatin1String("NFCE")) {
+        detalhe = QStringLiteral("NFCE_DETALHE");
+        chave = QStringLiteral("FKVENDA");
+    } else if (aTabela == QLatin1String("NFE")) {
+        detalhe = QStringLiteral("NFE_DETALHE");
+        chave = QStringLiteral("FKNFE");
+    } else {
+        throw std::runtime_error("Tabela de documento fiscal desconhecida: " + aTabela.toStdString());
+    }
     // Every item moves, whatever its GERA_ES: fiscal stock follows the
     // document as issued. As AtualizaEstoque decides for each item: a
     // product that no longer exists or is a composition moves nothing, a
     // negative quantity refuses the whole document; a product on several
-    // items moves by their sum. The moves go in one statement.
+    // items moves by their sum. The texts are fixed whatever the number of
+    // items (each is prepared once per connection), and the move is one
+    // statement that walks the document's items grouped by product, in key
+    // order, so two terminals lock shared products in the same order.
     emUmaTransacao([&] {
-        const std::vector<Linha> itens = linhas(sql, aCodigo);
-        if (itens.empty()) return;
-        QHash<int, bool> composicao;  // products that exist: is it a composition
-        constexpr size_t kPorLeitura = 200;  // the engine takes at most 1,500 values in a list
-        for (size_t de = 0; de < itens.size(); de += kPorLeitura) {
-            QString chaves;
-            QVariantMap params;
-            for (size_t i = de; i < std::min(itens.size(), de + kPorLeitura); ++i) {
-                chaves += (i > de ? QStringLiteral(", :p%1") : QStringLiteral(":p%1")).arg(i);
-                params.insert(QStringLiteral("p%1").arg(i), itens[i].produto);
-            }
-            pdv::db::Query q(db_, QStringLiteral("select CODIGO, COMPOSICAO from PRODUTO where CODIGO in (%1)").arg(chaves));
-            q.setParams(params);
-            for (q.open(); !q.eof(); q.next())
-                composicao.insert(q.asInt(QStringLiteral("CODIGO")), q.text(QStringLiteral("COMPOSICAO")) == QLatin1String("S"));
-        }
-        std::vector<std::pair<int, Currency>> mudancas;
-        for (const Linha& l : itens) {
-            auto c = composicao.constFind(l.produto);
-            if (c == composicao.constEnd() || *c) continue;
-            if (l.qtd.isNegative()) throw std::runtime_error("Saldo do estoque não pode ser negativo !");
-            auto it = std::find_if(mudancas.begin(), mudancas.end(), [&](const auto& m) { return m.first == l.produto; });
-            if (it == mudancas.end()) mudancas.emplace_back(l.produto, l.qtd);
-            else it->second = it->second + l.qtd;
-        }
+        const QVariant negativo = db_.scalar(
+            QStringLiteral("select first 1 1 from %1 d join PRODUTO p on p.CODIGO = d.ID_PRODUTO where d.%2 = :c and "
+                           "d.QTD < 0 and coalesce(p.COMPOSICAO, 'N') <> 'S'")
+                .arg(detalhe, chave),
+            {{QStringLiteral("c"), aCodigo}});
+        if (negativo.isValid()) throw std::runtime_error("Saldo do estoque não pode ser negativo !");
         QString sinal;
         if (aMovimento == QLatin1String("E")) sinal = QStringLiteral("+");
         else if (aMovimento == QLatin1String("S")) sinal = QStringLiteral("-");
         else return;
-        if (!mudancas.empty()) moveEmLote(db_, QStringLiteral("QTD_FISCAL"), sinal, mudancas);
+        db_.execute(QStringLiteral("merge into PRODUTO p using (select d.ID_PRODUTO, sum(d.QTD) as QTD from %1 d "
+                                   "where d.%2 = :c group by d.ID_PRODUTO order by d.ID_PRODUTO) s "
+                                   "on p.CODIGO = s.ID_PRODUTO when matched and coalesce(p.COMPOSICAO, 'N') <> 'S' and "
+                                   "(p.SERVICO is null or p.SERVICO = 'N') then update set "
+                                   "QTD_FISCAL = coalesce(p.QTD_FISCAL, 0) %3 s.QTD")
+                        .arg(detalhe, chave, sinal),
+                    {{QStringLiteral("c"), aCodigo}});
     });
 }
 

@@ -15,6 +15,7 @@
 #include "platform/validators/KitValidador.h"
 
 #include <QDate>
+#include <algorithm>
 #include <QSqlError>
 #include "platform/db/Cursor.h"
 #include <QDateTime>
@@ -63,25 +64,46 @@ TFechamento::TFechamento(pdv::core::TDados& dados, int codigoVenda, ServicosFech
     carregaVenda();
 }
 
-QVariant TFechamento::empresa(const QString& coluna) const
+namespace {
+const QStringList& colunasEmpresa()
 {
     static const QStringList permitidas = {
         "DESCONTO_MAXIMO", "ACRESCIMO_MAXIMO", "TIPO", "PRAZO_MAXIMO", "CHECA_LIMITE", "PAGAMENTO_DINHEIRO",
         "HABILITA_DESCONTO_PDV", "HABILITA_ACRESCIMO", "TRANSMITIR_CARTAO_AUTO", "SUPER_TEF_ATIVO", "LOJA_ROUPA",
         "MOSTRA_RATEIO", "TABELA_PRECO", "ID_PLANO_VENDA", "ID_PLANO_TAXA_CARTAO", "ID_CAIXA_GERAL",
         "LANCAR_CARTAO_CR", "PESQUISA_POR_PARTE"};
-    if (!permitidas.contains(coluna)) throw ErroFechamento(QStringLiteral("Coluna de empresa desconhecida: ") + coluna);
+    return permitidas;
+}
+}  // namespace
+
+QVariant TFechamento::empresa(const QString& coluna) const
+{
+    if (!colunasEmpresa().contains(coluna)) throw ErroFechamento(QStringLiteral("Coluna de empresa desconhecida: ") + coluna);
+    if (configuracao_) return configuracao_->empresa.value(coluna);
     return dados_.Conexao.scalar(QStringLiteral("select %1 from EMPRESA where CODIGO = :e").arg(coluna),
                                  {{"e", dados_.idEmpresa}});
 }
 
 int TFechamento::clientePadrao() const
 {
+    if (configuracao_) return configuracao_->clientePadrao;
     QVariant v = dados_.Conexao.scalar(QStringLiteral("select first 1 CLIENTE_PADRAO from CONFIG"));
     if (v.isNull() || v.toInt() == 0)
         v = dados_.Conexao.scalar(QStringLiteral("select CLIENTE_PADRAO from VENDAS_PARAMETROS where EMPRESA = :e"),
                                   {{"e", dados_.idEmpresa}});
     return v.toInt();
+}
+
+void TFechamento::leConfiguracao()
+{
+    Configuracao c;
+    c.clientePadrao = clientePadrao();
+    Query q(dados_.Conexao, QStringLiteral("select %1 from EMPRESA where CODIGO = :e").arg(colunasEmpresa().join(u',')));
+    q.setParam("e", dados_.idEmpresa);
+    q.open();
+    // No row reads as nulls, as each column read alone would.
+    for (const QString& coluna : colunasEmpresa()) c.empresa.insert(coluna, q.eof() ? QVariant() : q.value(coluna));
+    configuracao_ = std::move(c);
 }
 
 // --- the sale record ------------------------------------------------------
@@ -325,6 +347,14 @@ Currency TFechamento::ValorPorPessoa(int pessoas) const
 
 Currency TFechamento::somaTipos(const QString& tipos) const
 {
+    if (linhasDoBanco_) {
+        // The lines as read inside this transaction, none written since.
+        Currency soma;
+        for (const LinhaPagamento& l : linhas)
+            if (l.valor > Currency{} && (tipos.isEmpty() || (l.tipo.size() == 1 && tipos.contains(l.tipo))))
+                soma += l.valor;
+        return soma;
+    }
     QString sql = QStringLiteral("select coalesce(sum(VALOR), 0) from VENDAS_FPG where VENDAS_MASTER = :v and VALOR > 0");
     QVariantMap p{{"v", venda.codigo}};
     if (!tipos.isEmpty()) {
@@ -868,6 +898,16 @@ void TFechamento::MarcaVendaFinalizada(const QString& flagNfce)
     venda.situacao = QStringLiteral("F");
 }
 
+void TFechamento::FinalizaVendaEmitida(pdv::core::TDados& dados, int codigo)
+{
+    TFechamento f(dados, codigo);
+    if (f.venda.situacao == u"F") return;
+    pdv::db::Transaction tx(dados.Conexao);
+    f.MarcaVendaFinalizada(QStringLiteral("S"));
+    f.ExcluiPagamentosZerados();
+    tx.commit();
+}
+
 // --- conclusion -------------------------------------------------------------------
 
 bool TFechamento::vendaUsaTEF(bool flagTef) const
@@ -907,12 +947,19 @@ void TFechamento::cxTransmitir()
     // record and ends the sale like an authorised one; one left open
     // (an offline document that breaks the rules) finishes nothing.
     if (d.estado != Desfecho::Estado::Feito && d.estado != Desfecho::Estado::Recusado) return;
-    // The sale finished and its empty lines dropped together, in one commit.
-    pdv::db::Transaction tx(dados_.Conexao);
+    // The sale finished and its empty lines dropped together, in one commit;
+    // nothing is written when the issue already did both with its answer.
     carregaVenda();
-    if (venda.situacao != u"F") MarcaVendaFinalizada(QStringLiteral("S"));
-    ExcluiPagamentosZerados();
-    tx.commit();
+    carregaLinhas();
+    const bool vazias = std::any_of(linhas.begin(), linhas.end(),
+                                    [](const LinhaPagamento& l) { return l.valor == Currency{} && !l.fezTef; });
+    if (venda.situacao != u"F" || vazias) {
+        pdv::db::Transaction tx(dados_.Conexao);
+        carregaVenda();
+        if (venda.situacao != u"F") MarcaVendaFinalizada(QStringLiteral("S"));
+        ExcluiPagamentosZerados();
+        tx.commit();
+    }
     vFinalizou = true;
 }
 
@@ -1029,6 +1076,12 @@ TFechamento::Resultado TFechamento::Concluir()
 {
     using pdv::ui::MsgKind;
     fiscalPedido_ = false;
+    // The company's settings and the default customer are read once for the
+    // conclusion: nothing within it changes them.
+    struct Esquece {
+        std::optional<Configuracao>& c;
+        ~Esquece() { c.reset(); }
+    } esquece{configuracao_};
     // The claim check, the sale's totals and the terminal's row in one short
     // transaction: every statement outside one would start and commit its
     // own, each commit a synchronous write of the database header and
@@ -1036,6 +1089,7 @@ TFechamento::Resultado TFechamento::Concluir()
     bool temTerminal = false, terminalTef = false;
     {
         pdv::db::Transaction inicio(dados_.Conexao);
+        leConfiguracao();
         // One sale concluded once, when two terminals press F7 on the same
         // table: nothing is posted or issued twice.
         if (const QString r = reivindicaVenda(false); !r.isEmpty()) {
@@ -1085,11 +1139,21 @@ TFechamento::Resultado TFechamento::Concluir()
         // the new postings stand or fall together (and commit once).
         pdv::db::Transaction tx(dados_.Conexao);
         if (const QString outro = reivindicaVenda(true); !outro.isEmpty()) return para(Desfecho::recusado(outro), MsgKind::Warning);
-        if (SomaAcrescimoItens() == Currency{}) RateiaAcrescimo();
-        if (SomaDescontoItens() == Currency{}) RateiaDesconto();
-        AtualizaDinheiroTroco();
-        gravaVenda();
-        if (const Desfecho d = verificaPagamento(); !d.concluido()) return para(d, MsgKind::Warning);
+        // The payment lines are read once here; up to the postings nothing
+        // writes them, so their sums come from what was read.
+        carregaLinhas();
+        {
+            linhasDoBanco_ = true;
+            struct Somas {
+                bool& b;
+                ~Somas() { b = false; }
+            } somas{linhasDoBanco_};
+            if (SomaAcrescimoItens() == Currency{}) RateiaAcrescimo();
+            if (SomaDescontoItens() == Currency{}) RateiaDesconto();
+            AtualizaDinheiroTroco();
+            gravaVenda();
+            if (const Desfecho d = verificaPagamento(); !d.concluido()) return para(d, MsgKind::Warning);
+        }
 
         dados_.EstornaFinanceiro(venda.codigo);
         dados_.vChamaImpressao = true;

@@ -15,7 +15,9 @@
 
 #include <QDate>
 #include <QString>
+#include <QVariantMap>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -201,6 +203,11 @@ public:
     bool VerificaFinanceiro();
     void LancaMovimentoConta();
     void MarcaVendaFinalizada(const QString& flagNfce);
+    // An open sale whose fiscal document was just authorised: marked
+    // finished with FLAG_NFCE 'S' and its empty payment lines removed, in the
+    // caller's transaction (the one that stores the answer). A sale already
+    // finished is left as it is.
+    static void FinalizaVendaEmitida(pdv::core::TDados& dados, int venda);
 
     // --- conclusion -------------------------------------------------------
     enum class Resultado { Parado, PaginaFinal, Finalizado };
@@ -262,6 +269,19 @@ private:
     void lancaTotalTroca();
     Desfecho parcelas(int idForma, Currency valor, const QString& opcao);
     Desfecho deposito(int idForma, Currency valor);
+
+    // What a conclusion reads once: the company's columns of empresa() and
+    // the default customer. Empty outside Concluir (each read goes to the
+    // database).
+    struct Configuracao {
+        QVariantMap empresa;
+        int clientePadrao = 0;
+    };
+    std::optional<Configuracao> configuracao_;
+    // somaTipos sums `linhas` instead of reading them (set only while the
+    // lines just read cannot change).
+    bool linhasDoBanco_ = false;
+    void leConfiguracao();
 
     pdv::core::TDados& dados_;
     ServicosFechamento servicos_;

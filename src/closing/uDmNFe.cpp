@@ -240,6 +240,11 @@ void TdmNFe::ConfiguraNFe(const QString& Tipo)
     pdv::db::Query c(dados_.Conexao, QStringLiteral("select * from VENDAS_PARAMETROS where EMPRESA = :e"));
     c.setParam(QStringLiteral("e"), dados_.idEmpresa);
     c.open();
+    ConfiguraNFe(c, Tipo);
+}
+
+void TdmNFe::ConfiguraNFe(const pdv::db::Query& c, const QString& Tipo)
+{
     if (c.eof()) throw std::runtime_error("Configure os parâmetros para emissão do NFe/NFCe!");
     auto txt = [&](const char* col) { return c.text(QLatin1String(col)).trimmed(); };
     auto num = [&](const char* col) { return c.text(QLatin1String(col)).trimmed().toInt(); };
@@ -321,22 +326,19 @@ RetornoNFCe TdmNFe::EmiteNFCeDaVenda(int venda, bool comStatus)
 {
     QString app;
     {
-        // The document's kind and the NF-e component's settings: one read
-        // transaction.
-        pdv::db::Transaction leitura(dados_.Conexao);
-        pdv::db::Query c(dados_.Conexao, QStringLiteral("select VERSAODF, TIPO_APLICATIVO from VENDAS_PARAMETROS where EMPRESA = :e"));
+        // The document's kind and the NF-e component's settings from one
+        // read of the company's parameters row.
+        pdv::db::Query c(dados_.Conexao, QStringLiteral("select * from VENDAS_PARAMETROS where EMPRESA = :e"));
         c.setParam(QStringLiteral("e"), dados_.idEmpresa);
         c.open();
         if (c.eof()) throw std::runtime_error("Módulo DF-e ainda não foi configurado, impossível continuar!");
         if (c.asInt(QStringLiteral("VERSAODF")) < 3) throw ErroFechamento(QStringLiteral("Informe a Versão do NFCE "));
         app = c.text(QStringLiteral("TIPO_APLICATIVO")).trimmed();
-        c.close();
         if (app != QLatin1String("S") && app != QLatin1String("M")) {
             if (!app.isEmpty() && app != QLatin1String("N"))
                 throw ErroFechamento(QStringLiteral("Tipo de documento fiscal desconhecido nos parâmetros da empresa: ") + app);
-            ConfiguraNFe(QStringLiteral("NFCe"));
+            ConfiguraNFe(c, QStringLiteral("NFCe"));
         }
-        leitura.commit();
     }
     if (app == QLatin1String("S") || app == QLatin1String("M")) return EmiteCFeDaVenda(venda, comStatus);
     // Without a certificate the document cannot be signed and without the

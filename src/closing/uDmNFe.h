@@ -8,6 +8,10 @@
 #include "dfe/KitNFe.h"
 #include "platform/net/DAZaRevo.h"
 
+namespace pdv::db {
+class Query;
+}
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -179,6 +183,8 @@ public:
     std::function<void(pdv::dfe::TKitNFe&)> ajustes;
 
 private:
+    // ConfiguraNFe from the company's parameters row already read.
+    void ConfiguraNFe(const pdv::db::Query& parametros, const QString& Tipo);
     int TipoImpressoraTerminal();
     void CriarLayoutsPagina();
     void LinhasDeCreditoELogo(pdv::peripherals::TKitDFeReport& danfe, const char* colunaPdf);

@@ -450,6 +450,10 @@ private:
     bool estoqueFiscal_ = false;
     bool mudouEstoque_ = false;  // this sale's items were given substitutes
     bool certificadoRecusado_ = false;
+    // The sale's record as found before this issue: its key, and whether it
+    // is in 'O' without a protocol.
+    QString chaveGravada_;
+    bool semDesfecho_ = false;
     QString erroConsulta_;
     RetornoNFCe r_;
 };
@@ -486,39 +490,18 @@ RetornoNFCe Emissao::emite()
     // The sale is read once, after the substitutes were given: the record
     // and every build of the document below come from this value.
     lida_ = LeVendaConcluida(db_, venda_);
-    mestre_ = GeraRegistroFiscal(d_, lida_, op_.hoje);
-    // Reads in one short transaction: outside one every statement starts and
-    // commits its own (a synchronous header and inventory page write each).
-    pdv::db::Transaction leitura(db_);
-    if (!db_.scalar(QStringLiteral("select count(*) from NFCE_DETALHE where FKVENDA = :m"), {{QStringLiteral("m"), mestre_}})
-             .toInt())
-        throw ErroFechamento(QStringLiteral("Não Existe Produto Cadastrado Para Venda!\rVá na tela cadastro de produtos\r "
-                                            "e marque a opção Permitir Venda"));
+    // A record with a key and an outcome was sent once: it is rebuilt and
+    // nothing is sent. One with a key whose query got no answer goes to
+    // contingency with a key of its own. Any other is issued now.
+    const bool jaEnviado = !chaveGravada_.isEmpty() && !semDesfecho_;
+    const bool emiteAgora = !jaEnviado && pendente != Pendente::SemResposta;
 
-    Query gravado = abre(db_, QStringLiteral("select CHAVE, SITUACAO, PROTOCOLO from NFCE_MASTER where CODIGO = :c"),
-                         {{QStringLiteral("c"), mestre_}});
-    const QString chaveGravada = gravado.text(QStringLiteral("CHAVE")).trimmed();
-    const bool semDesfecho = gravado.text(QStringLiteral("SITUACAO")).trimmed() == QLatin1String("O") &&
-                             gravado.text(QStringLiteral("PROTOCOLO")).trimmed().isEmpty();
-    gravado.close();
-    if (!chaveGravada.isEmpty() && !semDesfecho) {
-        // Sent once: a later issue rebuilds but sends nothing.
-        leitura.commit();  // the rebuild may ask the authority's status
-        QString tipo = QStringLiteral("ON");
-        GeraNFCe(d_, nfe_, lida_, mestre_, tipo, op_);
-        r_.chave = chaveGravada;
-        return r_;
-    }
-    leitura.commit();
-    if (pendente == Pendente::SemResposta) {
-        // Offline: the stored document may be at the authority, so the
-        // contingency one gets a key of its own.
-        reconstroiContingencia(QString::fromUtf8(certificadoRecusado_ ? kMsgCertificado : kMsgConexao));
-        return r_;
-    }
-
+    // The status is asked before the record is written, so the record, its
+    // items and the signed document go in one commit, and no transaction is
+    // held while the authority is asked: the document itself leaves only
+    // after that commit.
     QString tipo = QStringLiteral("ON");
-    if (op_.consultarStatus) {
+    if (emiteAgora && op_.consultarStatus) {
         try {
             executa(op_, [&] { nfe_.WebServices().StatusServico().Executar(); });
         } catch (const EKitDFeExceptionCertificadoServidor&) {
@@ -530,19 +513,35 @@ RetornoNFCe Emissao::emite()
     }
     OpcoesNFCe semStatus = op_;
     semStatus.consultarStatus = false;
-    {
-        // The record's reads for the document and the signed text stored:
-        // one transaction, ended before anything is sent.
-        pdv::db::Transaction tx(db_);
-        GeraNFCe(d_, nfe_, lida_, mestre_, tipo, semStatus);
-
-        // The stored XML is the signed document itself, byte for byte what goes
-        // out (the RSA signature is deterministic): after a crash its protocol
-        // can be joined to it, its digest checked against the authority's.
+    int itens = 0;
+    mestre_ = GeraRegistroFiscal(d_, lida_, op_.hoje, [&](int mestre, int n) {
+        itens = n;
+        if (!emiteAgora || n == 0) return;
+        // The record's reads for the document and the signed text stored with
+        // the record: after a crash the stored XML is the signed document
+        // itself, byte for byte what goes out (the RSA signature is
+        // deterministic), so its protocol can be joined to it and its digest
+        // checked against the authority's.
+        GeraNFCe(d_, nfe_, lida_, mestre, tipo, semStatus);
         nfe_.NotasFiscais().Assinar();
-        grava(db_, mestre_, QStringLiteral("CHAVE = :k, XML = :x"),
+        grava(db_, mestre, QStringLiteral("CHAVE = :k, XML = :x"),
               {{QStringLiteral("k"), chave()}, {QStringLiteral("x"), QString::fromStdString(nota().XMLAssinado())}});
-        tx.commit();
+    });
+    if (itens == 0)
+        throw ErroFechamento(QStringLiteral("Não Existe Produto Cadastrado Para Venda!\rVá na tela cadastro de produtos\r "
+                                            "e marque a opção Permitir Venda"));
+    if (jaEnviado) {
+        // Sent once: a later issue rebuilds but sends nothing.
+        QString t = QStringLiteral("ON");
+        GeraNFCe(d_, nfe_, lida_, mestre_, t, op_);
+        r_.chave = chaveGravada_;
+        return r_;
+    }
+    if (pendente == Pendente::SemResposta) {
+        // Offline: the stored document may be at the authority, so the
+        // contingency one gets a key of its own.
+        reconstroiContingencia(QString::fromUtf8(certificadoRecusado_ ? kMsgCertificado : kMsgConexao));
+        return r_;
     }
     r_.chave = chave();
 
@@ -622,10 +621,10 @@ Pendente Emissao::resolvePendente()
     if (m.eof()) return Pendente::Nenhum;
     const QString chaveGravada = m.text(QStringLiteral("CHAVE")).trimmed();
     const QString xml = m.text(QStringLiteral("XML"));
-    if (chaveGravada.isEmpty() || xml.trimmed().isEmpty() ||
-        m.text(QStringLiteral("SITUACAO")).trimmed() != QLatin1String("O") ||
-        !m.text(QStringLiteral("PROTOCOLO")).trimmed().isEmpty())
-        return Pendente::Nenhum;
+    chaveGravada_ = chaveGravada;
+    semDesfecho_ = m.text(QStringLiteral("SITUACAO")).trimmed() == QLatin1String("O") &&
+                   m.text(QStringLiteral("PROTOCOLO")).trimmed().isEmpty();
+    if (chaveGravada.isEmpty() || xml.trimmed().isEmpty() || !semDesfecho_) return Pendente::Nenhum;
     mestre_ = m.asInt(QStringLiteral("CODIGO"));
     m.close();
     nfe_.NotasFiscais().Clear();
@@ -711,6 +710,9 @@ void Emissao::fechaComum(const char* situacao)
 
 void Emissao::autorizada()
 {
+    // The answer, the fiscal stock it moves and the sale's closing in one
+    // commit.
+    pdv::db::Transaction tx(db_);
     grava(db_, mestre_,
           QStringLiteral("CHAVE = :k, PROTOCOLO = :p, XML = :x, FLAG = 'N', ABERTO = 'N', SITUACAO = 'T', "
                          "DATA_EMISSAO = :d, DATA_SAIDA = :d, HORA_EMISSAO = :h, HORA_SAIDA = :h, FK_VENDA = :v"),
@@ -724,6 +726,10 @@ void Emissao::autorizada()
     // when the issue began.
     pdv::backoffice::TDMEstoque(db_).AtualizaEstoqueFiscal(QStringLiteral("NFCE"), mestre_, QStringLiteral("S"),
                                                            estoqueFiscal_ ? QStringLiteral("S") : QStringLiteral("N"));
+    // The sale is finished with its answer, before the receipt is printed: a
+    // crash after this commit leaves no authorised document on an open sale.
+    TFechamento::FinalizaVendaEmitida(d_, venda_);
+    tx.commit();
     r_.resultado = ResultadoNFCe::Autorizada;
     r_.cStat = 100;
     r_.motivo.clear();

@@ -254,7 +254,8 @@ int GeraRegistroFiscal(pdv::core::TDados& d, int codigoVenda, QDate hoje)
     return GeraRegistroFiscal(d, LeVendaConcluida(d.Conexao, codigoVenda), hoje);
 }
 
-int GeraRegistroFiscal(pdv::core::TDados& d, const VendaConcluida& venda, QDate hoje)
+int GeraRegistroFiscal(pdv::core::TDados& d, const VendaConcluida& venda, QDate hoje,
+                       const std::function<void(int mestre, int itens)>& noMesmoCommit)
 {
     auto& db = d.Conexao;
     const int codigoVenda = venda.codigo;
@@ -397,6 +398,7 @@ int GeraRegistroFiscal(pdv::core::TDados& d, const VendaConcluida& venda, QDate 
                 {QStringLiteral("desc"), m2(s.desc)},
                 {QStringLiteral("tot"), m2(s.item - s.desc + s.out)},
                 {QStringLiteral("c"), mestre}});
+    if (noMesmoCommit) noMesmoCommit(mestre, n);
     tx.commit();
     return mestre;
 }

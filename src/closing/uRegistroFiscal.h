@@ -9,6 +9,7 @@
 #include "platform/money/currency.h"
 
 #include <QDate>
+#include <functional>
 #include <QString>
 
 namespace pdv::core {
@@ -31,7 +32,11 @@ bool FlagLigada(const QVariant& v);
 // Throws std::runtime_error with a Portuguese message (a product whose NCM
 // has no IBPT row: "NCM do produto ... Não foi encontrado!").
 int GeraRegistroFiscal(pdv::core::TDados& dados, int codigoVenda, QDate hoje = QDate::currentDate());
-// The same from the sale already read.
-int GeraRegistroFiscal(pdv::core::TDados& dados, const VendaConcluida& venda, QDate hoje = QDate::currentDate());
+// The same from the sale already read. `noMesmoCommit`, when given, runs
+// inside the transaction that writes the header and the items, after them
+// (with the record's key and its number of items), so what it writes is
+// committed with them.
+int GeraRegistroFiscal(pdv::core::TDados& dados, const VendaConcluida& venda, QDate hoje = QDate::currentDate(),
+                       const std::function<void(int mestre, int itens)>& noMesmoCommit = {});
 
 }  // namespace pdv::closing

@@ -93,6 +93,49 @@ TEST_F(EstoqueFiscalTest, DocumentMovesEachProductBySumOfItsItems)
     EXPECT_EQ(fiscal(200), C("0"));
 }
 
+// The move is the same statement for any number of items: a document of
+// one item, of 200 and of 201 (past the size of a list the engine reads at
+// once), each with a kit, a product on two items and another document's
+// items beside it, moves exactly its own products.
+TEST_F(EstoqueFiscalTest, DocumentOfAnySizeMovesItsOwnProductsOnly)
+{
+    pdv::backoffice::TDMEstoque dm(db);
+    db.execute("update PRODUTO set COMPOSICAO = 'S' where CODIGO = 2");  // the kit
+    {
+        pdv::db::Transaction tx(db);
+        for (int p = 1000; p < 1202; ++p)
+            db.execute("insert into PRODUTO (CODIGO, DESCRICAO, QTD_FISCAL, COMPOSICAO, SERVICO) values (:c, 'P', 10, 'N', 'N')",
+                       {{"c", p}});
+        tx.commit();
+    }
+    int codigo = 1;
+    for (const int n : {1, 200, 201}) {
+        SCOPED_TRACE(n);
+        const int doc = 100 + n;
+        db.execute("update PRODUTO set QTD_FISCAL = 10");
+        pdv::db::Transaction tx(db);
+        auto linha = [&](int documento, int produto, const char* qtd) {
+            db.execute("insert into NFCE_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, QTD) values (:c, :d, :p, :q)",
+                       {{"c", codigo++}, {"d", documento}, {"p", produto}, {"q", pdv::db::fromCurrency(C(qtd))}});
+        };
+        linha(doc, 2, "1");      // the kit: no fiscal move of its own
+        linha(doc, 1000, "1");   // twice: moves by the sum
+        for (int i = 1; i < n; ++i) linha(doc, 1000 + i, "0.5");
+        linha(doc, 1000, "2.25");
+        linha(doc + 1000, 1201, "3");  // another document
+        tx.commit();
+        dm.AtualizaEstoqueFiscal("NFCE", doc, "S", "S");
+        EXPECT_EQ(fiscal(2), C("10"));
+        EXPECT_EQ(fiscal(1000), C("6.75"));
+        for (int i = 1; i < 201; ++i) EXPECT_EQ(fiscal(1000 + i), i < n ? C("9.5") : C("10")) << i;
+        EXPECT_EQ(fiscal(1201), C("10"));
+        EXPECT_EQ(fiscal(1), C("10"));
+        dm.AtualizaEstoqueFiscal("NFCE", doc, "E", "S");
+        EXPECT_EQ(fiscal(1000), C("10"));
+        EXPECT_EQ(fiscal(1000 + n - 1), C("10"));
+    }
+}
+
 }  // namespace
 
 namespace {

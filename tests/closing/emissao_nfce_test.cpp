@@ -119,6 +119,64 @@ TEST_F(EmissaoNFCeTest, AutorizadaGravaNfeProcEMoveEstoqueFiscal)
     for (const auto& p : sefaz->Pedidos()) EXPECT_EQ(p.caminho.find("autorizacao"), std::string::npos);
 }
 
+// What a crash must find once the document has left: by the time the
+// authority holds the request, another terminal already sees the record
+// committed with its number, its items, the key and the signed document sent
+// (so it can be queried, sent again or put in contingency); the fiscal stock
+// moves only with the answer.
+TEST_F(EmissaoNFCeTest, RegistroEDocumentoAssinadoGravadosAntesDoEnvio)
+{
+    struct Visto {
+        int numero = 0, itens = 0;
+        QString situacao, chave, xml;
+        pdv::Currency fiscal;
+        QString erro;
+    };
+    Visto visto;
+    std::string corpo;
+    const pdv::db::ConnectionParams params = db.params();
+    sefaz->Responder("/autorizacao", [&](const pdv::test::PedidoRecebido& p) {
+        corpo = p.corpo;
+        try {
+            pdv::db::Connection outra;  // another terminal, on the server's thread
+            outra.setParams(params);
+            outra.open();
+            pdv::db::Query q(outra, "select NUMERO, SITUACAO, CHAVE, XML, CODIGO from NFCE_MASTER where FK_VENDA = 1");
+            q.open();
+            if (!q.eof()) {
+                visto.numero = q.asInt("NUMERO");
+                visto.situacao = q.text("SITUACAO");
+                visto.chave = q.text("CHAVE");
+                visto.xml = q.text("XML");
+                visto.itens = outra.scalar("select count(*) from NFCE_DETALHE where FKVENDA = :m", {{"m", q.asInt("CODIGO")}})
+                                  .toInt();
+            }
+            q.close();
+            visto.fiscal = pdv::db::toCurrency(outra.scalar("select QTD_FISCAL from PRODUTO where CODIGO = 10"), 3);
+        } catch (const std::exception& e) {
+            visto.erro = QString::fromUtf8(e.what());
+        }
+        return SefazStandIn::Envelope("NFeAutorizacao4", SefazStandIn::RetEnviNFeSincrono(p.corpo));
+    });
+    venda(1);
+    const RetornoNFCe r = EmiteNFCe(*dados, nfe, 1);
+    ASSERT_EQ(r.resultado, ResultadoNFCe::Autorizada) << r.motivo.toStdString();
+    ASSERT_TRUE(visto.erro.isEmpty()) << visto.erro.toStdString();
+    EXPECT_EQ(visto.numero, 1);
+    EXPECT_EQ(visto.situacao, "O");
+    EXPECT_EQ(visto.itens, 1);
+    EXPECT_EQ(visto.chave, r.chave);
+    ASSERT_EQ(visto.chave.size(), 44);
+    // The stored text is the signed document the request carries.
+    const QRegularExpressionMatch assinatura =
+        QRegularExpression("<SignatureValue>([^<]+)</SignatureValue>").match(visto.xml);
+    ASSERT_TRUE(assinatura.hasMatch());
+    EXPECT_NE(corpo.find(assinatura.captured(1).toStdString()), std::string::npos);
+    EXPECT_EQ(visto.fiscal, pdv::Currency(10));
+    EXPECT_EQ(pdv::db::toCurrency(db.scalar("select QTD_FISCAL from PRODUTO where CODIGO = 10"), 3), pdv::Currency(9));
+    EXPECT_EQ(mestre(1, "SITUACAO").toString(), "T");
+}
+
 TEST_F(EmissaoNFCeTest, RejeitadaGravaDComOMotivo)
 {
     sefaz->Responder("/autorizacao", [](const pdv::test::PedidoRecebido& p) {
