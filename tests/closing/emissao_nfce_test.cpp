@@ -151,6 +151,10 @@ TEST_F(EmissaoNFCeTest, SemAutoridadeVaiParaContingenciaOffline)
     EXPECT_NE(xml.find("<tpEmis>9</tpEmis>"), std::string::npos);
     EXPECT_NE(xml.find("<xJust>Problema com conex"), std::string::npos);
     EXPECT_NE(xml.find("<Signature"), std::string::npos);
+    // The stored text is the whole document as the writer writes it from the
+    // signed model (QR Code with the digest, supplement and signature).
+    EXPECT_NE(xml.find("</infNFe><infNFeSupl><qrCode>"), std::string::npos);
+    EXPECT_EQ(xml, nfe.NotasFiscais()[0].GerarXML());
     EXPECT_LT(ms, 1500 + 1000);
     EXPECT_EQ(pdv::db::toCurrency(db.scalar("select QTD_FISCAL from PRODUTO where CODIGO = 10"), 3), pdv::Currency(10));
 }
