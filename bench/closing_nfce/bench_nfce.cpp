@@ -12,7 +12,8 @@
 // timed from the component's status changes, and the rest (fiscal record,
 // document, signature, validation, stored rows, fiscal stock, receipt); and
 // the component's own steps are then timed on the last authorised document
-// in this process: XML written, signed (with the QR code written again) and
+// in this process, from the model as the F10 signs it (no signature,
+// supplement or protocol yet): XML written, signed (with the QR code) and
 // validated against the schema.
 //
 //   bench_closing_nfce [sales] [time-out ms]   (default 15 and 3000)
@@ -345,6 +346,11 @@ int main(int argc, char** argv)
             auto& notas = dm.KitNFe.NotasFiscais();
             std::vector<double> tGera, tAssina, tValida;
             for (int i = 0; i < 21; ++i) {
+                // As the F10 finds it: built, not yet signed nor authorised.
+                auto& modelo = notas[0].NFe();
+                modelo.signature = {};
+                modelo.infNFeSupl = {};
+                modelo.procNFe = {};
                 QElapsedTimer c;
                 c.start();
                 notas[0].GerarXML();
@@ -357,7 +363,7 @@ int main(int argc, char** argv)
                 tValida.push_back(double(c.nsecsElapsed()) / 1e6);
             }
             std::printf("  passos do componente no último documento (medianas de 21): XML %.2f ms; assinatura "
-                        "(XML, assinar, QR Code, XML de novo) %.2f ms; validação pelo XSD %.2f ms\n",
+                        "(XML, assinar, QR Code) %.2f ms; validação pelo XSD %.2f ms\n",
                         Mediana(tGera), Mediana(tAssina), Mediana(tValida));
         }
         dm.KitNFe.OnStatusChange = nullptr;

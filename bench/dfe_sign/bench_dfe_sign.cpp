@@ -1,9 +1,10 @@
 // Signing a 100-item NFC-e in this process: our signer beside libxmlsec1
 // signing the same document's template with the same key, and beside the
-// bare steps (canonical form, SHA-1 of it, one RSA signature), timed call by
-// call in turn. Exit status 1 when libxmlsec1's digest or signature
-// value is not ours byte for byte (RSA PKCS#1 v1.5 is deterministic), or when
-// either side does not verify the other's document.
+// bare steps (parse, canonical form of infNFe, SHA-1 of it, SignedInfo, one
+// RSA signature, the signed text), timed call by call in turn. Exit status 1
+// when libxmlsec1's digest or signature value is not ours byte for byte (RSA
+// PKCS#1 v1.5 is deterministic), when either side does not verify the
+// other's document, or when the bare steps' text is not ours.
 //
 // Usage: bench_dfe_sign [runs per round]   (5 rounds; default 301 runs each)
 
@@ -91,25 +92,63 @@ std::string PeloXmlsec(const std::string& modelo, xmlSecKeysMngrPtr chaves, bool
     return r;
 }
 
-// The bare steps: parse, canonical form of the document, its SHA-1, and one
-// RSA-SHA1 signature over a SignedInfo of the usual size.
-// Kept out of line, so a profiler can count its instructions apart.
-__attribute__((noinline)) std::size_t PassosNus(const std::string& nfe, EVP_PKEY* chave, const std::string& signedInfo) {
+// The signed element and all under it, with its namespace and attribute
+// nodes: the node-set the Reference names.
+int DentroDe(void* alvo, xmlNodePtr no, xmlNodePtr pai) {
+    const xmlNode* n = no && (no->type == XML_NAMESPACE_DECL || no->type == XML_ATTRIBUTE_NODE) ? pai : no;
+    for (; n && n->type != XML_DOCUMENT_NODE; n = n->parent)
+        if (n == alvo) return 1;
+    return 0;
+}
+
+std::string Base64(const unsigned char* p, std::size_t n) {
+    std::string r(4 * ((n + 2) / 3), '\0');
+    r.resize(static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(r.data()), p, static_cast<int>(n))));
+    return r;
+}
+
+const std::string kDsig = "http://www.w3.org/2000/09/xmldsig#";
+const std::string kC14n = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";
+
+// The bare steps a signer cannot skip: parse the text, canonical form of the
+// signed element (infNFe, with the namespace it inherits), its SHA-1,
+// SignedInfo written in its canonical form around that digest, one RSA-SHA1
+// signature over it, and the signed text (the Signature element put before
+// NFe's end tag). Kept out of line, so a profiler can count its
+// instructions apart.
+__attribute__((noinline)) std::string PassosNus(const std::string& nfe, EVP_PKEY* chave, const std::string& uri,
+                                                const std::string& certificado64) {
     xmlDocPtr doc = xmlReadMemory(nfe.data(), static_cast<int>(nfe.size()), nullptr, "UTF-8", 0);
-    xmlChar* c14n = nullptr;
-    const int n = xmlC14NDocDumpMemory(doc, nullptr, XML_C14N_1_0, nullptr, 0, &c14n);
+    xmlNodePtr inf = xmlDocGetRootElement(doc)->children;
+    while (inf && !(inf->type == XML_ELEMENT_NODE && xmlStrEqual(inf->name, BAD_CAST "infNFe"))) inf = inf->next;
+    xmlOutputBufferPtr buf = xmlAllocOutputBuffer(nullptr);
+    xmlC14NExecute(doc, DentroDe, inf, XML_C14N_1_0, nullptr, 0, buf);
     unsigned char dig[EVP_MAX_MD_SIZE];
     unsigned int dl = 0;
-    EVP_Digest(c14n, static_cast<std::size_t>(n), dig, &dl, EVP_sha1(), nullptr);
+    EVP_Digest(xmlOutputBufferGetContent(buf), xmlOutputBufferGetSize(buf), dig, &dl, EVP_sha1(), nullptr);
+    xmlOutputBufferClose(buf);
+    xmlFreeDoc(doc);
+    const std::string corpoSignedInfo =
+        "<CanonicalizationMethod Algorithm=\"" + kC14n + "\"></CanonicalizationMethod><SignatureMethod Algorithm=\"" +
+        kDsig + "rsa-sha1\"></SignatureMethod><Reference URI=\"" + uri + "\"><Transforms><Transform Algorithm=\"" + kDsig +
+        "enveloped-signature\"></Transform><Transform Algorithm=\"" + kC14n + "\"></Transform></Transforms><DigestMethod "
+        "Algorithm=\"" + kDsig + "sha1\"></DigestMethod><DigestValue>" + Base64(dig, dl) + "</DigestValue></Reference>";
+    const std::string signedInfo = "<SignedInfo xmlns=\"" + kDsig + "\">" + corpoSignedInfo + "</SignedInfo>";
     EVP_MD_CTX* md = EVP_MD_CTX_new();
     unsigned char sigv[512];
     std::size_t sl = sizeof sigv;
     EVP_DigestSignInit(md, nullptr, EVP_sha1(), nullptr, chave);
     EVP_DigestSign(md, sigv, &sl, reinterpret_cast<const unsigned char*>(signedInfo.data()), signedInfo.size());
     EVP_MD_CTX_free(md);
-    xmlFree(c14n);
-    xmlFreeDoc(doc);
-    return sl + dl;
+    const std::string assinatura = "<Signature xmlns=\"" + kDsig + "\"><SignedInfo>" + corpoSignedInfo +
+                                   "</SignedInfo><SignatureValue>" + Base64(sigv, sl) +
+                                   "</SignatureValue><KeyInfo><X509Data><X509Certificate>" + certificado64 +
+                                   "</X509Certificate></X509Data></KeyInfo></Signature>";
+    const std::size_t fim = nfe.rfind("</NFe>");
+    std::string r;
+    r.reserve(nfe.size() + assinatura.size());
+    r.append(nfe, 0, fim).append(assinatura).append(nfe, fim, std::string::npos);
+    return r;
 }
 
 const std::string kChave = "35250312345678000195650010000000011000000019";
@@ -210,7 +249,9 @@ int main(int argc, char** argv) {
     FILE* kf = std::fopen((d / "k.pem").string().c_str(), "r");
     EVP_PKEY* rsa = kf ? PEM_read_PrivateKey(kf, nullptr, nullptr, nullptr) : nullptr;
     if (kf) std::fclose(kf);
-    const std::string signedInfo = "<SignedInfo xmlns=\"http://www.w3.org/2000/09/xmldsig#\">" + Entre(nosso, "SignedInfo") + "</SignedInfo>";
+    const std::string certificado64 = Entre(nosso, "X509Certificate");
+    const std::string uri = "#NFe" + kChave;
+    const std::string peloPiso = PassosNus(nfe, rsa, uri, certificado64);
 
     std::vector<double> tNosso, tXmlsec, tNus;
     std::size_t sink = 0;
@@ -227,7 +268,7 @@ int main(int argc, char** argv) {
                     bool ok = false;
                     sink += PeloXmlsec(modelo, chaves, ok).size();
                 } else {
-                    sink += PassosNus(nfe, rsa, signedInfo);
+                    sink += PassosNus(nfe, rsa, uri, certificado64).size();
                 }
                 const double ms = std::chrono::duration<double, std::milli>(Relogio::now() - t0).count();
                 (passo == 0 ? tNosso : passo == 1 ? tXmlsec : tNus).push_back(ms);
@@ -257,13 +298,15 @@ int main(int argc, char** argv) {
                 nfe.size(), kRodadas, vezes);
     std::printf("  %-44s %8.3f ms\n", "nosso (analisar, assinar, serializar)", n);
     std::printf("  %-44s %8.3f ms\n", "libxmlsec1, mesmo modelo e chave", x);
-    std::printf("  %-44s %8.3f ms\n", "piso: C14N + SHA-1 + uma assinatura RSA", b);
+    std::printf("  %-44s %8.3f ms\n", "piso (ler, C14N infNFe, SHA-1, RSA, texto)", b);
     std::printf("nosso / libxmlsec1 = %.2f; nosso / piso = %.2f (meta <= 1.10) %s\n", n / x, n / b,
                 n <= 1.1 * b ? "ok" : "ACIMA");
+    // The bare steps write the very text we write: they did all the work.
+    const bool pisoIgual = peloPiso == nosso;
     std::printf("mesmo DigestValue e SignatureValue que o libxmlsec1: %s; libxmlsec1 confere a nossa: %s; "
-                "nós conferimos a dele: %s%s%s (%zu)\n",
+                "nós conferimos a dele: %s%s%s; o piso escreve o mesmo texto que nós: %s (%zu)\n",
                 mesmaAssinatura ? "sim" : "NÃO", xmlsecAceita ? "sim" : "NÃO", nosAceitamos ? "sim" : "NÃO",
-                msg.empty() ? "" : " - ", msg.c_str(), sink % 2);
+                msg.empty() ? "" : " - ", msg.c_str(), pisoIgual ? "sim" : "NÃO", sink % 2);
     EVP_PKEY_free(rsa);
     xmlSecKeysMngrDestroy(chaves);
     xmlSecCryptoShutdown();
@@ -271,5 +314,5 @@ int main(int argc, char** argv) {
     xmlSecShutdown();
     std::error_code ec;
     fs::remove_all(d, ec);
-    return mesmaAssinatura && xmlsecAceita && nosAceitamos ? 0 : 1;
+    return mesmaAssinatura && xmlsecAceita && nosAceitamos && pisoIgual ? 0 : 1;
 }

@@ -512,17 +512,14 @@ std::string TDFeOpenSSL::CalcHash(const std::string& AStream, TSSLDgst Digest, b
     }
     if (!impl_->chave) throw EKitDFeExceptionNoPrivateKey("Certificado sem chave privada: não é possível assinar");
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    std::size_t len = 0;
-    std::string sig;
-    bool ok = ctx && EVP_DigestSignInit(ctx, nullptr, md.get(), nullptr, impl_->chave) == 1 &&
-              EVP_DigestSign(ctx, nullptr, &len, reinterpret_cast<const unsigned char*>(AStream.data()),
-                             AStream.size()) == 1;
-    if (ok) {
-        sig.resize(len);
-        ok = EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(sig.data()), &len,
-                            reinterpret_cast<const unsigned char*>(AStream.data()), AStream.size()) == 1;
-        sig.resize(len);
-    }
+    // The key's size bounds the signature: one call signs.
+    const int tamanho = EVP_PKEY_get_size(impl_->chave);
+    std::size_t len = tamanho > 0 ? static_cast<std::size_t>(tamanho) : 0;
+    std::string sig(len, '\0');
+    bool ok = ctx && len && EVP_DigestSignInit(ctx, nullptr, md.get(), nullptr, impl_->chave) == 1 &&
+              EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(sig.data()), &len,
+                             reinterpret_cast<const unsigned char*>(AStream.data()), AStream.size()) == 1;
+    if (ok) sig.resize(len);
     EVP_MD_CTX_free(ctx);
     if (!ok) throw EKitDFeException("Erro ao assinar com a chave privada do certificado");
     return sig;

@@ -98,15 +98,32 @@ std::string TextoErroLibXml2(const std::string& msg, const xmlError* e) {
 const char* const kMsgParse = "Erro: Falha ao interpretar o XML \"xmlParseDoc\"";
 
 // No DTD, no entity substitution, no network; errors kept in the context.
+// The parser pulls the caller's text in chunks instead of copying it whole:
+// a document of tens of kilobytes copied per call costs a large allocation
+// and fresh pages.
+struct Leitura {
+    const char* p;
+    std::size_t resta;
+};
+
+int LerPedaco(void* contexto, char* destino, int tamanho) {
+    auto* l = static_cast<Leitura*>(contexto);
+    const std::size_t n = std::min(l->resta, static_cast<std::size_t>(tamanho));
+    std::memcpy(destino, l->p, n);
+    l->p += n;
+    l->resta -= n;
+    return static_cast<int>(n);
+}
+
 DocPtr Interpretar(const std::string& xml, std::string& erro) {
     xmlParserCtxt* ctx = xmlNewParserCtxt();
     if (!ctx) {
         erro = kMsgParse;
         return nullptr;
     }
-    xmlDoc* d = xmlCtxtReadMemory(ctx, xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_COMPACT | XML_PARSE_NOERROR |
-                                      XML_PARSE_NOWARNING);
+    Leitura leitura{xml.data(), xml.size()};
+    xmlDoc* d = xmlCtxtReadIO(ctx, LerPedaco, nullptr, &leitura, nullptr, nullptr,
+                              XML_PARSE_NONET | XML_PARSE_COMPACT | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (!d || !ctx->wellFormed) {
         erro = TextoErroLibXml2(kMsgParse, xmlCtxtGetLastError(ctx));
         if (d) xmlFreeDoc(d);
@@ -116,31 +133,15 @@ DocPtr Interpretar(const std::string& xml, std::string& erro) {
     return DocPtr(d);
 }
 
-// Nodes of the canonicalised element carry this mark in _private (the
-// documents here are the signer's own), so the visibility test is O(1).
-char gMarca;
-
-void Marcar(xmlNode* n) {
-    for (; n; n = n->next) {
-        n->_private = &gMarca;
-        if (n->type == XML_ELEMENT_NODE && n->children) Marcar(n->children);
-    }
-}
-
 // Visible: the element and everything under it, with the namespace and
 // attribute nodes of those elements (so the namespaces the element inherits
-// from its ancestors are emitted on it, as C14N of a node-set asks).
-int Visivel(void*, xmlNode* no, xmlNode* pai) {
-    if (no && (no->type == XML_NAMESPACE_DECL || no->type == XML_ATTRIBUTE_NODE))
-        return pai && pai->_private == &gMarca ? 1 : 0;
-    return no && no->_private == &gMarca ? 1 : 0;
-}
-
-void Desmarcar(xmlNode* n) {
-    for (; n; n = n->next) {
-        n->_private = nullptr;
-        if (n->type == XML_ELEMENT_NODE && n->children) Desmarcar(n->children);
-    }
+// from its ancestors are emitted on it, as C14N of a node-set asks). A
+// namespace or attribute node is judged by the element that holds it.
+int Visivel(void* alvo, xmlNode* no, xmlNode* pai) {
+    const xmlNode* n = no && (no->type == XML_NAMESPACE_DECL || no->type == XML_ATTRIBUTE_NODE) ? pai : no;
+    for (; n && n->type != XML_DOCUMENT_NODE; n = n->parent)
+        if (n == alvo) return 1;
+    return 0;
 }
 
 bool HerdaAtributoXml(const xmlNode* no) {
@@ -177,45 +178,43 @@ std::string CanonizarCopia(xmlNode* no, TSSLC14NMode modo) {
     return r;
 }
 
-std::string CanonizarNo(xmlDoc* doc, xmlNode* no, TSSLC14NMode modo, bool pequeno = false) {
+int EscreverEmString(void* destino, const char* bytes, int n) {
+    static_cast<std::string*>(destino)->append(bytes, static_cast<std::size_t>(n));
+    return n;
+}
+
+// The canonical form goes straight into a string reserved for about the
+// document's size (libxml2's memory buffer would double as it grows and be
+// copied out once more).
+std::string CanonizarNo(xmlDoc* doc, xmlNode* no, TSSLC14NMode modo, bool pequeno = false,
+                        std::size_t tamanhoPrevisto = 0) {
     xmlNode* raiz = xmlDocGetRootElement(doc);
     if (pequeno && no && no != raiz && !HerdaAtributoXml(no)) return CanonizarCopia(no, modo);
     std::string r;
-    if (!no || no == raiz) {
-        xmlChar* out = nullptr;
-        int n = xmlC14NDocDumpMemory(doc, nullptr, XML_C14N_1_0, nullptr, 0, &out);
-        if (n <= 0 || !out) {
-            xmlFree(out);
-            throw EKitDFeException("Erro ao aplicar transformação C14N");
-        }
-        r.assign(reinterpret_cast<char*>(out), static_cast<std::size_t>(n));
-        xmlFree(out);
-        return r;
-    }
-    xmlOutputBuffer* buf = xmlAllocOutputBuffer(nullptr);
+    r.reserve(tamanhoPrevisto);
+    xmlOutputBuffer* buf = xmlOutputBufferCreateIO(EscreverEmString, nullptr, &r, nullptr);
     if (!buf) throw EKitDFeException("Erro ao selecionar os elementos do XML.");
-    no->_private = &gMarca;
-    if (no->children) Marcar(no->children);
-    int ok = xmlC14NExecute(doc, Visivel, nullptr, modo == cmC14N_EXCLUSIVE ? XML_C14N_EXCLUSIVE_1_0 : XML_C14N_1_0,
+    int ok = 0;
+    if (!no || no == raiz) {
+        ok = xmlC14NDocSaveTo(doc, nullptr, XML_C14N_1_0, nullptr, 0, buf);
+    } else {
+        ok = xmlC14NExecute(doc, Visivel, no, modo == cmC14N_EXCLUSIVE ? XML_C14N_EXCLUSIVE_1_0 : XML_C14N_1_0,
                             nullptr, 0, buf);
-    no->_private = nullptr;
-    if (no->children) Desmarcar(no->children);
-    const xmlChar* c = xmlOutputBufferGetContent(buf);
-    std::size_t n = xmlOutputBufferGetSize(buf);
-    if (ok >= 0 && c && n) r.assign(reinterpret_cast<const char*>(c), n);
-    xmlOutputBufferClose(buf);
-    if (r.empty()) throw EKitDFeException("Erro ao aplicar transformação C14N");
+    }
+    if (xmlOutputBufferClose(buf) < 0) ok = -1;
+    if (ok < 0 || r.empty()) throw EKitDFeException("Erro ao aplicar transformação C14N");
     return r;
 }
 
-std::string CanonizarElemento(xmlDoc* doc, const std::string& nome, TSSLC14NMode modo, xmlNode** achado) {
-    if (nome.empty()) return CanonizarNo(doc, nullptr, modo);
+std::string CanonizarElemento(xmlDoc* doc, const std::string& nome, TSSLC14NMode modo, xmlNode** achado,
+                              std::size_t tamanhoPrevisto = 0) {
+    if (nome.empty()) return CanonizarNo(doc, nullptr, modo, false, tamanhoPrevisto);
     xmlNode* raiz = xmlDocGetRootElement(doc);
     if (!raiz) throw EKitDFeException("Erro: Falha ao localizar o nó Raiz");
     xmlNode* no = LocalizarNo(raiz, SemPrefixo(nome));
     if (!no) throw EKitDFeException("Erro: Falha ao localizar o nó de Assinatura");
     if (achado) *achado = no;
-    return CanonizarNo(doc, no, modo);
+    return CanonizarNo(doc, no, modo, false, tamanhoPrevisto);
 }
 
 std::string ConteudoDe(xmlNode* n) {
@@ -239,9 +238,11 @@ bool DeclaraUTF8(const std::string& xml) {
     return p != std::string::npos && ini.find("utf-8", p) != std::string::npos;
 }
 
+// A declaration stands at the start, after blanks or a byte order mark at
+// most; a "<?xml" further on is part of the document.
 std::string RemoverDeclaracao(const std::string& xml) {
-    auto i = xml.find("<?xml");
-    if (i == std::string::npos) return xml;
+    const auto i = xml.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+    if (i == std::string::npos || xml.compare(i, 5, "<?xml") != 0) return xml;
     auto f = xml.find("?>", i);
     if (f == std::string::npos) return xml;
     std::string r = xml.substr(0, i) + xml.substr(f + 2);
@@ -288,12 +289,22 @@ bool Comeca(std::string_view s, std::size_t p, std::string_view t) { return s.co
 
 }  // namespace
 
+namespace {
+std::size_t FimNaFormaSalva(std::string_view xml, std::size_t p, std::string_view nomeLocal);
+}
+
 std::size_t FimDoElementoNaFormaSalva(std::string_view xml, std::string_view nomeLocal) {
+    if (nomeLocal.empty() || !Comeca(xml, 0, kDeclaracaoUTF8)) return std::string_view::npos;
+    return FimNaFormaSalva(xml, kDeclaracaoUTF8.size(), nomeLocal);
+}
+
+namespace {
+
+// The same from offset p, where the root's start tag must begin.
+std::size_t FimNaFormaSalva(std::string_view xml, std::size_t p, std::string_view nomeLocal) {
     constexpr std::size_t npos = std::string_view::npos;
-    if (nomeLocal.empty() || !Comeca(xml, 0, kDeclaracaoUTF8)) return npos;
     const std::size_t n = xml.size();
-    std::size_t p = kDeclaracaoUTF8.size();
-    if (p >= n || xml[p] != '<') return npos;
+    if (nomeLocal.empty() || p >= n || xml[p] != '<') return npos;
     int nivel = 0, nivelAlvo = -1;
     std::size_t fim = npos;
     // The references libxml2 writes: in text &, <, > and CR; in attribute
@@ -415,7 +426,6 @@ std::size_t FimDoElementoNaFormaSalva(std::string_view xml, std::string_view nom
     return fim;
 }
 
-namespace {
 
 std::once_flag gLibXml2;
 
@@ -491,13 +501,24 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML, const
     AjustarNomeENamespaceAssinatura(nomeAss, nsAss);
 
     const bool tinhaUTF8 = DeclaraUTF8(ConteudoXML);
-    const std::string xml =
-        tinhaUTF8 ? ConteudoXML : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + RemoverDeclaracao(ConteudoXML);
+    // A text that begins with its root is read as UTF-8 just as it would be
+    // with the UTF-8 declaration before it, so it is read as it stands;
+    // another declaration is replaced by that one. No copy of a text that
+    // needs no change.
+    const bool semDeclaracao =
+        !tinhaUTF8 && ConteudoXML.size() > 1 && ConteudoXML[0] == '<' && ConteudoXML[1] != '?' && ConteudoXML[1] != '!';
+    std::string comDeclaracao;
+    if (!tinhaUTF8 && !semDeclaracao)
+        comDeclaracao = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + RemoverDeclaracao(ConteudoXML);
+    const std::string& xml = tinhaUTF8 || semDeclaracao ? ConteudoXML : comDeclaracao;
     const std::string uri = ExtrairURIAssinatura(xml, docElement, IdAttr.empty() ? "Id" : IdAttr);
 
     std::string erro;
     DocPtr doc = Interpretar(xml, erro);
     if (!doc) throw EKitDFeException(erro);
+    // As the declaration would have set it (it decides how attribute values
+    // beyond ASCII are saved).
+    if (semDeclaracao && !doc->encoding) doc->encoding = xmlStrdup(reinterpret_cast<const xmlChar*>("UTF-8"));
 
     // Signing a signed document replaces its signature.
     xmlNode* velha = LocalizarNoAssinatura(doc.get(), infElement);
@@ -510,8 +531,8 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML, const
     const TSSLC14NMode modo = FpDFeSSL->SSLC14NMode;
     const TSSLDgst dgst = FpDFeSSL->SSLDgst;
     xmlNode* assinado = nullptr;
-    const std::string canonico = uri.empty() ? CanonizarNo(doc.get(), nullptr, modo)
-                                             : CanonizarElemento(doc.get(), infElement, modo, &assinado);
+    const std::string canonico = uri.empty() ? CanonizarNo(doc.get(), nullptr, modo, false, xml.size())
+                                             : CanonizarElemento(doc.get(), infElement, modo, &assinado, xml.size());
 
     const std::string modelo =
         "<a>" + MontarModeloSignature(uri, true, IdSignature, modo == cmC14N_EXCLUSIVE, IdSignatureValue, dgst) + "</a>";
@@ -566,17 +587,20 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML, const
     // saves to itself: the signed document is that text with the Signature
     // element before the signed parent's end tag. Any other text is saved
     // from the tree as always.
-    const std::size_t fim =
-        velha ? std::string::npos
-              : FimDoElementoNaFormaSalva(xml, docElement.empty() ? std::string_view(reinterpret_cast<const char*>(raiz->name))
-                                                                  : std::string_view(SemPrefixo(docElement)));
+    // The line feed the NF-e writer puts after the root (as libxml2 does)
+    // lies outside the document, and the saved tree drops it.
+    std::string_view texto = xml;
+    if (texto.size() > 1 && texto.back() == '\n' && texto[texto.size() - 2] == '>') texto.remove_suffix(1);
+    const std::string nomePai = docElement.empty() ? reinterpret_cast<const char*>(raiz->name) : SemPrefixo(docElement);
+    const std::size_t fim = velha          ? std::string::npos
+                            : semDeclaracao ? FimNaFormaSalva(texto, 0, nomePai)
+                                            : FimDoElementoNaFormaSalva(texto, nomePai);
     std::string saida;
     if (fim != std::string::npos) {
         const std::string assinatura = DespejarNo(doc.get(), sig);
-        doc.reset();
-        const std::size_t inicio = tinhaUTF8 ? 0 : kDeclaracaoUTF8.size();
-        saida.reserve(xml.size() - inicio + assinatura.size());
-        saida.append(xml, inicio, fim - inicio).append(assinatura).append(xml, fim, std::string::npos);
+        const std::size_t inicio = tinhaUTF8 || semDeclaracao ? 0 : kDeclaracaoUTF8.size();
+        saida.reserve(texto.size() - inicio + assinatura.size());
+        saida.append(texto.substr(inicio, fim - inicio)).append(assinatura).append(texto.substr(fim));
         return saida;
     }
     saida = Despejar(doc.get());

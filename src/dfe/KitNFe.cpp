@@ -305,8 +305,15 @@ std::string TKitNFe::GerarChaveContingencia(const TNFe& FNFe) {
     return MontarChaveContingencia(DadosQRCode(FNFe));
 }
 
-std::string TKitNFe::GerarXMLDocumento(TNFe& nfe, std::string& alertas) {
-    TNFeXmlWriter w(nfe);
+namespace {
+std::string JuntarAlertas(const std::vector<std::string>& lista) {
+    std::string alertas;
+    for (const auto& a : lista) alertas += (alertas.empty() ? "" : "\r\n") + a;
+    return alertas;
+}
+}  // namespace
+
+void TKitNFe::ConfigurarEscrita(TNFeXmlWriter& w) {
     const auto& c = *FConfiguracoes;
     auto& o = w.Opcoes();
     o.FormatoAlerta = c.Geral().FormatoAlerta();
@@ -321,10 +328,22 @@ std::string TKitNFe::GerarXMLDocumento(TNFe& nfe, std::string& alertas) {
     o.ForcarGerarTagRejeicao906 = c.Geral().ForcarGerarTagRejeicao906;
     w.IdCSRT = c.RespTec().IdCSRT;
     w.CSRT = c.RespTec().CSRT();
+}
+
+std::string TKitNFe::GerarXMLDocumento(TNFe& nfe, std::string& alertas) {
+    TNFeXmlWriter w(nfe);
+    ConfigurarEscrita(w);
     w.GerarXml();
-    alertas.clear();
-    for (const auto& a : w.ListaDeAlertas) alertas += (alertas.empty() ? "" : "\r\n") + a;
+    alertas = JuntarAlertas(w.ListaDeAlertas);
     return w.Document().Xml();
+}
+
+std::string TKitNFe::GerarXMLSuplementoEAssinatura(TNFe& nfe, std::string& alertas) {
+    TNFeXmlWriter w(nfe);
+    ConfigurarEscrita(w);
+    w.GerarXmlSuplementoEAssinatura();
+    alertas = JuntarAlertas(w.ListaDeAlertas);
+    return w.Document().XmlDosFilhos();
 }
 
 void TKitNFe::LerXMLDocumento(const std::string& xml, TNFe& nfe) {

@@ -15,7 +15,7 @@
 #include "nfe/KitNFe.EnvEvento.h"
 #include "nfe/pcnConversaoNFe.h"
 
-namespace pdv::nfe { class TNFe; }
+namespace pdv::nfe { class TNFe; class TNFeXmlWriter; }
 
 namespace pdv::dfe {
 
@@ -158,6 +158,9 @@ public:
     // certificate facade, nfeProc builder, request messages). Virtual so a
     // test can stand in for one of them.
     virtual std::string GerarXMLDocumento(pdv::nfe::TNFe& nfe, std::string& alertas);
+    // The writer's text of the NFe children after infNFe (infNFeSupl,
+    // Signature), as GerarXMLDocumento writes them for the same fields.
+    virtual std::string GerarXMLSuplementoEAssinatura(pdv::nfe::TNFe& nfe, std::string& alertas);
     virtual void LerXMLDocumento(const std::string& xml, pdv::nfe::TNFe& nfe);
     virtual void ValidarCNPJCertificado(const std::string& cnpj);
     virtual std::string AssinarDocumento(const std::string& xml);
@@ -179,6 +182,9 @@ public:
                                    const std::string& cpf);
 
 private:
+    // The writer's options from the configuration.
+    void ConfigurarEscrita(pdv::nfe::TNFeXmlWriter& w);
+
     std::unique_ptr<TConfiguracoesNFe> FConfiguracoes;
     pdv::nfe::TStatusKitNFe FStatus = pdv::nfe::stIdle;
     TKitDFeDANFeReport* FDANFE = nullptr;

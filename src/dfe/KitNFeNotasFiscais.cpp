@@ -1,5 +1,7 @@
 #include "dfe/KitNFeNotasFiscais.h"
 
+#include <algorithm>
+#include <cctype>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -128,9 +130,22 @@ NotaFiscal::NotaFiscal(TKitNFe& owner) : FOwner(owner), FNFe(std::make_unique<pd
     if (owner.DANFE()) n.Ide.tpImp = owner.DANFE()->TipoDANFE();
 }
 
+namespace {
+
+// "<signature" in any case, without a lowered copy of the whole text.
+bool TemAssinatura(const std::string& xml) {
+    static constexpr std::string_view kTag = "<signature";
+    const auto igual = [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
+    };
+    return std::search(xml.begin(), xml.end(), kTag.begin(), kTag.end(), igual) != xml.end();
+}
+
+}  // namespace
+
 void NotaFiscal::SetXMLOriginal(const std::string& xml) {
     FXMLOriginal = ComDeclaracaoUTF8(xml);
-    if (LowerCase(FXMLOriginal).find("<signature") != std::string::npos)
+    if (TemAssinatura(FXMLOriginal))
         FXMLAssinado = FXMLOriginal;
     else
         FXMLAssinado.clear();
@@ -165,6 +180,9 @@ std::string NotaFiscal::GerarXML() {
 void NotaFiscal::Assinar() {
     // The certificate must belong to the issuer, whatever hooks are set.
     FOwner.ValidarCNPJCertificado(FNFe->Emit.CNPJCPF);
+    const auto& s0 = FNFe->signature;
+    const bool nuncaAssinada = FNFe->infNFeSupl.qrCode.empty() && s0.DigestValue.empty() &&
+                               s0.SignatureValue.empty() && s0.X509Certificate.empty();
     std::string xml = ComDeclaracaoUTF8(GerarXML());
     std::string assinado = FOwner.AssinarDocumento(xml);
     SetXMLOriginal(assinado);
@@ -182,13 +200,44 @@ void NotaFiscal::Assinar() {
             FNFe->infNFeSupl.urlChave =
                 FOwner.GetURLConsultaNFCe(FNFe->Ide.cUF, FNFe->Ide.tpAmb, FNFe->infNFe.Versao);
         // The supplement lies outside infNFe: writing again keeps the signature.
-        GerarXML();
+        if (!(nuncaAssinada && AcrescentarSuplemento(xml))) GerarXML();
         if (FXMLAssinado.empty())
             throw EKitNFeException("Assinatura perdida ao gerar o XML com o QR-Code");
     }
     const TAjustesNFe a = FOwner.Ajustes();
     if (a.salvarArquivos && !a.salvarApenasProcessadas)
         FOwner.Gravar(FNomeArq.empty() ? CalcularNomeArquivoCompleto() : FNomeArq, FXMLAssinado);
+}
+
+// The document written again would be the text signed with infNFeSupl
+// before the Signature: infNFe is written from the same fields, and the
+// writer puts each element's text one after the other. So the supplement and
+// signature are written alone and put in place, when the signed text is the
+// written one (xml) with the writer's own Signature before NFe's end tag;
+// otherwise false, and nothing is changed.
+bool NotaFiscal::AcrescentarSuplemento(const std::string& xml) {
+    static constexpr std::string_view kFimNFe = "</NFe>";
+    const std::string_view escrito = xml;
+    const std::size_t fimInf = escrito.rfind(kFimNFe);
+    if (fimInf == std::string_view::npos || (escrito.substr(fimInf) != "</NFe>\n" && escrito.substr(fimInf) != kFimNFe))
+        return false;
+    std::string alertas;
+    const std::string partes = FOwner.GerarXMLSuplementoEAssinatura(*FNFe, alertas);
+    // A text that is not what the signer put in place fails the comparisons below.
+    const std::size_t p = partes.find("<Signature xmlns=");
+    if (p == std::string::npos) return false;
+    const std::string_view assinatura = std::string_view(partes).substr(p);
+    const std::string_view assinado = FXMLAssinado;
+    if (assinado.size() != fimInf + assinatura.size() + kFimNFe.size() || assinado.substr(0, fimInf) != escrito.substr(0, fimInf) ||
+        assinado.substr(fimInf, assinatura.size()) != assinatura || assinado.substr(fimInf + assinatura.size()) != kFimNFe)
+        return false;
+    std::string completo;
+    completo.reserve(escrito.size() + partes.size());
+    completo.append(escrito.substr(0, fimInf)).append(partes).append(escrito.substr(fimInf));
+    FXMLOriginal = std::move(completo);
+    FXMLAssinado = FXMLOriginal;
+    if (!alertas.empty()) FAlertas += (FAlertas.empty() ? "" : "\r\n") + alertas;
+    return true;
 }
 
 void NotaFiscal::Validar() {

@@ -67,6 +67,7 @@ public:
 
 private:
     void LerDeFora(const std::string& xml);
+    bool AcrescentarSuplemento(const std::string& xml);
 
     TKitNFe& FOwner;
     std::unique_ptr<pdv::nfe::TNFe> FNFe;

@@ -118,6 +118,14 @@ bool TNFeXmlWriter::GerarXml() {
 
     Anexar(nfe, GerarInfNFe());
 
+    GerarSuplementoEAssinatura(nfe);
+
+    if (comProtocolo) Anexar(raiz, GerarProtNFe());
+    return ListaDeAlertas.empty();
+}
+
+// infNFeSupl and Signature, the children of NFe that follow infNFe.
+void TNFeXmlWriter::GerarSuplementoEAssinatura(TKitXmlElemento* nfe) {
     if (!FNFe.infNFeSupl.qrCode.empty()) {
         std::string qr = FNFe.infNFeSupl.qrCode;
         if (qr.find("?p=") == std::string::npos) qr = "<![CDATA[" + qr + "]]>";
@@ -146,8 +154,12 @@ bool TNFeXmlWriter::GerarXml() {
         FNFe.signature.URI = "#NFe" + util::SoNumeros(FNFe.infNFe.ID);
         Anexar(nfe, GerarAssinatura(FNFe.signature));
     }
+}
 
-    if (comProtocolo) Anexar(raiz, GerarProtNFe());
+bool TNFeXmlWriter::GerarXmlSuplementoEAssinatura() {
+    ListaDeAlertas.clear();
+    Document().Clear();
+    GerarSuplementoEAssinatura(Document().SetRoot(Document().CreateElement("NFe", kNamespaceNFe, "")));
     return ListaDeAlertas.empty();
 }
 

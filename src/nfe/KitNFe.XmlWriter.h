@@ -41,6 +41,11 @@ public:
 
     // Builds the whole tree in Document(); the text is read from there.
     bool GerarXml() override;
+    // Only the children of NFe that follow infNFe (infNFeSupl, Signature),
+    // under an NFe root, from the fields as they stand (infNFe.ID included):
+    // Document().XmlDosFilhos() is then the text the whole document holds
+    // between infNFe's end tag and NFe's. The alerts are those parts' alone.
+    bool GerarXmlSuplementoEAssinatura();
     // Digits of infNFe.ID followed by "-nfe.xml".
     std::string ObterNomeArquivo() override;
 
@@ -58,6 +63,8 @@ protected:
 private:
     using No = TKitXmlElementoPtr;
     using Lista = std::vector<No>;
+
+    void GerarSuplementoEAssinatura(TKitXmlElemento* nfe);
 
     // ---- field helpers over the typed base ----
     No Campo(TKitTipoCampo t, const char* id, const char* tag, int min, int max, int occ,

@@ -159,6 +159,14 @@ std::string TKitXmlEscrita::Xml() const {
     return out;
 }
 
+std::string TKitXmlEscrita::XmlDosFilhos() const {
+    std::string out;
+    if (!FRaiz) return out;
+    out.reserve(FEstimativa);
+    for (const TKitXmlElemento* c = FRaiz->FPrimeiro; c; c = c->FProximo) c->Escrever(out, true);
+    return out;
+}
+
 // ---- element --------------------------------------------------------------
 
 void TKitXmlElemento::Acrescentar(TKitXmlElemento* filho) {

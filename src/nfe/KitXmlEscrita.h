@@ -90,6 +90,8 @@ public:
     void Clear();
     // The document's text, "" without a root.
     std::string Xml() const;
+    // The root's children as the document's text writes them.
+    std::string XmlDosFilhos() const;
 
 private:
     friend class TKitXmlElemento;

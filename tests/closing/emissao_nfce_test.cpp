@@ -209,6 +209,26 @@ TEST_F(EmissaoNFCeTest, SemAutoridadeVaiParaContingenciaOffline)
     EXPECT_NE(xml.find("<tpEmis>9</tpEmis>"), std::string::npos);
     EXPECT_NE(xml.find("<xJust>Problema com conex"), std::string::npos);
     EXPECT_NE(xml.find("<Signature"), std::string::npos);
+    // The stored text is the whole document as the writer writes it from the
+    // signed model (QR Code with the digest, supplement and signature).
+    EXPECT_NE(xml.find("</infNFe><infNFeSupl><qrCode>"), std::string::npos);
+    EXPECT_EQ(xml, nfe.NotasFiscais()[0].GerarXML());
+    // It passes the schema; a wrong tag in infNFe, a wrong value in the
+    // supplement or a broken Signature does not.
+    auto& nota = nfe.NotasFiscais()[0];
+    EXPECT_NO_THROW(nota.Validar());
+    const auto troca = [&](const std::string& de, const std::string& para) {
+        std::string t = xml;
+        const auto p = t.find(de);
+        EXPECT_NE(p, std::string::npos) << de;
+        return p == std::string::npos ? t : t.replace(p, de.size(), para);
+    };
+    const std::string urlChave = xml.substr(xml.find("<urlChave>"), xml.find("</urlChave>") - xml.find("<urlChave>"));
+    for (const std::string& ruim : {troca("<mod>65</mod>", "<modX>65</modX>"), troca(urlChave, "<urlChave>curta"),
+                                    troca("</DigestValue>", "</DigestValue><Extra></Extra>")}) {
+        nota.SetXMLOriginal(ruim);
+        EXPECT_THROW(nota.Validar(), EKitNFeException) << ruim.substr(0, 200);
+    }
     EXPECT_LT(ms, 1500 + 1000);
     EXPECT_EQ(pdv::db::toCurrency(db.scalar("select QTD_FISCAL from PRODUTO where CODIGO = 10"), 3), pdv::Currency(10));
 }

@@ -370,6 +370,8 @@ TEST(Assinatura, TextoAssinadoIgualAoSalvoDaArvoreEmQualquerForma) {
         kDecl + troca("<mod>65</mod>", "<mod>65</mod><x a=\"Ç\tb\" xmlns:p=\"urn:p\"><p:y p:b=\"1\"></p:y></x>"),
         kDecl + troca("<mod>65</mod>", "<mod>65</mod><x xmlns=\"\" xmlns:q=\"urn:q\"></x>"),
         "<?xml version='1.0' encoding='UTF-8'?>\n" + nfe + "\n",
+        kDecl + nfe + "\n",  // as the NF-e writer hands it over
+        nfe + "\n",
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>" + nfe,
         "<?xml version=\"1.0\"?>" + nfe,
     };
