@@ -6,7 +6,11 @@
 // a 30 KB picture), the detailed search (F4) from a keystroke to its filled
 // grid, and a kit of five components against a plain item.
 //
-//   bench_sale
+//   bench_sale [itens]
+//
+// With "itens" only the items are measured (no search, picture or F4 part):
+// what a profiler or a count of the client library's calls then sees is
+// the item's own work.
 #include "backoffice/uDMEstoque.h"
 #include "core/Instalacao.h"
 #include "core/Udados.h"
@@ -76,6 +80,7 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     pdv::bench::PlataformaSemTela();
     QApplication app(argc, argv);
+    const bool soItens = argc > 1 && QByteArray(argv[1]) == "itens";
     SemDialogos semDialogos;
     pdv::ui::setModalHandler(&semDialogos);
     pdv::core::definirInstalacao(pdv::core::lerInstalacao(QStringLiteral(PDV_SOURCE_DIR "/app/Pdv.ini")));
@@ -183,7 +188,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::vector<double> entrada, busca;
+    std::vector<double> entrada, busca, primeiros, ultimos;
     pdv::db::ContadoresBanco porItem;
     const pdv::db::ContadoresBanco antesDosItens = pdv::db::lerContadores(db);
     for (int venda = 0; venda < 2; ++venda) {
@@ -196,12 +201,31 @@ int main(int argc, char** argv)
             tela.EdtProdutoP->setText(codigo);
             tela.EdtProdutoPKeyPress();
             entrada.push_back(t.nsecsElapsed() / 1e6);
+            // The header's totals are summed over the sale's items: the
+            // first items against the last ones of a 200-item sale.
+            if (i < 20) primeiros.push_back(entrada.back());
+            if (i >= 180) ultimos.push_back(entrada.back());
         }
         if (tela.DBGridP->rowCount() != 200) std::fprintf(stderr, "grade com %d itens\n", tela.DBGridP->rowCount());
         if (venda == 0) porItem = pdv::db::diferenca(antesDosItens, pdv::db::lerContadores(db));
         // The next sale: the leftover is swept as a concluded closing would.
         tela.venda().IniciaNovaVenda();
         tela.AtualizaGradeItens();
+    }
+    if (soItens) {
+        std::printf("Venda de balcão, %d produtos no banco embutido (só itens):\n", kProdutos);
+        relata("transação vazia (início + commit)", vazio);
+        relata("item (bipe + Enter até a grade), 2 x 200", entrada);
+        relata("itens 1 a 20 da venda", primeiros);
+        relata("itens 181 a 200 da venda", ultimos);
+        std::printf("transações e páginas gravadas por item: %.2f / %.2f\n", porItem.proximaTransacao / 200.0,
+                    porItem.paginasGravadas / 200.0);
+        std::printf("item / transação vazia (medianas): %.2f (meta <= 3)\n", percentil(entrada, 0.5) / percentil(vazio, 0.5));
+        tela.hide();
+        db.close();
+        QFile::remove(banco);
+        QDir().rmdir(dir);
+        return 0;
     }
     const char* prefixos[] = {"I", "IT", "ITE", "ITEM", "ITEM1", "ITEM12", "ITEM123", "ITEM123 ", "ITEM123 P", "ITEM4"};
     for (int r = 0; r < 20; ++r)
@@ -373,6 +397,8 @@ int main(int argc, char** argv)
     relata("leitura de uma linha fora de transação", leitura);
     relata("update de uma linha + commit", gravacao);
     relata("item (bipe + Enter até a grade), 2 x 200", entrada);
+    relata("itens 1 a 20 da venda", primeiros);
+    relata("itens 181 a 200 da venda", ultimos);
     relata("busca por descrição (tecla até a grade)", busca);
     relata("foto do produto (tecla até a foto)", fotoMs);
     relata("F4 por prefixo (tecla até a grade)", f4Prefixo);
