@@ -37,6 +37,7 @@
 #include <QTableWidget>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <unistd.h>
 #include <vector>
 
@@ -58,6 +59,13 @@ public:
         return 0;
     }
 };
+
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 double percentil(std::vector<double> v, double p)
 {
@@ -191,6 +199,9 @@ int main(int argc, char** argv)
     std::vector<double> entrada, busca, primeiros, ultimos;
     pdv::db::ContadoresBanco porItem;
     const pdv::db::ContadoresBanco antesDosItens = pdv::db::lerContadores(db);
+    // The process's CPU time over the items (the engine's threads included):
+    // what the item costs apart from waiting for the disk.
+    const double cpuAntes = cpuMs();
     for (int venda = 0; venda < 2; ++venda) {
         for (int i = 0; i < 200; ++i) {
             const int produto = 1 + int((quint64(i) * 7919 + quint64(venda) * 104729) % kProdutos);
@@ -212,6 +223,8 @@ int main(int argc, char** argv)
         tela.venda().IniciaNovaVenda();
         tela.AtualizaGradeItens();
     }
+    const double cpuPorItem = (cpuMs() - cpuAntes) / double(entrada.size());
+    std::printf("CPU do processo por item (bipe + Enter): %.2f ms\n", cpuPorItem);
     if (soItens) {
         std::printf("Venda de balcão, %d produtos no banco embutido (só itens):\n", kProdutos);
         relata("transação vazia (início + commit)", vazio);
