@@ -6,7 +6,11 @@
 // a 30 KB picture), the detailed search (F4) from a keystroke to its filled
 // grid, and a kit of five components against a plain item.
 //
-//   bench_sale
+//   bench_sale [itens]
+//
+// With "itens" only the items are measured (no search, picture or F4 part):
+// what a profiler or a count of the client library's calls then sees is
+// the item's own work.
 #include "backoffice/uDMEstoque.h"
 #include "core/Instalacao.h"
 #include "core/Udados.h"
@@ -33,6 +37,7 @@
 #include <QTableWidget>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <unistd.h>
 #include <vector>
 
@@ -55,6 +60,13 @@ public:
     }
 };
 
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 double percentil(std::vector<double> v, double p)
 {
     std::sort(v.begin(), v.end());
@@ -76,6 +88,7 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     pdv::bench::PlataformaSemTela();
     QApplication app(argc, argv);
+    const bool soItens = argc > 1 && QByteArray(argv[1]) == "itens";
     SemDialogos semDialogos;
     pdv::ui::setModalHandler(&semDialogos);
     pdv::core::definirInstalacao(pdv::core::lerInstalacao(QStringLiteral(PDV_SOURCE_DIR "/app/Pdv.ini")));
@@ -183,12 +196,15 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::vector<double> entrada, busca;
+    std::vector<double> entrada, busca, primeiros, ultimos;
     pdv::db::ContadoresBanco porItem;
     const pdv::db::ContadoresBanco antesDosItens = pdv::db::lerContadores(db);
     // Statements the engine prepares per item: the first sale pays for
     // preparing the item's statements once, the second shows the steady state.
     qint64 preparadosVenda[2] = {};
+    // The process's CPU time over the items (the engine's threads included):
+    // what the item costs apart from waiting for the disk.
+    const double cpuAntes = cpuMs();
     for (int venda = 0; venda < 2; ++venda) {
         const qint64 preparadosAntes = db.comandosPreparados();
         for (int i = 0; i < 200; ++i) {
@@ -200,6 +216,10 @@ int main(int argc, char** argv)
             tela.EdtProdutoP->setText(codigo);
             tela.EdtProdutoPKeyPress();
             entrada.push_back(t.nsecsElapsed() / 1e6);
+            // The header's totals are summed over the sale's items: the
+            // first items against the last ones of a 200-item sale.
+            if (i < 20) primeiros.push_back(entrada.back());
+            if (i >= 180) ultimos.push_back(entrada.back());
         }
         if (tela.DBGridP->rowCount() != 200) std::fprintf(stderr, "grade com %d itens\n", tela.DBGridP->rowCount());
         preparadosVenda[venda] = db.comandosPreparados() - preparadosAntes;
@@ -207,6 +227,23 @@ int main(int argc, char** argv)
         // The next sale: the leftover is swept as a concluded closing would.
         tela.venda().IniciaNovaVenda();
         tela.AtualizaGradeItens();
+    }
+    const double cpuPorItem = (cpuMs() - cpuAntes) / double(entrada.size());
+    std::printf("CPU do processo por item (bipe + Enter): %.2f ms\n", cpuPorItem);
+    if (soItens) {
+        std::printf("Venda de balcão, %d produtos no banco embutido (só itens):\n", kProdutos);
+        relata("transação vazia (início + commit)", vazio);
+        relata("item (bipe + Enter até a grade), 2 x 200", entrada);
+        relata("itens 1 a 20 da venda", primeiros);
+        relata("itens 181 a 200 da venda", ultimos);
+        std::printf("transações e páginas gravadas por item: %.2f / %.2f\n", porItem.proximaTransacao / 200.0,
+                    porItem.paginasGravadas / 200.0);
+        std::printf("item / transação vazia (medianas): %.2f (meta <= 3)\n", percentil(entrada, 0.5) / percentil(vazio, 0.5));
+        tela.hide();
+        db.close();
+        QFile::remove(banco);
+        QDir().rmdir(dir);
+        return 0;
     }
     const char* prefixos[] = {"I", "IT", "ITE", "ITEM", "ITEM1", "ITEM12", "ITEM123", "ITEM123 ", "ITEM123 P", "ITEM4"};
     for (int r = 0; r < 20; ++r)
@@ -378,6 +415,8 @@ int main(int argc, char** argv)
     relata("leitura de uma linha fora de transação", leitura);
     relata("update de uma linha + commit", gravacao);
     relata("item (bipe + Enter até a grade), 2 x 200", entrada);
+    relata("itens 1 a 20 da venda", primeiros);
+    relata("itens 181 a 200 da venda", ultimos);
     relata("busca por descrição (tecla até a grade)", busca);
     relata("foto do produto (tecla até a foto)", fotoMs);
     relata("F4 por prefixo (tecla até a grade)", f4Prefixo);

@@ -63,20 +63,42 @@ int TItensVenda::ProximoItem(int venda) const
         .toInt();
 }
 
-bool TItensVenda::recusa(const Produto& p, const QString& texto, Currency preco, Currency quantidade, int grade,
-                         int venda, const QVariant& nfce, ResultadoItem& r,
-                         std::vector<std::pair<int, Currency>>& componentes) const
+bool TItensVenda::vendaRecusaItens(int venda, ResultadoItem& r) const
 {
-    if (texto.trimmed().isEmpty() || texto.startsWith(u'*') || p.codigo == 0 || venda <= 0) return true;
-    // The fiscal-record guard (what TDados::checanfce tells), with the
-    // number for its message.
-    if (nfce.isValid() && !nfce.isNull() && nfce.toInt() > 0) {
-        const QString numero = nfce.toString();
+    // The sale's state and the fiscal-record guard's number (what
+    // TDados::checanfce tells) in one read.
+    QString situacao;
+    QVariant nfce;
+    {
+        Leitura l(dados_.Conexao,
+                  FromUtf8("select SITUACAO, (select first 1 NUMERO from NFCE_MASTER where FK_VENDA = :v and SITUACAO "
+                           "<> 'G' and SITUACAO <> 'O' and NUMERO > 0) from VENDAS_MASTER where CODIGO = :v"),
+                  {{FromUtf8("v"), venda}});
+        if (l.next()) {
+            situacao = l.texto(0).trimmed();
+            nfce = l.valor(1);
+        }
+    }
+    if (situacao.isEmpty() || situacao == QLatin1String("C") || situacao == QLatin1String("F")) {
+        r = ResultadoItem{};
+        r.mensagem = FromUtf8("A venda %1 não está mais aberta: o item não foi gravado.").arg(venda);
+        r.vendaFechada = true;
+        return true;
+    }
+    if (!nfce.isNull() && nfce.toInt() > 0) {
+        r = ResultadoItem{};
         r.mensagem = QStringLiteral("Erro ao inserir item no PDV: Operação não permitida! Já existe uma NFC-e gerada para "
-                                    "esta venda.\r\nVenda Nº: %1\r\nNFC-e Número: %2").arg(venda).arg(numero);
+                                    "esta venda.\r\nVenda Nº: %1\r\nNFC-e Número: %2").arg(venda).arg(nfce.toString());
         r.limpaEntrada = true;
         return true;
     }
+    return false;
+}
+
+bool TItensVenda::recusa(const Produto& p, const QString& texto, Currency preco, Currency quantidade, int grade,
+                         int venda, ResultadoItem& r, std::vector<std::pair<int, Currency>>& componentes) const
+{
+    if (texto.trimmed().isEmpty() || texto.startsWith(u'*') || p.codigo == 0 || venda <= 0) return true;
     if (preco <= Currency(0)) {
         r.mensagem = QStringLiteral("Produto está com o preço inválido");
         return true;
@@ -128,37 +150,27 @@ ResultadoItem TItensVenda::gravaItem(const Produto& p, const QString& texto, con
     pdv::db::Transaction item(dados_.Conexao);
     // The sale's row is written by this transaction (its totals), as by a
     // table's transfer and by the closing: an item never lands in a sale
-    // that was finished or cancelled meanwhile.
-    // The sale's state and the fiscal-record guard's number in one read.
-    QString situacao;
-    QVariant nfce;
-    {
-        Leitura l(dados_.Conexao,
-                  FromUtf8("select SITUACAO, (select first 1 NUMERO from NFCE_MASTER where FK_VENDA = :v and SITUACAO "
-                           "<> 'G' and SITUACAO <> 'O') from VENDAS_MASTER where CODIGO = :v"),
-                  {{FromUtf8("v"), venda}});
-        if (l.next()) {
-            situacao = l.texto(0).trimmed();
-            nfce = l.valor(1);
-        }
-    }
-    if (situacao.isEmpty() || situacao == QLatin1String("C") || situacao == QLatin1String("F")) {
-        r.mensagem = FromUtf8("A venda %1 não está mais aberta: o item não foi gravado.").arg(venda);
-        r.vendaFechada = true;
-        item.commit();
-        return r;
-    }
-    std::vector<std::pair<int, Currency>> componentes;
-    if (recusa(p, texto, preco, quantidade, grade, venda, nfce, r, componentes)) {
+    // that was finished or cancelled meanwhile, nor in one with a fiscal
+    // record. The new item's INSERT carries both guards; the grouping, which
+    // may update an item instead, reads them first. A refusal tells the
+    // sale's state before the item's own reason, as the guards come first.
+    const bool agrupa = mesa > 0 && config_.restauranteAgrupar;
+    if (agrupa && vendaRecusaItens(venda, r)) {
         item.commit();  // nothing written
         return r;
     }
+    const auto recusado = [&] {
+        if (!agrupa) vendaRecusaItens(venda, r);
+        item.commit();  // nothing written
+        return r;
+    };
+    std::vector<std::pair<int, Currency>> componentes;
+    if (recusa(p, texto, preco, quantidade, grade, venda, r, componentes)) return recusado();
     const Currency qtd = quantidade.rounded(3, Rounding::HalfAwayFromZero);
     const Currency valor = qtd.mul(preco).abnt();
     if (QString erro = ValidaValorItem(valor); !erro.isEmpty()) {
         r.mensagem = erro;
-        item.commit();  // nothing written
-        return r;
+        return recusado();
     }
     const Currency precoGravado = preco.rounded(2, Rounding::HalfAwayFromZero);
     const QString codBarra = p.codbarra.trimmed().left(14);
@@ -167,7 +179,7 @@ ResultadoItem TItensVenda::gravaItem(const Produto& p, const QString& texto, con
     // to the item already entered; the addition happens in the database, so
     // several terminals on one table all count. (The parameter is cast: in
     // COALESCE beside '' the engine would take it for an empty text.)
-    if (mesa > 0 && config_.restauranteAgrupar) {
+    if (agrupa) {
         const QVariant existente = dados_.Conexao.scalar(
             FromUtf8("SELECT first 1 CODIGO FROM VENDAS_DETALHE WHERE FKVENDA = :FKVENDA AND ID_PRODUTO = :ID_PRODUTO "
                      "AND COALESCE(OBSERVACAO, '') = COALESCE(CAST(:OBSERVACAO AS VARCHAR(150)), '') AND SITUACAO = 'X' "
@@ -199,14 +211,20 @@ ResultadoItem TItensVenda::gravaItem(const Produto& p, const QString& texto, con
     }
     {
         // Key and item number are taken by the INSERT itself (ITEM: the
-        // sale's highest plus one) and handed back by RETURNING.
+        // sale's highest plus one) and handed back by RETURNING. The row
+        // comes from the sale's header only while the sale is open and has
+        // no fiscal record (the guard of vendaRecusaItens): otherwise nothing
+        // is inserted and RETURNING hands back nulls.
         Leitura ins(
             dados_.Conexao,
             FromUtf8("INSERT INTO VENDAS_DETALHE (CODIGO, FKVENDA, FK_MESA, ID_PRODUTO, ITEM, COD_BARRA, QTD, E_MEDIO, PRECO, "
                      "PR_CUSTO, VALOR_ITEM, TOTAL, SITUACAO, UNIDADE, QTD_DEVOLVIDA, OBSERVACAO, FK_GRADE, ID_SERIAL, EMPROMO) "
-                     "values (NEXT VALUE FOR GEN_VENDAS_DETALHE_ID, :FKVENDA, :FK_MESA, :ID_PRODUTO, "
+                     "select NEXT VALUE FOR GEN_VENDAS_DETALHE_ID, :FKVENDA, :FK_MESA, :ID_PRODUTO, "
                      "(select coalesce(max(ITEM), 0) + 1 from VENDAS_DETALHE where FKVENDA = :FKVENDA), :COD_BARRA, :QTD, "
-                     ":E_MEDIO, :PRECO, :PR_CUSTO, :VALOR_ITEM, :TOTAL, 'X', :UNIDADE, 0, :OBSERVACAO, :FK_GRADE, :ID_SERIAL, :EMPROMO) "
+                     ":E_MEDIO, :PRECO, :PR_CUSTO, :VALOR_ITEM, :TOTAL, 'X', :UNIDADE, 0, :OBSERVACAO, :FK_GRADE, :ID_SERIAL, :EMPROMO "
+                     "from VENDAS_MASTER m where m.CODIGO = :FKVENDA and trim(m.SITUACAO) not in ('', 'C', 'F') "
+                     "and not exists (select 1 from NFCE_MASTER n where n.FK_VENDA = :FKVENDA and n.SITUACAO <> 'G' "
+                     "and n.SITUACAO <> 'O' and n.NUMERO > 0) "
                      "RETURNING CODIGO, ITEM"),
             {{FromUtf8("FKVENDA"), venda},
              {FromUtf8("FK_MESA"), mesa > 0 ? QVariant(mesa) : QVariant(QMetaType(QMetaType::Int))},
@@ -224,6 +242,11 @@ ResultadoItem TItensVenda::gravaItem(const Produto& p, const QString& texto, con
              {FromUtf8("ID_SERIAL"), serial},
              {FromUtf8("EMPROMO"), promocao ? 1 : 0}});
         if (!ins.next()) throw pdv::db::DbError(FromUtf8("O item não foi gravado."));
+        if (ins.nulo(0)) {
+            if (!vendaRecusaItens(venda, r)) throw pdv::db::DbError(FromUtf8("O item não foi gravado."));
+            item.commit();  // nothing written
+            return r;
+        }
         ItemVenda& n = r.novo;
         n.codigo = ins.inteiro(0);
         n.item = ins.inteiro(1);
@@ -240,8 +263,19 @@ ResultadoItem TItensVenda::gravaItem(const Produto& p, const QString& texto, con
     }
     // The kit's components, with the item and in its transaction.
     if (p.composicao && dados_.tela != QLatin1String("FPG")) GravaComposicao(dados_.Conexao, r.novo.codigo, p.codigo, qtd);
-    if (p.qtdAtacado > Currency(0) && p.precoAtacado > Currency(0)) r.reprecificados = AplicaPrecoAtacado(p.codigo, venda);
-    r.totais = venda_.RecalculaTotais(venda);
+    // The header's totals; for a product with wholesale terms the same pass
+    // sums its quantity in the sale, and only when that reaches the
+    // wholesale quantity are its items read and re-priced (the totals then
+    // summed again over the new prices).
+    const bool atacado = p.qtdAtacado > Currency(0) && p.precoAtacado > Currency(0);
+    QuantidadeDoProduto doProduto{.produto = p.codigo};
+    r.totais = venda_.RecalculaTotais(venda, atacado ? &doProduto : nullptr);
+    if (atacado && doProduto.qtdAtacado > Currency(0)
+        && doProduto.precoAtacado.rounded(2, Rounding::HalfAwayFromZero) > Currency(0)
+        && doProduto.qtd >= doProduto.qtdAtacado) {
+        r.reprecificados = AplicaPrecoAtacado(p.codigo, venda);
+        if (!r.reprecificados.empty()) r.totais = venda_.RecalculaTotais(venda);
+    }
     // The stock last: the product's row is the one other terminals change
     // too, and it stays locked from this UPDATE to the commit.
     // The product was read in this transaction: a kit's own row does not
@@ -262,21 +296,27 @@ std::vector<ItemVenda> TItensVenda::AplicaPrecoAtacado(int produto, int venda)
 {
     // All items of the product count together: 4 + 6 reach a wholesale
     // quantity of 10. One read gives the sum, the product's wholesale terms
-    // and the rows to re-price.
+    // and the rows to re-price; a row already at its wholesale values is
+    // left as it stands (each further item of the product would otherwise
+    // write every earlier one again).
     struct Linha {
         int codigo;
-        Currency qtd, desconto, acrescimo;
+        Currency qtd, desconto, acrescimo, preco, valor, total;
+        bool nulo;
     };
     std::vector<Linha> linhas;
     Currency soma, qa, pa;
     {
         Leitura l(dados_.Conexao,
-                  FromUtf8("select vd.CODIGO, vd.QTD, vd.VDESCONTO, vd.ACRESCIMO, pro.QTD_ATACADO, pro.PRECO_ATACADO "
+                  FromUtf8("select vd.CODIGO, vd.QTD, vd.VDESCONTO, vd.ACRESCIMO, pro.QTD_ATACADO, pro.PRECO_ATACADO, "
+                           "vd.PRECO, vd.VALOR_ITEM, vd.TOTAL, "
+                           "iif(vd.PRECO is null or vd.VALOR_ITEM is null or vd.TOTAL is null, 1, 0) "
                            "from VENDAS_DETALHE vd join PRODUTO pro on pro.CODIGO = vd.ID_PRODUTO "
                            "where vd.ID_PRODUTO = :p and vd.FKVENDA = :v"),
                   {{FromUtf8("p"), produto}, {FromUtf8("v"), venda}});
         while (l.next()) {
-            linhas.push_back({l.inteiro(0), l.numero(1), l.numero(2), l.numero(3)});
+            linhas.push_back({l.inteiro(0), l.numero(1), l.numero(2), l.numero(3), l.numero(6), l.numero(7), l.numero(8),
+                              l.inteiro(9) != 0});
             soma += l.numero(1);
             qa = l.numero(4);
             pa = l.numero(5).rounded(2, Rounding::HalfAwayFromZero);
@@ -290,6 +330,7 @@ std::vector<ItemVenda> TItensVenda::AplicaPrecoAtacado(int produto, int venda)
         const Currency valor = i.qtd.mul(pa).abnt();
         const Currency total = (valor - i.desconto.rounded(2, Rounding::HalfAwayFromZero)
                                 + i.acrescimo.rounded(2, Rounding::HalfAwayFromZero)).abnt();
+        if (!i.nulo && i.preco == pa && i.valor == valor && i.total == total) continue;
         dados_.Conexao.execute(FromUtf8("update VENDAS_DETALHE set PRECO = :preco, VALOR_ITEM = :valor, TOTAL = :total "
                                         "where CODIGO = :c"),
                                {{FromUtf8("preco"), pdv::db::fromCurrency(pa)}, {FromUtf8("valor"), pdv::db::fromCurrency(valor)},

@@ -69,7 +69,8 @@ public:
     // Every item of the product priced at the wholesale price when the
     // product's items of the sale together reach the wholesale quantity;
     // TOTAL stays VALOR_ITEM - VDESCONTO + ACRESCIMO, ABNT-rounded. Returns
-    // the rows changed (none when the quantity is not reached).
+    // the rows changed (none when the quantity is not reached; a row already
+    // at its wholesale values is not written again).
     std::vector<ItemVenda> AplicaPrecoAtacado(int produto, int venda);
     // Deletes one item: refused (message) when the sale has a fiscal record;
     // the item's whole quantity comes back to stock.
@@ -87,12 +88,15 @@ private:
     // One try of InsereItem: checks and writes in one transaction.
     ResultadoItem gravaItem(const Produto& p, const QString& texto, const QString& observacao, Currency preco,
                             Currency quantidade, int grade, int mesa, int venda, int serial);
-    // The refusals before anything is written; true when refused (r holds
-    // the message). nfce: the number of the sale's fiscal record that bars
-    // new items (invalid or null when none). A kit's component moves are
-    // read here, for its check and for the stock step.
+    // The item's own refusals before anything is written; true when refused
+    // (r holds the message). A kit's component moves are read here, for its
+    // check and for the stock step.
     bool recusa(const Produto& p, const QString& texto, Currency preco, Currency quantidade, int grade, int venda,
-                const QVariant& nfce, ResultadoItem& r, std::vector<std::pair<int, Currency>>& componentes) const;
+                ResultadoItem& r, std::vector<std::pair<int, Currency>>& componentes) const;
+    // The sale's guards: no longer open, or a fiscal record of it (what
+    // TDados::checanfce tells, with its number). True when the sale takes no
+    // item; r is then the refusal.
+    bool vendaRecusaItens(int venda, ResultadoItem& r) const;
     pdv::core::TDados& dados_;
     const ConfigVenda& config_;
     TVenda& venda_;

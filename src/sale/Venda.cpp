@@ -102,28 +102,34 @@ void TVenda::FecharPrevenda()
     tx.commit();
 }
 
-TotaisVenda TVenda::RecalculaTotais(int codigo)
+TotaisVenda TVenda::RecalculaTotais(int codigo, QuantidadeDoProduto* produto)
 {
-    // The header's sums, written and handed back by one statement (the item
-    // at the till runs it in its own transaction; each statement is also a
-    // round of parsing in the engine). The sums of two-decimal columns are
-    // exact in the engine as in Currency. The discount percentage keeps
-    // Currency's rounding: with no discount or no subtotal it is 0 there too;
-    // otherwise it is written by a second statement.
+    // The header's sums, written and handed back by one statement that
+    // passes over the sale's items once (the item at the till runs it in its
+    // own transaction). The sums of two-decimal columns are exact in the
+    // engine as in Currency. The transaction is a snapshot: when another
+    // terminal changed the header since it began (an item of its own on the
+    // same table), this update meets that change and the caller's retry
+    // starts the item again, so the sums written always hold every item.
+    // The discount percentage keeps Currency's rounding: with no discount or
+    // no subtotal it is 0 there too; otherwise it is written by a second
+    // statement.
     pdv::db::Transaction tx(dados_.Conexao);
     TotaisVenda t;
     bool achou = false;
+    const int p = produto ? produto->produto : 0;
     {
         Leitura q(dados_.Conexao,
-                  FromUtf8("UPDATE VENDAS_MASTER m SET "
-                           "SUBTOTAL = (select coalesce(sum(VALOR_ITEM), 0) from VENDAS_DETALHE where FKVENDA = m.CODIGO), "
-                           "DESCONTO = (select coalesce(sum(VDESCONTO), 0) from VENDAS_DETALHE where FKVENDA = m.CODIGO), "
-                           "TOTAL = (select coalesce(sum(TOTAL), 0) from VENDAS_DETALHE where FKVENDA = m.CODIGO) "
-                           "+ coalesce(ACRESCIMO, 0), "
-                           "PERCENTUAL = 0 WHERE CODIGO = :c "
-                           "RETURNING SUBTOTAL, DESCONTO, ACRESCIMO, TOTAL, "
-                           "(select count(*) from VENDAS_DETALHE where FKVENDA = :c)"),
-                  {{FromUtf8("c"), codigo}});
+                  FromUtf8("MERGE INTO VENDAS_MASTER m USING (select coalesce(sum(VALOR_ITEM), 0) as SUBTOTAL, "
+                           "coalesce(sum(VDESCONTO), 0) as DESCONTO, coalesce(sum(TOTAL), 0) as TOTAL, count(*) as ITENS, "
+                           "coalesce(sum(case when ID_PRODUTO = :p then QTD end), 0) as QTD_PRODUTO "
+                           "from VENDAS_DETALHE where FKVENDA = :c) s ON m.CODIGO = :c "
+                           "WHEN MATCHED THEN UPDATE SET SUBTOTAL = s.SUBTOTAL, DESCONTO = s.DESCONTO, "
+                           "TOTAL = s.TOTAL + coalesce(m.ACRESCIMO, 0), PERCENTUAL = 0 "
+                           "RETURNING m.SUBTOTAL, m.DESCONTO, m.ACRESCIMO, m.TOTAL, s.ITENS, s.QTD_PRODUTO, "
+                           "(select QTD_ATACADO from PRODUTO where CODIGO = :p), "
+                           "(select PRECO_ATACADO from PRODUTO where CODIGO = :p)"),
+                  {{FromUtf8("c"), codigo}, {FromUtf8("p"), p}});
         // No row updated: the engine hands back one row of nulls (the
         // subtotal it writes is never null).
         if (q.next() && !q.valor(0).isNull()) {
@@ -133,6 +139,11 @@ TotaisVenda TVenda::RecalculaTotais(int codigo)
             t.acrescimo = q.numero(2).rounded(2, Rounding::HalfAwayFromZero);
             t.total = q.numero(3).rounded(2, Rounding::HalfAwayFromZero);
             t.itens = q.inteiro(4);
+            if (produto) {
+                produto->qtd = q.numero(5);
+                produto->qtdAtacado = q.numero(6);
+                produto->precoAtacado = q.numero(7);
+            }
         }
     }
     if (!achou) {

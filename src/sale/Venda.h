@@ -22,6 +22,14 @@ struct TotaisVenda {
     int itens = 0;  // items summed (set by RecalculaTotais)
 };
 
+// What the wholesale re-price of one product needs, summed with the header's
+// totals: the product's quantity over the sale's items and its wholesale
+// terms as they now stand.
+struct QuantidadeDoProduto {
+    int produto = 0;
+    Currency qtd, qtdAtacado, precoAtacado;
+};
+
 class TVenda {
 public:
     TVenda(pdv::core::TDados& dados, const ConfigVenda& config);
@@ -44,8 +52,9 @@ public:
     // sweep would otherwise finish it as a sale.
     void FecharPrevenda();
     // SUBTOTAL, DESCONTO, TOTAL and PERCENTUAL of the header from its items;
-    // returns the totals as stored.
-    TotaisVenda RecalculaTotais(int codigo);
+    // returns the totals as stored. With `produto` (its code set) the same
+    // pass over the items also sums that product's quantity.
+    TotaisVenda RecalculaTotais(int codigo, QuantidadeDoProduto* produto = nullptr);
     TotaisVenda totais() const;
     int codigo() const { return codigo_; }
     void carrega(int codigo) { codigo_ = codigo; }

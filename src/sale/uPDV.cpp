@@ -358,12 +358,15 @@ void TFrmPDV::montaTela()
     lp->addWidget(PanelPDV);
     DBGridP = grade(TabPDV, "DBGridP", {FromUtf8("Item"), FromUtf8("Código"), FromUtf8("Descrição"), FromUtf8("Qtd"), FromUtf8("Und."), FromUtf8("Preço R$"), FromUtf8("Total R$")});
     DBGridBuscaP = grade(TabPDV, "DBGridBuscaP", {FromUtf8("Código"), FromUtf8("Descrição"), FromUtf8("Preço"), FromUtf8("Estoque"), FromUtf8("Und"), FromUtf8("Local"), FromUtf8("Est.Fiscal")});
-    for (auto* g : {DBGridP, DBGridBuscaP}) {
-        g->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-        g->horizontalHeader()->setSectionResizeMode(g == DBGridP ? 2 : 1, QHeaderView::Stretch);
-    }
-    // Column widths from the rows on screen: measuring every item of a long
-    // sale after each new one costs milliseconds per item.
+    DBGridBuscaP->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    DBGridBuscaP->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    // The item grid's columns fit their texts, the description takes the
+    // rest. The screen sets the widths itself: measured on the rows on screen
+    // when the grid is refilled, and widened by the one row an item adds or
+    // changes. (Left to the header, every new item measured every row on
+    // screen again: most of the screen's time per item.)
+    DBGridP->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    DBGridP->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     DBGridP->horizontalHeader()->setResizeContentsPrecision(0);
     DBGridBuscaP->hide();
     lp->addWidget(DBGridP, 1);
@@ -602,6 +605,7 @@ void TFrmPDV::AtualizaGradeItens()
         DBGridP->selectRow(int(lista.size()) - 1);
         DBGridP->scrollToBottom();
     }
+    medeColunas();
     mostraTotais(totais);
     lb_cliente->setText(FromUtf8("Cliente: ") + cliente);
     lb_CodVenda->setText(FromUtf8("Código Venda: ") + QString::number(venda_->codigo()).rightJustified(3, u'0'));
@@ -621,6 +625,25 @@ void TFrmPDV::preencheLinha(int r, const ItemVenda& i)
     DBGridP->item(r, 0)->setData(Qt::UserRole, i.codigo);
 }
 
+void TFrmPDV::medeColunas()
+{
+    for (int c = 0; c < DBGridP->columnCount(); ++c)
+        if (c != 2) DBGridP->resizeColumnToContents(c);
+}
+
+void TFrmPDV::alargaColunas(int linha)
+{
+    // What the header's own fitting takes of a cell: the delegate's width
+    // and the grid line.
+    const int grade = DBGridP->showGrid() ? 1 : 0;
+    QHeaderView* h = DBGridP->horizontalHeader();
+    for (int c = 0; c < DBGridP->columnCount(); ++c) {
+        if (c == 2) continue;
+        const int w = DBGridP->sizeHintForIndex(DBGridP->model()->index(linha, c)).width() + grade;
+        if (w > h->sectionSize(c)) h->resizeSection(c, w);
+    }
+}
+
 void TFrmPDV::acrescentaItem(const ResultadoItem& r)
 {
     // The committed item is appended, the rows its wholesale re-price changed
@@ -635,6 +658,7 @@ void TFrmPDV::acrescentaItem(const ResultadoItem& r)
     }
     DBGridP->setRowCount(linha + 1);
     preencheLinha(linha, r.novo);
+    alargaColunas(linha);
     for (const ItemVenda& a : r.reprecificados)
         for (int l = 0; l <= linha; ++l) {
             QTableWidgetItem* chave = DBGridP->item(l, 0);
@@ -642,6 +666,7 @@ void TFrmPDV::acrescentaItem(const ResultadoItem& r)
             const bool v = chave->foreground().color() == QColor(0, 128, 0);
             celula(DBGridP, l, 5, formataValor(a.preco), true, v);
             celula(DBGridP, l, 6, formataValor(a.total), true, v);
+            alargaColunas(l);
             break;
         }
     DBGridP->selectRow(linha);
@@ -1767,10 +1792,17 @@ void TFrmPDV::MostraFotoProduto(bool esconde)
     } else {
         imagemMostrada_ = ImagemMostrada::Vazia;
         Image2->clear();
+        escalada_ = {};
         return;
     }
     const QSize area = Image2->size().boundedTo(QSize(600, 600)).expandedTo(QSize(60, 60));
-    Image2->setPixmap(pix.scaled(area, Qt::KeepAspectRatio, Qt::FastTransformation));
+    // The background or default picture comes back after every item: it is
+    // scaled once for the area's size and not set again while it stands.
+    if (imagemMostrada_ != ImagemMostrada::Produto && escalada_.origem == pix.cacheKey() && escalada_.area == area
+        && Image2->pixmap().cacheKey() == escalada_.imagem.cacheKey())
+        return;
+    escalada_ = {pix.cacheKey(), area, pix.scaled(area, Qt::KeepAspectRatio, Qt::FastTransformation)};
+    Image2->setPixmap(escalada_.imagem);
 }
 
 void TFrmPDV::SpeedButton8Click()

@@ -248,6 +248,10 @@ private:
     void mostraResultado(const ResultadoItem& r);
     void acrescentaItem(const ResultadoItem& r);
     void preencheLinha(int linha, const ItemVenda& item);
+    // The item grid's column widths: measured on the rows on screen after
+    // the grid is refilled; widened to one row's texts as it comes in.
+    void medeColunas();
+    void alargaColunas(int linha);
     void mostraTotais(const TotaisVenda& t);
     bool ehDescendente(QObject* o) const;
     bool leBalanca();
@@ -291,6 +295,12 @@ private:
     ImagemMostrada imagemMostrada_ = ImagemMostrada::Vazia;
     QByteArray fotoAtual_;
     QPixmap fundo_;
+    // The picture area's pixmap as last scaled, and what it was scaled from.
+    struct Escalada {
+        qint64 origem = 0;
+        QSize area;
+        QPixmap imagem;
+    } escalada_;
     QString fundoNome_;
     bool fundoDisponivel();
     bool exibeFoto_ = true;

@@ -415,6 +415,19 @@ TEST_F(TelaTest, GridKeptItemByItemMatchesTheStoredSale)
     EXPECT_EQ(celula(t->DBGridP, 4, 2), "CAFE TORRADO 500G");
     EXPECT_EQ(celula(t->DBGridP, 5, 0), "006");
     EXPECT_EQ(t->lblTotalGeralP->text(), "107,75");
+
+    // Wider texts than any before (the screen keeps the widths itself):
+    // every cell fits its column, after the new item and after a refill.
+    digita(*t, "9999*7891234567895");
+    ASSERT_EQ(t->DBGridP->rowCount(), 7);
+    EXPECT_EQ(celula(t->DBGridP, 6, 6), "24.997,50");
+    for (const bool refeita : {false, true}) {
+        if (refeita) t->AtualizaGradeItens();
+        for (int c = 0; c < t->DBGridP->columnCount(); ++c)
+            for (int r = 0; c != 2 && r < t->DBGridP->rowCount(); ++r)
+                EXPECT_GE(t->DBGridP->columnWidth(c), t->DBGridP->sizeHintForIndex(t->DBGridP->model()->index(r, c)).width())
+                    << r << "," << c << " " << refeita;
+    }
 }
 
 namespace {

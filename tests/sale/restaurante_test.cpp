@@ -1112,6 +1112,11 @@ TEST(RestauranteServidor, SixteenTerminalsOnOneTable)
     const int destino = c.scalar("select FK_VENDA from MESAS where CODIGO = 2").toInt();
     EXPECT_EQ(c.scalar("select count(*) from VENDAS_DETALHE where FKVENDA = :v", {{"v", destino}}).toInt(),
               gravadosAntes + gravadosDurante);
+    // The header holds every item the terminals entered at once.
+    EXPECT_EQ(pdv::db::toCurrency(c.scalar("select SUBTOTAL from VENDAS_MASTER where CODIGO = :v", {{"v", destino}}), 2),
+              pdv::db::toCurrency(c.scalar("select sum(VALOR_ITEM) from VENDAS_DETALHE where FKVENDA = :v", {{"v", destino}}), 2));
+    EXPECT_EQ(pdv::db::toCurrency(c.scalar("select TOTAL from VENDAS_MASTER where CODIGO = :v", {{"v", destino}}), 2),
+              pdv::db::toCurrency(c.scalar("select sum(TOTAL) from VENDAS_DETALHE where FKVENDA = :v", {{"v", destino}}), 2));
     EXPECT_EQ(c.scalar("select SITUACAO from MESAS where CODIGO = 1").toString(), "L");
     EXPECT_EQ(pdv::db::toCurrency(c.scalar("select QTD_ATUAL from PRODUTO where CODIGO = 10"), 3),
               Currency(1000) - Currency(gravadosAntes + gravadosDurante));

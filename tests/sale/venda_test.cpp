@@ -262,6 +262,100 @@ TEST_F(VendaTest, FiscalRecordRefusesItemsAndDeletions)
     EXPECT_EQ(estoque(1), C("98"));
 }
 
+// The sale's guards come before the item's own refusals, whichever the item
+// meets: a sale finished, cancelled or with a numbered fiscal record takes
+// no item and says so; a fiscal record without a number bars nothing.
+TEST_F(VendaTest, SaleGuardsComeBeforeTheItemsOwnRefusals)
+{
+    produto(1, "ARROZ", "100", "20.00");
+    abre();
+    const int v = venda->codigo();
+    const struct {
+        const char *nome, *situacao, *nfce, *preco;
+        bool gravado, fechada;
+        const char* mensagem;
+    } casos[] = {
+        {"finalizada", "F", "", "20.00", false, true, "não está mais aberta"},
+        {"finalizada, preço inválido", "F", "", "0", false, true, "não está mais aberta"},
+        {"cancelada, preço inválido", "C", "", "0", false, true, "não está mais aberta"},
+        {"sem situação", "", "", "20.00", false, true, "não está mais aberta"},
+        {"NFC-e, preço inválido", "X", "55", "0", false, false, "NFC-e Número: 55"},
+        {"NFC-e sem número", "X", "0", "20.00", true, false, ""},
+        {"aberta, preço inválido", "X", "", "0", false, false, "Produto está com o preço inválido"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db.execute("delete from NFCE_MASTER");
+        db.execute("delete from VENDAS_DETALHE");
+        db.execute("update VENDAS_MASTER set SITUACAO = nullif(:s, '') where CODIGO = :v", {{"s", c.situacao}, {"v", v}});
+        if (*c.nfce)
+            db.execute("insert into NFCE_MASTER (CODIGO, FKEMPRESA, NUMERO, FK_VENDA, SITUACAO) values (1, 1, :n, :v, 'T')",
+                       {{"n", c.nfce}, {"v", v}});
+        const ResultadoItem r = inserir("100", c.preco, "1");
+        EXPECT_EQ(r.gravado, c.gravado);
+        EXPECT_EQ(r.vendaFechada, c.fechada);
+        EXPECT_TRUE(r.mensagem.contains(QString::fromUtf8(c.mensagem))) << r.mensagem.toStdString();
+        EXPECT_EQ(db.scalar("select count(*) from VENDAS_DETALHE").toInt(), c.gravado ? 1 : 0);
+        EXPECT_EQ(estoque(1), C(c.gravado ? "99" : "100"));
+        db.execute("update PRODUTO set QTD_ATUAL = 100 where CODIGO = 1");
+    }
+}
+
+// Two hundred items with wholesale re-prices, item discounts, a surcharge on
+// the header and deleted items: after every step the header holds what the
+// items sum to, and each insertion hands back those same totals.
+TEST_F(VendaTest, HeaderTotalsStayTheItemSumsOverALongSale)
+{
+    produto(1, "CERVEJA LATA", "100", "10.00", "100000", "QTD_ATACADO=12, PRECO_ATACADO=7.99");
+    produto(2, "AGUA", "200", "2.35", "100000");
+    produto(3, "SUCO", "300", "6.49", "100000", "DESCONTO=50, QTD_ATACADO=5, PRECO_ATACADO=5.55");
+    empresa("DESCONTO_MAXIMO = 30");
+    abre();
+    const int v = venda->codigo();
+    db.execute("update VENDAS_MASTER set ACRESCIMO = 1.25 where CODIGO = :v", {{"v", v}});
+    const auto confere = [&](const TotaisVenda& t, int passo, bool contados = true) {
+        pdv::db::Query s(db, "select coalesce(sum(VALOR_ITEM), 0) as SUB, coalesce(sum(VDESCONTO), 0) as DES, "
+                             "coalesce(sum(TOTAL), 0) as TOT, count(*) as N from VENDAS_DETALHE where FKVENDA = :v");
+        s.setParam("v", v);
+        s.open();
+        pdv::db::Query m(db, "select SUBTOTAL, DESCONTO, TOTAL, PERCENTUAL from VENDAS_MASTER where CODIGO = :v");
+        m.setParam("v", v);
+        m.open();
+        const Currency sub = s.currency("SUB"), des = s.currency("DES");
+        EXPECT_EQ(m.currency("SUBTOTAL"), sub) << passo;
+        EXPECT_EQ(m.currency("DESCONTO"), des) << passo;
+        EXPECT_EQ(m.currency("TOTAL"), s.currency("TOT") + C("1.25")) << passo;
+        EXPECT_EQ(m.currency("PERCENTUAL"), sub > Currency(0) ? des.mul(Currency(100)).div(sub).rounded(2, pdv::Rounding::HalfAwayFromZero)
+                                                                  : Currency(0)) << passo;
+        EXPECT_EQ(t.subtotal, m.currency("SUBTOTAL")) << passo;
+        EXPECT_EQ(t.total, m.currency("TOTAL")) << passo;
+        if (contados) EXPECT_EQ(t.itens, s.asInt("N")) << passo;
+    };
+    const char* codigos[] = {"100", "200", "300"};
+    const char* precos[] = {"10.00", "2.35", "6.49"};
+    const char* qtds[] = {"1", "0.355", "2"};
+    int repreco = 0;
+    for (int i = 0; i < 200; ++i) {
+        const int k = i % 3;
+        const ResultadoItem r = inserir(codigos[k], precos[k], qtds[(i / 3) % 3]);
+        ASSERT_TRUE(r.gravado) << i << r.mensagem.toStdString();
+        repreco += int(r.reprecificados.size());
+        confere(r.totais, i);
+        if (k == 2 && i % 4 == 2) {
+            EXPECT_EQ(itens->AplicaDescontoItem(r.novo.codigo, C("5.00")), "") << i;
+            confere(venda->totais(), i, false);
+        }
+        if (i % 23 == 7) EXPECT_TRUE(itens->ExcluiItem(r.novo.codigo).isEmpty()) << i;
+    }
+    confere(venda->RecalculaTotais(v), 200);
+    // Every item of a product at the wholesale price once its quantity is
+    // reached, and each later item writes only itself again.
+    for (const ItemVenda& i : itens->itens())
+        if (i.produto == 1) EXPECT_EQ(i.preco, C("7.99"));
+    EXPECT_GT(repreco, 0);
+    EXPECT_LT(repreco, 200);
+}
+
 TEST_F(VendaTest, OpenSaleIsFoundAgainAfterRestart)
 {
     produto(1, "ARROZ", "100", "20.00");
