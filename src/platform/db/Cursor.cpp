@@ -247,19 +247,8 @@ std::shared_ptr<Comando> tomar(Connection::Nativo& n, const QString& sql, bool& 
         isc_dsql_free_statement(s2, &c->stmt, DSQL_drop);
     };
     try {
-        if (c->saida.da->sqld > c->saida.da->sqln) {
-            c->saida.da = fb::novoSqlda(c->saida.da->sqld);
-            if (isc_dsql_describe(st, &c->stmt, SQLDA_VERSION1, c->saida.da.get()))
-                falha(st, "Could not describe statement", mostrado);
-        }
-        c->saida.alocar();
+        fb::descrever(&c->stmt, c->saida, c->entrada, c->nomes.size(), mostrado);
         c->registro = fb::registroDe(c->saida.da.get());
-        c->entrada.da = fb::novoSqlda(int(c->nomes.size()));
-        if (isc_dsql_describe_bind(st, &c->stmt, SQLDA_VERSION1, c->entrada.da.get()))
-            falha(st, "Could not describe input statement", mostrado);
-        if (c->entrada.da->sqld != ISC_SHORT(c->nomes.size()))
-            throw DbError(QStringLiteral("Parâmetros da consulta não conferem."), {}, mostrado);
-        for (int i = 0; i < c->entrada.da->sqld; ++i) c->entrada.descrito.push_back(c->entrada.da->sqlvar[i]);
         c->tipo = tipoDoComando(&c->stmt, mostrado);
     } catch (...) {
         largar();

@@ -109,17 +109,7 @@ std::vector<LinhaLida> LeituraContinua::lerUmaVez(const QString& sql, const QVar
             isc_dsql_free_statement(s2, &c->stmt, DSQL_drop);
             falha(st, "Could not prepare statement", sql);
         }
-        if (c->saida.da->sqld > c->saida.da->sqln) {
-            c->saida.da = fb::novoSqlda(c->saida.da->sqld);
-            if (isc_dsql_describe(st, &c->stmt, SQLDA_VERSION1, c->saida.da.get())) falha(st, "Could not describe statement", sql);
-        }
-        c->saida.alocar();
-        c->entrada.da = fb::novoSqlda(int(c->nomes.size()));
-        if (isc_dsql_describe_bind(st, &c->stmt, SQLDA_VERSION1, c->entrada.da.get()))
-            falha(st, "Could not describe input statement", sql);
-        if (c->entrada.da->sqld != ISC_SHORT(c->nomes.size()))
-            throw DbError(QStringLiteral("Parâmetros da consulta não conferem."), {}, sql);
-        for (int i = 0; i < c->entrada.da->sqld; ++i) c->entrada.descrito.push_back(c->entrada.da->sqlvar[i]);
+        fb::descrever(&c->stmt, c->saida, c->entrada, c->nomes.size(), sql);
         cache.insert(sql, c);
     }
 

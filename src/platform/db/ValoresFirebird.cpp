@@ -348,4 +348,20 @@ void vincular(Entrada& e, const std::vector<QVariant>& valores, isc_db_handle* d
     }
 }
 
+void descrever(isc_stmt_handle* stmt, Saida& saida, Entrada& entrada, std::size_t parametros, const QString& sql)
+{
+    ISC_STATUS_ARRAY st{};
+    if (saida.da->sqld > saida.da->sqln) {
+        saida.da = novoSqlda(saida.da->sqld);
+        if (isc_dsql_describe(st, stmt, SQLDA_VERSION1, saida.da.get())) falha(st, "Could not describe statement", sql);
+    }
+    saida.alocar();
+    entrada.da = novoSqlda(int(parametros));
+    if (isc_dsql_describe_bind(st, stmt, SQLDA_VERSION1, entrada.da.get()))
+        falha(st, "Could not describe input statement", sql);
+    if (entrada.da->sqld != ISC_SHORT(parametros))
+        throw DbError(QStringLiteral("Parâmetros da consulta não conferem."), {}, sql);
+    for (int i = 0; i < entrada.da->sqld; ++i) entrada.descrito.push_back(entrada.da->sqlvar[i]);
+}
+
 }  // namespace pdv::db::fb

@@ -71,6 +71,10 @@ struct Entrada {
     std::vector<ISC_SHORT> ind;
     std::vector<ISC_QUAD> blobs;
 };
+// Describes the output and the input of a statement just prepared with an
+// output area of any size (grown when the statement has more columns), and
+// checks that the engine counts as many parameters as the text names.
+void descrever(isc_stmt_handle* stmt, Saida& saida, Entrada& entrada, std::size_t parametros, const QString& sql);
 // Binds values[i] to parameter i; BLOB parameters are written through db/tr.
 void vincular(Entrada& e, const std::vector<QVariant>& valores, isc_db_handle* db, isc_tr_handle* tr,
               const QString& sql);
