@@ -215,6 +215,24 @@ qint64 arredonda(double d)
     throw DbError(QStringLiteral("O valor %1 não cabe no campo inteiro do banco de dados.").arg(val.toString()), {}, sql);
 }
 
+// A SMALLINT or INTEGER parameter: scaled from the double and rounded as the
+// driver did, or taken as an integer; a value outside the type is refused
+// (the driver wrapped it round).
+template <class T>
+void poeInteiro(QByteArray& b, const QVariant& val, int escala, double fator, const QString& sql)
+{
+    if (escala < 0) {
+        const double x = val.toDouble() * fator;
+        if (!(std::abs(x) < double(std::numeric_limits<T>::max()))) foraDoIntervalo(val, sql);
+        poe<T>(b, T(arredonda(x)));
+        return;
+    }
+    bool ok = false;
+    const qlonglong x = val.toLongLong(&ok);
+    if (ok && (x < std::numeric_limits<T>::min() || x > std::numeric_limits<T>::max())) foraDoIntervalo(val, sql);
+    poe<T>(b, T(val.toInt()));
+}
+
 }  // namespace
 
 QVariant lerValor(const XSQLVAR& v, isc_db_handle* db, isc_tr_handle* tr, const QString& sql)
@@ -274,32 +292,8 @@ void vincular(Entrada& e, const std::vector<QVariant>& valores, isc_db_handle* d
             if (desc.sqlscale < 0) poe<ISC_INT64>(b, arredonda(val.toDouble() * fator));
             else poe<ISC_INT64>(b, val.toLongLong());
             break;
-        case SQL_LONG:
-            if (desc.sqlscale < 0) {
-                const double x = val.toDouble() * fator;
-                if (!(std::abs(x) < 2147483647.0)) foraDoIntervalo(val, sql);
-                poe<ISC_LONG>(b, ISC_LONG(arredonda(x)));
-            } else {
-                bool ok = false;
-                const qlonglong x = val.toLongLong(&ok);
-                if (ok && (x < std::numeric_limits<ISC_LONG>::min() || x > std::numeric_limits<ISC_LONG>::max()))
-                    foraDoIntervalo(val, sql);
-                poe<ISC_LONG>(b, ISC_LONG(val.toInt()));
-            }
-            break;
-        case SQL_SHORT:
-            if (desc.sqlscale < 0) {
-                const double x = val.toDouble() * fator;
-                if (!(std::abs(x) < 32767.0)) foraDoIntervalo(val, sql);
-                poe<ISC_SHORT>(b, ISC_SHORT(arredonda(x)));
-            } else {
-                bool ok = false;
-                const qlonglong x = val.toLongLong(&ok);
-                if (ok && (x < std::numeric_limits<ISC_SHORT>::min() || x > std::numeric_limits<ISC_SHORT>::max()))
-                    foraDoIntervalo(val, sql);
-                poe<ISC_SHORT>(b, ISC_SHORT(val.toInt()));
-            }
-            break;
+        case SQL_LONG: poeInteiro<ISC_LONG>(b, val, desc.sqlscale, fator, sql); break;
+        case SQL_SHORT: poeInteiro<ISC_SHORT>(b, val, desc.sqlscale, fator, sql); break;
         case SQL_FLOAT: poe<float>(b, val.toFloat()); break;
         case SQL_DOUBLE:
         case SQL_D_FLOAT:
