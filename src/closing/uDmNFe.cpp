@@ -28,8 +28,10 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -322,6 +324,54 @@ void TdmNFe::ConfiguraNFe(const pdv::db::Query& c, const QString& Tipo)
     if (ajustes) ajustes(KitNFe);
 }
 
+void ExecutaComStatus(const std::function<void()>& f)
+{
+    // An exchange answered within a blink shows no window: one that
+    // flashed on screen for a millisecond would only flicker, and
+    // building it costs about as much as the exchange itself.
+    constexpr auto kAntesDaJanela = std::chrono::milliseconds(150);
+    std::mutex mx;
+    std::condition_variable cv;
+    bool fim = false;  // guarded by mx
+    std::exception_ptr erro;
+    QEventLoop loop;
+    std::thread t([&] {
+        try {
+            f();
+        } catch (...) {
+            erro = std::current_exception();
+        }
+        {
+            std::lock_guard<std::mutex> l(mx);
+            fim = true;
+        }
+        cv.notify_all();
+        // Wakes the waiting loop at once (queued to the UI thread); a
+        // quit posted before exec() starts is delivered by exec().
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    bool pronto = false;
+    {
+        std::unique_lock<std::mutex> l(mx);
+        pronto = cv.wait_for(l, kAntesDaJanela, [&] { return fim; });
+    }
+    if (!pronto) {
+        pdv::core::TfrmStatus status;
+        status.ShowStatus(TdmNFe::TextoStatus(stNFeRecepcao));
+        // ShowStatus paints, and may deliver a quit posted meanwhile:
+        // `fim` is set before the quit is posted.
+        bool acabou = false;
+        {
+            std::lock_guard<std::mutex> l(mx);
+            acabou = fim;
+        }
+        if (!acabou) loop.exec();  // the screen keeps painting while the exchange runs
+        status.CloseStatus();
+    }
+    t.join();
+    if (erro) std::rethrow_exception(erro);
+}
+
 RetornoNFCe TdmNFe::EmiteNFCeDaVenda(int venda, bool comStatus)
 {
     QString app;
@@ -359,29 +409,7 @@ RetornoNFCe TdmNFe::EmiteNFCeDaVenda(int venda, bool comStatus)
 
     OpcoesNFCe op;
     if (comStatus) {
-        op.executarEnvio = [](const std::function<void()>& f) {
-            pdv::core::TfrmStatus status;
-            std::atomic<bool> fim{false};
-            std::exception_ptr erro;
-            QEventLoop loop;
-            std::thread t([&] {
-                try {
-                    f();
-                } catch (...) {
-                    erro = std::current_exception();
-                }
-                fim = true;
-                // Wakes the waiting loop at once (queued to the UI thread).
-                // Set after `fim`: a quit delivered before exec() starts
-                // (ShowStatus may paint) is then seen through `fim`.
-                QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-            });
-            status.ShowStatus(TextoStatus(stNFeRecepcao));
-            if (!fim) loop.exec();  // the screen keeps painting while the exchange runs
-            t.join();
-            status.CloseStatus();
-            if (erro) std::rethrow_exception(erro);
-        };
+        op.executarEnvio = ExecutaComStatus;
     }
     op.imprimir = [this](TKitNFe& nfe, ResultadoNFCe resultado) {
         pdv::db::Query t(dados_.Conexao, QStringLiteral("select TIPOIMPRESSORA, USAGAVETA, IMPRIME from VENDAS_TERMINAIS where NOME = :n"));

@@ -19,9 +19,13 @@
 
 #include <QPrinter>
 
+#include <QApplication>
 #include <QFile>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
+#include <thread>
 
 using namespace pdv::closing;
 using namespace pdv::dfe;
@@ -294,4 +298,44 @@ TEST_F(EmissaoSeamTest, ContingenciaPerguntaRegrasSeguramEErrosTemPrefixo)
     } catch (const ErroFechamento& e) {
         EXPECT_TRUE(e.mensagem().startsWith("Erro ao transmitir venda: ")) << e.mensagem().toStdString();
     }
+}
+
+namespace {
+
+// Counts the status windows shown on the UI thread.
+class JanelasDeStatus : public QObject {
+public:
+    int mostradas = 0;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && o->objectName() == QLatin1String("frmStatus")) ++mostradas;
+        return false;
+    }
+};
+
+}  // namespace
+
+// A quick exchange shows no window; a slow one shows it while it runs and
+// comes back when it ends; what the exchange throws reaches the caller.
+TEST(ExecutaComStatusTest, JanelaSoEnquantoATrocaDemora)
+{
+    JanelasDeStatus janelas;
+    qApp->installEventFilter(&janelas);
+    bool rodou = false;
+    ExecutaComStatus([&] { rodou = true; });
+    EXPECT_TRUE(rodou);
+    EXPECT_EQ(janelas.mostradas, 0);
+
+    ExecutaComStatus([] { std::this_thread::sleep_for(std::chrono::milliseconds(400)); });
+    EXPECT_EQ(janelas.mostradas, 1);
+
+    EXPECT_THROW(ExecutaComStatus([] {
+                     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                     throw std::runtime_error("sem resposta");
+                 }),
+                 std::runtime_error);
+    EXPECT_EQ(janelas.mostradas, 2);
+    EXPECT_THROW(ExecutaComStatus([] { throw std::runtime_error("recusado"); }), std::runtime_error);
+    EXPECT_EQ(janelas.mostradas, 2);
+    qApp->removeEventFilter(&janelas);
 }
