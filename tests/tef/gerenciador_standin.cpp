@@ -94,7 +94,12 @@ void Atender(const std::map<std::string, std::string>& c)
     if (acao.acao == "recusar") {
         r += Campo("009-000", "5") + Campo("030-000", acao.arg);
     } else {
-        const std::string nsu = std::to_string(100000 + std::stol(id.empty() ? "0" : id) % 900000);
+        // The checkout numbers its requests from the second of the day, so
+        // two checkout processes started within one second send the same
+        // identifiers: the NSU also takes this manager's process, as a real
+        // acquirer's never repeats across sessions. Six digits from 1.
+        const long base = std::stol(id.empty() ? "0" : id) + long(::getpid()) * 7919L;
+        const std::string nsu = std::to_string(100000 + base % 100000);
         std::vector<std::string> linhas;
         std::stringstream ss(acao.arg.empty() ? "COMPROVANTE TEF|VALOR APROVADO" : acao.arg);
         for (std::string l; std::getline(ss, l, '|');) linhas.push_back(l);
