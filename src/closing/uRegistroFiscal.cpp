@@ -193,49 +193,51 @@ ItemRegistroFiscal colunasDoItem(pdv::db::Connection& db, const ItemVendaConclui
     return r;
 }
 
-// The insert's values of an item of record `mestre`.
-QVariantMap parametrosDoItem(int mestre, const ItemRegistroFiscal& r)
+// The insert's values of an item of record `mestre`, in the order of the
+// statement's markers.
+QVariantList parametrosDoItem(int mestre, const ItemRegistroFiscal& r)
 {
     using pdv::db::fromCurrency;
-    return {{QStringLiteral("fk"), mestre},
-            {QStringLiteral("item"), r.item},
-            {QStringLiteral("bibs"), r.baseIbsCbs},
-            {QStringLiteral("cclass"), r.cclassTrib},
-            {QStringLiteral("rcst"), r.cstIbsCbs},
-            {QStringLiteral("aibs"), r.aliqIbsUf},
-            {QStringLiteral("vibs"), r.valorIbsUf},
-            {QStringLiteral("acbs"), r.aliqCbs},
-            {QStringLiteral("vcbs"), r.valorCbs},
-            {QStringLiteral("prod"), r.idProduto},
-            {QStringLiteral("barra"), r.codBarra},
-            {QStringLiteral("ncm"), r.ncm},
-            {QStringLiteral("cfop"), r.cfop},
-            {QStringLiteral("cst"), r.cst},
-            {QStringLiteral("csts"), r.cstPis},
-            {QStringLiteral("csosn"), r.csosn},
-            {QStringLiteral("cest"), r.cest},
-            {QStringLiteral("tipo"), r.tipo},
-            {QStringLiteral("un"), r.unidade},
-            {QStringLiteral("qtd"), fromCurrency(r.qtd)},
-            {QStringLiteral("preco"), fromCurrency(r.preco)},
-            {QStringLiteral("vitem"), fromCurrency(r.valorItem)},
-            {QStringLiteral("vdesc"), fromCurrency(r.vdesconto)},
-            {QStringLiteral("outros"), fromCurrency(r.outros)},
-            {QStringLiteral("total"), fromCurrency(r.total)},
-            {QStringLiteral("bicms"), fromCurrency(r.baseIcms)},
-            {QStringLiteral("aicms"), fromCurrency(r.aliqIcms)},
-            {QStringLiteral("vicms"), fromCurrency(r.valorIcms)},
-            {QStringLiteral("red"), r.reducaoIcms},
-            {QStringLiteral("bpis"), fromCurrency(r.basePis)},
-            {QStringLiteral("apis"), fromCurrency(r.aliqPis)},
-            {QStringLiteral("vpis"), fromCurrency(r.valorPis)},
-            {QStringLiteral("bcof"), fromCurrency(r.baseCofins)},
-            {QStringLiteral("acof"), fromCurrency(r.aliqCofins)},
-            {QStringLiteral("vcof"), fromCurrency(r.valorCofins)},
-            {QStringLiteral("mun"), fromCurrency(r.tribMun)},
-            {QStringLiteral("est"), fromCurrency(r.tribEst)},
-            {QStringLiteral("fed"), fromCurrency(r.tribFed)},
-            {QStringLiteral("imp"), fromCurrency(r.tribImp)}};
+    return {mestre,
+            r.idProduto,
+            r.item,
+            r.codBarra,
+            r.ncm,
+            r.cfop,
+            r.cst,
+            r.cstPis,
+            r.cstCofins,
+            r.csosn,
+            r.cest,
+            r.tipo,
+            r.unidade,
+            fromCurrency(r.qtd),
+            fromCurrency(r.preco),
+            fromCurrency(r.valorItem),
+            fromCurrency(r.vdesconto),
+            fromCurrency(r.outros),
+            fromCurrency(r.total),
+            fromCurrency(r.baseIcms),
+            fromCurrency(r.aliqIcms),
+            fromCurrency(r.valorIcms),
+            r.reducaoIcms,
+            fromCurrency(r.basePis),
+            fromCurrency(r.aliqPis),
+            fromCurrency(r.valorPis),
+            fromCurrency(r.baseCofins),
+            fromCurrency(r.aliqCofins),
+            fromCurrency(r.valorCofins),
+            fromCurrency(r.tribMun),
+            fromCurrency(r.tribEst),
+            fromCurrency(r.tribFed),
+            fromCurrency(r.tribImp),
+            r.baseIbsCbs,
+            r.cclassTrib,
+            r.cstIbsCbs,
+            r.aliqIbsUf,
+            r.valorIbsUf,
+            r.aliqCbs,
+            r.valorCbs};
 }
 
 struct Numeracao {
@@ -388,7 +390,8 @@ int GeraRegistroFiscal(pdv::core::TDados& d, const VendaConcluida& venda, QDate 
 
     db.execute(QStringLiteral("delete from NFCE_DETALHE where FKVENDA = :fk"), {{QStringLiteral("fk"), mestre}});
 
-    // One prepared insert for every item. Keys come from the schema's
+    // One prepared insert for every item, its values bound in the order of
+    // the markers. Keys come from the schema's
     // sequence: every terminal writes its fiscal record's items at once, and
     // a max+1 read inside this transaction would see a snapshot that goes
     // stale while they insert. A key a writer that does not draw from the
@@ -406,7 +409,7 @@ int GeraRegistroFiscal(pdv::core::TDados& d, const VendaConcluida& venda, QDate 
         ":un, :qtd, :preco, :vitem, :vdesc, :outros, :total, :bicms, :aicms, :vicms, :red, :bpis, :apis, "
         ":vpis, :bcof, :acof, :vcof, 0, 0, 0, :mun, :est, :fed, :imp, :bibs, :cclass, :rcst, :aibs, "
         ":vibs, 0, 0, :acbs, :vcbs, 0)");
-    auto insereItem = [&](const QVariantMap& p) {
+    auto insereItem = [&](const QVariantList& p) {
         constexpr int kTentativas = 10;
         for (int tentativa = 1;; ++tentativa) {
             try {
