@@ -335,10 +335,21 @@ void geraNFCe(pdv::core::TDados& d, TKitNFe& nfe, const VendaConcluida& venda, i
     }
     try {
         auto& db = d.Conexao;
-        Query m = abre(db, QStringLiteral("select * from NFCE_MASTER where CODIGO = :c"), {{QStringLiteral("c"), mestre}});
+        // The columns the document takes from the record, the company and
+        // its parameters (not the stored XML nor the rest of the rows).
+        Query m = abre(db, QStringLiteral("select FKEMPRESA, CNF, SERIE, NUMERO, ID_CLIENTE, CPF_NOTA, OBSERVACOES, "
+                                          "SUBTOTAL, DESCONTO, OUTROS, TOTAL, TROCO, BASEICMS, TOTALICMS, "
+                                          "TOTALICMSPIS, TOTALICMSCOFINS, TRIB_FED, TRIB_MUN, TRIB_IMP, TRIB_EST "
+                                          "from NFCE_MASTER where CODIGO = :c"),
+                       {{QStringLiteral("c"), mestre}});
         const int empresa = m.asInt(QStringLiteral("FKEMPRESA"));
-        Query e = abre(db, QStringLiteral("select * from EMPRESA where CODIGO = :c"), {{QStringLiteral("c"), empresa}});
-        Query par = abre(db, QStringLiteral("select * from VENDAS_PARAMETROS where EMPRESA = :c"), {{QStringLiteral("c"), empresa}});
+        Query e = abre(db, QStringLiteral("select CRT, ATIVAR_REFORMA, ALIQ_IBS, ALIQ_CBS, ID_UF, ID_CIDADE, CNPJ, IE, "
+                                          "IM, RAZAO, FANTASIA, ENDERECO, NUMERO, COMPLEMENTO, BAIRRO, CIDADE, UF, CEP, "
+                                          "FONE, INFORMAR_GTIN, RESPONSAVEL_TECNICO, OBSNFCE from EMPRESA "
+                                          "where CODIGO = :c"),
+                       {{QStringLiteral("c"), empresa}});
+        Query par = abre(db, QStringLiteral("select AMBIENTE, CLIENTE_PADRAO from VENDAS_PARAMETROS where EMPRESA = :c"),
+                         {{QStringLiteral("c"), empresa}});
         const int ambiente = par.eof() ? 0 : par.asInt(QStringLiteral("AMBIENTE"));
         const int crt = e.asInt(QStringLiteral("CRT"));
         const bool reforma =
