@@ -348,23 +348,6 @@ int GeraRegistroFiscal(pdv::core::TDados& d, const VendaConcluida& venda, QDate 
     const bool usarInicial = !terminal.eof() && terminal.text(QStringLiteral("USAR_NUMERO_INICIAL")).trimmed() == QLatin1String("S");
     const QString inicialTxt = terminal.eof() ? QString() : terminal.text(QStringLiteral("NUMERACAO_INICIAL")).trimmed();
 
-    QVariantMap cabecalho{{QStringLiteral("e"), empresa},
-                          {QStringLiteral("d"), hoje},
-                          {QStringLiteral("din"), m2(venda.dinheiro)},
-                          {QStringLiteral("obs"), venda.observacoes},
-                          {QStringLiteral("cli"), venda.idCliente},
-                          {QStringLiteral("usu"), venda.fkUsuario},
-                          {QStringLiteral("cx"), venda.fkCaixa},
-                          {QStringLiteral("s"), serie},
-                          {QStringLiteral("vend"), venda.fkVendedor},
-                          {QStringLiteral("cpf"), venda.cpfNota},
-                          {QStringLiteral("sub"), m2(venda.subtotal)},
-                          {QStringLiteral("out"), m2(venda.acrescimo)},
-                          {QStringLiteral("desc"), m2(venda.desconto)},
-                          {QStringLiteral("tot"), m2(venda.subtotal - venda.desconto + venda.acrescimo)},
-                          {QStringLiteral("td"), venda.tipoDesconto},
-                          {QStringLiteral("troco"), m2(venda.troco)}};
-
     // --- master row ---------------------------------------------------
     const QVariant existente =
         db.scalar(QStringLiteral("select CODIGO from NFCE_MASTER where FK_VENDA = :v"), {{QStringLiteral("v"), codigoVenda}});
@@ -380,19 +363,10 @@ int GeraRegistroFiscal(pdv::core::TDados& d, const VendaConcluida& venda, QDate 
     // previous record as it was (the number above was committed on its own,
     // on a fresh snapshot) ---
     pdv::db::Transaction tx(db);
-    cabecalho.insert(QStringLiteral("c"), mestre);
-    db.execute(QStringLiteral(
-                   "update NFCE_MASTER set FKEMPRESA = :e, DATA_EMISSAO = :d, DATA_SAIDA = :d, DINHEIRO = :din, "
-                   "OBSERVACOES = :obs, ID_CLIENTE = coalesce(ID_CLIENTE, :cli), FK_USUARIO = :usu, FK_CAIXA = :cx, "
-                   "SERIE = :s, FK_VENDEDOR = :vend, CPF_NOTA = :cpf, SUBTOTAL = :sub, OUTROS = :out, "
-                   "DESCONTO = :desc, TOTAL = :tot, TIPO_DESCONTO = :td, TROCO = :troco where CODIGO = :c"),
-               cabecalho);
-
     db.execute(QStringLiteral("delete from NFCE_DETALHE where FKVENDA = :fk"), {{QStringLiteral("fk"), mestre}});
 
     // One prepared insert for every item, its values bound in the order of
-    // the markers. Keys come from the schema's
-    // sequence: every terminal writes its fiscal record's items at once, and
+    // the markers. Keys come from the schema's sequence: every terminal writes its fiscal record's items at once, and
     // a max+1 read inside this transaction would see a snapshot that goes
     // stale while they insert. A key a writer that does not draw from the
     // sequence already stored (a terminal of an older version) is refused by
@@ -436,11 +410,30 @@ int GeraRegistroFiscal(pdv::core::TDados& d, const VendaConcluida& venda, QDate 
         itens.push_back(std::move(r));
     }
 
-    db.execute(QStringLiteral("update NFCE_MASTER set BASEICMS = :bi, TOTALICMS = :ti, BASEISS = 0, TOTALISS = 0, "
-                              "BASEICMSPIS = :bp, TOTALICMSPIS = :tp, BASEICMSCOF = :bc, TOTALICMSCOFINS = :tc, "
-                              "TRIB_MUN = :mun, TRIB_IMP = :imp, TRIB_EST = :est, TRIB_FED = :fed, SUBTOTAL = :sub, "
-                              "DESCONTO = :desc, TOTAL = :tot where CODIGO = :c"),
-               {{QStringLiteral("bi"), m2(regimeNormal ? s.baseIcms : Currency())},
+    // The header and the items' totals in one update (the same transaction
+    // as the items).
+    db.execute(QStringLiteral(
+                   "update NFCE_MASTER set FKEMPRESA = :e, DATA_EMISSAO = :d, DATA_SAIDA = :d, DINHEIRO = :din, "
+                   "OBSERVACOES = :obs, ID_CLIENTE = coalesce(ID_CLIENTE, :cli), FK_USUARIO = :usu, FK_CAIXA = :cx, "
+                   "SERIE = :s, FK_VENDEDOR = :vend, CPF_NOTA = :cpf, OUTROS = :out, TIPO_DESCONTO = :td, "
+                   "TROCO = :troco, BASEICMS = :bi, TOTALICMS = :ti, BASEISS = 0, TOTALISS = 0, BASEICMSPIS = :bp, "
+                   "TOTALICMSPIS = :tp, BASEICMSCOF = :bc, TOTALICMSCOFINS = :tc, TRIB_MUN = :mun, TRIB_IMP = :imp, "
+                   "TRIB_EST = :est, TRIB_FED = :fed, SUBTOTAL = :sub, DESCONTO = :desc, TOTAL = :tot "
+                   "where CODIGO = :c"),
+               {{QStringLiteral("e"), empresa},
+                {QStringLiteral("d"), hoje},
+                {QStringLiteral("din"), m2(venda.dinheiro)},
+                {QStringLiteral("obs"), venda.observacoes},
+                {QStringLiteral("cli"), venda.idCliente},
+                {QStringLiteral("usu"), venda.fkUsuario},
+                {QStringLiteral("cx"), venda.fkCaixa},
+                {QStringLiteral("s"), serie},
+                {QStringLiteral("vend"), venda.fkVendedor},
+                {QStringLiteral("cpf"), venda.cpfNota},
+                {QStringLiteral("out"), m2(venda.acrescimo)},
+                {QStringLiteral("td"), venda.tipoDesconto},
+                {QStringLiteral("troco"), m2(venda.troco)},
+                {QStringLiteral("bi"), m2(regimeNormal ? s.baseIcms : Currency())},
                 {QStringLiteral("ti"), m2(regimeNormal ? s.icms : Currency())},
                 {QStringLiteral("bp"), m2(s.basePis)},
                 {QStringLiteral("tp"), m2(s.pis)},
