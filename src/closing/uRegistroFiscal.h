@@ -11,7 +11,6 @@
 #include <QDate>
 #include <QVariant>
 #include <functional>
-#include <optional>
 #include <QString>
 #include <vector>
 
