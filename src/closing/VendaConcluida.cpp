@@ -90,7 +90,9 @@ VendaConcluida LeVendaConcluida(pdv::db::Connection& db, int codigo)
         Query q(db, QStringLiteral("select d.ID_PRODUTO, d.ID_PRODUTO_SIMILAR, d.VALOR_ITEM, d.VDESCONTO, d.ACRESCIMO, "
                                    "d.TOTAL, d.QTD, d.PRECO, p.CODIGO as PRODUTO_ACHADO, p.DESCRICAO, p.CODBARRA, "
                                    "p.UNIDADE, p.NCM, p.CFOP, p.CSTICMS, p.CSTS, p.CSOSN, p.CEST, p.TIPO, p.ALIQ_ICM, "
-                                   "p.REDUCAO_BASE, p.ALIQ_PIS, p.ALIQ_COF, i.CODIGO as IBPT_NCM, i.NACIONALFEDERAL, "
+                                   "p.REDUCAO_BASE, p.ALIQ_PIS, p.ALIQ_COF, p.COD_BENEFICIO, p.ORIGEM, p.MOTIVO_DESONERACAO, "
+                                   "p.COMBUSTIVEL, p.ANP, p.GLP, p.GNN, p.GNI, p.ADREMICMSRET, p.PESO_LIQ, "
+                                   "i.CODIGO as IBPT_NCM, i.NACIONALFEDERAL, "
                                    "i.IMPORTADOSFEDERAL, i.ESTADUAL, i.MUNICIPAL from VENDAS_DETALHE d "
                                    "left join PRODUTO p on p.CODIGO = ") +
                     produtoDoItem +
@@ -125,6 +127,16 @@ VendaConcluida LeVendaConcluida(pdv::db::Connection& db, int codigo)
                 p.reducaoBase = q.currency(QStringLiteral("REDUCAO_BASE"));
                 p.aliqPis = q.currency(QStringLiteral("ALIQ_PIS"));
                 p.aliqCof = q.currency(QStringLiteral("ALIQ_COF"));
+                p.codBeneficio = q.text(QStringLiteral("COD_BENEFICIO"));
+                p.origem = q.asInt(QStringLiteral("ORIGEM"));
+                p.motivoDesoneracao = q.asInt(QStringLiteral("MOTIVO_DESONERACAO"));
+                p.combustivel = q.text(QStringLiteral("COMBUSTIVEL"));
+                p.anp = q.asInt(QStringLiteral("ANP"));
+                p.glp = q.currency(QStringLiteral("GLP"));
+                p.gnn = q.currency(QStringLiteral("GNN"));
+                p.gni = q.currency(QStringLiteral("GNI"));
+                p.adRemIcmsRet = q.currency(QStringLiteral("ADREMICMSRET"));
+                p.pesoLiq = q.currency(QStringLiteral("PESO_LIQ"));
                 it.produto = p;
             }
             if (!q.isNull(QStringLiteral("IBPT_NCM")))

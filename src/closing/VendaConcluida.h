@@ -20,11 +20,15 @@ namespace pdv::closing {
 
 using pdv::Currency;
 
-// PRODUTO columns of the document's product.
+// PRODUTO columns of the document's product: those the fiscal record is
+// computed from and those the NFC-e takes from the product itself.
 struct ProdutoFiscal {
     int codigo = 0;
     QString descricao, codbarra, unidade, ncm, cfop, csticms, csts, csosn, cest, tipo;
     Currency aliqIcm, reducaoBase, aliqPis, aliqCof;
+    QString codBeneficio, combustivel;
+    int origem = 0, motivoDesoneracao = 0, anp = 0;
+    Currency glp, gnn, gni, adRemIcmsRet, pesoLiq;
 };
 
 // The IBPT row of the product's NCM (rates as the table's text).

@@ -164,72 +164,123 @@ void preenchePagamentos(TNFe& n, const VendaConcluida& venda, Currency totalNota
     }
 }
 
-// The det groups from the record's items (NFCE_DETALHE) and their products.
-void preencheItens(pdv::core::TDados& d, TNFe& n, int mestre, bool informarGtin, TContextoImpostos& ctx,
-                   TTotaisNFCe& tot)
+// The record's items as stored (NFCE_DETALHE) with their products' columns.
+std::vector<ItemRegistroFiscal> leItensDoRegistro(pdv::db::Connection& db, int mestre)
 {
-    auto& db = d.Conexao;
-    const auto& ee = n.Emit.EnderEmit;
-    bool aliqLida = false;
-
+    std::vector<ItemRegistroFiscal> itens;
     Query it = abre(db, QStringLiteral("select d.*, p.DESCRICAO as DESCRICAO_PRODUTO, p.COD_BENEFICIO, p.ORIGEM, "
                                        "p.MOTIVO_DESONERACAO, p.COMBUSTIVEL, p.ANP, p.GLP, p.GNN, p.GNI, "
                                        "p.ADREMICMSRET, p.PESO_LIQ from NFCE_DETALHE d left join PRODUTO p on "
                                        "p.CODIGO = d.ID_PRODUTO where d.FKVENDA = :m order by d.ITEM"),
                     {{QStringLiteral("m"), mestre}});
     for (; !it.eof(); it.next()) {
+        ItemRegistroFiscal r;
+        r.item = it.asInt(QStringLiteral("ITEM"));
+        r.idProduto = it.asInt(QStringLiteral("ID_PRODUTO"));
+        r.codBarra = it.text(QStringLiteral("COD_BARRA"));
+        r.ncm = it.text(QStringLiteral("NCM"));
+        r.cfop = it.text(QStringLiteral("CFOP"));
+        r.unidade = it.text(QStringLiteral("UNIDADE"));
+        r.qtd = it.currency(QStringLiteral("QTD"));
+        r.preco = it.currency(QStringLiteral("PRECO"));
+        r.valorItem = it.currency(QStringLiteral("VALOR_ITEM"));
+        r.outros = it.currency(QStringLiteral("OUTROS"));
+        r.vdesconto = it.currency(QStringLiteral("VDESCONTO"));
+        r.cest = it.text(QStringLiteral("CEST"));
+        r.tribMun = it.currency(QStringLiteral("TRIB_MUN"));
+        r.tribImp = it.currency(QStringLiteral("TRIB_IMP"));
+        r.tribEst = it.currency(QStringLiteral("TRIB_EST"));
+        r.tribFed = it.currency(QStringLiteral("TRIB_FED"));
+        r.cst = it.text(QStringLiteral("CST"));
+        r.csosn = it.text(QStringLiteral("CSOSN"));
+        r.cstPis = it.text(QStringLiteral("CST_PIS"));
+        r.cstCofins = it.text(QStringLiteral("CST_COFINS"));
+        r.baseIcms = it.currency(QStringLiteral("BASE_ICMS"));
+        r.aliqIcms = it.currency(QStringLiteral("ALIQ_ICMS"));
+        r.valorIcms = it.currency(QStringLiteral("VALOR_ICMS"));
+        r.basePis = it.currency(QStringLiteral("BASE_PIS_ICMS"));
+        r.aliqPis = it.currency(QStringLiteral("ALIQ_PIS_ICMS"));
+        r.valorPis = it.currency(QStringLiteral("VALOR_PIS_ICMS"));
+        r.baseCofins = it.currency(QStringLiteral("BASE_COFINS_ICMS"));
+        r.aliqCofins = it.currency(QStringLiteral("ALIQ_COFINS_ICMS"));
+        r.valorCofins = it.currency(QStringLiteral("VALOR_COFINS_ICMS"));
+        r.total = it.currency(QStringLiteral("TOTAL"));
+        r.cstIbsCbs = it.value(QStringLiteral("CST_IBS_CBS"));
+        r.cclassTrib = it.value(QStringLiteral("CCLASS_TRIB"));
+        r.descricao = it.text(QStringLiteral("DESCRICAO_PRODUTO"));
+        r.codBeneficio = it.text(QStringLiteral("COD_BENEFICIO"));
+        r.origem = it.asInt(QStringLiteral("ORIGEM"));
+        r.motivoDesoneracao = it.asInt(QStringLiteral("MOTIVO_DESONERACAO"));
+        r.combustivel = it.text(QStringLiteral("COMBUSTIVEL"));
+        r.anp = it.asInt(QStringLiteral("ANP"));
+        r.glp = it.currency(QStringLiteral("GLP"));
+        r.gnn = it.currency(QStringLiteral("GNN"));
+        r.gni = it.currency(QStringLiteral("GNI"));
+        r.adRemIcmsRet = it.currency(QStringLiteral("ADREMICMSRET"));
+        r.pesoLiq = it.currency(QStringLiteral("PESO_LIQ"));
+        itens.push_back(std::move(r));
+    }
+    return itens;
+}
+
+// The det groups from the record's items and their products.
+void preencheItens(pdv::core::TDados& d, TNFe& n, const std::vector<ItemRegistroFiscal>& itens, bool informarGtin,
+                   TContextoImpostos& ctx, TTotaisNFCe& tot)
+{
+    const auto& ee = n.Emit.EnderEmit;
+    bool aliqLida = false;
+    for (const ItemRegistroFiscal& it : itens) {
         auto& det = n.Det.New();
         TProd& p = det.Prod;
-        p.nItem = it.asInt(QStringLiteral("ITEM"));
-        p.cProd = ToUtf8(it.text(QStringLiteral("ID_PRODUTO")));
-        p.cEAN = p.cEANTrib = gtin(informarGtin, it.text(QStringLiteral("COD_BARRA")));
-        p.xProd = ToUtf8(it.text(QStringLiteral("DESCRICAO_PRODUTO")));
-        p.NCM = ToUtf8(it.text(QStringLiteral("NCM")));
-        p.CFOP = ToUtf8(it.text(QStringLiteral("CFOP")));
-        p.uCom = p.uTrib = ToUtf8(it.text(QStringLiteral("UNIDADE")));
-        p.qCom = p.qTrib = it.currency(QStringLiteral("QTD"));
-        const Currency preco = it.currency(QStringLiteral("PRECO"));
+        p.nItem = it.item;
+        p.cProd = ToUtf8(QString::number(it.idProduto));
+        p.cEAN = p.cEANTrib = gtin(informarGtin, it.codBarra);
+        p.xProd = ToUtf8(it.descricao);
+        p.NCM = ToUtf8(it.ncm);
+        p.CFOP = ToUtf8(it.cfop);
+        p.uCom = p.uTrib = ToUtf8(it.unidade);
+        p.qCom = p.qTrib = it.qtd;
+        const Currency preco = it.preco;
         p.vUnCom = preco < Currency() ? Currency() : preco;
-        const Currency vItem = it.currency(QStringLiteral("VALOR_ITEM")).round2();
+        const Currency vItem = it.valorItem.round2();
         p.vProd = vItem < Currency() ? Currency() : vItem;
         p.vUnTrib = preco;
-        p.vOutro = it.currency(QStringLiteral("OUTROS"));
-        p.vDesc = it.currency(QStringLiteral("VDESCONTO"));
-        p.CEST = ToUtf8(it.text(QStringLiteral("CEST")));
-        p.cBenef = ToUtf8(it.text(QStringLiteral("COD_BENEFICIO")).trimmed());
-        det.Imposto.vTotTrib = it.currency(QStringLiteral("TRIB_MUN")) + it.currency(QStringLiteral("TRIB_IMP")) +
-                               it.currency(QStringLiteral("TRIB_EST")) + it.currency(QStringLiteral("TRIB_FED"));
+        p.vOutro = it.outros;
+        p.vDesc = it.vdesconto;
+        p.CEST = ToUtf8(it.cest);
+        p.cBenef = ToUtf8(it.codBeneficio.trimmed());
+        det.Imposto.vTotTrib = it.tribMun + it.tribImp + it.tribEst + it.tribFed;
 
         TLinhaNFCe l;
-        l.ID_PRODUTO = it.asInt(QStringLiteral("ID_PRODUTO"));
-        l.CST = ToUtf8(it.text(QStringLiteral("CST")));
-        l.CSOSN = ToUtf8(it.text(QStringLiteral("CSOSN")));
-        l.CST_PIS = ToUtf8(it.text(QStringLiteral("CST_PIS")));
-        l.CST_COFINS = ToUtf8(it.text(QStringLiteral("CST_COFINS")));
-        l.BASE_ICMS = it.currency(QStringLiteral("BASE_ICMS"));
-        l.ALIQ_ICMS = it.currency(QStringLiteral("ALIQ_ICMS"));
-        l.VALOR_ICMS = it.currency(QStringLiteral("VALOR_ICMS"));
-        l.BASE_PIS_ICMS = it.currency(QStringLiteral("BASE_PIS_ICMS"));
-        l.ALIQ_PIS_ICMS = it.currency(QStringLiteral("ALIQ_PIS_ICMS"));
-        l.VALOR_PIS_ICMS = it.currency(QStringLiteral("VALOR_PIS_ICMS"));
-        l.BASE_COFINS_ICMS = it.currency(QStringLiteral("BASE_COFINS_ICMS"));
-        l.ALIQ_COFINS_ICMS = it.currency(QStringLiteral("ALIQ_COFINS_ICMS"));
-        l.VALOR_COFINS_ICMS = it.currency(QStringLiteral("VALOR_COFINS_ICMS"));
-        l.VALOR_ITEM = it.currency(QStringLiteral("VALOR_ITEM"));
-        l.VDESCONTO = it.currency(QStringLiteral("VDESCONTO"));
-        l.OUTROS = it.currency(QStringLiteral("OUTROS"));
-        l.TOTAL = it.currency(QStringLiteral("TOTAL"));
+        l.ID_PRODUTO = it.idProduto;
+        l.CST = ToUtf8(it.cst);
+        l.CSOSN = ToUtf8(it.csosn);
+        l.CST_PIS = ToUtf8(it.cstPis);
+        l.CST_COFINS = ToUtf8(it.cstCofins);
+        l.BASE_ICMS = it.baseIcms;
+        l.ALIQ_ICMS = it.aliqIcms;
+        l.VALOR_ICMS = it.valorIcms;
+        l.BASE_PIS_ICMS = it.basePis;
+        l.ALIQ_PIS_ICMS = it.aliqPis;
+        l.VALOR_PIS_ICMS = it.valorPis;
+        l.BASE_COFINS_ICMS = it.baseCofins;
+        l.ALIQ_COFINS_ICMS = it.aliqCofins;
+        l.VALOR_COFINS_ICMS = it.valorCofins;
+        l.VALOR_ITEM = it.valorItem;
+        l.VDESCONTO = it.vdesconto;
+        l.OUTROS = it.outros;
+        l.TOTAL = it.total;
         TProdutoNFCe pr;
         pr.COD_BENEFICIO = p.cBenef;
-        pr.ORIGEM = it.asInt(QStringLiteral("ORIGEM"));
-        pr.MOTIVO_DESONERACAO = it.asInt(QStringLiteral("MOTIVO_DESONERACAO"));
-        pr.COMBUSTIVEL = it.text(QStringLiteral("COMBUSTIVEL")).trimmed() == QLatin1String("S");
-        pr.ANP = it.asInt(QStringLiteral("ANP"));
-        pr.GLP = it.currency(QStringLiteral("GLP"));
-        pr.GNN = it.currency(QStringLiteral("GNN"));
-        pr.GNI = it.currency(QStringLiteral("GNI"));
-        pr.adRemICMSRet = it.currency(QStringLiteral("ADREMICMSRET"));
-        pr.PESO_LIQ = it.currency(QStringLiteral("PESO_LIQ"));
+        pr.ORIGEM = it.origem;
+        pr.MOTIVO_DESONERACAO = it.motivoDesoneracao;
+        pr.COMBUSTIVEL = it.combustivel.trimmed() == QLatin1String("S");
+        pr.ANP = it.anp;
+        pr.GLP = it.glp;
+        pr.GNN = it.gnn;
+        pr.GNI = it.gni;
+        pr.adRemICMSRet = it.adRemIcmsRet;
+        pr.PESO_LIQ = it.pesoLiq;
         pr.DESCRICAO = p.xProd;
         if (!pr.COD_BENEFICIO.empty() && !aliqLida) {
             ctx.aliqIcmsInterna = pdv::core::BuscaIcms(d, QString(), QString::fromStdString(ee.UF),
@@ -237,8 +288,8 @@ void preencheItens(pdv::core::TDados& d, TNFe& n, int mestre, bool informarGtin,
             aliqLida = true;
         }
         TReformaItem rf;
-        rf.R_CST = ToUtf8(it.text(QStringLiteral("CST_IBS_CBS")));
-        if (!it.isNull(QStringLiteral("CCLASS_TRIB"))) rf.R_CCLASSTRIB = ToUtf8(it.text(QStringLiteral("CCLASS_TRIB")));
+        rf.R_CST = ToUtf8(it.cstIbsCbs.toString());
+        if (!it.cclassTrib.isNull()) rf.R_CCLASSTRIB = ToUtf8(it.cclassTrib.toString());
         PreencheImpostosItem(det, l, pr, rf, ctx, tot);
     }
 }
@@ -267,8 +318,11 @@ void GeraNFCe(pdv::core::TDados& d, TKitNFe& nfe, int venda, int mestre, QString
     GeraNFCe(d, nfe, lida, mestre, tipoEmissao, op);
 }
 
-void GeraNFCe(pdv::core::TDados& d, TKitNFe& nfe, const VendaConcluida& venda, int mestre, QString& tipoEmissao,
-              const OpcoesNFCe& op)
+namespace {
+
+// `itens`: the record's items as just written; null, they are read.
+void geraNFCe(pdv::core::TDados& d, TKitNFe& nfe, const VendaConcluida& venda, int mestre, QString& tipoEmissao,
+              const OpcoesNFCe& op, const std::vector<ItemRegistroFiscal>* itens)
 {
     if (op.consultarStatus) {
         try {
@@ -281,10 +335,21 @@ void GeraNFCe(pdv::core::TDados& d, TKitNFe& nfe, const VendaConcluida& venda, i
     }
     try {
         auto& db = d.Conexao;
-        Query m = abre(db, QStringLiteral("select * from NFCE_MASTER where CODIGO = :c"), {{QStringLiteral("c"), mestre}});
+        // The columns the document takes from the record, the company and
+        // its parameters (not the stored XML nor the rest of the rows).
+        Query m = abre(db, QStringLiteral("select FKEMPRESA, CNF, SERIE, NUMERO, ID_CLIENTE, CPF_NOTA, OBSERVACOES, "
+                                          "SUBTOTAL, DESCONTO, OUTROS, TOTAL, TROCO, BASEICMS, TOTALICMS, "
+                                          "TOTALICMSPIS, TOTALICMSCOFINS, TRIB_FED, TRIB_MUN, TRIB_IMP, TRIB_EST "
+                                          "from NFCE_MASTER where CODIGO = :c"),
+                       {{QStringLiteral("c"), mestre}});
         const int empresa = m.asInt(QStringLiteral("FKEMPRESA"));
-        Query e = abre(db, QStringLiteral("select * from EMPRESA where CODIGO = :c"), {{QStringLiteral("c"), empresa}});
-        Query par = abre(db, QStringLiteral("select * from VENDAS_PARAMETROS where EMPRESA = :c"), {{QStringLiteral("c"), empresa}});
+        Query e = abre(db, QStringLiteral("select CRT, ATIVAR_REFORMA, ALIQ_IBS, ALIQ_CBS, ID_UF, ID_CIDADE, CNPJ, IE, "
+                                          "IM, RAZAO, FANTASIA, ENDERECO, NUMERO, COMPLEMENTO, BAIRRO, CIDADE, UF, CEP, "
+                                          "FONE, INFORMAR_GTIN, RESPONSAVEL_TECNICO, OBSNFCE from EMPRESA "
+                                          "where CODIGO = :c"),
+                       {{QStringLiteral("c"), empresa}});
+        Query par = abre(db, QStringLiteral("select AMBIENTE, CLIENTE_PADRAO from VENDAS_PARAMETROS where EMPRESA = :c"),
+                         {{QStringLiteral("c"), empresa}});
         const int ambiente = par.eof() ? 0 : par.asInt(QStringLiteral("AMBIENTE"));
         const int crt = e.asInt(QStringLiteral("CRT"));
         const bool reforma =
@@ -346,7 +411,11 @@ void GeraNFCe(pdv::core::TDados& d, TKitNFe& nfe, const VendaConcluida& venda, i
                                                                          : std::optional(e.currency(QStringLiteral("ALIQ_IBS"))));
         ctx.aliqCBS = AliquotaCBS(e.isNull(QStringLiteral("ALIQ_CBS")) ? std::nullopt
                                                                          : std::optional(e.currency(QStringLiteral("ALIQ_CBS"))));
-        preencheItens(d, n, mestre, e.text(QStringLiteral("INFORMAR_GTIN")).trimmed() == QLatin1String("S"), ctx, tot);
+        const bool informarGtin = e.text(QStringLiteral("INFORMAR_GTIN")).trimmed() == QLatin1String("S");
+        if (itens)
+            preencheItens(d, n, *itens, informarGtin, ctx, tot);
+        else
+            preencheItens(d, n, leItensDoRegistro(db, mestre), informarGtin, ctx, tot);
 
         auto& t = n.Total.ICMSTot;
         t.vTotTrib = m.currency(QStringLiteral("TRIB_FED")) + m.currency(QStringLiteral("TRIB_MUN")) +
@@ -390,6 +459,20 @@ void GeraNFCe(pdv::core::TDados& d, TKitNFe& nfe, const VendaConcluida& venda, i
     } catch (const std::exception& ex) {
         throw std::runtime_error(std::string("Erro:") + ex.what());
     }
+}
+
+}  // namespace
+
+void GeraNFCe(pdv::core::TDados& d, TKitNFe& nfe, const VendaConcluida& venda, int mestre, QString& tipoEmissao,
+              const OpcoesNFCe& op)
+{
+    geraNFCe(d, nfe, venda, mestre, tipoEmissao, op, nullptr);
+}
+
+void GeraNFCe(pdv::core::TDados& d, TKitNFe& nfe, const VendaConcluida& venda,
+              const std::vector<ItemRegistroFiscal>& itens, int mestre, QString& tipoEmissao, const OpcoesNFCe& op)
+{
+    geraNFCe(d, nfe, venda, mestre, tipoEmissao, op, &itens);
 }
 
 std::optional<QString> ValidaRegrasNFCe(TKitNFe& nfe)
@@ -445,6 +528,7 @@ private:
     TKitNFe& nfe_;
     const int venda_;
     VendaConcluida lida_;  // the sale as read for this issue
+    std::vector<ItemRegistroFiscal> itens_;  // the record's items as written for this issue
     const OpcoesNFCe& op_;
     int mestre_ = 0;
     bool estoqueFiscal_ = false;
@@ -513,27 +597,26 @@ RetornoNFCe Emissao::emite()
     }
     OpcoesNFCe semStatus = op_;
     semStatus.consultarStatus = false;
-    int itens = 0;
-    mestre_ = GeraRegistroFiscal(d_, lida_, op_.hoje, [&](int mestre, int n) {
-        itens = n;
-        if (!emiteAgora || n == 0) return;
+    mestre_ = GeraRegistroFiscal(d_, lida_, op_.hoje, [&](int mestre, const std::vector<ItemRegistroFiscal>& itens) {
+        itens_ = itens;
+        if (!emiteAgora || itens_.empty()) return;
         // The record's reads for the document and the signed text stored with
         // the record: after a crash the stored XML is the signed document
         // itself, byte for byte what goes out (the RSA signature is
         // deterministic), so its protocol can be joined to it and its digest
         // checked against the authority's.
-        GeraNFCe(d_, nfe_, lida_, mestre, tipo, semStatus);
+        GeraNFCe(d_, nfe_, lida_, itens_, mestre, tipo, semStatus);
         nfe_.NotasFiscais().Assinar();
         grava(db_, mestre, QStringLiteral("CHAVE = :k, XML = :x"),
               {{QStringLiteral("k"), chave()}, {QStringLiteral("x"), QString::fromStdString(nota().XMLAssinado())}});
     });
-    if (itens == 0)
+    if (itens_.empty())
         throw ErroFechamento(QStringLiteral("Não Existe Produto Cadastrado Para Venda!\rVá na tela cadastro de produtos\r "
                                             "e marque a opção Permitir Venda"));
     if (jaEnviado) {
         // Sent once: a later issue rebuilds but sends nothing.
         QString t = QStringLiteral("ON");
-        GeraNFCe(d_, nfe_, lida_, mestre_, t, op_);
+        GeraNFCe(d_, nfe_, lida_, itens_, mestre_, t, op_);
         r_.chave = chaveGravada_;
         return r_;
     }
@@ -772,7 +855,7 @@ void Emissao::reconstroiContingencia(const QString& mensagem)
     QString off = QStringLiteral("OFF");
     OpcoesNFCe semStatus = op_;
     semStatus.consultarStatus = false;
-    GeraNFCe(d_, nfe_, lida_, mestre_, off, semStatus);
+    GeraNFCe(d_, nfe_, lida_, itens_, mestre_, off, semStatus);
     nfe_.NotasFiscais().Assinar();
     grava(db_, mestre_, QStringLiteral("CHAVE = :k, XML = :x"),
           {{QStringLiteral("k"), chave()}, {QStringLiteral("x"), QString::fromStdString(nota().XMLAssinado())}});

@@ -14,11 +14,13 @@
 // against the authority's rules before it is printed.
 #include "closing/VendaConcluida.h"
 #include "closing/uImpostosNFCe.h"
+#include "closing/uRegistroFiscal.h"
 
 #include <QDateTime>
 #include <functional>
 #include <optional>
 #include <QString>
+#include <vector>
 
 namespace pdv::core {
 class TDados;
@@ -57,6 +59,11 @@ void GeraNFCe(pdv::core::TDados& dados, pdv::dfe::TKitNFe& nfe, int venda, int m
 // The same from the sale already read.
 void GeraNFCe(pdv::core::TDados& dados, pdv::dfe::TKitNFe& nfe, const VendaConcluida& venda, int mestre,
               QString& tipoEmissao, const OpcoesNFCe& op = {});
+// The same from the record's items as GeraRegistroFiscal wrote them (no
+// read of NFCE_DETALHE).
+void GeraNFCe(pdv::core::TDados& dados, pdv::dfe::TKitNFe& nfe, const VendaConcluida& venda,
+              const std::vector<ItemRegistroFiscal>& itens, int mestre, QString& tipoEmissao,
+              const OpcoesNFCe& op = {});
 
 struct RetornoNFCe {
     ResultadoNFCe resultado = ResultadoNFCe::JaEmitida;

@@ -44,12 +44,13 @@ struct RegrasRegistro {
     Currency aliqIbs, aliqCbs;
 };
 
-// The NFCE_DETALHE columns of one item (all but its record and its number)
-// and its share of the record's totals: ICMS by the regime, PIS/COFINS on
-// the base without the ICMS, the approximate tax burden (Lei 12.741/12) by
-// the product's origin and the IBS/CBS of the reform (LC 214/2025).
-QVariantMap colunasDoItem(pdv::db::Connection& db, const ItemVendaConcluida& item, const RegrasRegistro& regras,
-                          Somas& s)
+// The NFCE_DETALHE columns of one item (all but its record, its number and
+// its key) and its share of the record's totals: ICMS by the regime,
+// PIS/COFINS on the base without the ICMS, the approximate tax burden (Lei
+// 12.741/12) by the product's origin and the IBS/CBS of the reform (LC
+// 214/2025).
+ItemRegistroFiscal colunasDoItem(pdv::db::Connection& db, const ItemVendaConcluida& item, const RegrasRegistro& regras,
+                                 Somas& s)
 {
     const int similar = item.idProdutoSimilar;
     const bool usaSimilar = regras.exibeFiscal && similar > 0;
@@ -105,7 +106,8 @@ QVariantMap colunasDoItem(pdv::db::Connection& db, const ItemVendaConcluida& ite
     else
         tImp = arred(pct(total, taxa(ibpt.importadosFederal, ncm)));
 
-    QVariantMap r;
+    ItemRegistroFiscal r;
+    const QVariant textoNulo(QMetaType::fromType<QString>());
     if (regras.reforma) {
         Currency base = arred(valorItem - vdesc + outros);
         if (base < Currency()) base = Currency();
@@ -121,54 +123,59 @@ QVariantMap colunasDoItem(pdv::db::Connection& db, const ItemVendaConcluida& ite
         } catch (const pdv::db::DbError&) {
             // A database without the procedure: the default classification.
         }
-        r = {{QStringLiteral("bibs"), m2(base)},
-             {QStringLiteral("cclass"), cclass.isNull() || !cclass.isValid() ? QVariant(QStringLiteral("000001")) : cclass},
-             {QStringLiteral("rcst"), rcst.isValid() ? rcst : QVariant(QMetaType::fromType<QString>())},
-             {QStringLiteral("aibs"), m4(regras.aliqIbs)},
-             {QStringLiteral("vibs"), m2(pct(base, regras.aliqIbs))},
-             {QStringLiteral("acbs"), m4(regras.aliqCbs)},
-             {QStringLiteral("vcbs"), m2(pct(base, regras.aliqCbs))}};
+        r.baseIbsCbs = m2(base);
+        r.cclassTrib = cclass.isNull() || !cclass.isValid() ? QVariant(QStringLiteral("000001")) : cclass;
+        r.cstIbsCbs = rcst.isValid() ? rcst : textoNulo;
+        r.aliqIbsUf = m4(regras.aliqIbs);
+        r.valorIbsUf = m2(pct(base, regras.aliqIbs));
+        r.aliqCbs = m4(regras.aliqCbs);
+        r.valorCbs = m2(pct(base, regras.aliqCbs));
     } else {
-        r = {{QStringLiteral("bibs"), QVariant(QMetaType::fromType<QString>())},
-             {QStringLiteral("cclass"), QVariant(QMetaType::fromType<QString>())},
-             {QStringLiteral("rcst"), QVariant(QMetaType::fromType<QString>())},
-             {QStringLiteral("aibs"), QVariant(QMetaType::fromType<QString>())},
-             {QStringLiteral("vibs"), m2(Currency())},
-             {QStringLiteral("acbs"), QVariant(QMetaType::fromType<QString>())},
-             {QStringLiteral("vcbs"), m2(Currency())}};
+        r.baseIbsCbs = r.cclassTrib = r.cstIbsCbs = r.aliqIbsUf = r.aliqCbs = textoNulo;
+        r.valorIbsUf = r.valorCbs = m2(Currency());
     }
 
-    QVariantMap p = r;
-    p.insert({{QStringLiteral("prod"), produto},
-              {QStringLiteral("barra"), prod.codbarra.left(14)},
-              {QStringLiteral("ncm"), ncm},
-              {QStringLiteral("cfop"), prod.cfop.trimmed().left(4)},
-              {QStringLiteral("cst"), csticms.left(3)},
-              {QStringLiteral("csts"), prod.csts.trimmed().left(2)},
-              {QStringLiteral("csosn"), prod.csosn.trimmed()},
-              {QStringLiteral("cest"), prod.cest.trimmed()},
-              {QStringLiteral("tipo"), prod.tipo.left(1)},
-              {QStringLiteral("un"), prod.unidade.left(3)},
-              {QStringLiteral("qtd"), pdv::db::fromCurrency(qtd.rounded(3, Rounding::HalfAwayFromZero))},
-              {QStringLiteral("preco"), m2(preco)},
-              {QStringLiteral("vitem"), m2(valorItem)},
-              {QStringLiteral("vdesc"), m2(vdesc)},
-              {QStringLiteral("outros"), m2(outros)},
-              {QStringLiteral("total"), m2(valorItem - vdesc + outros)},
-              {QStringLiteral("bicms"), m2(baseIcms)},
-              {QStringLiteral("aicms"), m2(aliqIcms)},
-              {QStringLiteral("vicms"), m2(valorIcms)},
-              {QStringLiteral("red"), regras.regimeNormal ? reducaoCol : QVariant(QMetaType::fromType<double>())},
-              {QStringLiteral("bpis"), m2(basePis)},
-              {QStringLiteral("apis"), m2(aliqPis)},
-              {QStringLiteral("vpis"), m2(valorPis)},
-              {QStringLiteral("bcof"), m2(baseCof)},
-              {QStringLiteral("acof"), m2(aliqCof)},
-              {QStringLiteral("vcof"), m2(valorCof)},
-              {QStringLiteral("mun"), m2(tMun)},
-              {QStringLiteral("est"), m2(tEst)},
-              {QStringLiteral("fed"), m2(tFed)},
-              {QStringLiteral("imp"), m2(tImp)}});
+    r.idProduto = produto;
+    r.codBarra = prod.codbarra.left(14);
+    r.ncm = ncm;
+    r.cfop = prod.cfop.trimmed().left(4);
+    r.cst = csticms.left(3);
+    r.cstPis = r.cstCofins = prod.csts.trimmed().left(2);
+    r.csosn = prod.csosn.trimmed();
+    r.cest = prod.cest.trimmed();
+    r.tipo = prod.tipo.left(1);
+    r.unidade = prod.unidade.left(3);
+    r.qtd = qtd.rounded(3, Rounding::HalfAwayFromZero);
+    r.preco = arred(preco);
+    r.valorItem = arred(valorItem);
+    r.vdesconto = arred(vdesc);
+    r.outros = arred(outros);
+    r.total = arred(valorItem - vdesc + outros);
+    r.baseIcms = arred(baseIcms);
+    r.aliqIcms = arred(aliqIcms);
+    r.valorIcms = arred(valorIcms);
+    r.reducaoIcms = regras.regimeNormal ? reducaoCol : QVariant(QMetaType::fromType<double>());
+    r.basePis = arred(basePis);
+    r.aliqPis = arred(aliqPis);
+    r.valorPis = arred(valorPis);
+    r.baseCofins = arred(baseCof);
+    r.aliqCofins = arred(aliqCof);
+    r.valorCofins = arred(valorCof);
+    r.tribMun = arred(tMun);
+    r.tribEst = arred(tEst);
+    r.tribFed = arred(tFed);
+    r.tribImp = arred(tImp);
+    r.descricao = prod.descricao;
+    r.codBeneficio = prod.codBeneficio;
+    r.combustivel = prod.combustivel;
+    r.origem = prod.origem;
+    r.motivoDesoneracao = prod.motivoDesoneracao;
+    r.anp = prod.anp;
+    r.glp = prod.glp;
+    r.gnn = prod.gnn;
+    r.gni = prod.gni;
+    r.adRemIcmsRet = prod.adRemIcmsRet;
+    r.pesoLiq = prod.pesoLiq;
 
     s.item += valorItem;
     s.baseIcms += arred(baseIcms);
@@ -183,7 +190,54 @@ QVariantMap colunasDoItem(pdv::db::Connection& db, const ItemVendaConcluida& ite
     s.imp += tImp;
     s.desc += vdesc;
     s.out += outros;
-    return p;
+    return r;
+}
+
+// The insert's values of an item of record `mestre`, in the order of the
+// statement's markers.
+QVariantList parametrosDoItem(int mestre, const ItemRegistroFiscal& r)
+{
+    using pdv::db::fromCurrency;
+    return {mestre,
+            r.idProduto,
+            r.item,
+            r.codBarra,
+            r.ncm,
+            r.cfop,
+            r.cst,
+            r.cstPis,
+            r.cstCofins,
+            r.csosn,
+            r.cest,
+            r.tipo,
+            r.unidade,
+            fromCurrency(r.qtd),
+            fromCurrency(r.preco),
+            fromCurrency(r.valorItem),
+            fromCurrency(r.vdesconto),
+            fromCurrency(r.outros),
+            fromCurrency(r.total),
+            fromCurrency(r.baseIcms),
+            fromCurrency(r.aliqIcms),
+            fromCurrency(r.valorIcms),
+            r.reducaoIcms,
+            fromCurrency(r.basePis),
+            fromCurrency(r.aliqPis),
+            fromCurrency(r.valorPis),
+            fromCurrency(r.baseCofins),
+            fromCurrency(r.aliqCofins),
+            fromCurrency(r.valorCofins),
+            fromCurrency(r.tribMun),
+            fromCurrency(r.tribEst),
+            fromCurrency(r.tribFed),
+            fromCurrency(r.tribImp),
+            r.baseIbsCbs,
+            r.cclassTrib,
+            r.cstIbsCbs,
+            r.aliqIbsUf,
+            r.valorIbsUf,
+            r.aliqCbs,
+            r.valorCbs};
 }
 
 struct Numeracao {
@@ -255,7 +309,7 @@ int GeraRegistroFiscal(pdv::core::TDados& d, int codigoVenda, QDate hoje)
 }
 
 int GeraRegistroFiscal(pdv::core::TDados& d, const VendaConcluida& venda, QDate hoje,
-                       const std::function<void(int mestre, int itens)>& noMesmoCommit)
+                       const std::function<void(int mestre, const std::vector<ItemRegistroFiscal>& itens)>& noMesmoCommit)
 {
     auto& db = d.Conexao;
     const int codigoVenda = venda.codigo;
@@ -294,23 +348,6 @@ int GeraRegistroFiscal(pdv::core::TDados& d, const VendaConcluida& venda, QDate 
     const bool usarInicial = !terminal.eof() && terminal.text(QStringLiteral("USAR_NUMERO_INICIAL")).trimmed() == QLatin1String("S");
     const QString inicialTxt = terminal.eof() ? QString() : terminal.text(QStringLiteral("NUMERACAO_INICIAL")).trimmed();
 
-    QVariantMap cabecalho{{QStringLiteral("e"), empresa},
-                          {QStringLiteral("d"), hoje},
-                          {QStringLiteral("din"), m2(venda.dinheiro)},
-                          {QStringLiteral("obs"), venda.observacoes},
-                          {QStringLiteral("cli"), venda.idCliente},
-                          {QStringLiteral("usu"), venda.fkUsuario},
-                          {QStringLiteral("cx"), venda.fkCaixa},
-                          {QStringLiteral("s"), serie},
-                          {QStringLiteral("vend"), venda.fkVendedor},
-                          {QStringLiteral("cpf"), venda.cpfNota},
-                          {QStringLiteral("sub"), m2(venda.subtotal)},
-                          {QStringLiteral("out"), m2(venda.acrescimo)},
-                          {QStringLiteral("desc"), m2(venda.desconto)},
-                          {QStringLiteral("tot"), m2(venda.subtotal - venda.desconto + venda.acrescimo)},
-                          {QStringLiteral("td"), venda.tipoDesconto},
-                          {QStringLiteral("troco"), m2(venda.troco)}};
-
     // --- master row ---------------------------------------------------
     const QVariant existente =
         db.scalar(QStringLiteral("select CODIGO from NFCE_MASTER where FK_VENDA = :v"), {{QStringLiteral("v"), codigoVenda}});
@@ -326,18 +363,10 @@ int GeraRegistroFiscal(pdv::core::TDados& d, const VendaConcluida& venda, QDate 
     // previous record as it was (the number above was committed on its own,
     // on a fresh snapshot) ---
     pdv::db::Transaction tx(db);
-    cabecalho.insert(QStringLiteral("c"), mestre);
-    db.execute(QStringLiteral(
-                   "update NFCE_MASTER set FKEMPRESA = :e, DATA_EMISSAO = :d, DATA_SAIDA = :d, DINHEIRO = :din, "
-                   "OBSERVACOES = :obs, ID_CLIENTE = coalesce(ID_CLIENTE, :cli), FK_USUARIO = :usu, FK_CAIXA = :cx, "
-                   "SERIE = :s, FK_VENDEDOR = :vend, CPF_NOTA = :cpf, SUBTOTAL = :sub, OUTROS = :out, "
-                   "DESCONTO = :desc, TOTAL = :tot, TIPO_DESCONTO = :td, TROCO = :troco where CODIGO = :c"),
-               cabecalho);
-
     db.execute(QStringLiteral("delete from NFCE_DETALHE where FKVENDA = :fk"), {{QStringLiteral("fk"), mestre}});
 
-    // One prepared insert for every item. Keys come from the schema's
-    // sequence: every terminal writes its fiscal record's items at once, and
+    // One prepared insert for every item, its values bound in the order of
+    // the markers. Keys come from the schema's sequence: every terminal writes its fiscal record's items at once, and
     // a max+1 read inside this transaction would see a snapshot that goes
     // stale while they insert. A key a writer that does not draw from the
     // sequence already stored (a terminal of an older version) is refused by
@@ -354,7 +383,7 @@ int GeraRegistroFiscal(pdv::core::TDados& d, const VendaConcluida& venda, QDate 
         ":un, :qtd, :preco, :vitem, :vdesc, :outros, :total, :bicms, :aicms, :vicms, :red, :bpis, :apis, "
         ":vpis, :bcof, :acof, :vcof, 0, 0, 0, :mun, :est, :fed, :imp, :bibs, :cclass, :rcst, :aibs, "
         ":vibs, 0, 0, :acbs, :vcbs, 0)");
-    auto insereItem = [&](const QVariantMap& p) {
+    auto insereItem = [&](const QVariantList& p) {
         constexpr int kTentativas = 10;
         for (int tentativa = 1;; ++tentativa) {
             try {
@@ -372,19 +401,39 @@ int GeraRegistroFiscal(pdv::core::TDados& d, const VendaConcluida& venda, QDate 
 
     const RegrasRegistro regras{regimeNormal, reforma, exibeFiscal, aliqIbs, aliqCbs};
     Somas s;
-    int n = 0;
+    std::vector<ItemRegistroFiscal> itens;
+    itens.reserve(venda.itens.size());
     for (const ItemVendaConcluida& item : venda.itens) {
-        QVariantMap p = colunasDoItem(db, item, regras, s);
-        p.insert(QStringLiteral("fk"), mestre);
-        p.insert(QStringLiteral("item"), ++n);
-        insereItem(p);
+        ItemRegistroFiscal r = colunasDoItem(db, item, regras, s);
+        r.item = int(itens.size()) + 1;
+        insereItem(parametrosDoItem(mestre, r));
+        itens.push_back(std::move(r));
     }
 
-    db.execute(QStringLiteral("update NFCE_MASTER set BASEICMS = :bi, TOTALICMS = :ti, BASEISS = 0, TOTALISS = 0, "
-                              "BASEICMSPIS = :bp, TOTALICMSPIS = :tp, BASEICMSCOF = :bc, TOTALICMSCOFINS = :tc, "
-                              "TRIB_MUN = :mun, TRIB_IMP = :imp, TRIB_EST = :est, TRIB_FED = :fed, SUBTOTAL = :sub, "
-                              "DESCONTO = :desc, TOTAL = :tot where CODIGO = :c"),
-               {{QStringLiteral("bi"), m2(regimeNormal ? s.baseIcms : Currency())},
+    // The header and the items' totals in one update (the same transaction
+    // as the items).
+    db.execute(QStringLiteral(
+                   "update NFCE_MASTER set FKEMPRESA = :e, DATA_EMISSAO = :d, DATA_SAIDA = :d, DINHEIRO = :din, "
+                   "OBSERVACOES = :obs, ID_CLIENTE = coalesce(ID_CLIENTE, :cli), FK_USUARIO = :usu, FK_CAIXA = :cx, "
+                   "SERIE = :s, FK_VENDEDOR = :vend, CPF_NOTA = :cpf, OUTROS = :out, TIPO_DESCONTO = :td, "
+                   "TROCO = :troco, BASEICMS = :bi, TOTALICMS = :ti, BASEISS = 0, TOTALISS = 0, BASEICMSPIS = :bp, "
+                   "TOTALICMSPIS = :tp, BASEICMSCOF = :bc, TOTALICMSCOFINS = :tc, TRIB_MUN = :mun, TRIB_IMP = :imp, "
+                   "TRIB_EST = :est, TRIB_FED = :fed, SUBTOTAL = :sub, DESCONTO = :desc, TOTAL = :tot "
+                   "where CODIGO = :c"),
+               {{QStringLiteral("e"), empresa},
+                {QStringLiteral("d"), hoje},
+                {QStringLiteral("din"), m2(venda.dinheiro)},
+                {QStringLiteral("obs"), venda.observacoes},
+                {QStringLiteral("cli"), venda.idCliente},
+                {QStringLiteral("usu"), venda.fkUsuario},
+                {QStringLiteral("cx"), venda.fkCaixa},
+                {QStringLiteral("s"), serie},
+                {QStringLiteral("vend"), venda.fkVendedor},
+                {QStringLiteral("cpf"), venda.cpfNota},
+                {QStringLiteral("out"), m2(venda.acrescimo)},
+                {QStringLiteral("td"), venda.tipoDesconto},
+                {QStringLiteral("troco"), m2(venda.troco)},
+                {QStringLiteral("bi"), m2(regimeNormal ? s.baseIcms : Currency())},
                 {QStringLiteral("ti"), m2(regimeNormal ? s.icms : Currency())},
                 {QStringLiteral("bp"), m2(s.basePis)},
                 {QStringLiteral("tp"), m2(s.pis)},
@@ -398,7 +447,7 @@ int GeraRegistroFiscal(pdv::core::TDados& d, const VendaConcluida& venda, QDate 
                 {QStringLiteral("desc"), m2(s.desc)},
                 {QStringLiteral("tot"), m2(s.item - s.desc + s.out)},
                 {QStringLiteral("c"), mestre}});
-    if (noMesmoCommit) noMesmoCommit(mestre, n);
+    if (noMesmoCommit) noMesmoCommit(mestre, itens);
     tx.commit();
     return mestre;
 }

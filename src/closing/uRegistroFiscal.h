@@ -9,8 +9,10 @@
 #include "platform/money/currency.h"
 
 #include <QDate>
+#include <QVariant>
 #include <functional>
 #include <QString>
+#include <vector>
 
 namespace pdv::core {
 class TDados;
@@ -19,6 +21,23 @@ class TDados;
 namespace pdv::closing {
 
 using pdv::Currency;
+
+// One NFCE_DETALHE row as written (amounts rounded to their columns'
+// scales, so they are the values the row reads back with) and the PRODUTO
+// columns of its product that the NFC-e adds to it.
+struct ItemRegistroFiscal {
+    int item = 0, idProduto = 0;
+    QString codBarra, ncm, cfop, cst, cstPis, cstCofins, csosn, cest, tipo, unidade;
+    Currency qtd, preco, valorItem, vdesconto, outros, total, baseIcms, aliqIcms, valorIcms, basePis, aliqPis,
+        valorPis, baseCofins, aliqCofins, valorCofins, tribMun, tribEst, tribFed, tribImp;
+    QVariant reducaoIcms;  // P_REDUCAO_ICMS: null outside the normal regime
+    // The reform columns as bound (typed nulls when the reform is off).
+    QVariant baseIbsCbs, cclassTrib, cstIbsCbs, aliqIbsUf, valorIbsUf, aliqCbs, valorCbs;
+    // The product's own columns on the document.
+    QString descricao, codBeneficio, combustivel;
+    int origem = 0, motivoDesoneracao = 0, anp = 0;
+    Currency glp, gnn, gni, adRemIcmsRet, pesoLiq;
+};
 
 // Reform groups are filled when the company switched them on and either the
 // date is 2026-04-01 or later or the environment is homologation.
@@ -34,9 +53,10 @@ bool FlagLigada(const QVariant& v);
 int GeraRegistroFiscal(pdv::core::TDados& dados, int codigoVenda, QDate hoje = QDate::currentDate());
 // The same from the sale already read. `noMesmoCommit`, when given, runs
 // inside the transaction that writes the header and the items, after them
-// (with the record's key and its number of items), so what it writes is
-// committed with them.
-int GeraRegistroFiscal(pdv::core::TDados& dados, const VendaConcluida& venda, QDate hoje = QDate::currentDate(),
-                       const std::function<void(int mestre, int itens)>& noMesmoCommit = {});
+// (with the record's key and the items as written, in ITEM order), so what
+// it writes is committed with them.
+int GeraRegistroFiscal(
+    pdv::core::TDados& dados, const VendaConcluida& venda, QDate hoje = QDate::currentDate(),
+    const std::function<void(int mestre, const std::vector<ItemRegistroFiscal>& itens)>& noMesmoCommit = {});
 
 }  // namespace pdv::closing

@@ -426,6 +426,46 @@ TEST_F(EmissaoNFCeTest, CertificadoDoServidorNaoConfiavelEDito)
     EXPECT_TRUE(sefaz->Pedidos().empty());
 }
 
+// The document is built from the items as the record writes them: its det
+// groups are those built from the stored rows, in the normal regime with a
+// reduced base, a fraction of a unit, discount and surcharge, a benefit code
+// and the reform's groups.
+TEST_F(EmissaoNFCeTest, ItensComoGravadosDaoODocumentoDasLinhasGravadas)
+{
+    db.execute("update EMPRESA set CRT = 3, ATIVAR_REFORMA = 'S' where CODIGO = 1");
+    db.execute("update VENDAS_PARAMETROS set AMBIENTE = 1 where EMPRESA = 1");
+    db.execute("insert into PRODUTO (CODIGO, DESCRICAO, CODBARRA, UNIDADE, NCM, CFOP, CSTICMS, CSOSN, CSTS, CEST, "
+               "ALIQ_ICM, REDUCAO_BASE, ALIQ_PIS, ALIQ_COF, COD_BENEFICIO, ORIGEM, PESO_LIQ) values (11, "
+               "'QUEIJO MINAS', 'SEM GTIN', 'KG', '19059090', '5102', '020', '102', '01', '1700100', 18, 33.33, "
+               "1.65, 7.6, 'SP123456', 0, 0.375)");
+    venda(9);
+    db.execute("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ITEM, ID_PRODUTO, QTD, PRECO, VALOR_ITEM, VDESCONTO, "
+               "ACRESCIMO, TOTAL) values (91, 9, 2, 11, 0.375, 12.99, 4.87, 0.37, 0.15, 4.65)");
+    const VendaConcluida v = LeVendaConcluida(db, 9);
+    std::vector<ItemRegistroFiscal> escritos;
+    const int m = GeraRegistroFiscal(*dados, v, QDate(2026, 3, 31),
+                                     [&](int, const std::vector<ItemRegistroFiscal>& i) { escritos = i; });
+    ASSERT_EQ(escritos.size(), 2u);
+    OpcoesNFCe op;
+    op.consultarStatus = false;
+    const auto dets = [&] {
+        const std::string xml = nfe.NotasFiscais()[0].GerarXML();
+        const auto a = xml.find("<det "), b = xml.rfind("</det>");
+        EXPECT_NE(a, std::string::npos);
+        return a == std::string::npos ? std::string() : xml.substr(a, b - a);
+    };
+    QString tipo = QStringLiteral("ON");
+    GeraNFCe(*dados, nfe, v, escritos, m, tipo, op);
+    const std::string daMemoria = dets();
+    GeraNFCe(*dados, nfe, v, m, tipo, op);
+    const std::string dasLinhas = dets();
+    EXPECT_EQ(daMemoria, dasLinhas);
+    EXPECT_NE(dasLinhas.find("<qCom>0.3750</qCom>"), std::string::npos) << dasLinhas;
+    EXPECT_NE(dasLinhas.find("<pRedBC>"), std::string::npos) << dasLinhas;
+    EXPECT_NE(dasLinhas.find("<cBenef>SP123456</cBenef>"), std::string::npos) << dasLinhas;
+    EXPECT_NE(dasLinhas.find("<IBSCBS>"), std::string::npos) << dasLinhas;
+}
+
 TEST(FalhaDeConexao, SoFalhasDeRede)
 {
     EXPECT_TRUE(FalhaDeConexao("Erro 12007 ao conectar", 0));

@@ -49,6 +49,7 @@ void Query::close()
 {
     c_.reset();
     rec_.clear();
+    escalas_.clear();
     index_.clear();
     open_ = false;
     eof_ = true;
@@ -79,6 +80,7 @@ void Query::open()
     c_ = std::make_unique<Cursor>(db_, finalSql(), params_);
     open_ = true;
     rec_ = c_->record();
+    escalas_.clear();
     index_.clear();
     eof_ = !c_->next();
 }
@@ -130,8 +132,14 @@ Currency Query::currency(const QString& field) const
 {
     if (!open_ || eof_) return {};
     const int i = fieldIndex(field);
-    const int precision = rec_.field(i).precision();
-    return toCurrency(c_->value(i), precision >= 0 ? precision : 4);
+    if (escalas_.empty()) {
+        escalas_.resize(size_t(rec_.count()));
+        for (int k = 0; k < rec_.count(); ++k) {
+            const int precision = rec_.field(k).precision();
+            escalas_[size_t(k)] = precision >= 0 ? precision : 4;
+        }
+    }
+    return toCurrency(c_->value(i), escalas_[size_t(i)]);
 }
 
 }  // namespace pdv::db

@@ -15,6 +15,7 @@
 #include <concepts>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pdv::db {
 
@@ -74,6 +75,9 @@ private:
     // The columns of the open result (names and scales), described from the
     // prepared statement itself: no catalogue query per NUMERIC column.
     QSqlRecord rec_;
+    // Each column's scale as currency() rounds it, taken from rec_ on the
+    // first call.
+    mutable std::vector<int> escalas_;
     mutable QHash<QString, int> index_;
     QString sql_, where_, ordem_;
     QVariantMap params_;

@@ -286,7 +286,8 @@ void vincular(Entrada& e, const std::vector<QVariant>& valores, isc_db_handle* d
             v.sqldata = b.data();
             continue;
         }
-        const double fator = std::pow(10.0, double(-desc.sqlscale));
+        // Only a scaled parameter (NUMERIC, DECIMAL) uses the factor.
+        const double fator = desc.sqlscale < 0 ? std::pow(10.0, double(-desc.sqlscale)) : 1.0;
         switch (desc.sqltype & ~1) {
         case SQL_INT64:
             if (desc.sqlscale < 0) poe<ISC_INT64>(b, arredonda(val.toDouble() * fator));
