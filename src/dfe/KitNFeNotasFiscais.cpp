@@ -60,11 +60,20 @@ std::string ExtrairNFe(const std::string& xml) {
     return nfe;
 }
 
+// The first occurrence of `a` at or after `de`, or npos. memmem rather than
+// std::string::find: find stops at every byte equal to the first one, and in
+// XML that is the '<' of every tag.
+size_t Achar(const std::string& t, const std::string& a, size_t de) {
+    if (de > t.size()) return std::string::npos;
+    const void* p = memmem(t.data() + de, t.size() - de, a.data(), a.size());
+    return p ? static_cast<size_t>(static_cast<const char*>(p) - t.data()) : std::string::npos;
+}
+
 std::string Entre(const std::string& t, const std::string& a, const std::string& b) {
-    size_t i = t.find(a);
+    size_t i = Achar(t, a, 0);
     if (i == std::string::npos) return "";
     i += a.size();
-    size_t f = t.find(b, i);
+    size_t f = Achar(t, b, i);
     return f == std::string::npos ? "" : t.substr(i, f - i);
 }
 
@@ -145,7 +154,8 @@ bool TemAssinatura(const std::string& xml) {
         p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(fim - p) - kTag.size()));
         if (!p) return false;
         ++p;
-        if (strncasecmp(p, kTag.data(), kTag.size()) == 0) return true;
+        // Few tags begin with an s: the first letter is looked at alone.
+        if ((*p == 's' || *p == 'S') && strncasecmp(p, kTag.data(), kTag.size()) == 0) return true;
     }
     return false;
 }
