@@ -163,6 +163,7 @@ bool TemAssinatura(const std::string& xml) {
 }  // namespace
 
 void NotaFiscal::SetXMLOriginal(const std::string& xml) {
+    FXMLGerado = false;
     FXMLOriginal = ComDeclaracaoUTF8(xml);
     if (TemAssinatura(FXMLOriginal))
         FXMLAssinado = FXMLOriginal;
@@ -190,19 +191,31 @@ std::string NotaFiscal::GerarXML() {
     std::string alertas;
     std::string xml = FOwner.GerarXMLDocumento(*FNFe, alertas);
     SetXMLOriginal(xml);
+    FXMLGerado = true;
     if (!FNomeArq.empty() && idAntes != FNFe->infNFe.ID)
         FNomeArq = CalcularNomeArquivoCompleto("", fs::path(FNomeArq).parent_path().string());
     FAlertas = alertas;
     return FXMLOriginal;
 }
 
-void NotaFiscal::Assinar() {
+void NotaFiscal::Assinar() { Assinar(false); }
+
+// The writer gives the same text for the same model: the key it puts in
+// the model is made again from the same fields and numeric code. Only a
+// code of 0 left by the last write (one asked not to be drawn) would be
+// drawn afresh, and then the text is written again.
+void NotaFiscal::AssinarXMLGerado() { Assinar(FXMLGerado && FNFe->Ide.cNF > 0); }
+
+// usarXMLGerado: FXMLOriginal is what GerarXML would write now, so it is
+// signed as it stands.
+void NotaFiscal::Assinar(bool usarXMLGerado) {
     // The certificate must belong to the issuer, whatever hooks are set.
     FOwner.ValidarCNPJCertificado(FNFe->Emit.CNPJCPF);
     const auto& s0 = FNFe->signature;
     const bool nuncaAssinada = FNFe->infNFeSupl.qrCode.empty() && s0.DigestValue.empty() &&
                                s0.SignatureValue.empty() && s0.X509Certificate.empty();
-    std::string xml = ComDeclaracaoUTF8(GerarXML());
+    // GerarXML's text already carries the UTF-8 declaration.
+    std::string xml = usarXMLGerado ? FXMLOriginal : ComDeclaracaoUTF8(GerarXML());
     std::string assinado = FOwner.AssinarDocumento(xml);
     SetXMLOriginal(assinado);
     FXMLAssinado = FXMLOriginal;
@@ -254,6 +267,7 @@ bool NotaFiscal::AcrescentarSuplemento(const std::string& xml) {
     completo.reserve(escrito.size() + partes.size());
     completo.append(escrito.substr(0, fimInf)).append(partes).append(escrito.substr(fimInf));
     FXMLOriginal = std::move(completo);
+    FXMLGerado = false;
     FXMLAssinado = FXMLOriginal;
     if (!alertas.empty()) FAlertas += (FAlertas.empty() ? "" : "\r\n") + alertas;
     return true;
@@ -421,6 +435,9 @@ void TNotasFiscais::GerarNFe() {
 }
 void TNotasFiscais::Assinar() {
     for (auto& n : FItems) n->Assinar();
+}
+void TNotasFiscais::AssinarXMLGerado() {
+    for (auto& n : FItems) n->AssinarXMLGerado();
 }
 void TNotasFiscais::Validar() {
     for (auto& n : FItems) n->Validar();
