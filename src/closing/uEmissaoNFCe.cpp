@@ -606,7 +606,8 @@ RetornoNFCe Emissao::emite()
         // deterministic), so its protocol can be joined to it and its digest
         // checked against the authority's.
         GeraNFCe(d_, nfe_, lida_, itens_, mestre, tipo, semStatus);
-        nfe_.NotasFiscais().Assinar();
+        // The XML GeraNFCe has just written is the one signed.
+        nfe_.NotasFiscais().AssinarXMLGerado();
         grava(db_, mestre, QStringLiteral("CHAVE = :k, XML = :x"),
               {{QStringLiteral("k"), chave()}, {QStringLiteral("x"), QString::fromStdString(nota().XMLAssinado())}});
     });
@@ -856,7 +857,7 @@ void Emissao::reconstroiContingencia(const QString& mensagem)
     OpcoesNFCe semStatus = op_;
     semStatus.consultarStatus = false;
     GeraNFCe(d_, nfe_, lida_, itens_, mestre_, off, semStatus);
-    nfe_.NotasFiscais().Assinar();
+    nfe_.NotasFiscais().AssinarXMLGerado();
     grava(db_, mestre_, QStringLiteral("CHAVE = :k, XML = :x"),
           {{QStringLiteral("k"), chave()}, {QStringLiteral("x"), QString::fromStdString(nota().XMLAssinado())}});
     r_.chave = chave();

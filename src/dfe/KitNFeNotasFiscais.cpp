@@ -60,11 +60,20 @@ std::string ExtrairNFe(const std::string& xml) {
     return nfe;
 }
 
+// The first occurrence of `a` at or after `de`, or npos. memmem rather than
+// std::string::find: find stops at every byte equal to the first one, and in
+// XML that is the '<' of every tag.
+size_t Achar(const std::string& t, const std::string& a, size_t de) {
+    if (de > t.size()) return std::string::npos;
+    const void* p = memmem(t.data() + de, t.size() - de, a.data(), a.size());
+    return p ? static_cast<size_t>(static_cast<const char*>(p) - t.data()) : std::string::npos;
+}
+
 std::string Entre(const std::string& t, const std::string& a, const std::string& b) {
-    size_t i = t.find(a);
+    size_t i = Achar(t, a, 0);
     if (i == std::string::npos) return "";
     i += a.size();
-    size_t f = t.find(b, i);
+    size_t f = Achar(t, b, i);
     return f == std::string::npos ? "" : t.substr(i, f - i);
 }
 
@@ -145,7 +154,8 @@ bool TemAssinatura(const std::string& xml) {
         p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(fim - p) - kTag.size()));
         if (!p) return false;
         ++p;
-        if (strncasecmp(p, kTag.data(), kTag.size()) == 0) return true;
+        // Few tags begin with an s: the first letter is looked at alone.
+        if ((*p == 's' || *p == 'S') && strncasecmp(p, kTag.data(), kTag.size()) == 0) return true;
     }
     return false;
 }
@@ -153,6 +163,7 @@ bool TemAssinatura(const std::string& xml) {
 }  // namespace
 
 void NotaFiscal::SetXMLOriginal(const std::string& xml) {
+    FXMLGerado = false;
     FXMLOriginal = ComDeclaracaoUTF8(xml);
     if (TemAssinatura(FXMLOriginal))
         FXMLAssinado = FXMLOriginal;
@@ -180,19 +191,31 @@ std::string NotaFiscal::GerarXML() {
     std::string alertas;
     std::string xml = FOwner.GerarXMLDocumento(*FNFe, alertas);
     SetXMLOriginal(xml);
+    FXMLGerado = true;
     if (!FNomeArq.empty() && idAntes != FNFe->infNFe.ID)
         FNomeArq = CalcularNomeArquivoCompleto("", fs::path(FNomeArq).parent_path().string());
     FAlertas = alertas;
     return FXMLOriginal;
 }
 
-void NotaFiscal::Assinar() {
+void NotaFiscal::Assinar() { Assinar(false); }
+
+// The writer gives the same text for the same model: the key it puts in
+// the model is made again from the same fields and numeric code. Only a
+// code of 0 left by the last write (one asked not to be drawn) would be
+// drawn afresh, and then the text is written again.
+void NotaFiscal::AssinarXMLGerado() { Assinar(FXMLGerado && FNFe->Ide.cNF > 0); }
+
+// usarXMLGerado: FXMLOriginal is what GerarXML would write now, so it is
+// signed as it stands.
+void NotaFiscal::Assinar(bool usarXMLGerado) {
     // The certificate must belong to the issuer, whatever hooks are set.
     FOwner.ValidarCNPJCertificado(FNFe->Emit.CNPJCPF);
     const auto& s0 = FNFe->signature;
     const bool nuncaAssinada = FNFe->infNFeSupl.qrCode.empty() && s0.DigestValue.empty() &&
                                s0.SignatureValue.empty() && s0.X509Certificate.empty();
-    std::string xml = ComDeclaracaoUTF8(GerarXML());
+    // GerarXML's text already carries the UTF-8 declaration.
+    std::string xml = usarXMLGerado ? FXMLOriginal : ComDeclaracaoUTF8(GerarXML());
     std::string assinado = FOwner.AssinarDocumento(xml);
     SetXMLOriginal(assinado);
     FXMLAssinado = FXMLOriginal;
@@ -244,6 +267,7 @@ bool NotaFiscal::AcrescentarSuplemento(const std::string& xml) {
     completo.reserve(escrito.size() + partes.size());
     completo.append(escrito.substr(0, fimInf)).append(partes).append(escrito.substr(fimInf));
     FXMLOriginal = std::move(completo);
+    FXMLGerado = false;
     FXMLAssinado = FXMLOriginal;
     if (!alertas.empty()) FAlertas += (FAlertas.empty() ? "" : "\r\n") + alertas;
     return true;
@@ -411,6 +435,9 @@ void TNotasFiscais::GerarNFe() {
 }
 void TNotasFiscais::Assinar() {
     for (auto& n : FItems) n->Assinar();
+}
+void TNotasFiscais::AssinarXMLGerado() {
+    for (auto& n : FItems) n->AssinarXMLGerado();
 }
 void TNotasFiscais::Validar() {
     for (auto& n : FItems) n->Validar();

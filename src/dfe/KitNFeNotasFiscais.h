@@ -40,7 +40,13 @@ public:
     std::string NumID() const;
 
     std::string GerarXML();
+    // Writes the XML from the model and signs it (with the NFC-e's QR code).
     void Assinar();
+    // The same for a caller that has changed neither the model nor the
+    // component's settings since its last GerarXML: the text written then is
+    // the one signed, not written again.
+    // Any other current text (read, set, signed) is written first as Assinar does.
+    void AssinarXMLGerado();
     void Validar();
     bool VerificarAssinatura();
     // Runs the authority's rejection rules locally; a failure is not raised:
@@ -68,11 +74,14 @@ public:
 private:
     void LerDeFora(const std::string& xml);
     bool AcrescentarSuplemento(const std::string& xml);
+    void Assinar(bool usarXMLGerado);
 
     TKitNFe& FOwner;
     std::unique_ptr<pdv::nfe::TNFe> FNFe;
     std::string FXMLAssinado, FXMLOriginal, FAlertas, FErroValidacao, FErroValidacaoCompleto,
         FErroRegrasdeNegocios, FNomeArq;
+    // FXMLOriginal is the text GerarXML wrote from the model.
+    bool FXMLGerado = false;
 };
 
 class TNotasFiscais {
@@ -88,6 +97,8 @@ public:
 
     void GerarNFe();
     void Assinar();
+    // AssinarXMLGerado on each entry.
+    void AssinarXMLGerado();
     void Validar();
     bool VerificarAssinatura(std::string& Erros);
     // Every entry; Erros gathers the distinct error texts of the failing ones.

@@ -82,6 +82,48 @@ TEST_F(NFCeAutorizada, NfeProcValidatesAndItsSignatureVerifies) {
     EXPECT_NE(pedidos[0].corpo.find("<infNFeSupl>"), std::string::npos);
 }
 
+// Signing the text GerarXML has just written gives the document that
+// Assinar, writing it again, gives: same bytes, same signature in the model.
+TEST_F(NFCeAutorizada, SigningTheWrittenXmlIsSigningItWrittenAgain) {
+    auto& n = nfe.NotasFiscais().Add().NFe();
+    nfe_testes::NFCeICMS00(n);
+    n.infNFeSupl = {};
+    NotaFiscal& nota = nfe.NotasFiscais()[0];
+    auto comoNovo = [&] {
+        n.signature = {};
+        n.infNFeSupl = {};
+    };
+    comoNovo();
+    nota.Assinar();
+    const std::string reescrito = nota.XMLAssinado();
+    const auto assinatura = n.signature;
+    ASSERT_NE(reescrito.find("<infNFeSupl>"), std::string::npos);
+
+    comoNovo();
+    nota.GerarXML();
+    nota.AssinarXMLGerado();
+    EXPECT_EQ(nota.XMLAssinado(), reescrito);
+    EXPECT_EQ(nota.XMLOriginal(), reescrito);
+    EXPECT_EQ(n.signature.DigestValue, assinatura.DigestValue);
+    EXPECT_EQ(n.signature.SignatureValue, assinatura.SignatureValue);
+
+    // The current text is the signed one, not the model's: written first.
+    comoNovo();
+    nota.AssinarXMLGerado();
+    EXPECT_EQ(nota.XMLAssinado(), reescrito);
+
+    // A numeric code of 0 asked for (-2) is drawn afresh at every write, so
+    // the text is written again, as Assinar does.
+    comoNovo();
+    n.Ide.cNF = -2;
+    nota.GerarXML();
+    ASSERT_EQ(nota.NumID().substr(35, 8), "00000000");
+    nota.AssinarXMLGerado();
+    EXPECT_NE(nota.NumID().substr(35, 8), "00000000");
+    EXPECT_NE(nota.XMLAssinado().find("Id=\"NFe" + nota.NumID() + "\""), std::string::npos);
+    EXPECT_TRUE(nota.VerificarAssinatura()) << nota.ErroValidacao();
+}
+
 TEST_F(NFCeAutorizada, SchemaErrorsStopTheSend) {
     auto& n = nfe.NotasFiscais().Add().NFe();
     nfe_testes::NFCeICMS00(n);
