@@ -314,9 +314,11 @@ int GeraRegistroFiscal(pdv::core::TDados& d, const VendaConcluida& venda, QDate 
     auto& db = d.Conexao;
     const int codigoVenda = venda.codigo;
     const int empresa = venda.empresa;
-    // The terminal's and the company's settings in one transaction, like the
-    // sale itself (a transaction per statement writes a header page each).
-    pdv::db::Transaction leitura(db);
+    // The terminal's, the company's and the parameters' settings and the
+    // sale's record, each a row of its own that nothing here writes: read
+    // outside a transaction, in the connection's read-committed reading
+    // (a transaction of their own would write the header and inventory
+    // pages, each synchronously, for nothing).
 
     Query terminal(db, QStringLiteral("select SERIE, USAR_NUMERO_INICIAL, NUMERACAO_INICIAL from VENDAS_TERMINAIS "
                                       "where NOME = :n"));
@@ -354,7 +356,6 @@ int GeraRegistroFiscal(pdv::core::TDados& d, const VendaConcluida& venda, QDate 
     terminal.close();
     emp.close();
     par.close();
-    leitura.commit();
     int mestre = existente.isValid() ? existente.toInt() : 0;
     if (mestre == 0)
         mestre = numeraRegistro(d, {codigoVenda, empresa, serie, tipoApp == QLatin1String("S"), usarInicial, inicialTxt});
