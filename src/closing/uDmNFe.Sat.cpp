@@ -10,7 +10,6 @@
 #include "closing/uEstoque_FI_Insuficiente.h"
 #include "closing/uRegistroFiscal.h"
 #include "core/Udados.h"
-#include "core/uStatus.h"
 #include "dfe/pcnConversao.h"
 #include "platform/db/Query.h"
 #include "platform/db/Retentativa.h"
@@ -20,11 +19,8 @@
 
 #include <optional>
 #include <QDateTime>
-#include <QEventLoop>
 #include <QRegularExpression>
-#include <atomic>
 #include <cstdio>
-#include <thread>
 
 namespace pdv::closing {
 
@@ -45,29 +41,13 @@ Query abre(pdv::db::Connection& db, const QString& sql, const QVariantMap& p)
     return q;
 }
 
-// The device exchange on a worker thread while the status dialog shows and
-// the screen keeps painting; the error, if any, comes back here.
+// The device exchange on a worker thread while the screen keeps painting
+// (the status window shows when it takes a while); the error, if any, comes
+// back here.
 void ComStatus(bool comStatus, const QString& texto, const std::function<void()>& f)
 {
     if (!comStatus) return f();
-    pdv::core::TfrmStatus status;
-    std::atomic<bool> fim{false};
-    std::exception_ptr erro;
-    QEventLoop loop;
-    std::thread t([&] {
-        try {
-            f();
-        } catch (...) {
-            erro = std::current_exception();
-        }
-        fim = true;
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    status.ShowStatus(texto);
-    if (!fim) loop.exec();
-    t.join();
-    status.CloseStatus();
-    if (erro) std::rethrow_exception(erro);
+    ExecutaComStatus(texto, f);
 }
 
 std::string Formatar(const char* fmt, const QString& a, const QString& b, const QString& c)

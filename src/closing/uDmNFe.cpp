@@ -324,7 +324,7 @@ void TdmNFe::ConfiguraNFe(const pdv::db::Query& c, const QString& Tipo)
     if (ajustes) ajustes(KitNFe);
 }
 
-void ExecutaComStatus(const std::function<void()>& f)
+void ExecutaComStatus(const QString& texto, const std::function<void()>& f)
 {
     // An exchange answered within a blink shows no window: one that
     // flashed on screen for a millisecond would only flicker, and
@@ -357,7 +357,7 @@ void ExecutaComStatus(const std::function<void()>& f)
     }
     if (!pronto) {
         pdv::core::TfrmStatus status;
-        status.ShowStatus(TdmNFe::TextoStatus(stNFeRecepcao));
+        status.ShowStatus(texto);
         // ShowStatus paints, and may deliver a quit posted meanwhile:
         // `fim` is set before the quit is posted.
         bool acabou = false;
@@ -409,7 +409,7 @@ RetornoNFCe TdmNFe::EmiteNFCeDaVenda(int venda, bool comStatus)
 
     OpcoesNFCe op;
     if (comStatus) {
-        op.executarEnvio = ExecutaComStatus;
+        op.executarEnvio = [](const std::function<void()>& f) { ExecutaComStatus(TextoStatus(stNFeRecepcao), f); };
     }
     op.imprimir = [this](TKitNFe& nfe, ResultadoNFCe resultado) {
         pdv::db::Query t(dados_.Conexao, QStringLiteral("select TIPOIMPRESSORA, USAGAVETA, IMPRIME from VENDAS_TERMINAIS where NOME = :n"));

@@ -208,10 +208,11 @@ Desfecho DesfechoDaNFCe(const RetornoNFCe& r);
 // unchanged).
 void RegistraEmissaoNFCe(ServicosFechamento& servicos, TdmNFe& dm);
 
-// Runs an exchange with the authority on a worker thread while the screen
-// keeps painting; the status window appears only when the exchange is still
-// running after a short moment. Rethrows what the exchange threw.
-void ExecutaComStatus(const std::function<void()>& f);
+// Runs an exchange with the authority or a fiscal device on a worker thread
+// while the screen keeps painting; the status window with `texto` appears
+// only when the exchange is still running after a short moment. Rethrows
+// what the exchange threw.
+void ExecutaComStatus(const QString& texto, const std::function<void()>& f);
 
 }  // namespace pdv::closing
 

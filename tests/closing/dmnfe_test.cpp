@@ -322,20 +322,20 @@ TEST(ExecutaComStatusTest, JanelaSoEnquantoATrocaDemora)
     JanelasDeStatus janelas;
     qApp->installEventFilter(&janelas);
     bool rodou = false;
-    ExecutaComStatus([&] { rodou = true; });
+    ExecutaComStatus(QStringLiteral("Enviando..."), [&] { rodou = true; });
     EXPECT_TRUE(rodou);
     EXPECT_EQ(janelas.mostradas, 0);
 
-    ExecutaComStatus([] { std::this_thread::sleep_for(std::chrono::milliseconds(400)); });
+    ExecutaComStatus(QStringLiteral("Enviando..."), [] { std::this_thread::sleep_for(std::chrono::milliseconds(400)); });
     EXPECT_EQ(janelas.mostradas, 1);
 
-    EXPECT_THROW(ExecutaComStatus([] {
+    EXPECT_THROW(ExecutaComStatus(QStringLiteral("Enviando..."), [] {
                      std::this_thread::sleep_for(std::chrono::milliseconds(300));
                      throw std::runtime_error("sem resposta");
                  }),
                  std::runtime_error);
     EXPECT_EQ(janelas.mostradas, 2);
-    EXPECT_THROW(ExecutaComStatus([] { throw std::runtime_error("recusado"); }), std::runtime_error);
+    EXPECT_THROW(ExecutaComStatus(QStringLiteral("Enviando..."), [] { throw std::runtime_error("recusado"); }), std::runtime_error);
     EXPECT_EQ(janelas.mostradas, 2);
     qApp->removeEventFilter(&janelas);
 }
