@@ -45,6 +45,22 @@ std::optional<ClienteVendaConcluida> LeClienteVendaConcluida(pdv::db::Connection
     return leCliente(db, codigo);
 }
 
+ProdutoNoDocumento LeProdutoNoDocumento(const Query& q)
+{
+    ProdutoNoDocumento p;
+    p.codBeneficio = q.text(QStringLiteral("COD_BENEFICIO"));
+    p.origem = q.asInt(QStringLiteral("ORIGEM"));
+    p.motivoDesoneracao = q.asInt(QStringLiteral("MOTIVO_DESONERACAO"));
+    p.combustivel = q.text(QStringLiteral("COMBUSTIVEL"));
+    p.anp = q.asInt(QStringLiteral("ANP"));
+    p.glp = q.currency(QStringLiteral("GLP"));
+    p.gnn = q.currency(QStringLiteral("GNN"));
+    p.gni = q.currency(QStringLiteral("GNI"));
+    p.adRemIcmsRet = q.currency(QStringLiteral("ADREMICMSRET"));
+    p.pesoLiq = q.currency(QStringLiteral("PESO_LIQ"));
+    return p;
+}
+
 VendaConcluida LeVendaConcluida(pdv::db::Connection& db, int codigo)
 {
     // The reads share one transaction: on their own each statement, and each
@@ -127,16 +143,7 @@ VendaConcluida LeVendaConcluida(pdv::db::Connection& db, int codigo)
                 p.reducaoBase = q.currency(QStringLiteral("REDUCAO_BASE"));
                 p.aliqPis = q.currency(QStringLiteral("ALIQ_PIS"));
                 p.aliqCof = q.currency(QStringLiteral("ALIQ_COF"));
-                p.codBeneficio = q.text(QStringLiteral("COD_BENEFICIO"));
-                p.origem = q.asInt(QStringLiteral("ORIGEM"));
-                p.motivoDesoneracao = q.asInt(QStringLiteral("MOTIVO_DESONERACAO"));
-                p.combustivel = q.text(QStringLiteral("COMBUSTIVEL"));
-                p.anp = q.asInt(QStringLiteral("ANP"));
-                p.glp = q.currency(QStringLiteral("GLP"));
-                p.gnn = q.currency(QStringLiteral("GNN"));
-                p.gni = q.currency(QStringLiteral("GNI"));
-                p.adRemIcmsRet = q.currency(QStringLiteral("ADREMICMSRET"));
-                p.pesoLiq = q.currency(QStringLiteral("PESO_LIQ"));
+                p.documento = LeProdutoNoDocumento(q);
                 it.produto = p;
             }
             if (!q.isNull(QStringLiteral("IBPT_NCM")))

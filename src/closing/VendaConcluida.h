@@ -14,6 +14,7 @@
 
 namespace pdv::db {
 class Connection;
+class Query;
 }
 
 namespace pdv::closing {
@@ -22,13 +23,22 @@ using pdv::Currency;
 
 // PRODUTO columns of the document's product: those the fiscal record is
 // computed from and those the NFC-e takes from the product itself.
+// The PRODUTO columns the NFC-e takes from the product itself (beside its
+// description), not kept in the fiscal record's row.
+struct ProdutoNoDocumento {
+    QString codBeneficio, combustivel;
+    int origem = 0, motivoDesoneracao = 0, anp = 0;
+    Currency glp, gnn, gni, adRemIcmsRet, pesoLiq;
+};
+
+// Those columns from a row that selects them by their own names.
+ProdutoNoDocumento LeProdutoNoDocumento(const pdv::db::Query& q);
+
 struct ProdutoFiscal {
     int codigo = 0;
     QString descricao, codbarra, unidade, ncm, cfop, csticms, csts, csosn, cest, tipo;
     Currency aliqIcm, reducaoBase, aliqPis, aliqCof;
-    QString codBeneficio, combustivel;
-    int origem = 0, motivoDesoneracao = 0, anp = 0;
-    Currency glp, gnn, gni, adRemIcmsRet, pesoLiq;
+    ProdutoNoDocumento documento;
 };
 
 // The IBPT row of the product's NCM (rates as the table's text).

@@ -208,16 +208,7 @@ std::vector<ItemRegistroFiscal> leItensDoRegistro(pdv::db::Connection& db, int m
         r.cstIbsCbs = it.value(QStringLiteral("CST_IBS_CBS"));
         r.cclassTrib = it.value(QStringLiteral("CCLASS_TRIB"));
         r.descricao = it.text(QStringLiteral("DESCRICAO_PRODUTO"));
-        r.codBeneficio = it.text(QStringLiteral("COD_BENEFICIO"));
-        r.origem = it.asInt(QStringLiteral("ORIGEM"));
-        r.motivoDesoneracao = it.asInt(QStringLiteral("MOTIVO_DESONERACAO"));
-        r.combustivel = it.text(QStringLiteral("COMBUSTIVEL"));
-        r.anp = it.asInt(QStringLiteral("ANP"));
-        r.glp = it.currency(QStringLiteral("GLP"));
-        r.gnn = it.currency(QStringLiteral("GNN"));
-        r.gni = it.currency(QStringLiteral("GNI"));
-        r.adRemIcmsRet = it.currency(QStringLiteral("ADREMICMSRET"));
-        r.pesoLiq = it.currency(QStringLiteral("PESO_LIQ"));
+        r.produto = LeProdutoNoDocumento(it);
         itens.push_back(std::move(r));
     }
     return itens;
@@ -248,7 +239,7 @@ void preencheItens(pdv::core::TDados& d, TNFe& n, const std::vector<ItemRegistro
         p.vOutro = it.outros;
         p.vDesc = it.vdesconto;
         p.CEST = ToUtf8(it.cest);
-        p.cBenef = ToUtf8(it.codBeneficio.trimmed());
+        p.cBenef = ToUtf8(it.produto.codBeneficio.trimmed());
         det.Imposto.vTotTrib = it.tribMun + it.tribImp + it.tribEst + it.tribFed;
 
         TLinhaNFCe l;
@@ -272,15 +263,15 @@ void preencheItens(pdv::core::TDados& d, TNFe& n, const std::vector<ItemRegistro
         l.TOTAL = it.total;
         TProdutoNFCe pr;
         pr.COD_BENEFICIO = p.cBenef;
-        pr.ORIGEM = it.origem;
-        pr.MOTIVO_DESONERACAO = it.motivoDesoneracao;
-        pr.COMBUSTIVEL = it.combustivel.trimmed() == QLatin1String("S");
-        pr.ANP = it.anp;
-        pr.GLP = it.glp;
-        pr.GNN = it.gnn;
-        pr.GNI = it.gni;
-        pr.adRemICMSRet = it.adRemIcmsRet;
-        pr.PESO_LIQ = it.pesoLiq;
+        pr.ORIGEM = it.produto.origem;
+        pr.MOTIVO_DESONERACAO = it.produto.motivoDesoneracao;
+        pr.COMBUSTIVEL = it.produto.combustivel.trimmed() == QLatin1String("S");
+        pr.ANP = it.produto.anp;
+        pr.GLP = it.produto.glp;
+        pr.GNN = it.produto.gnn;
+        pr.GNI = it.produto.gni;
+        pr.adRemICMSRet = it.produto.adRemIcmsRet;
+        pr.PESO_LIQ = it.produto.pesoLiq;
         pr.DESCRICAO = p.xProd;
         if (!pr.COD_BENEFICIO.empty() && !aliqLida) {
             ctx.aliqIcmsInterna = pdv::core::BuscaIcms(d, QString(), QString::fromStdString(ee.UF),

@@ -166,16 +166,7 @@ ItemRegistroFiscal colunasDoItem(pdv::db::Connection& db, const ItemVendaConclui
     r.tribFed = arred(tFed);
     r.tribImp = arred(tImp);
     r.descricao = prod.descricao;
-    r.codBeneficio = prod.codBeneficio;
-    r.combustivel = prod.combustivel;
-    r.origem = prod.origem;
-    r.motivoDesoneracao = prod.motivoDesoneracao;
-    r.anp = prod.anp;
-    r.glp = prod.glp;
-    r.gnn = prod.gnn;
-    r.gni = prod.gni;
-    r.adRemIcmsRet = prod.adRemIcmsRet;
-    r.pesoLiq = prod.pesoLiq;
+    r.produto = prod.documento;
 
     s.item += valorItem;
     s.baseIcms += arred(baseIcms);

@@ -34,9 +34,8 @@ struct ItemRegistroFiscal {
     // The reform columns as bound (typed nulls when the reform is off).
     QVariant baseIbsCbs, cclassTrib, cstIbsCbs, aliqIbsUf, valorIbsUf, aliqCbs, valorCbs;
     // The product's own columns on the document.
-    QString descricao, codBeneficio, combustivel;
-    int origem = 0, motivoDesoneracao = 0, anp = 0;
-    Currency glp, gnn, gni, adRemIcmsRet, pesoLiq;
+    QString descricao;
+    ProdutoNoDocumento produto;
 };
 
 // Reform groups are filled when the company switched them on and either the
