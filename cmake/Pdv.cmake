@@ -2,6 +2,23 @@
 
 set(PDV_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
+# Debug information of the optimised builds. A developer's build keeps full
+# information (-g); the CI run (scripts/test.sh) asks for line tables only
+# (-g1: file, line and function of every frame, enough for a backtrace), which
+# takes about a fifth off the compile time of a heavy unit and three quarters
+# off the size of its object file.
+set(PDV_DEBUG_INFO "full" CACHE STRING "Debug information: full (-g) or lines (-g1)")
+set_property(CACHE PDV_DEBUG_INFO PROPERTY STRINGS full lines)
+if(PDV_DEBUG_INFO STREQUAL "lines")
+  foreach(lang C CXX)
+    foreach(cfg DEBUG RELWITHDEBINFO)
+      string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${lang}_FLAGS_${cfg} "${CMAKE_${lang}_FLAGS_${cfg}}")
+    endforeach()
+  endforeach()
+elseif(NOT PDV_DEBUG_INFO STREQUAL "full")
+  message(FATAL_ERROR "PDV_DEBUG_INFO must be full or lines, not ${PDV_DEBUG_INFO}")
+endif()
+
 # pdv_library(name [DIR dir] [DEPS targets...] [QT])
 # Builds every .cpp under DIR (default: the current source dir) into a static
 # library named pdv_<name>. QT switches AUTOMOC/AUTORCC on.

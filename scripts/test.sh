@@ -4,7 +4,10 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${PDV_BUILD_DIR:-$ROOT/build}
 PDV_WITH_SERVER=1 "$ROOT/scripts/install-deps.sh"
-"$ROOT/scripts/build.sh"
+# Line tables only: a backtrace still names file and line, and the build is
+# faster and much smaller (a developer's build, scripts/build.sh
+# alone, keeps full debug information).
+"$ROOT/scripts/build.sh" -DPDV_DEBUG_INFO=lines
 
 # One test talks to a real Firebird server: a private instance of this run
 # (own configuration, security database and password, 127.0.0.1 and port
