@@ -115,9 +115,12 @@ int main(int argc, char** argv)
         return t;
     };
     impressora.KitPosPrinter1.PausaAposComandoMs = 0;
+    // The closing prints through the program-wide module, as in the program.
+    pdv::peripherals::DMImpressao = &impressora;
 
     std::vector<double> f8, f10, sangria;
     int linhas = 0;
+    int falhas = 0;
     for (int i = 0; i < 20; ++i) {
         QElapsedTimer t;
         t.start();
@@ -147,7 +150,10 @@ int main(int argc, char** argv)
         f.btnFinalizarClick();
         if (dados.vPodeFecharCaixa) pdv::sale::FechaContaCaixa(dados, 0);
         f10.push_back(t.nsecsElapsed() / 1e6);
-        if (!dados.vPodeFecharCaixa || QFile(captura).size() == 0) std::fprintf(stderr, "o fechamento não imprimiu\n");
+        if (!dados.vPodeFecharCaixa || QFile(captura).size() == 0) {
+            std::fprintf(stderr, "o fechamento não imprimiu\n");
+            ++falhas;
+        }
     }
     db.execute(QStringLiteral("update CONTAS set SITUACAO = 'A', ID_USUARIO = 1, LOTE = 1 where CODIGO = 2"));
     for (int i = 0; i < 50; ++i) {
@@ -162,9 +168,16 @@ int main(int argc, char** argv)
     relata("F10 até o caixa fechado (relatório na bobina)", f10, 300);
     relata("sangria gravada (saldo, movimento e lançamento)", sangria, 50);
     if (semDialogos.perguntas) std::fprintf(stderr, "%d diálogos inesperados\n", semDialogos.perguntas);
+    pdv::peripherals::DMImpressao = nullptr;
     db.close();
     QFile::remove(banco);
     QFile::remove(captura);
     QDir().rmdir(dir);
+    // Times of a closing that did not print, or that stopped on a question,
+    // are not the closing's times.
+    if (falhas || semDialogos.perguntas) {
+        std::fprintf(stderr, "%d fechamentos sem impressão: medição inválida\n", falhas);
+        return 1;
+    }
     return 0;
 }
