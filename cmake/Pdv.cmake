@@ -1,6 +1,10 @@
 # Helpers shared by every library, test and benchmark of the program.
 
-set(PDV_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+# -Wmissing-field-initializers is off: g++ 12 gives it for every C++20
+# designated initialiser that leaves members to their defaults (the schema
+# tables and most option structs are written that way), a hundred warnings
+# that would hide a new one; g++ 14 no longer warns there.
+set(PDV_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 
 # Debug information of the optimised builds. A developer's build keeps full
 # information (-g); the CI run (scripts/test.sh) asks for line tables only
