@@ -45,7 +45,7 @@ TDadosQRCode DadosQRCode(const TNFe& n) {
     return d;
 }
 
-[[noreturn]] void Indisponivel(const char* o) {
+[[noreturn, maybe_unused]] void Indisponivel(const char* o) {
     throw EKitNFeException(std::string(o) + " não disponível nesta compilação");
 }
 
