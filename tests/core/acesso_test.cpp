@@ -118,7 +118,7 @@ TEST_F(Acesso, LoginOutcomes)
         EXPECT_EQ(!aberto, c.fecha);
         EXPECT_EQ(terminos, c.fecha ? c.terminos : 1);  // left open: cancelled, which ends the program
         EXPECT_EQ(dados->idUsuario, c.idUsuario);
-        if (QString(c.nome) == "senha errada") EXPECT_TRUE(senhaLimpa);
+        if (QString(c.nome) == "senha errada") { EXPECT_TRUE(senhaLimpa); }
         if (c.semTerminal) sql("insert into VENDAS_TERMINAIS (NOME) values (:n)", {{"n", dados->Getcomputer()}});
         sql("update USUARIOS set ATIVO = 'S' where CODIGO = 3");
     }

@@ -100,7 +100,7 @@ TEST(DadosCreate, WarnsWhenBancoIniIsReadableByOthers)
         TDados d;
         d.pedirTermino = [] {};
         d.DataModuleCreate(ini);
-        if (modo != 0600u) EXPECT_EQ(modal.asked()[modal.asked().size() - 2].kind, ui::MsgKind::Warning);
+        if (modo != 0600u) { EXPECT_EQ(modal.asked()[modal.asked().size() - 2].kind, ui::MsgKind::Warning); }
     }
 }
 
@@ -765,7 +765,7 @@ TEST(FirebirdServer, AdministratorOrWellKnownPasswordRefused)
         d.DataModuleCreate(ini);
         EXPECT_FALSE(d.conectado());
         EXPECT_EQ(termina, 1);
-        if (!c.senha.isEmpty()) EXPECT_FALSE(modal.messages().last().contains(c.senha));
+        if (!c.senha.isEmpty()) { EXPECT_FALSE(modal.messages().last().contains(c.senha)); }
     }
     // The installation refuses to make such a login in the first place.
     for (const QString& senha : {QStringLiteral("masterkey"), QStringLiteral("curta-1")})

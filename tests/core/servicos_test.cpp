@@ -173,7 +173,7 @@ TEST_F(ServicosTest, PurchaseRecalculations)
         EXPECT_EQ(campo(codigo, "PERC_CUSTO"), c.ePerc) << c.nome;
         EXPECT_EQ(campo(codigo, "PR_VENDA"), c.eVenda) << c.nome;
         EXPECT_EQ(campo(codigo, "MARGEM"), c.eMargem) << c.nome;
-        if (!c.custo) EXPECT_EQ(campo(codigo, "ULT_COMPRA"), c.ok ? "77" : "") << c.nome;
+        if (!c.custo) { EXPECT_EQ(campo(codigo, "ULT_COMPRA"), c.ok ? "77" : "") << c.nome; }
     }
 }
 
