@@ -182,7 +182,7 @@ TEST_F(CamadaTest, InteiroForaDoIntervaloETextoLongoRecusados)
     EXPECT_THROW(db.execute("insert into TIPOS (ID, V5) values (2, :v)", {{"v", seis}}), DbError);
     EXPECT_EQ(db.scalar("select count(*) from TIPOS").toInt(), 1);
     db.execute("delete from TIPOS");
-    for (const QVariant v : {QVariant(40000), QVariant(-40000), QVariant(qlonglong(1) << 40)}) {
+    for (const QVariant& v : {QVariant(40000), QVariant(-40000), QVariant(qlonglong(1) << 40)}) {
         SCOPED_TRACE(v.toString().toStdString());
         try {
             db.execute(QString("insert into TIPOS (ID, %1) values (1, :v)").arg(v.toLongLong() > 1e9 ? "I" : "SI"), {{"v", v}});

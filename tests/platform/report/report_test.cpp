@@ -92,7 +92,7 @@ TEST(Relatorio, BandasFluemPelasPaginasComCabecalhosERodapes)
         for (const QString& x : t) linhas += x.startsWith("LINHA ");
         // Nothing is drawn below the bottom margin.
         for (const Item& i : d.paginas[p].itens)
-            if (auto* x = std::get_if<Texto>(&i)) EXPECT_LE(x->r.bottom(), 287.001) << x->texto.toStdString();
+            if (auto* x = std::get_if<Texto>(&i)) { EXPECT_LE(x->r.bottom(), 287.001) << x->texto.toStdString(); }
     }
     EXPECT_EQ(linhas, 100);
     QStringList todos;
