@@ -329,7 +329,7 @@ TEST_F(VendaTest, HeaderTotalsStayTheItemSumsOverALongSale)
                                                                   : Currency(0)) << passo;
         EXPECT_EQ(t.subtotal, m.currency("SUBTOTAL")) << passo;
         EXPECT_EQ(t.total, m.currency("TOTAL")) << passo;
-        if (contados) EXPECT_EQ(t.itens, s.asInt("N")) << passo;
+        if (contados) { EXPECT_EQ(t.itens, s.asInt("N")) << passo; }
     };
     const char* codigos[] = {"100", "200", "300"};
     const char* precos[] = {"10.00", "2.35", "6.49"};
@@ -345,13 +345,13 @@ TEST_F(VendaTest, HeaderTotalsStayTheItemSumsOverALongSale)
             EXPECT_EQ(itens->AplicaDescontoItem(r.novo.codigo, C("5.00")), "") << i;
             confere(venda->totais(), i, false);
         }
-        if (i % 23 == 7) EXPECT_TRUE(itens->ExcluiItem(r.novo.codigo).isEmpty()) << i;
+        if (i % 23 == 7) { EXPECT_TRUE(itens->ExcluiItem(r.novo.codigo).isEmpty()) << i; }
     }
     confere(venda->RecalculaTotais(v), 200);
     // Every item of a product at the wholesale price once its quantity is
     // reached, and each later item writes only itself again.
     for (const ItemVenda& i : itens->itens())
-        if (i.produto == 1) EXPECT_EQ(i.preco, C("7.99"));
+        if (i.produto == 1) { EXPECT_EQ(i.preco, C("7.99")); }
     EXPECT_GT(repreco, 0);
     EXPECT_LT(repreco, 200);
 }
