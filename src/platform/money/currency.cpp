@@ -182,7 +182,7 @@ std::string Currency::toBr(int decimals) const
     if (neg) s.erase(0, 1);
     auto end = s.find(',');
     if (end == std::string::npos) end = s.size();
-    for (std::ptrdiff_t i = std::ptrdiff_t(end) - 3; i > 0; i -= 3) s.insert(std::size_t(i), ".");
+    for (std::ptrdiff_t i = std::ptrdiff_t(end) - 3; i > 0; i -= 3) s.insert(std::size_t(i), 1, '.');
     return neg ? "-" + s : s;
 }
 
