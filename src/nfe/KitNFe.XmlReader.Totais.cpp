@@ -62,7 +62,7 @@ void TNFeXmlReader::LerTotal(No n) {
             s.vDescCond = Dec(g, "vDescCond");
             s.vISSRet = Dec(g, "vISSRet");
             std::string reg = Txt(g, "cRegTrib");
-            if (reg.empty()) reg = "0";
+            if (reg.empty()) reg.push_back('0');
             s.cRegTrib = PDV_CONV(StrToCodigoRegTribISSQN, reg);
         }
     }
