@@ -4,6 +4,9 @@
 // and a cash-out save.
 //
 //   bench_caixa
+//   PDV_BENCH_VENDAS=1000,10000,100000 bench_caixa   (one period per size)
+//
+// Exit status 1 when a closing did not print or a dialog was asked.
 #include "core/Instalacao.h"
 #include "core/Udados.h"
 #include "peripherals/posprinter/udmImpressao.h"
@@ -47,18 +50,12 @@ void relata(const char* nome, const std::vector<double>& ms, double meta)
                 ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()), meta);
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// One period of `vendas` sales on a database of its own: loads it, times F8,
+// F10 and the cash out and prints the rows. Returns the closings that did not
+// print.
+int MedeCaixa(int vendas)
 {
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    pdv::bench::PlataformaSemTela();
-    QApplication app(argc, argv);
-    SemDialogos semDialogos;
-    pdv::ui::setModalHandler(&semDialogos);
-    pdv::core::definirInstalacao(pdv::core::lerInstalacao(QStringLiteral(PDV_SOURCE_DIR "/app/Pdv.ini")));
-    pdv::db::prepareEmbeddedEngine();
-    const QString dir = QDir::tempPath() + QStringLiteral("/pdv-bench-caixa-%1").arg(getpid());
+    const QString dir = QDir::tempPath() + QStringLiteral("/pdv-bench-caixa-%1-%2").arg(getpid()).arg(vendas);
     QDir().mkpath(dir);
     pdv::core::TDados dados;
     const QString banco = pdv::bench::AbreBancoDeBench(dados, dir);
@@ -83,20 +80,21 @@ int main(int argc, char** argv)
         "values (1, 2, 1, 'ABERTURA DE CAIXA', CURRENT_TIMESTAMP, 100, 0, 0, 1)");
     QElapsedTimer carga;
     carga.start();
-    sql("execute block as declare i integer = 1; begin while (i <= 2000) do begin "
+    db.execute(QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
         "insert into VENDAS_MASTER (CODIGO, FKEMPRESA, DATA_EMISSAO, FK_USUARIO, FK_CAIXA, LOTE, TOTAL, SITUACAO, NOME) "
         "values (:i, 1, CURRENT_DATE, 1, 2, 1, 30, 'F', 'CONSUMIDOR FINAL'); "
         "insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, TIPO, VALOR, TROCO) values (:i * 3, :i, 1, 'D', 12, 2); "
         "insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, TIPO, VALOR, TROCO) values (:i * 3 + 1, :i, 2, 'I', 10, 0); "
         "insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, TIPO, VALOR, TROCO) values (:i * 3 + 2, :i, 3, 'C', 10, 0); "
         "insert into CONTAS_MOVIMENTO (CODIGO, ID_CONTA_CAIXA, ID_USUARIO, HISTORICO, DATA, ENTRADA, SAIDA, FKVENDA, LOTE) "
-        "values (:i + 1, 2, 1, 'REF.VENDA', CURRENT_TIMESTAMP, 30, 0, :i, 1); i = i + 1; end end");
+                              "values (:i + 1, 2, 1, 'REF.VENDA', CURRENT_TIMESTAMP, 30, 0, :i, 1); i = i + 1; end end")
+                   .arg(vendas));
     sql("execute block as declare i integer = 1; begin while (i <= 200) do begin "
         "insert into PESSOA (CODIGO, EMPRESA, RAZAO, CLI, ATIVO) values (:i, 1, 'CLIENTE ' || :i, 'S', 'S'); "
         "insert into CRECEBER (CODIGO, FKEMPRESA, FKCLIENTE, VALOR) values (:i, 1, :i, 50); "
         "insert into CRRECEBIMENTO (CODIGO, FKRECEBER, FKCLIENTE, FKUSUARIO, ID_SUBCAIXA, VALOR_RECEBIDO, FK_FORMA_PGTO) "
         "values (:i, :i, :i, 1, 1, 5, 1 + mod(:i, 2)); i = i + 1; end end");
-    std::printf("período de 2000 vendas (3 pagamentos cada) e 200 recebimentos carregado em %.0f ms\n",
+    std::printf("período de %d vendas (3 pagamentos cada) e 200 recebimentos carregado em %.0f ms\n", vendas,
                 carga.nsecsElapsed() / 1e6);
 
     dados.idEmpresa = 1;
@@ -121,7 +119,9 @@ int main(int argc, char** argv)
     std::vector<double> f8, f10, sangria;
     int linhas = 0;
     int falhas = 0;
-    for (int i = 0; i < 20; ++i) {
+    // Fewer samples of the big periods, where a sample may take seconds.
+    const bool grande = vendas > 20000;
+    for (int i = 0; i < (grande ? 5 : 20); ++i) {
         QElapsedTimer t;
         t.start();
         pdv::sale::TfrmResumoCaixa f(dados);
@@ -134,7 +134,7 @@ int main(int argc, char** argv)
         linhas = f.DBGridEh1->rowCount();
         f.hide();
     }
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < (grande ? 3 : 10); ++i) {
         db.execute(QStringLiteral("delete from CAIXA where RESUMO_CAIXA = 'S'"));
         db.execute(QStringLiteral("update CONTAS set SITUACAO = 'A', ID_USUARIO = 1, LOTE = 1 where CODIGO = 2"));
         QFile::remove(captura);
@@ -156,23 +156,40 @@ int main(int argc, char** argv)
         }
     }
     db.execute(QStringLiteral("update CONTAS set SITUACAO = 'A', ID_USUARIO = 1, LOTE = 1 where CODIGO = 2"));
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < (grande ? 10 : 50); ++i) {
         QElapsedTimer t;
         t.start();
         pdv::sale::GravaMovimento(dados, {QString::fromLatin1(pdv::sale::kSangria), QStringLiteral("PAGTO"),
                                           pdv::Currency(1), 11, pdv::sale::DestinoSangria::Retirada});
         sangria.push_back(t.nsecsElapsed() / 1e6);
     }
-    std::printf("Caixa, 2000 vendas e 200 recebimentos no período (banco embutido), resumo com %d linhas:\n", linhas);
+    std::printf("Caixa, %d vendas e 200 recebimentos no período (banco embutido), resumo com %d linhas:\n", vendas, linhas);
     relata("F8 até o resumo preenchido", f8, 100);
     relata("F10 até o caixa fechado (relatório na bobina)", f10, 300);
     relata("sangria gravada (saldo, movimento e lançamento)", sangria, 50);
-    if (semDialogos.perguntas) std::fprintf(stderr, "%d diálogos inesperados\n", semDialogos.perguntas);
     pdv::peripherals::DMImpressao = nullptr;
     db.close();
     QFile::remove(banco);
     QFile::remove(captura);
     QDir().rmdir(dir);
+    return falhas;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    pdv::bench::PlataformaSemTela();
+    QApplication app(argc, argv);
+    SemDialogos semDialogos;
+    pdv::ui::setModalHandler(&semDialogos);
+    pdv::core::definirInstalacao(pdv::core::lerInstalacao(QStringLiteral(PDV_SOURCE_DIR "/app/Pdv.ini")));
+    pdv::db::prepareEmbeddedEngine();
+    int falhas = 0;
+    for (const QString& n : qEnvironmentVariable("PDV_BENCH_VENDAS", QStringLiteral("2000")).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        falhas += MedeCaixa(n.trimmed().toInt());
+    if (semDialogos.perguntas) std::fprintf(stderr, "%d diálogos inesperados\n", semDialogos.perguntas);
     // Times of a closing that did not print, or that stopped on a question,
     // are not the closing's times.
     if (falhas || semDialogos.perguntas) {
