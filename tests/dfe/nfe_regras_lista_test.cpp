@@ -59,7 +59,7 @@ std::string FusoDaMaquinaMais(int minutos) {
     std::tm local{};
     localtime_r(&t, &local);
     const int m = static_cast<int>(local.tm_gmtoff / 60) + minutos;
-    char b[8];
+    char b[16];
     std::snprintf(b, sizeof b, "%c%02d:%02d", m < 0 ? '-' : '+', (m < 0 ? -m : m) / 60, (m < 0 ? -m : m) % 60);
     return b;
 }
