@@ -2,6 +2,10 @@
 // customers): keystroke to refreshed grid with a name prefix search and a tab
 // switch, select-all of 1,000 rows, batch settlement of 100 marked rows and
 // an entry with 999 monthly copies. Prints medians in milliseconds.
+//
+//   PDV_BENCH_PARCELAS=1000,10000,100000 bench_receber
+// first opens the browser on databases of those many instalments (200
+// customers, a database each): show to the first filled grid.
 #include "core/Udados.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Modal.h"
@@ -24,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
+#include <vector>
 
 using pdv::bench::Mediana;
 using namespace pdv::receivables;
@@ -58,6 +63,46 @@ void exec(pdv::db::Connection& c, const QString& sql)
 
 double ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
 
+// The browser opened on `parcelas` instalments of 200 customers, a seventh
+// of them settled: show to the filled grid, median of 5.
+void MedeAbertura(int parcelas)
+{
+    QTemporaryDir pasta;
+    pdv::core::TDados dados;
+    pdv::bench::AbreBancoDeBench(dados, pasta.path());
+    dados.idEmpresa = 1;
+    dados.idUsuario = 1;
+    auto& db = dados.Conexao;
+    {
+        pdv::db::Transaction tx(db);
+        exec(db, "insert into EMPRESA (CODIGO, RAZAO, FANTASIA, ID_CAIXA_GERAL) values (1, 'LOJA', 'LOJA', 1)");
+        exec(db, "execute block as declare i integer = 1; begin while (i <= 200) do begin "
+                 "insert into PESSOA (CODIGO, RAZAO, CNPJ, CLI) values (:i, 'CLIENTE ' || :i, :i, 'S'); i = i + 1; end end");
+        exec(db, QString("execute block as declare i integer = 1; begin while (i <= %1) do begin "
+                         "insert into CRECEBER (CODIGO, FKEMPRESA, DATA, FKCLIENTE, DOC, HISTORICO, VALOR, DTVENCIMENTO, "
+                         "DESCONTO, JUROS, VRECEBIDO, VL_RESTANTE, SITUACAO, TIPO, FLAG) values (:i, 1, current_date - "
+                         "mod(:i, 400), mod(:i, 200) + 1, 'D' || :i, 'PARCELA', 10 + mod(:i, 500), current_date - 200 + "
+                         "mod(:i, 400), 0, 0, 0, 10 + mod(:i, 500), iif(mod(:i, 7) = 0, 'T', 'A'), 'T', 'N'); i = i + 1; "
+                         "end end")
+                     .arg(parcelas));
+        tx.commit();
+    }
+    std::vector<double> aberturas;
+    std::size_t linhas = 0;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer t;
+        t.start();
+        TfrmConsReceber f(dados);
+        f.show();
+        f.AguardaLista(60000);
+        aberturas.push_back(ms(t));
+        linhas = f.Linhas().size();
+    }
+    std::printf("abertura com %d parcelas -> grade preenchida (%zu linhas): mediana %.1f ms (meta < 200 ms)\n", parcelas,
+                linhas, Mediana(aberturas));
+    db.close();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -66,6 +111,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     SemDialogos semDialogos;
     pdv::ui::setModalHandler(&semDialogos);
+    for (const QString& n : qEnvironmentVariable("PDV_BENCH_PARCELAS").split(QLatin1Char(','), Qt::SkipEmptyParts))
+        MedeAbertura(n.trimmed().toInt());
     QTemporaryDir pasta;
     pdv::core::TDados dados;
     pdv::bench::AbreBancoDeBench(dados, pasta.path());
