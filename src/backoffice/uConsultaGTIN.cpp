@@ -2,6 +2,7 @@
 
 #include "backoffice/uServicosProduto.h"
 #include "platform/host/Host.h"
+#include "platform/kit/KitJson.h"
 #include "platform/net/HttpClient.h"
 
 #include <QDir>
@@ -40,7 +41,7 @@ std::optional<Currency> Numero(const nlohmann::json& o, const char* chave, int c
 
 std::optional<DadosGTIN> LerRespostaGTIN(const std::string& corpo)
 {
-    const nlohmann::json j = nlohmann::json::parse(corpo, nullptr, false);
+    const nlohmann::json j = pdv::LerJson(corpo).value_or(nlohmann::json());
     if (!j.is_object()) return std::nullopt;
     DadosGTIN d;
     if (auto s = Texto(j, "description")) d.descricao = s->left(100);

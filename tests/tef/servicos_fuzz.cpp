@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/kit/KitJson.h"
 #include "tef/adapters/aditum/KitTEFRespAditum.h"
 #include "tef/adapters/destaxa/KitTEFDestaxaComum.h"
 #include "tef/adapters/destaxa/KitTEFRespDestaxa.h"
@@ -33,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
     case 1: {
-        const auto j = nlohmann::json::parse(bytes, nullptr, false);
+        // As the client reads an answer: through the one depth-limited reader.
+        const auto j = pdv::LerJson(bytes).value_or(nlohmann::json());
         if (j.is_object()) {
             cloud::LerCliente(j);
             cloud::LerPOS(j);

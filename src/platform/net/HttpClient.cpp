@@ -1,4 +1,5 @@
 #include "platform/net/HttpClient.h"
+#include "platform/kit/KitJson.h"
 #include "platform/kit/KitStr.h"
 
 #include <algorithm>
@@ -217,11 +218,9 @@ std::string HttpResponse::header(std::string_view name) const {
 }
 
 nlohmann::json HttpResponse::json() const {
-    try {
-        return nlohmann::json::parse(body);
-    } catch (const nlohmann::json::exception&) {
-        throw HttpError("A resposta do servidor não é um JSON válido.", 0, status, body);
-    }
+    std::optional<nlohmann::json> j = LerJson(body);
+    if (!j) throw HttpError("A resposta do servidor não é um JSON válido.", 0, status, body);
+    return std::move(*j);
 }
 
 const HttpResponse& HttpResponse::requireSuccess() const {
