@@ -4,6 +4,7 @@
 #include "core/Udados.Email.h"
 #include "core/Instalacao.h"
 #include "core/LoginBanco.h"
+#include "core/PastasTerminal.h"
 #include "core/TefSeam.h"
 #include "core/schema/Schema.h"
 #include "core/uStatus.h"
@@ -302,7 +303,8 @@ bool TDados::InicializaTef()
         auto t = [this](const char* c) { return qryTerminal.text(QString::fromLatin1(c)); };
         auto s = [&](const char* c) { return t(c) == QLatin1String("S"); };
         TefConfiguracao cfg;
-        cfg.FLog = t("TEF_LOG");
+        // The log's folder is this machine's setting; the row names the file.
+        cfg.FLog = logTefDoTerminal(t("TEF_LOG"));
         cfg.FAutoAtendimento = s("TEF_TERMINAL_AUTOATENDIMENTO");
         cfg.FImprimirViaReduzida = s("TEF_VIA_REDUZIDA");
         cfg.FConfirmarAutomaticamente = s("TEF_CONFIRMA_TRANS_AUTO");

@@ -553,7 +553,7 @@ TEST_F(DadosTest, InicializaTefOnce)
 {
     db.execute("insert into EMPRESA (CODIGO, RAZAO, CNPJ) values (7, 'LOJA', '12345678000195')");
     db.execute("insert into VENDAS_TERMINAIS (NOME, TEF_GERENCIADOR, TEF_LOG, TEF_VIA_REDUZIDA, TEF_QRCODE, TEF_SERVIDOR_PROD) "
-               "values (:n, 3, 'tef.log', 'S', '2', 'srv:4096')", {{"n", host::computerName()}});
+               "values (:n, 3, '/tmp/outra/tef.log', 'S', '2', 'srv:4096')", {{"n", host::computerName()}});
     dados->idEmpresa = 7;
     dados->ChecaPDV();
     auto tef = std::make_unique<FakeTef>();
@@ -562,7 +562,9 @@ TEST_F(DadosTest, InicializaTefOnce)
     EXPECT_TRUE(dados->InicializaTef());
     EXPECT_EQ(f->configured, 1);
     EXPECT_EQ(f->tipo, 3);
-    EXPECT_EQ(f->cfg.FLog, "tef.log");
+    // The row names the file; its folder is the machine's (beside the
+    // executable when Pdv.ini has no [TEF] PastaLog).
+    EXPECT_EQ(f->cfg.FLog, QDir::cleanPath(host::executableDir()) + "/tef.log");
     EXPECT_TRUE(f->cfg.FImprimirViaReduzida);
     EXPECT_FALSE(f->cfg.FSuportaSaque);
     EXPECT_EQ(f->cfg.FQRCodeItemIndex, 2);
