@@ -64,3 +64,21 @@ TEST(RespostasProfundas, EveryReaderRefusesADocumentNestedTooDeep)
         l.ler();
     }
 }
+
+// The copy of an AutoTEF or Aditum answer that is kept and logged: a card
+// field holding a whole number is masked even when a '*' sits beside it.
+TEST(RespostasProfundas, CampoDeCartaoComEstrelaNaoPassaInteiro)
+{
+    const struct {
+        const char* entrada;
+        const char* saida;
+    } casos[] = {
+        {R"({"receipt":{"pan":"4111111111111111*"}})", R"({"receipt":{"pan":"411111******1111*"}})"},
+        {R"({"receipt":{"cardNumber":"**4111111111111111"}})", R"({"receipt":{"cardNumber":"**411111******1111"}})"},
+        {R"({"receipt":{"maskedPrimaryAccountNumber":"411111******1111"}})",
+         R"({"receipt":{"maskedPrimaryAccountNumber":"411111******1111"}})"},
+        {R"({"card":{"pan":{"n":"4111111111111111"}}})", R"({"card":{"pan":null}})"},
+        {R"({"card":{"cvv":"123","brand":"VISA"}})", R"({"card":{"brand":"VISA"}})"},
+    };
+    for (const auto& c : casos) EXPECT_EQ(JsonSemDadosCartao(c.entrada), c.saida) << c.entrada;
+}

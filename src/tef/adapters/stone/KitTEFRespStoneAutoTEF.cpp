@@ -82,27 +82,6 @@ bool ChaveOmitida(const std::string& k)
            l == "track2" || l == "token" || l == "pinblock" || l == "password";
 }
 
-// Every run of 13 to 19 digits in a card field is a card number, whatever
-// else the field holds: a value with a '*' in it is not "already masked"
-// when a whole number sits beside the star.
-std::string MascararCampoCartao(const std::string& v)
-{
-    std::string r;
-    size_t i = 0;
-    while (i < v.size()) {
-        if (v[i] < '0' || v[i] > '9') {
-            r += v[i++];
-            continue;
-        }
-        size_t fim = i;
-        while (fim < v.size() && v[fim] >= '0' && v[fim] <= '9') ++fim;
-        const std::string run = v.substr(i, fim - i);
-        r += run.size() >= 13 && run.size() <= 19 ? MascararNumeroCartao(run) : run.size() > 19 ? std::string(run.size(), '*') : run;
-        i = fim;
-    }
-    return r;
-}
-
 void Limpar(json& j)
 {
     pdv::MascararJson(j, [](const std::string& chave, json& valor) {
