@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -55,15 +56,24 @@ bool isSchemaIdentifier(const QString& table, const QString& column)
 }
 
 // The remittance folders of the collection settings (CBR_CONFIG.DIRENVIA),
-// resolved.
+// resolved. The row is one a terminal may write: a folder that holds the
+// program's folder or the home folder (or is one of them) would let the
+// undo of a sale delete their files, and is no remittance folder.
 QStringList pastasRemessa(pdv::db::Connection& db)
 {
+    const auto contem = [](const QString& pasta, const QString& outra) {
+        return !outra.isEmpty() && (outra == pasta || outra.startsWith(pasta + u'/') || pasta == QLatin1String("/"));
+    };
+    const QString programa = QDir(pdv::host::executableDir()).canonicalPath();
+    const QString casa = QDir(QDir::homePath()).canonicalPath();
     QStringList pastas;
     pdv::db::Query q(db, QStringLiteral("select distinct DIRENVIA from CBR_CONFIG where DIRENVIA is not null"));
     q.open();
     for (; !q.eof(); q.next()) {
         const QString real = QFileInfo(q.text(QStringLiteral("DIRENVIA")).trimmed()).canonicalFilePath();
-        if (!real.isEmpty() && QFileInfo(real).isDir() && !pastas.contains(real)) pastas << real;
+        if (real.isEmpty() || !QFileInfo(real).isDir() || pastas.contains(real)) continue;
+        if (contem(real, programa) || contem(real, casa)) continue;
+        pastas << real;
     }
     q.close();
     return pastas;

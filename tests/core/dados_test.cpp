@@ -338,6 +338,32 @@ TEST_F(EstornoTest, OnlyRegularFilesInsideTheRemittanceFolderAreDeleted)
     EXPECT_FALSE(QFile::exists(arquivo2));
 }
 
+// A remittance folder a terminal's row sets to a parent of the program's
+// folder or of the home folder would let the undo delete their files: such
+// a folder is no remittance folder.
+TEST_F(EstornoTest, AParentOfTheProgramOrHomeFolderIsNoRemittanceFolder)
+{
+    const QString programa = QDir(host::executableDir()).canonicalPath();
+    const QString alvo = programa + "/remessa_de_teste.rem";
+    {
+        QFile file(alvo);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("01REMESSA");
+    }
+    const QString pais[] = {QFileInfo(programa).absolutePath(), programa, QDir::homePath()};
+    int codigo = 40;
+    for (const QString& pai : pais) {
+        SCOPED_TRACE(pai.toStdString());
+        ++codigo;
+        db.execute("update CBR_CONFIG set DIRENVIA = :d", {{"d", pai}});
+        db.execute("insert into CRECEBER (CODIGO, FK_VENDA, VALOR, REMESSA_ARQUIVO, ID_CBR_REMESSA_UUID) "
+                   "values (:c, :c, 50, :a, 'R3')", {{"c", codigo}, {"a", alvo}});
+        dados->EstornaFinanceiro(codigo);
+        EXPECT_TRUE(QFile::exists(alvo));
+    }
+    QFile::remove(alvo);
+}
+
 TEST_F(EstornoTest, AllOrNothing)
 {
     db.execute("create exception E_TESTE 'falha no estorno'");
