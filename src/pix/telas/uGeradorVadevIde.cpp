@@ -5,6 +5,7 @@
 #include "peripherals/posprinter/udmImpressao.Dados.h"
 #include "peripherals/posprinter/udmImpressao.h"
 #include "platform/db/Query.h"
+#include "platform/host/PrivateFiles.h"
 #include "platform/kit/KitJson.h"
 #include "platform/kit/KitQtTexto.h"
 #include "platform/kit/KitStr.h"
@@ -525,9 +526,7 @@ void TfrmGeradorVadevIde::ImprimirComprovantePix(pdv::Currency valor)
 
     const QString arquivo = ambiente_.arquivo(QStringLiteral("ComprovantePIX.txt"));
     try {
-        QFile f(arquivo);
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(QByteArray::fromStdString(texto));
-        f.close();
+        pdv::host::writePrivateFile(arquivo, QByteArray::fromStdString(texto));
         std::unique_ptr<pdv::peripherals::TDMImpressao> proprio;
         pdv::peripherals::TDMImpressao* dm = pdv::peripherals::DMImpressao;
         if (!dm) {
