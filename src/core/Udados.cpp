@@ -5,6 +5,7 @@
 #include "core/Instalacao.h"
 #include "core/LoginBanco.h"
 #include "core/PastasTerminal.h"
+#include "core/SenhaUsuario.h"
 #include "core/TefSeam.h"
 #include "core/schema/Schema.h"
 #include "core/uStatus.h"
@@ -201,7 +202,15 @@ void TDados::DataModuleCreate(const QString& bancoIniIn)
             Conexao.close();
             if (pedirTermino) pedirTermino();
         }
-        if (!recusado) ConexaoAfterConnect();
+        if (!recusado) {
+            // No stored password stays readable back with the key in
+            // Pdv.ini. A row this cannot rewrite now is left to its login.
+            try {
+                migrarSenhasCifradas(*this);
+            } catch (const std::exception&) {
+            }
+            ConexaoAfterConnect();
+        }
     } catch (const LoginRecusado&) {
         // Already told why.
     } catch (const std::exception&) {
