@@ -5,6 +5,7 @@
 #include "platform/kit/KitJson.h"
 #include "platform/net/HttpClient.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QUrl>
 #include <nlohmann/json.hpp>
@@ -113,6 +114,9 @@ std::optional<HttpResponse> Baixar(const std::string& url, const HttpHeaders& h)
         pdv::HttpSettings s = HttpServico(5000, 15000, 5u << 20);
         s.allowPlainHttp = true;  // a public picture; nothing is sent with it
         s.followRedirects = true;
+        // A link from the catalogue's answer: this machine and the shop's
+        // network are not reached through it.
+        s.publicAddressesOnly = !HostDeServico(QUrl(QString::fromStdString(url)));
         HttpClient c(s);
         return c.get(url, h);
     } catch (const std::exception&) {
@@ -151,8 +155,13 @@ ImagemProduto BaixarImagemProduto(const QString& endereco, const QString& gtin, 
                    {{"User-Agent", "Mozilla/5.0"}});
     }
     if (!r || r->status != 200 || r->body.empty()) return img;
-    img.bytes = QByteArray::fromStdString(r->body);
-    img.imagem.loadFromData(img.bytes);  // by content, whatever the address says
+    // By content, whatever the address says; only a picture is kept, written
+    // again by the image codec.
+    img.imagem.loadFromData(QByteArray::fromStdString(r->body));
+    if (img.imagem.isNull()) return img;
+    QBuffer b(&img.bytes);
+    b.open(QIODevice::WriteOnly);
+    img.imagem.save(&b, "JPG");
     return img;
 }
 
