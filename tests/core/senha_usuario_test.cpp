@@ -180,6 +180,7 @@ TEST_F(SenhaUsuarioTest, WrongPasswordsMakeTheUserWaitAcrossRestarts)
     EXPECT_EQ(esperaAposFalhas(2), 0);
     EXPECT_EQ(esperaAposFalhas(3), 5);
     EXPECT_EQ(esperaAposFalhas(4), 10);
+    EXPECT_EQ(esperaAposFalhas(8), 160);
     EXPECT_EQ(esperaAposFalhas(40), 900);
     usuario(1, "GERENTE", QVariant());
     usuario(2, "OUTRO", QVariant());
@@ -193,7 +194,9 @@ TEST_F(SenhaUsuarioTest, WrongPasswordsMakeTheUserWaitAcrossRestarts)
     EXPECT_EQ(conferirSenhaUsuario(*dados, 1, "4321"), ResultadoSenha::Aguarde);
     EXPECT_EQ(conferirSenhaUsuario(*dados, 2, "1111"), ResultadoSenha::Confere);
     EXPECT_EQ(coluna("FALHAS_SENHA", 1), "3");  // a refused try is not counted
-    // A new start of the program: still waiting.
+    // A new start of the program (after a longer run of failures, so the
+    // wait outlasts a slow start): still waiting.
+    db.execute("update USUARIOS set FALHAS_SENHA = 8 where CODIGO = 1");
     dados.reset();
     if (!pdv::host::isConnectedToInternet()) modal->expectMessage(QStringLiteral("Internet"));
     dados = std::make_unique<TDados>();
@@ -201,7 +204,7 @@ TEST_F(SenhaUsuarioTest, WrongPasswordsMakeTheUserWaitAcrossRestarts)
     dados->DataModuleCreate(bancoIni);
     EXPECT_EQ(conferirSenhaUsuario(*dados, 1, "4321"), ResultadoSenha::Aguarde);
     // The wait over, the right password is checked and clears the count.
-    db.execute("update USUARIOS set ULTIMA_FALHA_SENHA = dateadd(-6 second to current_timestamp) where CODIGO = 1");
+    db.execute("update USUARIOS set ULTIMA_FALHA_SENHA = dateadd(-161 second to current_timestamp) where CODIGO = 1");
     EXPECT_EQ(conferirSenhaUsuario(*dados, 1, "4321"), ResultadoSenha::Confere);
     EXPECT_EQ(coluna("FALHAS_SENHA", 1), "0");
     EXPECT_EQ(conferirSenhaUsuario(*dados, 1, "0000"), ResultadoSenha::Invalida);
