@@ -12,6 +12,7 @@
 // The administrator's password is read from PDV_BANCO_SENHA_ADMIN, or from
 // /etc/pdv/sysdba-senha (written by the installation, root only); it is
 // never taken from the command line, where other users could read it.
+#include "core/LoginBanco.h"
 #include "core/schema/Schema.h"
 #include "platform/db/Database.h"
 #include "platform/db/FirebirdEngine.h"
@@ -73,6 +74,12 @@ int main(int argc, char** argv)
             pdv::db::createDatabase(p.connectionString(), p.user, p.password);
             std::printf("Banco criado: %s\n", qPrintable(p.connectionString()));
             admin.open();
+        }
+        // A server whose administrator still answers to a well-known
+        // password is open to the whole network: nothing is prepared on it.
+        if (const auto recusa = pdv::core::RecusaAdministradorConhecido(p)) {
+            std::fprintf(stderr, "%s\n", qPrintable(*recusa));
+            return 1;
         }
         if (args.size() < 2) {
             pdv::core::schema::aplicar(admin);

@@ -107,4 +107,10 @@ function(pdv_fuzz name)
   target_link_libraries(${name} PRIVATE ${A_DEPS})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)
+  # The list scripts/fuzz.sh builds and runs: the target and the folder of
+  # its first source, where its seed corpus lives.
+  list(GET A_SOURCES 0 primeira)
+  get_filename_component(pasta ${primeira} DIRECTORY)
+  get_filename_component(pasta "${pasta}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  set_property(GLOBAL APPEND PROPERTY PDV_FUZZ_ALVOS "${name} ${pasta}")
 endfunction()

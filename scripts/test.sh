@@ -19,3 +19,10 @@ start_firebird_server "$FB_DIR" || echo "Aviso: servidor Firebird não iniciado;
 
 cd "$BUILD"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 900
+
+# The fuzz targets: built with clang in their own folder and run a few
+# seconds each on their seed corpus (scripts/fuzz.sh); a target that stops
+# building fails the run. PDV_FUZZ_RUN=0 leaves it out.
+if [[ "${PDV_FUZZ_RUN:-1}" == 1 ]]; then
+  "$ROOT/scripts/fuzz.sh"
+fi

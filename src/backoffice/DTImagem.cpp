@@ -84,9 +84,9 @@ bool TDTImagem::DoCatalogo(const QString& gtin)
         const QByteArray bytes = QByteArray::fromStdString(r->body);
         QImage img;
         if (!img.loadFromData(bytes)) return false;
-        QFile f(CaminhoDaImagem);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return false;
-        f.close();
+        // The picture as the codec writes it again, not the bytes received
+        // (a picture with something appended stays a picture only).
+        if (!img.save(CaminhoDaImagem, "JPG")) return false;
         Imagem = img;
         DefinirBase64();
         return true;
@@ -119,6 +119,7 @@ void TDTImagem::DaBusca(const QString& Codigo, const QString& Descricao, QByteAr
         pdv::core::TFrmSeletor s;
         s.http() = HttpServico(5000, 10000, 5u << 20);
         s.http().allowPlainHttp = true;  // public pictures
+        s.servicoConfigurado = HostDeServico;
         int id = 0;
         for (const QString& e : enderecos) {
             ++id;
@@ -157,13 +158,19 @@ bool TDTImagem::BaixarParaArquivo(const QString& endereco)
     pdv::HttpSettings s = HttpServico(5000, 15000, 8u << 20);
     s.allowPlainHttp = true;  // a public picture
     s.followRedirects = true;
+    // The link comes from a search page: this machine and the shop's
+    // network are not reached through it.
+    s.publicAddressesOnly = !HostDeServico(u);
     try {
         pdv::HttpClient c(s);
         const pdv::HttpResponse r = c.get(u.toString(QUrl::FullyEncoded).toStdString(), {{"User-Agent", "Mozilla/5.0"}});
         if (!r.ok() || r.body.empty()) return false;
-        QFile f(CaminhoDaImagem);
-        if (!f.open(QIODevice::WriteOnly)) return false;
-        return f.write(r.body.data(), static_cast<qint64>(r.body.size())) == static_cast<qint64>(r.body.size());
+        // Only a picture is kept, written again by the image codec: bytes
+        // that do not decode as one (a page, a script) never reach the file.
+        const QImage img = QImage::fromData(QByteArray::fromStdString(r.body));
+        if (img.isNull()) return false;
+        const bool png = CaminhoDaImagem.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive);
+        return img.save(CaminhoDaImagem, png ? "PNG" : "JPG");
     } catch (const std::exception&) {
         return false;
     }

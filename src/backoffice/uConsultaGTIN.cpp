@@ -2,8 +2,10 @@
 
 #include "backoffice/uServicosProduto.h"
 #include "platform/host/Host.h"
+#include "platform/kit/KitJson.h"
 #include "platform/net/HttpClient.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QUrl>
 #include <nlohmann/json.hpp>
@@ -40,7 +42,7 @@ std::optional<Currency> Numero(const nlohmann::json& o, const char* chave, int c
 
 std::optional<DadosGTIN> LerRespostaGTIN(const std::string& corpo)
 {
-    const nlohmann::json j = nlohmann::json::parse(corpo, nullptr, false);
+    const nlohmann::json j = pdv::LerJson(corpo).value_or(nlohmann::json());
     if (!j.is_object()) return std::nullopt;
     DadosGTIN d;
     if (auto s = Texto(j, "description")) d.descricao = s->left(100);
@@ -112,6 +114,9 @@ std::optional<HttpResponse> Baixar(const std::string& url, const HttpHeaders& h)
         pdv::HttpSettings s = HttpServico(5000, 15000, 5u << 20);
         s.allowPlainHttp = true;  // a public picture; nothing is sent with it
         s.followRedirects = true;
+        // A link from the catalogue's answer: this machine and the shop's
+        // network are not reached through it.
+        s.publicAddressesOnly = !HostDeServico(QUrl(QString::fromStdString(url)));
         HttpClient c(s);
         return c.get(url, h);
     } catch (const std::exception&) {
@@ -150,8 +155,13 @@ ImagemProduto BaixarImagemProduto(const QString& endereco, const QString& gtin, 
                    {{"User-Agent", "Mozilla/5.0"}});
     }
     if (!r || r->status != 200 || r->body.empty()) return img;
-    img.bytes = QByteArray::fromStdString(r->body);
-    img.imagem.loadFromData(img.bytes);  // by content, whatever the address says
+    // By content, whatever the address says; only a picture is kept, written
+    // again by the image codec.
+    img.imagem.loadFromData(QByteArray::fromStdString(r->body));
+    if (img.imagem.isNull()) return img;
+    QBuffer b(&img.bytes);
+    b.open(QIODevice::WriteOnly);
+    img.imagem.save(&b, "JPG");
     return img;
 }
 

@@ -1,6 +1,7 @@
 #include "backoffice/uConsultaNCM.h"
 
 #include "backoffice/uServicosProduto.h"
+#include "platform/kit/KitJson.h"
 #include "platform/net/HttpClient.h"
 
 #include <nlohmann/json.hpp>
@@ -10,7 +11,7 @@ namespace pdv::backoffice {
 
 QString LerRespostaPrevisaoNCM(const std::string& corpo)
 {
-    const nlohmann::json j = nlohmann::json::parse(corpo, nullptr, false);
+    const nlohmann::json j = pdv::LerJson(corpo).value_or(nlohmann::json());
     if (!j.is_object()) throw std::runtime_error("Resposta do serviço de NCM não é um objeto JSON.");
     const auto d = j.find("data");
     if (d == j.end() || !d->is_array() || d->empty() || !(*d)[0].is_object())
@@ -24,7 +25,7 @@ QString LerRespostaPrevisaoNCM(const std::string& corpo)
 
 bool TabelaNCMContem(const std::string& corpo, const QString& ncm)
 {
-    const nlohmann::json j = nlohmann::json::parse(corpo, nullptr, false);
+    const nlohmann::json j = pdv::LerJson(corpo).value_or(nlohmann::json());
     if (!j.is_object()) throw std::runtime_error("A tabela NCM não é um objeto JSON.");
     const auto n = j.find("nomenclaturas");
     if (n == j.end() || !n->is_array()) throw std::runtime_error("A tabela NCM não tem \"nomenclaturas\".");

@@ -56,6 +56,21 @@ void definirServicosProduto(const ServicosProduto& s)
     atual() = s;
 }
 
+bool HostDeServico(const QUrl& endereco)
+{
+    if (!endereco.isValid() || endereco.host().isEmpty()) return false;
+    const ServicosProduto s = servicosProduto();
+    const int porta = endereco.port(endereco.scheme() == QLatin1String("http") ? 80 : 443);
+    for (const QString& h : {s.hostPrevisaoNCM, s.hostPortalNCM, s.hostCosmosApi, s.hostCosmosSite, s.hostProxyImagem,
+                             s.hostImagensGtin, s.hostBuscaImagens}) {
+        if (h.trimmed().isEmpty()) continue;
+        const QUrl configurado(QStringLiteral("https://") + h.trimmed());
+        if (configurado.host().compare(endereco.host(), Qt::CaseInsensitive) == 0 && configurado.port(443) == porta)
+            return true;
+    }
+    return false;
+}
+
 pdv::HttpSettings HttpServico(long conectarMs, long totalMs, std::size_t maxBytes)
 {
     pdv::HttpSettings h;

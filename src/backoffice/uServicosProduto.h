@@ -16,6 +16,7 @@
 #include "platform/net/HttpClient.h"
 
 #include <QMap>
+#include <QUrl>
 #include <QString>
 
 namespace pdv::backoffice {
@@ -33,6 +34,11 @@ ServicosProduto lerServicosProduto(const QString& path = {});
 // Read once from beside the executable unless a test installed others.
 ServicosProduto servicosProduto();  // a copy: workers read it too
 void definirServicosProduto(const ServicosProduto& s);
+
+// The address's host (and port) is one of the installation's own services
+// above: picture links that point elsewhere are fetched from public
+// addresses only.
+bool HostDeServico(const QUrl& endereco);
 
 // Client settings with explicit time-outs and an answer cap.
 pdv::HttpSettings HttpServico(long conectarMs, long totalMs, std::size_t maxBytes);

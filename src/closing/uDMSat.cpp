@@ -1,5 +1,6 @@
 #include "closing/uDMSat.h"
 
+#include "core/PastasTerminal.h"
 #include "core/Udados.h"
 #include "platform/db/Query.h"
 #include "platform/host/Host.h"
@@ -173,7 +174,8 @@ void TDMSat::ConfiguraSAT()
     if (modelo && *modelo != KitSAT1.Modelo() && KitSAT1.Inicializado()) KitSAT1.DesInicializar();
     if (modelo) KitSAT1.SetModelo(*modelo);
     // 4, 5.
-    KitSAT1.SetNomeDLL(U(term.text(QStringLiteral("CAMINHO_SAT_DLL"))));
+    // The library's folder is this machine's setting; the row names the file.
+    KitSAT1.SetNomeDLL(U(pdv::core::bibliotecaSatDoTerminal(term.text(QStringLiteral("CAMINHO_SAT_DLL")))));
     KitSAT1.ArqLOG = "KITLOG.TXT";
     // 6. Identification.
     auto& c = KitSAT1.Config;

@@ -12,6 +12,7 @@
 #include "platform/db/Database.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace pdv::core {
@@ -21,6 +22,14 @@ bool usuarioAdministrador(const QString& usuario);
 // The passwords of a fresh Firebird installation and the guesses that come
 // right after them.
 bool senhaConhecida(const QString& usuario, const QString& senha);
+// The list itself (src/core/SenhasConhecidas.inc, which the installation
+// script reads too).
+QStringList senhasConhecidas();
+
+// Why the server must not be prepared while its administrator answers to
+// one of the well-known passwords (tried on the database of params), or
+// nothing.
+std::optional<QString> RecusaAdministradorConhecido(const pdv::db::ConnectionParams& params);
 
 // Why this terminal must not log in with these parameters (a server login
 // as the administrator or with a well-known password), or nothing.

@@ -8,7 +8,10 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace pdv::core {
 
@@ -95,12 +98,46 @@ bool conferirRegistroSenha(const QString& senha, const QString& registro)
     return CRYPTO_memcmp(calculada.constData(), r->chave.constData(), size_t(calculada.size())) == 0;
 }
 
+int esperaAposFalhas(int falhas)
+{
+    if (falhas < 3) return 0;
+    return falhas - 3 >= 8 ? 900 : std::min(900, 5 << (falhas - 3));
+}
+
+namespace {
+
+// The failure is recorded in a short transaction of its own (kept whatever
+// the caller does next); a row another terminal is writing at that moment
+// is left as it is.
+void registrarTentativa(TDados& d, int codigo, bool certa)
+{
+    try {
+        pdv::db::Transaction tx(d.Conexao);
+        d.Conexao.execute(certa ? QStringLiteral("update USUARIOS set FALHAS_SENHA = 0, ULTIMA_FALHA_SENHA = null "
+                                                 "where CODIGO = :codigo")
+                                : QStringLiteral("update USUARIOS set FALHAS_SENHA = coalesce(FALHAS_SENHA, 0) + 1, "
+                                                 "ULTIMA_FALHA_SENHA = current_timestamp where CODIGO = :codigo"),
+                          {{QStringLiteral("codigo"), codigo}});
+        tx.commit();
+    } catch (const pdv::db::DbError& e) {
+        if (!e.isLockConflict()) throw;
+    }
+}
+
+ResultadoSenha conferir(TDados& d, int codigo, const QString& digitada, const QString& cifrada, const QString& hash);
+
+}  // namespace
+
 ResultadoSenha conferirSenhaUsuario(TDados& d, int codigo, const QString& digitada, ExigenciasUsuario exige)
 {
-    QString sql = QStringLiteral("select SENHA, SENHA_HASH from USUARIOS where CODIGO = :codigo");
+    QString sql = QStringLiteral("select SENHA, SENHA_HASH, coalesce(FALHAS_SENHA, 0) FALHAS, "
+                                 "datediff(second from coalesce(ULTIMA_FALHA_SENHA, current_timestamp) to "
+                                 "current_timestamp) DESDE from USUARIOS where CODIGO = :codigo");
     if (exige.ativo) sql += QStringLiteral(" and ATIVO = 'S'");
     if (exige.supervisor) sql += QStringLiteral(" and SUPERVISOR = 'S'");
     QString cifrada, hash;
+    int falhas = 0;
+    qint64 desde = 0;
     {
         pdv::db::Query q(d.Conexao, sql);
         q.setParam(QStringLiteral("codigo"), codigo);
@@ -108,10 +145,22 @@ ResultadoSenha conferirSenhaUsuario(TDados& d, int codigo, const QString& digita
         if (q.eof()) return ResultadoSenha::UsuarioAusente;
         cifrada = q.text(QStringLiteral("SENHA")).trimmed();
         hash = q.text(QStringLiteral("SENHA_HASH")).trimmed();
+        falhas = q.value(QStringLiteral("FALHAS")).toInt();
+        desde = q.value(QStringLiteral("DESDE")).toLongLong();
     }
     // An empty password never authenticates, on either side.
     if (digitada.isEmpty()) return ResultadoSenha::SemSenha;
+    if (desde < esperaAposFalhas(falhas)) return ResultadoSenha::Aguarde;
+    const ResultadoSenha r = conferir(d, codigo, digitada, cifrada, hash);
+    if (r == ResultadoSenha::Invalida) registrarTentativa(d, codigo, false);
+    else if (r == ResultadoSenha::Confere && falhas > 0) registrarTentativa(d, codigo, true);
+    return r;
+}
 
+namespace {
+
+ResultadoSenha conferir(TDados& d, int codigo, const QString& digitada, const QString& cifrada, const QString& hash)
+{
     if (!hash.isEmpty()) {
         if (!conferirRegistroSenha(digitada, hash)) return ResultadoSenha::Invalida;
         // The setting may have changed since the hash was written.
@@ -138,6 +187,38 @@ ResultadoSenha conferirSenhaUsuario(TDados& d, int codigo, const QString& digita
         if (!e.isLockConflict()) throw;
     }
     return ResultadoSenha::Confere;
+}
+
+}  // namespace
+
+int migrarSenhasCifradas(TDados& d)
+{
+    std::vector<std::pair<int, QString>> antigas;
+    {
+        pdv::db::Query q(d.Conexao, QStringLiteral("select CODIGO, SENHA from USUARIOS where coalesce(SENHA_HASH, '') = '' "
+                                                   "and coalesce(SENHA, '') not in ('', '%1')")
+                                        .arg(QLatin1String(kSenhaSomenteHash)));
+        q.open();
+        for (; !q.eof(); q.next())
+            antigas.emplace_back(q.value(QStringLiteral("CODIGO")).toInt(), q.text(QStringLiteral("SENHA")).trimmed());
+    }
+    int migradas = 0;
+    for (const auto& [codigo, cifrada] : antigas) {
+        QString senha;
+        try {
+            senha = d.Crypt(QStringLiteral("D"), cifrada);
+        } catch (const std::invalid_argument&) {
+            continue;  // not the cipher: nothing this can verify
+        }
+        if (senha.isEmpty()) continue;
+        try {
+            gravar(d, codigo, senha, gerarRegistroSenha(senha));
+            ++migradas;
+        } catch (const pdv::db::DbError& e) {
+            if (!e.isLockConflict()) throw;
+        }
+    }
+    return migradas;
 }
 
 void definirSenhaUsuario(TDados& d, int codigo, const QString& senha)

@@ -45,9 +45,19 @@ enum class ResultadoSenha {
     SemSenha,          // typed or stored password empty
     Invalida,          // wrong password
     UsuarioAusente,    // no such user (or not active / not a supervisor when asked)
+    Aguarde,           // too many wrong passwords of this user: not checked now
 };
 
 inline constexpr char kMsgSemSenha[] = "Usuário sem senha cadastrada.";
+inline constexpr char kMsgAguarde[] =
+    "Muitas tentativas com senha errada para este usuário. Aguarde alguns instantes e tente de novo.";
+
+// A 4-digit PIN falls to a few thousand guesses: from the third wrong
+// password of a user in a row, each check waits longer (5 s, doubling up to
+// 15 min) before it is tried at all. The count and the time of the last
+// wrong password are kept on the user's row (server time), so a restart or
+// another terminal does not reset them; a right password does.
+int esperaAposFalhas(int falhas);
 
 struct ExigenciasUsuario {
     bool ativo = false;       // ATIVO = 'S'
@@ -65,5 +75,14 @@ ResultadoSenha conferirSenhaUsuario(TDados& d, int codigo, const QString& digita
 // marking the row enciphered. Throws std::invalid_argument with
 // kMsgSemSenha for an empty password.
 void definirSenhaUsuario(TDados& d, int codigo, const QString& senha);
+
+// Every row still holding only the reversible cipher (written before the
+// hash existed) gets its PBKDF2 record now, and SENHA the marker unless
+// CONFIG.MANTER_SENHA_CIFRADA keeps the cipher: the installation key in
+// Pdv.ini would otherwise decipher it until that user's next login. Run when
+// the program connects, after the structure is brought up to date; rows it
+// cannot read (not the cipher) or another terminal is writing are left to
+// the login. Returns how many rows it wrote.
+int migrarSenhasCifradas(TDados& d);
 
 }  // namespace pdv::core

@@ -4,6 +4,8 @@
 #include "core/Udados.Email.h"
 #include "core/Instalacao.h"
 #include "core/LoginBanco.h"
+#include "core/PastasTerminal.h"
+#include "core/SenhaUsuario.h"
 #include "core/TefSeam.h"
 #include "core/schema/Schema.h"
 #include "core/uStatus.h"
@@ -16,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -54,15 +57,24 @@ bool isSchemaIdentifier(const QString& table, const QString& column)
 }
 
 // The remittance folders of the collection settings (CBR_CONFIG.DIRENVIA),
-// resolved.
+// resolved. The row is one a terminal may write: a folder that holds the
+// program's folder or the home folder (or is one of them) would let the
+// undo of a sale delete their files, and is no remittance folder.
 QStringList pastasRemessa(pdv::db::Connection& db)
 {
+    const auto contem = [](const QString& pasta, const QString& outra) {
+        return !outra.isEmpty() && (outra == pasta || outra.startsWith(pasta + u'/') || pasta == QLatin1String("/"));
+    };
+    const QString programa = QDir(pdv::host::executableDir()).canonicalPath();
+    const QString casa = QDir(QDir::homePath()).canonicalPath();
     QStringList pastas;
     pdv::db::Query q(db, QStringLiteral("select distinct DIRENVIA from CBR_CONFIG where DIRENVIA is not null"));
     q.open();
     for (; !q.eof(); q.next()) {
         const QString real = QFileInfo(q.text(QStringLiteral("DIRENVIA")).trimmed()).canonicalFilePath();
-        if (!real.isEmpty() && QFileInfo(real).isDir() && !pastas.contains(real)) pastas << real;
+        if (real.isEmpty() || !QFileInfo(real).isDir() || pastas.contains(real)) continue;
+        if (contem(real, programa) || contem(real, casa)) continue;
+        pastas << real;
     }
     q.close();
     return pastas;
@@ -190,7 +202,15 @@ void TDados::DataModuleCreate(const QString& bancoIniIn)
             Conexao.close();
             if (pedirTermino) pedirTermino();
         }
-        if (!recusado) ConexaoAfterConnect();
+        if (!recusado) {
+            // No stored password stays readable back with the key in
+            // Pdv.ini. A row this cannot rewrite now is left to its login.
+            try {
+                migrarSenhasCifradas(*this);
+            } catch (const std::exception&) {
+            }
+            ConexaoAfterConnect();
+        }
     } catch (const LoginRecusado&) {
         // Already told why.
     } catch (const std::exception&) {
@@ -302,7 +322,8 @@ bool TDados::InicializaTef()
         auto t = [this](const char* c) { return qryTerminal.text(QString::fromLatin1(c)); };
         auto s = [&](const char* c) { return t(c) == QLatin1String("S"); };
         TefConfiguracao cfg;
-        cfg.FLog = t("TEF_LOG");
+        // The log's folder is this machine's setting; the row names the file.
+        cfg.FLog = logTefDoTerminal(t("TEF_LOG"));
         cfg.FAutoAtendimento = s("TEF_TERMINAL_AUTOATENDIMENTO");
         cfg.FImprimirViaReduzida = s("TEF_VIA_REDUZIDA");
         cfg.FConfirmarAutomaticamente = s("TEF_CONFIRMA_TRANS_AUTO");

@@ -238,7 +238,9 @@ void TfrmAcesso::cxButtonConfirmaClick()
     }
     if (r != ResultadoSenha::Confere) {
         QApplication::processEvents();
-        pdv::ui::showMessage(r == ResultadoSenha::SemSenha ? QString::fromUtf8(kMsgSemSenha) : QStringLiteral("Senha incorreta!"),
+        pdv::ui::showMessage(r == ResultadoSenha::SemSenha  ? QString::fromUtf8(kMsgSemSenha)
+                             : r == ResultadoSenha::Aguarde ? QString::fromUtf8(kMsgAguarde)
+                                                            : QStringLiteral("Senha incorreta!"),
                              pdv::ui::MsgKind::Warning, this);
         edtsenha->setFocus();
         edtsenha->clear();

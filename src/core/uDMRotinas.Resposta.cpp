@@ -2,6 +2,8 @@
 // transport so that it can be fuzzed on its own.
 #include "core/uDMRotinas.h"
 
+#include "platform/kit/KitJson.h"
+
 #include <QStringList>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -14,18 +16,9 @@ namespace {
 
 using nlohmann::json;
 
-QString comoTexto(const json& v)
-{
-    switch (v.type()) {
-    case json::value_t::null:
-        return {};
-    case json::value_t::string:
-        return QString::fromStdString(v.get_ref<const std::string&>());
-    default:
-        // Numbers as the answer wrote them (cnae_fiscal, codigo_municipio_ibge).
-        return QString::fromStdString(v.dump(-1, ' ', false, json::error_handler_t::replace));
-    }
-}
+// Numbers as the answer wrote them (cnae_fiscal, codigo_municipio_ibge); a
+// structure where a text belongs is no text.
+QString comoTexto(const json& v) { return QString::fromStdString(pdv::TextoValorJson(v)); }
 
 const json& campo(const json& objeto, const char* chave)
 {
@@ -40,8 +33,9 @@ const json& campo(const json& objeto, const char* chave)
 RespostaCNPJ LerRespostaCNPJ(const std::string& corpo, TPessoa& p)
 {
     if (corpo.empty()) return RespostaCNPJ::Vazia;
-    const json raiz = json::parse(corpo, nullptr, false);
-    if (raiz.is_discarded() || !raiz.is_object()) return RespostaCNPJ::NaoEObjeto;
+    const std::optional<json> lido = pdv::LerJson(corpo);
+    if (!lido || !lido->is_object()) return RespostaCNPJ::NaoEObjeto;
+    const json& raiz = *lido;
     const auto ler = [&](QString& membro, const char* chave) { membro = comoTexto(campo(raiz, chave)); };
     ler(p.razao, "razao_social");
     ler(p.fantasia, "nome_fantasia");

@@ -55,6 +55,7 @@ TFrmSeletor::TFrmSeletor(QWidget* parent)
     s.connectTimeoutMs = 5000;
     s.timeoutMs = 10000;
     s.maxBodyBytes = 5u << 20;
+    s.publicAddressesOnly = true;
 }
 
 TFrmSeletor::~TFrmSeletor() = default;
@@ -97,6 +98,7 @@ void TFrmSeletor::FormShow()
         img->setAlignment(Qt::AlignCenter);
         img->setToolTip(linha.URL);
         img->OnDblClick = [this](TImagemURL& i) { ImgDblClick(i); };
+        if (servicoConfigurado) http_->settings().publicAddressesOnly = !servicoConfigurado(QUrl(linha.URL));
         CarregarImagemURL(*http_, linha.URL, *img);
         img->show();
         topo += kPasso;

@@ -13,8 +13,10 @@
 #include "platform/ui/Form.h"
 
 #include <QLabel>
+#include <QUrl>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QScrollArea;
@@ -62,8 +64,12 @@ public:
     // any failure.
     static bool CarregarImagemURL(HttpClient& http, const QString& url, QLabel& imagem);
 
-    // Time-outs, size cap and extra trusted roots of the picture downloads.
+    // Time-outs, size cap and extra trusted roots of the picture downloads;
+    // the addresses come from a search page, so only public ones are
+    // fetched unless servicoConfigurado names the address's host as one of
+    // the installation's own services.
     HttpSettings& http() { return http_->settings(); }
+    std::function<bool(const QUrl&)> servicoConfigurado;
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -105,7 +105,9 @@ void TFrmSupervisor::BitBtn1Click()
         accept();
         return;
     }
-    pdv::ui::showMessage(r == ResultadoSenha::SemSenha ? QString::fromUtf8(kMsgSemSenha) : QStringLiteral("Senha inválida!"),
+    pdv::ui::showMessage(r == ResultadoSenha::SemSenha  ? QString::fromUtf8(kMsgSemSenha)
+                         : r == ResultadoSenha::Aguarde ? QString::fromUtf8(kMsgAguarde)
+                                                        : QStringLiteral("Senha inválida!"),
                          pdv::ui::MsgKind::Warning, this);
 }
 

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/kit/KitJson.h"
+
 namespace pdv::pix {
 
 namespace {
@@ -78,38 +80,12 @@ Currency money(const json& j, const char* key) {
 }
 
 // The bank APIs' answers nest a few levels (cob -> valor -> retirada ->
-// saque); far deeper nesting is refused before parsing, since copying,
-// comparing or printing such a value recurses once per level.
-constexpr int kProfundidadeMaxima = 64;
-
-bool aninhadoDemais(std::string_view body) {
-    int nivel = 0;
-    bool emTexto = false, escape = false;
-    for (char c : body) {
-        if (emTexto) {
-            if (escape) escape = false;
-            else if (c == '\\') escape = true;
-            else if (c == '"') emTexto = false;
-        } else if (c == '"') {
-            emTexto = true;
-        } else if (c == '{' || c == '[') {
-            if (++nivel > kProfundidadeMaxima) return true;
-        } else if (c == '}' || c == ']') {
-            --nivel;
-        }
-    }
-    return false;
-}
-
+// saque); the one reader of outside JSON refuses anything far deeper.
 json parse(const std::string& body) {
-    if (aninhadoDemais(body)) throw EPixException("Resposta do PSP não é um JSON válido.");
-    try {
-        json j = json::parse(body);
-        if (!j.is_object()) throw EPixException("Resposta do PSP não é um objeto JSON.");
-        return j;
-    } catch (const json::exception&) {
-        throw EPixException("Resposta do PSP não é um JSON válido.");
-    }
+    std::optional<json> j = pdv::LerJson(body);
+    if (!j) throw EPixException("Resposta do PSP não é um JSON válido.");
+    if (!j->is_object()) throw EPixException("Resposta do PSP não é um objeto JSON.");
+    return std::move(*j);
 }
 
 std::string versao(TVersionAPI v) { return v == TVersionAPI::Pix_API_v1 ? "/v1" : "/v2"; }

@@ -9,6 +9,7 @@
 #include "peripherals/posprinter/udmImpressao.h"
 #include "platform/db/Query.h"
 #include "platform/host/Host.h"
+#include "platform/host/PrivateFiles.h"
 #include "platform/kit/KitQtTexto.h"
 
 #include <QFile>
@@ -211,10 +212,11 @@ PedidoBobina LerPedidoBobina(pdv::core::TDados& d, int venda, bool imprimeEndere
 void ImprimePedidoBobina(pdv::core::TDados& d, int venda, bool imprimeEndereco)
 {
     const QString texto = TextoPedidoBobina(LerPedidoBobina(d, venda, imprimeEndereco)).join(u'\n');
-    QFile arquivo(pdv::host::besideExecutable(QStringLiteral("caixa.txt")));
-    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate) || arquivo.write(texto.toUtf8()) < 0)
-        throw std::runtime_error(("Não foi possível gravar " + arquivo.fileName() + ": " + arquivo.errorString()).toStdString());
-    arquivo.close();
+    // The order's customer, address and amounts: the checkout user's only.
+    const QString arquivo = pdv::host::besideExecutable(QStringLiteral("caixa.txt"));
+    QString erro;
+    if (!pdv::host::writePrivateFile(arquivo, texto.toUtf8(), &erro))
+        throw std::runtime_error(("Não foi possível gravar " + arquivo + ": " + erro).toStdString());
     std::unique_ptr<pdv::peripherals::TDMImpressao> proprio;
     pdv::peripherals::TDMImpressao* dm = pdv::peripherals::DMImpressao;
     if (!dm) {

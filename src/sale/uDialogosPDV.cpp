@@ -505,7 +505,9 @@ void TfrmLoginOperador::BitBtn1Click()
         return;
     }
     Edit2->clear();
-    pdv::ui::showMessage(QStringLiteral("Senha inválida!"), pdv::ui::MsgKind::Warning, this);
+    pdv::ui::showMessage(r == pdv::core::ResultadoSenha::Aguarde ? QString::fromUtf8(pdv::core::kMsgAguarde)
+                                                                 : QStringLiteral("Senha inválida!"),
+                         pdv::ui::MsgKind::Warning, this);
 }
 
 void TfrmLoginOperador::BitBtn2Click()

@@ -1636,11 +1636,19 @@ void TFrmPDV::btnImportarClick()
 
 void TFrmPDV::btnRemoveProdutoClick()
 {
-    if (btnRemoveProduto->isHidden()) return;
+    // The F11 key and the F1 menu entry both end here; a hidden or disabled
+    // command does nothing, whichever way it was asked.
+    if (btnRemoveProduto->isHidden() || !btnRemoveProduto->isEnabled()) return;
     if (DBGridP->rowCount() == 0 || DBGridP->currentRow() < 0) {
         pdv::ui::modal().message(pdv::ui::MsgKind::Information, FromUtf8("Informação"), FromUtf8("Não exite item para remover."),
                                  pdv::ui::Buttons::Ok, this);
         PosicionaFoco();
+        return;
+    }
+    // Removing items by their barcode is the same till fraud as Del: one
+    // release before the dialog opens covers the items removed in it.
+    if (config_.excluiPdv && !dados_.eSupervisor && !pdv::core::TFrmSupervisor::Autorizar(dados_, this)) {
+        PosicionaFoco(FromUtf8("I"));
         return;
     }
     {

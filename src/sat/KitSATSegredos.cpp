@@ -51,7 +51,7 @@ std::string MascararSegredos(const std::string& texto) {
 
 void GravarLinhaLogPrivado(const std::string& arquivo, const std::string& linha) {
     if (arquivo.empty()) return;
-    const int fd = ::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    const int fd = ::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return;
     (void)::fchmod(fd, 0600);
     std::size_t feito = 0;

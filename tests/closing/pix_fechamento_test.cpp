@@ -551,6 +551,7 @@ TEST_F(PixFechamentoTest, FalhaAoGravarOPixMantemAAprovacao)
     EXPECT_TRUE(f.bAprovado);
     EXPECT_EQ(linhasPix(v), 0);
     EXPECT_TRUE(lido(pasta.filePath("LogPIX.txt")).contains(txid.toUtf8()));
+    EXPECT_EQ(QFile(pasta.filePath("LogPIX.txt")).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 }
 
 // The provider: F2 shows its QR picture, an answer "APPROVED" (any case)
@@ -665,6 +666,9 @@ TEST_F(PixFechamentoTest, EstaticoDaVenda123)
             png = f.sDirQrCodePNG;
             EXPECT_EQ(zbar(png), t);
             EXPECT_EQ(lido(pasta.filePath("logs/pixgerado.txt")).trimmed().toStdString(), t);
+            // The payer's charge and the PIX log: the checkout user's only.
+            for (const char* p : {"logs", "logs/pixgerado.txt"})
+                EXPECT_EQ(QFile(pasta.filePath(p)).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions()) << p;
             tecla(&f, Qt::Key_P, Qt::ControlModifier);  // the page opens in the preview
             tecla(&f, Qt::Key_Return);                  // a leftover key: discarded
             EXPECT_TRUE(f.isVisible());

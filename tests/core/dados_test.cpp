@@ -338,6 +338,32 @@ TEST_F(EstornoTest, OnlyRegularFilesInsideTheRemittanceFolderAreDeleted)
     EXPECT_FALSE(QFile::exists(arquivo2));
 }
 
+// A remittance folder a terminal's row sets to a parent of the program's
+// folder or of the home folder would let the undo delete their files: such
+// a folder is no remittance folder.
+TEST_F(EstornoTest, AParentOfTheProgramOrHomeFolderIsNoRemittanceFolder)
+{
+    const QString programa = QDir(host::executableDir()).canonicalPath();
+    const QString alvo = programa + "/remessa_de_teste.rem";
+    {
+        QFile file(alvo);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("01REMESSA");
+    }
+    const QString pais[] = {QFileInfo(programa).absolutePath(), programa, QDir::homePath()};
+    int codigo = 40;
+    for (const QString& pai : pais) {
+        SCOPED_TRACE(pai.toStdString());
+        ++codigo;
+        db.execute("update CBR_CONFIG set DIRENVIA = :d", {{"d", pai}});
+        db.execute("insert into CRECEBER (CODIGO, FK_VENDA, VALOR, REMESSA_ARQUIVO, ID_CBR_REMESSA_UUID) "
+                   "values (:c, :c, 50, :a, 'R3')", {{"c", codigo}, {"a", alvo}});
+        dados->EstornaFinanceiro(codigo);
+        EXPECT_TRUE(QFile::exists(alvo));
+    }
+    QFile::remove(alvo);
+}
+
 TEST_F(EstornoTest, AllOrNothing)
 {
     db.execute("create exception E_TESTE 'falha no estorno'");
@@ -553,7 +579,7 @@ TEST_F(DadosTest, InicializaTefOnce)
 {
     db.execute("insert into EMPRESA (CODIGO, RAZAO, CNPJ) values (7, 'LOJA', '12345678000195')");
     db.execute("insert into VENDAS_TERMINAIS (NOME, TEF_GERENCIADOR, TEF_LOG, TEF_VIA_REDUZIDA, TEF_QRCODE, TEF_SERVIDOR_PROD) "
-               "values (:n, 3, 'tef.log', 'S', '2', 'srv:4096')", {{"n", host::computerName()}});
+               "values (:n, 3, '/tmp/outra/tef.log', 'S', '2', 'srv:4096')", {{"n", host::computerName()}});
     dados->idEmpresa = 7;
     dados->ChecaPDV();
     auto tef = std::make_unique<FakeTef>();
@@ -562,7 +588,9 @@ TEST_F(DadosTest, InicializaTefOnce)
     EXPECT_TRUE(dados->InicializaTef());
     EXPECT_EQ(f->configured, 1);
     EXPECT_EQ(f->tipo, 3);
-    EXPECT_EQ(f->cfg.FLog, "tef.log");
+    // The row names the file; its folder is the machine's (beside the
+    // executable when Pdv.ini has no [TEF] PastaLog).
+    EXPECT_EQ(f->cfg.FLog, QDir::cleanPath(host::executableDir()) + "/tef.log");
     EXPECT_TRUE(f->cfg.FImprimirViaReduzida);
     EXPECT_FALSE(f->cfg.FSuportaSaque);
     EXPECT_EQ(f->cfg.FQRCodeItemIndex, 2);

@@ -5,6 +5,7 @@
 #include "core/Crypt.h"
 #include "core/SenhaUsuario.h"
 #include "core/Udados.h"
+#include "platform/host/Host.h"
 #include "platform/ui/ModalTesting.h"
 
 using namespace pdv::core;
@@ -137,6 +138,77 @@ TEST_F(SenhaUsuarioTest, EncipheredRowGetsItsHashAtTheFirstGoodCheck)
     db.execute("update CONFIG set MANTER_SENHA_CIFRADA = 'N'");
     EXPECT_EQ(conferirSenhaUsuario(*dados, codigo, "1234"), ResultadoSenha::Confere);
     EXPECT_EQ(coluna("SENHA", codigo), kSenhaSomenteHash);
+}
+
+// Rows written before the hash existed: at the upgrade every one gets its
+// record, and nothing the installation key deciphers stays (unless the shop
+// keeps the cipher on purpose); rows that are not the cipher are left alone.
+TEST_F(SenhaUsuarioTest, OldEncipheredRowsAreMigratedWithoutALogin)
+{
+    const struct {
+        const char* manter;
+        bool cifraFica;
+    } casos[] = {{nullptr, false}, {"S", true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.manter ? c.manter : "null");
+        db.execute("delete from USUARIOS");
+        db.execute("update CONFIG set MANTER_SENHA_CIFRADA = :m", {{"m", c.manter ? QVariant(c.manter) : QVariant()}});
+        usuario(1, "CAIXA", dados->Crypt("C", "1234"));
+        usuario(2, "GERENTE", dados->Crypt("C", "GERENTE9"));
+        usuario(3, "SEM", QVariant());
+        usuario(4, "ESTRANHA", "nao e cifra");
+        definirSenhaUsuario(*dados, 3, "ja-migrada");  // a row already migrated keeps its record
+        const QString registro3 = coluna("SENHA_HASH", 3);
+        EXPECT_EQ(migrarSenhasCifradas(*dados), 2);
+        EXPECT_TRUE(conferirRegistroSenha("1234", coluna("SENHA_HASH", 1)));
+        EXPECT_TRUE(conferirRegistroSenha("GERENTE9", coluna("SENHA_HASH", 2)));
+        for (int codigo : {1, 2})
+            EXPECT_EQ(coluna("SENHA", codigo) == kSenhaSomenteHash, !c.cifraFica) << codigo;
+        EXPECT_EQ(coluna("SENHA_HASH", 3), registro3);
+        EXPECT_EQ(coluna("SENHA", 4), "nao e cifra");
+        EXPECT_TRUE(coluna("SENHA_HASH", 4).isEmpty());
+        EXPECT_EQ(conferirSenhaUsuario(*dados, 2, "GERENTE9"), ResultadoSenha::Confere);
+        EXPECT_EQ(migrarSenhasCifradas(*dados), 0);  // nothing left to do
+    }
+}
+
+// From the third wrong password in a row the user waits, longer each time,
+// before any password of his is checked; the count is on his row, so a new
+// start of the program (a fresh data module) still knows it.
+TEST_F(SenhaUsuarioTest, WrongPasswordsMakeTheUserWaitAcrossRestarts)
+{
+    EXPECT_EQ(esperaAposFalhas(2), 0);
+    EXPECT_EQ(esperaAposFalhas(3), 5);
+    EXPECT_EQ(esperaAposFalhas(4), 10);
+    EXPECT_EQ(esperaAposFalhas(8), 160);
+    EXPECT_EQ(esperaAposFalhas(40), 900);
+    usuario(1, "GERENTE", QVariant());
+    usuario(2, "OUTRO", QVariant());
+    definirSenhaUsuario(*dados, 1, "4321");
+    definirSenhaUsuario(*dados, 2, "1111");
+    for (const char* errada : {"0000", "0001", "0002"})
+        EXPECT_EQ(conferirSenhaUsuario(*dados, 1, errada), ResultadoSenha::Invalida);
+    EXPECT_EQ(coluna("FALHAS_SENHA", 1), "3");
+    EXPECT_FALSE(coluna("ULTIMA_FALHA_SENHA", 1).isEmpty());
+    // Even the right password waits now; another user does not.
+    EXPECT_EQ(conferirSenhaUsuario(*dados, 1, "4321"), ResultadoSenha::Aguarde);
+    EXPECT_EQ(conferirSenhaUsuario(*dados, 2, "1111"), ResultadoSenha::Confere);
+    EXPECT_EQ(coluna("FALHAS_SENHA", 1), "3");  // a refused try is not counted
+    // A new start of the program (after a longer run of failures, so the
+    // wait outlasts a slow start): still waiting.
+    db.execute("update USUARIOS set FALHAS_SENHA = 8 where CODIGO = 1");
+    dados.reset();
+    if (!pdv::host::isConnectedToInternet()) modal->expectMessage(QStringLiteral("Internet"));
+    dados = std::make_unique<TDados>();
+    dados->pedirTermino = [] { ADD_FAILURE() << "the data module asked to terminate"; };
+    dados->DataModuleCreate(bancoIni);
+    EXPECT_EQ(conferirSenhaUsuario(*dados, 1, "4321"), ResultadoSenha::Aguarde);
+    // The wait over, the right password is checked and clears the count.
+    db.execute("update USUARIOS set ULTIMA_FALHA_SENHA = dateadd(-161 second to current_timestamp) where CODIGO = 1");
+    EXPECT_EQ(conferirSenhaUsuario(*dados, 1, "4321"), ResultadoSenha::Confere);
+    EXPECT_EQ(coluna("FALHAS_SENHA", 1), "0");
+    EXPECT_EQ(conferirSenhaUsuario(*dados, 1, "0000"), ResultadoSenha::Invalida);
+    EXPECT_EQ(conferirSenhaUsuario(*dados, 1, "4321"), ResultadoSenha::Confere);
 }
 
 TEST_F(SenhaUsuarioTest, EmptyPasswordsNeverAuthenticate)

@@ -214,6 +214,7 @@ TEST_F(WebTest, PickerShowsJpegPicturesAndReturnsTheChosenAddress)
     TFrmSeletor f;
     f.http().caFile = WebStandIn::Ca();
     f.http().timeoutMs = 400;
+    f.http().publicAddressesOnly = false;  // the stand-in runs on this machine
     int id = 10;
     for (const std::string& u : enderecos) f.cdsIMG.append({id++, QString::fromStdString(u)});
     f.Carregando = true;
@@ -289,6 +290,11 @@ TEST_F(WebTest, PicturesAlsoComeOverPlainHttp)
     {
         TFrmSeletor f;  // its connection closes with it
         f.cdsIMG.append({1, url});
+        // A link from a search page does not reach this machine...
+        f.FormShow();
+        EXPECT_TRUE(f.findChild<TImagemURL*>("img1")->pixmap().isNull());
+        // ... unless the address is allowed, as here for the stand-in.
+        f.http().publicAddressesOnly = false;
         f.FormShow();
         EXPECT_EQ(f.findChild<TImagemURL*>("img1")->pixmap().size(), QSize(20, 20));
     }

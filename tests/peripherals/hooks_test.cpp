@@ -173,15 +173,19 @@ TEST(PrinterHook, Falhas) {
 
 TEST(PrinterHook, BibliotecaGravavelPorOutrosRecusada) {
     Nomes nomes;
-    const std::string copia = pdv::dynlib::PastaDoExecutavel() + "HprtPrinterAberta.so";
-    fs::copy_file(pdv::dynlib::PastaDoExecutavel() + "HprtPrinter.so", copia, fs::copy_options::overwrite_existing);
-    fs::permissions(copia, fs::perms::others_write, fs::perm_options::add);
-    TElginUSBPrinter::NomeBiblioteca = "HprtPrinterAberta.so";
-    TKitPosPrinter pp;
-    pp.SetPorta("DLL:ELGIN");
-    EXPECT_EQ(Erro([&] { pp.Ativar(); }),
-              "Biblioteca recusada (arquivo ou pasta com permissão de escrita para todos): " + copia);
-    fs::remove(copia);
+    // The group is refused like everyone: on a shop's machine it is often
+    // every desktop user.
+    for (const fs::perms p : {fs::perms::others_write, fs::perms::group_write}) {
+        const std::string copia = pdv::dynlib::PastaDoExecutavel() + "HprtPrinterAberta.so";
+        fs::copy_file(pdv::dynlib::PastaDoExecutavel() + "HprtPrinter.so", copia, fs::copy_options::overwrite_existing);
+        fs::permissions(copia, p, fs::perm_options::add);
+        TElginUSBPrinter::NomeBiblioteca = "HprtPrinterAberta.so";
+        TKitPosPrinter pp;
+        pp.SetPorta("DLL:ELGIN");
+        EXPECT_EQ(Erro([&] { pp.Ativar(); }),
+                  "Biblioteca recusada (arquivo ou pasta com permissão de escrita para outros usuários): " + copia);
+        fs::remove(copia);
+    }
 }
 
 TEST(PrinterHook, EpsonRespondeConsultasPelaBiblioteca) {

@@ -809,6 +809,8 @@ TEST_F(ReceberTest, PedidoNaBobinaPassaPorCaixaTxtAteImpressora)
     ImprimePedidoBobina(*dados, 6, false);
     pdv::peripherals::DMImpressao = nullptr;
     QFile txt(pdv::host::besideExecutable("caixa.txt"));
+    // The order's customer and amounts: the checkout user's only.
+    EXPECT_EQ(txt.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     ASSERT_TRUE(txt.open(QIODevice::ReadOnly));
     const QString texto = QString::fromUtf8(txt.readAll());
     EXPECT_TRUE(texto.contains("NOTA No. 0006"));

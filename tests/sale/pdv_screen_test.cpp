@@ -358,6 +358,91 @@ TEST_F(TelaTest, DeletingAnItemAsksTheSupervisorOnBothPaths)
     EXPECT_EQ(itens(), antes);
 }
 
+// F11 removes items by their barcode: with EXCLUI_PDV = 'S' the release is
+// asked once before the dialog opens, and a refused release opens nothing.
+TEST_F(TelaTest, RemovingItemsByBarcodeAsksTheSupervisorFirst)
+{
+    db.execute("insert into USUARIOS (CODIGO, LOGIN, ATIVO, SUPERVISOR) values (2, 'GERENTE', 'S', 'S')");
+    pdv::core::definirSenhaUsuario(*dados, 2, "4321");
+    abreCaixaDireto();
+    {
+        auto t = tela();
+        for (int i = 0; i < 6; ++i) digita(*t, "7891234567895");
+        ASSERT_EQ(t->DBGridP->rowCount(), 6);
+    }
+    enum Liberacao { NaoPede, Fecha, ErraEFecha, Libera };
+    const struct {
+        const char* nome;
+        const char* excluiPdv;
+        bool supervisor;
+        bool tecla;  // F11 key, else the F1 menu entry
+        Liberacao liberacao;
+        int removidos;  // two barcodes are read in the dialog when it opens
+    } casos[] = {
+        {"tecla, liberação fechada", "S", false, true, Fecha, 0},
+        {"menu, senha errada", "S", false, false, ErraEFecha, 0},
+        {"tecla, liberado", "S", false, true, Libera, 2},
+        {"menu, o caixa é supervisor", "S", true, false, NaoPede, 2},
+        {"tecla, empresa não exige", "N", false, true, NaoPede, 2},
+    };
+    const auto itens = [&] { return db.scalar("select count(*) from VENDAS_DETALHE").toInt(); };
+    const auto pedeF11 = [](pdv::sale::TFrmPDV& t, bool tecla) {
+        if (tecla) {
+            t.EdtProdutoP->setFocus();
+            QTest::keyClick(t.EdtProdutoP, Qt::Key_F11);
+            return;
+        }
+        for (QAction* a : t.PopupMenu_opcoes->actions())
+            if (a->text() == "F11 - Remover Itens") a->trigger();
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        empresa(QString("EXCLUI_PDV = '%1'").arg(c.excluiPdv));
+        dados->eSupervisor = c.supervisor;
+        auto t = tela();
+        const int antes = itens();
+        t->DBGridP->setCurrentCell(0, 0);
+        if (c.liberacao != NaoPede) {
+            modal->expectForm(
+                [&](QDialog& d) {
+                    auto& sup = static_cast<pdv::core::TFrmSupervisor&>(d);
+                    sup.cbUsuario->setKeyValue(2);
+                    sup.Edit2->setText(c.liberacao == ErraEFecha ? "1234" : "4321");
+                    if (c.liberacao != Fecha) sup.BitBtn1->click();
+                    if (c.liberacao != Libera) sup.BitBtn2->click();
+                },
+                "FrmSupervisor");
+            if (c.liberacao == ErraEFecha) modal->expectMessage("Senha inválida!");
+        }
+        if (c.removidos > 0)
+            modal->expectForm(
+                [](QDialog& d) {
+                    auto* campo = d.findChild<QLineEdit*>("EdtProduto");
+                    ASSERT_TRUE(campo);
+                    for (int i = 0; i < 2; ++i) {
+                        QTest::keyClicks(campo, "7891234567895");
+                        QTest::keyClick(campo, Qt::Key_Return);
+                    }
+                    QTest::keyClick(campo, Qt::Key_Escape);
+                },
+                "FrmRemoveProduto");
+        pedeF11(*t, c.tecla);
+        EXPECT_EQ(itens(), antes - c.removidos);
+    }
+    // A hidden or disabled command opens nothing, by the key nor the menu.
+    empresa("EXCLUI_PDV = 'N'");
+    dados->eSupervisor = false;
+    auto t = tela();
+    t->DBGridP->setCurrentCell(0, 0);
+    t->btnRemoveProduto->setEnabled(false);
+    pedeF11(*t, false);
+    pedeF11(*t, true);
+    t->btnRemoveProduto->setEnabled(true);
+    t->btnRemoveProduto->setVisible(false);
+    pedeF11(*t, false);
+    pedeF11(*t, true);
+}
+
 // The grid is kept item by item (the sale is not read again after each
 // entry): after a wholesale re-price of earlier rows, a promotional row and
 // a failed entry it must show exactly what a full reading of the sale shows.

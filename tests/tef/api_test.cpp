@@ -353,6 +353,25 @@ TEST(TefApi, LogTratadoPelaAplicacao)
     EXPECT_EQ(t.linhasLog().join("\n").toStdString(), "SetModelo( tefTXT )\nVerificarTransacoesPendentes");
 }
 
+// The log's name comes from a database row every terminal shares: a link
+// planted under that name is not followed to the file it points at.
+TEST(TefApi, LogNaoSegueLigacaoSimbolica)
+{
+    Terminal t;
+    const QString alvo = t.tmp.filePath("alheio.txt");
+    {
+        QFile f(alvo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("original\n");
+    }
+    ASSERT_TRUE(QFile::link(alvo, QString::fromStdString(t.log())));
+    auto api = t.Novo();
+    api->Inicializar();
+    QFile f(alvo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("original\n"));
+}
+
 TEST(TefApi, AdaptadoresBase)
 {
     // The base component's own adapter implements nothing: no response, no event.

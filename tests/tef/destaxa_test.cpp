@@ -94,3 +94,37 @@ TEST(DestaxaMensagens, Leitura)
     EXPECT_EQ(MensagemDoCodigo("wait"), TKitTEFDestaxaMensagem::dmsNenhum);
     EXPECT_EQ(kTerminadorDestaxa.size(), 16u);
 }
+
+// What is logged or kept of a message: the card number and its expiry as
+// the reader reads them (quoted or not, closed or not), and every run of 13
+// to 19 digits in the card field, even beside a '*'.
+TEST(DestaxaMensagens, CartaoMascaradoComoOLeitorLe)
+{
+    const struct {
+        const char* nome;
+        std::string entrada, saida;
+    } casos[] = {
+        {"entre aspas", "transacao_cartao_numero=\"4111111111111111\"\r\n",
+         "transacao_cartao_numero=\"411111******1111\"\r\n"},
+        {"sem aspas", "transacao_cartao_numero=4111111111111111\r\n", "transacao_cartao_numero=\"411111******1111\"\r\n"},
+        {"aspas não fechadas", "transacao_cartao_numero=\"4111111111111111\n",
+         "transacao_cartao_numero=\"411111******1111\"\n"},
+        {"no fim, sem quebra", "transacao_cartao_numero=4111111111111111", "transacao_cartao_numero=\"411111******1111\""},
+        {"estrela ao lado", "transacao_cartao_numero=\"*4111111111111111\"\r\n",
+         "transacao_cartao_numero=\"*411111******1111\"\r\n"},
+        {"já mascarado", "transacao_cartao_numero=\"411111******1111\"\r\n",
+         "transacao_cartao_numero=\"411111******1111\"\r\n"},
+        {"validade sem aspas", "transacao_cartao_validade=12/29\r\n", "transacao_cartao_validade=\"*****\"\r\n"},
+        {"validade não fechada", "transacao_cartao_validade=\"1229\r\n", "transacao_cartao_validade=\"****\"\r\n"},
+        {"outras chaves ficam", "transacao_nsu=\"1234567890123\"\r\n", "transacao_nsu=\"1234567890123\"\r\n"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const std::string m = MensagemDestaxaSemDadosCartao(c.entrada);
+        EXPECT_EQ(m, c.saida);
+        EXPECT_EQ(MensagemDestaxaSemDadosCartao(m), m);
+        TKitTEFDestaxaTransacaoResposta mascarada;
+        mascarada.SetAsString(m);
+        EXPECT_EQ(mascarada.AsString().find("4111111111111111"), std::string::npos);
+    }
+}

@@ -3,21 +3,77 @@
 // cloud POS readers and dates, the DirectPin frames and payloads, and the
 // Destaxa answers as the client reads them and keeps them. The first byte
 // chooses the reader; none may crash, a DirectPin frame that reads frames
-// the same payload again, and masking a Destaxa message twice changes
-// nothing more.
+// the same payload again, masking a Destaxa message twice changes nothing
+// more, and no run of 13 digits or more reaches a card field of what is
+// kept or logged.
 #include <cstddef>
 #include <cstdint>
+#include <cctype>
 #include <cstdlib>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/kit/KitJson.h"
 #include "tef/adapters/aditum/KitTEFRespAditum.h"
 #include "tef/adapters/destaxa/KitTEFDestaxaComum.h"
 #include "tef/adapters/destaxa/KitTEFRespDestaxa.h"
 #include "tef/adapters/directpin/KitTEFDirectPinAPI.h"
 #include "tef/adapters/stone/KitTEFRespStoneAutoTEF.h"
 #include "tef/cloud/DTSuperTEF.h"
+
+namespace {
+
+// A run of 13 or more digits: what a card number looks like in a log.
+bool TemNumeroDeCartao(const std::string& s)
+{
+    size_t run = 0;
+    for (char c : s) {
+        run = c >= '0' && c <= '9' ? run + 1 : 0;
+        if (run >= 13) return true;
+    }
+    return false;
+}
+
+bool CampoDeCartao(std::string k)
+{
+    for (char& c : k) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return k == "pan" || k == "cardnumber" || k == "card_number" || k == "maskedprimaryaccountnumber" ||
+           k == "primaryaccountnumber";
+}
+
+// No card field of the kept AutoTEF/Aditum copy holds a whole number.
+void SemCartaoNoJson(const std::string& guardado)
+{
+    auto j = pdv::LerJson(guardado);
+    if (!j) {
+        if (TemNumeroDeCartao(guardado)) std::abort();
+        return;
+    }
+    pdv::MascararJson(*j, [](const std::string& k, nlohmann::json& v) {
+        if (CampoDeCartao(k) && !v.is_null() && (!v.is_string() || TemNumeroDeCartao(v.get<std::string>()))) std::abort();
+        return pdv::AcaoMascara::Manter;
+    });
+}
+
+// No card number line of a Destaxa message as logged holds a whole number.
+void SemCartaoNaMensagem(const std::string& m)
+{
+    size_t i = 0;
+    while (i < m.size()) {
+        size_t fim = m.find('\n', i);
+        if (fim == std::string::npos) fim = m.size();
+        const std::string linha = m.substr(i, fim - i);
+        i = fim + 1;
+        std::string chave = linha.substr(0, linha.find('='));
+        for (char& c : chave) c = char(std::tolower(static_cast<unsigned char>(c)));
+        while (!chave.empty() && (chave.back() == ' ' || chave.back() == '\t')) chave.pop_back();
+        while (!chave.empty() && (chave.front() == ' ' || chave.front() == '\t')) chave.erase(0, 1);
+        if (chave == "transacao_cartao_numero" && TemNumeroDeCartao(linha)) std::abort();
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -27,13 +83,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (data[0] % 7) {
     case 0: {
         TKitTEFRespStoneAutoTEF r;
-        r.Conteudo().GravaInformacao(899, 200, JsonSemDadosCartao(bytes));
+        const std::string guardado = JsonSemDadosCartao(bytes);
+        SemCartaoNoJson(guardado);
+        r.Conteudo().GravaInformacao(899, 200, guardado);
         r.ConteudoToProperty();
         if (r.ImagemComprovante1aVia.size() > bytes.size() + 1) std::abort();
         break;
     }
     case 1: {
-        const auto j = nlohmann::json::parse(bytes, nullptr, false);
+        // As the client reads an answer: through the one depth-limited reader.
+        const auto j = pdv::LerJson(bytes).value_or(nlohmann::json());
         if (j.is_object()) {
             cloud::LerCliente(j);
             cloud::LerPOS(j);
@@ -86,6 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // with the card data masked, and read back).
         const std::string m = MensagemDestaxaSemDadosCartao(bytes, data[0] & 8);
         if (MensagemDestaxaSemDadosCartao(m, data[0] & 8) != m) std::abort();
+        SemCartaoNaMensagem(m);
         TKitTEFDestaxaTransacaoResposta a;
         a.SetAsString(m);
         TKitInformacao linha;

@@ -98,7 +98,11 @@ std::vector<Table> tabelasCore()
         {.name = "USUARIOS",
          .columns = {key("CODIGO"), text("LOGIN", 30), text("SENHA", 30), {.name = "ECAIXA", .type = Varchar(1)},
                      flag("SUPERVISOR"), integer("FK_VENDEDOR"), flag("ATIVO"),
-                     {.name = "SENHA_HASH", .type = Varchar(120), .since = 2}},
+                     {.name = "SENHA_HASH", .type = Varchar(120), .since = 2},
+                     // Wrong passwords in a row and when the last one was
+                     // typed (server time), for the growing wait.
+                     {.name = "FALHAS_SENHA", .type = Integer, .since = 6},
+                     {.name = "ULTIMA_FALHA_SENHA", .type = Timestamp, .since = 6}},
          .primaryKey = {"CODIGO"}},
 
         {.name = "PESSOA",

@@ -1,11 +1,15 @@
 #include "pix/api/KitPIXCD.h"
 
+#include <QByteArray>
+#include <QString>
+
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <cctype>
 #include <cstring>
 
+#include "platform/host/PrivateFiles.h"
 #include "platform/kit/KitStr.h"
 #include "platform/validators/KitValidador.h"
 
@@ -184,12 +188,10 @@ void TKitPixCD::RegistrarLog(const std::string& linha0, int nivel,
     bool tratado = false;
     if (QuandoGravarLog) QuandoGravarLog(linha, tratado);
     if (tratado || ArqLOG.empty()) return;
-    try {
-        std::ofstream f(ArqLOG, std::ios::app | std::ios::binary);
-        if (f) f << CarimboLog() << " - " << linha << "\r\n";
-    } catch (...) {
-        // a log that cannot be written must not stop a payment
-    }
+    // A log that cannot be written must not stop a payment; it carries the
+    // payer's data, so it is the checkout user's only.
+    pdv::host::appendPrivateFile(QString::fromStdString(ArqLOG),
+                                 QByteArray::fromStdString(CarimboLog() + " - " + linha + "\r\n"));
 }
 
 std::string TKitPixCD::GerarQRCodeEstatico(Currency valor, const std::string& infoAdicional,

@@ -5,6 +5,7 @@
 #include "pix/telas/AmbientePix.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/host/PrivateFiles.h"
 #include "platform/kit/KitQtTexto.h"
 #include "platform/report/Relatorio.h"
 
@@ -81,12 +82,11 @@ EmpresaPix lerEmpresaPix(pdv::core::TDados& dados)
 
 void RegistrarLogPix(const AmbientePix& ambiente, const QString& linha)
 {
-    QFile f(ambiente.arquivo(QStringLiteral("LogPIX.txt")));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) return;
     QString l = linha;
     l.replace(u'\r', u' ').replace(u'\n', u' ');
-    f.write((QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) + u' ' + l + u'\n')
-                .toUtf8());
+    pdv::host::appendPrivateFile(ambiente.arquivo(QStringLiteral("LogPIX.txt")),
+                                 (QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) + u' ' + l + u'\n')
+                                     .toUtf8());
 }
 
 std::optional<QString> GravarPix(pdv::core::TDados& dados, const AmbientePix& ambiente, int venda, int vendaFpg,

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/kit/KitJson.h"
+
 namespace pdv::pix {
 
 namespace {
@@ -10,21 +12,9 @@ using json = nlohmann::json;
 
 json ler(const std::string& corpo)
 {
-    // Depth-limited: an answer nested beyond any real payment is refused.
-    int profundidade = 0;
-    bool excedeu = false;
-    json j = json::parse(
-        corpo,
-        [&](int depth, json::parse_event_t, json&) {
-            profundidade = depth;
-            if (depth > 64) excedeu = true;
-            return !excedeu;
-        },
-        false);
-    (void)profundidade;
-    if (excedeu || j.is_discarded() || !j.is_object())
-        throw ErroProvedorPix("Resposta do provedor de pagamento não é um JSON válido.");
-    return j;
+    std::optional<json> j = pdv::LerJson(corpo);
+    if (!j || !j->is_object()) throw ErroProvedorPix("Resposta do provedor de pagamento não é um JSON válido.");
+    return std::move(*j);
 }
 
 std::string texto(const json& o, const char* chave)

@@ -3,6 +3,7 @@
 #include "core/Udados.h"
 #include "pix/telas/PixComum.h"
 #include "platform/db/Query.h"
+#include "platform/host/PrivateFiles.h"
 #include "platform/kit/KitQtTexto.h"
 #include "platform/ui/Modal.h"
 
@@ -126,7 +127,7 @@ bool TfrmAguardarGeracaoPix::ConfigurarPix()
     KitPixCD1.Ambiente = q.asInt("API_PIX_AMBIENTE") == 1 ? TKitPixCDAmbiente::ambProducao : TKitPixCDAmbiente::ambTeste;
     KitPixCD1.TimeOut = 100;
     KitPixCD1.Proxy = {};
-    QDir().mkpath(ambiente_.arquivo(QStringLiteral("logs")));
+    pdv::host::makePrivateDir(ambiente_.arquivo(QStringLiteral("logs")));
     KitPixCD1.ArqLOG = ambiente_.arquivo(QStringLiteral("logs/logpix.txt")).toStdString();
     return true;
 }
@@ -141,11 +142,9 @@ void TfrmAguardarGeracaoPix::FormShow()
     const std::string t =
         KitPixCD1.GerarQRCodeEstatico(rValorTotalPix.round2(), nVenda.toStdString(), iCodVenda.toStdString());
     const QString gerado = ambiente_.arquivo(QStringLiteral("logs/pixgerado.txt"));
-    QDir().mkpath(ambiente_.arquivo(QStringLiteral("logs")));
+    pdv::host::makePrivateDir(ambiente_.arquivo(QStringLiteral("logs")));
     QFile::remove(gerado);
-    QFile f(gerado);
-    if (f.open(QIODevice::WriteOnly)) f.write(QByteArray::fromStdString(t) + "\n");
-    f.close();
+    pdv::host::writePrivateFile(gerado, QByteArray::fromStdString(t) + "\n");
     sDirQrCodePNG = ambiente_.arquivo(QStringLiteral("img/QrCode.png"));
     edtFluxoCopiaECola->setText(QString::fromStdString(t));
     vCHAVECC = edtFluxoCopiaECola->text();

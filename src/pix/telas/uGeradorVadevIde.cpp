@@ -5,6 +5,8 @@
 #include "peripherals/posprinter/udmImpressao.Dados.h"
 #include "peripherals/posprinter/udmImpressao.h"
 #include "platform/db/Query.h"
+#include "platform/host/PrivateFiles.h"
+#include "platform/kit/KitJson.h"
 #include "platform/kit/KitQtTexto.h"
 #include "platform/kit/KitStr.h"
 #include "platform/ui/Modal.h"
@@ -350,7 +352,7 @@ bool TfrmGeradorVadevIde::GerarCobranca()
             }
             QString txid = QString::fromStdString(Pix1.Id());
             try {
-                const auto j = nlohmann::json::parse(Pix1.Retorno());
+                const auto j = pdv::LerJson(Pix1.Retorno()).value_or(nlohmann::json());
                 if (j.is_object() && j.contains("txid") && j["txid"].is_string())
                     txid = QString::fromStdString(j["txid"].get<std::string>());
             } catch (const std::exception&) {
@@ -524,9 +526,7 @@ void TfrmGeradorVadevIde::ImprimirComprovantePix(pdv::Currency valor)
 
     const QString arquivo = ambiente_.arquivo(QStringLiteral("ComprovantePIX.txt"));
     try {
-        QFile f(arquivo);
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(QByteArray::fromStdString(texto));
-        f.close();
+        pdv::host::writePrivateFile(arquivo, QByteArray::fromStdString(texto));
         std::unique_ptr<pdv::peripherals::TDMImpressao> proprio;
         pdv::peripherals::TDMImpressao* dm = pdv::peripherals::DMImpressao;
         if (!dm) {

@@ -15,8 +15,9 @@ bool EscritaPorOutros(const std::string& caminho) {
     struct stat st {};
     if (stat(caminho.c_str(), &st) != 0) return false;
     // A sticky folder (/tmp) still lets others plant a file of a new name, and
-    // the name we load is fixed by a setting: refuse it as well.
-    return (st.st_mode & S_IWOTH) != 0;
+    // the name we load is fixed by a setting: refuse it as well. The group
+    // counts as others: on a shop's machine it is often every desktop user.
+    return (st.st_mode & (S_IWOTH | S_IWGRP)) != 0;
 }
 
 std::string PastaDe(const std::string& caminho) {
@@ -56,7 +57,7 @@ std::string TBibliotecaDinamica::Carregar(const std::string& nome) {
     if (caminho.empty() || stat(caminho.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return "Arquivo não encontrado: " + nome;
     if (EscritaPorOutros(caminho) || EscritaPorOutros(PastaDe(caminho)))
-        return "Biblioteca recusada (arquivo ou pasta com permissão de escrita para todos): " + caminho;
+        return "Biblioteca recusada (arquivo ou pasta com permissão de escrita para outros usuários): " + caminho;
     dlerror();
     void* h = dlopen(caminho.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (h == nullptr) {

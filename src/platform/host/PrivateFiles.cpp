@@ -49,6 +49,22 @@ bool writePrivateFile(const QString& path, const QByteArray& data, QString* erro
     return true;
 }
 
+bool appendPrivateFile(const QString& path, const QByteArray& data)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, 0600) == 0;
+    qsizetype feito = 0;
+    while (ok && feito < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + feito, size_t(data.size() - feito));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else feito += n;
+    }
+    ::close(fd);
+    return ok;
+}
+
 bool writePrivateFileDurable(const QString& path, const QByteArray& data, QString* error)
 {
     const QByteArray alvo = QFile::encodeName(path);

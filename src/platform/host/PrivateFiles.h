@@ -30,6 +30,11 @@ bool writePrivateFile(const QString& path, const QByteArray& data, QString* erro
 // loss leaves either the earlier file or the new one whole, never a part.
 bool writePrivateFileDurable(const QString& path, const QByteArray& data, QString* error = nullptr);
 
+// Appends `data` to the log `path`, created 0600 (an older file is made
+// 0600 too). A link planted under the name is not followed. False when the
+// file cannot be opened or written.
+bool appendPrivateFile(const QString& path, const QByteArray& data);
+
 // The file exists and its mode lets the group or other users read it.
 bool readableByOthers(const QString& path);
 

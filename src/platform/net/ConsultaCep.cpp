@@ -1,5 +1,7 @@
 #include "platform/net/ConsultaCep.h"
 
+#include "platform/kit/KitJson.h"
+
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -44,9 +46,9 @@ EnderecoCep endereco(const nlohmann::json& o)
 
 std::vector<EnderecoCep> LerRespostaCep(const std::string& corpo)
 {
-    const nlohmann::json j = nlohmann::json::parse(corpo, nullptr, /*allow_exceptions=*/false);
+    const nlohmann::json j = pdv::LerJson(corpo).value_or(nlohmann::json());
     const auto invalida = [] { return std::runtime_error("Resposta inválida do serviço de CEP."); };
-    if (j.is_discarded() || !(j.is_object() || j.is_array())) throw invalida();
+    if (!(j.is_object() || j.is_array())) throw invalida();
     if (j.is_object()) {
         if (const auto erro = j.find("erro"); erro != j.end()) {
             if ((erro->is_boolean() && erro->get<bool>()) || (erro->is_string() && erro->get<std::string>() == "true"))

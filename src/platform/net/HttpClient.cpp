@@ -1,10 +1,16 @@
 #include "platform/net/HttpClient.h"
+#include "platform/kit/KitJson.h"
 #include "platform/kit/KitStr.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
@@ -208,7 +214,55 @@ bool hasLineBreak(std::string_view s) {
     return s.find_first_of("\r\n") != std::string_view::npos || s.find('\0') != std::string_view::npos;
 }
 
+struct SocketGuard {
+    bool refused = false;
+};
+
+curl_socket_t onOpenSocket(void* data, curlsocktype purpose, curl_sockaddr* a) {
+    auto* guard = static_cast<SocketGuard*>(data);
+    if (purpose != CURLSOCKTYPE_IPCXN || !isPublicAddress(&a->addr)) {
+        guard->refused = true;
+        return CURL_SOCKET_BAD;
+    }
+    return ::socket(a->family, a->socktype | SOCK_CLOEXEC, a->protocol);
+}
+
+bool publicIpv4(std::uint32_t ip) {
+    const auto in = [ip](std::uint32_t net, int bits) { return bits == 0 || (ip >> (32 - bits)) == (net >> (32 - bits)); };
+    return !(in(0x00000000, 8)        // "this network", 0.0.0.0
+             || in(0x0A000000, 8)     // 10/8 private
+             || in(0x64400000, 10)    // 100.64/10 shared (carrier NAT)
+             || in(0x7F000000, 8)     // loopback
+             || in(0xA9FE0000, 16)    // 169.254/16 link-local
+             || in(0xAC100000, 12)    // 172.16/12 private
+             || in(0xC0000000, 24)    // 192.0.0/24 protocol assignments
+             || in(0xC0A80000, 16)    // 192.168/16 private
+             || in(0xC6120000, 15)    // 198.18/15 benchmarking
+             || in(0xE0000000, 4)     // multicast
+             || in(0xF0000000, 4));   // reserved and broadcast
+}
+
 }  // namespace
+
+bool isPublicAddress(const ::sockaddr* address) {
+    if (address == nullptr) return false;
+    if (address->sa_family == AF_INET) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(address);
+        return publicIpv4(ntohl(v4->sin_addr.s_addr));
+    }
+    if (address->sa_family != AF_INET6) return false;
+    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(address);
+    const unsigned char* b = v6->sin6_addr.s6_addr;
+    static const unsigned char mapeado[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+    if (std::memcmp(b, mapeado, 12) == 0)
+        return publicIpv4(std::uint32_t(b[12]) << 24 | std::uint32_t(b[13]) << 16 | std::uint32_t(b[14]) << 8 | b[15]);
+    static const unsigned char zeros[15] = {};
+    if (std::memcmp(b, zeros, 15) == 0) return false;  // :: and ::1
+    if ((b[0] & 0xFE) == 0xFC) return false;              // fc00::/7 unique local
+    if (b[0] == 0xFE && (b[1] & 0xC0) == 0x80) return false;  // fe80::/10 link-local
+    if (b[0] == 0xFF) return false;                       // multicast
+    return (b[0] & 0xE0) == 0x20;                         // 2000::/3, the global unicast range
+}
 
 std::string HttpResponse::header(std::string_view name) const {
     for (const auto& [k, v] : headers)
@@ -217,11 +271,9 @@ std::string HttpResponse::header(std::string_view name) const {
 }
 
 nlohmann::json HttpResponse::json() const {
-    try {
-        return nlohmann::json::parse(body);
-    } catch (const nlohmann::json::exception&) {
-        throw HttpError("A resposta do servidor não é um JSON válido.", 0, status, body);
-    }
+    std::optional<nlohmann::json> j = LerJson(body);
+    if (!j) throw HttpError("A resposta do servidor não é um JSON válido.", 0, status, body);
+    return std::move(*j);
 }
 
 const HttpResponse& HttpResponse::requireSuccess() const {
@@ -338,6 +390,12 @@ HttpResponse HttpClient::performOnce(const HttpRequest& request, std::string* lo
     list = curl_slist_append(list, "Expect:");
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, list);
 
+    SocketGuard guard;
+    if (s.publicAddressesOnly && s.proxy.empty()) {
+        curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, &onOpenSocket);
+        curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, &guard);
+    }
+
     BodySink bodySink{&response.body, s.maxBodyBytes};
     HeaderSink headerSink{&response.headers, s.maxHeaderBytes};
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &onBody);
@@ -361,6 +419,9 @@ HttpResponse HttpClient::performOnce(const HttpRequest& request, std::string* lo
                             (headers ? " nos cabeçalhos" : "") + " e foi descartada.",
                         static_cast<int>(rc));
     }
+    if (rc != CURLE_OK && guard.refused)
+        throw HttpError("O endereço " + hostOf(request.url) + " não é um endereço público da internet e não foi acessado.",
+                        static_cast<int>(rc));
     if (rc != CURLE_OK) {
         long connects = 0, status = 0;
         curl_easy_getinfo(c, CURLINFO_NUM_CONNECTS, &connects);

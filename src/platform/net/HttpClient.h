@@ -28,6 +28,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+struct sockaddr;
+
 namespace pdv {
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
@@ -74,7 +76,19 @@ struct HttpSettings {
     // are only shown (product pictures from web addresses); never for a
     // service that is sent a password, a token or a customer's data.
     bool allowPlainHttp = false;
+    // For addresses taken from pages and answers of the outside (picture
+    // links): every address the client is about to connect to, after
+    // resolving, must be a public one; this machine's loopback, link-local
+    // addresses (a cloud's metadata service) and private networks (the
+    // shop's LAN, its printers and routers) are refused. Not checked when a
+    // proxy is set: the proxy, the shop's own, connects for us.
+    bool publicAddressesOnly = false;
 };
+
+// True for an address on the public internet (not loopback, link-local,
+// private, shared, unspecified, multicast or reserved; IPv4-mapped IPv6
+// addresses are judged as IPv4).
+bool isPublicAddress(const ::sockaddr* address);
 
 struct HttpRequest {
     std::string method = "GET";

@@ -236,7 +236,7 @@ void TKitTEFAPIComum::GravarLog(const std::string& AString)
     const std::string linha =
         pdv::Utf8ToWindows1252(pdv::AgoraComMilissegundos("%d/%m/%y %H:%M:%S") + " - " + AString) + "\r\n";
     // The log is the terminal's own record: readable by its user only.
-    const int fd = ::open(ArqLOG.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::open(ArqLOG.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return;
     [[maybe_unused]] const ssize_t w = ::write(fd, linha.data(), linha.size());
     ::close(fd);

@@ -510,6 +510,26 @@ std::string MascararNumeroCartao(std::string_view pan)
     return p;
 }
 
+std::string MascararCampoCartao(std::string_view v)
+{
+    std::string r;
+    size_t i = 0;
+    while (i < v.size()) {
+        if (v[i] < '0' || v[i] > '9') {
+            r += v[i++];
+            continue;
+        }
+        size_t fim = i;
+        while (fim < v.size() && v[fim] >= '0' && v[fim] <= '9') ++fim;
+        const std::string_view run = v.substr(i, fim - i);
+        if (run.size() < 13) r += run;
+        else if (run.size() <= 19) r += MascararNumeroCartao(run);
+        else r += std::string(run.size(), '*');
+        i = fim;
+    }
+    return r;
+}
+
 TKitTEFArquivo TKitTEFResp::ConteudoParaArquivo() const
 {
     TKitTEFArquivo a = fConteudo;

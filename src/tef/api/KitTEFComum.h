@@ -345,4 +345,10 @@ using TKitTEFRespostas = std::vector<std::unique_ptr<TKitTEFResp>>;
 // A card number as a file may keep it: first six and last four digits.
 std::string MascararNumeroCartao(std::string_view pan);
 
+// A card field's value as a log or a kept copy may hold it: every run of 13
+// to 19 digits is a card number and is masked as above, whatever else the
+// field holds (a '*' beside it does not make it masked); a longer run is
+// all asterisks. Masking again changes nothing.
+std::string MascararCampoCartao(std::string_view valor);
+
 }  // namespace pdv::tef

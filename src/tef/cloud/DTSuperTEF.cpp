@@ -2,18 +2,12 @@
 
 #include <QString>
 
+#include "platform/kit/KitJson.h"
 #include "platform/kit/KitStr.h"
 
 namespace pdv::tef::cloud {
 
-std::string LerTexto(const Json& o, const char* chave)
-{
-    if (!o.is_object()) return {};
-    auto it = o.find(chave);
-    if (it == o.end() || it->is_null()) return {};
-    if (it->is_string()) return it->get<std::string>();
-    return it->dump();
-}
+std::string LerTexto(const Json& o, const char* chave) { return pdv::TextoJson(o, chave); }
 
 int LerInteiro(const Json& o, const char* chave)
 {
@@ -178,8 +172,8 @@ std::optional<Json> TDTSuperTEF::Executar(const TRequisicaoSuperTEF& req)
         r.body = req.Corpo->dump(-1, ' ', true);
     }
     const pdv::HttpResponse resp = fHttp->perform(r);
-    Json j = Json::parse(resp.body, nullptr, false);
-    if (!j.is_object()) return std::nullopt;
+    std::optional<Json> j = pdv::LerJson(resp.body);
+    if (!j || !j->is_object()) return std::nullopt;
     return j;
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/Udados.h"
+#include "platform/kit/KitJson.h"
 #include "platform/db/Query.h"
 #include "platform/db/Retentativa.h"
 #include "platform/db/Transaction.h"
@@ -209,8 +210,7 @@ int TDMSuperTEF::ConsultarStatus(int uniqueId, bool& falhou)
         if (!e.is_array()) throw std::runtime_error("Resposta do POS em nuvem: \"errors\" não é uma lista.");
         if (!e.empty()) {
             if (!e[0].is_array()) throw std::runtime_error("Resposta do POS em nuvem: \"errors\" não é uma lista de listas.");
-            const std::string t = e[0].empty() ? std::string()
-                                  : e[0][0].is_string() ? e[0][0].get<std::string>() : e[0][0].dump();
+            const std::string t = e[0].empty() ? std::string() : pdv::TextoValorJson(e[0][0]);
             return t.find("Pagamento nao encontrado") != std::string::npos ? kStatusDesconhecido : kStatusCancelado;
         }
     }

@@ -122,6 +122,23 @@ TEST(PrivateFiles, OwnerOnlyWhateverTheUmask)
     erro.clear();
     EXPECT_FALSE(pdv::host::writePrivateFileDurable(base + "/nao/existe/x", "x", &erro));
     EXPECT_FALSE(erro.isEmpty());
+    // Logs: appended, 0600 also for an older file others could read, and a
+    // link planted under the log's name is not followed.
+    const QString log = base + "/a/b/log.txt", alheio = base + "/alheio.txt";
+    EXPECT_TRUE(pdv::host::appendPrivateFile(log, "1\n"));
+    EXPECT_EQ(modo(log), 0600u);
+    ::chmod(QFile::encodeName(log).constData(), 0644);
+    EXPECT_TRUE(pdv::host::appendPrivateFile(log, "2\n"));
+    EXPECT_EQ(modo(log), 0600u);
+    QFile l(log);
+    ASSERT_TRUE(l.open(QIODevice::ReadOnly));
+    EXPECT_EQ(l.readAll(), QByteArray("1\n2\n"));
+    ASSERT_TRUE(pdv::host::writePrivateFile(alheio, "original\n"));
+    ASSERT_TRUE(QFile::link(alheio, base + "/a/b/ligacao.txt"));
+    EXPECT_FALSE(pdv::host::appendPrivateFile(base + "/a/b/ligacao.txt", "x\n"));
+    QFile a(alheio);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), QByteArray("original\n"));
     ::umask(antes);
     QDir(base).removeRecursively();
 }

@@ -1,7 +1,10 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/LoopbackHttps.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <nlohmann/json.hpp>
 #include <zlib.h>
 
@@ -182,6 +185,49 @@ TEST(HttpProxy, OnlyTheConfiguredProxyIsUsed) {
 TEST_F(HttpClientTest, HostNameFormLocalhostIsVerifiedToo) {
     HttpClient http(trusted(p12()));
     EXPECT_EQ(http.get(server_->url("/ola", "localhost")).status, 200);
+}
+
+// Links taken from outside pages: the address actually connected to, after
+// resolving, must be public; by name or by number, this machine is not.
+TEST_F(HttpClientTest, PublicAddressesOnlyRefusesThisMachine) {
+    HttpSettings s = trusted(p12());
+    s.publicAddressesOnly = true;
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+        HttpClient http(s);
+        try {
+            http.get(server_->url("/ola", host));
+            ADD_FAILURE() << host;
+        } catch (const HttpError& e) {
+            EXPECT_NE(std::string(e.what()).find("não é um endereço público"), std::string::npos) << e.what();
+        }
+    }
+    s.publicAddressesOnly = false;
+    HttpClient http(s);
+    EXPECT_EQ(http.get(server_->url("/ola", "127.0.0.1")).status, 200);
+}
+
+TEST(PublicAddress, PrivateLoopbackAndLinkLocalAreNot) {
+    const struct {
+        const char* endereco;
+        bool publico;
+    } casos[] = {
+        {"8.8.8.8", true},          {"200.160.2.3", true},    {"127.0.0.1", false},    {"127.8.9.10", false},
+        {"10.1.2.3", false},        {"172.16.0.1", false},    {"172.31.255.255", false}, {"172.32.0.1", true},
+        {"192.168.0.10", false},    {"169.254.169.254", false}, {"100.64.0.1", false}, {"0.0.0.0", false},
+        {"224.0.0.1", false},       {"255.255.255.255", false}, {"::1", false},        {"::", false},
+        {"fe80::1", false},         {"fd00::1", false},       {"ff02::1", false},      {"::ffff:127.0.0.1", false},
+        {"::ffff:8.8.8.8", true},   {"2001:4860:4860::8888", true},
+    };
+    for (const auto& c : casos) {
+        sockaddr_storage ss{};
+        if (inet_pton(AF_INET, c.endereco, &reinterpret_cast<sockaddr_in*>(&ss)->sin_addr) == 1) {
+            ss.ss_family = AF_INET;
+        } else {
+            ASSERT_EQ(inet_pton(AF_INET6, c.endereco, &reinterpret_cast<sockaddr_in6*>(&ss)->sin6_addr), 1) << c.endereco;
+            ss.ss_family = AF_INET6;
+        }
+        EXPECT_EQ(isPublicAddress(reinterpret_cast<const sockaddr*>(&ss)), c.publico) << c.endereco;
+    }
 }
 
 TEST_F(HttpClientTest, PostAndPutCarryBodyAndContentTypeAndReuseTheConnection) {

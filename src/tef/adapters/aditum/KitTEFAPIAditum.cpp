@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/host/Host.h"
+#include "platform/kit/KitJson.h"
 #include "platform/kit/KitStr.h"
 #include "platform/net/HttpClient.h"
 #include "tef/adapters/stone/KitTEFRespStoneAutoTEF.h"
@@ -68,8 +69,8 @@ std::string Formatar(const char* fmt, long long n, const std::string& s)
 // (for data typed on the PIN pad) the answer as asterisks.
 std::string CorpoParaLog(const std::string& corpo, bool ocultarSaida)
 {
-    json j = json::parse(corpo, nullptr, false);
-    if (!j.is_object()) return corpo;
+    json j = Objeto(corpo);
+    if (j.empty()) return JsonSemDadosCartao(corpo);
     for (const char* k : {"activationCode", ocultarSaida ? "output" : ""}) {
         auto it = j.find(k);
         if (it != j.end() && it->is_string()) *it = std::string(it->get<std::string>().size(), '*');
@@ -245,8 +246,8 @@ void TKitTEFAPIClassAditum::TransmitirHttp(const std::string& Metodo, const std:
         }
         if (fHTTPResultCode == 200 || fURL.find("pinpad/init") != std::string::npos || envios >= 3) return;
         // -1000: the service lost the authentication; authenticate and send again.
-        const json j = json::parse(fHTTPResponse, nullptr, false);
-        if (!j.is_object() || !TemErro(j, -1000)) return;
+        const json j = Objeto(fHTTPResponse);
+        if (!TemErro(j, -1000)) return;
         Autenticar();
     }
 }
@@ -269,9 +270,10 @@ void TKitTEFAPIClassAditum::TransmitirHttpEAguardar(const std::string& Metodo, c
     while (true) {
         TransmitirHttp(Metodo, Caminho, Corpo);
         if (fHTTPResultCode != 200) TratarErroHttp();
-        const json j = json::parse(fHTTPResponse, nullptr, false);
+        const std::optional<json> lido = pdv::LerJson(fHTTPResponse);
         // An answer that is no JSON object would never end the wait.
-        if (!j.is_object()) Erro("Resposta inválida do TEF Aditum: " + fURL);
+        if (!lido || !lido->is_object()) Erro("Resposta inválida do TEF Aditum: " + fURL);
+        const json& j = *lido;
         feito = (j.contains("charge") && j["charge"].is_object()) || TemErros(j);
         msg = Texto(j, "operatorMessage");
         if (!feito && msg.empty()) msg = TraduzirStatus(Texto(j, "status"));
@@ -301,7 +303,7 @@ void TKitTEFAPIClassAditum::TratarErroHttp()
 {
     std::string texto;
     int64_t codigo = 0;
-    const json j = json::parse(fHTTPResponse, nullptr, false);
+    const json j = Objeto(fHTTPResponse);
     if (j.is_object()) {
         auto e = j.find("errors");
         if (e != j.end() && e->is_array())

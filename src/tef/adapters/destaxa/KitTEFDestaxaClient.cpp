@@ -97,25 +97,20 @@ std::string MensagemDestaxaSemDadosCartao(const std::string& texto, bool ocultar
         i = fim == std::string::npos ? texto.size() : fim + 1;
         const size_t eq = linha.find('=');
         const std::string chave = eq == std::string::npos ? std::string() : pdv::LowerCase(pdv::Trim(linha.substr(0, eq)));
-        auto valor = [&] {
-            const size_t a = linha.find('"', eq);
-            const size_t b = a == std::string::npos ? std::string::npos : linha.find('"', a + 1);
-            return std::pair{a, b};
-        };
         const bool numero = chave == "transacao_cartao_numero";
         const bool oculto = chave == "transacao_cartao_validade" || chave == "transacao_cartao_codigo_seguranca" ||
                             (ocultarColeta && chave == "automacao_coleta_informacao");
-        if (numero || oculto) {
-            auto [a, b] = valor();
-            if (a != std::string::npos && b != std::string::npos) {
-                const std::string v = linha.substr(a + 1, b - a - 1);
-                const bool inteiro = v.find('*') == std::string::npos && pdv::OnlyNumber(v).size() >= 13;
-                const std::string m = numero ? (inteiro ? MascararNumeroCartao(v) : v) : std::string(v.size(), '*');
-                r += linha.substr(0, a + 1) + m + linha.substr(b);
-                continue;
-            }
+        if (!numero && !oculto) {
+            r += linha;
+            continue;
         }
-        r += linha;
+        // The value as the reader takes it (everything after '=', quotes
+        // dropped, closed or not), masked and written back quoted.
+        size_t corpo = linha.size();
+        while (corpo > eq + 1 && (linha[corpo - 1] == '\n' || linha[corpo - 1] == '\r')) --corpo;
+        const std::string v = pdv::ReplaceAll(linha.substr(eq + 1, corpo - eq - 1), "\"", "");
+        const std::string m = numero ? MascararCampoCartao(v) : std::string(v.size(), '*');
+        r += linha.substr(0, eq + 1) + '"' + m + '"' + linha.substr(corpo);
     }
     return r;
 }

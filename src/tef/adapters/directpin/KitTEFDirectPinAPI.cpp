@@ -11,6 +11,7 @@
 
 #include "platform/device/KitDevice.h"
 #include "platform/kit/KitCrc.h"
+#include "platform/kit/KitJson.h"
 #include "platform/kit/KitStr.h"
 
 namespace pdv::tef {
@@ -47,12 +48,7 @@ std::string Legivel(const std::string& s)
     return r;
 }
 
-std::string Texto(const json& o, const char* k)
-{
-    auto it = o.find(k);
-    if (it == o.end() || it->is_null()) return {};
-    return it->is_string() ? it->get<std::string>() : it->dump();
-}
+std::string Texto(const json& o, const char* k) { return pdv::TextoJson(o, k); }
 
 int64_t Inteiro(const json& o, const char* k)
 {
@@ -76,15 +72,14 @@ bool Flag(const json& o, const char* k)
 
 json Objeto(const std::string& texto, const char* nome)
 {
-    json j = json::parse(texto);  // the reader's own error for invalid JSON
-    if (!j.is_object()) throw EDPException(std::string("JSon inválido para ") + nome);
-    return j;
+    std::optional<json> j = pdv::LerJson(texto);
+    if (!j || !j->is_object()) throw EDPException(std::string("JSon inválido para ") + nome);
+    return std::move(*j);
 }
 
 json ObjetoOuVazio(const std::string& texto)
 {
-    json j = json::parse(texto, nullptr, false);
-    return j.is_object() ? j : json::object();
+    return pdv::LerObjetoJson(texto);
 }
 
 int64_t Centavos(Currency v) { return int64_t(std::llround(double(v.raw()) / 100.0)); }

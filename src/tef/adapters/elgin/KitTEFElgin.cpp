@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "platform/kit/KitJson.h"
 #include "platform/kit/KitStr.h"
 
 namespace pdv::tef {
@@ -246,9 +247,7 @@ std::string TKitTEFElginAPI::ConfirmarCapturaPinPad(int32_t t, const std::string
 
 json TKitTEFElginUtils::jsonify(const std::string& s)
 {
-    json j = json::parse(s, nullptr, false);
-    if (j.is_discarded()) return json();
-    return j;
+    return pdv::LerJson(s).value_or(json());
 }
 
 std::string TKitTEFElginUtils::stringify(const json& j) { return j.is_null() ? std::string() : j.dump(); }

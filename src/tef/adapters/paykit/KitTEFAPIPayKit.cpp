@@ -8,6 +8,7 @@
 
 #include "platform/kit/KitDateTime.h"
 #include "platform/kit/KitInteiro.h"
+#include "platform/kit/KitJson.h"
 
 namespace pdv::tef {
 
@@ -16,20 +17,9 @@ namespace {
 using json = nlohmann::json;
 using TE = TKitTEFPayKitTiposEntrada;
 
-std::string Texto(const json& o, const char* k)
-{
-    auto i = o.find(k);
-    if (i == o.end() || i->is_null()) return {};
-    if (i->is_string()) return i->get<std::string>();
-    if (i->is_number_integer()) return std::to_string(i->get<int64_t>());
-    return i->dump();
-}
+std::string Texto(const json& o, const char* k) { return pdv::TextoJson(o, k); }
 
-json Ler(const std::string& t)
-{
-    json j = json::parse(pdv::Trim(t), nullptr, false);
-    return j.is_discarded() ? json() : j;
-}
+json Ler(const std::string& t) { return pdv::LerJson(pdv::Trim(t)).value_or(json()); }
 
 std::string Escapar(const std::string& s)
 {
@@ -67,7 +57,10 @@ std::vector<std::string> Linhas(const std::string& texto)
 std::string MascararLogPayKit(const std::string& texto)
 {
     json j = Ler(texto);
-    if (!j.is_object() || !j.contains("LogTransacao") || !j["LogTransacao"].is_object()) return texto;
+    // A log that cannot be read as one is kept with its card-sized digit
+    // runs masked: nothing a reader skipped reaches the file in clear.
+    if (!j.is_object() || !j.contains("LogTransacao") || !j["LogTransacao"].is_object())
+        return MascararComprovantePayKit(texto);
     json& l = j["LogTransacao"];
     if (l.contains("NumeroCartao")) l["NumeroCartao"] = MascararNumeroCartao(Texto(l, "NumeroCartao"));
     if (l.contains("VencimentoCartao")) l["VencimentoCartao"] = std::string(Texto(l, "VencimentoCartao").size(), '*');

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/kit/KitJson.h"
 #include "platform/kit/KitStr.h"
 
 namespace pdv::tef {
@@ -12,22 +13,11 @@ using nlohmann::json;
 
 namespace stone {
 
-json Objeto(const std::string& texto)
-{
-    json j = json::parse(texto, nullptr, false);
-    return j.is_object() ? j : json::object();
-}
+json Objeto(const std::string& texto) { return pdv::LerObjetoJson(texto); }
 
 // The value's text: strings as they are, numbers and flags as JSON writes
-// them, null and absent keys empty.
-std::string Texto(const json& o, const char* chave)
-{
-    if (!o.is_object()) return {};
-    auto it = o.find(chave);
-    if (it == o.end() || it->is_null()) return {};
-    if (it->is_string()) return it->get<std::string>();
-    return it->dump();
-}
+// them, null, absent keys and structures empty.
+std::string Texto(const json& o, const char* chave) { return pdv::TextoJson(o, chave); }
 
 bool Flag(const json& o, const char* chave)
 {
@@ -92,29 +82,16 @@ bool ChaveOmitida(const std::string& k)
            l == "track2" || l == "token" || l == "pinblock" || l == "password";
 }
 
-// A whole card number (not one the service already masked, nor a BIN).
-bool NumeroCompleto(const std::string& v)
-{
-    return v.find('*') == std::string::npos && pdv::OnlyNumber(v).size() >= 13;
-}
-
 void Limpar(json& j)
 {
-    if (j.is_object()) {
-        for (auto it = j.begin(); it != j.end();) {
-            if (ChaveOmitida(it.key())) {
-                it = j.erase(it);
-                continue;
-            }
-            if (ChaveDeNumeroCartao(it.key()) && it->is_string() && NumeroCompleto(it->get<std::string>()))
-                *it = MascararNumeroCartao(it->get<std::string>());
-            else
-                Limpar(*it);
-            ++it;
-        }
-    } else if (j.is_array()) {
-        for (auto& e : j) Limpar(e);
-    }
+    pdv::MascararJson(j, [](const std::string& chave, json& valor) {
+        if (ChaveOmitida(chave)) return pdv::AcaoMascara::Omitir;
+        if (!ChaveDeNumeroCartao(chave)) return pdv::AcaoMascara::Manter;
+        // A card field holds a number: whatever else it holds is not kept.
+        if (valor.is_string()) valor = MascararCampoCartao(valor.get<std::string>());
+        else valor = nullptr;
+        return pdv::AcaoMascara::Substituido;
+    });
 }
 
 }  // namespace stone
@@ -123,10 +100,12 @@ using namespace stone;
 
 std::string JsonSemDadosCartao(const std::string& texto)
 {
-    json j = json::parse(texto, nullptr, false);
-    if (j.is_discarded()) return texto;
-    Limpar(j);
-    return j.dump();
+    std::optional<json> j = pdv::LerJson(texto);
+    // What cannot be read is not kept: it may hold a card number a reader
+    // would never see, and a document nested too deep is not walked.
+    if (!j) return MascararCampoCartao(texto);
+    Limpar(*j);
+    return j->dump();
 }
 
 std::string AjustarTextoComprovante(const std::string& texto, const std::string& nsuParceiro,

@@ -278,7 +278,7 @@ void TKitTEFTXTClass::GravarLog(const std::string& linha)
     char b[48];
     std::snprintf(b, sizeof b, "-- %02d/%02d %02d:%02d:%02d:%03d - ", tm.tm_mday, tm.tm_mon + 1, tm.tm_hour, tm.tm_min,
                   tm.tm_sec, int(ms));
-    const int fd = ::open(Config.ArqLog.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::open(Config.ArqLog.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return;  // a log that cannot be written stops nothing
     const std::string l = b + pdv::Utf8ToWindows1252(linha) + "\r\n";
     [[maybe_unused]] auto w = ::write(fd, l.data(), l.size());

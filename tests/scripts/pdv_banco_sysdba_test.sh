@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# pdv-banco prepares nothing on a server whose administrator answers to a
+# well-known password, and goes on once the password is the installation's
+# own. Runs on a private server of its own (random port on 127.0.0.1).
+set -uo pipefail
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+PDV_BANCO=$1
+[[ -x /usr/sbin/firebird ]] || { echo "sem servidor Firebird instalado"; exit 77; }
+
+falhas=0
+falha() { echo "FALHOU: $*"; falhas=$((falhas + 1)); }
+
+porta=""
+for _ in $(seq 1 50); do
+  p=$((20000 + RANDOM % 20000))
+  if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then porta=$p; break; fi
+done
+[[ -n $porta ]] || { echo "nenhuma porta livre"; exit 1; }
+dir=$(mktemp -d /tmp/pdv-banco-teste.XXXXXX)
+saida=$(mktemp -d /tmp/pdv-banco-ini.XXXXXX)
+source "$ROOT/scripts/firebird-server.sh"
+trap 'stop_firebird_server; rm -rf "$dir" "$saida"' EXIT
+start_firebird_server "$dir" "$porta" || { echo "servidor privado não iniciou"; exit 1; }
+banco="$PDV_TEST_FB_SERVER:$PDV_TEST_FB_SERVER_DIR/loja.fdb"
+boa=$PDV_TEST_FB_PASSWORD
+
+# The installation's own password: the database and the terminals' login are made.
+PDV_BANCO_SENHA_ADMIN=$boa "$PDV_BANCO" "$banco" CAIXAS "$saida" >"$dir/ok.log" 2>&1 \
+  || falha "com a senha própria: $(cat "$dir/ok.log")"
+[[ -f $saida/Banco.ini ]] || falha "Banco.ini não gravado"
+
+senha_sysdba() {  # $1 current, $2 new
+  printf "alter user SYSDBA password '%s' using plugin Srp;\ncommit;\n" "$2" \
+    | isql-fb -q -user SYSDBA -password "$1" "$banco" >/dev/null 2>&1
+}
+# An older script left SYSDBA at Firebird's default: refused, whichever
+# password it is given, and the database is not touched.
+for conhecida in masterkey sysdba; do
+  senha_sysdba "$boa" "$conhecida" || { falha "não trocou a senha do SYSDBA para $conhecida"; continue; }
+  rm -f "$saida/Banco.ini"
+  for dada in "$conhecida" ; do
+    if PDV_BANCO_SENHA_ADMIN=$dada "$PDV_BANCO" "$banco" CAIXAS "$saida" >"$dir/recusa.log" 2>&1; then
+      falha "SYSDBA com $conhecida aceito"
+    fi
+    grep -q "aceita uma senha conhecida" "$dir/recusa.log" || falha "mensagem: $(cat "$dir/recusa.log")"
+    [[ -f $saida/Banco.ini ]] && falha "Banco.ini gravado com SYSDBA $conhecida"
+  done
+  senha_sysdba "$conhecida" "$boa" || falha "não voltou a senha do SYSDBA"
+done
+
+# The password-refusal list of the installation script is the program's.
+lista=$(grep -o '^"[^"]*"' "$ROOT/src/core/SenhasConhecidas.inc" | tr -d '"' | tr '\n' ' ')
+for s in masterkey masterke sysdba firebird password senha 123456 12345678; do
+  [[ " $lista " == *" $s "* ]] || falha "$s fora da lista"
+done
+grep -q 'SenhasConhecidas.inc' "$ROOT/scripts/install-deps.sh" || falha "install-deps.sh não lê a lista do programa"
+grep -nE 'echo .*\$senha' "$ROOT/scripts/install-deps.sh" && falha "install-deps.sh mostra a senha"
+
+((falhas == 0)) && echo "ok"
+exit $((falhas > 0))
