@@ -1,8 +1,9 @@
 #include "sale/ItemEntry.h"
 
-#include "core/Udados.Valores.h"
-
+#include <limits>
 #include <stdexcept>
+
+#include "core/Udados.Valores.h"
 
 namespace pdv::sale {
 
@@ -100,6 +101,11 @@ ValoresItem calculaValores(const QString& entrada, const QString& campoQuantidad
     if (!ehBalanca(entrada, p, prefixoBalanca) || estrela >= 1) {
         v.quantidade = estrela >= 1 ? valorCampo(entrada.left(estrela), Currency(1)) : valorCampo(campoQuantidade, Currency(1));
         v.preco = precoVirtual(p, v.quantidade, dia);
+        // A quantity pasted or scanned before the "*" whose total does not
+        // fit the money type would wrap around into a wrong item total.
+        const __int128 bruto = static_cast<__int128>(v.preco.raw()) * v.quantidade.raw() / Currency::kScale;
+        if (estrela >= 1 && (bruto > std::numeric_limits<std::int64_t>::max() || bruto < std::numeric_limits<std::int64_t>::min()))
+            throw std::runtime_error("Não foi possível Selecionar Produto!");
         v.total = v.preco.mul(v.quantidade).abnt();
         return v;
     }
