@@ -93,6 +93,14 @@ bool ehBalanca(const QString& entrada, const Produto& p, const QString& prefixo)
 
 }  // namespace
 
+std::optional<Currency> multiplicaSemEstouro(Currency preco, Currency quantidade)
+{
+    const __int128 bruto = static_cast<__int128>(preco.raw()) * quantidade.raw() / Currency::kScale;
+    if (bruto > std::numeric_limits<std::int64_t>::max() || bruto < std::numeric_limits<std::int64_t>::min())
+        return std::nullopt;
+    return preco.mul(quantidade);
+}
+
 ValoresItem calculaValores(const QString& entrada, const QString& campoQuantidade, const Produto& p,
                            const QString& prefixoBalanca, int modeloBalanca, const QDate& dia)
 {
@@ -101,10 +109,7 @@ ValoresItem calculaValores(const QString& entrada, const QString& campoQuantidad
     if (!ehBalanca(entrada, p, prefixoBalanca) || estrela >= 1) {
         v.quantidade = estrela >= 1 ? valorCampo(entrada.left(estrela), Currency(1)) : valorCampo(campoQuantidade, Currency(1));
         v.preco = precoVirtual(p, v.quantidade, dia);
-        // A quantity pasted or scanned before the "*" whose total does not
-        // fit the money type would wrap around into a wrong item total.
-        const __int128 bruto = static_cast<__int128>(v.preco.raw()) * v.quantidade.raw() / Currency::kScale;
-        if (estrela >= 1 && (bruto > std::numeric_limits<std::int64_t>::max() || bruto < std::numeric_limits<std::int64_t>::min()))
+        if (estrela >= 1 && !multiplicaSemEstouro(v.preco, v.quantidade))
             throw std::runtime_error("Não foi possível Selecionar Produto!");
         v.total = v.preco.mul(v.quantidade).abnt();
         return v;
