@@ -308,6 +308,16 @@ void TFrmPDV::montaTela()
         });
         a->setObjectName(FromUtf8(r.nome));
     }
+    // The back office's receivables: the same browser as Ctrl+R, with hand
+    // entry, edit and the list print.
+    PopupMenu_opcoes->addAction(FromUtf8("Contas à Receber"), this, [this] {
+        try {
+            pdv::receivables::TfrmConsReceber::MostraRetaguarda(dados_, this);
+        } catch (const std::exception& e) {
+            pdv::ui::showError(QString::fromUtf8(e.what()), this);
+        }
+        PosicionaFoco();
+    })->setObjectName(FromUtf8("acaoContasReceber"));
     QObject::connect(btnConsCliFor, &QPushButton::clicked, this, [this] { btnConsCliForClick(); });
     QObject::connect(cxButton3, &QPushButton::clicked, this, [this] { FormKeyDown(Qt::Key_F1, {}); });
     esq->addWidget(cxButton3);

@@ -316,6 +316,23 @@ TEST_F(TelaTest, ShortcutsAndOptionsMenuReachTheirCommands)
     modal->expectForm([&](QDialog& d) { EXPECT_TRUE(dados->vLancamentoCaixa); d.reject(); }, "frmConsReceber");
     receber->trigger();
     EXPECT_FALSE(dados->vLancamentoCaixa);
+    // The back office's entry shows hand entry, edit and the list print.
+    auto* retaguarda = t->PopupMenu_opcoes->findChild<QAction*>("acaoContasReceber");
+    if (!retaguarda)
+        for (auto* a : t->PopupMenu_opcoes->actions())
+            if (a->objectName() == "acaoContasReceber") retaguarda = a;
+    ASSERT_TRUE(retaguarda);
+    modal->expectForm(
+        [](QDialog& d) {
+            for (const char* b : {"btnNovo", "btnAlterar", "btnImprimir"}) {
+                auto* w = d.findChild<QPushButton*>(b);
+                ASSERT_TRUE(w) << b;
+                EXPECT_FALSE(w->isHidden()) << b;
+            }
+            d.reject();
+        },
+        "frmConsReceber");
+    retaguarda->trigger();
 }
 
 // A leftover open sale that cannot be swept after a closing: the error
