@@ -86,6 +86,9 @@ public:
     QPushButton *btnLimpaPromocao, *btnValidadeIndefinida, *btnUsarFotoRef;
     QCheckBox *DBCheckBox_GradeLote, *DBCheckBox_Composicao, *chkProdutoPesado, *chkCombustivel, *chkUsaTabPreco,
         *chkAtivo, *chkRemedio, *chkControlaEstoqueGrade;
+    // "Fabricado" (FABRICADO), "Produto + 18" (REMEDIO, beside "Medicamento")
+    // and "Adicional " (TEMPO_ESPERA: ticked for 0, unticked for 1).
+    QCheckBox *chkFabricado, *chkMaior18, *chkAdicional;
     QLabel *Dtcadastro, *lblCodigo, *lblTotalCusto;
     // Page "Parametros": last purchase, stock then ("previous/current") and
     // days in stock, each with its help icon.
@@ -134,6 +137,9 @@ public:
     // and the check against the portal's table (offered, not called).
     void btnNCMClick();
     void verifica_ncm();
+    // Leaving the description: a gift card ("*GIFT-CARD*") says what it
+    // is and turns off the boxes that do not apply to it; then the NCM chain.
+    void DescricaoExit();
     void CadeiaNCM();
     void ObterNCMProduto(const QString& texto);
     void ConfereNCM(const QString& ncm);

@@ -2,6 +2,7 @@
 // component names: the small registers, the product register with its codes,
 // satellites and labels, the variant generator and the stock history.
 #include "backoffice/uCadProduto.h"
+#include "backoffice/uServicosProduto.h"
 #include "backoffice/uCadastroSimples.h"
 #include "backoffice/uEtiquetasFila.h"
 #include "backoffice/uProdutoCardex.h"
@@ -634,12 +635,49 @@ TEST_F(Cadastros, PicturesByContentAndImageSearchAddress)
     f->btnLimparImagemClick();
     EXPECT_TRUE(f->qryProdutos.isNull("FOTO"));
 
+    // The search's host is the installation's; without it nothing opens.
     QString url;
     auto antes = TFrmCadProduto::abrirEndereco();
     TFrmCadProduto::abrirEndereco() = [&](const QString& u) { url = u; };
+    pdv::backoffice::ServicosProduto servicos;
+    servicos.hostBuscaImagens = "imagens.example:8443";
+    pdv::backoffice::definirServicosProduto(servicos);
     f->btnGoogleImagensClick();
-    EXPECT_EQ(url, "https://www.google.com/search?tbm=isch&q=SABAO%20EM%20PO%201KG%20%26%20AMACIANTE%20%232");
+    EXPECT_EQ(url, "https://imagens.example:8443/search?tbm=isch&q=SABAO%20EM%20PO%201KG%20%26%20AMACIANTE%20%232");
+    url.clear();
+    pdv::backoffice::definirServicosProduto({});
+    modal->expectMessage("HostBuscaImagens");
+    f->btnGoogleImagensClick();
+    EXPECT_TRUE(url.isEmpty());
     TFrmCadProduto::abrirEndereco() = antes;
+}
+
+// Leaving a gift card's description says what a gift card is and turns off
+// the five boxes that do not apply; another description turns them on.
+TEST_F(Cadastros, GiftCardDescriptionTurnsOffItsBoxes)
+{
+    produto(1, "CAFE 500G", "5");
+    auto f = abrir(1);
+    const auto caixas = [&] {
+        QStringList ligadas;
+        for (QCheckBox* b : {f->chkCombustivel, f->chkUsaTabPreco, f->chkFabricado, f->chkMaior18, f->chkAdicional})
+            if (b->isEnabled()) ligadas << b->text();
+        return ligadas;
+    };
+    ASSERT_EQ(caixas().size(), 5);
+    const struct {
+        const char* descricao;
+        bool vale;
+    } casos[] = {{"VALE *GIFT-CARD* 50", true}, {"CAFE 500G", false}, {"*gift-card*", false}};
+    for (const auto& c : casos) {
+        f->edtDescricao->setText(c.descricao);
+        if (c.vale) modal->expectMessage("GIFT CARD, ou, Vale presente, gera um voucher");
+        f->DescricaoExit();
+        EXPECT_EQ(caixas().isEmpty(), c.vale) << c.descricao;
+        if (!c.vale) EXPECT_EQ(caixas().size(), 5) << c.descricao;
+    }
+    EXPECT_EQ(f->chkMaior18->text(), "Produto + 18");
+    EXPECT_EQ(f->chkAdicional->text(), "Adicional ");
 }
 
 TEST_F(Cadastros, TaxCodeListsWriteTheCodeAndPromotionButtons)
