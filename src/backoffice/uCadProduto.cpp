@@ -43,6 +43,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QColor>
 #include <QTableView>
 #include <QToolButton>
 #include <QIntValidator>
@@ -748,6 +749,38 @@ void TFrmCadProduto::criarTela()
         });
     }
     PageControl1->addTab(tp, FromUtf8("Tab. Preço"));
+    // Price history and the active products sharing the reference: display
+    // grids in the register's alternating colours.
+    const auto pagina = [this](const char* nome, QTableView*& grid, pdv::ui::GradeDataset*& modelo,
+                               std::vector<pdv::ui::ColunaGrade> colunas, const QString& titulo) {
+        auto* w = new QWidget(PageControl1);
+        auto* l = new QVBoxLayout(w);
+        grid = new QTableView(w);
+        grid->setObjectName(QString::fromLatin1(nome));
+        grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        modelo = new pdv::ui::GradeDataset(std::move(colunas), this);
+        modelo->setCores(QColor(231, 235, 241), Qt::white);
+        grid->setModel(modelo);
+        l->addWidget(grid);
+        PageControl1->addTab(w, titulo);
+    };
+    pagina("gridUltimosPrecos", gridUltimosPrecos, gUltimos_,
+           {{QStringLiteral("CODIGO"), FromUtf8("COD. ALTERAÇÃO")},
+            {QStringLiteral("FKPRODUTO"), QStringLiteral("COD. PRODUTO")},
+            {QStringLiteral("ULTIMO_PRECO"), FromUtf8("PREÇO"), 2},
+            {QStringLiteral("DT_ULTIMO_PRECO"), FromUtf8("DATA DA ALTERAÇÃO")},
+            {QStringLiteral("USUARIO"), QStringLiteral("USUARIO")}},
+           FromUtf8("Ultimos Preços"));
+    pagina("gridReferencias", gridReferencias, gRefs_,
+           {{QStringLiteral("CODIGO"), QStringLiteral("Codigo")},
+            {QStringLiteral("DESCRICAO"), FromUtf8("Descrição")},
+            {QStringLiteral("COR"), QStringLiteral("Cor")},
+            {QStringLiteral("MEDIDAS"), QStringLiteral("Tamanho")},
+            {QStringLiteral("PR_CUSTO"), QStringLiteral("Custo"), 2},
+            {QStringLiteral("PR_VENDA"), QStringLiteral("Venda"), 2},
+            {QStringLiteral("QTD_ATUAL"), QStringLiteral("Saldo"), 3}},
+           QStringLiteral("Referencias Iguais"));
     // Combustivel
     auto* cb = new QWidget(PageControl1);
     auto* cbl = new QFormLayout(cb);
@@ -1404,6 +1437,10 @@ void TFrmCadProduto::abrirSatelites()
         gComp_->definir(pdv::ui::CopiarLinhas(qryComposicao));
         gGrade_->definir(pdv::ui::CopiarLinhas(qryGrade));
         gTab_->definir(pdv::ui::CopiarLinhas(qryTabPreco));
+    }
+    if (gUltimos_) {
+        gUltimos_->definir(pdv::ui::CopiarLinhas(qryUltimosPrecos));
+        gRefs_->definir(pdv::ui::CopiarLinhas(qryReferencias));
     }
     AtualizaTotalCusto();
 }

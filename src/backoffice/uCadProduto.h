@@ -98,6 +98,8 @@ public:
         *btnGoogleImagens, *btnMovManual, *btnEtiquetasGrade;
     QTabWidget* PageControl1;
     QTableView *gridComposicao, *gridGrade, *gridTabPreco;
+    // Pages "Ultimos Preços" and "Referencias Iguais": read-only.
+    QTableView *gridUltimosPrecos = nullptr, *gridReferencias = nullptr;
 
     // --- handlers -------------------------------------------------------
     void FormShow();
@@ -234,7 +236,7 @@ private:
     pdv::core::TDados& dados_;
     QHash<QWidget*, Vinculo> vinculos_;
     QList<QWidget*> ordem_;
-    pdv::ui::GradeDataset *gComp_ = nullptr, *gGrade_ = nullptr, *gTab_ = nullptr;
+    pdv::ui::GradeDataset *gComp_ = nullptr, *gGrade_ = nullptr, *gTab_ = nullptr, *gUltimos_ = nullptr, *gRefs_ = nullptr;
     QComboBox* cbTabelaPreco_ = nullptr;
     Currency totalCusto_;
     QHash<QComboBox*, QLineEdit*> listasDeCodigo_;
