@@ -349,15 +349,4 @@ void TDMSat::EnviaPagamentoTeste(const QString& aEmitente, double aICMSBase, dou
     if (r) pdv::ui::showMessage(QString::fromStdString(r->XML()));
 }
 
-QString TDMSat::GetErroMFe(const QString& AXML)
-{
-    if (!AXML.contains(QLatin1String("Erro")) || !AXML.contains(QLatin1String("Valor"))) return AXML;
-    const int i = AXML.indexOf(QLatin1String("<Valor>"));
-    if (i < 0) return QString();
-    const int ini = i + 7;
-    const int fim = AXML.indexOf(QLatin1String("</Valor>"), ini);
-    if (fim < 0) return QString();
-    return QString::fromStdString(pdv::XmlDecode(U(AXML.mid(ini, fim - ini))));
-}
-
 }  // namespace pdv::closing
