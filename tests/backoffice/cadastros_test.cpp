@@ -711,7 +711,9 @@ TEST_F(Cadastros, GiftCardDescriptionTurnsOffItsBoxes)
         if (c.vale) modal->expectMessage("GIFT CARD, ou, Vale presente, gera um voucher");
         f->DescricaoExit();
         EXPECT_EQ(caixas().isEmpty(), c.vale) << c.descricao;
-        if (!c.vale) EXPECT_EQ(caixas().size(), 5) << c.descricao;
+        if (!c.vale) {
+            EXPECT_EQ(caixas().size(), 5) << c.descricao;
+        }
     }
     EXPECT_EQ(f->chkMaior18->text(), "Produto + 18");
     EXPECT_EQ(f->chkAdicional->text(), "Adicional ");

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 
 #include <QAbstractItemModel>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QPushButton>

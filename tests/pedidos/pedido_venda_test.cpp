@@ -440,8 +440,7 @@ TEST_F(PedidoVendaTest, QuantidadeQueNaoCabeNaoSelecionaOProduto)
         f.EdtProdutoP->setText(c.entrada);
         if (!c.total) modal->expectMessage(QString::fromUtf8("Não foi possível selecionar o produto!"));
         f.EdtProdutoPKeyPress();
-        if (c.total) EXPECT_EQ(f.lblTotalP->text(), c.total) << c.entrada;
-        else EXPECT_EQ(f.lblTotalP->text(), "0,00") << c.entrada;
+        EXPECT_EQ(f.lblTotalP->text(), c.total ? c.total : "0,00") << c.entrada;
     }
     EXPECT_EQ(f.DBGridP->rowCount(), 0);
 }
