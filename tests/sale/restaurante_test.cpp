@@ -658,7 +658,7 @@ TEST_F(TelaMesasTest, CancellingAsksAfterTheTab)
         const int v = t->venda().codigo();
         ASSERT_GT(v, 0) << c.pergunta;
         modal->expectConfirm(false, QString::fromUtf8(c.pergunta));
-        QTest::keyClick(t->PageControl2->currentWidget(), Qt::Key_F6);
+        QTest::keyClick(t->PageControl2->currentWidget() == t->tabRestaurante ? t->edtProdutoR : t->edtProdutoD, Qt::Key_F6);
         EXPECT_EQ(db.scalar("select SITUACAO from VENDAS_MASTER where CODIGO = :v", {{"v", v}}).toString(), "X") << c.pergunta;
     }
 }
