@@ -2,6 +2,7 @@
 
 #include "core/Instalacao.h"
 #include "core/Udados.Consultas.h"
+#include "core/Udados.Mensagens.h"
 #include "core/Udados.h"
 #include "core/uAvisaCx.h"
 #include "core/uDMRotinas.h"
@@ -31,6 +32,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <optional>
 #include <stdexcept>
 
 namespace pdv::backoffice {
@@ -151,7 +153,18 @@ TfrmCadPessoa::TfrmCadPessoa(pdv::core::TDados& dados, QWidget* parent)
     ++l, g->addWidget(rot("CPF/CNPJ"), l, 0), g->addWidget(edtCNPJ, l, 1), g->addWidget(btnPesquisarCnpj, l, 2);
     ++l, g->addWidget(rot("RG/IE"), l, 0), g->addWidget(edtIE, l, 1), g->addWidget(rot("Tipo de Cont."), l, 2),
         g->addWidget(cbIsento, l, 3);
-    ++l, g->addWidget(rot("Regime Trib."), l, 0), g->addWidget(cbRegime, l, 1);
+    btnIARegime = new QPushButton(QStringLiteral("?"), this);
+    btnIARegime->setObjectName(QStringLiteral("btnIARegime"));
+    btnIAContribuinte = new QPushButton(QStringLiteral("?"), this);
+    btnIAContribuinte->setObjectName(QStringLiteral("btnIAContribuinte"));
+    auto* ia = new QHBoxLayout;
+    for (auto* b : {btnIARegime, btnIAContribuinte}) {
+        b->setToolTip(QStringLiteral("Perguntar a IA do Lumbra"));
+        b->setFocusPolicy(Qt::NoFocus);
+        ia->addWidget(b);
+    }
+    ia->addStretch();
+    ++l, g->addWidget(rot("Regime Trib."), l, 0), g->addWidget(cbRegime, l, 1), g->addLayout(ia, l, 2);
     ++l, g->addWidget(rot("CEP"), l, 0), g->addWidget(edtCEP, l, 1), g->addWidget(btnPesquisarCep, l, 2),
         g->addWidget(cbServidorCep, l, 3);
     ++l, g->addWidget(rot("Endereço"), l, 0), g->addWidget(edtEndereco, l, 1), g->addWidget(rot("Número"), l, 2),
@@ -165,7 +178,7 @@ TfrmCadPessoa::TfrmCadPessoa(pdv::core::TDados& dados, QWidget* parent)
         g->addWidget(edtCelular2, l, 3);
     ++l, g->addWidget(rot("WhatsApp"), l, 0), g->addWidget(edtWhatsapp, l, 1), g->addWidget(rot("Email"), l, 2),
         g->addWidget(edtEmail, l, 3);
-    ++l, g->addWidget(rot("Limite Crédito"), l, 0), g->addWidget(edtLimite, l, 1), g->addWidget(lblNascimento, l, 2);
+    ++l, g->addWidget(rot("Limite Crédito"), l, 0), g->addWidget(edtLimite, l, 1);
     root->addLayout(g);
 
     auto* flags = new QHBoxLayout;
@@ -264,6 +277,59 @@ TfrmCadPessoa::TfrmCadPessoa(pdv::core::TDados& dados, QWidget* parent)
     el->addWidget(new QLabel(QStringLiteral("Cadastrados"), especial), 4, 0);
     el->addWidget(gridTamanhos, 5, 0, 1, 4);
     abas->addTab(especial, QStringLiteral("Especial"));
+    {
+        const auto data = [&](const char* nome) {
+            QLineEdit* e = ed(nome, 10);
+            e->setInputMask(QStringLiteral("99/99/9999;_"));
+            return e;
+        };
+        auto* adic = new QWidget(abas);
+        auto* al = new QGridLayout(adic);
+        edtPai = ed("edtPai", 50);
+        edtMae = ed("edtMae", 50);
+        edtDtNasc = data("edtDtNasc");
+        cbTipoRecebimento = combo("cbTipoRecebimento", {QString(), QStringLiteral("MENSALIDADE"), QStringLiteral("ANUIDADE")});
+        cbTabelaPreco = combo("cbTabelaPreco", {});
+        edtObs = new QPlainTextEdit(adic);
+        edtObs->setObjectName(QStringLiteral("edtObs"));
+        edtObs->setMaximumHeight(48);
+        pnFuncionario = new QWidget(adic);
+        pnFuncionario->setObjectName(QStringLiteral("pnFuncionario"));
+        auto* fl = new QGridLayout(pnFuncionario);
+        fl->setContentsMargins(0, 0, 0, 0);
+        edtSalario = ed("edtSalario", 20);
+        edtDtAdmissao = data("edtDtAdmissao");
+        edtDtDemissao = data("edtDtDemissao");
+        cbECivil = combo("cbECivil", {QString(), QStringLiteral("CASADO"), QStringLiteral("SOLTEIRO"), QStringLiteral("DIVORCIADO"),
+                                      FromUtf8("VIÚVO")});
+        cbSexo = combo("cbSexo", {QString(), QStringLiteral("MASCULINO"), QStringLiteral("FEMININO")});
+        fl->addWidget(rot("Salário"), 0, 0), fl->addWidget(edtSalario, 0, 1), fl->addWidget(rot("Estado Civil"), 0, 2),
+            fl->addWidget(cbECivil, 0, 3), fl->addWidget(rot("Sexo"), 0, 4), fl->addWidget(cbSexo, 0, 5);
+        fl->addWidget(rot("Admissão"), 1, 0), fl->addWidget(edtDtAdmissao, 1, 1), fl->addWidget(rot("Demissão"), 1, 2),
+            fl->addWidget(edtDtDemissao, 1, 3);
+        al->addWidget(rot("Pai"), 0, 0), al->addWidget(edtPai, 0, 1), al->addWidget(rot("Mãe"), 0, 2), al->addWidget(edtMae, 0, 3);
+        al->addWidget(lblNascimento, 1, 0), al->addWidget(edtDtNasc, 1, 1), al->addWidget(rot("Tipo de Recebimento"), 1, 2),
+            al->addWidget(cbTipoRecebimento, 1, 3);
+        al->addWidget(rot("Tabela de Preco"), 2, 0), al->addWidget(cbTabelaPreco, 2, 1);
+        al->addWidget(pnFuncionario, 3, 0, 1, 4);
+        al->addWidget(rot("Observação"), 4, 0), al->addWidget(edtObs, 4, 1, 1, 3);
+        abas->addTab(adic, QStringLiteral("Adicionais"));
+
+        auto* aut = new QWidget(abas);
+        auto* ul = new QGridLayout(aut);
+        edtAutoriz1 = ed("edtAutoriz1", 30);
+        edtAutoriz2 = ed("edtAutoriz2", 30);
+        edtAutoriz3 = ed("edtAutoriz3", 30);
+        int r = 0;
+        for (QLineEdit* e : {edtAutoriz1, edtAutoriz2, edtAutoriz3})
+            ul->addWidget(new QLabel(QStringLiteral("Autorizado %1").arg(r + 1), aut), r, 0), ul->addWidget(e, r, 1), ++r;
+        auto* explica = new QLabel(FromUtf8("(*) Autorizados a comprar na ficha do cliente desde que o titular assine o termo de "
+                                            "confissão de divida. Nome do Autorizado aparecera no Portador caso seja selecionado."),
+                                   aut);
+        explica->setWordWrap(true);
+        ul->addWidget(explica, r, 0, 1, 2);
+        abas->addTab(aut, QStringLiteral("Autorizados"));
+    }
     root->addWidget(abas);
     connect(btnIncluirContato, &QPushButton::clicked, this, [this] {
         QDate retorno;
@@ -339,6 +405,77 @@ TfrmCadPessoa::TfrmCadPessoa(pdv::core::TDados& dados, QWidget* parent)
     connect(cbTipo, &QComboBox::activated, this, [this] { TipoExit(); });
     connect(edtFantasia, &QLineEdit::editingFinished, this, [this] { FantasiaExit(); });
     connect(cbCidade, &QComboBox::activated, this, [this] { CidadeExit(); });
+    connect(edtCNPJ, &QLineEdit::editingFinished, this, [this] {
+        auto& p = dados_.qryPessoas;
+        if (!p.editingOrInserting() || !p.text(QStringLiteral("TIPO")).trimmed().isEmpty() || cbTipo->currentIndex() >= 0) return;
+        daTela();
+        deduzTipo();
+        paraTela();
+    });
+    connect(btnIARegime, &QPushButton::clicked, this, [this] { btnIARegimeClick(); });
+    connect(btnIAContribuinte, &QPushButton::clicked, this, [this] { btnIAContribuinteClick(); });
+}
+
+void TfrmCadPessoa::btnIARegimeClick()
+{
+    pdv::core::Tfrmavisa_cx::Avisar(QStringLiteral("Resposta"), pdv::core::GptLumbra(dados_, QStringLiteral("REGIME TRIBUTARIO")),
+                                    this);
+}
+
+void TfrmCadPessoa::btnIAContribuinteClick()
+{
+    pdv::core::Tfrmavisa_cx::Avisar(QStringLiteral("Resposta"), pdv::core::GptLumbra(dados_, cbIsento->currentText()), this);
+}
+
+void TfrmCadPessoa::carregarTabelasPreco()
+{
+    const QSignalBlocker b(cbTabelaPreco);
+    cbTabelaPreco->clear();
+    cbTabelaPreco->addItem(FromUtf8("Não usa Tab. preço"), 0);
+    pdv::db::Query q(dados_.Conexao, QStringLiteral("select CODIGO, DESCRICAO from TABELA_PRECO where coalesce(ATIVO, 'S') = 'S' "
+                                                    "order by CODIGO"));
+    for (q.open(); !q.eof(); q.next())
+        cbTabelaPreco->addItem(q.text(QStringLiteral("DESCRICAO")), q.value(QStringLiteral("CODIGO")));
+}
+
+void TfrmCadPessoa::deduzTipo()
+{
+    auto& p = dados_.qryPessoas;
+    if (!p.text(QStringLiteral("TIPO")).trimmed().isEmpty()) return;
+    const int n = digitos(p.text(QStringLiteral("CNPJ"))).size();
+    if (n == 11) p.setValue("TIPO", fisica());
+    else if (n == 14) p.setValue("TIPO", juridica());
+    else return;
+    p.setValue("CNPJ", FormataDocumento(p.text(QStringLiteral("TIPO")), digitos(p.text(QStringLiteral("CNPJ")))));
+}
+
+namespace {
+// dd/mm/yyyy of a masked date field; nullopt when something typed is no date.
+std::optional<QDate> lerData(const QLineEdit* e)
+{
+    const QString t = e->text().remove(u'/').trimmed();
+    if (t.isEmpty()) return QDate();
+    const QDate d = QDate::fromString(e->text(), QStringLiteral("dd/MM/yyyy"));
+    if (!d.isValid()) return std::nullopt;
+    return d;
+}
+}  // namespace
+
+bool TfrmCadPessoa::adicionaisValidos()
+{
+    for (QLineEdit* e : {edtDtNasc, edtDtAdmissao, edtDtDemissao})
+        if (!lerData(e)) {
+            pdv::ui::showError(FromUtf8("Data inválida: %1").arg(e->text()), this);
+            e->setFocus();
+            return false;
+        }
+    const QString s = edtSalario->text().trimmed();
+    if (!s.isEmpty() && !Currency::parseBr(s.toStdString())) {
+        pdv::ui::showError(FromUtf8("Valor inválido: %1").arg(s), this);
+        edtSalario->setFocus();
+        return false;
+    }
+    return true;
 }
 
 TfrmCadPessoa::~TfrmCadPessoa() = default;
@@ -368,6 +505,7 @@ void TfrmCadPessoa::FormShow()
     auto& p = dados_.qryPessoas;
     if (!p.isOpen()) p.open();
     carregarCidades();
+    carregarTabelasPreco();
     if (p.editingOrInserting())
         p.setValue("CNPJ", FormataDocumento(p.text(QStringLiteral("TIPO")), p.text(QStringLiteral("CNPJ"))));
     paraTela();
@@ -426,8 +564,32 @@ void TfrmCadPessoa::paraTela()
                                                      {chkAtendente, "ATENDENTE"}, {chkTecnico, "TECNICO"},
                                                      {chkGovernamental, "GOVERNAMENTAL"}};
     for (const auto& [c, f] : fl) c->setChecked(t(f) == S);
+    const auto data = [&](const char* c) {
+        const QDate d = p.value(QString::fromLatin1(c)).toDate();
+        return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+    };
+    edtPai->setText(t("PAI"));
+    edtMae->setText(t("MAE"));
+    edtDtNasc->setText(data("DT_NASC"));
+    edtSalario->setText(QString::fromStdString(p.currency(QStringLiteral("SALARIO")).toBr(2)));
+    edtDtAdmissao->setText(data("DT_ADMISSAO"));
+    edtDtDemissao->setText(data("DT_DEMISSAO"));
+    // A value outside a list shows the list's empty entry.
+    const auto escolhe = [&](QComboBox* c, const char* campo) { c->setCurrentIndex(std::max(0, c->findText(t(campo)))); };
+    escolhe(cbECivil, "ECIVIL");
+    escolhe(cbSexo, "SEXO");
+    escolhe(cbTipoRecebimento, "TIPO_RECEBIMENTO");
+    edtObs->setPlainText(t("OBS"));
+    const int tab = cbTabelaPreco->findData(p.value(QStringLiteral("TABELA_PRECO_PESSOA")).toInt());
+    cbTabelaPreco->setCurrentIndex(std::max(0, tab));
+    edtAutoriz1->setText(t("AUTORIZ1"));
+    edtAutoriz2->setText(t("AUTORIZ2"));
+    edtAutoriz3->setText(t("AUTORIZ3"));
     const bool pj = t("TIPO") == juridica();
     chkFun->setEnabled(!pj);
+    pnFuncionario->setVisible(!pj);
+    edtPai->setEnabled(!pj);
+    edtMae->setEnabled(!pj);
     lblNascimento->setText(pj ? QStringLiteral("DT.Abertura") : QStringLiteral("DT.Nascimento"));
 }
 
@@ -462,6 +624,22 @@ void TfrmCadPessoa::daTela()
                                                      {chkAtendente, "ATENDENTE"}, {chkTecnico, "TECNICO"},
                                                      {chkGovernamental, "GOVERNAMENTAL"}};
     for (const auto& [c, f] : fl) p.setValue(QString::fromLatin1(f), c->isChecked() ? S : N);
+    set("PAI", edtPai->text());
+    set("MAE", edtMae->text());
+    const std::pair<QLineEdit*, const char*> datas[] = {{edtDtNasc, "DT_NASC"}, {edtDtAdmissao, "DT_ADMISSAO"},
+                                                        {edtDtDemissao, "DT_DEMISSAO"}};
+    for (const auto& [e, c] : datas)
+        if (const auto d = lerData(e)) p.setValue(QString::fromLatin1(c), d->isValid() ? QVariant(*d) : QVariant());
+    if (const QString sal = edtSalario->text().trimmed(); sal.isEmpty()) p.setValue("SALARIO", Currency());
+    else if (const auto v = Currency::parseBr(sal.toStdString())) p.setValue("SALARIO", *v);
+    set("ECIVIL", cbECivil->currentText());
+    set("SEXO", cbSexo->currentText());
+    set("OBS", edtObs->toPlainText());
+    set("TIPO_RECEBIMENTO", cbTipoRecebimento->currentText());
+    p.setValue("TABELA_PRECO_PESSOA", cbTabelaPreco->currentIndex() < 0 ? 0 : cbTabelaPreco->currentData().toInt());
+    set("AUTORIZ1", edtAutoriz1->text());
+    set("AUTORIZ2", edtAutoriz2->text());
+    set("AUTORIZ3", edtAutoriz3->text());
 }
 
 void TfrmCadPessoa::aviso(const QString& texto, QWidget* foco)
@@ -617,7 +795,9 @@ bool TfrmCadPessoa::btnSalvarClick()
         accept();
         return false;
     }
+    if (!adicionaisValidos()) return false;
     daTela();
+    deduzTipo();
     auto t = [&](const char* c) { return p.text(QString::fromLatin1(c)); };
     auto vazio = [&](const char* c) { return t(c).trimmed().isEmpty(); };
     const QString codigo = t("CODIGO");

@@ -61,6 +61,20 @@ public:
     QComboBox *cbTamanho, *cbCorPref, *cbModeloPref;
     QLineEdit* edtObsTamanho;
     QPushButton *btnIncluirTamanho, *btnExcluirTamanho;
+    // Tab "Adicionais": parents, birth (or opening) date, the employee's
+    // data (shown for a private person only), notes, the way the person
+    // pays ("Tipo de Recebimento") and the person's price table.
+    QLineEdit *edtPai, *edtMae, *edtDtNasc, *edtSalario, *edtDtAdmissao, *edtDtDemissao;
+    QComboBox *cbECivil, *cbSexo, *cbTipoRecebimento, *cbTabelaPreco;
+    QPlainTextEdit* edtObs;
+    QWidget* pnFuncionario;  // salary, admission, dismissal, marital status, sex
+    // Tab "Autorizados": who may buy on the customer's account.
+    QLineEdit *edtAutoriz1, *edtAutoriz2, *edtAutoriz3;
+    // "Perguntar a IA do Lumbra": the stored answers on the tax regime and
+    // on the contributor type shown.
+    QPushButton *btnIARegime, *btnIAContribuinte;
+    void btnIARegimeClick();
+    void btnIAContribuinteClick();
     // Rereads both grids for the person of the row.
     void AtualizaGrades();
 
@@ -111,6 +125,13 @@ private:
     void daTela();
     void aviso(const QString& texto, QWidget* foco = nullptr);
     void carregarCidades();
+    void carregarTabelasPreco();
+    // Dates and salary of the tab "Adicionais" that cannot be read: the
+    // message and the field, before anything is stored.
+    bool adicionaisValidos();
+    // The kind of person from a document of 11 (CPF) or 14 (CNPJ) digits,
+    // when none is chosen.
+    void deduzTipo();
     void postarPessoa();
     pdv::core::TDados& dados_;
     std::unique_ptr<pdv::net::ConsultaCep> cep_;

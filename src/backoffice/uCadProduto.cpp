@@ -1,4 +1,5 @@
 #include "backoffice/uCadProduto.h"
+#include "backoffice/uServicosProduto.h"
 
 #include "backoffice/umovmanual.h"
 
@@ -42,6 +43,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QColor>
 #include <QTableView>
 #include <QToolButton>
 #include <QIntValidator>
@@ -384,9 +386,17 @@ void TFrmCadProduto::criarTela()
     chkRemedio = check("chkRemedio", QStringLiteral("Medicamento"), QStringLiteral("REMEDIO"));
     chkControlaEstoqueGrade = check("chkControlaEstoqueGrade", QStringLiteral("Controla Est.Grade"),
                                     QStringLiteral("CONTROLA_ESTOQUE_GRADE"));
+    chkFabricado = check("chkFabricado", QStringLiteral("Fabricado"), QStringLiteral("FABRICADO"));
+    chkMaior18 = check("chkMaior18", QStringLiteral("Produto + 18"), QStringLiteral("REMEDIO"));
+    chkAdicional = new QCheckBox(QStringLiteral("Adicional "), this);
+    chkAdicional->setObjectName(QStringLiteral("chkAdicional"));
+    // TEMPO_ESPERA is a number: 0 ticked, 1 unticked.
+    connect(chkAdicional, &QCheckBox::clicked, this, [this](bool marcado) {
+        if (editando()) qryProdutos.setValue("TEMPO_ESPERA", marcado ? 0 : 1);
+    });
     int c = 0;
     for (QCheckBox* b : {chkAtivo, DBCheckBox_Composicao, DBCheckBox_GradeLote, chkCombustivel, chkUsaTabPreco, chkRemedio,
-                         chkControlaEstoqueGrade})
+                         chkControlaEstoqueGrade, chkFabricado, chkMaior18, chkAdicional})
         pl->addWidget(b, c / 4, c % 4), ++c;
     {
         const auto rotulo = [this](const char* nome) {
@@ -739,6 +749,38 @@ void TFrmCadProduto::criarTela()
         });
     }
     PageControl1->addTab(tp, FromUtf8("Tab. Preço"));
+    // Price history and the active products sharing the reference: display
+    // grids in the register's alternating colours.
+    const auto pagina = [this](const char* nome, QTableView*& grid, pdv::ui::GradeDataset*& modelo,
+                               std::vector<pdv::ui::ColunaGrade> colunas, const QString& titulo) {
+        auto* w = new QWidget(PageControl1);
+        auto* l = new QVBoxLayout(w);
+        grid = new QTableView(w);
+        grid->setObjectName(QString::fromLatin1(nome));
+        grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        modelo = new pdv::ui::GradeDataset(std::move(colunas), this);
+        modelo->setCores(QColor(231, 235, 241), Qt::white);
+        grid->setModel(modelo);
+        l->addWidget(grid);
+        PageControl1->addTab(w, titulo);
+    };
+    pagina("gridUltimosPrecos", gridUltimosPrecos, gUltimos_,
+           {{QStringLiteral("CODIGO"), FromUtf8("COD. ALTERAÇÃO")},
+            {QStringLiteral("FKPRODUTO"), QStringLiteral("COD. PRODUTO")},
+            {QStringLiteral("ULTIMO_PRECO"), FromUtf8("PREÇO"), 2},
+            {QStringLiteral("DT_ULTIMO_PRECO"), FromUtf8("DATA DA ALTERAÇÃO")},
+            {QStringLiteral("USUARIO"), QStringLiteral("USUARIO")}},
+           FromUtf8("Ultimos Preços"));
+    pagina("gridReferencias", gridReferencias, gRefs_,
+           {{QStringLiteral("CODIGO"), QStringLiteral("Codigo")},
+            {QStringLiteral("DESCRICAO"), FromUtf8("Descrição")},
+            {QStringLiteral("COR"), QStringLiteral("Cor")},
+            {QStringLiteral("MEDIDAS"), QStringLiteral("Tamanho")},
+            {QStringLiteral("PR_CUSTO"), QStringLiteral("Custo"), 2},
+            {QStringLiteral("PR_VENDA"), QStringLiteral("Venda"), 2},
+            {QStringLiteral("QTD_ATUAL"), QStringLiteral("Saldo"), 3}},
+           QStringLiteral("Referencias Iguais"));
     // Combustivel
     auto* cb = new QWidget(PageControl1);
     auto* cbl = new QFormLayout(cb);
@@ -854,7 +896,7 @@ void TFrmCadProduto::criarTela()
                 else if (e == edtCodBarraAtacado) CodBarraAtacadoExit();
                 else if (e == edtReferencia) ReferenciaExit();
                 else if (e == DBEdit24) EstoqueInicialExit();
-                else if (e == edtDescricao && editando()) CadeiaNCM();
+                else if (e == edtDescricao) DescricaoExit();
                 paraTela();
             });
         } else if (auto* b = qobject_cast<QCheckBox*>(w)) {
@@ -1009,6 +1051,11 @@ void TFrmCadProduto::paraTela()
     {
         const QSignalBlocker b(chkImportado);
         chkImportado->setChecked(qryProdutos.value(QStringLiteral("FLAG_IMPORTADO")).toInt() == 1);
+    }
+    {
+        const QSignalBlocker b(chkAdicional);
+        const QVariant espera = qryProdutos.value(QStringLiteral("TEMPO_ESPERA"));
+        chkAdicional->setChecked(!espera.isNull() && espera.toInt() == 0);
     }
     lblCodigo->setText(qryProdutos.text(QStringLiteral("CODIGO")));
     const QDate dt = qryProdutos.value(QStringLiteral("DT_CADASTRO")).toDate();
@@ -1390,6 +1437,10 @@ void TFrmCadProduto::abrirSatelites()
         gComp_->definir(pdv::ui::CopiarLinhas(qryComposicao));
         gGrade_->definir(pdv::ui::CopiarLinhas(qryGrade));
         gTab_->definir(pdv::ui::CopiarLinhas(qryTabPreco));
+    }
+    if (gUltimos_) {
+        gUltimos_->definir(pdv::ui::CopiarLinhas(qryUltimosPrecos));
+        gRefs_->definir(pdv::ui::CopiarLinhas(qryReferencias));
     }
     AtualizaTotalCusto();
 }
@@ -1785,6 +1836,18 @@ void TFrmCadProduto::MostraAjuda(const QString& icone)
     }
 }
 
+void TFrmCadProduto::DescricaoExit()
+{
+    const bool vale = edtDescricao->text().contains(QLatin1String("*GIFT-CARD*"));
+    if (vale)
+        pdv::ui::showMessage(FromUtf8("GIFT CARD, ou, Vale presente, gera um voucher que sera utilizado como\r\ndesconto em "
+                                      "compras futuras. O voucher é gerado automaticameNte ao\r\nfinalizar uma venda contendo "
+                                      "esse produto."),
+                             pdv::ui::MsgKind::Information, this);
+    for (QCheckBox* b : {chkCombustivel, chkUsaTabPreco, chkFabricado, chkMaior18, chkAdicional}) b->setEnabled(!vale);
+    if (editando()) CadeiaNCM();
+}
+
 void TFrmCadProduto::btnGoogleImagensClick()
 {
     const QString d = qryProdutos.text(QStringLiteral("DESCRICAO")).trimmed();
@@ -1795,9 +1858,18 @@ void TFrmCadProduto::btnGoogleImagensClick()
         edtDescricao->selectAll();
         return;
     }
+    // The search's host is the installation's setting, as every outside
+    // service of the register.
+    const QString host = servicosProduto().hostBuscaImagens;
+    if (host.isEmpty()) {
+        pdv::ui::showMessage(FromUtf8("Busca de imagens não configurada: informe HostBuscaImagens na seção [ServicosProduto] "
+                                      "do Pdv.ini."),
+                             pdv::ui::MsgKind::Warning, this);
+        return;
+    }
     // The description is a query value: percent-encoded, so "&" or "#" in it
     // cannot change the address.
-    abrirEndereco()(QStringLiteral("https://www.google.com/search?tbm=isch&q=") +
+    abrirEndereco()(QStringLiteral("https://") + host + QStringLiteral("/search?tbm=isch&q=") +
                     QString::fromStdString(pdv::urlEncode(d.toStdString())));
 }
 

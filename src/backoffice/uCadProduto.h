@@ -86,6 +86,9 @@ public:
     QPushButton *btnLimpaPromocao, *btnValidadeIndefinida, *btnUsarFotoRef;
     QCheckBox *DBCheckBox_GradeLote, *DBCheckBox_Composicao, *chkProdutoPesado, *chkCombustivel, *chkUsaTabPreco,
         *chkAtivo, *chkRemedio, *chkControlaEstoqueGrade;
+    // "Fabricado" (FABRICADO), "Produto + 18" (REMEDIO, beside "Medicamento")
+    // and "Adicional " (TEMPO_ESPERA: ticked for 0, unticked for 1).
+    QCheckBox *chkFabricado, *chkMaior18, *chkAdicional;
     QLabel *Dtcadastro, *lblCodigo, *lblTotalCusto;
     // Page "Parametros": last purchase, stock then ("previous/current") and
     // days in stock, each with its help icon.
@@ -95,6 +98,8 @@ public:
         *btnGoogleImagens, *btnMovManual, *btnEtiquetasGrade;
     QTabWidget* PageControl1;
     QTableView *gridComposicao, *gridGrade, *gridTabPreco;
+    // Pages "Ultimos Preços" and "Referencias Iguais": read-only.
+    QTableView *gridUltimosPrecos = nullptr, *gridReferencias = nullptr;
 
     // --- handlers -------------------------------------------------------
     void FormShow();
@@ -134,6 +139,9 @@ public:
     // and the check against the portal's table (offered, not called).
     void btnNCMClick();
     void verifica_ncm();
+    // Leaving the description: a gift card ("*GIFT-CARD*") says what it
+    // is and turns off the boxes that do not apply to it; then the NCM chain.
+    void DescricaoExit();
     void CadeiaNCM();
     void ObterNCMProduto(const QString& texto);
     void ConfereNCM(const QString& ncm);
@@ -228,7 +236,7 @@ private:
     pdv::core::TDados& dados_;
     QHash<QWidget*, Vinculo> vinculos_;
     QList<QWidget*> ordem_;
-    pdv::ui::GradeDataset *gComp_ = nullptr, *gGrade_ = nullptr, *gTab_ = nullptr;
+    pdv::ui::GradeDataset *gComp_ = nullptr, *gGrade_ = nullptr, *gTab_ = nullptr, *gUltimos_ = nullptr, *gRefs_ = nullptr;
     QComboBox* cbTabelaPreco_ = nullptr;
     Currency totalCusto_;
     QHash<QComboBox*, QLineEdit*> listasDeCodigo_;

@@ -2,6 +2,7 @@
 
 #include "closing/uCRParcela.h"
 #include "closing/uContaDeposito.h"
+#include "closing/uDmNFe.h"
 #include "closing/uFechaVenda.h"
 
 #include "core/Udados.Consultas.h"
@@ -963,18 +964,47 @@ void TFechamento::cxTransmitir()
     vFinalizou = true;
 }
 
-void TFechamento::FinalizaSemNota()
+void TFechamento::FinalizaSemNota(const std::function<void(int)>& progresso)
 {
+    const auto passo = [&](int v) {
+        if (progresso) progresso(v);
+    };
     if (servicos_.confirmaCartao) {
         const Desfecho d = servicos_.confirmaCartao(dados_, venda.codigo);
         if (!d.concluido()) throw ErroFechamento(d.motivo);
     }
     TipoEmissao = QStringLiteral("OFF");
+    passo(0);
     pdv::db::Transaction tx(dados_.Conexao);
     MarcaVendaFinalizada(QStringLiteral("N"));
+    passo(25);
     ExcluiPagamentosZerados();
     tx.commit();
+    for (int v : {50, 75, 100}) passo(v);
     vFinalizou = true;
+}
+
+void TFechamento::ImprimePedidoDoFechamento(bool entrega, QWidget* janela, const std::function<void(int)>& progresso)
+{
+    const auto passo = [&](int v) {
+        if (progresso) progresso(v);
+    };
+    passo(0);
+    passo(25);
+    TipoEmissao = QStringLiteral("OFF");
+    // A drawer that does not open is said, and the order goes on: the
+    // sale is paid whether the drawer opened or not.
+    try {
+        TdmNFe(dados_).AbreGavetaDoTerminal();
+    } catch (const std::exception& e) {
+        pdv::ui::showError(QString::fromUtf8(e.what()), janela);
+    }
+    passo(50);
+    if (!vImprime || pdv::ui::confirm(FromUtf8("Deseja Imprimir Pedido?"), janela)) {
+        OpcoesDAV op;
+        op.entrega = entrega;
+        ImprimePedido(dados_, venda.codigo, op, janela);
+    }
 }
 
 void TFechamento::AcaoPosFechamento()
@@ -992,11 +1022,7 @@ void TFechamento::AcaoPosFechamento()
     else if (flagTerminal == u"P" || vTelaPEDIDO == u"S") {
         // The order key: printed by the terminal's printer kind, then
         // finished without a fiscal document.
-        if (!vImprime || pdv::ui::confirm(FromUtf8("Deseja Imprimir Pedido?"), janela)) {
-            OpcoesDAV op;
-            op.entrega = dados_.FTIpoPDV == u"DELIVERY";
-            ImprimePedido(dados_, venda.codigo, op, janela);
-        }
+        ImprimePedidoDoFechamento(dados_.FTIpoPDV == u"DELIVERY", janela);
         FinalizaSemNota();
     } else if (flagTerminal == u"F") {
         if (vImprime && !pdv::ui::confirm(FromUtf8("Deseja Finalizar Venda?"), janela)) return;

@@ -214,7 +214,13 @@ public:
     // F10: checks, postings, dispatches and the post-closing action.
     Resultado Concluir();
     void AcaoPosFechamento();
-    void FinalizaSemNota();
+    // Finished without a fiscal document; `progresso` sees each step of
+    // the progress bar (0, 25, 50, 75, 100).
+    void FinalizaSemNota(const std::function<void(int)>& progresso = {});
+    // The order key (FLAG 'P', F5 "Pedido") before it finishes: the cash
+    // drawer when the terminal uses one, the question when the terminal
+    // prints, the order printout. `progresso` sees 0, 25 and 50.
+    void ImprimePedidoDoFechamento(bool entrega, QWidget* janela, const std::function<void(int)>& progresso = {});
     // The fiscal issue (at most once per conclusion).
     void cxTransmitir();
     // Leaving the form or the finishing page unfinished: postings reversed.

@@ -97,6 +97,18 @@ TDMSat::TDMSat(pdv::core::TDados& dados) : dados_(dados)
     e.CasasDecimais.MaskAliquota = ",0.00";
     e.MsgAppQRCode = "Consulte o QR Code pelo aplicativo  \"De olho na nota\", disponível na AppStore (Apple) e "
                      "PlayStore (Android)";
+    auto& f = KitSATExtratoFortes1;
+    f.MargemSuperior = 2.0;
+    f.MargemInferior = 4.0;
+    f.MargemEsquerda = 2.0;
+    f.MargemDireita = 2.0;
+    f.ImprimeDescAcrescItem = false;
+    f.CasasDecimais = e.CasasDecimais;
+    f.MsgAppQRCode = e.MsgAppQRCode;
+    f.FormularioContinuo = true;
+    f.EspacoFinal = 50;
+    f.LogoWidth = 100;
+    f.LogoHeigth = 70;
 
     KitPosPrinter1.PaginaDeCodigo = pdv::peripherals::TKitPosPaginaCodigo::pc860;
     KitPosPrinter1.ConfigQRCode.SetTipo(2);
@@ -216,14 +228,16 @@ void TDMSat::ConfiguraSAT()
 
     // 13. The extract.
     ConfiguraImpressoraSAT();
-    auto& x = KitSATExtratoESCPOS1;
-    x.Sistema = cfg.eof() ? std::string() : U(cfg.text(QStringLiteral("EMPRESA")));
-    x.ImprimeDescAcrescItem = false;
-    x.ImprimeCodigoEan = true;
+    // On the extract the component is linked to.
+    auto* x = dynamic_cast<pdv::peripherals::TKitSATExtratoClass*>(KitSAT1.Extrato());
+    if (!x) return;
+    x->Sistema = cfg.eof() ? std::string() : U(cfg.text(QStringLiteral("EMPRESA")));
+    x->ImprimeDescAcrescItem = false;
+    x->ImprimeCodigoEan = true;
     const QString logo = par.text(QStringLiteral("LOGOMARCA")).trimmed();
-    if (!logo.isEmpty() && QFile::exists(logo)) x.Logo = U(logo);
-    x.Site = U(emp.text(QStringLiteral("SITE")));
-    x.Email = U(emp.text(QStringLiteral("EMAIL")));
+    if (!logo.isEmpty() && QFile::exists(logo)) x->Logo = U(logo);
+    x->Site = U(emp.text(QStringLiteral("SITE")));
+    x->Email = U(emp.text(QStringLiteral("EMAIL")));
 }
 
 void TDMSat::ConfiguraImpressoraSAT()
@@ -231,9 +245,12 @@ void TDMSat::ConfiguraImpressoraSAT()
     Query t = abre(dados_.Conexao, QStringLiteral("select * from VENDAS_TERMINAIS where NOME = :n"),
                    {{QStringLiteral("n"), dados_.nometerminal}});
     if (t.eof()) throw std::runtime_error(U(QStringLiteral("Terminal não cadastrado: ") + dados_.nometerminal));
-    if (t.text(QStringLiteral("TIPOIMPRESSORA")).trimmed() == QLatin1String("1"))
-        throw std::runtime_error("O extrato do CF-e em impressora de página (TIPOIMPRESSORA 1) não está disponível "
-                                 "neste sistema: configure o terminal com a impressora de cupom (ESC/POS).");
+    if (t.text(QStringLiteral("TIPOIMPRESSORA")).trimmed() == QLatin1String("1")) {
+        // The page printer: the POS printer keeps its settings and stays off.
+        KitSAT1.SetExtrato(&KitSATExtratoFortes1);
+        KitSATExtratoFortes1.Impressora = U(t.text(QStringLiteral("PORTA")).trimmed());
+        return;
+    }
     KitSAT1.SetExtrato(&KitSATExtratoESCPOS1);
     auto& p = KitPosPrinter1;
     p.Desativar();
@@ -349,17 +366,6 @@ void TDMSat::EnviaPagamentoTeste(const QString& aEmitente, double aICMSBase, dou
     p.OrigemPagamento = "Mesa 1234";
     std::unique_ptr<TRespostaPagamento> r(EnviarPeloCanal(p, &TKitIntegrador::EnviarPagamento));
     if (r) pdv::ui::showMessage(QString::fromStdString(r->XML()));
-}
-
-QString TDMSat::GetErroMFe(const QString& AXML)
-{
-    if (!AXML.contains(QLatin1String("Erro")) || !AXML.contains(QLatin1String("Valor"))) return AXML;
-    const int i = AXML.indexOf(QLatin1String("<Valor>"));
-    if (i < 0) return QString();
-    const int ini = i + 7;
-    const int fim = AXML.indexOf(QLatin1String("</Valor>"), ini);
-    if (fim < 0) return QString();
-    return QString::fromStdString(pdv::XmlDecode(U(AXML.mid(ini, fim - ini))));
 }
 
 }  // namespace pdv::closing

@@ -6,6 +6,7 @@
 // read with the parameters and handed to the component when it asks: the
 // component may ask from the worker thread that talks to the device, so no
 // database work happens there.
+#include "peripherals/fiscal_pages/KitSATExtratoFortes.h"
 #include "peripherals/fiscal_printouts/KitSATExtratoESCPOS.h"
 #include "peripherals/posprinter/KitPosPrinter.h"
 #include "sat/KitIntegrador.h"
@@ -30,13 +31,15 @@ public:
     pdv::sat::TKitSAT KitSAT1;
     pdv::peripherals::TKitPosPrinter KitPosPrinter1;
     pdv::peripherals::TKitSATExtratoESCPOS KitSATExtratoESCPOS1;
+    // The extract on a page printer (TIPOIMPRESSORA "1").
+    pdv::peripherals::TKitSATExtratoFortes KitSATExtratoFortes1;
     pdv::sat::TKitIntegrador KitIntegrador1;
 
     // Throws "Módulo DF-e ainda não foi configurado, impossível continuar!"
     // when the company has no fiscal parameters row.
     void ConfiguraSAT();
-    // The extract printer of the terminal. A page printer (TIPOIMPRESSORA
-    // "1") has no CF-e extract on this system: refused before anything is sent.
+    // The extract printer of the terminal: the page extract on the printer
+    // named in PORTA for TIPOIMPRESSORA "1", the receipt printer otherwise.
     void ConfiguraImpressoraSAT();
 
     void KitSAT1GetcodigoDeAtivacao(std::string& Chave) const { Chave = codigoAtivacao_; }

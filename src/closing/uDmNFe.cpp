@@ -417,9 +417,8 @@ RetornoNFCe TdmNFe::EmiteNFCeDaVenda(int venda, bool comStatus)
         t.open();
         if (t.eof()) return;
         const int tipo = t.text(QStringLiteral("TIPOIMPRESSORA")).trimmed().toInt();
-        // The drawer hangs on the roll printer: a page printer has none.
-        const bool pagina = ImpressoraDoTerminal(tipo);
-        if (!pagina && t.text(QStringLiteral("USAGAVETA")).trimmed() == QLatin1String("S")) KitPosPrinter1->AbrirGaveta();
+        AbreGavetaDoTerminal();
+        ImpressoraDoTerminal(tipo);
         const QString pergunta = resultado == ResultadoNFCe::Contingencia ? QStringLiteral("Deseja Imprimir Contingência?")
                                                                           : QStringLiteral("Deseja Imprimir NFC-e?");
         if (t.text(QStringLiteral("IMPRIME")).trimmed() == QLatin1String("S") && !pdv::ui::confirm(pergunta)) return;
@@ -502,6 +501,19 @@ void TdmNFe::ImprimirNFe(const QString& xml, const QString& situacao, const QStr
     if (!pdv::host::openPrivate(f) || f.write(pdf) != pdf.size() || !f.commit())
         throw std::runtime_error(("Não foi possível gravar o PDF da NFC-e em " + pasta).toStdString());
     ultimoPDF_ = f.fileName();
+}
+
+void TdmNFe::AbreGavetaDoTerminal()
+{
+    pdv::db::Query t(dados_.Conexao, QStringLiteral("select TIPOIMPRESSORA, USAGAVETA from VENDAS_TERMINAIS where NOME = :n"));
+    t.setParam(QStringLiteral("n"), dados_.nometerminal);
+    t.open();
+    if (t.eof() || t.text(QStringLiteral("USAGAVETA")).trimmed() != QLatin1String("S")) return;
+    const int tipo = t.text(QStringLiteral("TIPOIMPRESSORA")).trimmed().toInt();
+    t.close();
+    if (tipo == 1 || tipo == 3) return;
+    ImpressoraBobina();
+    KitPosPrinter1->AbrirGaveta();
 }
 
 bool TdmNFe::ImpressoraDoTerminal(int tipoImpressora)

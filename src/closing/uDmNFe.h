@@ -63,6 +63,10 @@ public:
     // The NFC-e receipt on the module's own ESC/POS printer, configured from
     // the terminal row (model, port, speed, columns, spacing, margins).
     void ImpressoraBobina(const QString& tipo = QStringLiteral("NFCe"));
+    // The terminal's cash drawer when its USAGAVETA is 'S': it hangs on the
+    // roll printer, so a page printer (TIPOIMPRESSORA 1 or 3) opens none.
+    // A printer that cannot be reached throws its error.
+    void AbreGavetaDoTerminal();
     // The A4 DANFE of an NF-e: PDF folder PATHPDF_NFE, credit lines of
     // CONFIG, the company's logo.
     void ImpressoraA4NFe(const QString& tipo = QStringLiteral("NFe"));

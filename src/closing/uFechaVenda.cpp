@@ -16,6 +16,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QThread>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -160,6 +162,10 @@ TfrmFechaVenda::TfrmFechaVenda(pdv::core::TDados& dados, int codigoVenda, QWidge
         bf->addWidget(b);
     }
     lf->addLayout(bf);
+    ProgressBar1 = nomeado(new QProgressBar(TabFinaliza), "ProgressBar1");
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->hide();
+    lf->addWidget(ProgressBar1);
     paginas->addWidget(TabFinaliza);
 
     connect(btnConcluir, &QPushButton::clicked, this, [this] { btnConcluirClick(); });
@@ -471,6 +477,15 @@ void TfrmFechaVenda::fim()
     accept();
 }
 
+void TfrmFechaVenda::progresso(int valor, bool pausa)
+{
+    ProgressBar1->show();
+    ProgressBar1->setValue(valor);
+    ProgressBar1->repaint();
+    // The operator sees each step go by, as the finishing always showed.
+    if (pausa && pausaProgressoMs > 0) QThread::msleep(static_cast<unsigned long>(pausaProgressoMs));
+}
+
 void TfrmFechaVenda::cxFinalizarClick()
 {
     if (f_->vImprime && !pdv::ui::confirm(FromUtf8("Deseja Finalizar Venda?"), this)) {
@@ -479,7 +494,7 @@ void TfrmFechaVenda::cxFinalizarClick()
     }
     cxFinalizar->setEnabled(false);
     try {
-        if (dados_.TerminalCaixa) f_->FinalizaSemNota();
+        if (dados_.TerminalCaixa) f_->FinalizaSemNota([this](int v) { progresso(v, !ClicouPedido); });
         else f_->vFinalizou = true;  // the sale screen closes the pre-sale itself
     } catch (const ErroFechamento& e) {
         // Not finished (a card transaction could not be confirmed): the
@@ -499,22 +514,23 @@ void TfrmFechaVenda::cxPedidoClick()
 {
     // The order is printed and finished without a fiscal document; on a
     // pre-sale terminal the sale screen closes the pre-sale itself.
-    f_->TipoEmissao = QStringLiteral("OFF");
+    ClicouPedido = true;
     cxPedido->setEnabled(false);
+    const auto passo = [this](int v) { progresso(v); };
     try {
-        if (!f_->vImprime || pdv::ui::confirm(FromUtf8("Deseja Imprimir Pedido?"), this)) {
-            OpcoesDAV op;
-            op.entrega = chkEntrega->isChecked();
-            ImprimePedido(dados_, f_->venda.codigo, op, this);
-        }
-        if (dados_.TerminalCaixa) f_->FinalizaSemNota();
+        f_->ImprimePedidoDoFechamento(chkEntrega->isChecked(), this, passo);
+        progresso(75);
+        progresso(100);
+        if (dados_.TerminalCaixa) f_->FinalizaSemNota([this](int v) { progresso(v, false); });
         else f_->vFinalizou = true;
     } catch (const std::exception& e) {
         // Not finished: the operator sees why and stays on the page.
+        ClicouPedido = false;
         cxPedido->setEnabled(true);
         pdv::ui::showError(QString::fromUtf8(e.what()), this);
         return;
     }
+    ClicouPedido = false;
     cxPedido->setEnabled(true);
     fim();
 }

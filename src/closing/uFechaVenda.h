@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class QProgressBar;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -80,6 +81,8 @@ public:
     QPushButton *btnConcluir, *btnCancelar, *cxFinalizar, *cxPedido, *cxTransmitir;
     QLabel *lblTroco, *lblVenda;
     QCheckBox* chkEntrega;
+    QProgressBar* ProgressBar1;  // hidden until the sale is finished on the page
+    int pausaProgressoMs = 200;  // pause after each step the bar shows
     QMenu* PopupMenu1;
 
 protected:
@@ -96,6 +99,9 @@ private:
     void pnPessoaExit();
     void mostraTabelaDoCliente();
     void fim();
+    // One step of ProgressBar1; the pause is skipped while an order prints.
+    void progresso(int valor, bool pausa = true);
+    bool ClicouPedido = false;
     std::unique_ptr<TFechamento> f_;
     pdv::core::TDados& dados_;
     bool carregando_ = false, mostrou_ = false;

@@ -7,6 +7,11 @@
 #include "platform/host/Host.h"
 
 #include <QDir>
+#include <vector>
+#include <algorithm>
+#include <QWidget>
+#include <QFileInfo>
+#include <QDateTime>
 #include <QTime>
 #include <array>
 #include <stdexcept>
@@ -373,5 +378,127 @@ void CriaPastas(const QString& baseIn)
 }
 
 void BloqueiaCliente(TDados&) {}
+
+namespace {
+
+struct CamposNovos {
+    const char *tela, *mestre, *chave, *nome, *pessoa, *detalhe, *descricao, *produto;
+};
+// The tables and columns are fixed here; nothing the caller passes reaches
+// the statements but the values.
+constexpr CamposNovos kCamposNovos[] = {
+    {"compra", "COMPRA", "ID", "NOME", "FORNECEDOR", "COMPRA_ITENS", "DESCRICAO", "FK_PRODUTO"},
+    {"orcamento", "ORCAMENTO", "CODIGO", "CLIENTE", "FK_CLIENTE", "ORCAMENTO_ITEM", "DESCRICAO", "FK_PRODUTO"},
+    {"os", "OS_MASTER", "CODIGO", "NOME", "FK_CLIENTE", "OS_DETALHE", "DISCRIMINACAO", "FK_PRODUTO"},
+    {"nfe", "NFE_MASTER", "CODIGO", "NOME", "ID_CLIENTE", "NFE_DETALHE", "DESCRICAO", "ID_PRODUTO"},
+};
+
+}  // namespace
+
+void AjustaCamposNovos(TDados& d, const QString& tela)
+{
+    const auto* c = std::find_if(std::begin(kCamposNovos), std::end(kCamposNovos),
+                                 [&](const CamposNovos& k) { return tela == QLatin1String(k.tela); });
+    if (c == std::end(kCamposNovos)) return;
+    const auto L = [](const char* s) { return QString::fromLatin1(s); };
+    try {
+        std::vector<QVariant> chaves;
+        {
+            pdv::db::Query q(d.Conexao, QStringLiteral("select %1 from %2 where %3 is null and %4 is not null")
+                                            .arg(L(c->chave), L(c->mestre), L(c->nome), L(c->pessoa)));
+            for (q.open(); !q.eof(); q.next()) chaves.push_back(q.value(L(c->chave)));
+        }
+        for (const QVariant& k : chaves) {
+            pdv::db::Transaction tx(d.Conexao);
+            d.Conexao.execute(QStringLiteral("update %1 m set %2 = (select RAZAO from PESSOA where CODIGO = m.%3) where %4 = :k "
+                                             "and %2 is null")
+                                  .arg(L(c->mestre), L(c->nome), L(c->pessoa), L(c->chave)),
+                              {{QStringLiteral("k"), k}});
+            tx.commit();
+        }
+        std::vector<QVariant> produtos;
+        {
+            pdv::db::Query q(d.Conexao, QStringLiteral("select distinct %1 from %2 where %3 is null and %1 is not null")
+                                            .arg(L(c->produto), L(c->detalhe), L(c->descricao)));
+            for (q.open(); !q.eof(); q.next()) produtos.push_back(q.value(L(c->produto)));
+        }
+        for (const QVariant& p : produtos) {
+            pdv::db::Transaction tx(d.Conexao);
+            d.Conexao.execute(QStringLiteral("update %1 set %2 = (select DESCRICAO from PRODUTO where CODIGO = :p) where %3 = :p "
+                                             "and %2 is null")
+                                  .arg(L(c->detalhe), L(c->descricao), L(c->produto)),
+                              {{QStringLiteral("p"), p}});
+            tx.commit();
+        }
+    } catch (const std::exception& e) {
+        throw std::runtime_error(e.what());
+    }
+}
+
+void CriaTerminal(TDados& d)
+{
+    try {
+        if (d.qryEmpresa.isOpen() && !d.qryEmpresa.isEmpty()) {
+            const int empresa = d.qryEmpresa.value(QStringLiteral("CODIGO")).toInt();
+            d.qryConfig.close();
+            d.qryConfig.setParam(QStringLiteral("ID"), empresa);
+            d.qryConfig.open();
+            if (d.qryConfig.isEmpty()) {
+                d.qryConfig.append();
+                d.qryConfig.post();
+            }
+        }
+        auto& t = d.qryTerminal;
+        t.close();
+        t.setParam(QStringLiteral("nome"), d.Getcomputer());
+        t.open();
+        const auto poe = [&t](const char* campo, const QVariant& v) {
+            // Columns of the printer module are there only once its schema
+            // part was applied.
+            if (t.hasField(QString::fromLatin1(campo))) t.setValue(QString::fromLatin1(campo), v);
+        };
+        if (!t.isEmpty()) {
+            t.edit();
+            poe("IP", pdv::host::localIp());
+            if (t.isNull(QStringLiteral("RETAGUARDA")))
+                poe("RETAGUARDA", QFileInfo(pdv::host::executablePath()).fileName().section(u'.', 0, 0));
+            t.post();
+        } else {
+            t.append();
+            poe("NOME", d.Getcomputer());
+            poe("IP", pdv::host::localIp());
+            poe("FLAG", QStringLiteral("P"));
+            poe("IMPRIME", QStringLiteral("S"));
+            poe("USAGAVETA", QStringLiteral("N"));
+            poe("SERIE", QStringLiteral("1"));
+            poe("NVIAS", 1);
+            poe("VERSAO", QStringLiteral("1"));
+            poe("COLUNAS", 42);
+            poe("L1", 32);
+            poe("L2", 32);
+            poe("L3", 1);
+            poe("L4", 1);
+            poe("NUMERACAO_INICIAL", 1);
+            poe("TIPOIMPRESSORA", QStringLiteral("1"));
+            poe("MODELO", QStringLiteral("ELGIN"));
+            poe("PORTA", QStringLiteral("COM2"));
+            poe("VELOCIDADE", 115200);
+            poe("EH_CAIXA", QStringLiteral("S"));
+            poe("DATA_VERSAO", QDateTime::currentDateTime());
+            t.post();
+        }
+        t.refresh();
+    } catch (const std::exception&) {
+        if (d.qryTerminal.editingOrInserting()) d.qryTerminal.cancel();
+        if (d.qryConfig.editingOrInserting()) d.qryConfig.cancel();
+    }
+}
+
+void FecharFormulario(QWidget*& Formulario)
+{
+    if (!Formulario) return;
+    delete Formulario;
+    Formulario = nullptr;
+}
 
 }  // namespace pdv::core

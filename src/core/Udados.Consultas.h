@@ -11,6 +11,8 @@
 #include <QDate>
 #include <QString>
 
+class QWidget;
+
 namespace pdv::core {
 
 // --- lookups -----------------------------------------------------------
@@ -90,5 +92,18 @@ void InsereCaixa(TDados& d, int Empresa, int IDCR, int FKPLANO, int FKCONTA, int
 // Working folders beside the executable (or in `base`), each on its own.
 void CriaPastas(const QString& base = {});
 void BloqueiaCliente(TDados& d);
+// Empty names of a document kind filled from the registers: tela "compra",
+// "orcamento", "os" or "nfe" (any other: nothing). The headers get the
+// person's RAZAO, the details the product's DESCRICAO (by product); each row
+// is written in a transaction of its own. A failure throws
+// std::runtime_error with the database's message.
+void AjustaCamposNovos(TDados& d, const QString& tela);
+// This computer's terminal row: the IP refreshed (and RETAGUARDA when it has
+// none), or the row created with the installation's defaults; the company's
+// VENDAS_PARAMETROS row created when it has none. Failures are swallowed: a
+// terminal that cannot write its row works on as it is.
+void CriaTerminal(TDados& d);
+// Releases a form when there is one.
+void FecharFormulario(QWidget*& Formulario);
 
 }  // namespace pdv::core

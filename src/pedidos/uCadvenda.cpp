@@ -518,16 +518,22 @@ void TfrmCadvenda::mostraProdutos()
     if (!produtos.empty()) DBGridBuscaP->selectRow(std::max(0, produtoAtual));
 }
 
-void TfrmCadvenda::mostraPreco()
+bool TfrmCadvenda::mostraPreco()
 {
     const pdv::sale::Produto* p = atual();
-    if (!p) return;
+    if (!p) return true;
     const auto e = LeEntradaProduto(EdtProdutoP->text());
     if (e.asterisco) edtQtdP->setText(formataValor(*e.quantidade, e.quantidade->rounded(0, Rounding::Truncate) == *e.quantidade ? 0 : 3));
     const Currency q = e.quantidade.value_or(LeQuantidade(edtQtdP->text()).value_or(Currency(1)));
     const Currency vp = pdv::sale::precoVirtual(*p, q, QDate::currentDate());
+    const auto total = pdv::sale::multiplicaSemEstouro(vp, q);
+    if (!total) {
+        pdv::ui::showError(FromUtf8("Não foi possível selecionar o produto!"), this);
+        return false;
+    }
     edtPrecoP->setText(formataValor(vp));
-    lblTotalP->setText(formataValor(q.mul(vp).abnt()));
+    lblTotalP->setText(formataValor(total->abnt()));
+    return true;
 }
 
 void TfrmCadvenda::EdtProdutoPChange(const QString& texto)
@@ -594,7 +600,10 @@ void TfrmCadvenda::EdtProdutoPKeyPress()
         EdtProdutoP->setText(texto.left(texto.indexOf(u'*') + 1) + atual()->descricao);
         buscaViva_ = true;
     }
-    mostraPreco();
+    if (!mostraPreco()) {
+        EdtProdutoP->setFocus();
+        return;
+    }
     if (EdtProdutoP->text().trimmed().isEmpty()) {
         if (produtos.empty()) {
             naoEncontrado();

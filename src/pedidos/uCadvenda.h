@@ -104,7 +104,7 @@ protected:
 private:
     const pdv::sale::Produto* atual() const;
     void mostraProdutos();
-    void mostraPreco();
+    bool mostraPreco();  // false (and the error shown) when the line total cannot be counted
     void lerCabecalhoDaTela(CabecalhoPedido& c) const;
     void mostraCabecalho(const CabecalhoPedido& c);
     void saiCabecalho(void (*regra)(CabecalhoPedido&));

@@ -995,4 +995,12 @@ void TfrmConsReceber::MostraDoCaixa(pdv::core::TDados& dados, QWidget* owner)
     pdv::ui::execModal(f);
 }
 
+void TfrmConsReceber::MostraRetaguarda(pdv::core::TDados& dados, QWidget* owner)
+{
+    dados.vLancamentoCaixa = false;
+    TfrmConsReceber f(dados, owner);
+    f.setWindowState(Qt::WindowMaximized);
+    pdv::ui::execModal(f);
+}
+
 }  // namespace pdv::receivables

@@ -34,6 +34,9 @@ public:
     // batch while the browser is shown, off again afterwards (also when an
     // error ends it).
     static void MostraDoCaixa(pdv::core::TDados& dados, QWidget* owner = nullptr);
+    // The back office's browser: entry (F2), edit (F3) and the list (F4)
+    // shown, every receipt reversible.
+    static void MostraRetaguarda(pdv::core::TDados& dados, QWidget* owner = nullptr);
 
     void FormShow();
     // Refresh: the filter's snapshot is taken here, the statement composed

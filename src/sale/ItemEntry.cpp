@@ -1,8 +1,9 @@
 #include "sale/ItemEntry.h"
 
-#include "core/Udados.Valores.h"
-
+#include <limits>
 #include <stdexcept>
+
+#include "core/Udados.Valores.h"
 
 namespace pdv::sale {
 
@@ -92,6 +93,14 @@ bool ehBalanca(const QString& entrada, const Produto& p, const QString& prefixo)
 
 }  // namespace
 
+std::optional<Currency> multiplicaSemEstouro(Currency preco, Currency quantidade)
+{
+    const __int128 bruto = static_cast<__int128>(preco.raw()) * quantidade.raw() / Currency::kScale;
+    if (bruto > std::numeric_limits<std::int64_t>::max() || bruto < std::numeric_limits<std::int64_t>::min())
+        return std::nullopt;
+    return preco.mul(quantidade);
+}
+
 ValoresItem calculaValores(const QString& entrada, const QString& campoQuantidade, const Produto& p,
                            const QString& prefixoBalanca, int modeloBalanca, const QDate& dia)
 {
@@ -100,6 +109,8 @@ ValoresItem calculaValores(const QString& entrada, const QString& campoQuantidad
     if (!ehBalanca(entrada, p, prefixoBalanca) || estrela >= 1) {
         v.quantidade = estrela >= 1 ? valorCampo(entrada.left(estrela), Currency(1)) : valorCampo(campoQuantidade, Currency(1));
         v.preco = precoVirtual(p, v.quantidade, dia);
+        if (estrela >= 1 && !multiplicaSemEstouro(v.preco, v.quantidade))
+            throw std::runtime_error("Não foi possível Selecionar Produto!");
         v.total = v.preco.mul(v.quantidade).abnt();
         return v;
     }

@@ -60,6 +60,10 @@ struct ValoresItem {
 ValoresItem calculaValores(const QString& entrada, const QString& campoQuantidade, const Produto& p,
                            const QString& prefixoBalanca, int modeloBalanca, const QDate& dia);
 
+// preco x quantidade (four decimals) when it fits the money type; nothing
+// when a quantity pasted or scanned is so large that it would wrap around.
+std::optional<Currency> multiplicaSemEstouro(Currency preco, Currency quantidade);
+
 // Key filters of the entry row (true: the key is kept).
 bool teclaProdutoAceita(const QString& textoAtual, QChar tecla);  // an entry beginning with "*"
 bool teclaQuantidadeAceita(QChar tecla);

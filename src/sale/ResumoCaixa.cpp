@@ -251,6 +251,26 @@ TotaisResumo TResumo::SomaTotaisResumo()
     return t;
 }
 
+namespace {
+
+// A report query that fails, or a summary that finds nothing, stops the
+// report with its reason (MontaConsultaResumo's answers). The products of
+// a detailed report may be none (a period of cash-ins and receivables
+// only): the report still prints, with its products band empty.
+template <class Ler>
+void MontaConsultaResumo(Ler&& ler, bool vazioPermitido = false)
+{
+    bool temLinhas = false;
+    try {
+        temLinhas = ler();
+    } catch (const std::exception& e) {
+        throw std::runtime_error(QStringLiteral("Erro ao executar consulta: ").toStdString() + e.what());
+    }
+    if (!temLinhas && !vazioPermitido) throw std::runtime_error(QStringLiteral("Não exite dados Para Exibir!!").toStdString());
+}
+
+}  // namespace
+
 DadosRelatorio dadosRelatorio(pdv::core::TDados& dados, TResumo& resumo, Currency contado, bool detalhado)
 {
     DadosRelatorio d;
@@ -270,7 +290,10 @@ DadosRelatorio dadosRelatorio(pdv::core::TDados& dados, TResumo& resumo, Currenc
     d.parametros = QStringLiteral("DATA: ") + d.agora.date().toString(QStringLiteral("dd/MM/yyyy")) +
                    QStringLiteral(" | USUÁRIO: ") + dados.vUsuario + QStringLiteral(" | CAIXA: ") +
                    QString::number(dados.idCaixa);
-    resumo.OpenTabela();
+    MontaConsultaResumo([&] {
+        resumo.OpenTabela();
+        return !resumo.linhas().empty();
+    });
     d.esperado = resumo.Dinheiro();
     d.linhas = resumo.linhas();
     d.totais = resumo.SomaTotaisResumo();
@@ -289,16 +312,23 @@ DadosRelatorio dadosRelatorio(pdv::core::TDados& dados, TResumo& resumo, Currenc
                                 dinheiro(v.value(QStringLiteral("DESCONTO"))), dinheiro(v.value(QStringLiteral("ACRESCIMO"))),
                                 dinheiro(v.value(QStringLiteral("TOTAL")))});
         v.close();
-        pdv::db::Query p(dados.Conexao,
-                         QStringLiteral("select p.CODIGO, p.DESCRICAO, p.UNIDADE, sum(vd.QTD) as QTD, sum(vd.TOTAL) as TOTAL "
-                                        "from VENDAS_MASTER vm join VENDAS_DETALHE vd on vd.FKVENDA = vm.CODIGO left join "
-                                        "PRODUTO p on p.CODIGO = vd.ID_PRODUTO where vm.LOTE = :l and vm.FK_USUARIO = :u and "
-                                        "vm.SITUACAO = 'F' group by p.CODIGO, p.DESCRICAO, p.UNIDADE order by p.DESCRICAO"));
-        p.setParams(periodo(resumo.lote(), resumo.usuario()));
-        for (p.open(); !p.eof(); p.next())
-            d.produtos.push_back({p.asInt(QStringLiteral("CODIGO")), p.text(QStringLiteral("DESCRICAO")),
-                                  p.text(QStringLiteral("UNIDADE")), pdv::db::toCurrency(p.value(QStringLiteral("QTD")), 3),
-                                  dinheiro(p.value(QStringLiteral("TOTAL")))});
+        try {
+            MontaConsultaResumo([&] {
+                pdv::db::Query p(dados.Conexao,
+                                 QStringLiteral("select p.CODIGO, p.DESCRICAO, p.UNIDADE, sum(vd.QTD) as QTD, sum(vd.TOTAL) as TOTAL "
+                                                "from VENDAS_MASTER vm join VENDAS_DETALHE vd on vd.FKVENDA = vm.CODIGO left join "
+                                                "PRODUTO p on p.CODIGO = vd.ID_PRODUTO where vm.LOTE = :l and vm.FK_USUARIO = :u and "
+                                                "vm.SITUACAO = 'F' group by p.CODIGO, p.DESCRICAO, p.UNIDADE order by p.DESCRICAO"));
+                p.setParams(periodo(resumo.lote(), resumo.usuario()));
+                for (p.open(); !p.eof(); p.next())
+                    d.produtos.push_back({p.asInt(QStringLiteral("CODIGO")), p.text(QStringLiteral("DESCRICAO")),
+                                          p.text(QStringLiteral("UNIDADE")), pdv::db::toCurrency(p.value(QStringLiteral("QTD")), 3),
+                                          dinheiro(p.value(QStringLiteral("TOTAL")))});
+                return !d.produtos.empty();
+            }, true);
+        } catch (const std::exception& e) {
+            throw std::runtime_error(QStringLiteral("Erro ao executar fechamento de produtos: ").toStdString() + e.what());
+        }
     }
     return d;
 }

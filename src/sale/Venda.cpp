@@ -81,11 +81,17 @@ int TVenda::IniciaNovaVenda()
 {
     const int aberta = BuscaVendaAberta();
     if (aberta > 0) {
+        // The leftover goes back to the final consumer, except a delivery
+        // order, whose customer is the one found by the phone.
+        const bool delivery = dados_.FTIpoPDV == QLatin1String("DELIVERY");
         pdv::db::Transaction tx(dados_.Conexao);
         dados_.Conexao.execute(FromUtf8("update VENDAS_MASTER set DATA_EMISSAO = :d, DATA_SAIDA = :d, HORA = :h, "
-                                        "SITUACAO = 'F', FK_CAIXA = :caixa, LOTE = :lote where CODIGO = :c and SITUACAO = 'X'"),
+                                        "SITUACAO = 'F', FK_CAIXA = :caixa, LOTE = :lote, ID_CLIENTE = coalesce(cast(:cli as integer), ID_CLIENTE) "
+                                        "where CODIGO = :c and SITUACAO = 'X'"),
                                {{FromUtf8("d"), QDate::currentDate()}, {FromUtf8("h"), QTime::currentTime()},
-                                {FromUtf8("caixa"), dados_.idCaixa}, {FromUtf8("lote"), dados_.Lote}, {FromUtf8("c"), aberta}});
+                                {FromUtf8("caixa"), dados_.idCaixa}, {FromUtf8("lote"), dados_.Lote}, {FromUtf8("c"), aberta},
+                                {FromUtf8("cli"), delivery || config_.clientePadrao <= 0 ? QVariant(QMetaType(QMetaType::Int))
+                                                                                          : QVariant(config_.clientePadrao)}});
         tx.commit();
     }
     return inserevenda();

@@ -217,17 +217,18 @@ void TFrmPDV::montaAbaRestaurante()
     Timer_Mesas->setInterval(10000);
     QObject::connect(Timer_Mesas, &QTimer::timeout, this, [this] { Timer_MesasTimer(); });
 
+    PopupMenu_opcoes->addSeparator();
     auto* titulo = PopupMenu_opcoes->addAction(FromUtf8("Atalhos p/ Módulo Mesas"));
     titulo->setEnabled(false);
     const struct {
         const char* texto;
         void (TFrmPDV::*acao)();
         const char* nome;
-    } acoes[] = {{"Ctrl+N - Abrir Mesa", &TFrmPDV::btnAbrirMesaClick, "actAbrirMesa"},
-                 {"Ctrl+M - Atualiza Mesa", &TFrmPDV::btnAtualizaMesaClick, "actAtualizaMesa"},
-                 {"Ctrl+B - Trnasferir Mesas", &TFrmPDV::btnTransferirMesaClick, "actTranfereMesa"},
-                 {"Ctrl+E - Imprime Item", &TFrmPDV::btnImprimeItemClick, "actImprimeItem"},
-                 {"Ctrl+S - Imprimir Pedido", &TFrmPDV::btnImprimirPedidosClick, "actImprimePedido"}};
+    } acoes[] = {{"Ctrl+S - Imprimir Pedido", &TFrmPDV::btnImprimirPedidosClick, "actImprimePedido"},
+                 {"Ctrl+N - Abrir Mesa", &TFrmPDV::btnAbrirMesaClick, "actAbrirMesa"},
+                 {"Ctrl+E - Imprimir Item", &TFrmPDV::btnImprimeItemClick, "actImprimeItem"},
+                 {"Ctrl+B - Transferir Mesa", &TFrmPDV::btnTransferirMesaClick, "actTranfereMesa"},
+                 {"Ctrl+M - Atualiza Mesas", &TFrmPDV::btnAtualizaMesaClick, "actAtualizaMesa"}};
     for (const auto& a : acoes) {
         const auto acao = a.acao;
         QAction* x = PopupMenu_opcoes->addAction(FromUtf8(a.texto), this, [this, acao] { (this->*acao)(); });

@@ -247,7 +247,7 @@ void TFrmPDV::montaTela()
         QObject::connect(pb, &QPushButton::clicked, this, [this, tecla, texto] {
             if (tecla) FormKeyDown(tecla, Qt::NoModifier);
             else if (texto == QLatin1String("Cad. Produto")) SpeedButton8Click();
-            else naoDisponivel(texto);
+            else actClienteExecute();
         });
         la->addWidget(pb);
     }
@@ -308,6 +308,16 @@ void TFrmPDV::montaTela()
         });
         a->setObjectName(FromUtf8(r.nome));
     }
+    // The back office's receivables: the same browser as Ctrl+R, with hand
+    // entry, edit and the list print.
+    PopupMenu_opcoes->addAction(FromUtf8("Contas à Receber"), this, [this] {
+        try {
+            pdv::receivables::TfrmConsReceber::MostraRetaguarda(dados_, this);
+        } catch (const std::exception& e) {
+            pdv::ui::showError(QString::fromUtf8(e.what()), this);
+        }
+        PosicionaFoco();
+    })->setObjectName(FromUtf8("acaoContasReceber"));
     QObject::connect(btnConsCliFor, &QPushButton::clicked, this, [this] { btnConsCliForClick(); });
     QObject::connect(cxButton3, &QPushButton::clicked, this, [this] { FormKeyDown(Qt::Key_F1, {}); });
     esq->addWidget(cxButton3);
@@ -1014,6 +1024,37 @@ bool TFrmPDV::eventFilter(QObject* o, QEvent* e)
     return FormKeyDown(k->key(), k->modifiers());
 }
 
+void TFrmPDV::actReceberExecute()
+{
+    try {
+        pdv::receivables::TfrmConsReceber::MostraDoCaixa(dados_, this);
+    } catch (const std::exception& e) {
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+    }
+}
+
+void TFrmPDV::actClienteExecute()
+{
+    if (dados_.FTIpoPDV == QLatin1String("DELIVERY")) {
+        // The customer of the number typed, in the quick registration.
+        CadastroRapidoCliente(clientesFone_.empty() ? 0 : clientesFone_.front().codigo);
+        return;
+    }
+    // The full people register on a new person; the person is stored
+    // when the register closes after its save.
+    try {
+        auto& pessoas = dados_.qryPessoas;
+        if (!pessoas.isOpen()) pessoas.open();
+        pdv::backoffice::TfrmCadPessoa cad(dados_, this);
+        pessoas.append();
+        pdv::ui::execModal(cad);
+        if (pessoas.editingOrInserting()) pessoas.cancel();
+    } catch (const std::exception& e) {
+        if (dados_.qryPessoas.editingOrInserting()) dados_.qryPessoas.cancel();
+        pdv::ui::showError(FromUtf8(e.what()), this);
+    }
+}
+
 void TFrmPDV::naoDisponivel(const QString& comando)
 {
     pdv::ui::showMessage(comando.trimmed() + FromUtf8(": função ainda não disponível neste terminal."),
@@ -1065,37 +1106,9 @@ bool TFrmPDV::FormKeyDown(int key, Qt::KeyboardModifiers mods)
     case Qt::Key_P: pdv::ui::showMessage(FromUtf8("Em desenvolvimento!"), pdv::ui::MsgKind::Information, this); return true;
     case Qt::Key_A:
     case Qt::Key_G: if (mostrado(btnGaveta)) actAbrirExecute(); return true;
-    case Qt::Key_R:
-        if (mostrado(btnReceber)) {
-            try {
-                pdv::receivables::TfrmConsReceber::MostraDoCaixa(dados_, this);
-            } catch (const std::exception& e) {
-                pdv::ui::showError(QString::fromUtf8(e.what()), this);
-            }
-        }
-        return true;
+    case Qt::Key_R: if (mostrado(btnReceber)) actReceberExecute(); return true;
     case Qt::Key_L: if (mostrado(btnBuscaPreco)) actBuscaExecute(); return true;
-    case Qt::Key_C:
-        if (!mostrado(btnClientes)) return true;
-        if (dados_.FTIpoPDV == QLatin1String("DELIVERY")) {
-            // The customer of the number typed, in the quick registration.
-            CadastroRapidoCliente(clientesFone_.empty() ? 0 : clientesFone_.front().codigo);
-            return true;
-        }
-        // The full people register on a new person; the person is stored
-        // when the register closes after its save.
-        try {
-            auto& pessoas = dados_.qryPessoas;
-            if (!pessoas.isOpen()) pessoas.open();
-            pdv::backoffice::TfrmCadPessoa cad(dados_, this);
-            pessoas.append();
-            pdv::ui::execModal(cad);
-            if (pessoas.editingOrInserting()) pessoas.cancel();
-        } catch (const std::exception& e) {
-            if (dados_.qryPessoas.editingOrInserting()) dados_.qryPessoas.cancel();
-            pdv::ui::showError(FromUtf8(e.what()), this);
-        }
-        return true;
+    case Qt::Key_C: if (mostrado(btnClientes)) actClienteExecute(); return true;
     case Qt::Key_I: if (mostrado(btnReimprimir)) btnReimprimirClick(); return true;
     case Qt::Key_T: btnTefClick(); return true;
     case Qt::Key_D: btnDescontoClick(); return true;
@@ -1238,7 +1251,13 @@ void TFrmPDV::btnFinalizaClick()
             // sweep of the till's open sales (the other tables' and
             // customers' sales stay open).
             if (modoMesas() || modoDelivery()) encerraVendaAba(modoMesas());
-            else venda_->IniciaNovaVenda();
+            else {
+                try {
+                    venda_->IniciaNovaVenda();
+                } catch (const std::exception& e) {
+                    throw std::runtime_error(FromUtf8("Erro ao iniciar nova venda: ").toStdString() + e.what());
+                }
+            }
             ConfiguraBalanca();
             lista_.clear();
             atual_ = -1;
@@ -1259,7 +1278,10 @@ void TFrmPDV::btnCancVendaClick()
                                                  {{FromUtf8("v"), venda_->codigo()}}).toString();
     if (!numero.isEmpty()) aviso = FromUtf8("Existe NFC-e emitida para esta venda!\nNúmero NFCe...:") + numero;
     try {
-        if (pdv::ui::confirm(FromUtf8("Deseja Cancelar Venda?\n") + aviso, this)) {
+        const QString pergunta = modoMesas()      ? FromUtf8("Deseja Cancelar Mesa?")
+                                 : modoDelivery() ? FromUtf8("Deseja Cancelar Pedido?")
+                                                  : FromUtf8("Deseja Cancelar Venda?");
+        if (pdv::ui::confirm(pergunta + FromUtf8("\n") + aviso, this)) {
             if (config_.excluiPdv && !dados_.eSupervisor && !pdv::core::TFrmSupervisor::Autorizar(dados_, this)) return;
             const QString erro = venda_->cancela(*itens_);
             if (!erro.isEmpty()) pdv::ui::showMessage(erro, pdv::ui::MsgKind::Warning, this);
@@ -1348,6 +1370,8 @@ void TFrmPDV::BloqueiaPorInatividade()
     // gives his password (a wrong one keeps the dialog open). Leaving it in
     // any other way is "Fechar": with the company's lock on, the program
     // ends, so nobody sells on without a password.
+    pdv::ui::showMessage(FromUtf8("PDV bloqueado por inatividade. Informe login e senha do operador para liberar"),
+                         pdv::ui::MsgKind::Information, this);
     dados_.vAutorizar = false;
     TfrmLoginOperador f(dados_, this);
     pdv::ui::execModal(f);

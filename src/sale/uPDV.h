@@ -96,6 +96,10 @@ public:
     void btnVendedorClick();
     void btnConsCliForClick();
     void actBuscaExecute();
+    // Ctrl+C and "Cad. Clientes": the people register (quick registration in delivery).
+    void actClienteExecute();
+    // Ctrl+R and "Ctrl + R | Receber": the receivables of the open till.
+    void actReceberExecute();
     void btnAvancadaClick();
     void btnImportarClick();
     void btnRemoveProdutoClick();

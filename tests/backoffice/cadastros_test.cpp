@@ -2,6 +2,7 @@
 // component names: the small registers, the product register with its codes,
 // satellites and labels, the variant generator and the stock history.
 #include "backoffice/uCadProduto.h"
+#include "backoffice/uServicosProduto.h"
 #include "backoffice/uCadastroSimples.h"
 #include "backoffice/uEtiquetasFila.h"
 #include "backoffice/uProdutoCardex.h"
@@ -634,12 +635,88 @@ TEST_F(Cadastros, PicturesByContentAndImageSearchAddress)
     f->btnLimparImagemClick();
     EXPECT_TRUE(f->qryProdutos.isNull("FOTO"));
 
+    // The search's host is the installation's; without it nothing opens.
     QString url;
     auto antes = TFrmCadProduto::abrirEndereco();
     TFrmCadProduto::abrirEndereco() = [&](const QString& u) { url = u; };
+    pdv::backoffice::ServicosProduto servicos;
+    servicos.hostBuscaImagens = "imagens.example:8443";
+    pdv::backoffice::definirServicosProduto(servicos);
     f->btnGoogleImagensClick();
-    EXPECT_EQ(url, "https://www.google.com/search?tbm=isch&q=SABAO%20EM%20PO%201KG%20%26%20AMACIANTE%20%232");
+    EXPECT_EQ(url, "https://imagens.example:8443/search?tbm=isch&q=SABAO%20EM%20PO%201KG%20%26%20AMACIANTE%20%232");
+    url.clear();
+    pdv::backoffice::definirServicosProduto({});
+    modal->expectMessage("HostBuscaImagens");
+    f->btnGoogleImagensClick();
+    EXPECT_TRUE(url.isEmpty());
     TFrmCadProduto::abrirEndereco() = antes;
+}
+
+// The price history and the active products of the same reference, each on
+// its page with its captions.
+TEST_F(Cadastros, PriceHistoryAndSameReferencePages)
+{
+    produto(1, "CAMISA P", "50", "20", "3");
+    produto(2, "CAMISA M", "55", "22", "4");
+    produto(3, "CAMISA G INATIVA", "60");
+    sql("update PRODUTO set REFERENCIA = 'CM-01' where CODIGO in (1, 2, 3)");
+    sql("update PRODUTO set ATIVO = 'N' where CODIGO = 3");
+    sql("insert into PROD_ULTIMOS_PRECOS (CODIGO, FKPRODUTO, ULTIMO_PRECO, DT_ULTIMO_PRECO, USUARIO) values "
+        "(1, 1, 45.9, '2026-03-01', 'ANA')");
+    auto f = abrir(1);
+    const auto pagina = [&](const QString& titulo) {
+        for (int i = 0; i < f->PageControl1->count(); ++i)
+            if (f->PageControl1->tabText(i) == titulo) return f->PageControl1->widget(i);
+        return static_cast<QWidget*>(nullptr);
+    };
+    ASSERT_TRUE(pagina(QString::fromUtf8("Ultimos Preços")));
+    ASSERT_TRUE(pagina("Referencias Iguais"));
+    const auto textos = [](QTableView* g) {
+        QStringList l;
+        auto* m = g->model();
+        for (int c = 0; c < m->columnCount(); ++c) l << m->headerData(c, Qt::Horizontal).toString();
+        for (int r = 0; r < m->rowCount(); ++r)
+            for (int c = 0; c < m->columnCount(); ++c) l << m->data(m->index(r, c)).toString();
+        return l;
+    };
+    EXPECT_EQ(textos(f->gridUltimosPrecos),
+              QStringList({QString::fromUtf8("COD. ALTERAÇÃO"), "COD. PRODUTO", QString::fromUtf8("PREÇO"),
+                           QString::fromUtf8("DATA DA ALTERAÇÃO"), "USUARIO", "1", "1", "45,90", "01/03/2026", "ANA"}));
+    const QStringList refs = textos(f->gridReferencias);
+    EXPECT_EQ(refs.mid(0, 7), QStringList({"Codigo", QString::fromUtf8("Descrição"), "Cor", "Tamanho", "Custo", "Venda", "Saldo"}));
+    EXPECT_EQ(f->gridReferencias->model()->rowCount(), 2);  // the inactive one is not listed
+    EXPECT_TRUE(refs.contains("CAMISA M"));
+    EXPECT_FALSE(refs.contains("CAMISA G INATIVA"));
+}
+
+// Leaving a gift card's description says what a gift card is and turns off
+// the five boxes that do not apply; another description turns them on.
+TEST_F(Cadastros, GiftCardDescriptionTurnsOffItsBoxes)
+{
+    produto(1, "CAFE 500G", "5");
+    auto f = abrir(1);
+    const auto caixas = [&] {
+        QStringList ligadas;
+        for (QCheckBox* b : {f->chkCombustivel, f->chkUsaTabPreco, f->chkFabricado, f->chkMaior18, f->chkAdicional})
+            if (b->isEnabled()) ligadas << b->text();
+        return ligadas;
+    };
+    ASSERT_EQ(caixas().size(), 5);
+    const struct {
+        const char* descricao;
+        bool vale;
+    } casos[] = {{"VALE *GIFT-CARD* 50", true}, {"CAFE 500G", false}, {"*gift-card*", false}};
+    for (const auto& c : casos) {
+        f->edtDescricao->setText(c.descricao);
+        if (c.vale) modal->expectMessage("GIFT CARD, ou, Vale presente, gera um voucher");
+        f->DescricaoExit();
+        EXPECT_EQ(caixas().isEmpty(), c.vale) << c.descricao;
+        if (!c.vale) {
+            EXPECT_EQ(caixas().size(), 5) << c.descricao;
+        }
+    }
+    EXPECT_EQ(f->chkMaior18->text(), "Produto + 18");
+    EXPECT_EQ(f->chkAdicional->text(), "Adicional ");
 }
 
 TEST_F(Cadastros, TaxCodeListsWriteTheCodeAndPromotionButtons)

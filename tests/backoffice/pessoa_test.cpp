@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 
 #include <QAbstractItemModel>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QPushButton>
@@ -133,6 +134,94 @@ TEST_F(Pessoas, SaveChecksOneRowEach)
     auto g = nova({{"CNPJ", "000.000.000-00"}, {"CCF", "S"}});
     ASSERT_TRUE(g->btnSalvarClick());
     EXPECT_EQ(um("select SPC || coalesce(FANTASIA, '') from PESSOA where RAZAO = 'JOSE DA SILVA'").toString(), "SJOSE DA SILVA");
+}
+
+// The tab "Adicionais" and the tab "Autorizados" are stored with the person;
+// a date or a salary that cannot be read stops the save and stores nothing.
+TEST_F(Pessoas, AdditionalAndAuthorisedTabsAreStored)
+{
+    sql("insert into TABELA_PRECO (CODIGO, DESCRICAO) values (3, 'ATACADO')");
+    sql("insert into TABELA_PRECO (CODIGO, DESCRICAO, ATIVO) values (4, 'ANTIGA', 'N')");
+    const struct {
+        const char *campo, *texto, *mensagem;
+    } ruins[] = {{"edtDtNasc", "31/02/1990", "Data inválida: 31/02/1990"},
+                 {"edtDtAdmissao", "01/13/2020", "Data inválida: 01/13/2020"},
+                 {"edtSalario", "MIL", "Valor inválido: MIL"}};
+    for (const auto& r : ruins) {
+        auto f = nova({});
+        auto* e = f->findChild<QLineEdit*>(r.campo);
+        ASSERT_TRUE(e) << r.campo;
+        e->setText(r.texto);
+        modal->expectMessage(U(r.mensagem));
+        EXPECT_FALSE(f->btnSalvarClick()) << r.campo;
+        EXPECT_EQ(um("select count(*) from PESSOA").toInt(), 0) << r.campo;
+    }
+    auto f = nova({});
+    ASSERT_EQ(f->cbTabelaPreco->count(), 2);  // "no table" and the one in use
+    EXPECT_EQ(f->cbTabelaPreco->itemText(0), U("Não usa Tab. preço"));
+    f->cbTabelaPreco->setCurrentIndex(1);
+    f->edtPai->setText("JOAO");
+    f->edtMae->setText("MARIA");
+    f->edtDtNasc->setText("15/08/1990");
+    f->edtSalario->setText("2.500,50");
+    f->edtDtAdmissao->setText("01/02/2020");
+    f->cbECivil->setCurrentText("CASADO");
+    f->cbSexo->setCurrentText("MASCULINO");
+    f->cbTipoRecebimento->setCurrentText("MENSALIDADE");
+    f->edtObs->setPlainText("CLIENTE ANTIGO");
+    f->edtAutoriz1->setText("ANA SILVA");
+    f->edtAutoriz3->setText("PEDRO SILVA");
+    ASSERT_TRUE(f->btnSalvarClick());
+    EXPECT_EQ(um("select PAI || '|' || MAE || '|' || DT_NASC || '|' || SALARIO || '|' || DT_ADMISSAO || '|' || "
+                  "coalesce(cast(DT_DEMISSAO as varchar(10)), '') || '|' || ECIVIL || '|' || SEXO || '|' || TIPO_RECEBIMENTO || '|' || "
+                  "TABELA_PRECO_PESSOA || '|' || OBS || '|' || AUTORIZ1 || '|' || coalesce(AUTORIZ2, '') || '|' || AUTORIZ3 "
+                  "from PESSOA")
+                  .toString(),
+              "JOAO|MARIA|1990-08-15|2500.50|2020-02-01||CASADO|MASCULINO|MENSALIDADE|3|CLIENTE ANTIGO|ANA SILVA||PEDRO SILVA");
+}
+
+// A company has no employee data and no parents; the kind is worked out
+// from a document of 11 or 14 digits when none is chosen.
+TEST_F(Pessoas, KindFromTheDocumentAndTheEmployeeFields)
+{
+    auto f = nova({});
+    f->show();
+    EXPECT_TRUE(f->pnFuncionario->isVisibleTo(f.get()));
+    EXPECT_TRUE(f->edtPai->isEnabled());
+    EXPECT_EQ(f->lblNascimento->text(), "DT.Nascimento");
+    dados->qryPessoas.setValue("TIPO", U("JURÍDICA"));
+    f->FormShow();
+    EXPECT_FALSE(f->pnFuncionario->isVisibleTo(f.get()));
+    EXPECT_FALSE(f->edtPai->isEnabled());
+    EXPECT_FALSE(f->edtMae->isEnabled());
+    EXPECT_FALSE(f->chkFun->isEnabled());
+    EXPECT_EQ(f->lblNascimento->text(), "DT.Abertura");
+    f.reset();
+
+    const struct {
+        const char *documento, *tipo, *gravado;
+    } casos[] = {{"52998224725", "FÍSICA", "529.982.247-25"}, {"11222333000181", "JURÍDICA", "11.222.333/0001-81"}};
+    for (const auto& c : casos) {
+        auto g = nova({{"TIPO", ""}, {"CNPJ", c.documento}});
+        ASSERT_TRUE(g->btnSalvarClick()) << c.documento;
+        EXPECT_EQ(um(QString("select TIPO || '|' || CNPJ from PESSOA where CNPJ containing '%1'").arg(QString(c.gravado).left(6)))
+                      .toString(),
+                  U(c.tipo) + "|" + c.gravado);
+        sql("delete from PESSOA");
+    }
+}
+
+// The two "Perguntar a IA do Lumbra" buttons show the stored answers.
+TEST_F(Pessoas, LumbraAnswersOnRegimeAndContributorType)
+{
+    sql("insert into LUMBRA_GPT (REFERENCIA, RESPOSTA) values ('REGIME TRIBUTARIO', 'SIMPLES OU NORMAL')");
+    sql(U("insert into LUMBRA_GPT (REFERENCIA, RESPOSTA) values ('NÃO CONTRIBUINTE', 'SEM IE')"));
+    auto f = nova({});
+    aviso(*modal, "SIMPLES OU NORMAL");
+    f->btnIARegime->click();
+    f->cbIsento->setCurrentIndex(2);
+    aviso(*modal, "SEM IE");
+    f->btnIAContribuinte->click();
 }
 
 TEST_F(Pessoas, DocumentMaskAndContributorType)

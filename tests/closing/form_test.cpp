@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QProgressBar>
 #include <QTest>
 
 namespace pdv::test {
@@ -154,6 +155,48 @@ TEST_F(PedidoTest, AcaoDoTerminalPImprimeOPedido)
     EXPECT_EQ(f->Concluir(), pdv::closing::TFechamento::Resultado::Finalizado);
     EXPECT_EQ(situacao(v), "F");
     EXPECT_EQ(copias(v), 2);
+}
+
+// The order key opens the terminal's drawer (USAGAVETA 'S') through the
+// roll printer, whether the post-closing action or F5 asks for the order;
+// F5 shows its progress up to the end.
+TEST_F(PedidoTest, PedidoAbreAGavetaDoTerminal)
+{
+    const struct {
+        const char *flag, *gaveta;
+        bool porF5, abre;
+    } casos[] = {{"P", "S", false, true}, {"P", "N", false, false}, {"X", "S", true, true}, {"X", "N", true, false}};
+    for (const auto& k : casos) {
+        SCOPED_TRACE(std::string(k.flag) + k.gaveta);
+        QFile::remove(arquivo);
+        terminal(QString("FLAG = '%1', EXIBE_F5 = 'S', IMPRIME = 'N', TIPOIMPRESSORA = '2', NVIAS = 1, USAGAVETA = '%2'")
+                     .arg(k.flag, k.gaveta));
+        const int v = venda({"10.00"});
+        if (k.porF5) {
+            pdv::closing::TfrmFechaVenda f(*dados, v);
+            f.pausaProgressoMs = 0;
+            f.show();
+            QApplication::processEvents();
+            auto* grade = f.findChild<QTableWidget*>("JVDBGrid1");
+            grade->setFocus();
+            QTest::keyClick(grade, Qt::Key_D);
+            QTest::keyClick(&f, Qt::Key_F10);
+            EXPECT_TRUE(f.ProgressBar1->isHidden());
+            QTest::keyClick(&f, Qt::Key_F5);
+            EXPECT_TRUE(f.vFinalizou);
+            EXPECT_EQ(f.ProgressBar1->value(), 100);
+            EXPECT_FALSE(f.ProgressBar1->isHidden());
+        } else {
+            auto f = fecha(v);
+            paga(*f, Dinheiro, "10.00");
+            EXPECT_EQ(f->Concluir(), pdv::closing::TFechamento::Resultado::Finalizado);
+        }
+        EXPECT_EQ(situacao(v), "F");
+        EXPECT_EQ(copias(v), 1);
+        QFile r(arquivo);
+        ASSERT_TRUE(r.open(QIODevice::ReadOnly));
+        EXPECT_EQ(r.readAll().contains("\x1bp"), k.abre);
+    }
 }
 
 // The popup's "Imprimir Pedido": the order prints (with the second copy) and

@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
+#include <QWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -262,6 +264,96 @@ TEST_F(Consultas, SplashShowsConfiguredPictureAndLetsItBeChanged)
         pdv::ui::execModal(s);
         EXPECT_EQ(config("TELA_ABERTURA"), b);
     }
+}
+
+// Empty names of each document kind come from the registers; names already
+// there stay; another kind changes nothing; a refused row says why.
+TEST_F(Consultas, NewNameColumnsFilledFromTheRegisters)
+{
+    sql("insert into PESSOA (CODIGO, RAZAO) values (7, 'FORNECEDOR ALFA')");
+    sql("insert into PRODUTO (CODIGO, DESCRICAO) values (9, 'PARAFUSO 3MM')");
+    const struct {
+        const char *tela, *mestre, *detalhe, *conferir;
+    } casos[] = {
+        {"compra", "insert into COMPRA (ID, FORNECEDOR) values (1, 7)",
+         "insert into COMPRA_ITENS (CODIGO, FK_COMPRA, FK_PRODUTO) values (1, 1, 9)",
+         "select m.NOME || '|' || d.DESCRICAO from COMPRA m join COMPRA_ITENS d on d.FK_COMPRA = m.ID"},
+        {"orcamento", "insert into ORCAMENTO (CODIGO, FK_CLIENTE) values (1, 7)",
+         "insert into ORCAMENTO_ITEM (CODIGO, FK_ORCAMENTO, FK_PRODUTO) values (1, 1, 9)",
+         "select m.CLIENTE || '|' || d.DESCRICAO from ORCAMENTO m join ORCAMENTO_ITEM d on d.FK_ORCAMENTO = m.CODIGO"},
+        {"os", "insert into OS_MASTER (CODIGO, FK_CLIENTE) values (1, 7)",
+         "insert into OS_DETALHE (CODIGO, FK_OS_MASTER, FK_PRODUTO) values (1, 1, 9)",
+         "select m.NOME || '|' || d.DISCRIMINACAO from OS_MASTER m join OS_DETALHE d on d.FK_OS_MASTER = m.CODIGO"},
+        {"nfe", "insert into NFE_MASTER (CODIGO, ID_CLIENTE) values (1, 7)",
+         "insert into NFE_DETALHE (CODIGO, FKNFE, ID_PRODUTO) values (1, 1, 9)",
+         "select m.NOME || '|' || d.DESCRICAO from NFE_MASTER m join NFE_DETALHE d on d.FKNFE = m.CODIGO"},
+    };
+    for (const auto& c : casos) {
+        sql(c.mestre);
+        sql(c.detalhe);
+        AjustaCamposNovos(*dados, "outra");
+        EXPECT_TRUE(um(c.conferir).isNull()) << c.tela;
+        AjustaCamposNovos(*dados, c.tela);
+        EXPECT_EQ(um(c.conferir).toString(), "FORNECEDOR ALFA|PARAFUSO 3MM") << c.tela;
+    }
+    // A name already there is kept.
+    sql("update COMPRA set NOME = 'DIGITADO'");
+    sql("update PESSOA set RAZAO = 'OUTRO NOME'");
+    AjustaCamposNovos(*dados, "compra");
+    EXPECT_EQ(um("select NOME from COMPRA").toString(), "DIGITADO");
+    // The database's refusal comes back with its message.
+    sql("update OS_MASTER set NOME = null");
+    sql("create exception E_TESTE_OS 'ordem travada'");
+    sql("create trigger T_TESTE_OS for OS_MASTER before update as begin exception E_TESTE_OS; end");
+    try {
+        AjustaCamposNovos(*dados, "os");
+        ADD_FAILURE() << "no failure";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("ordem travada"), std::string::npos) << e.what();
+    }
+}
+
+// This computer's terminal row: created with the installation's defaults
+// (and the company's parameters row), or its address and back-office
+// program refreshed.
+TEST_F(Consultas, TerminalRowCreatedOrRefreshed)
+{
+    sql("insert into EMPRESA (CODIGO, RAZAO, UF) values (1, 'LOJA', 'SP')");
+    sql("delete from VENDAS_TERMINAIS");
+    sql("delete from VENDAS_PARAMETROS");
+    dados->idEmpresa = 1;
+    dados->qryEmpresa.close();
+    dados->qryEmpresa.open();
+    CriaTerminal(*dados);
+    const QVariantMap nome{{"n", dados->Getcomputer()}};
+    EXPECT_EQ(dados->Conexao
+                  .scalar("select FLAG || IMPRIME || USAGAVETA || SERIE || NVIAS || COLUNAS || TIPOIMPRESSORA || MODELO || "
+                          "PORTA || VELOCIDADE || EH_CAIXA from VENDAS_TERMINAIS where NOME = :n",
+                          nome)
+                  .toString(),
+            "PSN1142" "1ELGINCOM2115200S");
+    EXPECT_FALSE(dados->Conexao.scalar("select DATA_VERSAO from VENDAS_TERMINAIS where NOME = :n", nome).isNull());
+    EXPECT_EQ(um("select count(*) from VENDAS_PARAMETROS where EMPRESA = 1").toInt(), 1);
+    // Again: the row is kept and refreshed, nothing is added.
+    sql("update VENDAS_TERMINAIS set IP = 'X', RETAGUARDA = null, FLAG = 'F'");
+    CriaTerminal(*dados);
+    EXPECT_EQ(um("select count(*) from VENDAS_TERMINAIS").toInt(), 1);
+    EXPECT_EQ(um("select count(*) from VENDAS_PARAMETROS").toInt(), 1);
+    EXPECT_EQ(dados->Conexao.scalar("select FLAG from VENDAS_TERMINAIS where NOME = :n", nome).toString(), "F");
+    EXPECT_NE(dados->Conexao.scalar("select coalesce(IP, '') from VENDAS_TERMINAIS where NOME = :n", nome).toString(), "X");
+    EXPECT_FALSE(dados->Conexao.scalar("select coalesce(RETAGUARDA, '') from VENDAS_TERMINAIS where NOME = :n", nome)
+                     .toString()
+                     .isEmpty());
+}
+
+TEST(FecharFormulario, ReleasesTheFormOnce)
+{
+    QWidget* f = new QWidget;
+    QPointer<QWidget> vigia(f);
+    FecharFormulario(f);
+    EXPECT_EQ(f, nullptr);
+    EXPECT_TRUE(vigia.isNull());
+    FecharFormulario(f);  // none: nothing happens
 }
 
 TEST(CriaPastas, CreatesEachFolderOnItsOwn)

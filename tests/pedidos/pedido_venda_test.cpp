@@ -423,6 +423,28 @@ TEST_F(PedidoVendaTest, SemTerminalOuComCaixaFechado)
     EXPECT_FALSE(f.FormShow());
 }
 
+// A quantity before the "*" whose line total the money type cannot hold
+// selects no product; one that fits shows its total.
+TEST_F(PedidoVendaTest, QuantidadeQueNaoCabeNaoSelecionaOProduto)
+{
+    db.execute("update PRODUTO set PR_VENDA = 2000 where CODIGO = 22");
+    TfrmCadvenda f(*dados, *dm);
+    ASSERT_TRUE(f.FormShow());
+    f.show();
+    const struct {
+        const char *entrada, *total;
+    } casos[] = {{"999999999999*7890000000022", nullptr}, {"99999999,999*7890000000022", nullptr},
+                 {"9999*7890000000022", "19.998.000,00"}};
+    for (const auto& c : casos) {
+        f.LimpaEntrada();
+        f.EdtProdutoP->setText(c.entrada);
+        if (!c.total) modal->expectMessage(QString::fromUtf8("Não foi possível selecionar o produto!"));
+        f.EdtProdutoPKeyPress();
+        EXPECT_EQ(f.lblTotalP->text(), c.total ? c.total : "0,00") << c.entrada;
+    }
+    EXPECT_EQ(f.DBGridP->rowCount(), 0);
+}
+
 // A line's quantity typed in the grid moves only the difference of stock;
 // Esc in the grid's editor cancels that edit and leaves the screen open; a
 // quantity that is not a number is refused and the row shows what is stored.

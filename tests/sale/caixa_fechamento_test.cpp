@@ -20,6 +20,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <functional>
+
 using pdv::Currency;
 using namespace pdv::sale;
 
@@ -349,6 +351,46 @@ TEST_F(CaixaFechamentoTest, PageClosingReportsInThePreview)
     ImprimeResumo(*dados, r, c("118"));
     EXPECT_TRUE(visto);
     EXPECT_EQ(impresso().find("RESUMO DO CAIXA"), std::string::npos);
+}
+
+// The report's queries: a period with no summary lines, a summary that
+// cannot be read, products that cannot be summed (the engine's overflow).
+TEST_F(CaixaFechamentoTest, ClosingReportQueriesSayWhatFailed)
+{
+    periodoDoExemplo();
+    produto(901, "PAO DE QUEIJO", "7890000009012", "50");
+    const struct {
+        const char* caso;
+        int lote;
+        std::function<void()> prepara, desfaz;
+        const char* mensagem;
+    } casos[] = {
+        {"periodo vazio", 99, {}, {}, "Não exite dados Para Exibir!!"},
+        {"resumo ilegivel", 0, [&] { db.execute("alter table RESUMO_CAIXA alter column HISTORICO to HISTORICO_X"); },
+         [&] { db.execute("alter table RESUMO_CAIXA alter column HISTORICO_X to HISTORICO"); }, "Erro ao executar consulta: "},
+        {"produtos", 0,
+         [&] {
+             for (int i = 0; i < 2; ++i)
+                 db.execute("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, QTD, TOTAL) values "
+                            "(gen_id(GEN_VENDAS_DETALHE_ID, 1), (select max(CODIGO) from VENDAS_MASTER), 901, "
+                            "900000000000000, 50)");
+         },
+         [&] { db.execute("delete from VENDAS_DETALHE"); }, "Erro ao executar fechamento de produtos: Erro ao executar consulta: "},
+    };
+    for (const auto& k : casos) {
+        if (k.prepara) k.prepara();
+        TResumo r(*dados, k.lote ? k.lote : dados->Lote, 1);
+        try {
+            dadosRelatorio(*dados, r, c("118"), true);
+            ADD_FAILURE() << k.caso << ": no failure";
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QString::fromUtf8(k.mensagem))) << k.caso << ": " << e.what();
+        }
+        if (k.desfaz) k.desfaz();
+    }
+    // Sales with no item lines still print the detailed report.
+    TResumo r(*dados, dados->Lote, 1);
+    EXPECT_TRUE(dadosRelatorio(*dados, r, c("118"), true).produtos.empty());
 }
 
 TEST_F(CaixaFechamentoTest, TakingsPostedOncePerFormAndDestination)

@@ -115,6 +115,30 @@ TEST(CalculaValores, ScaleLabelsByLayoutAndUnit)
     }
 }
 
+// A quantity before the "*" whose item total does not fit the money type
+// is no selection; the largest that fits still is.
+TEST(CalculaValores, QuantityPrefixThatCannotBeCountedIsRefused)
+{
+    Produto p;
+    p.codigo = 1;
+    p.unidade = "UN";
+    p.prVenda = C("2.50");
+    const struct {
+        const char* entrada;
+        bool aceita;
+    } casos[] = {{"900000000000000*7891234567895", false}, {"-900000000000000*7891234567895", false},
+                 {"100000000000000*7891234567895", true}, {"abc*7891234567895", true}};
+    for (const auto& c : casos) {
+        try {
+            (void)calculaValores(c.entrada, "1", p, "2", 1, QDate::currentDate());
+            EXPECT_TRUE(c.aceita) << c.entrada;
+        } catch (const std::exception& e) {
+            EXPECT_FALSE(c.aceita) << c.entrada;
+            EXPECT_STREQ(e.what(), "Não foi possível Selecionar Produto!") << c.entrada;
+        }
+    }
+}
+
 TEST(PrecoVirtual, RetailWholesaleAndPromotion)
 {
     Produto p;

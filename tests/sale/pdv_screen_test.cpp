@@ -267,6 +267,7 @@ TEST_F(TelaTest, InactivityLockAsksThePassword)
     empresa("BLOQUEIO_INATIVIDADE = 'S', MINUTOS_INATIVIDADE_PDV = 0");
     auto t = tela();
     EXPECT_TRUE(t->lblTempoOcioso->isVisibleTo(t.get()));
+    modal->expectMessage("PDV bloqueado por inatividade. Informe login e senha do operador para liberar");
     modal->expectForm(
         [&](QDialog& d) {
             auto& f = static_cast<pdv::sale::TfrmLoginOperador&>(d);
@@ -282,6 +283,72 @@ TEST_F(TelaTest, InactivityLockAsksThePassword)
     t->TimerInatividadeTimer();
     EXPECT_TRUE(t->TimerInatividade->isActive());
     EXPECT_TRUE(t->isVisible());
+}
+
+// The shortcut panel's "Cad. Clientes" is Ctrl+C; the options menu lists
+// the receivables and the tables' shortcuts under their own heading.
+TEST_F(TelaTest, ShortcutsAndOptionsMenuReachTheirCommands)
+{
+    abreCaixaDireto();
+    auto t = tela();
+    QPushButton* cadClientes = nullptr;
+    for (auto* b : t->findChildren<QPushButton*>())
+        if (b->text() == "Cad. Clientes") cadClientes = b;
+    ASSERT_TRUE(cadClientes);
+    modal->expectForm([](QDialog& d) { d.reject(); }, "frmCadPessoa");
+    cadClientes->click();
+    modal->expectForm([](QDialog& d) { d.reject(); }, "frmCadPessoa");
+    QTest::keyClick(t->EdtProdutoP, Qt::Key_C, Qt::ControlModifier);
+
+    QStringList entradas;
+    QAction* receber = nullptr;
+    for (auto* a : t->PopupMenu_opcoes->actions()) {
+        if (a->isSeparator()) continue;
+        entradas << a->text();
+        if (a->text() == "Ctrl + R | Receber") receber = a;
+    }
+    ASSERT_TRUE(receber) << entradas.join('|').toStdString();
+    const QStringList mesas = {"Atalhos p/ Módulo Mesas",  "Ctrl+S - Imprimir Pedido", "Ctrl+N - Abrir Mesa",
+                               "Ctrl+E - Imprimir Item",   "Ctrl+B - Transferir Mesa", "Ctrl+M - Atualiza Mesas"};
+    const auto i = entradas.indexOf(mesas.front());
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(entradas.mid(i, mesas.size()), mesas);
+    modal->expectForm([&](QDialog& d) { EXPECT_TRUE(dados->vLancamentoCaixa); d.reject(); }, "frmConsReceber");
+    receber->trigger();
+    EXPECT_FALSE(dados->vLancamentoCaixa);
+    // The back office's entry shows hand entry, edit and the list print.
+    auto* retaguarda = t->PopupMenu_opcoes->findChild<QAction*>("acaoContasReceber");
+    if (!retaguarda)
+        for (auto* a : t->PopupMenu_opcoes->actions())
+            if (a->objectName() == "acaoContasReceber") retaguarda = a;
+    ASSERT_TRUE(retaguarda);
+    modal->expectForm(
+        [](QDialog& d) {
+            for (const char* b : {"btnNovo", "btnAlterar", "btnImprimir"}) {
+                auto* w = d.findChild<QPushButton*>(b);
+                ASSERT_TRUE(w) << b;
+                EXPECT_FALSE(w->isHidden()) << b;
+            }
+            d.reject();
+        },
+        "frmConsReceber");
+    retaguarda->trigger();
+}
+
+// A leftover open sale that cannot be swept after a closing: the error
+// says what failed and the screen stays on the sale it had.
+TEST_F(TelaTest, ANewSaleThatCannotStartSaysSo)
+{
+    abreCaixaDireto();
+    auto t = tela();
+    digita(*t, "7891234567895");
+    const int v = t->venda().codigo();
+    db.execute("create exception E_TESTE_VENDA 'venda travada'");
+    db.execute("create trigger T_TESTE_VENDA for VENDAS_MASTER before insert as begin exception E_TESTE_VENDA; end");
+    t->abreFechamento = [](pdv::core::TDados&, int, QWidget*) { return true; };
+    modal->expectMessage("Erro ao iniciar nova venda: ");
+    QTest::keyClick(t->EdtProdutoP, Qt::Key_F7);
+    EXPECT_EQ(t->venda().codigo(), v);
 }
 
 // EXCLUI_PDV = 'S': a cashier who is not a supervisor deletes an item only

@@ -636,6 +636,33 @@ TEST_F(TelaMesasTest, ADeliveryClerkTypesTheMobileNumber)
     EXPECT_EQ(db.scalar("select count(*) from VENDAS_MASTER where TELA = 'DELIVERY'").toInt(), 1);
 }
 
+// F6 asks after the tab: a table, a delivery order. Answered No, the
+// table's or the order's sale stays open.
+TEST_F(TelaMesasTest, CancellingAsksAfterTheTab)
+{
+    terminal("", "", "");
+    db.execute("insert into PESSOA (CODIGO, EMPRESA, RAZAO, CELULAR1, CLI, ATIVO) values "
+               "(50, 1, 'MARIA SILVA', '19987654321', 'S', 'S')");
+    const struct {
+        const char *restaurante, *delivery, *pergunta;
+    } casos[] = {{"S", "N", "Deseja Cancelar Mesa?"}, {"N", "S", "Deseja Cancelar Pedido?"}};
+    for (const auto& c : casos) {
+        auto t = tela(c.restaurante, c.delivery);
+        if (t->PageControl2->currentWidget() == t->tabRestaurante) {
+            clicaDuplo(*t, 2);
+        } else {
+            t->edtFone->clear();
+            QTest::keyClicks(t->edtFone, "987654321");
+            QTest::keyClick(t->edtFone, Qt::Key_Return);
+        }
+        const int v = t->venda().codigo();
+        ASSERT_GT(v, 0) << c.pergunta;
+        modal->expectConfirm(false, QString::fromUtf8(c.pergunta));
+        QTest::keyClick(t->PageControl2->currentWidget() == t->tabRestaurante ? t->edtProdutoR : t->edtProdutoD, Qt::Key_F6);
+        EXPECT_EQ(db.scalar("select SITUACAO from VENDAS_MASTER where CODIGO = :v", {{"v", v}}).toString(), "X") << c.pergunta;
+    }
+}
+
 // The tables tab asks what the counter asks: the grade (with its own
 // price) and the serial; the item total shows before the item is stored;
 // 40 tables take two pages of 4 by 8 tiles.

@@ -386,9 +386,13 @@ TEST_F(VendaTest, OpenSaleIsFoundAgainAfterRestart)
     d2.idCaixa = 0;
     EXPECT_EQ(v2.VendaExiste(), 0);
     // After a concluded closing the leftover is swept and a new sale starts.
+    // It goes back to the final consumer (here a customer had been chosen).
     d2.idCaixa = 2;
+    db.execute("insert into PESSOA (CODIGO, EMPRESA, RAZAO, CLI, ATIVO) values (7, 1, 'JOSE', 'S', 'S')");
+    db.execute("update VENDAS_MASTER set ID_CLIENTE = 7 where CODIGO = :c", {{"c", codigo}});
     EXPECT_GT(v2.IniciaNovaVenda(), codigo);
     EXPECT_EQ(db.scalar("select SITUACAO from VENDAS_MASTER where CODIGO = :c", {{"c", codigo}}).toString(), "F");
+    EXPECT_EQ(db.scalar("select ID_CLIENTE from VENDAS_MASTER where CODIGO = :c", {{"c", codigo}}).toInt(), cfg.clientePadrao);
 }
 
 TEST_F(VendaTest, FinishAndCancel)

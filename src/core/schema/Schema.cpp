@@ -68,6 +68,7 @@ std::vector<Table> buildAll()
         tabelasFoneDelivery(),
         tabelasPesquisaProduto(),
         tabelasItemVenda(),  // drops indexes of VENDAS_DETALHE and VENDAS_COMPOSICAO
+        tabelasManutencao(),  // extends COMPRA, OS_MASTER, the document details, VENDAS_TERMINAIS
     };
     // A subsystem may add columns and indexes to a table another one defines:
     // a later entry with the same name only extends the first.

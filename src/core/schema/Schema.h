@@ -183,5 +183,6 @@ std::vector<Table> tabelasSuperTEF();      // cloud POS settings of the company
 std::vector<Table> tabelasRestaurante();   // tables, comandas, couriers
 std::vector<Table> tabelasPesquisaProduto(); // change stamp of the product search index
 std::vector<Table> tabelasItemVenda();       // indexes an item at the till no longer writes
+std::vector<Table> tabelasManutencao();      // names the maintenance fills, the terminal's stamp
 
 }  // namespace pdv::core::schema

@@ -38,8 +38,10 @@ std::vector<Table> tabelasFechamento()
          .columns = {text("FLAG", 1), flag("USA_POS"), flag("EXIBE_F3"), flag("EXIBE_F4"), flag("EXIBE_F5"),
                      flag("EXIBE_F6"), integer("NVIAS")}},
 
+        // ATIVO: a table taken out of use is no longer offered to a person;
+        // rows from before the column (null) count as in use.
         {.name = "TABELA_PRECO",
-         .columns = {key("CODIGO"), text("DESCRICAO", 60), money("ACRESCIMO")},
+         .columns = {key("CODIGO"), text("DESCRICAO", 60), money("ACRESCIMO"), {.name = "ATIVO", .type = Flag(), .since = 23}},
          .primaryKey = {"CODIGO"}},
 
         // Sellers named on a sale (FK_VENDEDOR).
