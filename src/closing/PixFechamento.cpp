@@ -169,7 +169,10 @@ Resposta PerguntaAoPsp(const pdv::pix::CobrancaPix& c, const pdv::pix::EmpresaPi
         pdv::pix::TPix p;
         pdv::pix::ConfigurarPixBanco(p, e, ambiente);
         p.OnErro = [&erro](const std::string& m) { erro = QString::fromStdString(m).simplified(); };
-        p.SetId(c.txid.toStdString());
+        const std::string digitos = pdv::pix::DigitosDoTxId(c.txid, e);
+        if (digitos.empty())
+            throw pdv::pix::EPixException("txid fora do padrão deste recebedor: " + c.txid.toStdString());
+        p.SetId(digitos);
         p.ConsultarCobranca();
         r.texto = QString::fromStdString(p.Status()).trimmed();
         r.palavra = r.texto == u"CONCLUIDA"                     ? Palavra::Paga

@@ -249,7 +249,9 @@ std::string MotivoRespostaIlegivel(TDMSat& dm, const std::string& erroEnvio)
         if (retornoVazio || bruta.find("<retorno/>") != std::string::npos ||
             (pdv::Trim(bruta).empty() && pdv::Trim(sat.Resposta.RetornoStr()).empty()))
             return "o integrador MF-e devolveu uma resposta vazia";
-        if (sat.Resposta.codigoDeRetorno == 0) return "a resposta do integrador MF-e está incompleta ou ilegível";
+        // A file cut short (its end never written) or an answer without a code.
+        if (bruta.find("</Integrador>") == std::string::npos || sat.Resposta.codigoDeRetorno == 0)
+            return "a resposta do integrador MF-e está incompleta ou ilegível";
     }
     if (pdv::Trim(sat.Resposta.RetornoStr()).empty())
         return erroEnvio.empty() ? std::string("o SAT não devolveu resposta") : erroEnvio;

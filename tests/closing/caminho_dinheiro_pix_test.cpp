@@ -165,6 +165,7 @@ TEST_F(Caminho, CobrancaLargadaResolvidaNoProximoF10)
         }
         pdv::closing::TFechamento f(*dados, v, sv);
         f.AbreVenda();
+        paga(f, Pix, "25.90");
         pergunta();
         if (depois != Depois::Paga) {
             modal->expectForm(

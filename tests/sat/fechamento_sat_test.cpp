@@ -474,11 +474,40 @@ TEST_F(FechamentoSat, RespostasHostisDoMFeConsultamASessaoAntesDeReenviar)
     EXPECT_EQ(db.scalar("select count(distinct CHAVE) from NFCE_MASTER where SITUACAO = 'T'").toInt(), int(casos.size()));
 }
 
+// The program stopped after the MF-e emitted the CF-e and before its answer
+// was stored (here: the answer lost): at the next start the session written
+// down is asked, the device's CF-e recorded, and the F10 that follows sends
+// nothing.
+TEST_F(FechamentoSat, NaPartidaOCFeEmitidoSemRespostaERegistrado)
+{
+    const std::string arquivoModo = std::string(PDV_TEST_BINARY_DIR) + "/modo-integrador-partida";
+    auto modo = [&](const char* m) { std::ofstream(arquivoModo, std::ios::trunc) << m; };
+    modo("EEvenda");
+    pdv::teste::sat::IntegradorProcesso proc("partida", "@" + arquivoModo);
+    ASSERT_GT(proc.pid, 0);
+    db.execute("update VENDAS_PARAMETROS set TIPO_APLICATIVO = 'M'");
+    db.execute("update VENDAS_TERMINAIS set TIPO_SAT_DLL = 'mfe_Integrador_XML', PASTA_INTEGRADOR_INPUT = :i, "
+               "PASTA_INTEGRADOR_OUTPUT = :o",
+               {{"i", QString::fromStdString(proc.entrada.string())}, {"o", QString::fromStdString(proc.saida.string())}});
+    venda(500, {{1, "20"}}, 1, "20");
+    db.execute("update VENDAS_MASTER set FECHAMENTO_TERMINAL = :t where CODIGO = 500", {{"t", dados->Getcomputer()}});
+    EXPECT_NE(recusa(500), "(sem erro)");
+    ASSERT_EQ(registro(500, "SITUACAO"), "O");
+    modo("normal");
+    EXPECT_TRUE(ResolveCFePendentes(*dados).isEmpty());
+    EXPECT_EQ(registro(500, "SITUACAO"), "T");
+    EXPECT_EQ(registro(500, "CHAVE").size(), 44);
+    EXPECT_EQ(servicos.emissaoFiscal(*dados, 500).estado, Desfecho::Estado::Feito);
+    int envios = 0;
+    for (const auto& [nome, texto] : proc.Recebidos()) envios += nome.rfind("enviardadosvenda", 0) == 0;
+    EXPECT_EQ(envios, 1);
+}
+
 // The SAT library answering 06000 without a usable CF-e (payload not
-// Base64, no CF-e, a key of 20 digits) or nothing at all: never concluded as
-// emitted. The session is asked: one the device answers with the same
-// unreadable CF-e stays unresolved and nothing is sent again; an empty answer
-// whose session the device never had is a CF-e not emitted, sent again.
+// Base64, no CF-e, a key of 20 digits): never concluded as emitted. The
+// session is asked: one the device answers with the same unreadable CF-e
+// stays unresolved and nothing is sent again; a busy device's session, which
+// the device never had, is a CF-e not emitted and the sale is sent again.
 TEST_F(FechamentoSat, SucessoSemCFeLegivelNaoConclui)
 {
     struct Caso {
@@ -490,7 +519,7 @@ TEST_F(FechamentoSat, SucessoSemCFeLegivelNaoConclui)
         {"payload", "sem um CF-e legível", false},
         {"naocfe", "sem um CF-e legível", false},
         {"idcurto", "sem um CF-e legível", false},
-        {"vazio", "O CF-e não foi emitido: o SAT não devolveu resposta", true},
+        {"ocupado", "SAT em processamento", true},
     };
     int v = 400;
     for (const Caso& c : casos) {

@@ -186,6 +186,15 @@ void TfrmGeradorVadevIde::Retomar()
         Falha(FromUtf8("Falha ao carregar QrCode: \r\n") + QString::fromUtf8(e.what()));
     }
     setProgresso(QStringLiteral("ATIVA PENDENTE"));
+    // The status checks ask the bank about this charge.
+    try {
+        ConfigurarPix();
+        const std::string digitos = DigitosDoTxId(c.txid, empresa_);
+        if (digitos.empty()) throw EPixException("txid fora do padrão deste recebedor: " + c.txid.toStdString());
+        Pix1.SetId(digitos);
+    } catch (const std::exception& e) {
+        Falha(QString::fromUtf8(e.what()));
+    }
     tmrStatusTimer();
 }
 
@@ -297,6 +306,13 @@ void TfrmGeradorVadevIde::SolicitarCobranca()
 }
 
 void TfrmGeradorVadevIde::ConfigurarPix() { ConfigurarPixBanco(Pix1, empresa_, ambiente_); }
+
+std::string DigitosDoTxId(const QString& txid, const EmpresaPix& empresa)
+{
+    const QString prefixo = QStringLiteral("KVMZ") + QString::fromStdString(pdv::OnlyNumber(empresa.cnpj.toStdString()));
+    if (!txid.startsWith(prefixo) || txid.size() <= prefixo.size()) return {};
+    return txid.mid(prefixo.size()).toStdString();
+}
 
 void ConfigurarPixBanco(TPix& Pix1, const EmpresaPix& empresa_, const AmbientePix& ambiente_)
 {

@@ -33,6 +33,10 @@ namespace pdv::pix {
 // The bank road's client as the company's settings and the terminal's
 // certificate make it (also for asking about a charge outside the form).
 void ConfigurarPixBanco(TPix& pix, const EmpresaPix& empresa, const AmbientePix& ambiente);
+// The digits a txid of this receiver was made from (what TPix::SetId takes:
+// the txid is "KVMZ", the receiver's CNPJ, then these); empty when `txid` is
+// not one of this receiver's.
+std::string DigitosDoTxId(const QString& txid, const EmpresaPix& empresa);
 
 enum class TpBanco { TBancoBrasil, TGerenciaNet, TSantander, TSicoob, TBradesco, TOutros };
 
