@@ -311,7 +311,8 @@ Sessao ConsultaSessao(TDMSat& dm, int sessao, bool comStatus, std::string& motiv
     std::exception_ptr erro;
     ComStatus(comStatus, QStringLiteral("Consultando CF-e no SAT..."), [&] {
         try {
-            sat.DesInicializar();
+            // Not restarted: a device library unloaded and loaded again may
+            // have lost what it answered (the device itself keeps it).
             sat.Inicializar();
             sat.ConsultarNumeroSessao(sessao);
         } catch (...) {
