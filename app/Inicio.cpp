@@ -212,6 +212,18 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
              // A conclusion this terminal left half done (the program stopped
              // inside a card, PIX or fiscal step) loses its postings before
              // the sale is resumed.
+             // A CF-e sent and a PIX charge shown before the stop are asked
+             // of the device and of the bank or provider first: what was
+             // emitted or paid is recorded before anything is undone.
+             try {
+                 const QStringList cfe = pdv::closing::ResolveCFePendentes(*dados);
+                 if (!cfe.isEmpty()) pdv::ui::showError(cfe.join(QStringLiteral("\n")));
+             } catch (const std::exception& e) {
+                 pdv::ui::showError(QStringLiteral("Erro ao consultar CF-e pendente: ") + QString::fromUtf8(e.what()));
+             }
+             if (const QString pix = pdv::closing::ResolveCobrancasPixPendentes(*dados, pdv::pix::lerAmbientePix());
+                 !pix.isEmpty())
+                 pdv::ui::showError(pix);
              try {
                  pdv::closing::TFechamento::EstornaTentativasPendentes(*dados);
              } catch (const std::exception& e) {

@@ -2,6 +2,8 @@
 
 #include "core/Udados.h"
 #include "pix/telas/PixComum.h"
+#include "pix/telas/ProvedorPix.h"
+#include "closing/uDmNFe.h"
 #include "pix/telas/uAguardarGeracaoPix.h"
 #include "pix/telas/uGerarPixNormalQrCode.h"
 #include "pix/telas/uGeradorPixMercadoPago.h"
@@ -13,6 +15,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QStringList>
 
 namespace pdv::closing {
 
@@ -66,9 +69,21 @@ Desfecho semPagamento(const char* mensagem)
     return Desfecho::cancelado(pdv::FromUtf8(mensagem));
 }
 
-Desfecho PixVadevIde(pdv::core::TDados& dados, int venda, const pdv::pix::EmpresaPix& e, const AmbientePix& ambiente)
+// What the window's end means for the closing: received; unpaid with the
+// bank's or provider's reason (expired, refused); or given up.
+Desfecho fimDaJanela(bool aprovado, const QString& motivoRecusa, const char* mensagem)
 {
-    if (!e.usaBB || e.basicBB.isEmpty() || e.appKeyBB.isEmpty()) return Desfecho::feito();
+    if (aprovado) return Desfecho::feito();
+    if (!motivoRecusa.isEmpty()) {
+        QApplication::processEvents();
+        return Desfecho::recusado(motivoRecusa);
+    }
+    return semPagamento(mensagem);
+}
+
+Desfecho PixVadevIde(pdv::core::TDados& dados, int venda, const AmbientePix& ambiente,
+                     const pdv::pix::CobrancaPix& retomar)
+{
     const PixDaVenda pix = LerPixDaVenda(dados, venda);
     // What earlier charges of this sale received counts.
     if (pix.restante() <= Currency()) return Desfecho::feito();
@@ -82,8 +97,9 @@ Desfecho PixVadevIde(pdv::core::TDados& dados, int venda, const pdv::pix::Empres
     f.sNome = p.nome;
     f.sSobreNome = p.sobrenome;
     f.sDoc = p.doc;
+    f.cobrancaRetomada = retomar;
     pdv::ui::execModal(f);
-    return f.bAprovado ? Desfecho::feito() : semPagamento(kCancelado);
+    return fimDaJanela(f.bAprovado, f.sMotivoRecusa, kCancelado);
 }
 
 Desfecho PixEstatico(pdv::core::TDados& dados, int venda, const AmbientePix& ambiente)
@@ -98,13 +114,14 @@ Desfecho PixEstatico(pdv::core::TDados& dados, int venda, const AmbientePix& amb
     return f.bAprovado ? Desfecho::feito() : semPagamento(kNaoRecebido);
 }
 
-Desfecho PixProvedor(pdv::core::TDados& dados, int venda, const pdv::pix::EmpresaPix& e, const AmbientePix& ambiente)
+Desfecho PixProvedor(pdv::core::TDados& dados, int venda, const AmbientePix& ambiente)
 {
-    if (!e.usaProvedor || e.tokenProvedor.isEmpty()) return Desfecho::feito();
     const PixDaVenda pix = LerPixDaVenda(dados, venda);
+    // A payment of this sale already received (found paid after a stop) counts.
+    if (pix.restante() <= Currency()) return Desfecho::feito();
     const Pagador p = LerPagador(dados, venda, ambiente, true);
     pdv::pix::TfrmGeradorPixMercadoPago f(dados, ambiente, QApplication::activeWindow());
-    f.rValorTotalPix = pix.total;
+    f.rValorTotalPix = pix.restante();
     f.iCodVenda = venda;
     f.iCodVendaFpg = pix.linha;
     f.sDescricao = p.descricao;
@@ -113,10 +130,158 @@ Desfecho PixProvedor(pdv::core::TDados& dados, int venda, const pdv::pix::Empres
     f.sSobreNome = p.sobrenome;
     f.sDoc = p.doc;
     pdv::ui::execModal(f);
-    return f.bAprovado ? Desfecho::feito() : semPagamento(kCancelado);
+    return fimDaJanela(f.bAprovado, f.sMotivoRecusa, kCancelado);
+}
+
+QString lista(const QStringList& itens)
+{
+    if (itens.size() <= 1) return itens.join(QString());
+    return QStringList(itens.mid(0, itens.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" e ") + itens.last();
+}
+
+// The PSP's word on a charge written down earlier.
+enum class Palavra { Paga, Encerrada, Aguardando, Falhou };
+struct Resposta {
+    Palavra palavra = Palavra::Falhou;
+    QString texto;  // the status, or the failure
+};
+
+Resposta PerguntaAoPsp(const pdv::pix::CobrancaPix& c, const pdv::pix::EmpresaPix& e, const AmbientePix& ambiente)
+{
+    Resposta r;
+    QString erro;  // the bank's failure, as its client reports it
+    try {
+        if (c.caminho == 6) {
+            pdv::pix::TProvedorPix p;
+            p.host = ambiente.hostProvedor.toStdString();
+            p.accessToken = e.tokenProvedor.toStdString();
+            p.emailPagador = ambiente.emailPagador.toStdString();
+            p.HTTP().settings().timeoutMs = ambiente.tempoProvedorMs;
+            p.HTTP().settings().connectTimeoutMs = std::min<long>(ambiente.tempoProvedorMs, 30000);
+            if (ambiente.configurarProvedor) ambiente.configurarProvedor(p.HTTP().settings());
+            const std::string status = p.ConsultarStatus(c.txid.toStdString());
+            r.texto = QString::fromStdString(status);
+            r.palavra = pdv::pix::StatusAprovado(status)   ? Palavra::Paga
+                        : pdv::pix::StatusRecusado(status) ? Palavra::Encerrada
+                                                           : Palavra::Aguardando;
+            return r;
+        }
+        pdv::pix::TPix p;
+        pdv::pix::ConfigurarPixBanco(p, e, ambiente);
+        p.OnErro = [&erro](const std::string& m) { erro = QString::fromStdString(m).simplified(); };
+        const std::string digitos = pdv::pix::DigitosDoTxId(c.txid, e);
+        if (digitos.empty())
+            throw pdv::pix::EPixException("txid fora do padrão deste recebedor: " + c.txid.toStdString());
+        p.SetId(digitos);
+        p.ConsultarCobranca();
+        r.texto = QString::fromStdString(p.Status()).trimmed();
+        r.palavra = r.texto == u"CONCLUIDA"                     ? Palavra::Paga
+                    : r.texto.startsWith(QLatin1String("REMOVIDA")) ? Palavra::Encerrada
+                                                                    : Palavra::Aguardando;
+        if (r.texto.isEmpty()) {
+            r.palavra = Palavra::Falhou;
+            r.texto = erro.isEmpty() ? FromUtf8("resposta sem a situação da cobrança") : erro;
+        }
+    } catch (const pdv::pix::EAbort&) {
+        r.palavra = Palavra::Falhou;
+        r.texto = erro.isEmpty() ? FromUtf8("o banco não respondeu") : erro;
+    } catch (const std::exception& ex) {
+        r.palavra = Palavra::Falhou;
+        r.texto = QString::fromUtf8(ex.what());
+    }
+    return r;
 }
 
 }  // namespace
+
+QString FaltaNoCaminhoPix(const pdv::pix::EmpresaPix& e)
+{
+    const QString fim = FromUtf8(" Nada foi recebido; a venda continua aberta.");
+    QStringList falta;
+    switch (e.apiPixBanco) {
+    case 0:
+        if (!e.usaBB)
+            return FromUtf8("O PIX pelo banco está desligado nos parâmetros da empresa (USAAPIPIX_BB).") + fim;
+        if (e.basicBB.isEmpty()) falta << FromUtf8("o token (BASICTOKEN_BB)");
+        if (e.appKeyBB.isEmpty()) falta << FromUtf8("a chave de aplicação (APPKEY_BB)");
+        if (e.chaveBB.isEmpty()) falta << FromUtf8("a chave PIX (CHAVE_PIX_BB)");
+        if (!falta.isEmpty()) return FromUtf8("Falta no PIX pelo banco ") + lista(falta) + FromUtf8(" nos parâmetros da empresa.") + fim;
+        return {};
+    case 5:
+        if (e.chavePix.isEmpty())
+            return FromUtf8("Falta no PIX por QR Code estático a chave PIX (CHAVE_PIX) nos parâmetros da empresa.") + fim;
+        return {};
+    case 6:
+        if (!e.usaProvedor)
+            return FromUtf8("O PIX pelo provedor de pagamento está desligado nos parâmetros da empresa "
+                            "(USAAPIPIX_MERCADOPAGO).") +
+                   fim;
+        if (e.tokenProvedor.isEmpty())
+            return FromUtf8("Falta no PIX pelo provedor de pagamento o token de acesso (ACCESSTOKEN_MERCADOPAGO) nos "
+                            "parâmetros da empresa.") +
+                   fim;
+        return {};
+    default:
+        return FromUtf8("O caminho do PIX não está escolhido nos parâmetros da empresa (API_PIX_BANCO %1; use 0 banco, "
+                        "5 QR Code estático ou 6 provedor de pagamento).")
+                   .arg(e.apiPixBanco < 0 ? FromUtf8("vazio") : QString::number(e.apiPixBanco)) +
+               fim;
+    }
+}
+
+QString ResolveCobrancasPix(pdv::core::TDados& dados, int venda, const AmbientePix& ambiente,
+                            pdv::pix::CobrancaPix* retomar)
+{
+    const std::vector<pdv::pix::CobrancaPix> abertas = pdv::pix::CobrancasAbertas(dados, venda);
+    if (abertas.empty()) return {};
+    const pdv::pix::EmpresaPix e = pdv::pix::lerEmpresaPix(dados);
+    QStringList paradas;
+    for (const pdv::pix::CobrancaPix& c : abertas) {
+        // Its QR code was never on screen (or the peer never named it):
+        // nobody can pay it.
+        if (c.situacao == u'A' || c.txid.isEmpty()) {
+            pdv::pix::EncerrarCobranca(dados, c.codigo, FromUtf8("Cobrança não chegou a ser mostrada."));
+            continue;
+        }
+        Resposta r;
+        const auto pergunta = [&] { r = PerguntaAoPsp(c, e, ambiente); };
+        if (venda > 0)
+            ExecutaComStatus(FromUtf8("Consultando cobrança PIX..."), pergunta);
+        else
+            pergunta();
+        const QString qual = FromUtf8("A cobrança PIX %1 de %2 da venda %3").arg(c.txid, pdv::pix::FormataReais(c.valor)).arg(c.venda);
+        switch (r.palavra) {
+        case Palavra::Paga:
+            if (auto erro = pdv::pix::ReceberCobranca(dados, ambiente, c)) paradas << *erro;
+            break;
+        case Palavra::Encerrada:
+            pdv::pix::EncerrarCobranca(dados, c.codigo, r.texto);
+            break;
+        case Palavra::Aguardando:
+            // The bank's waiting charge of this sale goes back on screen
+            // rather than a second one beside it.
+            if (retomar && retomar->codigo == 0 && c.caminho == 0 && !c.payload.isEmpty() && c.venda == venda) {
+                *retomar = c;
+                break;
+            }
+            paradas << qual + FromUtf8(" ainda aguarda pagamento (%1); tente de novo depois que for paga ou expirar.").arg(r.texto);
+            break;
+        case Palavra::Falhou:
+            paradas << qual + FromUtf8(" não pôde ser consultada: %1. Tente novamente.").arg(r.texto);
+            break;
+        }
+    }
+    return paradas.join(QStringLiteral("\n"));
+}
+
+QString ResolveCobrancasPixPendentes(pdv::core::TDados& dados, const AmbientePix& ambiente)
+{
+    try {
+        return ResolveCobrancasPix(dados, 0, ambiente, nullptr);
+    } catch (const std::exception& e) {
+        return FromUtf8("Erro ao consultar cobranças PIX pendentes: ") + QString::fromUtf8(e.what());
+    }
+}
 
 bool DocumentoValido(const QString& documento)
 {
@@ -156,13 +321,20 @@ PixDaVenda LerPixDaVenda(pdv::core::TDados& dados, int venda)
 Desfecho ProcessaPix(pdv::core::TDados& dados, int venda, const AmbientePix& ambiente)
 {
     if (LerPixDaVenda(dados, venda).total <= Currency()) return Desfecho::feito();
-    PerguntaQRCodePix();
     const pdv::pix::EmpresaPix e = pdv::pix::lerEmpresaPix(dados);
+    // A road that cannot collect refuses: the amount is never counted as
+    // received when nothing collected it.
+    if (const QString falta = FaltaNoCaminhoPix(e); !falta.isEmpty()) return Desfecho::recusado(falta);
+    // Charges of this sale left waiting are asked about first: what was paid
+    // counts, and a charge the customer may still pay is not doubled.
+    pdv::pix::CobrancaPix retomar;
+    if (const QString parada = ResolveCobrancasPix(dados, venda, ambiente, &retomar); !parada.isEmpty())
+        return Desfecho::pendente(parada);
+    PerguntaQRCodePix();
     switch (e.apiPixBanco) {
-    case 0: return PixVadevIde(dados, venda, e, ambiente);
+    case 0: return PixVadevIde(dados, venda, ambiente, retomar);
     case 5: return PixEstatico(dados, venda, ambiente);
-    case 6: return PixProvedor(dados, venda, e, ambiente);
-    default: return Desfecho::feito();
+    default: return PixProvedor(dados, venda, ambiente);
     }
 }
 

@@ -3,12 +3,14 @@
 // TEF are collected in the window of the company's PIX road
 // (EMPRESA.API_PIX_BANCO: 0 the bank charge, 5 the static QR code, 6 the
 // payment provider), after the QR question. A road switched off or without
-// its credential, or another value, collects nothing and the conclusion
-// goes on (PIX taken outside the program). Installed at start-up into the
+// its credential, or another value, refuses: nothing is counted as received
+// that nothing collected. Charges written down earlier and still open are
+// asked about at the bank or provider first. Installed at start-up into the
 // closing's services.
 
 #include "closing/Fechamento.h"
 #include "pix/telas/AmbientePix.h"
+#include "pix/telas/PixComum.h"
 
 namespace pdv::closing {
 
@@ -24,9 +26,25 @@ struct PixDaVenda {
 };
 PixDaVenda LerPixDaVenda(pdv::core::TDados& dados, int venda);
 
+// Empty when the company's PIX road can collect; else the operator's
+// message naming what is missing (the road, its switch, key or token).
+QString FaltaNoCaminhoPix(const pdv::pix::EmpresaPix& e);
+
+// The charges still open ('A', 'P') of sale `venda` (0: of every sale)
+// asked about at their bank or provider: paid ones are received, expired or
+// refused ones closed, ones never shown closed. A bank charge of `venda`
+// still waiting is handed back in `retomar` (when given) to be shown again.
+// Empty when nothing is left; else the message of what still waits.
+QString ResolveCobrancasPix(pdv::core::TDados& dados, int venda, const pdv::pix::AmbientePix& ambiente,
+                            pdv::pix::CobrancaPix* retomar);
+// At start: every open charge of the shop; the message of what still waits.
+QString ResolveCobrancasPixPendentes(pdv::core::TDados& dados, const pdv::pix::AmbientePix& ambiente);
+
 // The PIX question, then the road's window. Feito when received or when
-// nothing is to be collected here; Cancelado with the operator's message
-// when the window reports no payment.
+// nothing is to be collected here; Recusado when the road cannot collect
+// or the charge expired or was refused (the bank's or provider's reason);
+// Pendente when an earlier charge still waits or could not be asked about;
+// Cancelado with the operator's message when the window reports no payment.
 Desfecho ProcessaPix(pdv::core::TDados& dados, int venda, const pdv::pix::AmbientePix& ambiente);
 
 void InstalaPix(ServicosFechamento& servicos, pdv::pix::AmbientePix ambiente);

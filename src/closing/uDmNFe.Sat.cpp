@@ -2,7 +2,10 @@
 // fiscal record, sent to the device off the user-interface thread behind the
 // status dialog, recorded (key, XML, SAT numbers) and only then printed, so
 // a printer failure never costs an accepted CF-e. One CF-e per sale: a record
-// already 'T' sends nothing again.
+// already 'T' sends nothing again, and the session number of a send is
+// written down before the device is asked, so a record left 'O' with it (the
+// program stopped, or the answer was lost or unreadable) is asked of the
+// device (ConsultarNumeroSessao) before anything is sent again.
 #include "closing/Fechamento.h"
 #include "closing/VendaConcluida.h"
 #include "closing/uDMSat.h"
@@ -21,6 +24,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <cstdio>
+#include <random>
 
 namespace pdv::closing {
 
@@ -208,7 +212,178 @@ void GeraCFe(pdv::core::TDados& d, TKitSAT& sat, const VendaConcluida& venda, in
     }
 }
 
+// The device's claim of an emitted CF-e, checked before it is stored: the
+// key of 44 digits, whose emitter and number are the CF-e's own, a number,
+// the signature, and the emitter this terminal sent.
+bool CFeLegivel(const TCFe& c, const TKitSAT& sat)
+{
+    const std::string chave = pdv::OnlyNumber(c.infCFe.ID);
+    if (chave.size() != 44 || c.ide.nCFe <= 0 || pdv::Trim(c.signature.SignatureValue).empty()) return false;
+    const std::string cnpj = pdv::OnlyNumber(sat.Config.emit_CNPJ);
+    if (!cnpj.empty() && chave.compare(6, 14, cnpj) != 0) return false;
+    if (pdv::OnlyNumber(c.Emit.CNPJ) != chave.substr(6, 14)) return false;
+    return std::stoi(chave.substr(31, 6)) == c.ide.nCFe;
+}
+
+// Codes of EnviarDadosVenda (and of its session asked again) that say the
+// device took the sale and emitted nothing: 06001 to 06099 but 06098 (busy,
+// the sale may still be emitted).
+bool VendaRecusada(int codigo) { return codigo > 6000 && codigo < 6100 && codigo != 6098; }
+
+// Why an answer to the sale was not a plain one, in Portuguese; the raw text
+// (often a whole XML file) goes to the log, not to the operator.
+std::string MotivoRespostaIlegivel(TDMSat& dm, const std::string& erroEnvio)
+{
+    const TKitSAT& sat = dm.KitSAT1;
+    if (sat.Modelo() == mfe_Integrador_XML) {
+        const auto& cmd = dm.KitIntegrador1.ComandoIntegrador();
+        if (cmd.IntegradorResposta.Codigo == "EE") {
+            std::string m = pdv::Trim(cmd.IntegradorResposta.Valor);
+            return "o integrador MF-e recusou o pedido (código EE" + (m.empty() ? std::string() : ": " + m) + ")";
+        }
+        if (cmd.ErroTimeout)
+            return "o integrador MF-e não respondeu no prazo" + (erroEnvio.empty() ? std::string() : " (" + erroEnvio + ")");
+        const std::string& bruta = cmd.Resposta;
+        const auto ret = bruta.find("<retorno>");
+        const bool retornoVazio = ret != std::string::npos && bruta.compare(ret + 9, 10, "</retorno>") == 0;
+        if (retornoVazio || bruta.find("<retorno/>") != std::string::npos ||
+            (pdv::Trim(bruta).empty() && pdv::Trim(sat.Resposta.RetornoStr()).empty()))
+            return "o integrador MF-e devolveu uma resposta vazia";
+        // A file cut short (its end never written) or an answer without a code.
+        if (bruta.find("</Integrador>") == std::string::npos || sat.Resposta.codigoDeRetorno == 0)
+            return "a resposta do integrador MF-e está incompleta ou ilegível";
+    }
+    if (pdv::Trim(sat.Resposta.RetornoStr()).empty())
+        return erroEnvio.empty() ? std::string("o SAT não devolveu resposta") : erroEnvio;
+    if (sat.Resposta.codigoDeRetorno == 6000) return "o SAT respondeu 06000 (emitido) sem um CF-e legível (chave, número e assinatura)";
+    return "a resposta do SAT está incompleta ou ilegível";
+}
+
+// The accepted CF-e into the sale's record: 'T' with key, XML and numbers.
+QString GravaCFe(pdv::db::Connection& db, const TCFe& c, int venda, int mestre)
+{
+    const QString chave = QString::fromStdString(pdv::OnlyNumber(c.infCFe.ID));
+    const auto dh = pdv::DecodeDateTime(c.ide.DataHora());
+    const QDate data(dh.year, dh.month, dh.day);
+    const QTime hora(dh.hour, dh.minute, dh.second);
+    pdv::db::comRetentativas(db, [&] {
+        pdv::db::Transaction tx(db);
+        db.execute(QStringLiteral("update NFCE_MASTER set PROTOCOLO = '', XML = :x, CHAVE = :k, SAT_NUMERO_CFE = :n, "
+                                  "SAT_NUMERO_SERIE = :s, FLAG = 'N', ABERTO = 'N', SITUACAO = 'T', DATA_EMISSAO = :d, "
+                                  "DATA_SAIDA = :d, HORA_EMISSAO = :h, HORA_SAIDA = :h, FK_VENDA = :v where CODIGO = :c"),
+                   {{QStringLiteral("x"), QString::fromStdString(c.XMLOriginal())},
+                    {QStringLiteral("k"), chave},
+                    {QStringLiteral("n"), c.ide.nCFe},
+                    {QStringLiteral("s"), QString::number(c.ide.nserieSAT)},
+                    {QStringLiteral("d"), data},
+                    {QStringLiteral("h"), hora},
+                    {QStringLiteral("v"), venda},
+                    {QStringLiteral("c"), mestre}});
+        tx.commit();
+    });
+    return chave;
+}
+
+void GuardaSessao(pdv::db::Connection& db, int mestre, int sessao)
+{
+    pdv::db::comRetentativas(db, [&] {
+        pdv::db::Transaction tx(db);
+        db.execute(QStringLiteral("update NFCE_MASTER set SAT_SESSAO = :s where CODIGO = :c"),
+                   {{QStringLiteral("s"), sessao > 0 ? QVariant(sessao) : QVariant()}, {QStringLiteral("c"), mestre}});
+        tx.commit();
+    });
+}
+
+int SessaoGuardada(pdv::db::Connection& db, int mestre)
+{
+    return db.scalar(QStringLiteral("select SAT_SESSAO from NFCE_MASTER where CODIGO = :c and SITUACAO = 'O'"),
+                     {{QStringLiteral("c"), mestre}})
+        .toInt();
+}
+
+enum class Sessao { Emitida, NaoEmitida, Incerta };
+
+// Session `sessao` asked of the device: the CF-e it emitted (then in
+// sat.CFe), nothing emitted (never received, or refused), or no word.
+Sessao ConsultaSessao(TDMSat& dm, int sessao, bool comStatus, std::string& motivo)
+{
+    TKitSAT& sat = dm.KitSAT1;
+    std::exception_ptr erro;
+    ComStatus(comStatus, QStringLiteral("Consultando CF-e no SAT..."), [&] {
+        try {
+            // Not restarted: a device library unloaded and loaded again may
+            // have lost what it answered (the device itself keeps it).
+            sat.Inicializar();
+            sat.ConsultarNumeroSessao(sessao);
+        } catch (...) {
+            erro = std::current_exception();
+        }
+    });
+    std::string texto;
+    if (erro) {
+        try {
+            std::rethrow_exception(erro);
+        } catch (const std::exception& e) {
+            texto = e.what();
+        }
+    }
+    const int codigo = sat.Resposta.codigoDeRetorno;
+    if (!erro && codigo == 6000 && CFeLegivel(sat.CFe, sat)) return Sessao::Emitida;
+    // 11003: the device has no such session: the sale never reached it.
+    if (!erro && (codigo == 11003 || VendaRecusada(codigo))) return Sessao::NaoEmitida;
+    motivo = !erro && codigo > 0 && codigo != 6000
+                 ? std::to_string(codigo) + " - " + sat.Resposta.mensagemRetorno
+                 : MotivoRespostaIlegivel(dm, texto);
+    return Sessao::Incerta;
+}
+
+std::string Incerta(int sessao, const std::string& motivo)
+{
+    return "Não foi possível confirmar no SAT se a venda enviada na sessão " + std::to_string(sessao) +
+           " gerou um CF-e: " + motivo +
+           ". Nada foi enviado de novo; verifique o SAT e pressione F10 outra vez.";
+}
+
+int NovaSessao()
+{
+    static thread_local std::mt19937 gerador{std::random_device{}()};
+    return std::uniform_int_distribution<int>(1, 999998)(gerador);
+}
+
 }  // namespace
+
+QStringList ResolveCFePendentes(pdv::core::TDados& dados)
+{
+    QStringList r;
+    if (!DMSat) return r;
+    auto& db = dados.Conexao;
+    std::vector<std::pair<int, int>> pendentes;  // record, sale
+    {
+        Query q = abre(db, QStringLiteral("select m.CODIGO, m.FK_VENDA from NFCE_MASTER m join VENDAS_MASTER v on "
+                                          "v.CODIGO = m.FK_VENDA where m.SITUACAO = 'O' and m.SAT_SESSAO is not null "
+                                          "and v.FECHAMENTO_TERMINAL = :t order by m.CODIGO"),
+                       {{QStringLiteral("t"), dados.Getcomputer()}});
+        for (; !q.eof(); q.next()) pendentes.emplace_back(q.asInt(QStringLiteral("CODIGO")), q.asInt(QStringLiteral("FK_VENDA")));
+    }
+    if (pendentes.empty()) return r;
+    try {
+        DMSat->ConfiguraSAT();
+    } catch (const std::exception& e) {
+        r << QString::fromUtf8(e.what());
+        return r;
+    }
+    for (const auto& [mestre, venda] : pendentes) {
+        const int sessao = SessaoGuardada(db, mestre);
+        if (sessao <= 0) continue;
+        std::string motivo;
+        switch (ConsultaSessao(*DMSat, sessao, false, motivo)) {
+        case Sessao::Emitida: GravaCFe(db, DMSat->KitSAT1.CFe, venda, mestre); break;
+        case Sessao::NaoEmitida: GuardaSessao(db, mestre, 0); break;
+        case Sessao::Incerta: r << QString::fromStdString(Incerta(sessao, motivo)); break;
+        }
+    }
+    return r;
+}
 
 RetornoNFCe TdmNFe::EmiteCFeDaVenda(int venda, bool comStatus)
 {
@@ -233,6 +408,32 @@ RetornoNFCe TdmNFe::EmiteCFeDaVenda(int venda, bool comStatus)
         // may still change it below.
         if (!estoqueFiscal) lida = LeVendaConcluida(db, venda);
         leitura.commit();
+    }
+    // A send of this sale left without a stored answer: the device is asked
+    // what became of it before anything else goes.
+    {
+        const QVariant anterior = db.scalar(QStringLiteral("select CODIGO from NFCE_MASTER where FK_VENDA = :v"),
+                                            {{QStringLiteral("v"), venda}});
+        const int mestre = anterior.isValid() ? anterior.toInt() : 0;
+        if (const int sessao = mestre > 0 ? SessaoGuardada(db, mestre) : 0; sessao > 0) {
+            std::string motivo;
+            switch (ConsultaSessao(dm, sessao, comStatus, motivo)) {
+            case Sessao::Emitida: {
+                RetornoNFCe r;
+                r.resultado = ResultadoNFCe::Autorizada;
+                r.cStat = 6000;
+                r.chave = GravaCFe(db, dm.KitSAT1.CFe, venda, mestre);
+                try {
+                    dm.KitSAT1.ImprimirExtrato();
+                } catch (const std::exception& e) {
+                    r.motivo = QStringLiteral("Falha na impressão: ") + QString::fromUtf8(e.what());
+                }
+                return r;
+            }
+            case Sessao::NaoEmitida: GuardaSessao(db, mestre, 0); break;
+            case Sessao::Incerta: throw ErroFechamento(QString::fromStdString(Incerta(sessao, motivo)));
+            }
+        }
     }
     dados_.vMudouEstoque = false;
     if (estoqueFiscal) {
@@ -274,65 +475,85 @@ RetornoNFCe TdmNFe::EmiteCFeDaVenda(int venda, bool comStatus)
     }
     // Ended before the device is called: nothing is held while it answers.
     leitura.commit();
+    // Written down before the device is asked.
+    const int sessao = NovaSessao();
+    GuardaSessao(db, mestre, sessao);
 
     // The device: restarted, asked whether it is in operation, then the sale.
     std::string statusTexto;
     bool emOperacao = true;
+    bool enviou = false;
     std::exception_ptr erroEnvio;
-    ComStatus(comStatus, QStringLiteral("Enviando CF-e ao SAT..."), [&] {
-        sat.DesInicializar();
-        sat.Inicializar();
-        sat.ConsultarSAT();
-        // The return code says it (the session number in the same answer may
-        // hold the same digits).
-        if (sat.Resposta.codigoDeRetorno != 8000) {
-            statusTexto = sat.ConsultarSAT();
-            emOperacao = sat.Resposta.codigoDeRetorno == 8000;
-            if (!emOperacao) return;
-        }
-        try {
-            sat.EnviarDadosVenda();
-        } catch (...) {
-            erroEnvio = std::current_exception();
-        }
-    });
-    if (!emOperacao) throw std::runtime_error(statusTexto.empty() ? std::string("SAT não respondeu") : statusTexto);
-    if (erroEnvio) {
-        std::string msg;
-        try {
-            std::rethrow_exception(erroEnvio);
-        } catch (const std::exception& e) {
-            msg = e.what();
-        }
-        char cod[64];
-        std::snprintf(cod, sizeof cod, "%d - ", sat.Resposta.codigoDeErro);
-        throw std::runtime_error("Ocorreu o seguinte erro ao tentar enviar o CF-e:\r\n" + msg + "\r\n\r\n" + cod +
-                                 sat.Resposta.mensagemRetorno);
+    try {
+        ComStatus(comStatus, QStringLiteral("Enviando CF-e ao SAT..."), [&] {
+            sat.DesInicializar();
+            sat.Inicializar();
+            sat.ConsultarSAT();
+            // The return code says it (the session number in the same answer may
+            // hold the same digits).
+            if (sat.Resposta.codigoDeRetorno != 8000) {
+                statusTexto = sat.ConsultarSAT();
+                emOperacao = sat.Resposta.codigoDeRetorno == 8000;
+                if (!emOperacao) return;
+            }
+            // The sale goes under the session written down above.
+            auto antes = sat.OnGetNumeroSessao;
+            sat.OnGetNumeroSessao = [sessao](int& n) { n = sessao; };
+            enviou = true;
+            try {
+                sat.EnviarDadosVenda();
+            } catch (...) {
+                erroEnvio = std::current_exception();
+            }
+            sat.OnGetNumeroSessao = antes;
+        });
+    } catch (...) {
+        // Failed before the sale went: the session written down names no sale.
+        if (!enviou) GuardaSessao(db, mestre, 0);
+        throw;
     }
-    if (sat.Resposta.codigoDeRetorno != 6000)
+    if (!emOperacao) {
+        // Nothing was sent: the session written down names no sale.
+        GuardaSessao(db, mestre, 0);
+        throw std::runtime_error(statusTexto.empty() ? std::string("SAT não respondeu") : statusTexto);
+    }
+    const int codigo = sat.Resposta.codigoDeRetorno;
+    if (!erroEnvio && VendaRecusada(codigo)) {
+        // The device took the sale and emitted nothing: a new send is safe.
+        GuardaSessao(db, mestre, 0);
         throw std::runtime_error(std::to_string(sat.Resposta.codigoDeErro) + " - " + sat.Resposta.mensagemRetorno);
+    }
+    bool emitido = !erroEnvio && codigo == 6000 && CFeLegivel(sat.CFe, sat);
+    if (!emitido && (erroEnvio || codigo == 6000 || codigo == 0)) {
+        // No word, or a word that cannot be read: the CF-e may exist at the
+        // device. Its session is asked once now; the record keeps it for the
+        // next F10 otherwise.
+        std::string msg;
+        if (erroEnvio) {
+            try {
+                std::rethrow_exception(erroEnvio);
+            } catch (const std::exception& e) {
+                msg = e.what();
+            }
+        }
+        std::string motivo = MotivoRespostaIlegivel(dm, msg);
+        std::string depois;
+        switch (ConsultaSessao(dm, sessao, comStatus, depois)) {
+        case Sessao::Emitida: emitido = true; break;
+        case Sessao::NaoEmitida:
+            GuardaSessao(db, mestre, 0);
+            throw std::runtime_error("O CF-e não foi emitido: " + motivo + ".");
+        case Sessao::Incerta: throw std::runtime_error(Incerta(sessao, motivo));
+        }
+    }
+    if (!emitido) {
+        // Another answer (08xxx, 09xxx...): as the device gave it, and the
+        // session is asked again before any new send.
+        throw std::runtime_error(std::to_string(sat.Resposta.codigoDeErro) + " - " + sat.Resposta.mensagemRetorno);
+    }
 
     // Recorded first: the CF-e exists at the device from here on.
-    const TCFe& c = sat.CFe;
-    const QString chave = QString::fromStdString(pdv::OnlyNumber(c.infCFe.ID));
-    const auto dh = pdv::DecodeDateTime(c.ide.DataHora());
-    const QDate data(dh.year, dh.month, dh.day);
-    const QTime hora(dh.hour, dh.minute, dh.second);
-    pdv::db::comRetentativas(db, [&] {
-        pdv::db::Transaction tx(db);
-        db.execute(QStringLiteral("update NFCE_MASTER set PROTOCOLO = '', XML = :x, CHAVE = :k, SAT_NUMERO_CFE = :n, "
-                                  "SAT_NUMERO_SERIE = :s, FLAG = 'N', ABERTO = 'N', SITUACAO = 'T', DATA_EMISSAO = :d, "
-                                  "DATA_SAIDA = :d, HORA_EMISSAO = :h, HORA_SAIDA = :h, FK_VENDA = :v where CODIGO = :c"),
-                   {{QStringLiteral("x"), QString::fromStdString(c.XMLOriginal())},
-                    {QStringLiteral("k"), chave},
-                    {QStringLiteral("n"), c.ide.nCFe},
-                    {QStringLiteral("s"), QString::number(c.ide.nserieSAT)},
-                    {QStringLiteral("d"), data},
-                    {QStringLiteral("h"), hora},
-                    {QStringLiteral("v"), venda},
-                    {QStringLiteral("c"), mestre}});
-        tx.commit();
-    });
+    const QString chave = GravaCFe(db, sat.CFe, venda, mestre);
     r.resultado = ResultadoNFCe::Autorizada;
     r.cStat = 6000;
     r.chave = chave;

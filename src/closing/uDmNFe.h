@@ -12,6 +12,7 @@ namespace pdv::db {
 class Query;
 }
 
+#include <QStringList>
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -217,6 +218,12 @@ void RegistraEmissaoNFCe(ServicosFechamento& servicos, TdmNFe& dm);
 // only when the exchange is still running after a short moment. Rethrows
 // what the exchange threw.
 void ExecutaComStatus(const QString& texto, const std::function<void()>& f);
+
+// Start-up: the CF-e sends this terminal left without a stored answer
+// (record 'O' with its session) are asked of the device; an emitted CF-e is
+// recorded, a session the device never received is forgotten. The messages
+// of the sends whose fate is still unknown.
+QStringList ResolveCFePendentes(pdv::core::TDados& dados);
 
 }  // namespace pdv::closing
 

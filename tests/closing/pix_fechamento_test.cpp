@@ -6,188 +6,9 @@
 // parser reads back) settle the whole amount. The two-part sale goes
 // through F10 to an NFC-e issued at the authority stand-in only after the
 // PIX was received.
-#include "ClosingFixture.h"
-
-#include "closing/PixFechamento.h"
-#include "closing/uEmissaoNFCe.h"
-#include "closing/uFechaVenda.h"
-#include "core/schema/TabelasImpressao.h"
-#include "dfe/KitNFe.h"
-#include "pix/api/KitPIXBRCode.h"
-#include "pix/telas/uAguardarGeracaoPix.h"
-#include "pix/telas/uGerarPixNormalQrCode.h"
-#include "pix/telas/uGeradorPixMercadoPago.h"
-#include "pix/telas/uGeradorVadevIde.h"
-#include "platform/db/Query.h"
-#include "support/PixBancoStandIn.h"
-#include "support/PixProvedorStandIn.h"
-#include "support/SefazStandIn.NFCe.h"
-#include "support/SefazStandIn.h"
-
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QTableWidget>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
-
-#include <cstdio>
-#include <memory>
+#include "PixFechamentoFixture.h"
 
 namespace pdv::test {
-
-namespace {
-
-using pdv::closing::Desfecho;
-using pdv::pix::TfrmAguardarGeracaoPix;
-using pdv::pix::TfrmGeradorPixMercadoPago;
-using pdv::pix::TfrmGeradorVadevIde;
-
-const char* kChave = "123e4567-e12b-12d1-a456-426655440000";
-
-// Events run until `cond` holds; a stuck form fails the test instead of
-// hanging it.
-bool aguarda(const std::function<bool()>& cond, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > ms) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-void tecla(QWidget* w, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(w, k, m); }
-
-std::string zbar(const QString& png)
-{
-    const std::string cmd = "zbarimg --nodbus -q --raw '" + png.toStdString() + "' 2>/dev/null";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[512];
-        while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        pclose(p);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-}
-
-QByteArray lido(const QString& arquivo)
-{
-    QFile f(arquivo);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-}  // namespace
-
-class PixFechamentoTest : public ClosingFixture {
-protected:
-    static void SetUpTestSuite()
-    {
-        certs = GerarCertificados(std::string(PDV_TEST_BINARY_DIR) + "/certs-pix", "11222333000181");
-        banco = new PixBancoStandIn(certs);
-        provedor = new PixProvedorStandIn(certs);
-    }
-    static void TearDownTestSuite()
-    {
-        delete banco;
-        delete provedor;
-    }
-    void SetUp() override
-    {
-        ClosingFixture::SetUp();
-        pdv::core::schema::ensureColunasImpressora(db);
-        ASSERT_TRUE(pasta.isValid());
-        QDir(pasta.path()).mkpath("img");
-        QFile(pasta.filePath("img/qr-code-codigo-qr.gif")).open(QIODevice::WriteOnly);
-        captura = pasta.filePath("impressora.prn");
-        dados->nometerminal = dados->Getcomputer();
-        empresa(QString("CNPJ = '11.222.333/0001-81', IE = '111.222.330.446', ENDERECO = 'RUA A', NUMERO = '10', "
-                        "BAIRRO = 'CENTRO', CIDADE = 'SAO PAULO', UF = 'SP', CEP = '01001-000', FONE = '(11) 3333-4444', "
-                        "ID_UF = 35, ID_CIDADE = 3550308, CRT = 1, API_PIX_BANCO = 0, API_PIX_AMBIENTE = 0, "
-                        "API_PIX_TIPO_CHAVE_PIX = 3, USAAPIPIX_BB = 'S', BASICTOKEN_BB = 'dXNlcjpzZWdyZWRv', "
-                        "APPKEY_BB = 'DEVKEY-123', CHAVE_PIX_BB = '%1', CHAVE_PIX = '%1', "
-                        "USAAPIPIX_MERCADOPAGO = 'S', ACCESSTOKEN_MERCADOPAGO = 'APP_USR-TOKEN-MP'")
-                    .arg(kChave));
-        terminal(QString("TIPOIMPRESSORA = '2', MODELO = 'EPSON', PORTA = 'FILE:%1', COLUNAS = 40, SERIE = '1', "
-                         "NUMERACAO_INICIAL = '1'")
-                     .arg(captura));
-        ambiente.pasta = pasta.path();
-        ambiente.hostProvedor = QString::fromStdString(provedor->Host());
-        ambiente.relogio.agoraMs = [this] { return agora; };
-        ambiente.relogio.esperaAnimacaoMs = 0;
-        ambiente.relogio.intervaloStatusMs = 0;
-        ambiente.relogio.intervaloProvedorMs = 0;
-        ambiente.relogio.fecharProvedorMs = 0;
-        ambiente.configurarBanco = [](pdv::pix::TPix& p) {
-            p.BaseURLToken = banco->UrlToken();
-            p.SetBaseURLApi(banco->UrlApi());
-            p.SoftwareHouse.Certificado = {certs.clientePem, certs.clienteKey};
-            p.HTTP().settings().caFile = certs.caPem;
-            p.HTTP().settings().timeoutMs = 1500;
-        };
-        ambiente.configurarProvedor = [](pdv::HttpSettings& s) {
-            s.caFile = certs.caPem;
-            s.timeoutMs = 1500;
-        };
-        banco->Reiniciar();
-        provedor->Estados({"pending"});
-        provedor->FalharCriacao("");
-    }
-
-    // A sale of `valor` paid by PIX (form 8) on one line.
-    int vendaPix(const char* valor, int codigo = 0)
-    {
-        if (codigo > 1)
-            db.execute("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, SITUACAO) values (:c, 1, 'F')",
-                       {{"c", codigo - 1}});
-        const int v = venda({valor});
-        auto f = fecha(v);
-        paga(*f, Pix, valor);
-        f->gravaVenda();
-        return v;
-    }
-    int linhaPix(int v)
-    {
-        return db.scalar("select min(CODIGO) from VENDAS_FPG where VENDAS_MASTER = :v and ID_FORMA = 8", {{"v", v}})
-            .toInt();
-    }
-    int linhasPix(int v) { return db.scalar("select count(*) from PIX where FK_VENDA = :v", {{"v", v}}).toInt(); }
-    Desfecho processa(int v) { return pdv::closing::ProcessaPix(*dados, v, ambiente); }
-    // The question answered with Enter, as the operator does.
-    void pergunta()
-    {
-        modal->expectForm([](QDialog& d) { tecla(&d, Qt::Key_Return); }, "frmGerarPixNormalQrCode");
-    }
-    // F2 on the bank form and the charge on screen.
-    static QString cobra(TfrmGeradorVadevIde& f, const QString& valor)
-    {
-        f.edtValorPix->setText(valor);
-        tecla(&f, Qt::Key_F2);
-        // The status checks start at once (no interval here) and keep the
-        // form busy: the charge is taken the moment it shows, before the
-        // checks can run out on a fast machine.
-        EXPECT_TRUE(aguarda([&] { return !f.sIDPix.isEmpty() || !f.ocupado(); }));
-        return f.sIDPix;
-    }
-
-    static CertificadosTeste certs;
-    static PixBancoStandIn* banco;
-    static PixProvedorStandIn* provedor;
-    QTemporaryDir pasta;
-    QString captura;
-    pdv::pix::AmbientePix ambiente;
-    std::int64_t agora = 1'000'000;
-};
-CertificadosTeste PixFechamentoTest::certs;
-PixBancoStandIn* PixFechamentoTest::banco = nullptr;
-PixProvedorStandIn* PixFechamentoTest::provedor = nullptr;
 
 // The question: Enter answers it, Esc and the close control do nothing.
 TEST_F(PixFechamentoTest, PerguntaSoFechaComEnter)
@@ -211,7 +32,7 @@ TEST_F(PixFechamentoTest, DespachoPorModoChavesECliente)
         const char* nome;
         QString ajuste;
         const char* cpfNota;  // null: none
-        const char* janela;   // null: only the question
+        const char* janela;   // null: refused before the question, naming what is missing
         QString nome_, doc, email;
     };
     db.execute("update PESSOA set EMAIL1 = 'maria@cliente.com.br' where CODIGO = 2");
@@ -220,19 +41,29 @@ TEST_F(PixFechamentoTest, DespachoPorModoChavesECliente)
          "maria@cliente.com.br"},
         {"banco sem CPF valido", "API_PIX_BANCO = 0", "529.982.247-24", "frmGeradorVadevIde", " ", "",
          ambiente.emailPagador},
-        {"banco desligado", "API_PIX_BANCO = 0, USAAPIPIX_BB = 'N'", nullptr, nullptr, {}, {}, {}},
-        {"banco sem credencial", "API_PIX_BANCO = 0, APPKEY_BB = ''", nullptr, nullptr, {}, {}, {}},
+        {"banco desligado", "API_PIX_BANCO = 0, USAAPIPIX_BB = 'N'", nullptr, nullptr, "USAAPIPIX_BB", {}, {}},
+        {"banco sem credencial", "API_PIX_BANCO = 0, APPKEY_BB = ''", nullptr, nullptr, "APPKEY_BB", {}, {}},
+        {"banco sem token nem chave", "API_PIX_BANCO = 0, BASICTOKEN_BB = null, CHAVE_PIX_BB = ''", nullptr, nullptr,
+         QString::fromUtf8("o token (BASICTOKEN_BB) e a chave PIX (CHAVE_PIX_BB)"), {}, {}},
+        {"estatico sem chave", "API_PIX_BANCO = 5, CHAVE_PIX = null", nullptr, nullptr, "CHAVE_PIX", {}, {}},
         {"estatico", "API_PIX_BANCO = 5", nullptr, "frmAguardarGeracaoPix", {}, {}, {}},
         {"provedor", "API_PIX_BANCO = 6", nullptr, "frmGeradorPixMercadoPago", "CONSUMIDOR FINAL", "00000000000",
          ambiente.emailPagador},
         {"provedor com CPF", "API_PIX_BANCO = 6", "52998224725", "frmGeradorPixMercadoPago", "MARIA CLIENTE ",
          "52998224725", "maria@cliente.com.br"},
-        {"provedor sem token", "API_PIX_BANCO = 6, ACCESSTOKEN_MERCADOPAGO = null", nullptr, nullptr, {}, {}, {}},
-        {"outro modo", "API_PIX_BANCO = 3", nullptr, nullptr, {}, {}, {}},
+        {"provedor sem token", "API_PIX_BANCO = 6, ACCESSTOKEN_MERCADOPAGO = null", nullptr, nullptr,
+         "ACCESSTOKEN_MERCADOPAGO", {}, {}},
+        {"provedor desligado", "API_PIX_BANCO = 6, USAAPIPIX_MERCADOPAGO = 'N'", nullptr, nullptr,
+         "USAAPIPIX_MERCADOPAGO", {}, {}},
+        {"outro modo", "API_PIX_BANCO = 3", nullptr, nullptr, "API_PIX_BANCO 3", {}, {}},
+        {"sem modo", "API_PIX_BANCO = null", nullptr, nullptr, "API_PIX_BANCO vazio", {}, {}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        empresa("USAAPIPIX_BB = 'S', APPKEY_BB = 'DEVKEY-123', ACCESSTOKEN_MERCADOPAGO = 'APP_USR-TOKEN-MP'");
+        empresa(QString("USAAPIPIX_BB = 'S', APPKEY_BB = 'DEVKEY-123', ACCESSTOKEN_MERCADOPAGO = 'APP_USR-TOKEN-MP', "
+                        "BASICTOKEN_BB = 'dXNlcjpzZWdyZWRv', CHAVE_PIX_BB = '%1', CHAVE_PIX = '%1', "
+                        "USAAPIPIX_MERCADOPAGO = 'S'")
+                    .arg(kChave));
         empresa(c.ajuste);
         const int v = venda({"25.90"}, 2);
         auto f = fecha(v);
@@ -240,7 +71,7 @@ TEST_F(PixFechamentoTest, DespachoPorModoChavesECliente)
         f->gravaVenda();
         db.execute("update VENDAS_MASTER set CPF_NOTA = :c where CODIGO = :v",
                    {{"c", c.cpfNota ? QVariant(c.cpfNota) : QVariant()}, {"v", v}});
-        pergunta();
+        if (c.janela) pergunta();
         QString visto, nome, doc, email, descricao, nVenda;
         pdv::Currency valor;
         int linha = -1;
@@ -272,7 +103,11 @@ TEST_F(PixFechamentoTest, DespachoPorModoChavesECliente)
                 c.janela);
         const Desfecho d = processa(v);
         if (!c.janela) {
-            EXPECT_TRUE(d.concluido());
+            // Nothing collected, nothing counted: refused with what is missing.
+            EXPECT_EQ(d.estado, Desfecho::Estado::Recusado);
+            EXPECT_TRUE(d.motivo.contains(c.nome_)) << d.motivo.toStdString();
+            EXPECT_TRUE(d.motivo.contains(QString::fromUtf8("a venda continua aberta"))) << d.motivo.toStdString();
+            EXPECT_EQ(linhasPix(v), 0);
             continue;
         }
         EXPECT_EQ(visto, c.janela);

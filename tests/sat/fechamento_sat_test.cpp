@@ -21,7 +21,9 @@
 #include <QFile>
 #include <QTest>
 #include <cstdlib>
+#include <fstream>
 #include <regex>
+#include <thread>
 
 using namespace pdv::closing;
 namespace fs = std::filesystem;
@@ -401,6 +403,149 @@ TEST_F(FechamentoSat, MFePelasPastasDoIntegrador)
     EXPECT_TRUE(m.startsWith("Erro ao transmitir venda: ")) << m.toStdString();
     EXPECT_TRUE(m.contains("Sem Resposta do Integrador")) << m.toStdString();
     EXPECT_EQ(registro(2, "SITUACAO"), "O");
+}
+
+
+// Answers of the MF-e that are no plain answer: each gets a Portuguese reason
+// (never the raw answer file), the record stays 'O' with the session of the
+// send, the session is asked of the device before anything is sent again,
+// and the CF-e the device emitted is the one recorded: one send per sale.
+TEST_F(FechamentoSat, RespostasHostisDoMFeConsultamASessaoAntesDeReenviar)
+{
+    const std::string arquivoModo = std::string(PDV_TEST_BINARY_DIR) + "/modo-integrador-hostil";
+    auto modo = [&](const char* m) { std::ofstream(arquivoModo, std::ios::trunc) << m; };
+    modo("normal");
+    pdv::teste::sat::IntegradorProcesso proc("hostil", "@" + arquivoModo);
+    ASSERT_GT(proc.pid, 0);
+    db.execute("update VENDAS_PARAMETROS set TIPO_APLICATIVO = 'M'");
+    db.execute("update VENDAS_TERMINAIS set TIPO_SAT_DLL = 'mfe_Integrador_XML', PASTA_INTEGRADOR_INPUT = :i, "
+               "PASTA_INTEGRADOR_OUTPUT = :o",
+               {{"i", QString::fromStdString(proc.entrada.string())}, {"o", QString::fromStdString(proc.saida.string())}});
+    auto agora = std::make_shared<double>(pdv::Now());
+    dmSat->KitIntegrador1.ComandoIntegrador().Agora = [agora] { return *agora; };
+    dmSat->KitIntegrador1.ComandoIntegrador().Dormir = [agora](int ms) {
+        *agora += ms / 86400000.0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    auto contar = [&](const char* metodo) {
+        int n = 0;
+        for (const auto& [nome, texto] : proc.Recebidos()) n += nome.rfind(metodo, 0) == 0;
+        return n;
+    };
+    struct Caso {
+        const char* modo;
+        const char* texto;  // empty: the session asked at once gave the CF-e
+        int pedidos;        // sales the integrator took (a silent one never reached the device)
+    };
+    const std::vector<Caso> casos = {
+        {"naocfe", "", 1},
+        {"EEvenda", "o integrador MF-e recusou o pedido (código EE", 1},
+        {"retornovazio", "o integrador MF-e devolveu uma resposta vazia", 1},
+        {"cortado", "a resposta do integrador MF-e está incompleta ou ilegível", 1},
+        {"silenciovenda", "o integrador MF-e não respondeu no prazo", 2},
+    };
+    int v = 300;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.modo);
+        venda(++v, {{1, "20"}}, 1, "20");
+        const int enviosAntes = contar("enviardadosvenda");
+        modo(c.modo);
+        if (*c.texto) {
+            const QString m = recusa(v);
+            EXPECT_TRUE(m.contains(QString::fromUtf8(c.texto))) << m.toStdString();
+            EXPECT_FALSE(m.contains("<?xml") || m.contains("<Integrador")) << m.toStdString();
+            EXPECT_FALSE(m.contains("0 - ")) << m.toStdString();
+            EXPECT_EQ(registro(v, "SITUACAO"), "O");
+            EXPECT_TRUE(registro(v, "CHAVE").isEmpty());
+            EXPECT_GT(registro(v, "SAT_SESSAO").toInt(), 0);
+            modo("normal");
+        }
+        // Asked again: the device's CF-e of that session, not a second send
+        // (a silent integrator never took the sale: it is sent now).
+        const Desfecho d = servicos.emissaoFiscal(*dados, v);
+        modo("normal");
+        ASSERT_EQ(d.estado, Desfecho::Estado::Feito) << d.motivo.toStdString();
+        EXPECT_EQ(registro(v, "SITUACAO"), "T");
+        EXPECT_EQ(registro(v, "CHAVE").size(), 44);
+        EXPECT_GT(registro(v, "SAT_NUMERO_CFE").toInt(), 0);
+        EXPECT_EQ(contar("enviardadosvenda") - enviosAntes, c.pedidos);
+        EXPECT_GT(contar("consultarnumerosessao"), 0);
+    }
+    EXPECT_EQ(db.scalar("select count(distinct CHAVE) from NFCE_MASTER where SITUACAO = 'T'").toInt(), int(casos.size()));
+}
+
+// The program stopped after the MF-e emitted the CF-e and before its answer
+// was stored (here: the answer lost): at the next start the session written
+// down is asked, the device's CF-e recorded, and the F10 that follows sends
+// nothing.
+TEST_F(FechamentoSat, NaPartidaOCFeEmitidoSemRespostaERegistrado)
+{
+    const std::string arquivoModo = std::string(PDV_TEST_BINARY_DIR) + "/modo-integrador-partida";
+    auto modo = [&](const char* m) { std::ofstream(arquivoModo, std::ios::trunc) << m; };
+    modo("EEvenda");
+    pdv::teste::sat::IntegradorProcesso proc("partida", "@" + arquivoModo);
+    ASSERT_GT(proc.pid, 0);
+    db.execute("update VENDAS_PARAMETROS set TIPO_APLICATIVO = 'M'");
+    db.execute("update VENDAS_TERMINAIS set TIPO_SAT_DLL = 'mfe_Integrador_XML', PASTA_INTEGRADOR_INPUT = :i, "
+               "PASTA_INTEGRADOR_OUTPUT = :o",
+               {{"i", QString::fromStdString(proc.entrada.string())}, {"o", QString::fromStdString(proc.saida.string())}});
+    venda(500, {{1, "20"}}, 1, "20");
+    db.execute("update VENDAS_MASTER set FECHAMENTO_TERMINAL = :t where CODIGO = 500", {{"t", dados->Getcomputer()}});
+    EXPECT_NE(recusa(500), "(sem erro)");
+    ASSERT_EQ(registro(500, "SITUACAO"), "O");
+    modo("normal");
+    EXPECT_TRUE(ResolveCFePendentes(*dados).isEmpty());
+    EXPECT_EQ(registro(500, "SITUACAO"), "T");
+    EXPECT_EQ(registro(500, "CHAVE").size(), 44);
+    EXPECT_EQ(servicos.emissaoFiscal(*dados, 500).estado, Desfecho::Estado::Feito);
+    int envios = 0;
+    for (const auto& [nome, texto] : proc.Recebidos()) envios += nome.rfind("enviardadosvenda", 0) == 0;
+    EXPECT_EQ(envios, 1);
+}
+
+// The SAT library answering 06000 without a usable CF-e (payload not
+// Base64, no CF-e, a key of 20 digits): never concluded as emitted. The
+// session is asked: one the device answers with the same unreadable CF-e
+// stays unresolved and nothing is sent again; a busy device's session, which
+// the device never had, is a CF-e not emitted and the sale is sent again.
+TEST_F(FechamentoSat, SucessoSemCFeLegivelNaoConclui)
+{
+    struct Caso {
+        const char* falha;
+        const char* texto;
+        bool reenvia;
+    };
+    const std::vector<Caso> casos = {
+        {"payload", "sem um CF-e legível", false},
+        {"naocfe", "sem um CF-e legível", false},
+        {"idcurto", "sem um CF-e legível", false},
+        {"ocupado", "SAT em processamento", true},
+    };
+    int v = 400;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.falha);
+        venda(++v, {{1, "20"}}, 1, "20");
+        setenv("PDV_SAT_STANDIN_FALHA", c.falha, 1);
+        const QString m = recusa(v);
+        unsetenv("PDV_SAT_STANDIN_FALHA");
+        EXPECT_TRUE(m.contains(QString::fromUtf8(c.texto))) << m.toStdString();
+        EXPECT_EQ(registro(v, "SITUACAO"), "O");
+        EXPECT_TRUE(registro(v, "CHAVE").isEmpty());
+        EXPECT_EQ(registro(v, "SAT_NUMERO_CFE").toInt(), 0);
+        // F10 again, the device sound now.
+        const int antes = envios();
+        const QString outra = recusa(v);
+        if (c.reenvia) {
+            EXPECT_EQ(outra, "(sem erro)");
+            EXPECT_EQ(registro(v, "SITUACAO"), "T");
+            EXPECT_EQ(envios(), antes + 1);
+        } else {
+            EXPECT_TRUE(outra.contains(QString::fromUtf8("Nada foi enviado de novo"))) << outra.toStdString();
+            EXPECT_EQ(registro(v, "SITUACAO"), "O");
+            EXPECT_EQ(envios(), antes);
+        }
+    }
+    EXPECT_EQ(db.scalar("select count(*) from NFCE_MASTER where SITUACAO = 'T'").toInt(), 1);
 }
 
 }  // namespace

@@ -104,6 +104,15 @@ void PixBancoStandIn::Pagar(const std::string& txid)
     if (it != cobrancas_.end()) it->second.status = "CONCLUIDA";
 }
 
+void PixBancoStandIn::Remover(const std::string& txid, const std::string& status)
+{
+    std::lock_guard<std::mutex> l(mutex_);
+    auto it = cobrancas_.find(txid);
+    if (it == cobrancas_.end()) return;
+    it->second.status = status;
+    roteiros_[txid] = {status};
+}
+
 void PixBancoStandIn::FalharCriacao(int status, int vezes, int atrasoMs)
 {
     std::lock_guard<std::mutex> l(mutex_);

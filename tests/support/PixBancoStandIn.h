@@ -49,6 +49,8 @@ public:
     void EstadosDaCobranca(std::vector<std::string> estados);
     // The charge is paid: its next GET answers CONCLUIDA.
     void Pagar(const std::string& txid);
+    // The bank ends the charge unpaid: its GETs answer `status` from now on.
+    void Remover(const std::string& txid, const std::string& status = "REMOVIDA_PELO_PSP");
     // The next `vezes` charge creations answer `status` (0: no answer for
     // `atrasoMs`, longer than the client waits).
     void FalharCriacao(int status, int vezes = 1, int atrasoMs = 0);

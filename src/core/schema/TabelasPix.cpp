@@ -3,12 +3,16 @@
 // settings: the road (API_PIX_BANCO: 0 bank charge, 5 static QR code, 6
 // payment provider), the bank's credentials and key, the provider's access
 // token. Credentials are read only by the PIX forms and never shown.
+// Every charge asked of a bank or a provider is written down before it is
+// asked (PIX_COBRANCA), so a charge a stopped program left waiting is asked
+// about again instead of being forgotten while the customer may still pay.
 #include "core/schema/Schema.h"
 
 namespace pdv::core::schema {
 
 namespace {
 constexpr int kVersao = 6;
+constexpr int kCobranca = 23;
 constexpr Column integer(const char* name) { return {.name = name, .type = Integer, .since = kVersao}; }
 constexpr Column flag(const char* name) { return {.name = name, .type = Flag(), .since = kVersao}; }
 constexpr Column text(const char* name, int n) { return {.name = name, .type = Varchar(n), .since = kVersao}; }
@@ -29,6 +33,28 @@ std::vector<Table> tabelasPix()
          // Digits that make every charge's txid unique (banks refuse a
          // repeated one); the row keys come from the numbering.
          .sequences = {{.name = "GEN_PIX_TXID", .since = kVersao}}},
+
+        // One row per charge asked: 'A' asked (its QR code not yet shown,
+        // so nobody can pay it), 'P' shown and waiting, 'R' received (its
+        // PIX row written), 'X' expired, refused or never shown.
+        {.name = "PIX_COBRANCA",
+         .columns = {{.name = "CODIGO", .type = Integer, .notNull = true, .since = kCobranca},
+                     {.name = "FK_VENDA", .type = Integer, .since = kCobranca},
+                     {.name = "FK_VENDA_FPG", .type = Integer, .since = kCobranca},
+                     // 0 the bank charge (its txid), 6 the payment provider (its payment id)
+                     {.name = "CAMINHO", .type = SmallInt, .since = kCobranca},
+                     {.name = "TXID", .type = Varchar(60), .since = kCobranca},
+                     {.name = "VALOR", .type = Numeric(18, 2), .since = kCobranca},
+                     {.name = "SITUACAO", .type = Flag(), .notNull = true, .defaultSql = "'P'", .since = kCobranca},
+                     {.name = "MOTIVO", .type = Varchar(200), .since = kCobranca},
+                     // The copy-and-paste text shown, so a waiting charge is
+                     // shown again rather than charged twice.
+                     {.name = "PAYLOAD", .type = Varchar(1000), .since = kCobranca},
+                     {.name = "CRIADA", .type = Timestamp, .defaultSql = "CURRENT_TIMESTAMP", .since = kCobranca}},
+         .primaryKey = {"CODIGO"},
+         .indexes = {{.name = "IX_PIX_COBRANCA_SITUACAO", .columns = {"SITUACAO", "FK_VENDA"}, .since = kCobranca}},
+         .since = kCobranca,
+         .sequences = {{.name = "GEN_PIX_COBRANCA", .since = kCobranca}}},
 
         {.name = "EMPRESA",
          .columns = {integer("API_PIX_BANCO"), integer("API_PIX_AMBIENTE"), integer("API_PIX_TIPO_CHAVE_PIX"),

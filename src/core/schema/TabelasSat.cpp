@@ -18,6 +18,10 @@ std::vector<Table> tabelasSat()
                      // Folders of the MF-e integrator on this machine; empty:
                      // "Integrador/Input" and "Integrador/Output" beside the program.
                      text("PASTA_INTEGRADOR_INPUT", 200), text("PASTA_INTEGRADOR_OUTPUT", 200)}},
+        // The session number of the CF-e sale sent for this record, written
+        // before the exchange: a record left 'O' with it is asked of the
+        // device (ConsultarNumeroSessao) before any new send.
+        {.name = "NFCE_MASTER", .columns = {{.name = "SAT_SESSAO", .type = Integer, .since = 23}}},
         {.name = "VENDAS_PARAMETROS",
          .columns = {text("CFE_VERSAO", 10), text("PASTA_CFE_SCHEMA", 200), text("PASTA_CFE_VENDA", 200),
                      text("PASTA_CFE_CANCELAMENTO", 200), text("PASTA_CFE_ENVIO", 200)}},

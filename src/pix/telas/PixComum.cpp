@@ -113,6 +113,90 @@ std::optional<QString> GravarPix(pdv::core::TDados& dados, const AmbientePix& am
     }
 }
 
+int RegistrarCobranca(pdv::core::TDados& dados, int venda, int vendaFpg, int caminho, const QString& txid,
+                      pdv::Currency valor)
+{
+    pdv::db::Transaction tx(dados.Conexao);
+    const int codigo =
+        dados.Conexao.scalar(QStringLiteral("select next value for GEN_PIX_COBRANCA from RDB$DATABASE")).toInt();
+    dados.Conexao.execute(QStringLiteral("insert into PIX_COBRANCA (CODIGO, FK_VENDA, FK_VENDA_FPG, CAMINHO, TXID, "
+                                         "VALOR, SITUACAO) values (:c, :v, :f, :k, :t, :valor, 'A')"),
+                          {{"c", codigo},
+                           {"v", venda},
+                           {"f", vendaFpg > 0 ? QVariant(vendaFpg) : QVariant()},
+                           {"k", caminho},
+                           {"t", txid},
+                           {"valor", pdv::db::fromCurrency(valor.round2())}});
+    tx.commit();
+    return codigo;
+}
+
+void CobrancaMostrada(pdv::core::TDados& dados, int codigo, const QString& txid, const QString& payload)
+{
+    pdv::db::Transaction tx(dados.Conexao);
+    dados.Conexao.execute(QStringLiteral("update PIX_COBRANCA set SITUACAO = 'P', TXID = :t, PAYLOAD = :p "
+                                         "where CODIGO = :c and SITUACAO in ('A', 'P')"),
+                          {{"c", codigo}, {"t", txid.left(60)}, {"p", payload.left(1000)}});
+    tx.commit();
+}
+
+std::optional<QString> ReceberCobranca(pdv::core::TDados& dados, const AmbientePix& ambiente, const CobrancaPix& c)
+{
+    // Asked again after a stop between the two writes: one PIX row only.
+    const bool gravado = dados.Conexao
+                             .scalar(QStringLiteral("select count(*) from PIX where FK_VENDA = :v and ID_PIX = :i"),
+                                     {{"v", c.venda}, {"i", c.txid}})
+                             .toInt() > 0;
+    if (!gravado) {
+        if (auto erro = GravarPix(dados, ambiente, c.venda, c.linha, c.txid, c.valor)) return erro;
+    }
+    try {
+        pdv::db::Transaction tx(dados.Conexao);
+        dados.Conexao.execute(QStringLiteral("update PIX_COBRANCA set SITUACAO = 'R' where CODIGO = :c"),
+                              {{"c", c.codigo}});
+        tx.commit();
+    } catch (const std::exception& e) {
+        // The PIX row counts; a charge left 'P' is found received next time.
+        RegistrarLogPix(ambiente, QStringLiteral("Cobrança %1 recebida, situação não gravada: %2")
+                                      .arg(c.txid, QString::fromUtf8(e.what())));
+    }
+    return std::nullopt;
+}
+
+void EncerrarCobranca(pdv::core::TDados& dados, int codigo, const QString& motivo)
+{
+    pdv::db::Transaction tx(dados.Conexao);
+    dados.Conexao.execute(QStringLiteral("update PIX_COBRANCA set SITUACAO = 'X', MOTIVO = :m where CODIGO = :c "
+                                         "and SITUACAO in ('A', 'P')"),
+                          {{"c", codigo}, {"m", motivo.left(200)}});
+    tx.commit();
+}
+
+std::vector<CobrancaPix> CobrancasAbertas(pdv::core::TDados& dados, int venda)
+{
+    std::vector<CobrancaPix> r;
+    pdv::db::Query q(dados.Conexao,
+                     QStringLiteral("select CODIGO, FK_VENDA, FK_VENDA_FPG, CAMINHO, TXID, PAYLOAD, VALOR, SITUACAO "
+                                    "from PIX_COBRANCA where SITUACAO in ('A', 'P') and (:v = 0 or FK_VENDA = :v) "
+                                    "order by CODIGO"));
+    q.setParam("v", venda);
+    q.open();
+    for (; !q.eof(); q.next()) {
+        CobrancaPix c;
+        c.codigo = q.asInt("CODIGO");
+        c.venda = q.asInt("FK_VENDA");
+        c.linha = q.asInt("FK_VENDA_FPG");
+        c.caminho = q.asInt("CAMINHO");
+        c.txid = q.text("TXID").trimmed();
+        c.payload = q.text("PAYLOAD");
+        c.valor = q.currency("VALOR");
+        const QString s = q.text("SITUACAO");
+        c.situacao = s.isEmpty() ? QChar(u'A') : s.at(0);
+        r.push_back(c);
+    }
+    return r;
+}
+
 qint64 ProximoSufixoTxId(pdv::core::TDados& dados)
 {
     return dados.Conexao.scalar(QStringLiteral("select next value for GEN_PIX_TXID from RDB$DATABASE")).toLongLong();

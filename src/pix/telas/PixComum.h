@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <vector>
 
 class QObject;
 
@@ -62,6 +63,29 @@ void RegistrarLogPix(const AmbientePix& ambiente, const QString& linha);
 // received, the approval stands.
 std::optional<QString> GravarPix(pdv::core::TDados& dados, const AmbientePix& ambiente, int venda, int vendaFpg,
                                  const QString& idPix, pdv::Currency valor);
+
+// A charge asked of the bank (caminho 0, id: its txid) or of the payment
+// provider (6, id: its payment id, empty until the provider answered), as
+// written down in PIX_COBRANCA before it was asked.
+struct CobrancaPix {
+    int codigo = 0, venda = 0, linha = 0, caminho = 0;
+    QString txid, payload;
+    QChar situacao;
+    pdv::Currency valor;
+};
+// Writes the charge down ('A') before it is asked; throws (with the
+// database's message) when it cannot be written, and then nothing is asked.
+int RegistrarCobranca(pdv::core::TDados& dados, int venda, int vendaFpg, int caminho, const QString& txid,
+                      pdv::Currency valor);
+// The QR code of the charge is on screen: from here on the customer may pay it.
+void CobrancaMostrada(pdv::core::TDados& dados, int codigo, const QString& txid, const QString& payload);
+// Paid: its PIX row (once, also when asked again after a stop) and 'R'.
+// The message for the operator when the row could not be written.
+std::optional<QString> ReceberCobranca(pdv::core::TDados& dados, const AmbientePix& ambiente, const CobrancaPix& c);
+// Expired, refused or never shown: 'X' with the reason.
+void EncerrarCobranca(pdv::core::TDados& dados, int codigo, const QString& motivo);
+// Charges not settled ('A' and 'P'), of one sale or (venda 0) of all.
+std::vector<CobrancaPix> CobrancasAbertas(pdv::core::TDados& dados, int venda);
 
 // Next digits that make a charge's txid unique (a sequence of the schema).
 qint64 ProximoSufixoTxId(pdv::core::TDados& dados);

@@ -51,6 +51,13 @@ PagamentoProvedor LerPagamentoProvedor(const std::string& corpo)
 
 std::string LerStatusProvedor(const std::string& corpo) { return texto(ler(corpo), "status"); }
 
+bool StatusRecusado(const std::string& status)
+{
+    std::string s;
+    for (const char c : status) s += char(std::tolower(static_cast<unsigned char>(c)));
+    return s == "rejected" || s == "cancelled" || s == "expired";
+}
+
 bool StatusAprovado(const std::string& status)
 {
     if (status.size() != 8) return false;

@@ -31,6 +31,9 @@ PagamentoProvedor LerPagamentoProvedor(const std::string& corpo);
 std::string LerStatusProvedor(const std::string& corpo);
 // "approved" in any case.
 bool StatusAprovado(const std::string& status);
+// The provider ended the payment unpaid: "rejected", "cancelled" (an expired
+// PIX payment is cancelled) or "expired", in any case.
+bool StatusRecusado(const std::string& status);
 // The creation body, members in the provider's order; characters outside
 // printable ASCII escaped.
 std::string CorpoPagamentoProvedor(pdv::Currency valor, const std::string& emailPagador);

@@ -153,9 +153,19 @@ void TfrmGeradorPixMercadoPago::btnGerarPixClick()
     configurar(provedor_);
     const std::string chave = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz")).toStdString() +
                               std::to_string(iCodVenda);
+    const pdv::Currency v = valor->round2();
+    // Written down before the provider is asked; its id comes with the answer.
+    try {
+        iCobranca = RegistrarCobranca(dados_, iCodVenda, iCodVendaFpg, 6, QString(), v);
+    } catch (const std::exception& e) {
+        lblStatus->setText(FromUtf8("Erro ao gerar cobrança PIX."));
+        pdv::ui::showMessage(FromUtf8("Não foi possível registrar a cobrança PIX: ") + QString::fromUtf8(e.what()),
+                             pdv::ui::MsgKind::Error, this);
+        return;
+    }
+    sMotivoRecusa.clear();
     auto pagamento = std::make_shared<PagamentoProvedor>();
     auto erro = std::make_shared<QString>();
-    const pdv::Currency v = valor->round2();
     trabalho_.executar(
         [this, pagamento, erro, v, chave] {
             try {
@@ -171,6 +181,9 @@ void TfrmGeradorPixMercadoPago::btnGerarPixClick()
                 if (bytes) qr.loadFromData(reinterpret_cast<const uchar*>(bytes->data()), int(bytes->size()));
             }
             if (!erro->isEmpty() || qr.isNull()) {
+                // No QR code shown: nobody can pay it.
+                encerrar(FromUtf8("Cobrança não gerada: ") + (erro->isEmpty() ? FromUtf8("sem imagem do QR Code") : *erro));
+                sMotivoRecusa.clear();
                 lblStatus->setText(FromUtf8("Erro ao gerar cobrança PIX."));
                 if (!erro->isEmpty()) pdv::ui::showMessage(*erro, pdv::ui::MsgKind::Error, this);
                 if (sair_) {
@@ -181,6 +194,12 @@ void TfrmGeradorPixMercadoPago::btnGerarPixClick()
             }
             FIdPagamento = QString::fromStdString(pagamento->id);
             FLinkPagamento = QString::fromStdString(pagamento->ticketUrl);
+            try {
+                CobrancaMostrada(dados_, iCobranca, FIdPagamento, QString());
+            } catch (const std::exception& e) {
+                RegistrarLogPix(ambiente_,
+                                QStringLiteral("Cobrança %1: %2").arg(FIdPagamento, QString::fromUtf8(e.what())));
+            }
             lblStatus->setText(FromUtf8("Cobrança gerada com sucesso!"));
             imgQrDefault->setPixmap(QPixmap::fromImage(qr).scaled(260, 260, Qt::KeepAspectRatio));
             bAprovado = false;
@@ -217,6 +236,13 @@ void TfrmGeradorPixMercadoPago::consultar(Consulta tipo)
                 if (final) done(QDialog::Accepted);  // Esc: received, the form goes at once
                 return;
             }
+            if (erro->isEmpty() && StatusRecusado(*status)) {
+                encerrar(FromUtf8("Pagamento PIX recusado pelo provedor: ") + QString::fromStdString(*status));
+                FIdPagamento.clear();
+                lblStatus->setText(sMotivoRecusa);
+                if (final) QDialog::reject();
+                return;
+            }
             if (final) {
                 QDialog::reject();
                 return;
@@ -239,10 +265,30 @@ void TfrmGeradorPixMercadoPago::aprovado(Consulta tipo)
     // Every approval is recorded: the caller goes on to the fiscal document
     // on bAprovado, whichever check saw the payment.
     if (!FIdPagamento.isEmpty()) {
-        if (auto e = GravarPix(dados_, ambiente_, iCodVenda, iCodVendaFpg, FIdPagamento, rValorTotalPix))
+        CobrancaPix c;
+        c.codigo = iCobranca;
+        c.venda = iCodVenda;
+        c.linha = iCodVendaFpg;
+        c.txid = FIdPagamento;
+        c.valor = rValorTotalPix;
+        if (auto e = iCobranca > 0 ? ReceberCobranca(dados_, ambiente_, c)
+                                   : GravarPix(dados_, ambiente_, iCodVenda, iCodVendaFpg, FIdPagamento, rValorTotalPix))
             pdv::ui::showMessage(*e, pdv::ui::MsgKind::Warning, this);
     }
     if (tipo != Consulta::Final) TimerFechar->start(ambiente_.relogio.fecharProvedorMs);
+}
+
+void TfrmGeradorPixMercadoPago::encerrar(const QString& motivo)
+{
+    sMotivoRecusa = motivo;
+    if (iCobranca > 0) {
+        try {
+            EncerrarCobranca(dados_, iCobranca, motivo);
+        } catch (const std::exception& e) {
+            RegistrarLogPix(ambiente_, QStringLiteral("Cobrança %1: %2").arg(FIdPagamento, QString::fromUtf8(e.what())));
+        }
+    }
+    iCobranca = 0;
 }
 
 void TfrmGeradorPixMercadoPago::TimerCheckStatusTimer()

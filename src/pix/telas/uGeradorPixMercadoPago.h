@@ -32,6 +32,9 @@ public:
     int iCodVendaFpg = 0;
     QString sDescricao, sEmail, sNome, sSobreNome, sDoc;
     bool bAprovado = false;
+    // Why the payment ended unpaid (the provider's status); empty when it did not.
+    QString sMotivoRecusa;
+    int iCobranca = 0;  // PIX_COBRANCA row of the payment on screen
 
     pdv::Currency rValorRestante;
     QString FIdPagamento, FLinkPagamento, sDirQrCodePNG;
@@ -60,6 +63,7 @@ private:
     void consultar(Consulta tipo);
     void aprovado(Consulta tipo);
     void configurar(TProvedorPix& p) const;
+    void encerrar(const QString& motivo);
 
     pdv::core::TDados& dados_;
     AmbientePix ambiente_;

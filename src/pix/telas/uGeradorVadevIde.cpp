@@ -161,6 +161,58 @@ void TfrmGeradorVadevIde::FormShow()
     imgQrDefault->show();
     edtValorPix->setFocus();
     edtValorPix->selectAll();
+    if (cobrancaRetomada.codigo > 0) Retomar();
+}
+
+void TfrmGeradorVadevIde::Retomar()
+{
+    const CobrancaPix c = cobrancaRetomada;
+    cobrancaRetomada = {};
+    iCobranca = c.codigo;
+    sIDPix = c.txid;
+    vCobranca = c.valor;
+    lblCodPIX->setText(c.txid);
+    memChaveCopiaeCola->setPlainText(c.payload);
+    edtValorPix->setText(textoEdicao(c.valor));
+    edtValorPix->setReadOnly(true);
+    btnImpQrCode->setEnabled(true);
+    cxProgressBar->setRange(0, ambiente_.relogio.verificacoes);
+    cxProgressBar->setValue(ambiente_.relogio.verificacoes);
+    try {
+        const QImage imagem = ImagemQrCode(c.payload.toStdString(), 220);
+        CriarImagemQrCode();
+        imgQrCode->setPixmap(QPixmap::fromImage(imagem));
+        imgQrDefault->hide();
+        imagem.save(sDirQrCodePNG, "PNG");
+    } catch (const std::exception& e) {
+        Falha(FromUtf8("Falha ao carregar QrCode: \r\n") + QString::fromUtf8(e.what()));
+    }
+    setProgresso(QStringLiteral("ATIVA PENDENTE"));
+    // The status checks ask the bank about this charge.
+    try {
+        ConfigurarPix();
+        const std::string digitos = DigitosDoTxId(c.txid, empresa_);
+        if (digitos.empty()) throw EPixException("txid fora do padrão deste recebedor: " + c.txid.toStdString());
+        Pix1.SetId(digitos);
+    } catch (const std::exception& e) {
+        Falha(QString::fromUtf8(e.what()));
+    }
+    tmrStatusTimer();
+}
+
+// The charge on screen ended unpaid: written down, and the reason kept for
+// the closing.
+void TfrmGeradorVadevIde::Encerrar(const QString& motivo)
+{
+    sMotivoRecusa = motivo;
+    if (iCobranca > 0) {
+        try {
+            EncerrarCobranca(dados_, iCobranca, motivo);
+        } catch (const std::exception& e) {
+            RegistrarLogPix(ambiente_, QStringLiteral("Cobrança %1: %2").arg(sIDPix, QString::fromUtf8(e.what())));
+        }
+    }
+    iCobranca = 0;
 }
 
 void TfrmGeradorVadevIde::setProgresso(const QString& texto)
@@ -255,7 +307,16 @@ void TfrmGeradorVadevIde::SolicitarCobranca()
     }
 }
 
-void TfrmGeradorVadevIde::ConfigurarPix()
+void TfrmGeradorVadevIde::ConfigurarPix() { ConfigurarPixBanco(Pix1, empresa_, ambiente_); }
+
+std::string DigitosDoTxId(const QString& txid, const EmpresaPix& empresa)
+{
+    const QString prefixo = QStringLiteral("KVMZ") + QString::fromStdString(pdv::OnlyNumber(empresa.cnpj.toStdString()));
+    if (!txid.startsWith(prefixo) || txid.size() <= prefixo.size()) return {};
+    return txid.mid(prefixo.size()).toStdString();
+}
+
+void ConfigurarPixBanco(TPix& Pix1, const EmpresaPix& empresa_, const AmbientePix& ambiente_)
 {
     Pix1.TipoAmbiente = empresa_.ambiente == 1 ? TTipoAmbiente::taHomologacao : TTipoAmbiente::taProducao;
     Pix1.SetPSP(TPSP::pspBancoDoBrasil);  // the bank road is Banco do Brasil's API
@@ -319,6 +380,14 @@ bool TfrmGeradorVadevIde::GerarCobranca()
         sufixo = pdv::PadLeft(std::to_string(n % modulo), std::size_t(livres), '0');
     }
     Pix1.SetId(venda + sufixo);
+    // Written down before the bank is asked: a program stopped from here on
+    // finds the charge at its next start.
+    try {
+        iCobranca = RegistrarCobranca(dados_, iCodVenda, iCodVendaFpg, 0, QString::fromStdString(Pix1.Id()), v);
+    } catch (const std::exception& e) {
+        throw EPixException(std::string("Não foi possível registrar a cobrança PIX: ") + e.what());
+    }
+    sMotivoRecusa.clear();
 
     const std::string nome = pdv::TiraAcentos(empresa_.razao.trimmed().toStdString()).substr(0, 25);
     const std::string cidade = pdv::TiraAcentos(empresa_.cidade.trimmed().toStdString()).substr(0, 15);
@@ -343,6 +412,9 @@ bool TfrmGeradorVadevIde::GerarCobranca()
             cxProgressBar->show();
             if (!erro->isEmpty()) {
                 setProgresso(FromUtf8("NÃO GERADO"));
+                // No QR code was shown: nobody can pay this charge.
+                Encerrar(FromUtf8("Cobrança não gerada: ") + *erro);
+                sMotivoRecusa.clear();
                 Falha(*erro);
                 if (sair_) {
                     sair_ = false;
@@ -356,6 +428,12 @@ bool TfrmGeradorVadevIde::GerarCobranca()
                 if (j.is_object() && j.contains("txid") && j["txid"].is_string())
                     txid = QString::fromStdString(j["txid"].get<std::string>());
             } catch (const std::exception&) {
+            }
+            // Written down before the customer sees it: from here on it may be paid.
+            try {
+                CobrancaMostrada(dados_, iCobranca, txid, QString::fromStdString(*payload));
+            } catch (const std::exception& e) {
+                RegistrarLogPix(ambiente_, QStringLiteral("Cobrança %1: %2").arg(txid, QString::fromUtf8(e.what())));
             }
             try {
                 CriarImagemQrCode();
@@ -404,6 +482,7 @@ void TfrmGeradorVadevIde::tmrStatusTimer()
     }
     if (cxProgressBar->value() <= 0 && !verificacaoFinal_) {
         setProgresso(QStringLiteral("TEMPO EXPIRADO"));
+        Encerrar(FromUtf8("A cobrança PIX %1 expirou sem pagamento (TEMPO EXPIRADO).").arg(sIDPix));
         LimparCobranca();
         return;
     }
@@ -455,6 +534,17 @@ void TfrmGeradorVadevIde::ProcessarStatus(const QString& bruto)
         }
         return;
     }
+    // The bank removed the charge (expired at the bank, or cancelled by the
+    // receiver or the PSP): nothing can be paid on it any more.
+    if (status.startsWith(QLatin1String("REMOVIDA"))) {
+        Encerrar(FromUtf8("A cobrança PIX %1 foi recusada pelo banco: %2").arg(sIDPix, status));
+        const bool final = verificacaoFinal_ || sair_;
+        verificacaoFinal_ = sair_ = false;
+        LimparCobranca();
+        setProgresso(status);
+        if (final && isVisible()) QDialog::reject();
+        return;
+    }
     // The last check before the form goes (Esc with a charge on screen).
     if (verificacaoFinal_ || sair_) {
         verificacaoFinal_ = sair_ = false;
@@ -500,7 +590,14 @@ void TfrmGeradorVadevIde::CobrancaConcluida()
 
 void TfrmGeradorVadevIde::GravarPix()
 {
-    if (auto erro = pdv::pix::GravarPix(dados_, ambiente_, iCodVenda, iCodVendaFpg, sIDPix, vCobranca))
+    CobrancaPix c;
+    c.codigo = iCobranca;
+    c.venda = iCodVenda;
+    c.linha = iCodVendaFpg;
+    c.txid = sIDPix;
+    c.valor = vCobranca;
+    if (auto erro = iCobranca > 0 ? ReceberCobranca(dados_, ambiente_, c)
+                                  : pdv::pix::GravarPix(dados_, ambiente_, iCodVenda, iCodVendaFpg, sIDPix, vCobranca))
         pdv::ui::showMessage(*erro, pdv::ui::MsgKind::Warning, this);
 }
 
@@ -585,6 +682,7 @@ void TfrmGeradorVadevIde::LimparCobranca()
     lblCodPIX->clear();
     memChaveCopiaeCola->clear();
     sIDPix.clear();
+    iCobranca = 0;
     vCobranca = pdv::Currency();
     endToEnd_.clear();
     delete imgQrCode;

@@ -30,6 +30,14 @@ class TDados;
 
 namespace pdv::pix {
 
+// The bank road's client as the company's settings and the terminal's
+// certificate make it (also for asking about a charge outside the form).
+void ConfigurarPixBanco(TPix& pix, const EmpresaPix& empresa, const AmbientePix& ambiente);
+// The digits a txid of this receiver was made from (what TPix::SetId takes:
+// the txid is "KVMZ", the receiver's CNPJ, then these); empty when `txid` is
+// not one of this receiver's.
+std::string DigitosDoTxId(const QString& txid, const EmpresaPix& empresa);
+
 enum class TpBanco { TBancoBrasil, TGerenciaNet, TSantander, TSicoob, TBradesco, TOutros };
 
 class TfrmGeradorVadevIde : public pdv::ui::Form {
@@ -43,12 +51,19 @@ public:
     int iCodVendaFpg = 0;  // the payment line the PIX rows link to
     QString sDescricao, sNome, sSobreNome, sDoc, sEmail;
     TpBanco TipoBanco = TpBanco::TBancoBrasil;
+    // A charge of this sale still waiting (PIX_COBRANCA 'P'): shown again
+    // and checked instead of a new one. codigo 0: none.
+    CobrancaPix cobrancaRetomada;
     // Read by the caller: the whole amount was received.
     bool bAprovado = false;
+    // Why the last charge ended unpaid (expired, or refused by the bank,
+    // with its status); empty when it did not.
+    QString sMotivoRecusa;
 
     // Working state.
     pdv::Currency rValorRestante;
     QString sIDPix;          // txid of the charge on screen; empty: none
+    int iCobranca = 0;       // its PIX_COBRANCA row
     pdv::Currency vCobranca;  // amount of the charge on screen
     QString sDirQrCodePNG;
 
@@ -93,6 +108,8 @@ private:
     void GravarPix();
     void ImprimirComprovantePix(pdv::Currency valor);
     void LimparCobranca();
+    void Retomar();
+    void Encerrar(const QString& motivo);
     void Falha(const QString& texto);
     void setProgresso(const QString& texto);
     void fechaSeAprovado();

@@ -9,7 +9,14 @@
 //
 // modo: "normal"; "silencio" (takes requests, never answers); "atraso" (answers
 // after atraso_ms); "outra" (answers for another session); "EE" (header code
-// EE); "naotoma" (leaves the requests where they are).
+// EE); "naotoma" (leaves the requests where they are). Faults of the sale
+// only (EnviarDadosVenda and ConsultarNumeroSessao; the rest answers
+// normally): "EEvenda", "silenciovenda", "retornovazio" (the device answers,
+// the integrator's "retorno" is empty), "cortado" (the answer file ends
+// halfway), "naocfe" (the sale's answer 06000 carries no CF-e; its session
+// asked again answers right). A modo "@<file>" reads the mode from
+// that file at every request (a test switches it while the device keeps its
+// sessions).
 #include <csignal>
 #include <chrono>
 #include <cstdio>
@@ -131,7 +138,13 @@ int main(int argc, char** argv) {
     }
     std::signal(SIGTERM, [](int) { g_fim = 1; });
     const fs::path entrada = argv[1], saida = argv[2], log = argv[3];
-    const std::string modo = argc > 4 ? argv[4] : "normal";
+    const std::string modoArg = argc > 4 ? argv[4] : "normal";
+    const auto lerModo = [&] {
+        if (modoArg.rfind('@', 0) != 0) return modoArg;
+        std::string m = Ler(modoArg.substr(1));
+        while (!m.empty() && (m.back() == '\n' || m.back() == '\r' || m.back() == ' ')) m.pop_back();
+        return m.empty() ? std::string("normal") : m;
+    };
     const int atraso = argc > 5 ? std::atoi(argv[5]) : 0;
     fs::create_directories(log);
     int n = 0;
@@ -141,16 +154,33 @@ int main(int argc, char** argv) {
         for (fs::directory_iterator it(entrada, ec), fim; !ec && it != fim; it.increment(ec))
             if (it->path().extension() == ".xml") pedidos.push_back(it->path());
         for (const auto& p : pedidos) {
+            std::string modo = lerModo();
             if (modo == "naotoma") continue;
             const std::string req = Latin1ParaUtf8(Ler(p));
+            const std::string metodo = Entre(req, "<Metodo Nome=\"", "\"");
+            // The faults of the sale reach only the sale and its session asked again.
+            const bool daVenda = metodo == "EnviarDadosVenda" || metodo == "ConsultarNumeroSessao";
+            if (modo == "EEvenda" || modo == "silenciovenda" || modo == "cortado" || modo == "retornovazio" ||
+                modo == "naocfe") {
+                if (!daVenda) modo = "normal";
+                else if (modo == "EEvenda") modo = "EE";
+                else if (modo == "silenciovenda") modo = "silencio";
+            }
             fs::copy_file(p, log / (std::to_string(++n) + "-" + p.filename().string()), fs::copy_options::overwrite_existing, ec);
             fs::remove(p, ec);
             if (modo == "silencio") continue;
             const int sessao = Int(Entre(Entre(req, "<Identificador>", "</Identificador>"), "<Valor>", "</Valor>"));
-            const std::string metodo = Entre(req, "<Metodo Nome=\"", "\"");
             const std::string componente = Entre(req, "<Componente Nome=\"", "\"");
             const auto params = Parametros(req);
-            const std::string r = Responder(metodo, params, sessao);
+            std::string r = Responder(metodo, params, sessao);
+            if (modo == "retornovazio") r.clear();
+            if (modo == "naocfe" && metodo == "EnviarDadosVenda") {
+                // Field 7 (the CF-e in Base64) replaced by a page that is no CF-e.
+                std::size_t i = 0;
+                for (int k = 0; k < 6 && i != std::string::npos; ++k) i = r.find('|', i + (k ? 1 : 0));
+                const std::size_t f = i == std::string::npos ? i : r.find('|', i + 1);
+                if (f != std::string::npos) r = r.substr(0, i + 1) + "PGh0bWw+PC9odG1sPg==" + r.substr(f);
+            }
             if (modo == "atraso") std::this_thread::sleep_for(std::chrono::milliseconds(atraso));
             const int devolve = modo == "outra" ? sessao + 1 : sessao;
             const std::string codigo = modo == "EE" ? "EE" : "AP";
@@ -162,6 +192,7 @@ int main(int argc, char** argv) {
             else if (componente == "VFP-e") corpo += "<Resposta>" + r + "</Resposta>";
             else corpo += "<Resposta><retorno>" + Escapar(r) + "</retorno></Resposta>";
             corpo += "</Integrador>";
+            if (modo == "cortado") corpo = corpo.substr(0, corpo.size() / 2);
             const fs::path tmp = saida / (p.stem().string() + "-resp.tmp");
             std::ofstream(tmp, std::ios::binary) << corpo;
             fs::rename(tmp, saida / (p.stem().string() + "-resp.xml"), ec);

@@ -1,0 +1,226 @@
+// The PIX lines of the money road through F10, on a real Firebird database
+// with the bank and provider stand-ins: a sale finishes exactly when its PIX
+// was collected, an open sale keeps no postings, the PIX rows (what the till
+// counts as PIX takings) hold only what a bank or provider reported paid,
+// and the operator is told in Portuguese whenever the outcome is not the
+// plain success. A charge left waiting when the program stopped is asked
+// about at the bank first, at the next F10 of its sale or at start.
+#include "PixFechamentoFixture.h"
+
+namespace pdv::test {
+
+namespace {
+
+using Estado = pdv::closing::TFechamento::Resultado;
+
+struct Caminho : PixFechamentoTest {
+    pdv::closing::ServicosFechamento sv;
+    int emissoes = 0;
+
+    void SetUp() override
+    {
+        PixFechamentoTest::SetUp();
+        terminal("FLAG = 'N'");
+        pdv::closing::InstalaPix(sv, ambiente);
+        sv.emissaoFiscal = [this](pdv::core::TDados&, int) {
+            ++emissoes;
+            return Desfecho::feito();
+        };
+    }
+    pdv::Currency recebido(int v) { return money("select coalesce(sum(VALOR), 0) from PIX where FK_VENDA = :v", {{"v", v}}); }
+    QString situacaoCobranca(const QString& txid)
+    {
+        return db.scalar("select SITUACAO from PIX_COBRANCA where TXID = :t", {{"t", txid}}).toString();
+    }
+    int cobrancasNoBanco() { return int(banco->Cobrancas().size()); }
+    // The invariant of every row.
+    void confere(int v, bool finalizada, pdv::Currency pix)
+    {
+        EXPECT_EQ(situacao(v) == "F", finalizada);
+        EXPECT_EQ(emissoes, finalizada ? 1 : 0);  // no fiscal document for an uncollected sale
+        EXPECT_EQ(recebido(v), finalizada ? pix : pdv::Currency());
+        if (!finalizada) EXPECT_EQ(postagens(v), 0);
+    }
+    // A bank charge of the whole amount shown and then the program gone:
+    // the form is destroyed with the charge on screen ('P').
+    QString cobrancaLargada(int v, const char* valor)
+    {
+        ambiente.relogio.intervaloStatusMs = 600000;  // only the first check
+        auto f = std::make_unique<TfrmGeradorVadevIde>(*dados, ambiente);
+        f->rValorTotalPix = c(valor);
+        f->iCodVenda = v;
+        f->iCodVendaFpg = linhaPix(v);
+        f->show();
+        QString valorTexto = QString::fromLatin1(valor);
+        const QString txid = cobra(*f, valorTexto.replace('.', ','));
+        EXPECT_TRUE(aguarda([&] { return !f->ocupado(); }));
+        f.reset();
+        ambiente.relogio.intervaloStatusMs = 0;
+        pdv::closing::InstalaPix(sv, ambiente);
+        EXPECT_EQ(situacaoCobranca(txid), "P");
+        return txid;
+    }
+};
+
+}  // namespace
+
+// Paid, expired at the bank, refused by the provider, road switched off:
+// finished only when paid; the reasons reach the operator.
+TEST_F(Caminho, PixPagoExpiradoRecusadoOuSemCaminho)
+{
+    struct Linha {
+        const char* nome;
+        QString ajuste;
+        std::function<void(QDialog&)> janela;  // empty: no window
+        const char* janelaNome;
+        std::vector<QString> mensagens;
+        bool finalizada;
+    };
+    QString txid;
+    const std::vector<Linha> linhas = {
+        {"pago", "API_PIX_BANCO = 0",
+         [&](QDialog& d) {
+             auto& b = dynamic_cast<TfrmGeradorVadevIde&>(d);
+             txid = cobra(b, "25,90");
+             banco->Pagar(txid.toStdString());
+             ASSERT_TRUE(aguarda([&] { return !b.isVisible(); }));
+         },
+         "frmGeradorVadevIde", {"PAGAMENTO DE PIX NO VALOR DE R$ 25,90 ,FEITO COM SUCESSO!"}, true},
+        {"expirado no banco", "API_PIX_BANCO = 0",
+         [&](QDialog& d) {
+             auto& b = dynamic_cast<TfrmGeradorVadevIde&>(d);
+             txid = cobra(b, "25,90");
+             banco->Remover(txid.toStdString());
+             ASSERT_TRUE(aguarda([&] { return b.sIDPix.isEmpty(); }));
+             tecla(&b, Qt::Key_Escape);
+             ASSERT_TRUE(aguarda([&] { return !b.isVisible(); }));
+         },
+         "frmGeradorVadevIde", {QString::fromUtf8("foi recusada pelo banco: REMOVIDA_PELO_PSP")}, false},
+        {"recusado pelo provedor", "API_PIX_BANCO = 6",
+         [&](QDialog& d) {
+             auto& p = dynamic_cast<TfrmGeradorPixMercadoPago&>(d);
+             provedor->Estados({"pending", "cancelled"});
+             tecla(&p, Qt::Key_F2);
+             ASSERT_TRUE(aguarda([&] { return !p.sMotivoRecusa.isEmpty(); }));
+             txid.clear();
+             tecla(&p, Qt::Key_Escape);
+             ASSERT_TRUE(aguarda([&] { return !p.isVisible(); }));
+         },
+         "frmGeradorPixMercadoPago", {"Pagamento PIX recusado pelo provedor: cancelled"}, false},
+        {"caminho desligado", "API_PIX_BANCO = 0, USAAPIPIX_BB = 'N'", {}, nullptr,
+         {QString::fromUtf8("O PIX pelo banco está desligado")}, false},
+        {"sem token", "API_PIX_BANCO = 6, ACCESSTOKEN_MERCADOPAGO = ''", {}, nullptr,
+         {"ACCESSTOKEN_MERCADOPAGO"}, false},
+    };
+    for (const Linha& l : linhas) {
+        SCOPED_TRACE(l.nome);
+        emissoes = 0;
+        txid.clear();
+        empresa("USAAPIPIX_BB = 'S', USAAPIPIX_MERCADOPAGO = 'S', ACCESSTOKEN_MERCADOPAGO = 'APP_USR-TOKEN-MP'");
+        empresa(l.ajuste);
+        provedor->Estados({"pending"});
+        const int v = venda({"25.90"});
+        pdv::closing::TFechamento f(*dados, v, sv);
+        f.AbreVenda();
+        paga(f, Pix, "25.90");
+        if (l.janela) {
+            pergunta();
+            modal->expectForm(l.janela, l.janelaNome);
+        }
+        for (const QString& m : l.mensagens) modal->expectMessage(m);
+        const Estado r = f.Concluir();
+        EXPECT_EQ(r == Estado::Finalizado, l.finalizada);
+        confere(v, l.finalizada, c("25.90"));
+        if (!txid.isEmpty()) EXPECT_EQ(situacaoCobranca(txid), l.finalizada ? "R" : "X");
+        EXPECT_EQ(db.scalar("select count(*) from PIX_COBRANCA where FK_VENDA = :v and SITUACAO in ('A', 'P')",
+                            {{"v", v}})
+                      .toInt(),
+                  0);
+    }
+}
+
+// A charge left on screen when the program stopped, then paid, removed by
+// the bank, or still waiting: the next F10 asks the bank first; paid counts
+// and nothing new is charged, removed is cleared and a new charge follows,
+// waiting is shown again instead of a second charge beside it.
+TEST_F(Caminho, CobrancaLargadaResolvidaNoProximoF10)
+{
+    enum class Depois { Paga, Removida, Aguardando };
+    for (const Depois depois : {Depois::Paga, Depois::Removida, Depois::Aguardando}) {
+        SCOPED_TRACE(int(depois));
+        emissoes = 0;
+        const int v = venda({"25.90"});
+        {
+            auto f = fecha(v);
+            paga(*f, Pix, "25.90");
+            f->gravaVenda();
+        }
+        const QString antiga = cobrancaLargada(v, "25.90");
+        const int noBanco = cobrancasNoBanco();
+        QString vista;
+        switch (depois) {
+        case Depois::Paga: banco->Pagar(antiga.toStdString()); break;
+        case Depois::Removida: banco->Remover(antiga.toStdString()); break;
+        case Depois::Aguardando: break;
+        }
+        pdv::closing::TFechamento f(*dados, v, sv);
+        f.AbreVenda();
+        paga(f, Pix, "25.90");
+        pergunta();
+        if (depois != Depois::Paga) {
+            modal->expectForm(
+                [&](QDialog& d) {
+                    auto& b = dynamic_cast<TfrmGeradorVadevIde&>(d);
+                    // Waiting: the same charge is back on screen.
+                    if (depois == Depois::Aguardando) {
+                        EXPECT_EQ(b.sIDPix, antiga);
+                        EXPECT_EQ(b.memChaveCopiaeCola->toPlainText().isEmpty(), false);
+                    }
+                    vista = depois == Depois::Aguardando ? b.sIDPix : cobra(b, "25,90");
+                    banco->Pagar(vista.toStdString());
+                    ASSERT_TRUE(aguarda([&] { return !b.isVisible(); }));
+                },
+                "frmGeradorVadevIde");
+            modal->expectMessage("PAGAMENTO DE PIX NO VALOR DE R$ 25,90 ,FEITO COM SUCESSO!");
+        }
+        EXPECT_EQ(f.Concluir(), Estado::Finalizado);
+        confere(v, true, c("25.90"));
+        EXPECT_EQ(linhasPix(v), 1);
+        EXPECT_EQ(situacaoCobranca(antiga), depois == Depois::Removida ? "X" : "R");
+        EXPECT_EQ(cobrancasNoBanco(), noBanco + (depois == Depois::Removida ? 1 : 0));
+        if (depois == Depois::Removida) EXPECT_NE(vista, antiga);
+    }
+}
+
+// At start every charge left waiting is asked about: paid is recorded (the
+// sale's next F10 charges nothing), one whose QR code never showed is
+// cleared without asking, one the bank cannot answer for stays and is named.
+TEST_F(Caminho, CobrancasLargadasNaPartida)
+{
+    const int paga = vendaPix("25.90");
+    const QString txid = cobrancaLargada(paga, "25.90");
+    banco->Pagar(txid.toStdString());
+    const int nunca = vendaPix("10.00");
+    pdv::pix::RegistrarCobranca(*dados, nunca, linhaPix(nunca), 0, "KVMZNUNCAMOSTRADA00000000000001", c("10.00"));
+    const int mudo = vendaPix("5.00");
+    const QString calada = cobrancaLargada(mudo, "5.00");
+    banco->Interceptar = [&](const PedidoBanco& p) -> std::optional<RespostaBanco> {
+        if (p.metodo == "GET" && p.caminho.find(calada.toStdString()) != std::string::npos) return RespostaBanco{503, "{}"};
+        return std::nullopt;
+    };
+    banco->LimparPedidos();
+    const QString msg = pdv::closing::ResolveCobrancasPixPendentes(*dados, ambiente);
+    banco->Interceptar = nullptr;
+    EXPECT_EQ(recebido(paga), c("25.90"));
+    EXPECT_EQ(situacaoCobranca(txid), "R");
+    EXPECT_EQ(situacaoCobranca("KVMZNUNCAMOSTRADA00000000000001"), "X");
+    EXPECT_EQ(situacaoCobranca(calada), "P");
+    EXPECT_TRUE(msg.contains(calada)) << msg.toStdString();
+    EXPECT_TRUE(msg.contains(QString::fromUtf8("não pôde ser consultada"))) << msg.toStdString();
+    for (const auto& p : banco->Pedidos()) EXPECT_EQ(p.caminho.find("NUNCAMOSTRADA"), std::string::npos);
+    // Asked twice: the paid charge gives one PIX row.
+    pdv::closing::ResolveCobrancasPixPendentes(*dados, ambiente);
+    EXPECT_EQ(linhasPix(paga), 1);
+}
+
+}  // namespace pdv::test
