@@ -736,7 +736,16 @@ void TFrmPDV::EdtProdutoPChange(const QString& texto)
     if (t.isEmpty() || pdv::core::EhNumero(t)) return;
     const QString parte = codigoDaEntrada(t);
     if (parte.isEmpty() || pdv::core::EhNumero(parte)) return;
-    lista_ = busca_->BuscaProdutoDescricao(parte);
+    try {
+        lista_ = busca_->BuscaProdutoDescricao(parte);
+    } catch (const std::exception& e) {
+        // A failed search leaves no list to sell from, and no exception
+        // leaves the keystroke's handler.
+        lista_.clear();
+        atual_ = -1;
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+        return;
+    }
     preencheBusca();
     mostraBusca(true);
     if (atual_ >= 0) mostraValores(texto);
@@ -1154,6 +1163,19 @@ void TFrmPDV::btnResumoClick()
 
 void TFrmPDV::EncerraCaixa()
 {
+    // A sale with items left unfinished stays open after the closing: the
+    // operator hears of it before deciding.
+    const int aberta = venda_->BuscaVendaAberta();
+    if (aberta > 0 &&
+        dados_.Conexao.scalar(FromUtf8("select count(*) from VENDAS_DETALHE where FKVENDA = :v"), {{FromUtf8("v"), aberta}})
+                .toInt() > 0 &&
+        !pdv::ui::confirm(FromUtf8("Há uma venda em aberto neste caixa (venda nº %1), que continuará em aberto depois "
+                                   "do fechamento.\r\nDeseja fechar o caixa assim mesmo?")
+                              .arg(aberta),
+                          this)) {
+        PosicionaFoco();
+        return;
+    }
     if (!pdv::ui::confirm(FromUtf8("Tem certeza de que deseja Fechar Caixa?"), this)) return;
     dados_.vPodeFecharCaixa = false;
     {
@@ -1180,6 +1202,7 @@ void TFrmPDV::EncerraCaixa()
     CaixaAberto = false;
     TimerInatividade->stop();
     // The till is closed: the sale screen ends, and with it the program.
+    pdv::ui::showMessage(FromUtf8("Caixa fechado. O programa será encerrado."), pdv::ui::MsgKind::Information, this);
     caixaEncerrado_ = true;
     close();
 }
