@@ -59,7 +59,7 @@ TEST_F(TeclasFechamentoTest, LetraDaFormaEmQualquerCaixaEFoco)
         {"Caps Lock na grade", Qt::Key_D, Qt::NoModifier, "D", "JVDBGrid1", 0},
         {"Shift+C na grade", Qt::Key_C, Qt::ShiftModifier, "C", "JVDBGrid1", 1},
         {"Shift+X no percentual", Qt::Key_X, Qt::ShiftModifier, "X", "PERCENTUAL", 7},
-        {"minuscula no valor do desconto", Qt::Key_e, Qt::NoModifier, "e", "DESCONTO", 2},
+        {"minuscula no valor do desconto", Qt::Key_E, Qt::NoModifier, "e", "DESCONTO", 2},
         {"Ctrl+D nao e letra", Qt::Key_D, Qt::ControlModifier, "\x04", "JVDBGrid1", -1},
         {"letra sem forma no percentual", Qt::Key_Z, Qt::ShiftModifier, "Z", "PERCENTUAL", -1},
     };
@@ -86,7 +86,7 @@ TEST_F(TeclasFechamentoTest, LetraDaFormaEmQualquerCaixaEFoco)
             EXPECT_EQ(grade->currentRow(), k.linha);
         }
         modal->expectConfirm(true, "Tem certeza de que deseja sair");
-        f.reject();
+        static_cast<QDialog&>(f).reject();
     }
 }
 
@@ -157,7 +157,7 @@ TEST_F(TeclasFechamentoTest, DescontoDigitadoNaoMudaAoSairDaOutraCaixa)
         EXPECT_EQ(edit(f, "DESCONTO")->text(), k.valor);
         EXPECT_EQ(edit(f, "TOTAL")->text(), k.total);
         modal->expectConfirm(true, "Tem certeza de que deseja sair");
-        f.reject();
+        static_cast<QDialog&>(f).reject();
     }
 }
 
