@@ -5,7 +5,6 @@
 #include "platform/kit/KitQtTexto.h"
 #include "platform/ui/Modal.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -407,19 +406,20 @@ bool TfrmFechaVenda::eventFilter(QObject* o, QEvent* e)
 {
     if (e->type() != QEvent::KeyPress) return pdv::ui::Form::eventFilter(o, e);
     auto* k = static_cast<QKeyEvent*>(e);
-    if (o == JVDBGrid1) {
+    if (o == JVDBGrid1 || o == JVDBGrid1->viewport()) {
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-            // Enter in the value being typed reaches the grid after the
-            // cell's editor has queued its own commit and close: the move
-            // waits for them, so the editor closes once, by its own hand.
-            QWidget* foco = QApplication::focusWidget();
+            // Enter in the value being typed reaches the grid (its viewport
+            // first) after the cell's editor has queued its own commit and
+            // close: the move waits for them, so the editor closes once, by
+            // its own hand, and the focus does not move on as Tab would.
+            QWidget* foco = focusWidget();
             if (foco && foco != JVDBGrid1 && JVDBGrid1->isAncestorOf(foco))
                 QMetaObject::invokeMethod(this, [this] { enterNaGrade(); }, Qt::QueuedConnection);
             else
                 enterNaGrade();
             return true;
         }
-        if (const QChar letra = letraDeAtalho(k); !letra.isNull()) {
+        if (const QChar letra = letraDeAtalho(k); o == JVDBGrid1 && !letra.isNull()) {
             teclaDeAtalho(letra);
             return true;
         }

@@ -129,10 +129,10 @@ protected:
     {
         db->execute("update VENDAS_TERMINAIS set FLAG = null where NOME = :n", {{"n", pdv::core::Dados->Getcomputer()}});
     }
-    // A key as the keyboard sends it to whatever has the focus.
-    static void tecla(Qt::Key k, const QString& texto = {}, Qt::KeyboardModifiers m = Qt::NoModifier)
+    // A key as the keyboard sends it to whatever has the focus in the window.
+    static void tecla(QWidget& janela, Qt::Key k, const QString& texto = {}, Qt::KeyboardModifiers m = Qt::NoModifier)
     {
-        QWidget* w = QApplication::focusWidget();
+        QWidget* w = janela.focusWidget();
         ASSERT_TRUE(w) << "nothing has the focus";
         QTest::sendKeyEvent(QTest::Click, w, k, texto, m);
     }
@@ -147,18 +147,18 @@ protected:
                 auto* grade = d.findChild<QTableWidget*>("JVDBGrid1");
                 ASSERT_TRUE(grade);
                 // The form opens on the total discount, shown in the demo.
-                EXPECT_EQ(QApplication::focusWidget(), d.findChild<QLineEdit*>("PERCENTUAL"));
-                tecla(Qt::Key_D, "D", Qt::ShiftModifier);
+                EXPECT_EQ(d.focusWidget(), d.findChild<QLineEdit*>("PERCENTUAL"));
+                tecla(d, Qt::Key_D, "D", Qt::ShiftModifier);
                 ASSERT_EQ(grade->item(0, 1)->text(), "DINHEIRO");
                 EXPECT_EQ(grade->item(0, 2)->text(), "82,11");
-                ASSERT_TRUE(grade->hasFocus());
-                tecla(Qt::Key_1, "1");  // opens the cell's editor over the amount
-                for (const char* c : {"0", "0", ",", "0", "0"}) tecla(Qt::Key_unknown, QString::fromLatin1(c));
-                tecla(Qt::Key_Return);
+                ASSERT_EQ(d.focusWidget(), grade);
+                tecla(d, Qt::Key_1, "1");  // opens the cell's editor over the amount
+                for (const char* c : {"0", "0", ",", "0", "0"}) tecla(d, Qt::Key_unknown, QString::fromLatin1(c));
+                tecla(d, Qt::Key_Return);
                 QApplication::processEvents();
                 EXPECT_EQ(grade->item(0, 2)->text(), "100,00");
                 EXPECT_EQ(d.findChild<QLineEdit*>("edtTroco")->text(), "17,89");
-                EXPECT_EQ(QApplication::focusWidget(), d.findChild<QLineEdit*>("DBEdit5")) << "the CPF field is next";
+                EXPECT_EQ(d.focusWidget(), d.findChild<QLineEdit*>("DBEdit5")) << "the CPF field is next";
                 QTest::keyClick(&d, Qt::Key_F10);
                 if (!fim) {
                     EXPECT_FALSE(d.isVisible()) << "F10 finishes the sale";
@@ -445,7 +445,7 @@ TEST_F(DemoVenda, VendaPixComQrCodeLegivel)
     QString lido, titulo;
     modal.expectForm(
         [&](QDialog& d) {
-            tecla(Qt::Key_X, "X", Qt::ShiftModifier);
+            tecla(d, Qt::Key_X, "X", Qt::ShiftModifier);
             auto* grade = d.findChild<QTableWidget*>("JVDBGrid1");
             ASSERT_EQ(grade->item(grade->currentRow(), 1)->text(), "PIX");
             EXPECT_EQ(grade->item(grade->currentRow(), 2)->text(), "82,11");

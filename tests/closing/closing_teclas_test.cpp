@@ -82,7 +82,7 @@ TEST_F(TeclasFechamentoTest, LetraDaFormaEmQualquerCaixaEFoco)
             EXPECT_EQ(edit(f, k.foco)->text(), "0,00") << "the letter stays out of the number box";
         }
         if (k.linha >= 0) {
-            EXPECT_TRUE(grade->hasFocus());
+            EXPECT_EQ(f.focusWidget(), grade);
             EXPECT_EQ(grade->currentRow(), k.linha);
         }
         modal->expectConfirm(true, "Tem certeza de que deseja sair");
@@ -106,7 +106,7 @@ TEST_F(TeclasFechamentoTest, ValorDigitadoNaCelulaEEnter)
     AvisosDoQt::lista().clear();
     QTest::keyClick(grade, Qt::Key_D, Qt::ShiftModifier);
     QTest::keyClick(grade, Qt::Key_1);  // the first digit opens the cell's editor
-    QWidget* editor = QApplication::focusWidget();
+    QWidget* editor = f.focusWidget();
     ASSERT_TRUE(editor && grade->isAncestorOf(editor)) << "no cell editor";
     QTest::keyClicks(editor, "00,00");
     QTest::keyClick(editor, Qt::Key_Return);
@@ -114,7 +114,7 @@ TEST_F(TeclasFechamentoTest, ValorDigitadoNaCelulaEEnter)
     QApplication::processEvents();
     EXPECT_EQ(grade->item(0, 2)->text(), "100,00");
     EXPECT_EQ(edit(f, "edtTroco")->text(), "12,50");
-    EXPECT_EQ(QApplication::focusWidget(), edit(f, "DBEdit5"));
+    EXPECT_EQ(f.focusWidget(), edit(f, "DBEdit5"));
     for (const QString& a : AvisosDoQt::lista()) EXPECT_FALSE(a.contains("does not belong to this view")) << a.toStdString();
 
     QTest::keyClick(&f, Qt::Key_F10);
@@ -151,7 +151,7 @@ TEST_F(TeclasFechamentoTest, DescontoDigitadoNaoMudaAoSairDaOutraCaixa)
         e->selectAll();
         QTest::keyClicks(e, k.digitado);
         // Through both boxes and on to the grid, as Enter takes the operator.
-        for (int i = 0; i < 3; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        for (int i = 0; i < 3; ++i) QTest::keyClick(f.focusWidget(), Qt::Key_Tab);
         f.findChild<QTableWidget*>("JVDBGrid1")->setFocus();
         EXPECT_EQ(edit(f, "PERCENTUAL")->text(), k.percentual);
         EXPECT_EQ(edit(f, "DESCONTO")->text(), k.valor);
