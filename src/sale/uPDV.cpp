@@ -356,7 +356,7 @@ void TFrmPDV::montaTela()
     le->addWidget(caixa(pn_prod, "grpTotalItemP", FromUtf8("Total do Item"), lblTotalP), 11);
     lpp->addWidget(pn_prod);
     lp->addWidget(PanelPDV);
-    DBGridP = grade(TabPDV, "DBGridP", {FromUtf8("Item"), FromUtf8("Código"), FromUtf8("Descrição"), FromUtf8("Qtd"), FromUtf8("Und."), FromUtf8("Preço R$"), FromUtf8("Total R$")});
+    DBGridP = grade(TabPDV, "DBGridP", {FromUtf8("Item"), FromUtf8("Código"), FromUtf8("Descrição"), FromUtf8("Qtd"), FromUtf8("Und."), FromUtf8("Preço R$"), FromUtf8("Total R$"), FromUtf8("Desc. R$")});
     DBGridBuscaP = grade(TabPDV, "DBGridBuscaP", {FromUtf8("Código"), FromUtf8("Descrição"), FromUtf8("Preço"), FromUtf8("Estoque"), FromUtf8("Und"), FromUtf8("Local"), FromUtf8("Est.Fiscal")});
     DBGridBuscaP->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     DBGridBuscaP->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
@@ -622,6 +622,8 @@ void TFrmPDV::preencheLinha(int r, const ItemVenda& i)
     celula(DBGridP, r, 4, i.unidade, false, v);
     celula(DBGridP, r, 5, formataValor(i.preco), true, v);
     celula(DBGridP, r, 6, formataValor(i.total), true, v);
+    // The item's discount (Ctrl+D), which the total already takes off.
+    celula(DBGridP, r, 7, formataValor(i.desconto), true, v);
     DBGridP->item(r, 0)->setData(Qt::UserRole, i.codigo);
 }
 

@@ -431,6 +431,31 @@ TEST_F(DemoVenda, CaixaExcluiItemComALiberacaoDoSupervisor)
     EXPECT_EQ(um("select count(*) from VENDAS_DETALHE where FKVENDA = :v", {{"v", venda}}).toInt(), 3);
 }
 
+// Ctrl+D on an item: 2,00 off its price shows in the item's discount column
+// and its total, and in the sale's total.
+TEST_F(DemoVenda, DescontoNoItemAparecenaGrade)
+{
+    inicia();
+    abreCaixaERegistraItens();
+    tela->DBGridP->setFocus();
+    tela->DBGridP->setCurrentCell(0, 0);  // the rice, 24,90
+    modal.expectForm(
+        [](QDialog& d) {
+            auto* valor = d.findChild<QLineEdit*>("edtPreco");
+            valor->setFocus();
+            valor->selectAll();
+            QTest::keyClicks(valor, "2,00");
+            QTest::keyClick(&d, Qt::Key_F10);
+        },
+        "frmdesconhecido");
+    QTest::keyClick(tela->DBGridP, Qt::Key_D, Qt::ControlModifier);
+    ASSERT_EQ(tela->DBGridP->horizontalHeaderItem(7)->text(), "Desc. R$");
+    EXPECT_EQ(tela->DBGridP->item(0, 7)->text(), "2,00");
+    EXPECT_EQ(tela->DBGridP->item(0, 6)->text(), "22,90");
+    EXPECT_EQ(tela->DBGridP->item(1, 7)->text(), "0,00");
+    EXPECT_EQ(tela->lblTotalGeralP->text(), "80,11");
+}
+
 // A PIX sale on the static QR road: the window shows a QR code a phone's
 // camera reads (zbarimg here) as a BR Code with the demo's key and the
 // amount; "Pix Recebido" finishes the sale, which prints its receipt.
