@@ -525,11 +525,15 @@ TEST_F(DemoVenda, ProdutoNovoGravadoNoCadastroEVendido)
                 "frmGrupo");
             f.btnGrupo->click();
             EXPECT_EQ(f.qryProdutos.asInt("GRUPO"), 1);
-            f.cbUnidade->setCurrentIndex(f.cbUnidade->findText("PCT - PACOTE"));
+            const int pacote = f.cbUnidade->findText("PCT - PACOTE");
+            ASSERT_GE(pacote, 0);
+            f.cbUnidade->setCurrentIndex(pacote);
+            emit f.cbUnidade->activated(pacote);  // chosen as the operator does
             f.edtPrVenda->setFocus();
             f.edtPrVenda->selectAll();
             QTest::keyClicks(f.edtPrVenda, "12,90");
-            f.edtDescricao->setFocus();
+            emit f.edtPrVenda->editingFinished();  // leaving the box
+            EXPECT_EQ(f.qryProdutos.text("UNIDADE"), "PCT");
             modal.expectMessage("Gravado com Sucesso !");
             QTest::keyClick(&d, Qt::Key_F5);
             EXPECT_FALSE(d.isVisible());
