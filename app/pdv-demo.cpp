@@ -4,8 +4,9 @@
 //
 //   pdv-demo [folder of the pdv executable]
 //
-// The administrator's password is taken from PDV_DEMO_SENHA, or made up at
-// random and shown once on this console.
+// The passwords of ADMIN (the supervisor) and CAIXA (the cashier) are taken
+// from PDV_DEMO_SENHA and PDV_DEMO_SENHA_CAIXA, or made up at random and
+// shown once on this console.
 #include "core/DadosDemo.h"
 #include "core/Instalacao.h"
 #include "platform/host/Host.h"
@@ -18,23 +19,35 @@
 
 int main(int argc, char** argv)
 {
-    pdv::host::disableCoreDumps();  // the administrator's password passes through memory
+    pdv::host::disableCoreDumps();  // the users' passwords pass through memory
     QCoreApplication app(argc, argv);
     const QString pasta = argc > 1 ? QDir(QString::fromLocal8Bit(argv[1])).absolutePath() : QCoreApplication::applicationDirPath();
     pdv::core::definirInstalacao(pdv::core::lerInstalacao(pasta + QStringLiteral("/Pdv.ini")));
-    QString senha = qEnvironmentVariable("PDV_DEMO_SENHA");
-    const bool sorteada = senha.isEmpty();
-    if (sorteada) {
-        const QString letras = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
-        for (int i = 0; i < 8; ++i) senha += letras.at(QRandomGenerator::system()->bounded(int(letras.size())));
-    }
+    auto senha = [](const char* variavel, bool& sorteada) {
+        QString s = qEnvironmentVariable(variavel);
+        sorteada = s.isEmpty();
+        if (sorteada) {
+            const QString letras = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
+            for (int i = 0; i < 8; ++i) s += letras.at(QRandomGenerator::system()->bounded(int(letras.size())));
+        }
+        return s;
+    };
+    bool sorteadaAdmin = false, sorteadaCaixa = false;
+    const pdv::core::SenhasDemo senhas{senha("PDV_DEMO_SENHA", sorteadaAdmin), senha("PDV_DEMO_SENHA_CAIXA", sorteadaCaixa)};
     try {
-        const pdv::core::BancoDemo r = pdv::core::prepararBancoDemo(pasta, senha);
+        const pdv::core::BancoDemo r = pdv::core::prepararBancoDemo(pasta, senhas);
         std::printf("Banco: %s\n", qPrintable(r.banco));
         if (r.gravado) {
-            std::printf("Dados de demonstração gravados. Usuário ADMIN");
-            if (sorteada) std::printf(", senha %s (anote: não será mostrada de novo)", qPrintable(senha));
-            std::printf(".\nA impressora de cupons deste terminal grava no arquivo %s.\n", qPrintable(r.impressora));
+            std::printf("Dados de demonstração gravados.\n");
+            std::printf("Usuário ADMIN (supervisor)");
+            if (sorteadaAdmin) std::printf(", senha %s", qPrintable(senhas.administrador));
+            std::printf(".\nUsuário CAIXA (operador de caixa)");
+            if (sorteadaCaixa) std::printf(", senha %s", qPrintable(senhas.caixa));
+            std::printf(".\n");
+            if (sorteadaAdmin || sorteadaCaixa) std::printf("Anote as senhas: não serão mostradas de novo.\n");
+            std::printf("A impressora de cupons deste terminal grava no arquivo %s (página de código 850:\n"
+                        "iconv -f CP850 %s).\n",
+                        qPrintable(r.impressora), qPrintable(r.impressora));
         } else {
             std::printf("O banco já tem dados; nada foi alterado.\n");
         }

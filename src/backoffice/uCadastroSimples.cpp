@@ -455,7 +455,8 @@ void TCadastroSimples::keyPressEvent(QKeyEvent* e)
             if (cfg_.confirmaEsc && !pdv::ui::confirm(FromUtf8("Tem Certeza de que deseja sair do cadastro de Princípio?"), this))
                 return;
             btnCancelarClick();
-        } else if (cfg_.confirmaEsc) {
+        } else {
+            // Every register leaves with Esc from its list.
             close();
         }
         return;

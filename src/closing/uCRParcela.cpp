@@ -152,7 +152,7 @@ TfrmCRParcela::TfrmCRParcela(pdv::core::TDados& dados, const PedidoParcelas& ped
         topo->addWidget(e);
         return e;
     };
-    edtTotal = edit("edtTotal", "Total:", QString::fromStdString(p_.vValor.round2().toString(2)));
+    edtTotal = edit("edtTotal", "Total:", QString::fromStdString(p_.vValor.round2().toString(2, ',')));
     edtTotal->setReadOnly(true);
     edtParcela = edit("edtParcela", "Parcelas:", QString::number(p_.parcelas > 0 ? p_.parcelas : 1));
     edtIntervalo = edit("edtIntervalo", "Intervalo:", QString::number(p_.intervalo > 0 ? p_.intervalo : 1));
@@ -179,6 +179,10 @@ TfrmCRParcela::TfrmCRParcela(pdv::core::TDados& dados, const PedidoParcelas& ped
     cxBoleto = botao("cxBoleto", "F5 | Boleto");
     cxCarne = botao("cxCarne", "F6 | Carnê");
     cxAvancar = botao("cxAvancar", "F7 | Concluir");
+    // A card's instalments are paid by the card: no bank slip or carnê.
+    const bool cartao = p_.eOpcao == QLatin1String("C") || p_.eOpcao == QLatin1String("E");
+    cxBoleto->setVisible(!cartao);
+    cxCarne->setVisible(!cartao);
     lay->addLayout(botoes);
     pnImpressao = new QGroupBox(FromUtf8("Impressão | Orçamento"), this);
     pnImpressao->setObjectName(QStringLiteral("pnImpressao"));
@@ -413,8 +417,8 @@ void TfrmCRParcela::keyPressEvent(QKeyEvent* e)
     case Qt::Key_F2: cxGerarClick(); return;
     case Qt::Key_F3: cxExcluirClick(); return;
     case Qt::Key_F4: cxVoltarClick(); return;
-    case Qt::Key_F5: cxBoletoClick(); return;
-    case Qt::Key_F6: cxCarneClick(); return;
+    case Qt::Key_F5: if (!cxBoleto->isHidden()) cxBoletoClick(); return;
+    case Qt::Key_F6: if (!cxCarne->isHidden()) cxCarneClick(); return;
     case Qt::Key_F7: cxAvancarClick(); return;
     case Qt::Key_Escape: cxVoltarClick(); return;
     default: pdv::ui::Form::keyPressEvent(e);

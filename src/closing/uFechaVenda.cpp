@@ -39,6 +39,15 @@ W* nomeado(W* w, const char* nome)
     w->setObjectName(QString::fromLatin1(nome));
     return w;
 }
+// The payment form's letter of a key, in either case (Shift or Caps Lock):
+// a key that gives one letter A to Z with no Ctrl, Alt or Meta held.
+QChar letraDeAtalho(const QKeyEvent* k)
+{
+    if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return {};
+    const QString t = k->text().toUpper();
+    if (t.size() != 1 || t[0] < u'A' || t[0] > u'Z') return {};
+    return t[0];
+}
 }  // namespace
 
 TfrmFechaVenda::TfrmFechaVenda(pdv::core::TDados& dados, int codigoVenda, QWidget* owner, ServicosFechamento servicos)
@@ -84,11 +93,17 @@ TfrmFechaVenda::TfrmFechaVenda(pdv::core::TDados& dados, int codigoVenda, QWidge
     auto* hd = painel("PnDesconto", "F4 | Desconto:");
     PnDesconto = hd->parentWidget();
     edtPercenutal = edit(hd, "PERCENTUAL");
+    hd->addWidget(new QLabel(QStringLiteral("%")));
+    hd->addWidget(new QLabel(QStringLiteral("R$")));
     edtDesconto = edit(hd, "DESCONTO");
     auto* ha = painel("pnACrescimo", "F5 | Acréscimo:");
     pnACrescimo = ha->parentWidget();
     edtPercentualAcrescimo = edit(ha, "PERCENTUAL_ACRESCIMO");
+    ha->addWidget(new QLabel(QStringLiteral("%")));
+    ha->addWidget(new QLabel(QStringLiteral("R$")));
     edtAcrescimo = edit(ha, "ACRESCIMO");
+    // A payment letter typed in these boxes goes to the payment grid.
+    for (auto* e : {edtPercenutal, edtDesconto, edtPercentualAcrescimo, edtAcrescimo}) e->installEventFilter(this);
     auto* hT = painel("PnTotal", "Total à Pagar:");
     PnTotal = hT->parentWidget();
     TOTAL = edit(hT, "TOTAL", true);
@@ -184,22 +199,20 @@ TfrmFechaVenda::TfrmFechaVenda(pdv::core::TDados& dados, int codigoVenda, QWidge
     connect(JVDBGrid1, &QTableWidget::cellChanged, this, [this](int l, int c) { gradeEditada(l, c); });
     connect(JvSpinEdit1, &QSpinBox::valueChanged, this,
             [this](int n) { cxMaskEditPorPessoa->setText(br(f_->ValorPorPessoa(n))); });
-    connect(edtPercenutal, &QLineEdit::editingFinished, this, [this] {
-        f_->aplicaPercentualDesconto(lido(edtPercenutal));
-        atualizaTela();
-    });
-    connect(edtDesconto, &QLineEdit::editingFinished, this, [this] {
-        f_->aplicaValorDesconto(lido(edtDesconto));
-        atualizaTela();
-    });
-    connect(edtPercentualAcrescimo, &QLineEdit::editingFinished, this, [this] {
-        f_->aplicaPercentualAcrescimo(lido(edtPercentualAcrescimo));
-        atualizaTela();
-    });
-    connect(edtAcrescimo, &QLineEdit::editingFinished, this, [this] {
-        f_->aplicaValorAcrescimo(lido(edtAcrescimo));
-        atualizaTela();
-    });
+    // Each box applies what the operator typed in it; leaving a box the
+    // form has just filled (the amount worked out from the percentage, and
+    // the other way round) changes nothing, so 10% stays 10%.
+    const auto aplica = [this](QLineEdit* e, void (TFechamento::*regra)(Currency)) {
+        connect(e, &QLineEdit::editingFinished, this, [this, e, regra] {
+            if (!e->isModified()) return;
+            (f_.get()->*regra)(lido(e));
+            atualizaTela();
+        });
+    };
+    aplica(edtPercenutal, &TFechamento::aplicaPercentualDesconto);
+    aplica(edtDesconto, &TFechamento::aplicaValorDesconto);
+    aplica(edtPercentualAcrescimo, &TFechamento::aplicaPercentualAcrescimo);
+    aplica(edtAcrescimo, &TFechamento::aplicaValorAcrescimo);
     connect(DBLookupComboBox4, &QComboBox::activated, this, [this](int i) {
         if (i >= 0) f_->aplicaTabelaPreco(DBLookupComboBox4->itemData(i).toInt());
         atualizaTela();
@@ -378,24 +391,54 @@ void TfrmFechaVenda::pnPessoaExit()
     DBGridPes->hide();
 }
 
+void TfrmFechaVenda::enterNaGrade()
+{
+    const int r = JVDBGrid1->currentRow();
+    if (r >= 0 && r < JVDBGrid1->rowCount() - 1) JVDBGrid1->setCurrentCell(r + 1, 2);
+    if (f_->TTOTAL() >= f_->venda.total) DBEdit5->setFocus();
+}
+
+void TfrmFechaVenda::teclaDeAtalho(QChar letra)
+{
+    int linha = f_->linhaDoAtalho(letra);
+    if (linha >= 0) JVDBGrid1->setCurrentCell(linha, 1);
+    linha = JVDBGrid1->currentRow();
+    if (linha >= 0) f_->PreencheRestante(linha);
+    atualizaTela();
+    JVDBGrid1->setCurrentCell(linha, 2);
+}
+
 bool TfrmFechaVenda::eventFilter(QObject* o, QEvent* e)
 {
-    if (o == JVDBGrid1 && e->type() == QEvent::KeyPress) {
-        auto* k = static_cast<QKeyEvent*>(e);
-        const QString t = k->text().toUpper();
+    if (e->type() != QEvent::KeyPress) return pdv::ui::Form::eventFilter(o, e);
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (o == JVDBGrid1 || o == JVDBGrid1->viewport()) {
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-            const int r = JVDBGrid1->currentRow();
-            if (r >= 0 && r < JVDBGrid1->rowCount() - 1) JVDBGrid1->setCurrentCell(r + 1, 2);
-            if (f_->TTOTAL() >= f_->venda.total) DBEdit5->setFocus();
+            // Enter in the value being typed reaches the grid (its viewport
+            // first) after the cell's editor has queued its own commit and
+            // close: the move waits for them, so the editor closes once, by
+            // its own hand, and the focus does not move on as Tab would.
+            QWidget* foco = focusWidget();
+            if (foco && foco != JVDBGrid1 && JVDBGrid1->isAncestorOf(foco))
+                QMetaObject::invokeMethod(this, [this] { enterNaGrade(); }, Qt::QueuedConnection);
+            else
+                enterNaGrade();
             return true;
         }
-        if (t.size() == 1 && t[0] >= u'A' && t[0] <= u'Z' && k->modifiers() == Qt::NoModifier) {
-            int linha = f_->linhaDoAtalho(t[0]);
-            if (linha >= 0) JVDBGrid1->setCurrentCell(linha, 1);
-            linha = JVDBGrid1->currentRow();
-            if (linha >= 0) f_->PreencheRestante(linha);
-            atualizaTela();
-            JVDBGrid1->setCurrentCell(linha, 2);
+        if (const QChar letra = letraDeAtalho(k); o == JVDBGrid1 && !letra.isNull()) {
+            teclaDeAtalho(letra);
+            return true;
+        }
+    } else if (o == edtPercenutal || o == edtDesconto || o == edtPercentualAcrescimo || o == edtAcrescimo) {
+        // These boxes take numbers only: a payment form's letter typed there
+        // (the form opens on the discount) goes on to the grid, the box's
+        // value applied as on leaving it.
+        const QChar letra = letraDeAtalho(k);
+        if (!letra.isNull() && pngeral->isVisible() && pngeral->isEnabled()) {
+            if (f_->linhaDoAtalho(letra) >= 0) {
+                JVDBGrid1->setFocus();
+                teclaDeAtalho(letra);
+            }
             return true;
         }
     }

@@ -95,6 +95,8 @@ protected:
 private:
     void carregaGrade();
     void gradeEditada(int linha, int coluna);
+    void enterNaGrade();
+    void teclaDeAtalho(QChar letra);
     void buscaClientes(const QString& texto);
     void pnPessoaExit();
     void mostraTabelaDoCliente();

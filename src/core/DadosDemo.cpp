@@ -17,7 +17,49 @@
 
 namespace pdv::core {
 
-bool criarDadosDemo(TDados& d, const QString& senhaAdministrador, const QString& arquivoImpressora)
+namespace {
+
+// A row of the terminal table for one kind of sale screen; `nome` is the
+// terminal's name (this computer's, or one chosen with PDV_TERMINAL).
+void gravarTerminal(TDados& d, const QString& nome, const char* tipo, const QString& arquivoImpressora)
+{
+    d.qryTerminal.close();
+    d.qryTerminal.setParam(QStringLiteral("nome"), nome);
+    d.qryTerminal.open();
+    d.qryTerminal.append();
+    d.qryTerminal.setValue("NOME", nome);
+    d.qryTerminal.setValue("EH_CAIXA", "S");
+    d.qryTerminal.setValue("PDV", "S");
+    d.qryTerminal.setValue("DELIVERY", QLatin1String(tipo) == QLatin1String("DELIVERY") ? "S" : "N");
+    d.qryTerminal.setValue("RESTAURANTE", QLatin1String(tipo) == QLatin1String("RESTAURANTE") ? "S" : "N");
+    // F10 prints the sale's receipt and finishes it without a fiscal
+    // document (the order key); the finishing page, with the NFC-e, comes
+    // with any other FLAG.
+    d.qryTerminal.setValue("FLAG", "P");
+    d.qryTerminal.setValue("EXIBE_F4", "S");
+    d.qryTerminal.setValue("EXIBE_F5", "S");
+    d.qryTerminal.setValue("EXIBE_F6", "S");
+    d.qryTerminal.setValue("USA_TEF", "N");
+    // No scale until the shop sets LER_PESO and the model.
+    d.qryTerminal.setValue("LER_PESO", "N");
+    // The terminal prints without asking first.
+    d.qryTerminal.setValue("IMPRIME", "N");
+    d.qryTerminal.setValue("USAGAVETA", "N");
+    d.qryTerminal.setValue("NVIAS", 1);
+    // A roll printer of 42 columns whose "port" is a file: every receipt is
+    // appended to it, readable without a printer.
+    d.qryTerminal.setValue("TIPOIMPRESSORA", "2");
+    d.qryTerminal.setValue("PORTA", arquivoImpressora);
+    d.qryTerminal.setValue("COLUNAS", 42);
+    // The till's closing report prints on that roll.
+    d.qryTerminal.setValue("TIPOFECHAMENTO", "3");
+    d.qryTerminal.setValue("MEIAFOLHA", "N");
+    d.qryTerminal.post();
+}
+
+}  // namespace
+
+bool criarDadosDemo(TDados& d, const SenhasDemo& senhas, const QString& arquivoImpressora)
 {
     auto& db = d.Conexao;
     if (db.scalar(QStringLiteral("select count(*) from EMPRESA")).toInt() > 0) return false;
@@ -47,6 +89,23 @@ bool criarDadosDemo(TDados& d, const QString& senhaAdministrador, const QString&
     d.qryEmpresa.setValue("ID_PLANO_ABERTURA", 5);
     // The closing's takings are posted with the sales plan.
     d.qryEmpresa.setValue("ID_PLANO_VENDA", 2);
+    // A small shop's switches: deleting an item at the till takes the
+    // supervisor's release, the till is closed blind (the cashier counts
+    // the drawer without seeing the expected amounts), the closing form
+    // offers the discount on the whole sale.
+    d.qryEmpresa.setValue("EXCLUI_PDV", "S");
+    d.qryEmpresa.setValue("EXIBE_RESUMO_CAIXA", "N");
+    d.qryEmpresa.setValue("HABILITA_DESCONTO_PDV", "S");
+    // PIX by the static QR code with a demonstration key (type 2, e-mail,
+    // on a domain reserved for examples): the QR scans, no money arrives.
+    d.qryEmpresa.setValue("API_PIX_BANCO", 5);
+    d.qryEmpresa.setValue("API_PIX_TIPO_CHAVE_PIX", 2);
+    d.qryEmpresa.setValue("CHAVE_PIX", "pix.demonstracao@example.com");
+    // A new product's tax codes (those of the demonstration products): a
+    // shop under the Simples Nacional selling goods it bought for resale.
+    d.qryEmpresa.setValue("CFOP", "5102");
+    d.qryEmpresa.setValue("CSOSN", "102");
+    d.qryEmpresa.setValue("CST_ICMS", "041");
     d.qryEmpresa.post();
     d.idEmpresa = 1;
 
@@ -72,41 +131,24 @@ bool criarDadosDemo(TDados& d, const QString& senhaAdministrador, const QString&
     d.qryConfig.setValue("VENDEDOR_PADRAO", 1);
     d.qryConfig.post();
 
-    d.qryTerminal.close();
-    d.qryTerminal.setParam(QStringLiteral("nome"), d.Getcomputer());
-    d.qryTerminal.open();
-    d.qryTerminal.append();
-    d.qryTerminal.setValue("NOME", d.Getcomputer());
-    d.qryTerminal.setValue("EH_CAIXA", "S");
-    d.qryTerminal.setValue("PDV", "S");
-    d.qryTerminal.setValue("DELIVERY", "N");
-    d.qryTerminal.setValue("RESTAURANTE", "N");
-    // The finishing page offers the NFC-e (F4), the order (F5) and finishing
-    // without a document (F6); no post-closing action is preset.
-    d.qryTerminal.setValue("EXIBE_F4", "S");
-    d.qryTerminal.setValue("EXIBE_F5", "S");
-    d.qryTerminal.setValue("EXIBE_F6", "S");
-    d.qryTerminal.setValue("USA_TEF", "N");
-    // No scale until the shop sets LER_PESO and the model.
-    d.qryTerminal.setValue("LER_PESO", "N");
-    d.qryTerminal.setValue("IMPRIME", "N");
-    d.qryTerminal.setValue("USAGAVETA", "N");
-    d.qryTerminal.setValue("NVIAS", 1);
-    // A roll printer in plain text whose "port" is a file: every receipt is
-    // appended to it, readable without a printer.
-    d.qryTerminal.setValue("TIPOIMPRESSORA", "2");
-    d.qryTerminal.setValue("PORTA", arquivoImpressora);
-    // The till's closing report prints on that roll.
-    d.qryTerminal.setValue("TIPOFECHAMENTO", "3");
-    d.qryTerminal.setValue("MEIAFOLHA", "N");
-    d.qryTerminal.post();
+    // This computer's counter terminal, and one terminal each for the
+    // restaurant tables and the delivery, taken by a program started with
+    // PDV_TERMINAL=RESTAURANTE or PDV_TERMINAL=DELIVERY.
+    gravarTerminal(d, d.Getcomputer(), "PDV", arquivoImpressora);
+    for (const char* tipo : {"RESTAURANTE", "DELIVERY"})
+        if (d.Getcomputer() != QLatin1String(tipo)) gravarTerminal(d, QString::fromLatin1(tipo), tipo, arquivoImpressora);
 
-    // The seller of the administrator's sales (the sale takes the user's own
-    // seller) and the default seller of the parameters.
+    // The supervisor, whose password releases what the cashier may not do
+    // alone, and the cashier; each is the seller of his own sales (the sale
+    // takes the user's seller), the administrator the parameters' default.
     db.execute(QStringLiteral("insert into VENDEDORES (CODIGO, NOME, ATIVO) values (1, 'ADMIN', 'S')"));
+    db.execute(QStringLiteral("insert into VENDEDORES (CODIGO, NOME, ATIVO) values (2, 'CAIXA', 'S')"));
     db.execute(QStringLiteral("insert into USUARIOS (CODIGO, LOGIN, SUPERVISOR, FK_VENDEDOR, ATIVO) "
                               "values (1, 'ADMIN', 'S', 1, 'S')"));
-    definirSenhaUsuario(d, 1, senhaAdministrador.toUpper());
+    db.execute(QStringLiteral("insert into USUARIOS (CODIGO, LOGIN, SUPERVISOR, FK_VENDEDOR, ATIVO) "
+                              "values (2, 'CAIXA', 'N', 2, 'S')"));
+    definirSenhaUsuario(d, 1, senhas.administrador.toUpper());
+    definirSenhaUsuario(d, 2, senhas.caixa.toUpper());
 
     d.qryPessoas.close();
     d.qryPessoas.setWhere(QStringLiteral("where CODIGO < 0"));
@@ -115,29 +157,46 @@ bool criarDadosDemo(TDados& d, const QString& senhaAdministrador, const QString&
     d.qryPessoas.setValue("RAZAO", "CONSUMIDOR FINAL");
     d.qryPessoas.post();
 
+    // The product register asks every product's group and unit.
+    const struct {
+        int codigo;
+        const char* descricao;
+    } grupos[] = {{1, "MERCEARIA"}, {2, "BEBIDAS"}, {3, "PADARIA"}};
+    for (const auto& g : grupos)
+        db.execute(QStringLiteral("insert into GRUPO (CODIGO, EMPRESA, DESCRICAO, ATIVO) values (:c, 1, :d, 'S')"),
+                   {{QStringLiteral("c"), g.codigo}, {QStringLiteral("d"), QString::fromLatin1(g.descricao)}});
+    const struct {
+        const char *sigla, *descricao;
+    } unidades[] = {{"UN", "UNIDADE"}, {"KG", "QUILOGRAMA"}, {"CX", "CAIXA"}, {"LT", "LITRO"}, {"PCT", "PACOTE"}};
+    for (const auto& u : unidades)
+        db.execute(QStringLiteral("insert into UNIDADE (CODIGO, DESCRICAO) values (:c, :d)"),
+                   {{QStringLiteral("c"), QString::fromLatin1(u.sigla)}, {QStringLiteral("d"), QString::fromLatin1(u.descricao)}});
+
     // Each product with its NCM, and the approximate tax burden of that NCM
     // (the receipt's "Lei 12.741" line; a shop loads the published IBPT
     // table over these sample rates).
     const struct {
         const char *descricao, *barra, *unidade, *preco, *ncm;
+        int grupo;
     } produtos[] = {
-        {"ARROZ BRANCO TIPO 1 5KG", "7891234567895", "UN", "24.90", "10063021"},
+        {"ARROZ BRANCO TIPO 1 5KG", "7891234567895", "UN", "24.90", "10063021", 1},
         // Code 2 is the product the scale key (F10) weighs and sells.
-        {"PAO FRANCES", "2000001000005", "KG", "16.90", "19059090"},
-        {"FEIJAO CARIOCA 1KG", "7891234500014", "UN", "8.49", "07133399"},
-        {"REFRIGERANTE COLA 2L", "7891234500021", "UN", "9.99", "22021000"},
-        {"CAFE TORRADO 500G", "7891234500038", "UN", "18.75", "09012100"},
+        {"PAO FRANCES", "2000001000005", "KG", "16.90", "19059090", 3},
+        {"FEIJAO CARIOCA 1KG", "7891234500014", "UN", "8.49", "07133399", 1},
+        {"REFRIGERANTE COLA 2L", "7891234500021", "UN", "9.99", "22021000", 2},
+        {"CAFE TORRADO 500G", "7891234500038", "UN", "18.75", "09012100", 1},
     };
     int codigo = 0;
     for (const auto& p : produtos) {
         db.execute(QStringLiteral("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, CODBARRA, UNIDADE, PR_VENDA, "
-                                  "QTD_ATUAL, QTD_FISCAL, ATIVO, NCM, CFOP, CSOSN, CSTICMS, PRODUTO_PESADO) values (:c, 1, :d, :b, :u, :p, "
-                                  "100, 100, 'S', :n, '5102', '102', '041', :pesado)"),
+                                  "QTD_ATUAL, QTD_FISCAL, ATIVO, NCM, CFOP, CSOSN, CSTICMS, PRODUTO_PESADO, GRUPO) values (:c, 1, :d, :b, :u, "
+                                  ":p, 100, 100, 'S', :n, '5102', '102', '041', :pesado, :g)"),
                    {{QStringLiteral("c"), ++codigo}, {QStringLiteral("d"), QString::fromUtf8(p.descricao)},
                     {QStringLiteral("b"), QString::fromLatin1(p.barra)}, {QStringLiteral("u"), QString::fromLatin1(p.unidade)},
                     {QStringLiteral("p"), pdv::db::fromCurrency(*pdv::Currency::parse(p.preco))},
                     {QStringLiteral("n"), QString::fromLatin1(p.ncm)},
-                    {QStringLiteral("pesado"), QLatin1String(p.unidade) == QLatin1String("KG") ? "S" : "N"}});
+                    {QStringLiteral("pesado"), QLatin1String(p.unidade) == QLatin1String("KG") ? "S" : "N"},
+                    {QStringLiteral("g"), p.grupo}});
         db.execute(QStringLiteral("insert into IBPT (CODIGO, EX, TIPO, DESCRICAO, NACIONALFEDERAL, IMPORTADOSFEDERAL, "
                                   "ESTADUAL, MUNICIPAL) values (:n, '', '0', 'DEMONSTRACAO', '4.20', '13.45', '12.00', '0.00')"),
                    {{QStringLiteral("n"), QString::fromLatin1(p.ncm)}});
@@ -203,6 +262,13 @@ bool criarDadosDemo(TDados& d, const QString& senhaAdministrador, const QString&
     for (int m = 1; m <= 12; ++m)
         db.execute(QStringLiteral("insert into MESAS (CODIGO, DESCRICAO, SITUACAO, FK_EMPRESA) values (:c, :d, 'L', 1)"),
                    {{QStringLiteral("c"), m <= 8 ? m : 12 + m}, {QStringLiteral("d"), m <= 8 ? "MESA" : "COMANDA"}});
+    // The menu entries the small registers read their rights under, so that
+    // their new and edit buttons show (every user gets full rights on each
+    // entry below).
+    int tela = 0;
+    for (const char* menu : {"MnGrupo", "MnUnidade", "MnPrincipio", "MnMarca", "MnEtiquetaFast"})
+        db.execute(QStringLiteral("insert into TELAS (CODIGO, NIVEL, PAI, TELA, NOME) values (:c, 0, 0, :t, :t)"),
+                   {{QStringLiteral("c"), ++tela}, {QStringLiteral("t"), QString::fromLatin1(menu)}});
     db.execute(QStringLiteral("insert into ENTREGADOR (CODIGO, NOME) values (1, 'ENTREGADOR DEMONSTRACAO')"));
     db.execute(QStringLiteral("update PRODUTO set TIPO_ALIMENTO = 'B' where CODIGO = 4"));
     tx.commit();
@@ -211,7 +277,7 @@ bool criarDadosDemo(TDados& d, const QString& senhaAdministrador, const QString&
     return true;
 }
 
-BancoDemo prepararBancoDemo(const QString& pasta, const QString& senhaAdministrador)
+BancoDemo prepararBancoDemo(const QString& pasta, const SenhasDemo& senhas)
 {
     BancoDemo r;
     r.banco = pasta + QStringLiteral("/Dados/PDV.FDB");
@@ -244,9 +310,10 @@ BancoDemo prepararBancoDemo(const QString& pasta, const QString& senhaAdministra
     dados.Conexao.open();
     schema::aplicar(dados.Conexao);
     dados.ConexaoAfterConnect();
-    r.gravado = criarDadosDemo(dados, senhaAdministrador, r.impressora);
+    r.gravado = criarDadosDemo(dados, senhas, r.impressora);
     if (r.gravado) {
-        // The demonstration users may work at the checkout.
+        // The demonstration users may work at the checkout and in the
+        // registers the product register opens.
         garantirTelaPDV(dados);
         AjustaPermissoes(dados);
     }

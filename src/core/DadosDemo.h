@@ -1,8 +1,10 @@
 #pragma once
 // Demonstration data for a first run: one company with its general till and
-// a checkout till to open, this machine's terminal row (its receipt printer
-// writing to a file), an administrator who is also the seller, a few
-// products, the usual payment forms with their shortcut letters and the
+// a checkout till to open, this machine's terminal row and one each for the
+// restaurant tables and the delivery (their receipt printer writing to a
+// file), a supervisor and a cashier who are also the sellers, product groups
+// and units, a few products, the usual payment forms with their shortcut
+// letters, PIX by a static QR code with a demonstration key and the
 // configuration rows with their defaults (NFC-e in homologation, without a
 // certificate or CSC). Rows are written through the main
 // data module's datasets, so they carry the same defaults as rows made by
@@ -15,10 +17,14 @@ namespace pdv::core {
 
 class TDados;
 
-// The administrator's password is given by the caller (never built in);
-// `arquivoImpressora` is the file the terminal's receipt printer writes to.
+// The users' passwords are given by the caller (never built in): ADMIN, the
+// supervisor, and CAIXA, the cashier.
+struct SenhasDemo {
+    QString administrador, caixa;
+};
+// `arquivoImpressora` is the file the terminals' receipt printer writes to.
 // Returns false when the database already had data.
-bool criarDadosDemo(TDados& dados, const QString& senhaAdministrador, const QString& arquivoImpressora);
+bool criarDadosDemo(TDados& dados, const SenhasDemo& senhas, const QString& arquivoImpressora);
 
 // What pdv-demo does for the folder of the checkout program: creates
 // "Dados/PDV.FDB" and "Banco.ini" there when they are missing (a new
@@ -32,6 +38,6 @@ struct BancoDemo {
     QString banco, ini, impressora;
     bool gravado = false;  // false: the database already had data
 };
-BancoDemo prepararBancoDemo(const QString& pasta, const QString& senhaAdministrador);
+BancoDemo prepararBancoDemo(const QString& pasta, const SenhasDemo& senhas);
 
 }  // namespace pdv::core

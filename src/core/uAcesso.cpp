@@ -14,6 +14,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
@@ -143,7 +144,8 @@ TfrmAcesso::TfrmAcesso(TDados& dados, QWidget* owner) : Form(owner, QStringLiter
             edtsenha->setCursorPosition(pos);
         }
     });
-    // Enter moves on as Tab does: from the password straight to "Confirma".
+    // Enter moves on as Tab does; in the password, the last thing typed, it
+    // confirms at once.
     setTabOrder(CbEmpresa, CbUsuario);
     setTabOrder(CbUsuario, edtsenha);
     setTabOrder(edtsenha, cxButtonConfirma);
@@ -212,6 +214,19 @@ void TfrmAcesso::reject()
 {
     // Escape and the window's close both end here: refused until allowed.
     if (fechar) Form::reject();
+}
+
+bool TfrmAcesso::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == edtsenha && e->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<const QKeyEvent*>(e);
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
+            (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            cxButtonConfirma->click();
+            return true;
+        }
+    }
+    return pdv::ui::Form::eventFilter(o, e);
 }
 
 void TfrmAcesso::cxButtonConfirmaClick()

@@ -112,8 +112,18 @@ QString textoLiteralLike(const QString& t)
 
 std::vector<Produto> TBuscaProduto::BuscaProdutoDescricao(const QString& texto, int limite)
 {
-    const QString t = texto.trimmed().toUpper();
-    const QString literal = textoLiteralLike(t);
+    // The engine takes each parameter at the column's length (DESCRICAO holds
+    // 120 characters) and refuses a longer one with a string truncation; no
+    // description is longer, so the text is cut to what fits, pattern and
+    // wildcards included.
+    constexpr int kTamanhoDescricao = 120;
+    QString t = texto.trimmed().toUpper().left(kTamanhoDescricao);
+    QString literal = textoLiteralLike(t);
+    const int curingas = pesquisaPorParte_ ? 2 : 1;
+    while (literal.size() + curingas > kTamanhoDescricao) {
+        t.chop(1);
+        literal = textoLiteralLike(t);
+    }
     if (pesquisaPorParte_)
         return abrir(QStringLiteral("AND (PRO.DESCRICAO LIKE :DESCRICAO ESCAPE '\\') ORDER BY PRO.DESCRICAO"),
                      {{QStringLiteral("DESCRICAO"), u'%' + literal + u'%'}}, limite);

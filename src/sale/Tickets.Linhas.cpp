@@ -5,6 +5,8 @@
 #include "peripherals/posprinter/KitTagProcessor.h"
 #include "platform/kit/KitQtTexto.h"
 
+#include <algorithm>
+
 
 namespace pdv::sale {
 
@@ -16,6 +18,30 @@ QString esq(const QString& t, int n) { return PreencheEsquerdaCortando(t, n); }
 QString dataHora(const QDateTime& t) { return t.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")); }
 QString hora(const QDateTime& t) { return t.time().toString(QStringLiteral("hh:mm:ss")); }
 QString data(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
+
+// The width of a layout's description column on this roll: the layout's own
+// when the row fits the terminal's columns, narrower when it does not, so the
+// row keeps to the roll (0: the row does not fit even so).
+int larguraDescricao(int definida, int outras, int colunas)
+{
+    const int livre = colunas - outras;
+    return livre >= 10 ? std::min(definida, livre) : 0;
+}
+
+// A row of code, description, quantity, price and total in the check's and
+// the delivery ticket's layout (quantity and price aligned as each layout
+// has them), inside the condensed tags. On a roll too narrow for one
+// row the description takes a line of its own and the numbers the next.
+QStringList linhaItem(const QString& cod, const QString& descricao, const QString& qtd, const QString& valor,
+                      const QString& total, int definida, bool qtdDireita, bool valorEsquerda, int colunas)
+{
+    const auto c = [](const QString& t) { return QStringLiteral("<c>") + t + QStringLiteral("</c>"); };
+    const int largura = larguraDescricao(definida, 29, colunas);
+    const QString q = qtdDireita ? esq(qtd, 6) : dir(qtd, 6);
+    const QString v = valorEsquerda ? dir(valor, 8) : esq(valor, 8);
+    if (largura > 0) return {c(esc(dir(cod, 5) + dir(descricao, largura) + q) + v + esq(total, 10))};
+    return {c(esc(dir(cod, 5) + dir(descricao, colunas - 5))), c(esq(esc(q) + v + esq(total, 10), colunas))};
+}
 
 QString cabecalhoPedido(const VendaTicket& v, const OpcoesTicket& op)
 {
@@ -29,7 +55,7 @@ QStringList pedidoPorTipo(const EmpresaTicket& e, const VendaTicket& v, const Op
     QStringList itens;
     for (const ItemTicket& i : v.itens) {
         if ((i.tipoAlimento.trimmed() == u"B") != bar) continue;
-        itens << esc(dir(i.descricao, 36) + dir(FormataQuantidadeTexto(i.qtd, op.decimal), 6));
+        itens << esc(dir(i.descricao, larguraDescricao(36, 6, op.colunas)) + dir(FormataQuantidadeTexto(i.qtd, op.decimal), 6));
         if (!i.observacao.trimmed().isEmpty()) itens << esc(i.observacao);
         itens << QStringLiteral("</linha_simples>");
     }
@@ -38,7 +64,7 @@ QStringList pedidoPorTipo(const EmpresaTicket& e, const VendaTicket& v, const Op
     l << QStringLiteral("<n>") + esc(e.fantasia) + QStringLiteral("</n>") << QStringLiteral("</linha_simples>")
       << cabecalhoPedido(v, op) << QStringLiteral("</linha_simples>")
       << QStringLiteral("</ae>Mesa...: ") + QString::number(v.mesa) << QStringLiteral("Data/Hora...:") + dataHora(op.agora)
-      << QStringLiteral("</linha_simples>") << dir(QStringLiteral("PRODUTO"), 36) + dir(QStringLiteral("QTD"), 6)
+      << QStringLiteral("</linha_simples>") << dir(QStringLiteral("PRODUTO"), larguraDescricao(36, 6, op.colunas)) + dir(QStringLiteral("QTD"), 6)
       << QStringLiteral("</linha_simples>");
     l << itens << QStringLiteral("</corte>");
     return l;
@@ -73,8 +99,9 @@ QStringList LinhasItemCozinha(const EmpresaTicket& e, const VendaTicket& v, cons
     QStringList l;
     l << QStringLiteral("<n>") + esc(e.fantasia) + QStringLiteral("</n>") << QStringLiteral("</linha_simples>")
       << QStringLiteral("</ae>Mesa...: ") + QString::number(v.mesa) << QStringLiteral("Data/Hora...:") + dataHora(op.agora)
-      << QStringLiteral("</linha_simples>") << dir(QStringLiteral("PRODUTO"), 36) + dir(QStringLiteral("QTD"), 6)
-      << QStringLiteral("</linha_simples>") << esc(dir(i.descricao, 36) + dir(FormataQuantidadeTexto(i.qtd, op.decimal), 6));
+      << QStringLiteral("</linha_simples>") << dir(QStringLiteral("PRODUTO"), larguraDescricao(36, 6, op.colunas)) + dir(QStringLiteral("QTD"), 6)
+      << QStringLiteral("</linha_simples>")
+      << esc(dir(i.descricao, larguraDescricao(36, 6, op.colunas)) + dir(FormataQuantidadeTexto(i.qtd, op.decimal), 6));
     if (!i.observacao.trimmed().isEmpty()) l << esc(i.observacao);
     l << QStringLiteral("</linha_dupla>") << QStringLiteral("</corte>");
     return l;
@@ -101,13 +128,12 @@ QStringList LinhasConferenciaMesa(const EmpresaTicket& e, const VendaTicket& v, 
              QStringLiteral("</n> ")
       << QStringLiteral("</linha_simples>") << QStringLiteral("Emitido em:") + data(v.emissao)
       << QStringLiteral("Hora......:") + hora(op.agora) << QStringLiteral("</linha_simples>")
-      << QStringLiteral("<c>") + dir(QStringLiteral("COD"), 5) + dir(QStringLiteral("PRODUTO"), 26) + dir(QStringLiteral("QTD"), 6) +
-             esq(QStringLiteral("VALOR"), 8) + esq(QStringLiteral("TOTAL"), 10) + QStringLiteral("</c>")
+      << linhaItem(QStringLiteral("COD"), QStringLiteral("PRODUTO"), QStringLiteral("QTD"), QStringLiteral("VALOR"),
+                   QStringLiteral("TOTAL"), 26, false, false, op.colunas)
       << QStringLiteral("</linha_simples>");
     for (const ItemTicket& i : v.itens)
-        l << QStringLiteral("<c>") +
-                 esc(dir(QString::number(i.produto), 5) + dir(i.descricao, 26) + dir(FormataQuantidadeTexto(i.qtd, d), 6)) +
-                 esq(FormataValorMascara(i.preco, d), 8) + esq(FormataValorMascara(i.valorItem, d), 10) + QStringLiteral("</c>");
+        l << linhaItem(QString::number(i.produto), i.descricao, FormataQuantidadeTexto(i.qtd, d), FormataValorMascara(i.preco, d),
+                       FormataValorMascara(i.valorItem, d), 26, false, false, op.colunas);
     l << QStringLiteral("</linha_simples>");
     if (op.terminalCaixa)
         l << QStringLiteral("</ae>SubtTotal..: ") + FormataValorMascara(v.subtotal, d, 2, true)
@@ -131,13 +157,12 @@ QStringList LinhasPedidoDelivery(const EmpresaTicket& e, const VendaTicket& v, c
       << QStringLiteral("Endereco.: ") + esc(v.endereco + QStringLiteral(",") + v.numero)
       << QStringLiteral("Comp.....:") + esc(v.complemento) << QStringLiteral("Bairro...: ") + esc(v.bairro)
       << QStringLiteral("Fone.....: ") + esc(v.celular) << QStringLiteral("</linha_simples>")
-      << QStringLiteral("<c>") + dir(QStringLiteral("COD"), 5) + dir(QStringLiteral("PRODUTO"), 26) + dir(QStringLiteral("QTD"), 6) +
-             dir(QStringLiteral("VALOR"), 8) + esq(QStringLiteral("TOTAL"), 10) + QStringLiteral("</c>")
+      << linhaItem(QStringLiteral("COD"), QStringLiteral("PRODUTO"), QStringLiteral("QTD"), QStringLiteral("VALOR"),
+                   QStringLiteral("TOTAL"), 26, false, true, op.colunas)
       << QStringLiteral("</linha_simples>");
     for (const ItemTicket& i : v.itens) {
-        l << QStringLiteral("<c>") +
-                 esc(dir(QString::number(i.produto), 5) + dir(i.descricao, 24) + esq(FormataQuantidadeTexto(i.qtd, d), 6)) +
-                 esq(FormataValorMascara(i.preco, d), 8) + esq(FormataValorMascara(i.valorItem, d), 10) + QStringLiteral("</c>");
+        l << linhaItem(QString::number(i.produto), i.descricao, FormataQuantidadeTexto(i.qtd, d), FormataValorMascara(i.preco, d),
+                       FormataValorMascara(i.valorItem, d), 24, true, false, op.colunas);
         if (!i.observacao.trimmed().isEmpty()) l << QStringLiteral("<c>") + esc(i.observacao) + QStringLiteral("</c>");
         l << QStringLiteral("</linha_simples>");
     }

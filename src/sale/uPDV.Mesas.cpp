@@ -945,8 +945,17 @@ void TFrmPDV::CadastroRapidoCliente(int cliente)
             if (cliente > 0) cad.Abre(cliente);
             else {
                 cad.Insere();
-                // The number typed is the new customer's mobile.
-                cad.DBEdit8->setText(LimpaFone(edtFone->text()));
+                // The number typed is the new customer's mobile: nine digits
+                // fill the number and leave the area code to the operator.
+                const QString fone = LimpaFone(edtFone->text());
+                if (fone.size() < 11) {
+                    cad.DBEdit8->clear();
+                    cad.DBEdit8->setCursorPosition(4);  // after "(99)"
+                    cad.DBEdit8->insert(fone);
+                    cad.DBEdit8->setCursorPosition(1);
+                } else {
+                    cad.DBEdit8->setText(fone);
+                }
             }
             pdv::ui::execModal(cad);
         }
@@ -956,6 +965,13 @@ void TFrmPDV::CadastroRapidoCliente(int cliente)
         return;
     }
     PesquisaFone();
+    // The customer just registered takes his order at once, as Enter in the
+    // phone field does for a known one.
+    if (cliente <= 0 && !clientesFone_.empty()) {
+        DBGridClie->hide();
+        AbrePedidoCliente();
+        return;
+    }
     edtFone->setFocus();
 }
 

@@ -366,7 +366,7 @@ void TFrmPDV::montaTela()
     le->addWidget(caixa(pn_prod, "grpTotalItemP", FromUtf8("Total do Item"), lblTotalP), 11);
     lpp->addWidget(pn_prod);
     lp->addWidget(PanelPDV);
-    DBGridP = grade(TabPDV, "DBGridP", {FromUtf8("Item"), FromUtf8("Código"), FromUtf8("Descrição"), FromUtf8("Qtd"), FromUtf8("Und."), FromUtf8("Preço R$"), FromUtf8("Total R$")});
+    DBGridP = grade(TabPDV, "DBGridP", {FromUtf8("Item"), FromUtf8("Código"), FromUtf8("Descrição"), FromUtf8("Qtd"), FromUtf8("Und."), FromUtf8("Preço R$"), FromUtf8("Total R$"), FromUtf8("Desc. R$")});
     DBGridBuscaP = grade(TabPDV, "DBGridBuscaP", {FromUtf8("Código"), FromUtf8("Descrição"), FromUtf8("Preço"), FromUtf8("Estoque"), FromUtf8("Und"), FromUtf8("Local"), FromUtf8("Est.Fiscal")});
     DBGridBuscaP->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     DBGridBuscaP->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
@@ -632,6 +632,8 @@ void TFrmPDV::preencheLinha(int r, const ItemVenda& i)
     celula(DBGridP, r, 4, i.unidade, false, v);
     celula(DBGridP, r, 5, formataValor(i.preco), true, v);
     celula(DBGridP, r, 6, formataValor(i.total), true, v);
+    // The item's discount (Ctrl+D), which the total already takes off.
+    celula(DBGridP, r, 7, formataValor(i.desconto), true, v);
     DBGridP->item(r, 0)->setData(Qt::UserRole, i.codigo);
 }
 
@@ -746,7 +748,16 @@ void TFrmPDV::EdtProdutoPChange(const QString& texto)
     if (t.isEmpty() || pdv::core::EhNumero(t)) return;
     const QString parte = codigoDaEntrada(t);
     if (parte.isEmpty() || pdv::core::EhNumero(parte)) return;
-    lista_ = busca_->BuscaProdutoDescricao(parte);
+    try {
+        lista_ = busca_->BuscaProdutoDescricao(parte);
+    } catch (const std::exception& e) {
+        // A failed search leaves no list to sell from, and no exception
+        // leaves the keystroke's handler.
+        lista_.clear();
+        atual_ = -1;
+        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+        return;
+    }
     preencheBusca();
     mostraBusca(true);
     if (atual_ >= 0) mostraValores(texto);
@@ -1167,6 +1178,19 @@ void TFrmPDV::btnResumoClick()
 
 void TFrmPDV::EncerraCaixa()
 {
+    // A sale with items left unfinished stays open after the closing: the
+    // operator hears of it before deciding.
+    const int aberta = venda_->BuscaVendaAberta();
+    if (aberta > 0 &&
+        dados_.Conexao.scalar(FromUtf8("select count(*) from VENDAS_DETALHE where FKVENDA = :v"), {{FromUtf8("v"), aberta}})
+                .toInt() > 0 &&
+        !pdv::ui::confirm(FromUtf8("Há uma venda em aberto neste caixa (venda nº %1), que continuará em aberto depois "
+                                   "do fechamento.\r\nDeseja fechar o caixa assim mesmo?")
+                              .arg(aberta),
+                          this)) {
+        PosicionaFoco();
+        return;
+    }
     if (!pdv::ui::confirm(FromUtf8("Tem certeza de que deseja Fechar Caixa?"), this)) return;
     dados_.vPodeFecharCaixa = false;
     {
@@ -1193,6 +1217,7 @@ void TFrmPDV::EncerraCaixa()
     CaixaAberto = false;
     TimerInatividade->stop();
     // The till is closed: the sale screen ends, and with it the program.
+    pdv::ui::showMessage(FromUtf8("Caixa fechado. O programa será encerrado."), pdv::ui::MsgKind::Information, this);
     caixaEncerrado_ = true;
     close();
 }

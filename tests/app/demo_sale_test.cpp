@@ -14,9 +14,13 @@
 #include "receivables/uConsReceber.h"
 #include "support/TestDb.h"
 
+#include "backoffice/uCadProduto.h"
+#include "backoffice/uCadastroSimples.h"
 #include "closing/uFechaVenda.h"
 #include "core/SWHDBLookupComboBox.h"
 #include "core/uAcesso.h"
+#include "core/uSupervisor.h"
+#include "pix/telas/uAguardarGeracaoPix.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,7 +28,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
+#include <QStackedWidget>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTest>
 
@@ -40,7 +47,7 @@ protected:
         pasta = pdv::test::scratchDir() + u'/' + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
         QDir(pasta).removeRecursively();
         QDir().mkpath(pasta);
-        demo = pdv::core::prepararBancoDemo(pasta, QStringLiteral("1234"));
+        demo = pdv::core::prepararBancoDemo(pasta, {QStringLiteral("1234"), QStringLiteral("5678")});
         ASSERT_TRUE(demo.gravado);
         antes = qApp->children();
     }
@@ -55,17 +62,20 @@ protected:
         pdv::core::Dados = nullptr;
     }
 
-    // Start-up as the program does it, answering the login as ADMIN.
-    void inicia()
+    // Start-up as the program does it, answering the login as ADMIN (the
+    // supervisor) or as CAIXA (the cashier), with one Enter in the password.
+    void inicia(const QString& usuario = QStringLiteral("ADMIN"), const char* senha = "1234")
     {
         if (!pdv::host::isConnectedToInternet()) modal.expectMessage("Internet");
         modal.expectForm(
-            [](QDialog& d) {
+            [usuario, senha](QDialog& d) {
                 auto& login = static_cast<pdv::core::TfrmAcesso&>(d);
                 EXPECT_EQ(login.CbUsuario->currentText(), "ADMIN");
+                login.CbUsuario->setCurrentIndex(login.CbUsuario->findText(usuario));
+                ASSERT_EQ(login.CbUsuario->currentText(), usuario);
                 login.edtsenha->setFocus();
-                QTest::keyClicks(login.edtsenha, "1234");
-                login.cxButtonConfirma->click();
+                QTest::keyClicks(login.edtsenha, senha);
+                QTest::keyClick(login.edtsenha, Qt::Key_Return);
             },
             "frmAcesso");
         QWidget* w = pdv::app::iniciar(*qApp, demo.ini);
@@ -113,19 +123,47 @@ protected:
         ASSERT_EQ(tela->DBGridP->rowCount(), 4);
         EXPECT_EQ(tela->lblTotalGeralP->text(), "82,11");
     }
-    // F7, 100,00 in cash, F10: the finishing page, then `fim` on it.
-    void fecha(const std::function<void(QDialog&)>& fim)
+    // The terminal shows the finishing page (F4 NFC-e, F5 order, F6 finish)
+    // instead of printing and finishing at F10.
+    void paginaDeFinalizacao()
+    {
+        db->execute("update VENDAS_TERMINAIS set FLAG = null where NOME = :n", {{"n", pdv::core::Dados->Getcomputer()}});
+    }
+    // A key as the keyboard sends it to whatever has the focus in the window.
+    static void tecla(QWidget& janela, Qt::Key k, const QString& texto = {}, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        QWidget* w = janela.focusWidget();
+        ASSERT_TRUE(w) << "nothing has the focus";
+        QTest::sendKeyEvent(QTest::Click, w, k, texto, m);
+    }
+    // F7; a capital D (Shift) as the form's first key takes the cash form
+    // with the remainder; 100,00 typed over it in the cell, Enter; F10. On
+    // the demo's terminal F10 prints the receipt and finishes; with the
+    // finishing page, `fim` runs on it.
+    void fecha(const std::function<void(QDialog&)>& fim = {})
     {
         modal.expectForm(
             [&](QDialog& d) {
                 auto* grade = d.findChild<QTableWidget*>("JVDBGrid1");
                 ASSERT_TRUE(grade);
-                grade->setFocus();
-                QTest::keyClick(grade, Qt::Key_D);  // the cash form's letter
+                // The form opens on the total discount, shown in the demo.
+                EXPECT_EQ(d.focusWidget(), d.findChild<QLineEdit*>("PERCENTUAL"));
+                tecla(d, Qt::Key_D, "D", Qt::ShiftModifier);
                 ASSERT_EQ(grade->item(0, 1)->text(), "DINHEIRO");
-                grade->item(0, 2)->setText("100,00");
+                EXPECT_EQ(grade->item(0, 2)->text(), "82,11");
+                ASSERT_EQ(d.focusWidget(), grade);
+                tecla(d, Qt::Key_1, "1");  // opens the cell's editor over the amount
+                for (const char* c : {"0", "0", ",", "0", "0"}) tecla(d, Qt::Key_unknown, QString::fromLatin1(c));
+                tecla(d, Qt::Key_Return);
+                QApplication::processEvents();
+                EXPECT_EQ(grade->item(0, 2)->text(), "100,00");
                 EXPECT_EQ(d.findChild<QLineEdit*>("edtTroco")->text(), "17,89");
+                EXPECT_EQ(d.focusWidget(), d.findChild<QLineEdit*>("DBEdit5")) << "the CPF field is next";
                 QTest::keyClick(&d, Qt::Key_F10);
+                if (!fim) {
+                    EXPECT_FALSE(d.isVisible()) << "F10 finishes the sale";
+                    return;
+                }
                 ASSERT_EQ(d.windowTitle(), QString::fromUtf8("Tipo de Impressão"));
                 for (const char* b : {"cxFinalizar", "cxPedido", "cxTransmitir"})
                     EXPECT_TRUE(d.findChild<QPushButton*>(b)->isVisible()) << b;
@@ -133,6 +171,11 @@ protected:
             },
             "frmFechaVenda");
         QTest::keyClick(tela->EdtProdutoP, Qt::Key_F7);
+    }
+    QByteArray impresso()
+    {
+        QFile f(demo.impressora);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     QVariant um(const QString& sql, const QVariantMap& p = {}) { return db->scalar(sql, p); }
 
@@ -151,9 +194,14 @@ TEST_F(DemoVenda, PrimeiraVendaEmDinheiroComTroco)
     inicia();
     abreCaixaERegistraItens();
     const int venda = tela->venda().codigo();
-    fecha([](QDialog& d) { QTest::keyClick(&d, Qt::Key_F6); });
+    QFile::remove(demo.impressora);
+    fecha();
 
     EXPECT_EQ(um("select SITUACAO from VENDAS_MASTER where CODIGO = :v", {{"v", venda}}).toString(), "F");
+    // Every finished sale prints its receipt on the terminal's printer.
+    const QByteArray cupom = impresso();
+    for (const char* texto : {"ARROZ BRANCO TIPO 1 5KG", "82,11", "100,00", "17,89", "DINHEIRO"})
+        EXPECT_TRUE(cupom.contains(texto)) << texto << "\n" << cupom.toStdString();
     EXPECT_EQ(pdv::db::toCurrency(um("select TROCO from VENDAS_MASTER where CODIGO = :v", {{"v", venda}}), 2),
               *Currency::parse("17.89"));
     EXPECT_GT(tela->venda().codigo(), venda) << "the next sale is not open";
@@ -175,6 +223,7 @@ TEST_F(DemoVenda, PrimeiraVendaEmDinheiroComTroco)
 TEST_F(DemoVenda, NFCeSemCertificadoDizOQueFalta)
 {
     inicia();
+    paginaDeFinalizacao();
     abreCaixaERegistraItens();
     const int venda = tela->venda().codigo();
     fecha([&](QDialog& d) {
@@ -199,6 +248,7 @@ TEST_F(DemoVenda, NFCeSemCertificadoDizOQueFalta)
 TEST_F(DemoVenda, PedidoImprimeOCupomNoArquivoDaImpressora)
 {
     inicia();
+    paginaDeFinalizacao();
     abreCaixaERegistraItens();
     const int venda = tela->venda().codigo();
     QFile::remove(demo.impressora);
@@ -217,7 +267,7 @@ TEST_F(DemoVenda, SangriaResumoEFechamentoDoCaixa)
 {
     inicia();
     abreCaixaERegistraItens();
-    fecha([](QDialog& d) { QTest::keyClick(&d, Qt::Key_F6); });  // 82,11 paid with 100,00
+    fecha();  // 82,11 paid with 100,00
 
     QFile::remove(demo.impressora);
     modal.expectForm(
@@ -254,17 +304,33 @@ TEST_F(DemoVenda, SangriaResumoEFechamentoDoCaixa)
         "frmResumoCaixa");
     QTest::keyClick(tela->EdtProdutoP, Qt::Key_F8);
 
+    // An item left in the next sale: the closing says so first, and No
+    // keeps the till open.
+    digita("7891234500014");
+    modal.expectConfirm(false, QString::fromUtf8("Há uma venda em aberto neste caixa"));
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_F2);
+    EXPECT_EQ(tela->lbl_StatusCaixa->text(), "CAIXA ABERTO");
+    const int aberta = tela->venda().codigo();
+
+    // The blind closing: the cashier counts the drawer without seeing what
+    // the till expects; the program says it ends.
     QFile::remove(demo.impressora);
+    modal.expectConfirm(true, QString::fromUtf8("Há uma venda em aberto neste caixa"));
     modal.expectConfirm(true, "Tem certeza de que deseja Fechar Caixa?");
     modal.expectForm(
         [](QDialog& d) {
             auto& f = static_cast<pdv::sale::TfrmResumoCaixa&>(d);
+            EXPECT_TRUE(f.Panel3->isHidden()) << "the closing is not blind";
+            EXPECT_TRUE(f.DBGridEh1->isColumnHidden(1));
+            EXPECT_TRUE(f.edtValor->isVisible());
             f.edtValor->setText("150,00");
             QTest::keyClick(&d, Qt::Key_F10);
         },
         "frmResumoCaixa");
+    modal.expectMessage(QString::fromUtf8("O programa será encerrado"));
     QTest::keyClick(tela->EdtProdutoP, Qt::Key_F2);
     EXPECT_FALSE(tela->isVisible()) << "the program ends with the till closed";
+    EXPECT_EQ(um("select SITUACAO from VENDAS_MASTER where CODIGO = :v", {{"v", aberta}}).toString(), "X");
     EXPECT_EQ(um("select SITUACAO from CONTAS where CODIGO = 2").toString(), "F");
     // The cash takings go to the general till with the sales plan.
     EXPECT_EQ(pdv::db::toCurrency(um("select ENTRADA from CAIXA where RESUMO_CAIXA = 'S' and FKCONTA = 1 and FPG = 1 and "
@@ -320,6 +386,216 @@ TEST_F(DemoVenda, CtrlRBaixaUmaParcelaNoCaixa)
                  {{"l", pdv::core::Dados->Lote}})
                   .toInt(),
               1);
+}
+
+}  // namespace
+
+namespace {
+
+// The cashier is no supervisor: deleting an item takes the supervisor's
+// password in the release form, and a wrong one deletes nothing.
+TEST_F(DemoVenda, CaixaExcluiItemComALiberacaoDoSupervisor)
+{
+    inicia(QStringLiteral("CAIXA"), "5678");
+    EXPECT_FALSE(pdv::core::Dados->eSupervisor);
+    abreCaixaERegistraItens();
+    const int venda = tela->venda().codigo();
+    const struct {
+        const char* senha;
+        bool libera;
+    } tentativas[] = {{"9999", false}, {"1234", true}};
+    for (const auto& t : tentativas) {
+        SCOPED_TRACE(t.senha);
+        tela->DBGridP->setFocus();
+        tela->DBGridP->setCurrentCell(1, 0);  // the beans, 8,49
+        modal.expectConfirm(true, "Deseja Excluir Item?");
+        modal.expectForm(
+            [&](QDialog& d) {
+                auto& s = static_cast<pdv::core::TFrmSupervisor&>(d);
+                EXPECT_LT(s.cbUsuario->findText("CAIXA"), 0) << "only supervisors are offered";
+                s.cbUsuario->setCurrentIndex(s.cbUsuario->findText("ADMIN"));
+                QTest::keyClicks(s.Edit2, t.senha);
+                if (!t.libera) {
+                    modal.expectMessage(QString::fromUtf8("Senha inválida!"));
+                    s.BitBtn1->click();
+                    s.reject();
+                } else {
+                    s.BitBtn1->click();
+                }
+            },
+            "FrmSupervisor");
+        QTest::keyClick(tela->DBGridP, Qt::Key_Delete);
+        EXPECT_EQ(tela->DBGridP->rowCount(), t.libera ? 3 : 4);
+        EXPECT_EQ(tela->lblTotalGeralP->text(), t.libera ? "73,62" : "82,11");
+    }
+    EXPECT_EQ(um("select count(*) from VENDAS_DETALHE where FKVENDA = :v", {{"v", venda}}).toInt(), 3);
+}
+
+// Ctrl+D on an item: 2,00 off its price shows in the item's discount column
+// and its total, and in the sale's total.
+TEST_F(DemoVenda, DescontoNoItemAparecenaGrade)
+{
+    inicia();
+    abreCaixaERegistraItens();
+    tela->DBGridP->setFocus();
+    tela->DBGridP->setCurrentCell(0, 0);  // the rice, 24,90
+    modal.expectForm(
+        [](QDialog& d) {
+            auto* valor = d.findChild<QLineEdit*>("edtPreco");
+            valor->setFocus();
+            valor->selectAll();
+            QTest::keyClicks(valor, "2,00");
+            QTest::keyClick(&d, Qt::Key_F10);
+        },
+        "frmdesconhecido");
+    QTest::keyClick(tela->DBGridP, Qt::Key_D, Qt::ControlModifier);
+    ASSERT_EQ(tela->DBGridP->horizontalHeaderItem(7)->text(), "Desc. R$");
+    EXPECT_EQ(tela->DBGridP->item(0, 7)->text(), "2,00");
+    EXPECT_EQ(tela->DBGridP->item(0, 6)->text(), "22,90");
+    EXPECT_EQ(tela->DBGridP->item(1, 7)->text(), "0,00");
+    EXPECT_EQ(tela->lblTotalGeralP->text(), "80,11");
+}
+
+// A PIX sale on the static QR road: the window shows a QR code a phone's
+// camera reads (zbarimg here) as a BR Code with the demo's key and the
+// amount; "Pix Recebido" finishes the sale, which prints its receipt.
+TEST_F(DemoVenda, VendaPixComQrCodeLegivel)
+{
+    const QString zbarimg = QStandardPaths::findExecutable("zbarimg");
+    ASSERT_FALSE(zbarimg.isEmpty()) << "zbar-tools is part of the project's packages";
+    inicia();
+    abreCaixaERegistraItens();
+    const int venda = tela->venda().codigo();
+    QFile::remove(demo.impressora);
+    QString lido, titulo;
+    modal.expectForm(
+        [&](QDialog& d) {
+            tecla(d, Qt::Key_X, "X", Qt::ShiftModifier);
+            auto* grade = d.findChild<QTableWidget*>("JVDBGrid1");
+            ASSERT_EQ(grade->item(grade->currentRow(), 1)->text(), "PIX");
+            EXPECT_EQ(grade->item(grade->currentRow(), 2)->text(), "82,11");
+            modal.expectForm([](QDialog& q) { QTest::keyClick(&q, Qt::Key_Return); }, "frmGerarPixNormalQrCode");
+            modal.expectForm(
+                [&](QDialog& p) {
+                    auto& pix = static_cast<pdv::pix::TfrmAguardarGeracaoPix&>(p);
+                    titulo = p.findChild<QLabel*>("lblTitulo")->text();
+                    const QString png = pasta + "/qr.png";
+                    ASSERT_TRUE(pix.imgQRpix->grab().save(png));
+                    QProcess z;
+                    z.start(zbarimg, {"--nodbus", "-q", "--raw", png});
+                    ASSERT_TRUE(z.waitForFinished(20000));
+                    lido = QString::fromUtf8(z.readAllStandardOutput()).trimmed();
+                    EXPECT_EQ(lido, pix.edtFluxoCopiaECola->text());
+                    pix.btnSaprovado->click();
+                },
+                "frmAguardarGeracaoPix");
+            QTest::keyClick(&d, Qt::Key_F10);
+            EXPECT_FALSE(d.isVisible());
+        },
+        "frmFechaVenda");
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_F7);
+    EXPECT_TRUE(lido.startsWith("000201")) << lido.toStdString();
+    EXPECT_TRUE(lido.contains("pix.demonstracao@example.com")) << lido.toStdString();
+    EXPECT_TRUE(lido.contains("540582.11")) << "the amount, field 54";
+    EXPECT_NE(titulo, "Aguarde Gerando Pix...") << "the QR is shown";
+    EXPECT_EQ(um("select SITUACAO from VENDAS_MASTER where CODIGO = :v", {{"v", venda}}).toString(), "F");
+    EXPECT_TRUE(impresso().contains("PIX"));
+}
+
+// "Cad. Produto" at the till: a new product with the demo's group (chosen in
+// the groups window, left with Esc) and unit, saved with F5 and sold at once.
+TEST_F(DemoVenda, ProdutoNovoGravadoNoCadastroEVendido)
+{
+    inicia();
+    abreCaixaERegistraItens();
+    modal.expectForm(
+        [&](QDialog& d) {
+            auto& f = static_cast<pdv::backoffice::TFrmCadProduto&>(d);
+            f.edtDescricao->setFocus();
+            QTest::keyClicks(f.edtDescricao, "SABAO EM PO 1KG");
+            modal.expectForm(
+                [](QDialog& g) {
+                    auto& grupos = static_cast<pdv::backoffice::TfrmGrupo&>(g);
+                    ASSERT_EQ(grupos.linhasGrade(), 3);
+                    grupos.selecionar(0);
+                    EXPECT_EQ(grupos.textoGrade(0, 1), "MERCEARIA");
+                    QTest::keyClick(&g, Qt::Key_Escape);
+                    EXPECT_FALSE(g.isVisible()) << "Esc leaves the list";
+                },
+                "frmGrupo");
+            f.btnGrupo->click();
+            EXPECT_EQ(f.qryProdutos.asInt("GRUPO"), 1);
+            const int pacote = f.cbUnidade->findText("PCT - PACOTE");
+            ASSERT_GE(pacote, 0);
+            f.cbUnidade->setCurrentIndex(pacote);
+            emit f.cbUnidade->activated(pacote);  // chosen as the operator does
+            f.edtPrVenda->setFocus();
+            f.edtPrVenda->selectAll();
+            QTest::keyClicks(f.edtPrVenda, "12,90");
+            emit f.edtPrVenda->editingFinished();  // leaving the box
+            EXPECT_EQ(f.qryProdutos.text("UNIDADE"), "PCT");
+            modal.expectMessage("Gravado com Sucesso !");
+            QTest::keyClick(&d, Qt::Key_F5);
+            EXPECT_FALSE(d.isVisible());
+        },
+        "FrmCadProduto");
+    QPushButton* cadProduto = nullptr;
+    for (auto* b : tela->findChildren<QPushButton*>())
+        if (b->text() == "Cad. Produto") cadProduto = b;
+    ASSERT_TRUE(cadProduto);
+    cadProduto->click();
+    EXPECT_EQ(um("select GRUPO || ' ' || UNIDADE || ' ' || PR_VENDA from PRODUTO where DESCRICAO = 'SABAO EM PO 1KG'")
+                  .toString(),
+              "1 PCT 12.90");
+    tela->EdtProdutoP->setFocus();
+    QTest::keyClicks(tela->EdtProdutoP, "SABAO");
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_Return);
+    EXPECT_EQ(tela->DBGridP->rowCount(), 5);
+    EXPECT_EQ(tela->lblTotalGeralP->text(), "95,01");
+}
+
+// The small registers of the demo shop: F2 adds, F3 edits, F5 saves and Esc
+// leaves the list, for the cashier too.
+TEST_F(DemoVenda, CadastrosPequenosIncluemAlteramESaemComEsc)
+{
+    inicia(QStringLiteral("CAIXA"), "5678");
+    using namespace pdv::backoffice;
+    const struct {
+        const char* tabela;
+        std::function<std::unique_ptr<TCadastroSimples>()> abre;
+        const char* sigla;  // typed code of the unit register
+    } registros[] = {
+        {"GRUPO", [] { return std::make_unique<TfrmGrupo>(*pdv::core::Dados); }, nullptr},
+        {"UNIDADE", [] { return std::make_unique<TfrmUnidade>(*pdv::core::Dados); }, "FD"},
+        {"MARCA", [] { return std::make_unique<TfrmMarca>(*pdv::core::Dados); }, nullptr},
+        {"PRINCIPIO_ATIVO", [] { return std::make_unique<TfrmPrincipio>(*pdv::core::Dados); }, nullptr},
+    };
+    for (const auto& r : registros) {
+        SCOPED_TRACE(r.tabela);
+        const int antes = um(QString("select count(*) from %1").arg(r.tabela)).toInt();
+        auto f = r.abre();
+        f->show();
+        QApplication::processEvents();
+        ASSERT_TRUE(f->btnNovo->isVisible()) << "F2 has no button";
+        QTest::keyClick(f.get(), Qt::Key_F2);
+        ASSERT_EQ(f->PageControl1->currentIndex(), 1);
+        if (r.sigla) QTest::keyClicks(f->edtCodigo, r.sigla);
+        QTest::keyClicks(f->edtNome, "NOVO");
+        QTest::keyClick(f.get(), Qt::Key_F5);
+        ASSERT_EQ(f->PageControl1->currentIndex(), 0);
+        EXPECT_EQ(um(QString("select count(*) from %1").arg(r.tabela)).toInt(), antes + 1);
+        f->edtLoc->clear();
+        for (int l = 0; l < f->linhasGrade(); ++l)
+            if (f->textoGrade(l, 1) == "NOVO") f->selecionar(l);
+        QTest::keyClick(f.get(), Qt::Key_F3);
+        ASSERT_EQ(f->PageControl1->currentIndex(), 1);
+        f->edtNome->selectAll();
+        QTest::keyClicks(f->edtNome, "ALTERADO");
+        QTest::keyClick(f.get(), Qt::Key_F5);
+        EXPECT_EQ(um(QString("select count(*) from %1 where DESCRICAO = 'ALTERADO'").arg(r.tabela)).toInt(), 1);
+        QTest::keyClick(f.get(), Qt::Key_Escape);
+        EXPECT_FALSE(f->isVisible()) << "Esc leaves the list";
+    }
 }
 
 }  // namespace

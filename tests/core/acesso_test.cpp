@@ -139,9 +139,7 @@ TEST_F(Acesso, LoginFillsWorkingStateAndRefusesToCloseUntilDone)
         frm.CbUsuario->setKeyValue(3);
         digitar(frm.edtsenha, "gerente1234567");
         EXPECT_EQ(frm.edtsenha->text(), "GERENTE1234567");
-        QTest::keyClick(frm.edtsenha, Qt::Key_Return);  // Enter moves on to "Confirma"
-        EXPECT_TRUE(frm.cxButtonConfirma->hasFocus());
-        QTest::keyClick(frm.cxButtonConfirma, Qt::Key_Return);
+        QTest::keyClick(frm.edtsenha, Qt::Key_Return);  // one Enter in the password confirms
     });
     EXPECT_EQ(pdv::ui::execModal(frm), QDialog::Accepted);
     EXPECT_EQ(dados->idUsuario, 3);

@@ -73,7 +73,7 @@ class DemoTest : public test::DadosFixture {};
 
 TEST_F(DemoTest, FillsAnEmptyDatabaseOnce)
 {
-    ASSERT_TRUE(core::criarDadosDemo(*dados, "segredo", test::scratchDir() + "/impressora.txt"));
+    ASSERT_TRUE(core::criarDadosDemo(*dados, {"segredo", "caixa"}, test::scratchDir() + "/impressora.txt"));
     EXPECT_EQ(db.scalar("select count(*) from EMPRESA").toInt(), 1);
     EXPECT_EQ(db.scalar("select count(*) from PRODUTO").toInt(), 5);
     EXPECT_EQ(db.scalar("select count(*) from FORMA_PAGAMENTO where ATIVO = 'S'").toInt(), 5);
@@ -88,6 +88,6 @@ TEST_F(DemoTest, FillsAnEmptyDatabaseOnce)
     dados->ChecaPDV();
     EXPECT_EQ(dados->FTIpoPDV, "PDV");
     EXPECT_EQ(dados->qryTerminal.text("EH_CAIXA"), "S");
-    EXPECT_FALSE(core::criarDadosDemo(*dados, "outra", test::scratchDir() + "/impressora.txt"));
+    EXPECT_FALSE(core::criarDadosDemo(*dados, {"outra", "outra"}, test::scratchDir() + "/impressora.txt"));
     EXPECT_EQ(db.scalar("select count(*) from PRODUTO").toInt(), 5);
 }

@@ -672,6 +672,7 @@ TEST_F(CaixaFechamentoTest, SaleScreenCashOutSummaryAndClosing)
             QTest::keyClick(&f, Qt::Key_F10);
         },
         "frmResumoCaixa");
+    modal->expectMessage(QString::fromUtf8("O programa será encerrado"));
     QTest::keyClick(tela->EdtProdutoP, Qt::Key_F2);
     EXPECT_FALSE(tela->isVisible()) << "the sale screen ends";
     EXPECT_EQ(db.scalar("select SITUACAO from CONTAS where CODIGO = 2").toString(), "F");

@@ -57,6 +57,7 @@ TEST(PrefixoQuantidade, WhatStandsBeforeTheStar)
         {"2,00000000000000000001*", P::Invalida},
         {"1,00001*123", P::Invalida},  // more decimals than the item keeps
         {"2.50000*123", P::Invalida},
+        {"99999,99999999999999999999999999999999999*7891234567895", P::Invalida},  // 35 decimals
         {"3*3*7891234567895", P::Invalida},
         {"3**7891234567895", P::SemCodigo},
         {"3* *7891234567895", P::SemCodigo},

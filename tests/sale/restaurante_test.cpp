@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QComboBox>
 #include <QRegularExpression>
 #include <QDir>
 #include <QLabel>
@@ -347,9 +348,9 @@ TEST(Tickets, GoldenTagTextPerLayout)
          {"</ce><n>" + fantasia + "</n>", "RUA A,10", "CENTRO - CAMPINAS-SP", "Fone: 1933334444", "</linha_simples>",
           "<n>" + QString(12, '*') + QString::fromUtf8(" CONFERÊNCIA MESA Nº. 5") + QString(13, '*') + "</n> ",
           "</linha_simples>", "Emitido em:16/12/2026", "Hora......:12:30:05", "</linha_simples>",
-          "<c>" + L("COD", 5) + L("PRODUTO", 26) + L("QTD", 6) + R("VALOR", 8) + R("TOTAL", 10) + "</c>", "</linha_simples>",
-          "<c>" + L("10", 5) + L(prato, 26) + L("2", 6) + R("25,00", 8) + R("50,00", 10) + "</c>",
-          "<c>" + L("11", 5) + L("CERVEJA LATA", 26) + L("1,5", 6) + R("7,50", 8) + R("11,25", 10) + "</c>",
+          "<c>" + L("COD", 5) + L("PRODUTO", 19) + L("QTD", 6) + R("VALOR", 8) + R("TOTAL", 10) + "</c>", "</linha_simples>",
+          "<c>" + L("10", 5) + L(prato, 19) + L("2", 6) + R("25,00", 8) + R("50,00", 10) + "</c>",
+          "<c>" + L("11", 5) + L("CERVEJA LATA", 19) + L("1,5", 6) + R("7,50", 8) + R("11,25", 10) + "</c>",
           "</linha_simples>", "</ae>SubtTotal..: 1.234,50", "Desconto...: 04,50", "Total......: 1.230,00", "</linha_simples>",
           QString::fromUtf8("</ce>Impressão para conferência da Mesa."), "</linha_simples>",
           "</ce><n>A VENDA AINDA ESTA ABERTA</n></ce>", "</ce>**Digira-se ao Caixa**</ce>", "</linha_dupla>", "</corte>"}},
@@ -357,9 +358,9 @@ TEST(Tickets, GoldenTagTextPerLayout)
          {"<n>" + fantasia + "</n>", "</linha_simples>", pedido, "</linha_simples>", "Data:16/12/2026", "Hora......:12:30:05",
           "</linha_simples>", "Cliente..:MARIA", "Endereco.: RUA B,20", "Comp.....:AP 3", "Bairro...: CENTRO",
           "Fone.....: 987654321", "</linha_simples>",
-          "<c>" + L("COD", 5) + L("PRODUTO", 26) + L("QTD", 6) + L("VALOR", 8) + R("TOTAL", 10) + "</c>", "</linha_simples>",
-          "<c>" + L("10", 5) + L(prato, 24) + R("2", 6) + R("25,00", 8) + R("50,00", 10) + "</c>", "<c>" + obs + "</c>",
-          "</linha_simples>", "<c>" + L("11", 5) + L("CERVEJA LATA", 24) + R("1,5", 6) + R("7,50", 8) + R("11,25", 10) + "</c>",
+          "<c>" + L("COD", 5) + L("PRODUTO", 19) + L("QTD", 6) + L("VALOR", 8) + R("TOTAL", 10) + "</c>", "</linha_simples>",
+          "<c>" + L("10", 5) + L(prato, 19) + R("2", 6) + R("25,00", 8) + R("50,00", 10) + "</c>", "<c>" + obs + "</c>",
+          "</linha_simples>", "<c>" + L("11", 5) + L("CERVEJA LATA", 19) + R("1,5", 6) + R("7,50", 8) + R("11,25", 10) + "</c>",
           "</linha_simples>", "</linha_dupla>", "</corte>"}},
     };
     for (const auto& c : casos) {
@@ -367,11 +368,55 @@ TEST(Tickets, GoldenTagTextPerLayout)
         for (int i = 0; i < std::min(c.obtido.size(), c.esperado.size()); ++i)
             EXPECT_EQ(c.obtido[i].toStdString(), c.esperado[i].toStdString()) << c.nome << " line " << i;
     }
-    // The cuts: 36 on the kitchen side, 26 on the check and the delivery
-    // header, 24 on the delivery item lines.
+    // The cuts on 48 columns: 36 on the kitchen side; the check's and the
+    // delivery's rows (26 and 24 where the roll is wide enough) narrow to 19
+    // so that code, quantity, price and total stay on the roll.
     EXPECT_EQ(L(prato, 36), "PRATO FEITO COM ARROZ FEIJAO E BIFE ");
-    EXPECT_EQ(L(prato, 26), "PRATO FEITO COM ARROZ FEIJ");
-    EXPECT_EQ(L(prato, 24), "PRATO FEITO COM ARROZ FE");
+    EXPECT_EQ(L(prato, 19), "PRATO FEITO COM ARR");
+}
+
+// Every line a layout draws keeps to the terminal's columns; where the roll
+// is wide enough the columns are the layout's own (26 and 24 characters of
+// description), and a roll too narrow for one row puts the description on a
+// line of its own.
+TEST(Tickets, LinhasCabemNasColunasDoTerminal)
+{
+    const EmpresaTicket e{"LOJA", "RUA A", "10", "CENTRO", "CAMPINAS", "SP", "1933334444"};
+    VendaTicket v = vendaTeste();
+    for (auto& i : v.itens) i.observacao.clear();
+    const struct {
+        int colunas, descricaoConferencia, descricaoDelivery, linhasPorItem;
+    } casos[] = {{64, 26, 24, 1}, {56, 26, 24, 1}, {48, 19, 19, 1}, {42, 13, 13, 1}, {40, 11, 11, 1}, {38, 0, 0, 2}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.colunas);
+        OpcoesTicket op = opcoesTeste();
+        op.colunas = c.colunas;
+        const struct {
+            const char* nome;
+            QStringList linhas;
+            int descricao;
+        } layouts[] = {{"item", LinhasItemCozinha(e, v, v.itens[0], op), -1},
+                       {"cozinha", LinhasPedidoCozinha(e, v, op), -1},
+                       {"bar", LinhasPedidoBar(e, v, op), -1},
+                       {"conferencia", LinhasConferenciaMesa(e, v, op), c.descricaoConferencia},
+                       {"delivery", LinhasPedidoDelivery(e, v, op), c.descricaoDelivery}};
+        for (const auto& l : layouts) {
+            SCOPED_TRACE(l.nome);
+            for (QString linha : l.linhas) {
+                linha.remove(QRegularExpression("</?[a-z_]+>"));
+                EXPECT_LE(linha.trimmed().size(), c.colunas) << linha.toStdString();
+            }
+            if (l.descricao < 0) continue;
+            const QString prato = "PRATO FEITO COM ARROZ FEIJAO E BIFE ACEBOLADO GRANDE";
+            const QString texto = l.linhas.join('\n');
+            if (c.linhasPorItem == 1) {
+                EXPECT_TRUE(texto.contains("<c>" + L("10", 5) + L(prato, l.descricao))) << texto.toStdString();
+            } else {
+                EXPECT_TRUE(texto.contains("<c>" + L("10", 5) + L(prato, c.colunas - 5) + "</c>\n<c>")) << texto.toStdString();
+                EXPECT_TRUE(texto.contains("50,00</c>")) << texto.toStdString();
+            }
+        }
+    }
 }
 
 TEST(Tickets, EdgeCasesOfTheLayouts)
@@ -795,6 +840,36 @@ TEST_F(TelaMesasTest, TheQuickRegistrationHasThePostalCodeService)
     modal->expectMessage(QString::fromUtf8("Erro ao consultar o CEP"));
     QTest::keyClick(t->edtFone, Qt::Key_Return);
     pdv::core::definirServicos(antes);
+}
+
+// An unknown mobile of nine digits: the quick registration shows them as
+// the number (the area code left blank), and once the customer is saved the
+// panel shows him with his new order, without another Enter.
+TEST_F(TelaMesasTest, TheQuickRegistrationTakesTheMobileAndOpensTheOrder)
+{
+    auto t = tela("N", "S");
+    QTest::keyClicks(t->edtFone, "991234567");
+    modal->expectForm(
+        [](QDialog& f) {
+            auto* celular = f.findChild<QLineEdit*>("DBEdit8");
+            EXPECT_EQ(celular->displayText(), "(__)9 9123-4567");
+            QTest::keyClicks(celular, "19");  // the cursor waits on the area code
+            EXPECT_EQ(celular->displayText(), "(19)9 9123-4567");
+            const struct {
+                const char *campo, *texto;
+            } campos[] = {{"DBEdit2", "JOANA CLIENTE"}, {"DBEdit5", "13010000"}, {"DBEdit3", "RUA NOVA"},
+                          {"DBEdit7", "5"},             {"DBEdit4", "CENTRO"},   {"DBEdit6", "CAMPINAS"}};
+            for (const auto& c : campos) f.findChild<QLineEdit*>(c.campo)->setText(c.texto);
+            auto* uf = f.findChild<QComboBox*>("DBComboBoxEh1");
+            uf->setCurrentIndex(uf->findText("SP"));
+            QTest::keyClick(&f, Qt::Key_F5);
+            EXPECT_FALSE(f.isVisible()) << "not saved";
+        },
+        "frmCadPessoaRapido");
+    QTest::keyClick(t->edtFone, Qt::Key_Return);
+    EXPECT_EQ(db.scalar("select CELULAR1 from PESSOA where RAZAO = 'JOANA CLIENTE'").toString(), "19991234567");
+    EXPECT_TRUE(t->edtCliente->text().contains("JOANA")) << t->edtCliente->text().toStdString();
+    EXPECT_GT(t->venda().codigo(), 0);
 }
 
 // ---- delivery --------------------------------------------------------------

@@ -155,6 +155,7 @@ void TfrmAguardarGeracaoPix::FormShow()
         // payer's bank reads the picture's bytes as the BR Code.
         qr = ImagemQrCode(t, 300);
         imgQRpix->setPixmap(QPixmap::fromImage(qr));
+        findChild<QLabel*>(QStringLiteral("lblTitulo"))->setText(FromUtf8("Aponte a câmera para o QR Code"));
     } catch (const std::exception& e) {
         pdv::ui::modal().message(pdv::ui::MsgKind::Error, QStringLiteral("Falha"),
                                  FromUtf8("Falha ao carregar QrCode: \r\n") + QString::fromUtf8(e.what()),

@@ -9,7 +9,8 @@ namespace pdv::host {
 
 // The computer's name as the terminal row stores it. Windows terminals that
 // share the database use the NetBIOS name (at most 15 characters), so a longer
-// host name is cut to its first 15 characters.
+// host name is cut to its first 15 characters. The environment variable
+// PDV_TERMINAL, when set, names the terminal instead of the host.
 QString computerName();
 
 // "00-1A-2B-3C-4D-5E" of the first adapter that is up and has a hardware
