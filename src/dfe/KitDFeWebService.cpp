@@ -125,6 +125,19 @@ void TDFeWebService::PrepararServico() {
     if (FPSoapAction == "*") FPSoapAction.clear();
 }
 
+void TDFeWebService::AssinarDadosMsg(const std::string& xml, const std::string& docElement,
+                                     const std::string& infElement, const std::string& prefixoErro,
+                                     const std::string& SignatureNode, const std::string& SelectionNamespaces,
+                                     const std::string& IdSignature, const std::string& IdAttr,
+                                     const std::string& IdSignatureValue) {
+    try {
+        FPDadosMsg = FPDFeOwner->SSL().Assinar(xml, docElement, infElement, SignatureNode, SelectionNamespaces,
+                                               IdSignature, IdAttr, IdSignatureValue);
+    } catch (const std::exception& e) {
+        LevantarErro(prefixoErro, &e);
+    }
+}
+
 void TDFeWebService::DefinirServicoEAction() {
     FPServico.clear();
     FPSoapAction.clear();

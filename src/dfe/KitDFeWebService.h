@@ -114,6 +114,12 @@ protected:
     virtual std::string PrefixoArquivos();
 
     bool IntegradorAtivo() const;
+    // Signs `xml` (the SSL facade's signing, with its options) and keeps it as
+    // the data message; a failure goes to LevantarErro after `prefixoErro`.
+    void AssinarDadosMsg(const std::string& xml, const std::string& docElement, const std::string& infElement,
+                         const std::string& prefixoErro, const std::string& SignatureNode = "",
+                         const std::string& SelectionNamespaces = "", const std::string& IdSignature = "",
+                         const std::string& IdAttr = "", const std::string& IdSignatureValue = "");
 
     TKitDFe* FPDFeOwner;
     std::string FPSoapVersion;

@@ -7,14 +7,9 @@
 #include "nfe/KitNFe.Classes.h"
 #include "nfe/KitNFe.Consultas.h"
 #include "nfe/KitNFe.XmlWriter.h"
-#include "nfe/pcnProcNFe.h"
-// The NF-e reader comes with the reader's own unit; until it is in the tree
-// loading stored documents reports that it is missing.
-#if __has_include("nfe/KitNFe.XmlReader.h")
 #include "nfe/KitNFe.XmlReader.h"
+#include "nfe/pcnProcNFe.h"
 #include "platform/kit/KitStr.h"
-#define PDV_COM_LEITOR_NFE 1
-#endif
 
 namespace pdv::dfe {
 
@@ -43,10 +38,6 @@ TDadosQRCode DadosQRCode(const TNFe& n) {
     d.vST = n.Total.ICMSTot.vST;
     d.digestValue = n.signature.DigestValue;
     return d;
-}
-
-[[noreturn, maybe_unused]] void Indisponivel(const char* o) {
-    throw EKitNFeException(std::string(o) + " não disponível nesta compilação");
 }
 
 }  // namespace
@@ -347,15 +338,9 @@ std::string TKitNFe::GerarXMLSuplementoEAssinatura(TNFe& nfe, std::string& alert
 }
 
 void TKitNFe::LerXMLDocumento(const std::string& xml, TNFe& nfe) {
-#ifdef PDV_COM_LEITOR_NFE
     TNFeXmlReader leitor(nfe);
     leitor.Arquivo = xml;
     leitor.LerXml();
-#else
-    (void)xml;
-    (void)nfe;
-    Indisponivel("Leitor de XML da NF-e");
-#endif
 }
 void TKitNFe::ValidarCNPJCertificado(const std::string& cnpj) {
     SSL().ValidarCNPJCertificado(cnpj);
@@ -379,8 +364,9 @@ std::string TKitNFe::AssinarTextoRSA(const std::string& texto) {
 }
 
 std::string TKitNFe::MontarNFeProc(const std::string& xmlNFe, const std::string& xmlProt,
-                                   const std::string& versao) {
+                                   const std::string& versao, const TGeradorOpcoes& opcoes) {
     TProcNFe proc;
+    proc.Gerador().Opcoes = opcoes;
     proc.XML_NFe = xmlNFe;
     proc.XML_prot = xmlProt;
     proc.Versao = versao;

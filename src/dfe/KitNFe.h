@@ -12,6 +12,7 @@
 #include "dfe/KitDFeUtil.h"  // ValidarChaveAcesso, used with the component
 #include "dfe/KitNFeConfiguracoes.h"
 #include "dfe/KitNFeQRCode.h"
+#include "dfe/pcnGerador.h"
 #include "nfe/KitNFe.EnvEvento.h"
 #include "nfe/pcnConversaoNFe.h"
 
@@ -169,7 +170,7 @@ public:
     virtual bool VerificarAssinaturaDocumento(const std::string& xml, std::string& erro);
     virtual std::string AssinarTextoRSA(const std::string& texto);
     virtual std::string MontarNFeProc(const std::string& xmlNFe, const std::string& xmlProt,
-                                      const std::string& versao);
+                                      const std::string& versao, const TGeradorOpcoes& opcoes = {});
     virtual std::string MsgConsStatServ(const std::string& versao, TKitTipoAmbiente tpAmb,
                                         int cUF);
     virtual TRetStatusServico LerRetConsStatServ(const std::string& xml);

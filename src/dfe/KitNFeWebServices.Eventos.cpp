@@ -226,7 +226,13 @@ void TNFeInutilizacao::DefinirDadosMsg() {
     FInut.Conferir();
     FAssinado = SemDeclaracao(NFe().SSL().Assinar(FInut.GerarXML(), "inutNFe", "infInut"));
     double v = 4.0;
-    const std::string arq = NFe().LocalizarArquivoSchema(SchemaNFeToStr(schInutNFe), v);
+    // A CPF issuer is valid only against Mato Grosso's own schema.
+    std::string arq;
+    if (FInut.EmitentePorCPF()) arq = NFe().LocalizarArquivoSchema("MT_" + SchemaNFeToStr(schInutNFe), v);
+    if (arq.empty()) {
+        v = 4.0;
+        arq = NFe().LocalizarArquivoSchema(SchemaNFeToStr(schInutNFe), v);
+    }
     if (arq.empty()) throw EKitNFeException("Schema da inutilização não encontrado na pasta de schemas.");
     std::string erro;
     if (!NFe().ValidarSchema(FAssinado, arq, erro))
@@ -239,6 +245,11 @@ bool TNFeInutilizacao::TratarResposta() {
     ExigirResposta();
     TRetInutNFe& r = FInut.RetInutNFe;
     if (!LerRetInutNFe(FPRetWS, r)) throw EKitNFeException("Resposta da SEFAZ à inutilização ilegível.");
+    if (const std::string campo = FInut.ConferirResposta(r); !campo.empty()) {
+        // Another request's answer never becomes this voiding's record.
+        r = TRetInutNFe{};
+        throw EKitNFeException("Resposta da SEFAZ não corresponde à inutilização pedida (" + campo + ").");
+    }
     // The printout shows the justification sent, which the answer omits.
     r.xJust = FInut.xJust;
     cStat = r.cStat;
@@ -268,10 +279,14 @@ void TWebServices::Inutiliza(const std::string& CNPJ, const std::string& AJustif
     // No answer of an earlier voiding may be read as this one's.
     FInutilizacao->Clear();
     i.CNPJ = OnlyNumber(CNPJ);
-    if (!ValidarCNPJ(i.CNPJ) || i.CNPJ.size() != 14) FKitNFe.GerarException("CNPJ: " + CNPJ + ", inválido.");
     const TAjustesNFe a = FKitNFe.Ajustes();
     i.tpAmb = a.ambiente;
     i.cUF = a.ufCodigo;
+    if (i.EmitentePorCPF()) {
+        if (!ValidarCPF(i.CNPJ)) FKitNFe.GerarException("CPF: " + CNPJ + ", inválido.");
+    } else if (!ValidarCNPJ(i.CNPJ) || i.CNPJ.size() != 14) {
+        FKitNFe.GerarException("CNPJ: " + CNPJ + ", inválido.");
+    }
     i.ano = Ano % 100;
     i.Modelo = Modelo;
     i.Serie = Serie;
@@ -314,8 +329,14 @@ bool TKitNFe::EnviarEvento(std::int64_t idLote) {
         if (inf.tpEvento == teCancelamento && inf.detEvento.nProt.empty()) {
             inf.detEvento.nProt = n.procNFe.nProt;
             if (inf.detEvento.nProt.empty()) {
-                Consultar(inf.chNFe);
-                inf.detEvento.nProt = WebServices().Consulta().Protocolo;
+                // The situation query runs on its own: Consultar(key) would
+                // empty the document list the later events of this batch
+                // are still matched against.
+                TNFeConsulta& c = WebServices().Consulta();
+                c.NFeChave(inf.chNFe);
+                c.ExtrairEventos = false;
+                c.Executar();
+                inf.detEvento.nProt = c.Protocolo;
             }
         }
     }

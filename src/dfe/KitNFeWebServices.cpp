@@ -1,5 +1,7 @@
 #include "dfe/KitNFeWebServices.h"
 
+#include "nfe/KitXmlWriter.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -114,7 +116,7 @@ void AplicarProtocolo(TKitNFe& nfe, NotaFiscal& nota, TKitTipoAmbiente tpAmb,
                       TDateTime dhRecbto, const std::string& nProt, const std::string& digVal,
                       int cStat, const std::string& xMotivo, int cMsg, const std::string& xMsg,
                       const std::string& xmlProt, const std::string& versao, bool montarProc,
-                      std::optional<int> dhRecbtoFuso) {
+                      std::optional<int> dhRecbtoFuso, const TGeradorOpcoes& opcoes) {
     const TAjustesNFe a = nfe.Ajustes();
     // Base64 is case-sensitive: the digests must be equal byte for byte.
     if (a.validarDigest && !digVal.empty() && digVal != nota.NFe().signature.DigestValue)
@@ -134,7 +136,7 @@ void AplicarProtocolo(TKitNFe& nfe, NotaFiscal& nota, TKitTipoAmbiente tpAmb,
     p.XML_prot = xmlProt;
     p.Versao = versao;
     if (!montarProc) return;
-    std::string proc = nfe.MontarNFeProc(SemDeclaracao(nota.XMLAssinado()), xmlProt, versao);
+    std::string proc = nfe.MontarNFeProc(SemDeclaracao(nota.XMLAssinado()), xmlProt, versao, opcoes);
     if (proc.empty())
         throw EKitNFeException("Não foi possível anexar o protocolo à NF-e " + nota.NumID());
     nota.SetXMLOriginal(proc);
@@ -199,11 +201,87 @@ void TNFeWebService::TransmitirEnvelope() {
     TDFeWebService::TransmitirEnvelope();
 }
 
+namespace {
+
+// The WSDL services of the NF-e layouts before 4.00 (Manual de Orientação do
+// Contribuinte 6.0, layout 3.10), whose SOAP action is the service's own
+// namespace. Bahia's authority kept its first names for NF-e 3.10 in normal
+// emission, and its status service takes an action of its own.
+struct NomesAnteriores400 {
+    TLayOut layout;
+    const char* servico;
+    const char* servicoBA;   // nullptr: Bahia uses `servico` too
+    const char* acaoBA;      // appended to the namespace; "" = the namespace
+};
+
+constexpr NomesAnteriores400 kServicosAnteriores400[] = {
+    {LayNfeStatusServico, "NfeStatusServico2", "NfeStatusServico", "/NfeStatusServicoNF"},
+    {LayNfeAutorizacao, "NfeAutorizacao", nullptr, ""},
+    {LayNfeRecepcao, "NfeRecepcao2", nullptr, ""},
+    {LayNfeRetAutorizacao, "NfeRetAutorizacao", nullptr, ""},
+    {LayNfeRetRecepcao, "NfeRetRecepcao2", nullptr, ""},
+    {LayNfeConsulta, "NfeConsulta2", "NfeConsulta", ""},
+    {LayNfeCadastro, "CadConsultaCadastro2", nullptr, ""},
+};
+
+}  // namespace
+
+bool ServicoAnterior400(TLayOut layout, bool excecaoBA, std::string& servico, std::string& sufixoAcao) {
+    for (const auto& s : kServicosAnteriores400) {
+        if (s.layout != layout) continue;
+        const bool ba = excecaoBA && s.servicoBA;
+        servico = ba ? s.servicoBA : s.servico;
+        sufixoAcao = ba ? s.acaoBA : "";
+        return true;
+    }
+    return false;
+}
+
 // Service at the address's WSDL and its SOAP action, unless given beforehand.
+// Below 4.00 the layout's own names always apply.
 void TNFeWebService::DefinirServicoEActionWsdl(const std::string& servico, const std::string& acao) {
+    std::string anterior, sufixo;
+    if (VersaoDoLeiaute() < ve400) {
+        const TAjustesNFe a = NFe().Ajustes();
+        const bool ba = UFDoServico() == 29 && ModeloDoServico() == moNFe && a.versao == ve310 && a.tpEmis == teNormal;
+        if (ServicoAnterior400(FPLayout, ba, anterior, sufixo)) {
+            FPServico = ObterUrlWsdl() + anterior;
+            FPSoapAction = FPServico + sufixo;
+            return;
+        }
+    }
     if (FPServico.empty()) FPServico = ObterUrlWsdl() + servico;
     if (FPSoapAction.empty()) FPSoapAction = FPServico + "/" + acao;
 }
+
+// The writing options of the configuration, for the messages a service writes.
+void TNFeWebService::CopiarOpcoesEscrita(TGeradorOpcoes& o) {
+    auto& c = NFe().Configuracoes();
+    o.FormatoAlerta = c.Geral().FormatoAlerta();
+    o.RetirarAcentos = c.Geral().RetirarAcentos;
+    o.RetirarEspacos = c.Geral().RetirarEspacos;
+    o.IdentarXML = c.Geral().IdentarXML;
+    o.QuebraLinha = c.WebServices().QuebradeLinha;
+}
+
+void TNFeWebService::CopiarOpcoesEscrita(pdv::nfe::TKitXmlWriterOptions& o) {
+    auto& c = NFe().Configuracoes();
+    o.FormatoAlerta = c.Geral().FormatoAlerta();
+    o.RetirarAcentos = c.Geral().RetirarAcentos;
+    o.RetirarEspacos = c.Geral().RetirarEspacos;
+    o.IdentarXML = c.Geral().IdentarXML;
+    o.QuebraLinha = c.WebServices().QuebradeLinha;
+}
+
+TGeradorOpcoes TNFeWebService::OpcoesEscrita() {
+    TGeradorOpcoes o;
+    CopiarOpcoesEscrita(o);
+    return o;
+}
+
+int TNFeWebService::UFDoServico() { return NFe().Ajustes().ufCodigo; }
+TpcnVersaoDF TNFeWebService::VersaoDoLeiaute() { return NFe().Ajustes().versao; }
+TpcnModeloDF TNFeWebService::ModeloDoServico() { return NFe().Ajustes().modelo; }
 
 std::string TNFeWebService::GerarVersaoDadosSoap() {
     if (FPVersaoServico.empty()) FPVersaoServico = NFe().LerVersaoDeParams(FPLayout);
@@ -297,6 +375,8 @@ void TNFeServicoLote::PrepararVersaoLote() {
         FVersaoDF = v < 3 ? ve200 : v < 3.1 ? ve300 : v < 4 ? ve310 : ve400;
     }
 }
+
+TpcnVersaoDF TNFeServicoLote::VersaoDoLeiaute() { return FVersaoDF; }
 
 void TNFeServicoLote::DefinirServicoRetAutorizacao() {
     DefinirServicoEActionWsdl("NFeRetAutorizacao4", "nfeRetAutorizacaoLote");
@@ -497,7 +577,7 @@ bool TNFeRecepcao::TratarResposta() {
     AplicarProtocolo(NFe(), *nota, r.protNFe.tpAmb, r.protNFe.verAplic, r.protNFe.chDFe,
                      r.protNFe.dhRecbto, r.protNFe.nProt, r.protNFe.digVal, r.protNFe.cStat,
                      r.protNFe.xMotivo, r.protNFe.cMsg, r.protNFe.xMsg, r.XMLprotNFe,
-                     FPVersaoServico, true, r.protNFe.dhRecbtoFuso);
+                     FPVersaoServico, true, r.protNFe.dhRecbtoFuso, OpcoesEscrita());
     return true;
 }
 
@@ -626,7 +706,7 @@ bool TNFeRetRecepcao::TratarRespostaFinal() {
         if (!nota) continue;
         AplicarProtocolo(NFe(), *nota, p.tpAmb, p.verAplic, p.chDFe, p.dhRecbto, p.nProt,
                          p.digVal, p.cStat, p.xMotivo, p.cMSg, p.xMsg, p.XMLprotDFe,
-                         FPVersaoServico, TKitNFe::CstatConfirmada(p.cStat), p.dhRecbtoFuso);
+                         FPVersaoServico, TKitNFe::CstatConfirmada(p.cStat), p.dhRecbtoFuso, OpcoesEscrita());
     }
     bool algumaConfirmada = false;
     std::string pendentes;
@@ -758,6 +838,17 @@ void TNFeConsulta::DefinirURL() {
     FPVersaoServico = VersaoTexto(versao);
 }
 
+// The key's state (its first two digits) and model (digits 21-22).
+int TNFeConsulta::UFDoServico() {
+    return FNFeChave.size() == 44 ? std::atoi(FNFeChave.substr(0, 2).c_str()) : TNFeWebService::UFDoServico();
+}
+
+pdv::nfe::TpcnModeloDF TNFeConsulta::ModeloDoServico() {
+    if (FNFeChave.size() != 44) return TNFeWebService::ModeloDoServico();
+    const std::string m = FNFeChave.substr(20, 2);
+    return m == "55" ? moNFe : m == "65" ? moNFCe : TNFeWebService::ModeloDoServico();
+}
+
 void TNFeConsulta::DefinirServicoEAction() {
     DefinirServicoEActionWsdl("NFeConsultaProtocolo4", "nfeConsultaNF");
 }
@@ -865,7 +956,8 @@ bool TNFeConsulta::TratarResposta() {
             // The protocol element is re-serialised by the reader, never edited as text.
             AplicarProtocolo(NFe(), *nota, p.tpAmb, p.verAplic, p.chDFe, p.dhRecbto, p.nProt,
                              p.digVal, p.cStat, p.xMotivo, p.cMsg, p.xMsg, r.XMLprotNFe,
-                             versao.empty() ? FPVersaoServico : versao, !r.XMLprotNFe.empty(), p.dhRecbtoFuso);
+                             versao.empty() ? FPVersaoServico : versao, !r.XMLprotNFe.empty(), p.dhRecbtoFuso,
+                             OpcoesEscrita());
         }
         RetNFeDFe.clear();
         size_t ini = FPRetWS.find("<procEventoNFe");

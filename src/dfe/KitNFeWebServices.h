@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dfe/KitDFeWebService.h"
+#include "dfe/pcnGerador.h"
 #include "nfe/KitDFeComum.RetConsCad.h"
 #include "nfe/KitDFeComum.RetEnvio.h"
 #include "nfe/KitNFe.EnvEvento.h"
@@ -17,6 +18,10 @@
 #include "nfe/KitNFe.RetEnvEvento.h"
 #include "nfe/pcnConversaoNFe.h"
 #include "nfe/pcnRetConsReciDFe.h"
+
+namespace pdv::nfe {
+class TKitXmlWriterOptions;
+}
 
 namespace pdv::dfe {
 
@@ -26,6 +31,11 @@ class NotaFiscal;
 using pdv::nfe::TLayOut;
 using pdv::nfe::TpcnVersaoDF;
 using pdv::nfe::TStatusKitNFe;
+
+// The WSDL service of a layout before 4.00 and what follows the namespace in
+// its SOAP action; `excecaoBA` for Bahia's NF-e 3.10 in normal emission.
+// False for a service kind those layouts did not name.
+bool ServicoAnterior400(TLayOut layout, bool excecaoBA, std::string& servico, std::string& sufixoAcao);
 
 class TNFeWebService : public TDFeWebService {
 public:
@@ -44,6 +54,17 @@ protected:
     virtual std::string MetodoIntegrador() const { return ""; }
     TKitNFe& NFe() { return *FPNFe; }
     void DefinirServicoEActionWsdl(const std::string& servico, const std::string& acao);
+    // Alert format, accents, blanks, indentation and line break of the
+    // configuration, copied before a message or an nfeProc is written.
+    void CopiarOpcoesEscrita(TGeradorOpcoes& o);
+    void CopiarOpcoesEscrita(pdv::nfe::TKitXmlWriterOptions& o);
+    TGeradorOpcoes OpcoesEscrita();
+    // The state and model the service is asked for (the configured ones; the
+    // situation query takes them from its key).
+    virtual int UFDoServico();
+    virtual pdv::nfe::TpcnModeloDF ModeloDoServico();
+    // The layout of the documents: the configured one, or the batch's.
+    virtual TpcnVersaoDF VersaoDoLeiaute();
 
     TKitNFe* FPNFe;
     std::string FOldHeaderElement;
@@ -84,6 +105,7 @@ public:
 
 protected:
     void DefinirURL() override;
+    TpcnVersaoDF VersaoDoLeiaute() override;
     void PrepararVersaoLote();
     // Shared by the two receipt queries (result of an asynchronous batch).
     void DefinirServicoRetAutorizacao();
@@ -231,6 +253,8 @@ protected:
     void DefinirDadosMsg() override;
     std::string GerarCodigoUFSoap() override;
     std::string PrefixoArquivos() override { return FNFeChave; }
+    int UFDoServico() override;
+    pdv::nfe::TpcnModeloDF ModeloDoServico() override;
     bool TratarResposta() override;
     std::string TextoLogResposta() override;
 

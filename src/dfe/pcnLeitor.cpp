@@ -69,6 +69,22 @@ std::string decodeHexRefs(const std::string& s) {
     return r;
 }
 
+// Offset of the first start tag named `nome` (npos when none).
+std::size_t InicioDaTag(const std::string& texto, const std::string& nome) {
+    // XML 1.0 (production STag) lets any white space (blank, tab, CR, LF)
+    // separate the name from its attributes; ":" keeps the old reading of a
+    // prefixed name. A longer name that only begins with this one does not count.
+    if (nome.empty()) return std::string::npos;
+    const std::string abre = "<" + nome;
+    for (auto p = texto.find(abre); p != std::string::npos; p = texto.find(abre, p + 1)) {
+        const std::size_t q = p + abre.size();
+        if (q >= texto.size()) return std::string::npos;
+        const char c = texto[q];
+        if (c == '>' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ':') return p;
+    }
+    return std::string::npos;
+}
+
 }  // namespace
 
 bool TLeitor::CarregarArquivo(const std::string& CaminhoArquivo) {
@@ -104,9 +120,7 @@ std::string TLeitor::rExtrai(int nivel, const std::string& TagInicio0, const std
     if (pf == std::string::npos) pf = texto.find(fecha2);
     if (pf != std::string::npos) texto.resize(std::min(texto.size(), pf + TagFim.size() + 3));
 
-    auto pi = texto.find("<" + TagInicio + ">");
-    if (pi == std::string::npos) pi = texto.find("<" + TagInicio + " ");
-    if (pi == std::string::npos) pi = texto.find("<" + TagInicio + ":");
+    const auto pi = InicioDaTag(texto, TagInicio);
     if (pi == std::string::npos) return {};
 
     std::string grupo = texto.substr(pi);

@@ -139,12 +139,37 @@ std::string TinutNFe::ID() const {
     char ini[16], fim[48];
     std::snprintf(ini, sizeof ini, "ID%02d%02d", cUF, ano % 100);
     std::snprintf(fim, sizeof fim, "%02d%03d%09d%09d", Modelo, Serie, nNFIni, nNFFin);
-    return ini + pdv::OnlyNumber(CNPJ) + fim;
+    // Mato Grosso's layout takes a CPF issuer in the same 41-digit Id: the
+    // CPF is completed with zeros on the left to the CNPJ's 14 places.
+    std::string doc = pdv::OnlyNumber(CNPJ);
+    if (EmitentePorCPF()) doc.insert(0, 14 - doc.size(), '0');
+    return ini + doc + fim;
+}
+
+bool TinutNFe::EmitentePorCPF() const {
+    // Only the Mato Grosso schema of the voiding (leiauteInutNFe_v4.00_MT)
+    // offers the CPF beside the CNPJ; every other state's takes the CNPJ only.
+    return cUF == kUFAceitaCPF && pdv::OnlyNumber(CNPJ).size() == 11;
+}
+
+std::string TinutNFe::ConferirResposta(const TRetInutNFe& r) const {
+    // Each field the answer carries must be the one asked for; the layout
+    // lets the authority leave them out of a rejection.
+    const std::string doc = pdv::OnlyNumber(r.CNPJ.empty() ? r.CPF : r.CNPJ);
+    if (!doc.empty() && doc != pdv::OnlyNumber(CNPJ)) return EmitentePorCPF() ? "CPF" : "CNPJ";
+    if (r.Modelo != 0 && r.Modelo != Modelo) return "modelo";
+    if (r.TemSerie && r.Serie != Serie) return "série";
+    if (r.nNFIni != 0 && r.nNFIni != nNFIni) return "número inicial";
+    if (r.nNFFin != 0 && r.nNFFin != nNFFin) return "número final";
+    return {};
 }
 
 void TinutNFe::Conferir() const {
-    if (!pdv::dfe::ValidarCNPJ(pdv::OnlyNumber(CNPJ)) || pdv::OnlyNumber(CNPJ).size() != 14)
+    if (EmitentePorCPF()) {
+        if (!pdv::dfe::ValidarCPF(pdv::OnlyNumber(CNPJ))) throw EKitNFeException("CPF: " + CNPJ + ", inválido.");
+    } else if (!pdv::dfe::ValidarCNPJ(pdv::OnlyNumber(CNPJ)) || pdv::OnlyNumber(CNPJ).size() != 14) {
         throw EKitNFeException("CNPJ: " + CNPJ + ", inválido.");
+    }
     if (cUF < 11 || cUF > 53) throw EKitNFeException("Código da UF inválido: " + std::to_string(cUF));
     if (ano < 0 || ano > 99) throw EKitNFeException("Ano da inutilização deve ter dois dígitos.");
     if (Modelo != 55 && Modelo != 65) throw EKitNFeException("Modelo deve ser 55 (NF-e) ou 65 (NFC-e).");
@@ -164,7 +189,7 @@ std::string TinutNFe::GerarXML() const {
     std::snprintf(ano2, sizeof ano2, "%02d", ano % 100);
     return "<inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><infInut Id=\"" + ID() + "\">" +
            tag("tpAmb", tpAmb == pdv::dfe::taProducao ? "1" : "2") + tag("xServ", "INUTILIZAR") +
-           tag("cUF", std::to_string(cUF)) + tag("ano", ano2) + tag("CNPJ", pdv::OnlyNumber(CNPJ)) +
+           tag("cUF", std::to_string(cUF)) + tag("ano", ano2) + tag(EmitentePorCPF() ? "CPF" : "CNPJ", pdv::OnlyNumber(CNPJ)) +
            tag("mod", std::to_string(Modelo)) + tag("serie", std::to_string(Serie)) +
            tag("nNFIni", std::to_string(nNFIni)) + tag("nNFFin", std::to_string(nNFFin)) + tag("xJust", xJust) +
            "</infInut></inutNFe>";
@@ -207,7 +232,9 @@ bool LerRetInut(const std::string& xml, TRetInutNFe& r) {
         r.cUF = Inteiro(inf, "cUF");
         r.ano = Inteiro(inf, "ano");
         r.CNPJ = Texto(inf, "CNPJ");
+        r.CPF = Texto(inf, "CPF");
         r.Modelo = Inteiro(inf, "mod");
+        r.TemSerie = Filho(inf, "serie") != nullptr;
         r.Serie = Inteiro(inf, "serie");
         r.nNFIni = Inteiro(inf, "nNFIni");
         r.nNFFin = Inteiro(inf, "nNFFin");

@@ -59,7 +59,8 @@ struct TRetInutNFe {
     int ano = 0, Modelo = 0, Serie = 0, nNFIni = 0, nNFFin = 0, cStat = 0;
     std::string xMotivo, xJust, nProt;
     double dhRecbto = 0;
-    std::string versao, verAplic, CNPJ, Id;
+    std::string versao, verAplic, CNPJ, CPF, Id;
+    bool TemSerie = false;  // series 0 is a series: its absence is told apart
     std::string XML;  // the retInutNFe element as received
 };
 
@@ -67,9 +68,10 @@ struct TRetInutNFe {
 class TinutNFe {
 public:
     pdv::dfe::TKitTipoAmbiente tpAmb = pdv::dfe::taHomologacao;
+    static constexpr int kUFAceitaCPF = 51;  // Mato Grosso
     int cUF = 0;
     int ano = 0;  // two digits
-    std::string CNPJ;
+    std::string CNPJ;  // the issuer's CNPJ, or its CPF where the state's layout takes one
     int Modelo = 0, Serie = 0, nNFIni = 0, nNFFin = 0;
     std::string xJust;
     TRetInutNFe RetInutNFe;
@@ -82,6 +84,11 @@ public:
     void Conferir() const;
     // inutNFe 4.00, unsigned.
     std::string GerarXML() const;
+    // True when the request goes with <CPF> instead of <CNPJ>.
+    bool EmitentePorCPF() const;
+    // Empty when the answer is to this request; else the first field that
+    // differs ("CNPJ", "CPF", "modelo", "série", "número inicial", "número final").
+    std::string ConferirResposta(const TRetInutNFe& r) const;
     void Clear();
 };
 

@@ -214,9 +214,11 @@ TKitSATEstadoOperacao TKitSATStatus::StrToEstadoOperacao(bool& ok, const std::st
 }
 
 pdv::TDateTime DataHoraSAT(const std::string& texto) {
+    // Date and time as yyyymmddhhnnss; the certificate's issue and expiry
+    // dates of the operational status come from many devices as yyyymmdd.
     const std::string t = pdv::Trim(texto);
-    if (t.size() != 14 || !pdv::StrIsNumber(t)) return 0;
-    auto n = [&](std::size_t de, std::size_t len) { return std::stoi(t.substr(de, len)); };
+    if ((t.size() != 14 && t.size() != 8) || !pdv::StrIsNumber(t)) return 0;
+    auto n = [&](std::size_t de, std::size_t len) { return de < t.size() ? std::stoi(t.substr(de, len)) : 0; };
     const int y = n(0, 4), m = n(4, 2), d = n(6, 2), hh = n(8, 2), nn = n(10, 2), ss = n(12, 2);
     static const int dias[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool bissexto = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;

@@ -19,8 +19,9 @@ std::string SegSemFioToStr(TSegSemFio v) {
                           {segNONE, segWEP, segWPA, segWPA2, segWPA_PERSONAL, segWPA_ENTERPRISE});
 }
 TSegSemFio StrToSegSemFio(bool& ok, const std::string& s) {
-    return StrToEnumerado(ok, s, {"", "WEP", "WPA", "WPA2", "WPAPERSONAL", "WPAENTERPRISE"},
-                          {segNONE, segWEP, segWPA, segWPA2, segWPA_PERSONAL, segWPA_ENTERPRISE});
+    // Devices also write the enterprise mode with a hyphen.
+    return StrToEnumerado(ok, s, {"", "WEP", "WPA", "WPA2", "WPAPERSONAL", "WPAENTERPRISE", "WPA-ENTERPRISE"},
+                          {segNONE, segWEP, segWPA, segWPA2, segWPA_PERSONAL, segWPA_ENTERPRISE, segWPA_ENTERPRISE});
 }
 std::string TipoLanToStr(TTipoLan v) { return EnumeradoToStr(v, {"DHCP", "PPPoE", "IPFIX"}, {lanDHCP, lanPPPoE, lanIPFIX}); }
 TTipoLan StrToTipoLan(bool& ok, const std::string& s) {
@@ -37,7 +38,11 @@ bool TRedeW::GerarXml() {
              "Tipo de interface de rede utilizada pelo Equipamento");
     if (r.tipoInter == infWIFI) {
         g.wCampo(tcStr, "C02", "SSID", 1, 32, 0, r.SSID, "Nome da rede sem fio do estabelecimento");
-        g.wCampo(tcStr, "C03", "seg", 1, 25, 0, SegSemFioToStr(r.seg), "Se a rede sem fio possui algum tipo de segurança");
+        // The mode goes back in the spelling the device wrote it in.
+        bool lido = false;
+        const std::string seg =
+            !r.segTexto.empty() && StrToSegSemFio(lido, r.segTexto) == r.seg && lido ? r.segTexto : SegSemFioToStr(r.seg);
+        g.wCampo(tcStr, "C03", "seg", 1, 25, 0, seg, "Se a rede sem fio possui algum tipo de segurança");
         g.wCampo(tcStr, "C04", "codigo", 1, 64, 0, r.codigo, "Frase ou chave de acesso à rede sem fio");
     }
     g.wCampo(tcStr, "C05", "tipoLan", 1, 8, 1, TipoLanToStr(r.tipoLan), "Tipo de Rede LAN utilizada");
@@ -73,7 +78,8 @@ bool TRedeR::LerXml() {
     bool ok = true;
     r.tipoInter = StrToTipoInterface(ok, s("tipoInter"));
     r.SSID = s("SSID");
-    r.seg = StrToSegSemFio(ok, s("seg"));
+    r.segTexto = Trim(s("seg"));
+    r.seg = StrToSegSemFio(ok, r.segTexto);
     r.codigo = s("codigo");
     r.tipoLan = StrToTipoLan(ok, s("tipoLan"));
     r.lanIP = s("lanIP");

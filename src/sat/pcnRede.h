@@ -25,6 +25,7 @@ public:
     TTipoInterface tipoInter = infETHE;
     std::string SSID;
     TSegSemFio seg = segNONE;
+    std::string segTexto;  // "seg" as read, written back while it still names `seg`
     std::string codigo;  // the wireless pass phrase: a secret, never logged
     TTipoLan tipoLan = lanDHCP;
     std::string lanIP, lanMask, lanGW, lanDNS1, lanDNS2;

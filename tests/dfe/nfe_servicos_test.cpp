@@ -16,6 +16,7 @@
 #include "dfe/KitNFeNotasFiscais.h"
 #include "dfe/KitNFeWebServices.h"
 #include "nfe/KitNFe.Classes.h"
+#include "platform/kit/KitStr.h"
 #include "support/SefazStandIn.h"
 
 using namespace pdv;
@@ -52,11 +53,11 @@ public:
                        "]]></qrCode><urlChave>" + n.infNFeSupl.urlChave + "</urlChave></infNFeSupl>";
             return x.insert(p, supl);
         }
-        n.infNFe.ID = "NFe" + kChave;
+        if (n.infNFe.ID.empty()) n.infNFe.ID = "NFe" + kChave;
         char v[32];
         std::snprintf(v, sizeof v, "%.2f", n.Total.ICMSTot.vNF.raw() / 10000.0);
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
-               "<infNFe Id=\"NFe" + kChave + "\" versao=\"4.00\"><ide><cUF>35</cUF><mod>" +
+               "<infNFe Id=\"" + n.infNFe.ID + "\" versao=\"4.00\"><ide><cUF>35</cUF><mod>" +
                std::to_string(n.Ide.modelo) + "</mod><nNF>" + std::to_string(n.Ide.nNF) +
                "</nNF><tpAmb>2</tpAmb></ide><emit><CNPJ>" + n.Emit.CNPJCPF +
                "</CNPJ></emit><total><ICMSTot><vNF>" + v + "</vNF></ICMSTot></total></infNFe></NFe>";
@@ -128,11 +129,18 @@ protected:
             << "NfeAutorizacao_4.00=" << sefaz->Url("/autorizacao") << "\n"
             << "NFeRetAutorizacao_4.00=" << sefaz->Url("/retautorizacao") << "\n"
             << "NfeConsultaProtocolo_4.00=" << sefaz->Url("/consulta") << "\n"
+            << "RecepcaoEvento_1.00=" << sefaz->Url("/evento") << "\n"
+            << "NfeStatusServico_3.10=" << sefaz->Url("/status") << "\n"
+            << "NfeConsultaProtocolo_3.10=" << sefaz->Url("/consulta") << "\n"
             << "URL-QRCode=https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode\n"
             << "URL-ConsultaNFCe=https://www.homologacao.nfce.fazenda.sp.gov.br/NFCeConsultaPublica\n"
             << "[NFe_SP_H]\nNfeAutorizacao_4.00=" << sefaz->Url("/autorizacao") << "\n"
             << "NFeRetAutorizacao_4.00=" << sefaz->Url("/retautorizacao") << "\n"
-            << "[NFe_MT_H]\nNfeConsultaCadastro_2.00=" << sefaz->Url("/cadastro") << "\n";
+            << "NfeInutilizacao_4.00=" << sefaz->Url("/inutilizacao") << "\n"
+            << "[NFe_BA_H]\nNfeStatusServico_3.10=" << sefaz->Url("/status") << "\n"
+            << "NfeConsultaProtocolo_3.10=" << sefaz->Url("/consulta") << "\n"
+            << "[NFe_MT_H]\nNfeConsultaCadastro_2.00=" << sefaz->Url("/cadastro") << "\n"
+            << "NfeInutilizacao_4.00=" << sefaz->Url("/inutilizacao") << "\n";
         ini.close();
         nfe = std::make_unique<Componente>();
         auto& c = nfe->Configuracoes();
@@ -475,4 +483,165 @@ TEST_F(NFeServicos, CompressedBatchIsAGzipStreamInBase64) {
     inflateEnd(&z);
     EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><enviNFe xmlns=", 0), 0u);
     EXPECT_NE(xml.find("<idLote>3</idLote><indSinc>0</indSinc><NFe"), std::string::npos);
+}
+
+// The answer to a voiding names the issuer, model, series and range it voided;
+// one that names others is another request's and is not kept as this one's.
+TEST_F(NFeServicos, VoidingAnswerMustMatchTheRequest) {
+    nfe->Configuracoes().Geral().SetModeloDF(pdv::nfe::moNFe);
+    struct Caso {
+        const char* nome;
+        std::function<std::string(std::string)> muda;  // the answer as the stand-in wrote it
+        std::string erro;
+    } casos[] = {
+        {"a mesma", [](std::string r) { return r; }, ""},
+        {"outro CNPJ", [](std::string r) { return pdv::ReplaceAll(r, "<CNPJ>12345678000195<", "<CNPJ>11222333000181<"); },
+         "Resposta da SEFAZ não corresponde à inutilização pedida (CNPJ)."},
+        {"outro modelo", [](std::string r) { return pdv::ReplaceAll(r, "<mod>55<", "<mod>65<"); },
+         "Resposta da SEFAZ não corresponde à inutilização pedida (modelo)."},
+        {"outra série", [](std::string r) { return pdv::ReplaceAll(r, "<serie>1<", "<serie>0<"); },
+         "Resposta da SEFAZ não corresponde à inutilização pedida (série)."},
+        {"outra faixa", [](std::string r) { return pdv::ReplaceAll(r, "<nNFFin>12<", "<nNFFin>13<"); },
+         "Resposta da SEFAZ não corresponde à inutilização pedida (número final)."},
+        {"rejeição sem os campos", [](std::string r) {
+             const auto a = r.find("<cUF>"), b = r.find("</infInut>");
+             return pdv::ReplaceAll(r.erase(a, b - a), "<cStat>102<", "<cStat>241<");
+         }, "Inutilizacao de numero homologado"},
+    };
+    for (const auto& c : casos) {
+        sefaz->Responder("/inutilizacao", [&](const pdv::test::PedidoRecebido& p) {
+            const auto a = p.corpo.find("<inutNFe"), b = p.corpo.find("</inutNFe>");
+            return SefazStandIn::Envelope(
+                "NFeInutilizacao4",
+                c.muda(SefazStandIn::RetInutNFe(p.corpo.substr(a, b + 10 - a), 102, "Inutilizacao de numero homologado")));
+        });
+        const std::string erro = Erro([&] {
+            nfe->WebServices().Inutiliza("12.345.678/0001-95", "Falha no sistema ao numerar", 12, 10, 1, 55, 2026);
+        });
+        const auto& r = nfe->WebServices().Inutilizacao();
+        if (c.erro.empty()) {
+            EXPECT_EQ(erro, "(sem erro)") << c.nome;
+            EXPECT_EQ(r.cStat, 102) << c.nome;
+            EXPECT_EQ(nfe->InutNFe().RetInutNFe.nProt, "135260000054321") << c.nome;
+        } else {
+            EXPECT_EQ(erro, c.erro) << c.nome;
+            EXPECT_NE(r.cStat, 102) << c.nome;
+            EXPECT_EQ(nfe->InutNFe().RetInutNFe.nProt, "") << c.nome;
+        }
+    }
+}
+
+// Mato Grosso's layout takes a producer's CPF as the issuer: the request and
+// its answer carry <CPF>, and the Id completes it to 14 digits.
+TEST_F(NFeServicos, VoidingByCpfWhereTheStateTakesIt) {
+    nfe->Configuracoes().Geral().SetModeloDF(pdv::nfe::moNFe);
+    sefaz->Responder("/inutilizacao", [](const pdv::test::PedidoRecebido& p) {
+        const auto a = p.corpo.find("<inutNFe"), b = p.corpo.find("</inutNFe>");
+        return SefazStandIn::Envelope(
+            "NFeInutilizacao4", SefazStandIn::RetInutNFe(p.corpo.substr(a, b + 10 - a), 102, "Inutilizacao homologada"));
+    });
+    nfe->Configuracoes().WebServices().SetUF("MT");
+    ASSERT_EQ(Erro([&] { nfe->WebServices().Inutiliza("111.444.777-35", "Falha no sistema ao numerar", 5, 5, 2, 55, 2026); }),
+              "(sem erro)");
+    const auto pedidos = sefaz->Pedidos();
+    ASSERT_EQ(pedidos.size(), 1u);
+    EXPECT_NE(pedidos[0].corpo.find("<infInut Id=\"ID5126000111444777355500200000000500000000" "5\">"), std::string::npos)
+        << pedidos[0].corpo;
+    EXPECT_NE(pedidos[0].corpo.find("<ano>26</ano><CPF>11144477735</CPF><mod>55</mod>"), std::string::npos);
+    EXPECT_EQ(nfe->InutNFe().RetInutNFe.CPF, "11144477735");
+    EXPECT_EQ(nfe->WebServices().Inutilizacao().cStat, 102);
+
+    // Elsewhere a CPF is not an issuer of a voiding; a bad CPF is refused in MT.
+    EXPECT_EQ(Erro([&] { nfe->WebServices().Inutiliza("11144477736", "Falha no sistema ao numerar", 5, 5, 2, 55, 2026); }),
+              "CPF: 11144477736, inválido.");
+    nfe->Configuracoes().WebServices().SetUF("SP");
+    EXPECT_EQ(Erro([&] { nfe->WebServices().Inutiliza("111.444.777-35", "Falha no sistema ao numerar", 5, 5, 2, 55, 2026); }),
+              "CNPJ: 111.444.777-35, inválido.");
+    EXPECT_EQ(sefaz->Pedidos().size(), 1u);
+}
+
+// Cancellations whose protocol is missing take it from a situation query of
+// their own document; the query leaves the batch's other documents in place.
+TEST_F(NFeServicos, EventsOfABatchEachFindTheirDocumentAfterAQuery) {
+    const std::string chaves[] = {"35250312345678000195650010000000011123456780",
+                                  "35250312345678000195650010000000021123456788"};
+    for (const auto& ch : chaves) {
+        NovaNota();
+        NotaFiscal& n = nfe->NotasFiscais()[nfe->NotasFiscais().Count() - 1];
+        n.NFe().infNFe.ID = "NFe" + ch;
+        n.Assinar();
+    }
+    std::vector<std::string> consultadas;
+    sefaz->Responder("/consulta", [&](const pdv::test::PedidoRecebido& p) {
+        const auto a = p.corpo.find("<chNFe>") + 7;
+        const std::string ch = p.corpo.substr(a, 44);
+        consultadas.push_back(ch);
+        const std::string prot = ch == chaves[0] ? "135250000000011" : "135250000000022";
+        return SefazStandIn::Envelope(
+            "NFeConsultaProtocolo4",
+            SefazStandIn::RetConsSitNFe(ch, 100, "Autorizado o uso da NF-e",
+                                        SefazStandIn::ProtNFe(ch, "", 100, "Autorizado o uso da NF-e", prot)));
+    });
+    sefaz->Responder("/evento", [](const pdv::test::PedidoRecebido& p) {
+        return SefazStandIn::Envelope("NFeRecepcaoEvento4",
+                                      SefazStandIn::RetEnvEvento(p.corpo, 135, "Evento registrado"));
+    });
+    for (const auto& ch : chaves) {
+        auto& inf = nfe->EventoNFe().Evento.New().InfEvento;
+        inf.tpEvento = pdv::dfe::teCancelamento;
+        inf.chNFe = ch;
+        inf.dhEvento = EncodeDateTime(2025, 3, 10, 15, 0, 0);
+        inf.detEvento.xJust = "Cancelamento por erro de digitacao";
+    }
+    EXPECT_EQ(Erro([&] { nfe->EnviarEvento(1); }), "(sem erro)");
+    EXPECT_EQ(consultadas, (std::vector<std::string>{chaves[0], chaves[1]}));
+    EXPECT_EQ(nfe->NotasFiscais().Count(), 2);
+    EXPECT_EQ(nfe->EventoNFe().Evento[0].InfEvento.detEvento.nProt, "135250000000011");
+    EXPECT_EQ(nfe->EventoNFe().Evento[1].InfEvento.detEvento.nProt, "135250000000022");
+    const auto pedidos = sefaz->Pedidos();
+    ASSERT_FALSE(pedidos.empty());
+    EXPECT_NE(pedidos.back().corpo.find("<nProt>135250000000022</nProt>"), std::string::npos);
+}
+
+// The layouts before 4.00 name their WSDL services otherwise, the SOAP action
+// being the service's namespace; Bahia kept its own names for NF-e 3.10.
+TEST_F(NFeServicos, ServiceNamesOfTheLayoutsBefore400) {
+    const std::string ns = "http://www.portalfiscal.inf.br/nfe/wsdl/";
+    struct Caso {
+        const char* nome;
+        pdv::nfe::TpcnVersaoDF versao;
+        pdv::nfe::TpcnModeloDF modelo;
+        const char* uf;
+        const char* chave;  // empty: the status service
+        std::string acao;
+    } casos[] = {
+        {"status 4.00", pdv::nfe::ve400, pdv::nfe::moNFCe, "SP", "", ns + "NFeStatusServico4/nfeStatusServicoNF"},
+        {"status 3.10", pdv::nfe::ve310, pdv::nfe::moNFCe, "SP", "", ns + "NfeStatusServico2"},
+        {"status 3.10 BA", pdv::nfe::ve310, pdv::nfe::moNFe, "BA", "", ns + "NfeStatusServico/NfeStatusServicoNF"},
+        {"situação 3.10", pdv::nfe::ve310, pdv::nfe::moNFCe, "SP", "35250312345678000195650010000000011123456780",
+         ns + "NfeConsulta2"},
+        {"situação 3.10 BA", pdv::nfe::ve310, pdv::nfe::moNFe, "BA", "29250312345678000195550010000000011123456780",
+         ns + "NfeConsulta"},
+    };
+    sefaz->Responder("/status", SefazStandIn::Envelope("NfeStatusServico2", SefazStandIn::RetConsStatServ()));
+    for (const auto& c : casos) {
+        nfe->Configuracoes().Geral().SetVersaoDF(c.versao);
+        nfe->Configuracoes().Geral().SetModeloDF(c.modelo);
+        nfe->Configuracoes().WebServices().SetUF(c.uf);
+        const std::string chave = c.chave;
+        if (!chave.empty())
+            sefaz->Responder("/consulta", SefazStandIn::Envelope(
+                                              "NfeConsulta2", SefazStandIn::RetConsSitNFe(chave, 217, "Rejeicao: NF-e nao consta")));
+        const auto antes = sefaz->Pedidos().size();
+        const std::string erro = chave.empty() ? Erro([&] { nfe->WebServices().StatusServico().Executar(); })
+                                               : Erro([&] { nfe->Consultar(chave); });
+        const auto pedidos = sefaz->Pedidos();
+        ASSERT_EQ(pedidos.size(), antes + 1) << c.nome << ": " << erro;
+        EXPECT_EQ(pedidos.back().soapAction, c.acao) << c.nome;
+    }
+    std::string servico, sufixo;
+    EXPECT_FALSE(ServicoAnterior400(pdv::nfe::LayNFeEvento, false, servico, sufixo));
+    ASSERT_TRUE(ServicoAnterior400(pdv::nfe::LayNfeRecepcao, true, servico, sufixo));
+    EXPECT_EQ(servico, "NfeRecepcao2");
+    EXPECT_EQ(sufixo, "");
 }

@@ -3,6 +3,8 @@
 // transport and clock.
 #include <gtest/gtest.h>
 
+#include "dfe/CertificadosTeste.h"
+
 #include <filesystem>
 #include <map>
 #include <fstream>
@@ -95,6 +97,11 @@ protected:
     }
     std::string TextoErroServico(const std::exception&) override { return erroServico; }
     void EncerrarServico() override { encerrado = true; }
+
+public:
+    void AssinarMensagem(const std::string& xml, const std::string& prefixo) {
+        AssinarDadosMsg(xml, "inutNFe", "infInut", prefixo);
+    }
 };
 
 const std::string kResposta =
@@ -303,4 +310,28 @@ TEST(WebService, MfeIntegratorCarriesTheEnvelope) {
     EXPECT_EQ(Erro([&] { s.Executar(); }), "Integrador sem comunicação");
     integrador.respostas = {"0"};
     EXPECT_EQ(Erro([&] { s.Executar(); }), "Resposta do Integrador inválida");
+}
+
+// A request signed for the service becomes its data message; a signing that
+// fails reaches the caller after the service's own prefix.
+TEST(WebService, SignedDataMessage) {
+    const std::string inut =
+        "<inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><infInut Id=\"ID3526123456780001956500"
+        "1000000001000000001\"><tpAmb>2</tpAmb><xServ>INUTILIZAR</xServ></infInut></inutNFe>";
+    Componente c;
+    ServicoTeste s(&c);
+    EXPECT_EQ(Erro([&] { s.AssinarMensagem(inut, "Falha ao assinar a inutilização"); })
+                  .rfind("Falha ao assinar a inutilização\r\n", 0),
+              0u);
+    EXPECT_EQ(s.DadosMsg(), "");
+
+    c.SSL().SetSSLCryptLib(cryOpenSSL);
+    c.SSL().SetSSLXmlSignLib(xsLibXml2);
+    c.SSL().SetArquivoPFX(pdvtest::Certificados::get().p12("loja").string());
+    c.SSL().SetSenha(pdvtest::Certificados::get().senha);
+    EXPECT_EQ(Erro([&] { s.AssinarMensagem(inut, ""); }), "(sem erro)");
+    EXPECT_NE(s.DadosMsg().find("</infInut><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"), std::string::npos)
+        << s.DadosMsg();
+    EXPECT_NE(s.DadosMsg().find("<Reference URI=\"#ID35261234567800019565001000000001000000001\">"),
+              std::string::npos);
 }

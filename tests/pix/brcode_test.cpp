@@ -182,6 +182,62 @@ TEST(KitBRCode, ReadCodeKeepsTheGuisOfItsTemplates) {
     EXPECT_EQ(outro.substr(10, 18), emv("00", "BR.GOV.BCB.PIX"));
 }
 
+// The automatic PIX's recurrence template 80, handed in whole through the
+// generic setter, is part of the code built, in its place before 63.
+TEST(KitBRCode, TemplateSetThroughTheGenericSetterIsKept) {
+    const std::string rec = emv("00", "br.gov.bcb.pix") + emv("25", "pix.banco.com.br/rec/abc");
+    TKitPIXQRCodeDinamico d;
+    d.SetURL("https://pix.banco.com.br/qr/v2/cob/abc");
+    d.SetMerchantName("LOJA");
+    d.SetMerchantCity("SAO PAULO");
+    d.SetValueID(80, rec);
+    const std::string text = d.AsString();
+    const auto p80 = text.find(emv("80", rec));
+    ASSERT_NE(p80, std::string::npos) << text;
+    EXPECT_LT(text.find("6207"), p80);
+    EXPECT_EQ(p80 + emv("80", rec).size(), text.size() - 8);  // then 6304 and the CRC
+    TKitBRCode lido;
+    lido.SetAsString(text);
+    EXPECT_EQ(lido.Tipo(), TKitPIXTipoBRCode::tbcRecorrente);
+    EXPECT_EQ(lido.AsString(), text);
+
+    // A template that is not a list of elements is refused, not sent.
+    TKitPIXQRCodeDinamico ruim;
+    ruim.SetURL("pix.banco.com.br/qr/v2/cob/abc");
+    ruim.SetMerchantName("LOJA");
+    ruim.SetMerchantCity("SAO PAULO");
+    ruim.SetValueID(80, "0099x");
+    try {
+        ruim.AsString();
+        ADD_FAILURE() << "template 80 malformado aceito";
+    } catch (const EKitPixException& e) {
+        EXPECT_STREQ(e.what(), "Modelo 80 do BR Code inválido");
+    }
+}
+
+TEST(KitBRCode, KindOfTheCodeRead) {
+    const std::string fim = "52040000" "5303986" "5802BR" "5904LOJA" "6009SAO PAULO" + emv("62", "0503***");
+    const std::string estatico = emv("26", emv("00", "br.gov.bcb.pix") + emv("01", "+5511999998888"));
+    const std::string dinamico = emv("26", emv("00", "BR.GOV.BCB.PIX") + emv("25", "pix.banco.com.br/qr/v2/x"));
+    const std::string recorrencia = emv("80", emv("00", "br.gov.bcb.pix") + emv("25", "pix.banco.com.br/rec/y"));
+    struct Caso { const char* nome; std::string corpo; TKitPIXTipoBRCode tipo; };
+    const Caso casos[] = {
+        {"estático", "000201" + estatico + fim, TKitPIXTipoBRCode::tbcEstatico},
+        {"dinâmico", "000201010212" + dinamico + fim, TKitPIXTipoBRCode::tbcDinamico},
+        {"dinâmico com recorrência", "000201010212" + dinamico + fim + recorrencia, TKitPIXTipoBRCode::tbcRecorrente},
+        {"estático com recorrência", "000201" + estatico + fim + recorrencia, TKitPIXTipoBRCode::tbcRecorrente},
+        {"80 de outro arranjo", "000201" + estatico + fim + emv("80", emv("00", "br.com.x") + emv("25", "u")),
+         TKitPIXTipoBRCode::tbcEstatico},
+        {"26 de outro arranjo", "000201" + emv("26", emv("00", "br.com.x") + emv("01", "k")) + fim,
+         TKitPIXTipoBRCode::tbcDesconhecido},
+    };
+    for (const Caso& c : casos) {
+        TKitBRCode q;
+        q.SetAsString(comCrc(c.corpo));
+        EXPECT_EQ(q.Tipo(), c.tipo) << c.nome;
+    }
+}
+
 TEST(KitBRCode, CodeWithWrongOrMissingCrcIsToldApart) {
     const std::string corpo = "000201" + emv("26", emv("00", "br.gov.bcb.pix") + emv("01", "+5511999998888")) +
                               "52040000" "5303986" "5802BR" "5904LOJA" "6009SAO PAULO" + emv("62", "0503***");

@@ -86,6 +86,26 @@ TEST(Cancelamento, FormaCompletaELeitura) {
     EXPECT_EQ(lido.infCFe.ID, "");
 }
 
+// XML lets a line break or a tab separate an element's name from its
+// attributes; devices and the authority's portal both write documents so.
+TEST(Cancelamento, EspacoEmBrancoAposONomeDaTag) {
+    for (const std::string& sep : {std::string(" "), std::string("\n"), std::string("\r\n\t"), std::string("\t")}) {
+        cfecanc::TCFeCanc lido;
+        lido.SetAsXMLString("<CFeCanc><infCFe" + sep + "versao=\"0.07\"" + sep + "Id=\"CFe" + kChave + "\"" + sep +
+                            "chCanc=\"CFe" + kChave + "\"><ide" + sep + "><CNPJ>16716114000172</CNPJ></ide><total" +
+                            sep + "><vCFe>12.34</vCFe></total></infCFe></CFeCanc>");
+        EXPECT_EQ(lido.infCFe.ID, kChave);
+        EXPECT_EQ(lido.infCFe.chCanc, "CFe" + kChave);
+        EXPECT_EQ(lido.ide.CNPJ, "16716114000172");
+        EXPECT_EQ(lido.Total.vCFe, C("12.34"));
+    }
+    // A longer name that begins with the one sought is another element.
+    cfecanc::TCFeCanc lido;
+    lido.SetAsXMLString("<CFeCanc><infCFeX Id=\"CFe1\"></infCFeX><infCFe\nId=\"CFe" + kChave + "\" chCanc=\"CFe" +
+                        kChave + "\"><ide><CNPJ>16716114000172</CNPJ></ide></infCFe></CFeCanc>");
+    EXPECT_EQ(lido.infCFe.ID, kChave);
+}
+
 TEST(Cancelamento, EntradasHostis) {
     for (const char* x : {"", "<CFe><infCFe/></CFe>", "<CFeCanc><infCFe Id=\"CFe1\"></infCFe></CFeCanc>",
                           "<CFeCanc><infCFe><dEmi>2026x214</dEmi></infCFe></CFeCanc>"}) {
@@ -152,6 +172,32 @@ TEST(Rede, Leitura) {
     TRede s;
     EXPECT_TRUE(s.LoadFromFile(arq.string()));
     EXPECT_EQ(s.lanIP, "10.1.1.1");
+}
+
+TEST(Rede, GrafiasDoModoDeSeguranca) {
+    struct Caso {
+        const char* lido;
+        TSegSemFio seg;
+        const char* escrito;
+    } casos[] = {
+        {"WPAENTERPRISE", segWPA_ENTERPRISE, "<seg>WPAENTERPRISE</seg>"},
+        {"WPA-ENTERPRISE", segWPA_ENTERPRISE, "<seg>WPA-ENTERPRISE</seg>"},
+        {"wpa-enterprise", segWPA_ENTERPRISE, "<seg>wpa-enterprise</seg>"},
+        {"WPAPERSONAL", segWPA_PERSONAL, "<seg>WPAPERSONAL</seg>"},
+        {"WPA2", segWPA2, "<seg>WPA2</seg>"},
+    };
+    for (const auto& c : casos) {
+        TRede r;
+        r.SetAsXMLString(std::string("<config><tipoInter>WIFI</tipoInter><SSID>Loja</SSID><seg>") + c.lido +
+                         "</seg><tipoLan>DHCP</tipoLan></config>");
+        EXPECT_EQ(r.seg, c.seg) << c.lido;
+        EXPECT_NE(r.AsXMLString().find(c.escrito), std::string::npos) << c.lido << "\n" << r.AsXMLString();
+    }
+    // A mode changed after reading is written in the layout's spelling.
+    TRede r;
+    r.SetAsXMLString("<config><tipoInter>WIFI</tipoInter><seg>WPA-ENTERPRISE</seg></config>");
+    r.seg = segWPA2;
+    EXPECT_NE(r.AsXMLString().find("<seg>WPA2</seg>"), std::string::npos);
 }
 
 TEST(CFeIni, IdaEVoltaComAsAssimetrias) {

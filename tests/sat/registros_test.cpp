@@ -174,7 +174,10 @@ TEST(Status, TextosDosEstados) {
     EXPECT_EQ(TKitSATStatus::EstadoOperacaoToStr(opBLOQUEIO_DESATIVACAO), "BLOQUEIO_DESATIVACAO");
     EXPECT_EQ(TKitSATStatus::EstadoOperacaoToStr(opDESCONHECIDO), "");
     EXPECT_EQ(DataHoraSAT("20261216235959"), pdv::EncodeDateTime(2026, 12, 16, 23, 59, 59));
-    for (const char* ruim : {"", "2026121623595", "20261316000000", "20260230000000", "2026121624000a"})
+    EXPECT_EQ(DataHoraSAT("20310228"), pdv::EncodeDateTime(2031, 2, 28));
+    EXPECT_EQ(DataHoraSAT(" 20280229 "), pdv::EncodeDateTime(2028, 2, 29));
+    for (const char* ruim : {"", "2026121623595", "20261316000000", "20260230000000", "2026121624000a", "2026121",
+                             "202612160", "20270229", "20261300", "2026121a"})
         EXPECT_EQ(DataHoraSAT(ruim), 0) << ruim;
 }
 
@@ -194,6 +197,22 @@ TEST(Status, RespostaCurtaNaoTemListaFinal) {
     TKitSATStatus vazio;
     vazio.LerCampos({}, nullptr);
     EXPECT_EQ(vazio.ESTADO_OPERACAO, opDESBLOQUEADO);
+}
+
+TEST(Status, DatasDoCertificadoComOitoDigitos) {
+    // A device answer of 28 fields whose certificate dates carry no time.
+    std::vector<std::string> c(28);
+    c[22] = "35261211111111111111599000040190000421234561";
+    c[23] = "20261216093000";
+    c[24] = "20261215120000";
+    c[25] = "20250110";
+    c[26] = "20300110";
+    c[27] = "0";
+    TKitSATStatus st;
+    st.LerCampos(c, nullptr);
+    EXPECT_EQ(st.CERT_EMISSAO, pdv::EncodeDateTime(2025, 1, 10));
+    EXPECT_EQ(st.CERT_VENCIMENTO, pdv::EncodeDateTime(2030, 1, 10));
+    EXPECT_EQ(st.DH_ULTIMA, pdv::EncodeDateTime(2026, 12, 15, 12, 0, 0));
 }
 
 }  // namespace

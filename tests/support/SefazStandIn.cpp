@@ -299,7 +299,8 @@ std::string SefazStandIn::RetInutNFe(const std::string& inutNFe, int cStat, cons
            (cStat == 102 ? " Id=\"ID" + nProt + "\"" : std::string()) + "><tpAmb>" + Campo(inutNFe, "tpAmb") +
            "</tpAmb><verAplic>SP_NFE_PL009_V4</verAplic><cStat>" + std::to_string(cStat) + "</cStat><xMotivo>" +
            xMotivo + "</xMotivo><cUF>" + Campo(inutNFe, "cUF") + "</cUF><ano>" + Campo(inutNFe, "ano") +
-           "</ano><CNPJ>" + Campo(inutNFe, "CNPJ") + "</CNPJ><mod>" + Campo(inutNFe, "mod") + "</mod><serie>" +
+           "</ano>" + (Campo(inutNFe, "CPF").empty() ? "<CNPJ>" + Campo(inutNFe, "CNPJ") + "</CNPJ>"
+                                                    : "<CPF>" + Campo(inutNFe, "CPF") + "</CPF>") + "<mod>" + Campo(inutNFe, "mod") + "</mod><serie>" +
            Campo(inutNFe, "serie") + "</serie><nNFIni>" + Campo(inutNFe, "nNFIni") + "</nNFIni><nNFFin>" +
            Campo(inutNFe, "nNFFin") + "</nNFFin><dhRecbto>2026-12-15T16:00:00-03:00</dhRecbto>" +
            (cStat == 102 ? "<nProt>" + nProt + "</nProt>" : std::string()) + "</infInut></retInutNFe>";

@@ -188,7 +188,19 @@ std::string TKitBRCode::buildText() {
 
     auto nest = [&](int id, TKitEMVList& list, const char* gui) {
         if (list.Count() == 0) {
-            SetValueID(id, {});
+            // A template handed in whole through the generic setter (such as
+            // the automatic PIX's recurrence template 80) stays as given, in
+            // its place; it must still be a list of EMV elements.
+            const std::string dado = GetValueID(id);
+            if (!dado.empty()) {
+                TKitEMVList conferida;
+                try {
+                    conferida.SetAsString(dado);
+                } catch (const EKitPixException&) {
+                    TratarErroBRCode("Modelo " + twoDigits(id) + " do BR Code inválido");
+                    SetValueID(id, {});
+                }
+            }
             return;
         }
         // Element 00 of a template is its GUI: the one read from a code or set
@@ -234,6 +246,33 @@ void TKitBRCode::SetAsString(const std::string& text) {
     merchantAccountOther_.SetAsString(GetValueID(27));
     additionalData_.SetAsString(GetValueID(62));
     unreserved_.SetAsString(GetValueID(80));
+}
+
+TKitPIXTipoBRCode TKitBRCode::Tipo() const {
+    // The central bank's BR Code manual: 26/01 carries the key of a static
+    // code, 26/25 the payload location of a dynamic one; the automatic PIX
+    // places its recurrence location in 80/25 under the central bank's GUI.
+    auto sub = [&](int id) {
+        TKitEMVList l;
+        try {
+            l.SetAsString(GetValueID(id));
+        } catch (const EKitPixException&) {
+            l.ClearItems();
+        }
+        return l;
+    };
+    auto ehPix = [](const TKitEMVList& l) {
+        std::string g = l.GetValueID(0);
+        for (char& c : g)
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        return g == "br.gov.bcb.pix";
+    };
+    const TKitEMVList t80 = sub(80), t26 = sub(26);
+    if (ehPix(t80) && !t80.GetValueID(25).empty()) return TKitPIXTipoBRCode::tbcRecorrente;
+    if (!ehPix(t26)) return TKitPIXTipoBRCode::tbcDesconhecido;
+    if (!t26.GetValueID(25).empty()) return TKitPIXTipoBRCode::tbcDinamico;
+    if (!t26.GetValueID(1).empty()) return TKitPIXTipoBRCode::tbcEstatico;
+    return TKitPIXTipoBRCode::tbcDesconhecido;
 }
 
 // ---- static and dynamic PIX forms ------------------------------------------------

@@ -13,6 +13,10 @@
 
 namespace pdv::pix {
 
+// What a BR Code read asks for: a static or a dynamic immediate payment, or
+// the enrolment in a recurrence of the automatic PIX.
+enum class TKitPIXTipoBRCode { tbcDesconhecido, tbcEstatico, tbcDinamico, tbcRecorrente };
+
 class TKitTLV {
 public:
     std::uint8_t T = 0;
@@ -85,6 +89,8 @@ public:
     void SetTxId(const std::string& v);
     std::string CRC16() const { return GetValueID(63); }
     void SetCRC16(const std::string& v);
+    // Of the elements as they stand (after SetAsString or a build).
+    TKitPIXTipoBRCode Tipo() const;
 
     // The templates, read-only views for callers that inspect a parsed code.
     const TKitEMVList& MerchantAccountInformation() const { return merchantAccount_; }
