@@ -10,6 +10,7 @@
 // Card/cloud-POS dispatch, PIX collection and the fiscal issue belong to
 // other modules: the conclusion reaches them through ServicosFechamento.
 // None configured: a sale that needs one stops with a clear message.
+#include "core/Desfecho.h"
 #include "platform/money/currency.h"
 #include "platform/ui/Modal.h"
 
@@ -55,25 +56,7 @@ struct PedidoDeposito {
     Currency vValor;
 };
 
-// How a service of the closing ended. A card is approved (Feito), denied
-// (Recusado) or awaits confirmation (Pendente); a PIX is paid (Feito) or
-// expired (Recusado); a fiscal document is authorised or issued in
-// contingency (Feito, the text says which), denied, rejected or cancelled by
-// the authority (Recusado) or left open unissued (Pendente). Cancelado: the
-// operator gave up; Desconhecido: the peer's answer was lost. `motivo` is
-// what the operator is told; the conclusion shows it.
-struct Desfecho {
-    enum class Estado { Feito, Recusado, Cancelado, Pendente, Desconhecido };
-    Estado estado = Estado::Desconhecido;
-    QString motivo;
-
-    static Desfecho feito(QString m = {}) { return {Estado::Feito, std::move(m)}; }
-    static Desfecho recusado(QString m = {}) { return {Estado::Recusado, std::move(m)}; }
-    static Desfecho cancelado(QString m = {}) { return {Estado::Cancelado, std::move(m)}; }
-    static Desfecho pendente(QString m = {}) { return {Estado::Pendente, std::move(m)}; }
-    static Desfecho desconhecido(QString m = {}) { return {Estado::Desconhecido, std::move(m)}; }
-    bool concluido() const { return estado == Estado::Feito; }
-};
+using Desfecho = pdv::core::Desfecho;
 
 struct ServicosFechamento {
     // Secondary forms of the postings: Feito when the operator concluded,
@@ -92,12 +75,15 @@ struct ServicosFechamento {
     // document keeps the authority's answer in its record); Pendente and the
     // others leave it open.
     std::function<Desfecho(pdv::core::TDados&, int venda)> emissaoFiscal;
-    // Leaving the closing form before the sale is finished: the card
-    // transactions still kept for the sale are undone and their lines
-    // cleared (a sale never stays paid by a card left unconfirmed).
+    // The sale left open (a fiscal document not issued, an error, the
+    // closing form left before the sale is finished): the card transactions
+    // still kept for the sale are undone and their lines cleared (a sale
+    // never stays paid by a card left unconfirmed).
     std::function<void(pdv::core::TDados&, int venda)> desfazCartao;
-    // A sale finished without a fiscal document: its card transactions are
-    // confirmed first; anything but Feito keeps the sale open.
+    // The sale finished (after its fiscal document, or before it is marked
+    // finished without one): its card transactions are confirmed and their
+    // vouchers printed. A voucher that did not print is Feito with the text
+    // to tell; Pendente: a confirmation did not get through.
     std::function<Desfecho(pdv::core::TDados&, int venda)> confirmaCartao;
 };
 
@@ -215,8 +201,12 @@ public:
     Resultado Concluir();
     void AcaoPosFechamento();
     void FinalizaSemNota();
-    // The fiscal issue (at most once per conclusion).
+    // The fiscal issue (at most once per conclusion); after it, whatever it
+    // answered, the sale's card transactions are confirmed (the sale
+    // finished) or undone (left open).
     void cxTransmitir();
+    void confirmaCartoes();
+    void desfazCartoes();
     // Leaving the form or the finishing page unfinished: postings reversed.
     void Estorna();
     // Reverses what a conclusion posted for a sale still open ('X'): its

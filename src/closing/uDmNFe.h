@@ -4,6 +4,7 @@
 // issues the NFC-e of a concluded sale for the closing. The certificate
 // password, the CSC and the proxy password go only to the component: they
 // are never written to a log, a message or the screen.
+#include "core/Desfecho.h"
 #include "closing/uEmissaoNFCe.h"
 #include "dfe/KitNFe.h"
 #include "platform/net/DAZaRevo.h"
@@ -38,7 +39,7 @@ struct TpagCollectionItem;
 namespace pdv::closing {
 
 struct ServicosFechamento;
-struct Desfecho;
+using Desfecho = pdv::core::Desfecho;
 
 class TdmNFe {
 public:

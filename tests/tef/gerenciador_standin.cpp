@@ -15,6 +15,8 @@
 //   silencio                    no status, no response
 //   sem_resposta                status only
 //   atraso <ms>                 status, then an approval after <ms>
+//   alterar <campo=valor;...>   an approval with those fields changed (or
+//                               added; "campo=" leaves it out)
 // Requests without a script line: ATV, CNF and NCN get their status only,
 // the others an approval. Each request is recorded as one line: its lines
 // joined with " | ".
@@ -70,6 +72,37 @@ void Registrar(const std::string& l)
 
 std::string Campo(const std::string& id, const std::string& v) { return id + " = " + v + "\r\n"; }
 
+// The response's lines with the script's changes: "012-000=;003-000=1".
+std::string Alterar(const std::string& r, const std::string& mudancas)
+{
+    std::map<std::string, std::string> novos;
+    std::stringstream ms(mudancas);
+    for (std::string m; std::getline(ms, m, ';');) {
+        const size_t e = m.find('=');
+        if (e != std::string::npos) novos[m.substr(0, e)] = m.substr(e + 1);
+    }
+    std::string out, trailer;
+    std::stringstream rs(r);
+    for (std::string l; std::getline(rs, l);) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        const std::string k = l.substr(0, 7);
+        if (k == "999-999") {
+            trailer = l + "\r\n";
+            continue;
+        }
+        auto i = novos.find(k);
+        if (i == novos.end()) {
+            out += l + "\r\n";
+            continue;
+        }
+        if (!i->second.empty()) out += Campo(k, i->second);
+        novos.erase(i);
+    }
+    for (const auto& [k, v] : novos)
+        if (!v.empty()) out += Campo(k, v);
+    return out + trailer;
+}
+
 void Atender(const std::map<std::string, std::string>& c)
 {
     const std::string cab = c.count("000-000") ? c.at("000-000") : "";
@@ -101,7 +134,7 @@ void Atender(const std::map<std::string, std::string>& c)
         const long base = std::stol(id.empty() ? "0" : id) + long(::getpid()) * 7919L;
         const std::string nsu = std::to_string(100000 + base % 100000);
         std::vector<std::string> linhas;
-        std::stringstream ss(acao.arg.empty() ? "COMPROVANTE TEF|VALOR APROVADO" : acao.arg);
+        std::stringstream ss(acao.arg.empty() || acao.acao == "alterar" ? "COMPROVANTE TEF|VALOR APROVADO" : acao.arg);
         for (std::string l; std::getline(ss, l, '|');) linhas.push_back(l);
         r += Campo("009-000", "0") + Campo("010-000", "REDE") + Campo("011-000", "10") + Campo("012-000", nsu) +
              Campo("013-000", "AUT" + nsu) + Campo("027-000", "FIN" + nsu) +
@@ -115,6 +148,7 @@ void Atender(const std::map<std::string, std::string>& c)
         if (acao.acao == "linha_branca") r += "\r\n";
     }
     r += Campo("999-999", "0");
+    if (acao.acao == "alterar") r = Alterar(r, acao.arg);
     Gravar(resp + "IntPos.001", r);
 }
 
