@@ -15,6 +15,9 @@
 //   silencio                    no status, no response
 //   sem_resposta                status only
 //   atraso <ms>                 status, then an approval after <ms>
+//   id_zeros <n>                an approval whose identifier (001-000, in the
+//                               status and the response) has n digits,
+//                               leading zeros added
 //   alterar <campo=valor;...>   an approval with those fields changed (or
 //                               added; "campo=" leaves it out)
 // Requests without a script line: ATV, CNF and NCN get their status only,
@@ -116,12 +119,16 @@ void Atender(const std::map<std::string, std::string>& c)
     }
     if (acao.acao.empty()) acao.acao = (cab == "ATV" || cab == "CNF" || cab == "NCN") ? "sem_resposta" : "aprovar";
     if (acao.acao == "silencio") return;
-    std::string sts = Campo("000-000", cab) + Campo("001-000", acao.acao == "id_errado" ? id + "9" : id);
+    std::string idResp = id;
+    if (acao.acao == "id_zeros" && idResp.size() < size_t(std::stoi(acao.arg)))
+        idResp.insert(0, size_t(std::stoi(acao.arg)) - idResp.size(), '0');
+    std::string sts = Campo("000-000", cab) + Campo("001-000", acao.acao == "id_errado" ? id + "9" : idResp);
     if (acao.acao != "sem_trailer") sts += Campo("999-999", "0");
     Gravar(resp + "IntPos.sts", sts);
     if (acao.acao == "sem_resposta" || acao.acao == "id_errado" || acao.acao == "sem_trailer") return;
+    if (acao.acao == "id_zeros" && (cab == "ATV" || cab == "CNF" || cab == "NCN")) return;
     if (acao.acao == "atraso") std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(acao.arg)));
-    std::string r = Campo("000-000", cab) + Campo("001-000", id);
+    std::string r = Campo("000-000", cab) + Campo("001-000", idResp);
     if (c.count("002-000")) r += Campo("002-000", c.at("002-000"));
     if (c.count("003-000")) r += Campo("003-000", c.at("003-000"));
     if (acao.acao == "recusar") {
@@ -134,7 +141,7 @@ void Atender(const std::map<std::string, std::string>& c)
         const long base = std::stol(id.empty() ? "0" : id) + long(::getpid()) * 7919L;
         const std::string nsu = std::to_string(100000 + base % 100000);
         std::vector<std::string> linhas;
-        std::stringstream ss(acao.arg.empty() || acao.acao == "alterar" ? "COMPROVANTE TEF|VALOR APROVADO" : acao.arg);
+        std::stringstream ss(acao.arg.empty() || acao.acao == "alterar" || acao.acao == "id_zeros" ? "COMPROVANTE TEF|VALOR APROVADO" : acao.arg);
         for (std::string l; std::getline(ss, l, '|');) linhas.push_back(l);
         r += Campo("009-000", "0") + Campo("010-000", "REDE") + Campo("011-000", "10") + Campo("012-000", nsu) +
              Campo("013-000", "AUT" + nsu) + Campo("027-000", "FIN" + nsu) +
