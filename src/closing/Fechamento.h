@@ -10,7 +10,6 @@
 // Card/cloud-POS dispatch, PIX collection and the fiscal issue belong to
 // other modules: the conclusion reaches them through ServicosFechamento.
 // None configured: a sale that needs one stops with a clear message.
-#include "core/Desfecho.h"
 #include "platform/money/currency.h"
 #include "platform/ui/Modal.h"
 
@@ -56,7 +55,25 @@ struct PedidoDeposito {
     Currency vValor;
 };
 
-using Desfecho = pdv::core::Desfecho;
+// How a service of the closing ended. A card is approved (Feito), denied
+// (Recusado) or awaits confirmation (Pendente); a PIX is paid (Feito) or
+// expired (Recusado); a fiscal document is authorised or issued in
+// contingency (Feito, the text says which), denied, rejected or cancelled by
+// the authority (Recusado) or left open unissued (Pendente). Cancelado: the
+// operator gave up; Desconhecido: the peer's answer was lost. `motivo` is
+// what the operator is told; the conclusion shows it.
+struct Desfecho {
+    enum class Estado { Feito, Recusado, Cancelado, Pendente, Desconhecido };
+    Estado estado = Estado::Desconhecido;
+    QString motivo;
+
+    static Desfecho feito(QString m = {}) { return {Estado::Feito, std::move(m)}; }
+    static Desfecho recusado(QString m = {}) { return {Estado::Recusado, std::move(m)}; }
+    static Desfecho cancelado(QString m = {}) { return {Estado::Cancelado, std::move(m)}; }
+    static Desfecho pendente(QString m = {}) { return {Estado::Pendente, std::move(m)}; }
+    static Desfecho desconhecido(QString m = {}) { return {Estado::Desconhecido, std::move(m)}; }
+    bool concluido() const { return estado == Estado::Feito; }
+};
 
 struct ServicosFechamento {
     // Secondary forms of the postings: Feito when the operator concluded,

@@ -4,7 +4,6 @@
 // issues the NFC-e of a concluded sale for the closing. The certificate
 // password, the CSC and the proxy password go only to the component: they
 // are never written to a log, a message or the screen.
-#include "core/Desfecho.h"
 #include "closing/uEmissaoNFCe.h"
 #include "dfe/KitNFe.h"
 #include "platform/net/DAZaRevo.h"
@@ -39,7 +38,7 @@ struct TpagCollectionItem;
 namespace pdv::closing {
 
 struct ServicosFechamento;
-using Desfecho = pdv::core::Desfecho;
+struct Desfecho;
 
 class TdmNFe {
 public:

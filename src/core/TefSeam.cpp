@@ -19,11 +19,3 @@ std::unique_ptr<TefFrontEnd> criarTef(const FabricaTef& fabrica)
 }
 
 }  // namespace pdv::core
-
-#include "core/CartaoSeam.h"
-
-namespace pdv::core {
-
-CartaoFrontEnd* FrenteCartao() { return dynamic_cast<CartaoFrontEnd*>(FrmTef()); }
-
-}  // namespace pdv::core

@@ -190,3 +190,33 @@ TEST_F(TefDespacho, AprovacaoQueNaoConfereEDesfeita)
     }
     EXPECT_TRUE(impressos.empty());
 }
+
+// The amount an acquirer approved against the line's, for an acquirer that
+// always reports it (the standard manager) and for one that reports it only
+// sometimes (a library): an amount absent is a mismatch only for the first.
+TEST(TefConferencia, ValorAprovadoContraOPedido)
+{
+    struct Caso {
+        const char* nome;
+        bool valorObrigatorio;
+        const char* aprovado;  // nullptr: not reported
+        bool aceita;
+    };
+    for (const Caso& c : std::vector<Caso>{{"igual", true, "30.00", true},
+                                           {"igual, biblioteca", false, "30.00", true},
+                                           {"ausente, gerenciador", true, nullptr, false},
+                                           {"ausente, biblioteca", false, nullptr, true},
+                                           {"um centavo a menos, biblioteca", false, "29.99", false},
+                                           {"negativo, biblioteca", false, "-30.00", false},
+                                           {"a mais", true, "30.01", false}}) {
+        SCOPED_TRACE(c.nome);
+        pdv::tef::TKitTEFResp r;
+        r.NSU = "123456";
+        if (c.aprovado) r.ValorTotal = *pdv::Currency::parse(c.aprovado);
+        const auto motivo = MotivoAprovacaoInvalida(r, pdv::Currency(30), c.valorObrigatorio);
+        EXPECT_EQ(!motivo.has_value(), c.aceita) << (motivo ? motivo->toStdString() : "");
+        if (motivo) {
+            EXPECT_TRUE(motivo->startsWith("o valor aprovado (R$ ")) << motivo->toStdString();
+        }
+    }
+}

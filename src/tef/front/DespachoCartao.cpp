@@ -1,6 +1,6 @@
 #include "tef/front/DespachoCartao.h"
 
-#include "core/CartaoSeam.h"
+#include "tef/front/FrenteCartao.h"
 #include "core/Udados.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Modal.h"
@@ -12,8 +12,6 @@
 namespace pdv::tef {
 
 using pdv::closing::Desfecho;
-using pdv::core::PedidoCartao;
-using pdv::core::TipoCartao;
 
 namespace {
 
@@ -40,6 +38,8 @@ bool VendaFinalizada(pdv::core::TDados& d, int venda)
 
 }  // namespace
 
+CartaoFrontEnd* FrenteCartao() { return dynamic_cast<CartaoFrontEnd*>(pdv::core::FrmTef()); }
+
 Desfecho PagamentosCartaoTef(pdv::core::TDados& d, int venda)
 {
     struct Linha { int codigo; QString tipo; Currency valor; bool usaTef; };
@@ -57,7 +57,7 @@ Desfecho PagamentosCartaoTef(pdv::core::TDados& d, int venda)
                           q.text(QStringLiteral("USA_TEF")) == QLatin1String("S")});
     q.close();
     pdv::core::TefFrontEnd* tef = pdv::core::FrmTef();
-    pdv::core::CartaoFrontEnd* cartao = pdv::core::FrenteCartao();
+    CartaoFrontEnd* cartao = FrenteCartao();
     try {
         for (const Linha& l : linhas) {
             if (!l.usaTef) {
@@ -67,7 +67,7 @@ Desfecho PagamentosCartaoTef(pdv::core::TDados& d, int venda)
                 continue;
             }
             if (!tef || !tef->GetIniciado()) {
-                if (!d.InicializaTef() || !(tef = pdv::core::FrmTef()) || !(cartao = pdv::core::FrenteCartao())) {
+                if (!d.InicializaTef() || !(tef = pdv::core::FrmTef()) || !(cartao = FrenteCartao())) {
                     pdv::ui::showMessage(QStringLiteral("Falha crítica ao inicializar o TEF. A operação será cancelada."),
                                          pdv::ui::MsgKind::Error);
                     return Desfecho::cancelado();
@@ -110,10 +110,10 @@ void InstalaCartaoTef(pdv::closing::ServicosFechamento& servicos)
     // Only a sale left open is undone: a finished sale stands on its
     // confirmed cards.
     servicos.desfazCartao = [](pdv::core::TDados& d, int venda) {
-        if (pdv::core::CartaoFrontEnd* c = pdv::core::FrenteCartao(); c && !VendaFinalizada(d, venda)) c->DesfazerCartoes(venda);
+        if (CartaoFrontEnd* c = FrenteCartao(); c && !VendaFinalizada(d, venda)) c->DesfazerCartoes(venda);
     };
     servicos.confirmaCartao = [](pdv::core::TDados&, int venda) {
-        pdv::core::CartaoFrontEnd* c = pdv::core::FrenteCartao();
+        CartaoFrontEnd* c = FrenteCartao();
         return c ? c->ConfirmarCartoes(venda) : Desfecho::feito();
     };
 }

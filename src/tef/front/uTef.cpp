@@ -278,12 +278,12 @@ void TFrmTef::IniciarOperacao(const std::string& Identificador)
 
 namespace {
 
-const char* IndiceDoTipo(pdv::core::TipoCartao t)
+const char* IndiceDoTipo(TipoCartao t)
 {
     switch (t) {
-    case pdv::core::TipoCartao::Credito: return "03";
-    case pdv::core::TipoCartao::Debito: return "04";
-    case pdv::core::TipoCartao::Carteira: return "05";
+    case TipoCartao::Credito: return "03";
+    case TipoCartao::Debito: return "04";
+    case TipoCartao::Carteira: return "05";
     }
     return "03";
 }
@@ -299,7 +299,7 @@ constexpr Coluna kNSU{"o NSU", 40}, kRede{"a rede", 60}, kAutorizacao{"o código
 
 }  // namespace
 
-std::optional<QString> MotivoAprovacaoInvalida(const TKitTEFResp& r, Currency pedido)
+std::optional<QString> MotivoAprovacaoInvalida(const TKitTEFResp& r, Currency pedido, bool valorObrigatorio)
 {
     const std::string nsu = pdv::Trim(r.NSU);
     if (nsu.empty()) return QStringLiteral("a aprovação não traz o NSU da transação.");
@@ -311,7 +311,7 @@ std::optional<QString> MotivoAprovacaoInvalida(const TKitTEFResp& r, Currency pe
                 .arg(QString::fromUtf8(c.nome))
                 .arg(QString::fromStdString(v).size())
                 .arg(c.tamanho);
-    if (r.ValorTotal != pedido)
+    if ((valorObrigatorio || r.ValorTotal != Currency{}) && r.ValorTotal != pedido)
         return QStringLiteral("o valor aprovado (R$ %1) difere do valor do pagamento (R$ %2).")
             .arg(Q(r.ValorTotal.toBr(2)), Q(pedido.toBr(2)));
     if (r.QtdLinhasComprovante < 0)
@@ -325,19 +325,19 @@ bool TFrmTef::AdicionarPagamento(const std::string& Indice, Currency AValor, Cur
     TKitTEFModalidadePagamento modalidade{};
     TKitTEFTiposCartao cartoes;
     if (!ModalidadeDoIndice(Indice, modalidade, cartoes)) throw EKitTEFErro("Índice de pagamento TEF desconhecido: " + Indice);
-    pdv::core::PedidoCartao p;
+    PedidoCartao p;
     p.venda = IdentificadorVenda;
     p.linha = FCodigo;
-    p.tipo = modalidade == TKitTEFModalidadePagamento::tefmpCarteiraVirtual ? pdv::core::TipoCartao::Carteira
-             : cartoes.count(TKitTEFTipoCartao::teftcDebito)                 ? pdv::core::TipoCartao::Debito
-                                                                             : pdv::core::TipoCartao::Credito;
+    p.tipo = modalidade == TKitTEFModalidadePagamento::tefmpCarteiraVirtual ? TipoCartao::Carteira
+             : cartoes.count(TKitTEFTipoCartao::teftcDebito)                 ? TipoCartao::Debito
+                                                                             : TipoCartao::Credito;
     p.valor = AValor;
     p.totalVenda = totalVenda;
     p.totalPago = totalPago;
     return PagarCartao(p).concluido();
 }
 
-Desfecho TFrmTef::PagarCartao(const pdv::core::PedidoCartao& pedido)
+Desfecho TFrmTef::PagarCartao(const PedidoCartao& pedido)
 {
     const std::string Indice = IndiceDoTipo(pedido.tipo);
     FTotalVenda = pedido.totalVenda;
@@ -377,7 +377,11 @@ Desfecho TFrmTef::PagarCartao(const pdv::core::PedidoCartao& pedido)
     }
     // The approval is the acquirer's claim: what it approved must be what
     // was asked, and fit the payment line, before anything is written.
-    if (const std::optional<QString> motivo = MotivoAprovacaoInvalida(u, pedido.valor)) {
+    // The standard manager echoes the amount (003-000) in every answer;
+    // some libraries carry it only when it changed (CliSiTef's withdrawal
+    // and discount fields), so for them an amount absent is not checked.
+    const bool valorObrigatorio = fGerenciador == int(TKitTEFAPITipo::tefTXT);
+    if (const std::optional<QString> motivo = MotivoAprovacaoInvalida(u, pedido.valor, valorObrigatorio)) {
         AdicionarLog(QStringLiteral("Aprovação TEF inválida, desfazendo: ") + *motivo);
         DesfazerUltimaResposta();
         const QString texto = QStringLiteral("A transação TEF foi desfeita: ") + *motivo;

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "core/CartaoSeam.h"
+#include "tef/front/FrenteCartao.h"
 #include "core/TefSeam.h"
 #include "platform/money/currency.h"
 #include "tef/KitTEFAPI.h"
@@ -41,7 +41,9 @@ TTipoCampo TipoCampoDaDefinicao(const TKitTEFAPIDefinicaoCampo& d, bool* Somente
 // the acquirer approved differs from the line's, a field the payment line
 // keeps is missing or longer than its column, a count out of range), in
 // Portuguese for the operator; nothing when it can be written and confirmed.
-std::optional<QString> MotivoAprovacaoInvalida(const TKitTEFResp& r, Currency pedido);
+// valorObrigatorio: the acquirer always reports the amount (an amount
+// absent is then a mismatch); otherwise only an amount reported is compared.
+std::optional<QString> MotivoAprovacaoInvalida(const TKitTEFResp& r, Currency pedido, bool valorObrigatorio);
 
 // The one-row sale summary (FVenda) and payment summary (FItens).
 struct TResumoVendaTef {
@@ -69,9 +71,7 @@ std::string LerPastaClienteTEF(const QString& ini = {});
 // library is then looked for beside the executable).
 std::string LerPathDLLTEF(const QString& ini = {});
 
-using pdv::core::Desfecho;
-
-class TFrmTef : public QWidget, public pdv::core::TefFrontEnd, public pdv::core::CartaoFrontEnd {
+class TFrmTef : public QWidget, public pdv::core::TefFrontEnd, public CartaoFrontEnd {
 public:
     // conexao: the main database (payment lines); imprimir: the receipt
     // printer (the program's printer module when empty).
@@ -115,7 +115,7 @@ public:
     void FinalizarVenda();
     void CancelarVenda();
     void Administrativo() override;
-    Desfecho PagarCartao(const pdv::core::PedidoCartao& pedido) override;
+    Desfecho PagarCartao(const PedidoCartao& pedido) override;
     Desfecho ConfirmarCartoes(int venda) override;
     void DesfazerCartoes(int venda) override;
     // Prints again the vouchers of the kept transactions whose printing

@@ -3,10 +3,12 @@
 // it: a typed request in, an outcome out, and the sale's transactions
 // confirmed or undone by name. No widget is needed to drive it.
 
-#include "core/Desfecho.h"
+#include "closing/Fechamento.h"
 #include "platform/money/currency.h"
 
-namespace pdv::core {
+namespace pdv::tef {
+
+using pdv::closing::Desfecho;
 
 // The kind of card payment a line asks for (the line's TIPO "C", "E", "I").
 enum class TipoCartao { Credito, Debito, Carteira };
@@ -40,8 +42,8 @@ public:
     virtual void DesfazerCartoes(int venda) = 0;
 };
 
-// The card road of the shared front end; nullptr when the front end
-// installed has none (the stand-in of a terminal without TEF).
+// The card road of the shared front end (pdv::core::FrmTef); nullptr when
+// the front end installed has none (the stand-in of a terminal without TEF).
 CartaoFrontEnd* FrenteCartao();
 
-}  // namespace pdv::core
+}  // namespace pdv::tef
