@@ -311,9 +311,11 @@ std::optional<QString> MotivoAprovacaoInvalida(const TKitTEFResp& r, Currency pe
                 .arg(QString::fromUtf8(c.nome))
                 .arg(QString::fromStdString(v).size())
                 .arg(c.tamanho);
-    if ((valorObrigatorio || r.ValorTotal != Currency{}) && r.ValorTotal != pedido)
+    // The acquirers are asked for cents (half away from zero).
+    const Currency pedido2 = pedido.rounded(2, pdv::Rounding::HalfAwayFromZero);
+    if ((valorObrigatorio || r.ValorTotal != Currency{}) && r.ValorTotal != pedido2)
         return QStringLiteral("o valor aprovado (R$ %1) difere do valor do pagamento (R$ %2).")
-            .arg(Q(r.ValorTotal.toBr(2)), Q(pedido.toBr(2)));
+            .arg(Q(r.ValorTotal.toBr(2)), Q(pedido2.toBr(2)));
     if (r.QtdLinhasComprovante < 0)
         return QStringLiteral("a quantidade de linhas do comprovante é inválida (%1).").arg(r.QtdLinhasComprovante);
     return std::nullopt;
