@@ -143,6 +143,27 @@ TEST_F(TefDespacho, ImpressoraFalhaDepoisDaConfirmacaoNaoDesfazOPagamento)
     EXPECT_FALSE(g->cabecalhos().contains("CNC"));
 }
 
+// The manager silent at the confirmation after the NFC-e: nothing is
+// undone (the sale stands finished), the closing hears Pendente with the
+// reason to tell, and the transaction stays kept for the next start.
+TEST_F(TefDespacho, ConfirmacaoSemRespostaFicaPendenteSemDesfazer)
+{
+    Iniciar("CRT aprovar VIA 1\nCNF silencio\n");
+    static_cast<TKitTEFAPIClassTXT&>(tef->KitTEFAPI1.TEF()).TEFTXT().Config.SetTempoLimiteEsperaStatus(300);
+    dados->Conexao.execute("delete from VENDAS_FPG where CODIGO = 8");
+    pdv::closing::ServicosFechamento s;
+    InstalaCartaoTef(s);
+    ASSERT_TRUE(s.pagamentosCartao(*dados, 1).concluido());
+    const Desfecho c = s.confirmaCartao(*dados, 1);
+    EXPECT_EQ(c.estado, Desfecho::Estado::Pendente);
+    EXPECT_TRUE(c.motivo.startsWith("A confirmação da transação TEF não foi concluída: ")) << c.motivo.toStdString();
+    EXPECT_EQ(g->cabecalhos(), (QStringList{"ATV", "CRT", "CNF"}));
+    EXPECT_TRUE(FezTef(7).startsWith("S/"));
+    EXPECT_EQ(tef->KitTEFAPI1.RespostasTEF().Count(), 1);
+    EXPECT_FALSE(tef->KitTEFAPI1.RespostasTEF().Items(0).CNFEnviado());
+    EXPECT_TRUE(impressos.empty());
+}
+
 // Hostile answers of the manager to a payment of 30,00: each approval that
 // cannot stand is undone (NCN), the operator told why in Portuguese, and the
 // line stays unpaid.
