@@ -940,14 +940,32 @@ void TFechamento::cxTransmitir()
     if (!servicos_.emissaoFiscal)
         throw ErroFechamento(FromUtf8("A emissão do documento fiscal não está disponível neste terminal. "
                                       "Finalize a venda sem nota ou configure a emissão."));
-    const Desfecho d = servicos_.emissaoFiscal(dados_, venda.codigo);
+    Desfecho d;
+    try {
+        d = servicos_.emissaoFiscal(dados_, venda.codigo);
+    } catch (...) {
+        // The sale's card transactions follow what the issue left in the
+        // database: a sale it finished before failing (a printer after the
+        // authorisation) keeps its cards; one left open has them undone.
+        carregaVenda();
+        if (venda.situacao == u"F") {
+            vFinalizou = true;
+            confirmaCartoes();
+        } else {
+            desfazCartoes();
+        }
+        throw;
+    }
     // The outcome's text (the authority's answer, the contingency notice, a
     // receipt that did not print) is always told.
     if (!d.motivo.isEmpty()) pdv::ui::showMessage(d.motivo, pdv::ui::MsgKind::Information, janela);
     // A document the authority refused keeps its answer in the fiscal
     // record and ends the sale like an authorised one; one left open
     // (an offline document that breaks the rules) finishes nothing.
-    if (d.estado != Desfecho::Estado::Feito && d.estado != Desfecho::Estado::Recusado) return;
+    if (d.estado != Desfecho::Estado::Feito && d.estado != Desfecho::Estado::Recusado) {
+        desfazCartoes();
+        return;
+    }
     // The sale finished and its empty lines dropped together, in one commit;
     // nothing is written when the issue already did both with its answer.
     carregaVenda();
@@ -962,6 +980,22 @@ void TFechamento::cxTransmitir()
         tx.commit();
     }
     vFinalizou = true;
+    // The sale stands finished: its cards are confirmed now, and nothing
+    // that happens to them after (a voucher that did not print) undoes it.
+    confirmaCartoes();
+}
+
+void TFechamento::confirmaCartoes()
+{
+    if (!servicos_.confirmaCartao) return;
+    const Desfecho c = servicos_.confirmaCartao(dados_, venda.codigo);
+    if (!c.motivo.isEmpty())
+        pdv::ui::showMessage(c.motivo, c.concluido() ? pdv::ui::MsgKind::Warning : pdv::ui::MsgKind::Error, janela);
+}
+
+void TFechamento::desfazCartoes()
+{
+    if (servicos_.desfazCartao) servicos_.desfazCartao(dados_, venda.codigo);
 }
 
 void TFechamento::FinalizaSemNota(const std::function<void(int)>& progresso)
@@ -969,9 +1003,11 @@ void TFechamento::FinalizaSemNota(const std::function<void(int)>& progresso)
     const auto passo = [&](int v) {
         if (progresso) progresso(v);
     };
+    QString aviso;
     if (servicos_.confirmaCartao) {
         const Desfecho d = servicos_.confirmaCartao(dados_, venda.codigo);
         if (!d.concluido()) throw ErroFechamento(d.motivo);
+        aviso = d.motivo;
     }
     TipoEmissao = QStringLiteral("OFF");
     passo(0);
@@ -982,6 +1018,8 @@ void TFechamento::FinalizaSemNota(const std::function<void(int)>& progresso)
     tx.commit();
     for (int v : {50, 75, 100}) passo(v);
     vFinalizou = true;
+    // A voucher that did not print: told once the sale stands finished.
+    if (!aviso.isEmpty()) pdv::ui::showMessage(aviso, pdv::ui::MsgKind::Warning, janela);
 }
 
 void TFechamento::ImprimePedidoDoFechamento(bool entrega, QWidget* janela, const std::function<void(int)>& progresso)

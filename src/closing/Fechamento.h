@@ -92,12 +92,15 @@ struct ServicosFechamento {
     // document keeps the authority's answer in its record); Pendente and the
     // others leave it open.
     std::function<Desfecho(pdv::core::TDados&, int venda)> emissaoFiscal;
-    // Leaving the closing form before the sale is finished: the card
-    // transactions still kept for the sale are undone and their lines
-    // cleared (a sale never stays paid by a card left unconfirmed).
+    // The sale left open (a fiscal document not issued, an error, the
+    // closing form left before the sale is finished): the card transactions
+    // still kept for the sale are undone and their lines cleared (a sale
+    // never stays paid by a card left unconfirmed).
     std::function<void(pdv::core::TDados&, int venda)> desfazCartao;
-    // A sale finished without a fiscal document: its card transactions are
-    // confirmed first; anything but Feito keeps the sale open.
+    // The sale finished (after its fiscal document, or before it is marked
+    // finished without one): its card transactions are confirmed and their
+    // vouchers printed. A voucher that did not print is Feito with the text
+    // to tell; Pendente: a confirmation did not get through.
     std::function<Desfecho(pdv::core::TDados&, int venda)> confirmaCartao;
 };
 
@@ -221,8 +224,12 @@ public:
     // drawer when the terminal uses one, the question when the terminal
     // prints, the order printout. `progresso` sees 0, 25 and 50.
     void ImprimePedidoDoFechamento(bool entrega, QWidget* janela, const std::function<void(int)>& progresso = {});
-    // The fiscal issue (at most once per conclusion).
+    // The fiscal issue (at most once per conclusion); after it, whatever it
+    // answered, the sale's card transactions are confirmed (the sale
+    // finished) or undone (left open).
     void cxTransmitir();
+    void confirmaCartoes();
+    void desfazCartoes();
     // Leaving the form or the finishing page unfinished: postings reversed.
     void Estorna();
     // Reverses what a conclusion posted for a sale still open ('X'): its

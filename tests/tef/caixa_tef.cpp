@@ -7,7 +7,11 @@
 //   caixa_tef iniciar <banco> <pasta cliente> <trabalho> <pendente 0|1|2>
 //
 // <ponto>: "aprovado" (the approval read, its payment line not yet written),
-// "gravado" (the line written, nothing confirmed), "nenhum".
+// "gravado" (the line written, nothing confirmed), "nenhum". Past the
+// line, the sale is finished as its fiscal document finishes it and the
+// card confirmed and its voucher printed, killed at "imprimindo" (inside
+// the voucher's printing) or "confirmado" (right after the confirmation);
+// "finalizado" runs to the end.
 #include <QApplication>
 #include <csignal>
 #include <cstdio>
@@ -33,7 +37,10 @@ int main(int argc, char** argv)
         p.database = QString::fromLocal8Bit(argv[2]);
         conexao.setParams(p);
         conexao.open();
-        TFrmTef tef(&conexao, [](const std::string&) {});
+        const std::string ponto = acao == "pagar" && argc >= 8 ? argv[7] : "";
+        TFrmTef tef(&conexao, [&](const std::string&) {
+            if (ponto == "imprimindo") ::kill(::getpid(), SIGKILL);
+        });
         pdv::core::TefConfiguracao c;
         c.FTratamentoInicializacaoItemIndex = 1;  // settle the pending transactions at start
         c.FTratamentoPendenteItemIndex = acao == "iniciar" ? std::atoi(argv[5]) : 0;
@@ -44,7 +51,6 @@ int main(int argc, char** argv)
         static_cast<TKitTEFAPIClassTXT&>(tef.KitTEFAPI1.TEF()).TEFTXT().Config.SetTempoEsperaLacoVerificacaoArquivo(5);
         if (acao == "iniciar") return 0;
         if (acao != "pagar" || argc < 8) return 2;
-        const std::string ponto = argv[7];
         auto fim = tef.KitTEFAPI1.QuandoFinalizarOperacao;
         tef.KitTEFAPI1.QuandoFinalizarOperacao = [&](TKitTEFResp& r) {
             fim(r);
@@ -53,7 +59,15 @@ int main(int argc, char** argv)
         tef.IdentificadorVenda = std::atoi(argv[5]);
         if (!tef.AdicionarPagamento("03", pdv::Currency(30), pdv::Currency(30), {}, std::atoi(argv[6]))) return 3;
         if (ponto == "gravado") ::kill(::getpid(), SIGKILL);
-        return 0;
+        if (ponto != "imprimindo" && ponto != "confirmado" && ponto != "finalizado") return 0;
+        conexao.execute(QStringLiteral("update VENDAS_MASTER set SITUACAO = 'F' where CODIGO = :v"),
+                        {{QStringLiteral("v"), std::atoi(argv[5])}});
+        auto confirmada = tef.KitTEFAPI1.QuandoFinalizarTransacao;
+        tef.KitTEFAPI1.QuandoFinalizarTransacao = [&](TKitTEFResp& r, TKitTEFStatusTransacao s) {
+            confirmada(r, s);
+            if (ponto == "confirmado") ::kill(::getpid(), SIGKILL);
+        };
+        return tef.ConfirmarCartoes(std::atoi(argv[5])).concluido() ? 0 : 5;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 4;

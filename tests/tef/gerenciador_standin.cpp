@@ -15,6 +15,11 @@
 //   silencio                    no status, no response
 //   sem_resposta                status only
 //   atraso <ms>                 status, then an approval after <ms>
+//   id_zeros <n>                an approval whose identifier (001-000, in the
+//                               status and the response) has n digits,
+//                               leading zeros added
+//   alterar <campo=valor;...>   an approval with those fields changed (or
+//                               added; "campo=" leaves it out)
 // Requests without a script line: ATV, CNF and NCN get their status only,
 // the others an approval. Each request is recorded as one line: its lines
 // joined with " | ".
@@ -70,6 +75,37 @@ void Registrar(const std::string& l)
 
 std::string Campo(const std::string& id, const std::string& v) { return id + " = " + v + "\r\n"; }
 
+// The response's lines with the script's changes: "012-000=;003-000=1".
+std::string Alterar(const std::string& r, const std::string& mudancas)
+{
+    std::map<std::string, std::string> novos;
+    std::stringstream ms(mudancas);
+    for (std::string m; std::getline(ms, m, ';');) {
+        const size_t e = m.find('=');
+        if (e != std::string::npos) novos[m.substr(0, e)] = m.substr(e + 1);
+    }
+    std::string out, trailer;
+    std::stringstream rs(r);
+    for (std::string l; std::getline(rs, l);) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        const std::string k = l.substr(0, 7);
+        if (k == "999-999") {
+            trailer = l + "\r\n";
+            continue;
+        }
+        auto i = novos.find(k);
+        if (i == novos.end()) {
+            out += l + "\r\n";
+            continue;
+        }
+        if (!i->second.empty()) out += Campo(k, i->second);
+        novos.erase(i);
+    }
+    for (const auto& [k, v] : novos)
+        if (!v.empty()) out += Campo(k, v);
+    return out + trailer;
+}
+
 void Atender(const std::map<std::string, std::string>& c)
 {
     const std::string cab = c.count("000-000") ? c.at("000-000") : "";
@@ -83,12 +119,16 @@ void Atender(const std::map<std::string, std::string>& c)
     }
     if (acao.acao.empty()) acao.acao = (cab == "ATV" || cab == "CNF" || cab == "NCN") ? "sem_resposta" : "aprovar";
     if (acao.acao == "silencio") return;
-    std::string sts = Campo("000-000", cab) + Campo("001-000", acao.acao == "id_errado" ? id + "9" : id);
+    std::string idResp = id;
+    if (acao.acao == "id_zeros" && idResp.size() < size_t(std::stoi(acao.arg)))
+        idResp.insert(0, size_t(std::stoi(acao.arg)) - idResp.size(), '0');
+    std::string sts = Campo("000-000", cab) + Campo("001-000", acao.acao == "id_errado" ? id + "9" : idResp);
     if (acao.acao != "sem_trailer") sts += Campo("999-999", "0");
     Gravar(resp + "IntPos.sts", sts);
     if (acao.acao == "sem_resposta" || acao.acao == "id_errado" || acao.acao == "sem_trailer") return;
+    if (acao.acao == "id_zeros" && (cab == "ATV" || cab == "CNF" || cab == "NCN")) return;
     if (acao.acao == "atraso") std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(acao.arg)));
-    std::string r = Campo("000-000", cab) + Campo("001-000", id);
+    std::string r = Campo("000-000", cab) + Campo("001-000", idResp);
     if (c.count("002-000")) r += Campo("002-000", c.at("002-000"));
     if (c.count("003-000")) r += Campo("003-000", c.at("003-000"));
     if (acao.acao == "recusar") {
@@ -101,7 +141,7 @@ void Atender(const std::map<std::string, std::string>& c)
         const long base = std::stol(id.empty() ? "0" : id) + long(::getpid()) * 7919L;
         const std::string nsu = std::to_string(100000 + base % 100000);
         std::vector<std::string> linhas;
-        std::stringstream ss(acao.arg.empty() ? "COMPROVANTE TEF|VALOR APROVADO" : acao.arg);
+        std::stringstream ss(acao.arg.empty() || acao.acao == "alterar" || acao.acao == "id_zeros" ? "COMPROVANTE TEF|VALOR APROVADO" : acao.arg);
         for (std::string l; std::getline(ss, l, '|');) linhas.push_back(l);
         r += Campo("009-000", "0") + Campo("010-000", "REDE") + Campo("011-000", "10") + Campo("012-000", nsu) +
              Campo("013-000", "AUT" + nsu) + Campo("027-000", "FIN" + nsu) +
@@ -115,6 +155,7 @@ void Atender(const std::map<std::string, std::string>& c)
         if (acao.acao == "linha_branca") r += "\r\n";
     }
     r += Campo("999-999", "0");
+    if (acao.acao == "alterar") r = Alterar(r, acao.arg);
     Gravar(resp + "IntPos.001", r);
 }
 

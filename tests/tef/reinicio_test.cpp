@@ -44,6 +44,7 @@ protected:
         DbFixture::SetUp();
         db.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, USA_TEF) values (1, 'CREDITO', 'C', 'S')");
         db.execute("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, TIPO, VALOR, FEZ_TEF) values (7, 41, 1, 'C', 30, 'N')");
+        db.execute("insert into VENDAS_MASTER (CODIGO, SITUACAO) values (41, 'X')");
         db.close();  // the checkout processes open the file themselves
     }
     QTemporaryDir trabalho;
@@ -88,12 +89,52 @@ TEST_F(TefReinicio, PendenteSoEConfirmadaComALinhaGravada)
         EXPECT_EQ(g.cabecalhos().mid(2).filter(QRegularExpression("^(CNF|NCN)$")), QStringList{c.fim});
         db.open();
         EXPECT_EQ(Linha().startsWith("S/1"), c.linhaPaga) << Linha().toStdString();
-        if (!c.linhaPaga) EXPECT_EQ(Linha(), "N/");
+        if (!c.linhaPaga) {
+            EXPECT_EQ(Linha(), "N/");
+        }
         db.close();
         // A third start finds nothing left to settle.
         const int antes = g.cabecalhos().size();
         Caixa({"iniciar", "0"}, g);
         EXPECT_TRUE(g.cabecalhos().mid(antes).filter(QRegularExpression("^(CNF|NCN)$")).isEmpty());
+    }
+}
+
+// Killed on the card road of a sale whose fiscal document was issued (the
+// sale finished): at the voucher's printing and right after the
+// confirmation the card stays confirmed, once, and nothing is undone at the
+// restart; killed between the document and the confirmation, the restart
+// confirms it whatever the setting says (undo here), because the finished
+// sale stands on it. No finished sale is left with a card unconfirmed.
+TEST_F(TefReinicio, VendaFinalizadaNuncaFicaSemOCartaoConfirmado)
+{
+    struct Caso {
+        const char* nome;
+        const char* ponto;
+        QStringList primeira;  // what the killed run sent
+        QStringList segunda;   // CNF/NCN the next start sends
+    };
+    for (const Caso& c : std::vector<Caso>{{"morto imprimindo o comprovante", "imprimindo", {"ATV", "CRT", "CNF"}, {}},
+                                           {"morto logo depois da confirmação", "confirmado", {"ATV", "CRT", "CNF"}, {}},
+                                           {"morto antes da confirmação", "gravado", {"ATV", "CRT"}, {"CNF"}}}) {
+        SCOPED_TRACE(c.nome);
+        db.open();
+        db.execute("update VENDAS_FPG set FEZ_TEF = 'N', NSU = null where CODIGO = 7");
+        // "gravado" stops before the finishing: the document was issued.
+        db.execute(QString("update VENDAS_MASTER set SITUACAO = '%1' where CODIGO = 41")
+                       .arg(QString(c.ponto) == "gravado" ? "F" : "X"));
+        db.close();
+        Gerenciador g;
+        const Execucao primeira = Caixa({"pagar", "41", "7", c.ponto}, g);
+        EXPECT_TRUE(primeira.morto);
+        EXPECT_EQ(g.cabecalhos(), c.primeira);
+        const Execucao segunda = Caixa({"iniciar", "1"}, g);
+        EXPECT_EQ(segunda.codigo, 0);
+        EXPECT_EQ(g.cabecalhos().mid(c.primeira.size()).filter(QRegularExpression("^(CNF|NCN|CNC)$")), c.segunda);
+        db.open();
+        EXPECT_TRUE(Linha().startsWith("S/1")) << Linha().toStdString();
+        EXPECT_EQ(db.scalar("select SITUACAO from VENDAS_MASTER where CODIGO = 41").toString(), "F");
+        db.close();
     }
 }
 

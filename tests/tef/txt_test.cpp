@@ -224,6 +224,19 @@ TEST(TefTxtTroca, PagamentoAprovadoConfirmadoNoFimDaVenda)
     EXPECT_TRUE(c.api.RespostasTEF().Items(0).CNFEnviado());
 }
 
+// Managers that write the identifier with the field's full 10 digits
+// (leading zeros) are answering the same request.
+TEST(TefTxtTroca, IdentificadorComDezDigitos)
+{
+    Gerenciador g("ATV id_zeros 10\nCRT id_zeros 10\n");
+    QTemporaryDir trab;
+    Componente c(g, trab.path().toStdString());
+    c.api.Inicializar();
+    ASSERT_TRUE(c.Pagar());
+    EXPECT_TRUE(c.api.UltimaRespostaTEF().Sucesso);
+    EXPECT_EQ(g.cabecalhos(), (QStringList{"ATV", "CRT"}));
+}
+
 TEST(TefTxtTroca, RecusaNaoFicaGuardada)
 {
     Gerenciador g("CRT recusar SALDO INSUFICIENTE\n");
@@ -242,7 +255,9 @@ TEST(TefTxtTroca, RespostasInvalidas)
     for (const Caso& k : std::vector<Caso>{{"ADM id_errado\n", "Resposta do Gerenciador Padrão, inválida"},
                                            {"ADM sem_trailer\n", "Resposta do Gerenciador Padrão, inválida"},
                                            {"ADM linha_branca\n", "Linha inválida para Arquivo TEF"},
-                                           {"ATV id_errado\n", "Resposta do Gerenciador Padrão, inválida"}}) {
+                                           {"ATV id_errado\n", "Resposta do Gerenciador Padrão, inválida"},
+                                           // 001-000 holds at most 10 digits.
+                                           {"ADM id_zeros 11\n", "Resposta do Gerenciador Padrão, inválida"}}) {
         Gerenciador g(k.roteiro);
         QTemporaryDir trab;
         Componente c(g, trab.path().toStdString());

@@ -486,6 +486,62 @@ TEST_F(TefBibliotecasVendaTest, CartaoRecusadoDeixaAVendaAberta)
     }
 }
 
+// Each library whose approval carries the amount, approving another amount
+// than the line's: the approval is undone at the library, never confirmed,
+// the line stays unpaid, nothing fiscal, and the operator is told why.
+TEST_F(TefBibliotecasVendaTest, ValorAprovadoDiferenteDaLinhaEDesfeito)
+{
+    int casos = 0;
+    for (const Biblioteca& b : Bibliotecas()) {
+        std::string roteiro = b.aprovada;
+        const size_t valor = roteiro.find("2590");
+        // CliSiTef answers without the amount; a library that confirms at
+        // the approval itself has nothing left to undo.
+        if (valor == std::string::npos || b.confirmaAoAprovar) continue;
+        SCOPED_TRACE(b.nome);
+        ++casos;
+        roteiro.replace(valor, 4, "0001");
+        Instalar(b);
+        const int v = venda({"25.90"});
+        Roteiro(roteiro, v);
+        ComprovantePayKit(b);
+        IniciarELimpar(b);
+        int emissoes = 0;
+        pdv::closing::ServicosFechamento sv;
+        sv.emissaoFiscal = [&](pdv::core::TDados&, int) {
+            ++emissoes;
+            return Desfecho::feito();
+        };
+        InstalaCartaoTef(sv);
+        pdv::closing::TfrmFechaVenda form(*dados, v, nullptr, sv);
+        form.show();
+        Paga(form, Qt::Key_C);
+        // Scope's library shows its own text of the undone session.
+        if (b.modelo == TKitTEFAPITipo::tefScopeAPI)
+            modal->expectForm([](QDialog& d) { d.accept(); }, "FormExibeMensagem");
+        modal->expectMessage("A transação TEF foi desfeita: o valor aprovado (R$ 0,01) difere do valor do pagamento (R$ 25,90).");
+        modal->expectMessage("A transação TEF falhou. A finalização da venda foi interrompida.");
+        QTest::keyClick(&form, Qt::Key_F10);
+        EXPECT_FALSE(form.vFinalizou);
+        EXPECT_EQ(emissoes, 0);
+        EXPECT_NE(situacao(v), "F");
+        EXPECT_EQ(Linha(v, 2, "FEZ_TEF || '/' || coalesce(NSU, '')"), "N/");
+        EXPECT_EQ(NoDiario(b.confirmacao), 0);
+        // Undone as a failure after the approval (PayGo Web: its manual
+        // reversal code).
+        const std::string desfeita =
+            b.modelo == TKitTEFAPITipo::tefApiPayGoWeb
+                ? "PW_iConfirmation " + std::to_string(CodigoConfirmacaoPWCNF(TKitTEFStatusTransacao::tefstsErroDiverso))
+                : std::string(b.desfazimento);
+        if (!desfeita.empty()) {
+            EXPECT_GE(NoDiario(desfeita), 1);
+        }
+        EXPECT_EQ(modal->pending(), 0u);
+        Encerrar(b);
+    }
+    EXPECT_GE(casos, 3);
+}
+
 // An approval whose line was written, left unconfirmed when the checkout
 // stopped: the next start finds it in the working folder and, the line
 // being there and the setting saying so, confirms it once at the library

@@ -1,10 +1,13 @@
 #include "tef/front/DespachoCartao.h"
 
+#include "tef/front/FrenteCartao.h"
 #include "core/Udados.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Modal.h"
 #include "tef/cloud/DespachoNuvem.h"
-#include "tef/front/uTef.h"
+
+#include <optional>
+#include <stdexcept>
 
 namespace pdv::tef {
 
@@ -12,58 +15,30 @@ using pdv::closing::Desfecho;
 
 namespace {
 
-TFrmTef* Frente() { return dynamic_cast<TFrmTef*>(pdv::core::FrmTef()); }
-
-bool TemRespostasDaVenda(TFrmTef* tef, int venda)
-{
-    return tef && tef->KitTEFAPI1.RespostasTEF().Count() > 0 &&
-           tef->KitTEFAPI1.RespostasTEF().IdentificadorTransacao() == std::to_string(venda);
-}
-
 Currency Soma(pdv::core::TDados& d, const QString& sql, int venda)
 {
-    return Currency::fromDouble(d.Conexao.scalar(sql, {{QStringLiteral("v"), venda}}).toDouble(), 2);
+    return pdv::db::toCurrency(d.Conexao.scalar(sql, {{QStringLiteral("v"), venda}}), 2);
 }
 
-std::vector<std::string> NsusGuardados(TFrmTef& tef)
+std::optional<TipoCartao> TipoDaLinha(const QString& tipo)
 {
-    std::vector<std::string> nsus;
-    TKitTEFAPIRespostas& rs = tef.KitTEFAPI1.RespostasTEF();
-    for (int i = 0; i < rs.Count(); ++i)
-        if (!rs.Items(i).NSU.empty()) nsus.push_back(rs.Items(i).NSU);
-    return nsus;
+    if (tipo == QLatin1String("C")) return TipoCartao::Credito;
+    if (tipo == QLatin1String("E")) return TipoCartao::Debito;
+    if (tipo == QLatin1String("I")) return TipoCartao::Carteira;
+    return std::nullopt;
 }
 
-// Clears the lines of this sale paid by these transactions, as LimpaTEF does.
-void LimparLinhas(pdv::core::TDados& d, int venda, const std::vector<std::string>& nsus)
+bool VendaFinalizada(pdv::core::TDados& d, int venda)
 {
-    for (const std::string& nsu : nsus)
-        d.Conexao.execute(QStringLiteral("update VENDAS_FPG set NSU = null, INDICE = null, REDE = null, REDECNPJ = null, "
-                                         "FEZ_TEF = 'N' where VENDAS_MASTER = :v and NSU = :nsu"),
-                          {{QStringLiteral("v"), venda}, {QStringLiteral("nsu"), QString::fromStdString(nsu)}});
-}
-
-// Undoes the sale's kept transactions and clears the lines they had paid,
-// only in this sale: a sale never ends paid by a card that was undone.
-void Desfazer(pdv::core::TDados& d, TFrmTef& tef, int venda)
-{
-    const std::vector<std::string> nsus = NsusGuardados(tef);
-    tef.CancelarVenda();
-    LimparLinhas(d, venda, nsus);
-}
-
-// Confirms the sale's kept transactions and prints their vouchers; false
-// when that failed and the front end undid them (their lines are cleared).
-bool Finalizar(pdv::core::TDados& d, TFrmTef& tef, int venda)
-{
-    const std::vector<std::string> nsus = NsusGuardados(tef);
-    tef.FinalizarVenda();
-    if (tef.StatusVenda != TStatusVenda::stsCancelada) return true;
-    LimparLinhas(d, venda, nsus);
-    return false;
+    return d.Conexao
+               .scalar(QStringLiteral("select SITUACAO from VENDAS_MASTER where CODIGO = :v"), {{QStringLiteral("v"), venda}})
+               .toString()
+               .trimmed() == QLatin1String("F");
 }
 
 }  // namespace
+
+CartaoFrontEnd* FrenteCartao() { return dynamic_cast<CartaoFrontEnd*>(pdv::core::FrmTef()); }
 
 Desfecho PagamentosCartaoTef(pdv::core::TDados& d, int venda)
 {
@@ -78,9 +53,11 @@ Desfecho PagamentosCartaoTef(pdv::core::TDados& d, int venda)
     q.open();
     for (; !q.eof(); q.next())
         linhas.push_back({q.asInt(QStringLiteral("CODIGO")), q.text(QStringLiteral("TIPO")),
-                          Currency::fromDouble(q.value(QStringLiteral("VALOR")).toDouble(), 2),
+                          pdv::db::toCurrency(q.value(QStringLiteral("VALOR")), 2),
                           q.text(QStringLiteral("USA_TEF")) == QLatin1String("S")});
-    TFrmTef* tef = Frente();
+    q.close();
+    pdv::core::TefFrontEnd* tef = pdv::core::FrmTef();
+    CartaoFrontEnd* cartao = FrenteCartao();
     try {
         for (const Linha& l : linhas) {
             if (!l.usaTef) {
@@ -90,32 +67,39 @@ Desfecho PagamentosCartaoTef(pdv::core::TDados& d, int venda)
                 continue;
             }
             if (!tef || !tef->GetIniciado()) {
-                if (!d.InicializaTef() || !(tef = Frente())) {
+                if (!d.InicializaTef() || !(tef = pdv::core::FrmTef()) || !(cartao = FrenteCartao())) {
                     pdv::ui::showMessage(QStringLiteral("Falha crítica ao inicializar o TEF. A operação será cancelada."),
                                          pdv::ui::MsgKind::Error);
                     return Desfecho::cancelado();
                 }
             }
-            const Currency total = Soma(d, QStringLiteral("select coalesce(sum(f.VALOR), 0) from VENDAS_FPG f join FORMA_PAGAMENTO p "
-                                                          "on p.CODIGO = f.ID_FORMA where f.VENDAS_MASTER = :v and f.TIPO in "
-                                                          "('C','E','I') and (p.USA_TEF = 'S' or p.USA_SUPERTEF = 'S')"),
-                                        venda);
-            const Currency pago = Soma(d, QStringLiteral("select coalesce(sum(VALOR), 0) from VENDAS_FPG where "
-                                                         "VENDAS_MASTER = :v and FEZ_TEF = 'S'"),
-                                       venda);
-            tef->IdentificadorVenda = venda;
-            const char* indice = l.tipo == QLatin1String("C") ? "03" : l.tipo == QLatin1String("E") ? "04" : "05";
-            if (!tef->AdicionarPagamento(indice, l.valor, total, pago, l.codigo)) {
+            PedidoCartao p;
+            p.venda = venda;
+            p.linha = l.codigo;
+            p.tipo = *TipoDaLinha(l.tipo);
+            p.valor = l.valor;
+            p.totalVenda = Soma(d, QStringLiteral("select coalesce(sum(f.VALOR), 0) from VENDAS_FPG f join FORMA_PAGAMENTO p "
+                                                  "on p.CODIGO = f.ID_FORMA where f.VENDAS_MASTER = :v and f.TIPO in "
+                                                  "('C','E','I') and (p.USA_TEF = 'S' or p.USA_SUPERTEF = 'S')"),
+                                venda);
+            p.totalPago = Soma(d, QStringLiteral("select coalesce(sum(VALOR), 0) from VENDAS_FPG where "
+                                                 "VENDAS_MASTER = :v and FEZ_TEF = 'S'"),
+                               venda);
+            if (!cartao) throw std::runtime_error("O TEF deste terminal não faz pagamentos com cartão.");
+            const Desfecho r = cartao->PagarCartao(p);
+            if (!r.concluido()) {
                 pdv::ui::showMessage(QStringLiteral("A transação TEF falhou. A finalização da venda foi interrompida."),
                                      pdv::ui::MsgKind::Warning);
-                return Desfecho::cancelado();
+                // The outcome goes to the closing without its text: it was
+                // told above and by the front end.
+                return {r.estado, {}};
             }
         }
     } catch (const std::exception& e) {
         pdv::ui::showMessage(QStringLiteral("Ocorreu um erro inesperado no processo de pagamento: ") + QString::fromUtf8(e.what()),
                              pdv::ui::MsgKind::Error);
-        if (TemRespostasDaVenda(tef, venda)) Desfazer(d, *tef, venda);
-        return Desfecho::cancelado();
+        if (cartao) cartao->DesfazerCartoes(venda);
+        return Desfecho::desconhecido();
     }
     return Desfecho::feito();
 }
@@ -123,34 +107,14 @@ Desfecho PagamentosCartaoTef(pdv::core::TDados& d, int venda)
 void InstalaCartaoTef(pdv::closing::ServicosFechamento& servicos)
 {
     servicos.pagamentosCartao = &PagamentosCartaoTef;
+    // Only a sale left open is undone: a finished sale stands on its
+    // confirmed cards.
     servicos.desfazCartao = [](pdv::core::TDados& d, int venda) {
-        if (TFrmTef* tef = Frente(); TemRespostasDaVenda(tef, venda)) Desfazer(d, *tef, venda);
+        if (CartaoFrontEnd* c = FrenteCartao(); c && !VendaFinalizada(d, venda)) c->DesfazerCartoes(venda);
     };
-    // A sale finished without a fiscal document confirms its card
-    // transactions too, before it is marked finished: left unconfirmed, the
-    // manager would undo them at the next transaction.
-    servicos.confirmaCartao = [](pdv::core::TDados& d, int venda) {
-        TFrmTef* tef = Frente();
-        if (!TemRespostasDaVenda(tef, venda) || Finalizar(d, *tef, venda)) return Desfecho::feito();
-        return Desfecho::recusado(QStringLiteral("A transação TEF não pôde ser confirmada e foi desfeita. "
-                                                 "A finalização da venda foi interrompida."));
-    };
-    auto emissao = servicos.emissaoFiscal;
-    if (!emissao) return;
-    // The fiscal document first, then the confirmation of the sale's card
-    // transactions and their receipts; an error in either undoes them.
-    servicos.emissaoFiscal = [emissao](pdv::core::TDados& d, int venda) {
-        TFrmTef* tef = Frente();
-        const bool comTef = TemRespostasDaVenda(tef, venda);
-        Desfecho r;
-        try {
-            r = emissao(d, venda);
-        } catch (...) {
-            if (comTef) Desfazer(d, *tef, venda);
-            throw;
-        }
-        if (comTef && (r.estado == Desfecho::Estado::Feito || r.estado == Desfecho::Estado::Recusado)) Finalizar(d, *tef, venda);
-        return r;
+    servicos.confirmaCartao = [](pdv::core::TDados&, int venda) {
+        CartaoFrontEnd* c = FrenteCartao();
+        return c ? c->ConfirmarCartoes(venda) : Desfecho::feito();
     };
 }
 

@@ -1,14 +1,16 @@
 #pragma once
-// The closing's card lines through the TEF front end: each pending line of
-// a form with USA_TEF "S" is paid under the sale's identifier; after the
-// fiscal issue the sale's transactions are confirmed and their receipts
-// printed, and a failure undoes them and clears their lines.
+// The closing's card lines: each pending line of a form with USA_TEF "S" is
+// asked of the TEF front end as a typed request under the sale's
+// identifier, each line of the cloud POS of that road; the outcome goes
+// back to the closing as it happened (approved, denied, cancelled, lost).
+// The closing confirms or undoes the sale's transactions by name after the
+// fiscal document (confirmaCartao, desfazCartao).
 
 #include "closing/Fechamento.h"
 
 namespace pdv::tef {
 
-// Sets pagamentosCartao and wraps the fiscal issue already installed.
+// Sets pagamentosCartao, confirmaCartao and desfazCartao.
 void InstalaCartaoTef(pdv::closing::ServicosFechamento& servicos);
 
 // The dispatch itself (pagamentosCartao).

@@ -267,20 +267,85 @@ void TFrmTef::AtivarTEF(int FTipo)
 void TFrmTef::IniciarOperacao(const std::string& Identificador)
 {
     // The responses of the same sale are kept until the sale ends.
-    if (Identificador.empty() || Identificador != KitTEFAPI1.RespostasTEF().IdentificadorTransacao())
+    if (Identificador.empty() || Identificador != KitTEFAPI1.RespostasTEF().IdentificadorTransacao()) {
         KitTEFAPI1.LimparRespostasTEF();
+        fComprovantesNaoImpressos.clear();
+    }
     LimparMensagens();
     OcultarPainelQRCode();
     fEsc = false;
 }
 
+namespace {
+
+const char* IndiceDoTipo(TipoCartao t)
+{
+    switch (t) {
+    case TipoCartao::Credito: return "03";
+    case TipoCartao::Debito: return "04";
+    case TipoCartao::Carteira: return "05";
+    }
+    return "03";
+}
+
+// The payment line's columns (VENDAS_FPG): NSU and authorisation 40
+// characters, network 60, the acquirer's CNPJ 18.
+struct Coluna {
+    const char* nome;
+    size_t tamanho;
+};
+constexpr Coluna kNSU{"o NSU", 40}, kRede{"a rede", 60}, kAutorizacao{"o código de autorização", 40},
+    kCNPJ{"o CNPJ da credenciadora", 18};
+
+}  // namespace
+
+std::optional<QString> MotivoAprovacaoInvalida(const TKitTEFResp& r, Currency pedido, bool valorObrigatorio)
+{
+    const std::string nsu = pdv::Trim(r.NSU);
+    if (nsu.empty()) return QStringLiteral("a aprovação não traz o NSU da transação.");
+    for (const auto& [c, v] : {std::pair{kNSU, nsu}, std::pair{kRede, pdv::Trim(r.Rede)},
+                               std::pair{kAutorizacao, pdv::Trim(r.CodigoAutorizacaoTransacao)},
+                               std::pair{kCNPJ, pdv::Trim(r.NFCeSAT.CNPJCredenciadora)}})
+        if (QString::fromStdString(v).size() > qsizetype(c.tamanho))
+            return QStringLiteral("%1 da aprovação tem %2 caracteres; o máximo é %3.")
+                .arg(QString::fromUtf8(c.nome))
+                .arg(QString::fromStdString(v).size())
+                .arg(c.tamanho);
+    // The acquirers are asked for cents (half away from zero).
+    const Currency pedido2 = pedido.rounded(2, pdv::Rounding::HalfAwayFromZero);
+    if ((valorObrigatorio || r.ValorTotal != Currency{}) && r.ValorTotal != pedido2)
+        return QStringLiteral("o valor aprovado (R$ %1) difere do valor do pagamento (R$ %2).")
+            .arg(Q(r.ValorTotal.toBr(2)), Q(pedido2.toBr(2)));
+    if (r.QtdLinhasComprovante < 0)
+        return QStringLiteral("a quantidade de linhas do comprovante é inválida (%1).").arg(r.QtdLinhasComprovante);
+    return std::nullopt;
+}
+
 bool TFrmTef::AdicionarPagamento(const std::string& Indice, Currency AValor, Currency totalVenda, Currency totalPago,
                                  int FCodigo)
 {
-    FTotalVenda = totalVenda;
-    FTotalPago = totalPago;
+    TKitTEFModalidadePagamento modalidade{};
+    TKitTEFTiposCartao cartoes;
+    if (!ModalidadeDoIndice(Indice, modalidade, cartoes)) throw EKitTEFErro("Índice de pagamento TEF desconhecido: " + Indice);
+    PedidoCartao p;
+    p.venda = IdentificadorVenda;
+    p.linha = FCodigo;
+    p.tipo = modalidade == TKitTEFModalidadePagamento::tefmpCarteiraVirtual ? TipoCartao::Carteira
+             : cartoes.count(TKitTEFTipoCartao::teftcDebito)                 ? TipoCartao::Debito
+                                                                             : TipoCartao::Credito;
+    p.valor = AValor;
+    p.totalVenda = totalVenda;
+    p.totalPago = totalPago;
+    return PagarCartao(p).concluido();
+}
+
+Desfecho TFrmTef::PagarCartao(const PedidoCartao& pedido)
+{
+    const std::string Indice = IndiceDoTipo(pedido.tipo);
+    FTotalVenda = pedido.totalVenda;
+    FTotalPago = pedido.totalPago;
     AdicionarLog(QStringLiteral("- AdicionarPagamento com Indice: ") + Q(Indice) + QStringLiteral(", Valor: ") +
-                 Q(AValor.toBr(2)));
+                 Q(pedido.valor.toBr(2)));
     show();
     struct Fim {
         TFrmTef& f;
@@ -288,24 +353,64 @@ bool TFrmTef::AdicionarPagamento(const std::string& Indice, Currency AValor, Cur
     } fim{*this};
     if (!GetIniciado()) {
         pdv::ui::showMessage(QStringLiteral("O TEF precisa ser inicializado primeiro."), pdv::ui::MsgKind::Warning, this);
-        return false;
+        return Desfecho::cancelado();
     }
     TKitTEFModalidadePagamento modalidade{};
     TKitTEFTiposCartao cartoes;
-    if (!ModalidadeDoIndice(Indice, modalidade, cartoes)) throw EKitTEFErro("Índice de pagamento TEF desconhecido: " + Indice);
-    const std::string id = std::to_string(IdentificadorVenda != 0 ? IdentificadorVenda : FCodigo);
+    ModalidadeDoIndice(Indice, modalidade, cartoes);
+    const std::string id = std::to_string(pedido.venda != 0 ? pedido.venda : pedido.linha);
     IniciarOperacao(id);
     StatusVenda = TStatusVenda::stsAguardandoTEF;
-    const bool r = KitTEFAPI1.EfetuarPagamento(id, AValor, modalidade, cartoes, TKitTEFModalidadeFinanciamento::tefmfNaoDefinido);
+    const bool r =
+        KitTEFAPI1.EfetuarPagamento(id, pedido.valor, modalidade, cartoes, TKitTEFModalidadeFinanciamento::tefmfNaoDefinido);
     TKitTEFResp& u = KitTEFAPI1.UltimaRespostaTEF();
     if (!(r && u.Sucesso && u.TransacaoAprovada())) {
         AdicionarLog(QStringLiteral("Pagamento TEF falhou ou foi cancelado."));
-        return false;
+        // A response whose status could not be read but that asks for a
+        // third leg may stand approved at the acquirer: it is undone now,
+        // not left for the acquirer to settle at the next transaction.
+        const std::string status = pdv::Trim(u.StatusTransacao);
+        const bool statusLegivel =
+            !status.empty() && std::all_of(status.begin(), status.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (u.Header() == "CRT" && u.Confirmar && !statusLegivel && !pdv::Trim(u.NSU).empty()) DesfazerUltimaResposta();
+        if (fEsc) return Desfecho::cancelado();
+        if (!u.TextoEspecialOperador.empty()) return Desfecho::recusado(Q(u.TextoEspecialOperador));
+        return Desfecho::cancelado();
+    }
+    // The approval is the acquirer's claim: what it approved must be what
+    // was asked, and fit the payment line, before anything is written.
+    // The standard manager echoes the amount (003-000) in every answer;
+    // some libraries carry it only when it changed (CliSiTef's withdrawal
+    // and discount fields), so for them an amount absent is not checked.
+    const bool valorObrigatorio = fGerenciador == int(TKitTEFAPITipo::tefTXT);
+    if (const std::optional<QString> motivo = MotivoAprovacaoInvalida(u, pedido.valor, valorObrigatorio)) {
+        AdicionarLog(QStringLiteral("Aprovação TEF inválida, desfazendo: ") + *motivo);
+        DesfazerUltimaResposta();
+        const QString texto = QStringLiteral("A transação TEF foi desfeita: ") + *motivo;
+        pdv::ui::showError(texto, this);
+        return Desfecho::recusado(texto);
     }
     AdicionarLog(QStringLiteral("Pagamento TEF aprovado. NSU: ") + Q(u.NSU));
-    GravarDadosTEF(FCodigo, Indice);
+    GravarDadosTEF(pedido.linha, Indice);
     if (fConfirmarAutomaticamente && u.Confirmar) KitTEFAPI1.FinalizarTransacao(TKitTEFStatusTransacao::tefstsSucessoAutomatico);
-    return true;
+    return Desfecho::feito();
+}
+
+void TFrmTef::DesfazerUltimaResposta()
+{
+    const TKitTEFResp& u = KitTEFAPI1.UltimaRespostaTEF();
+    const std::string rede = u.Rede, nsu = u.NSU, fin = u.Finalizacao;
+    try {
+        KitTEFAPI1.FinalizarTransacao(rede, nsu, fin, TKitTEFStatusTransacao::tefstsErroDiverso);
+    } catch (const std::exception& e) {
+        // Left unconfirmed, the acquirer undoes it at its next transaction.
+        AdicionarLog(QStringLiteral("ERRO ao desfazer a transação: ") + QString::fromUtf8(e.what()));
+        return;
+    }
+    // Undone: it must not be cancelled again as a confirmed payment later.
+    TKitTEFAPIRespostas& rs = KitTEFAPI1.RespostasTEF();
+    const int i = rs.AcharTransacao(rede, nsu, fin);
+    if (i >= 0) rs.ApagarRespostaTEF(i);
 }
 
 void TFrmTef::GravarDadosTEF(int FCodigo, const std::string& Indice)
@@ -327,13 +432,74 @@ void TFrmTef::FinalizarVenda()
 {
     AdicionarLog(QStringLiteral("- FinalizarVenda"));
     StatusVenda = TStatusVenda::stsFinalizada;
+    fConclusao = Desfecho::feito();
     try {
         KitTEFAPI1.FinalizarTransacoesPendentes(TKitTEFStatusTransacao::tefstsSucessoAutomatico);
+    } catch (const std::exception& e) {
+        // What was confirmed stays confirmed; a confirmation that did not get
+        // through leaves its transaction pending at the acquirer, settled at
+        // the next start by its line and its sale.
+        AdicionarLog(QStringLiteral("ERRO ao finalizar venda: ") + QString::fromUtf8(e.what()));
+        fConclusao = Desfecho::pendente(QStringLiteral("A confirmação da transação TEF não foi concluída: ") +
+                                        QString::fromUtf8(e.what()) +
+                                        QStringLiteral("\nA transação ficou pendente e será resolvida ao iniciar o TEF."));
+        return;
+    }
+    // The payment is done: a voucher that did not print is kept (the stored
+    // responses) and printed again later; it never undoes the payment.
+    try {
+        ImprimirComprovantes();
+        fComprovantesNaoImpressos.clear();
+    } catch (const std::exception& e) {
+        AdicionarLog(QStringLiteral("ERRO ao imprimir comprovante: ") + QString::fromUtf8(e.what()));
+        fComprovantesNaoImpressos = KitTEFAPI1.RespostasTEF().IdentificadorTransacao();
+        fConclusao = Desfecho::feito(QStringLiteral("O comprovante TEF não pôde ser impresso: ") + QString::fromUtf8(e.what()) +
+                                     QStringLiteral("\nO pagamento está confirmado. Reimprima o comprovante pela função "
+                                                    "administrativa do TEF."));
+    }
+}
+
+bool TFrmTef::RespostasDaVenda(int venda)
+{
+    return KitTEFAPI1.RespostasTEF().Count() > 0 && KitTEFAPI1.RespostasTEF().IdentificadorTransacao() == std::to_string(venda);
+}
+
+Desfecho TFrmTef::ConfirmarCartoes(int venda)
+{
+    if (!RespostasDaVenda(venda)) return Desfecho::feito();
+    FinalizarVenda();
+    return fConclusao;
+}
+
+void TFrmTef::DesfazerCartoes(int venda)
+{
+    if (!RespostasDaVenda(venda)) return;
+    std::vector<std::string> nsus;
+    TKitTEFAPIRespostas& rs = KitTEFAPI1.RespostasTEF();
+    for (int i = 0; i < rs.Count(); ++i)
+        if (!rs.Items(i).NSU.empty()) nsus.push_back(rs.Items(i).NSU);
+    CancelarVenda();
+    // The lines those transactions had paid, only in this sale: a sale never
+    // ends paid by a card that was undone.
+    if (!fConexao) return;
+    for (const std::string& nsu : nsus)
+        fConexao->execute(QStringLiteral("update VENDAS_FPG set NSU = null, INDICE = null, REDE = null, REDECNPJ = null, "
+                                         "FEZ_TEF = 'N' where VENDAS_MASTER = :v and NSU = :nsu"),
+                          {{QStringLiteral("v"), venda}, {QStringLiteral("nsu"), Q(nsu)}});
+}
+
+bool TFrmTef::ReimprimirComprovantes()
+{
+    if (fComprovantesNaoImpressos.empty() || fComprovantesNaoImpressos != KitTEFAPI1.RespostasTEF().IdentificadorTransacao())
+        return false;
+    try {
         ImprimirComprovantes();
     } catch (const std::exception& e) {
-        AdicionarLog(QStringLiteral("ERRO ao finalizar venda: ") + QString::fromUtf8(e.what()));
-        CancelarVenda();
+        pdv::ui::showError(QStringLiteral("O comprovante TEF não pôde ser impresso: ") + QString::fromUtf8(e.what()), this);
+        return false;
     }
+    fComprovantesNaoImpressos.clear();
+    return true;
 }
 
 void TFrmTef::CancelarVenda()
@@ -355,6 +521,13 @@ void TFrmTef::Administrativo()
         pdv::ui::showMessage(QStringLiteral("O TEF precisa ser inicializado primeiro."), pdv::ui::MsgKind::Warning, this);
         return;
     }
+    // Vouchers of a confirmed payment that did not print are offered first:
+    // the function's own operation replaces the kept responses.
+    if (!fComprovantesNaoImpressos.empty() &&
+        pdv::ui::confirm(QStringLiteral("O comprovante TEF da venda %1 não foi impresso. Deseja imprimi-lo agora?")
+                             .arg(Q(fComprovantesNaoImpressos)),
+                         this))
+        ReimprimirComprovantes();
     IniciarOperacao();
     StatusVenda = TStatusVenda::stsOperacaoTEF;
     KitTEFAPI1.EfetuarAdministrativa(TKitTEFOperacao::tefopAdministrativo, "");
@@ -681,6 +854,20 @@ bool TFrmTef::LinhaDaRespostaGravada(const TKitTEFResp& R)
                .toInt() > 0;
 }
 
+bool TFrmTef::VendaDaRespostaFinalizada(const TKitTEFResp& R)
+{
+    if (!fConexao) return false;
+    bool ok = false;
+    const int documento = QString::fromStdString(R.DocumentoVinculado).trimmed().toInt(&ok);
+    if (!ok || pdv::Trim(R.NSU).empty()) return false;
+    return fConexao
+               ->scalar(QStringLiteral("select count(*) from VENDAS_FPG f join VENDAS_MASTER m on m.CODIGO = f.VENDAS_MASTER "
+                                       "where f.NSU = :nsu and f.FEZ_TEF = 'S' and f.VENDAS_MASTER = :doc and "
+                                       "m.SITUACAO = 'F'"),
+                        {{QStringLiteral("nsu"), Q(pdv::Trim(R.NSU))}, {QStringLiteral("doc"), documento}})
+               .toInt() > 0;
+}
+
 void TFrmTef::LimparLinhaDaResposta(const TKitTEFResp& R)
 {
     if (!fConexao) return;
@@ -756,6 +943,13 @@ void TFrmTef::KitTEFAPI1QuandoDetectarTransacaoPendente(TKitTEFResp& R, const st
     if (pagamento && !LinhaDaRespostaGravada(R)) {
         AdicionarLog(QStringLiteral("Pagamento sem linha gravada na venda."));
         return estornar();
+    }
+    // A finished sale stands on this payment (its fiscal document was
+    // issued before the checkout stopped): undoing it would leave the sale
+    // paid by nothing, whatever the setting says.
+    if (pagamento && VendaDaRespostaFinalizada(R)) {
+        AdicionarLog(QStringLiteral("Pagamento de venda finalizada."));
+        return confirmar();
     }
     switch (fTratamentoPendente) {
     case TKitTEFTratamentoTransacaoPendente::tefpenConfirmar: return confirmar();

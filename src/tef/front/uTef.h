@@ -8,8 +8,10 @@
 #include <QDateTime>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "tef/front/FrenteCartao.h"
 #include "core/TefSeam.h"
 #include "platform/money/currency.h"
 #include "tef/KitTEFAPI.h"
@@ -34,6 +36,14 @@ bool ModalidadeDoIndice(const std::string& Indice, TKitTEFModalidadePagamento& M
 // The kind of field the capture dialog uses for a field definition, and
 // whether its answer box is read-only.
 TTipoCampo TipoCampoDaDefinicao(const TKitTEFAPIDefinicaoCampo& d, bool* SomenteLeitura = nullptr);
+
+// Why an approval cannot stand for the payment that was asked (the amount
+// the acquirer approved differs from the line's, a field the payment line
+// keeps is missing or longer than its column, a count out of range), in
+// Portuguese for the operator; nothing when it can be written and confirmed.
+// valorObrigatorio: the acquirer always reports the amount (an amount
+// absent is then a mismatch); otherwise only an amount reported is compared.
+std::optional<QString> MotivoAprovacaoInvalida(const TKitTEFResp& r, Currency pedido, bool valorObrigatorio);
 
 // The one-row sale summary (FVenda) and payment summary (FItens).
 struct TResumoVendaTef {
@@ -61,7 +71,7 @@ std::string LerPastaClienteTEF(const QString& ini = {});
 // library is then looked for beside the executable).
 std::string LerPathDLLTEF(const QString& ini = {});
 
-class TFrmTef : public QWidget, public pdv::core::TefFrontEnd {
+class TFrmTef : public QWidget, public pdv::core::TefFrontEnd, public CartaoFrontEnd {
 public:
     // conexao: the main database (payment lines); imprimir: the receipt
     // printer (the program's printer module when empty).
@@ -105,6 +115,13 @@ public:
     void FinalizarVenda();
     void CancelarVenda();
     void Administrativo() override;
+    Desfecho PagarCartao(const PedidoCartao& pedido) override;
+    Desfecho ConfirmarCartoes(int venda) override;
+    void DesfazerCartoes(int venda) override;
+    // Prints again the vouchers of the kept transactions whose printing
+    // failed after their confirmation (from the stored responses); true when
+    // they printed. Offered at the start of the administrative function.
+    bool ReimprimirComprovantes();
     bool TestarComunicacao();
     std::string SolicitaCPF();
     void TVenda(int FCodigo, Currency FTotalCartao, Currency FTotalTef, int FColunas);
@@ -142,6 +159,8 @@ private:
     // (its NSU on a line of the sale the response names, FEZ_TEF 'S').
     bool LinhaDaRespostaGravada(const TKitTEFResp& R);
     void LimparLinhaDaResposta(const TKitTEFResp& R);
+    // True when the response's line is written on a finished sale.
+    bool VendaDaRespostaFinalizada(const TKitTEFResp& R);
 
     pdv::db::Connection* fConexao;
     std::function<void(const std::string&)> fImprimir;
@@ -151,6 +170,16 @@ private:
     TKitTEFTratamentoTransacaoPendente fTratamentoPendente = TKitTEFTratamentoTransacaoPendente::tefpenConfirmar;
     bool fEsc = false;
     int fGerenciador = 0;
+    // The last conclusion's outcome: set by FinalizarVenda, read by
+    // ConfirmarCartoes.
+    Desfecho fConclusao = Desfecho::feito();
+    // The sale whose vouchers did not print after their confirmation (0:
+    // none); its responses stay kept until they are printed again.
+    std::string fComprovantesNaoImpressos;
+    // True when the kept responses belong to this sale.
+    bool RespostasDaVenda(int venda);
+    // Undoes the last response at the acquirer (NCN) and forgets it.
+    void DesfazerUltimaResposta();
 };
 
 }  // namespace pdv::tef

@@ -433,8 +433,19 @@ void TKitTEFTXTBaseClass::LerArquivoResposta(const std::string& AArq)
 bool TKitTEFTXTBaseClass::VerificarRespostaValida()
 {
     GravarLog("  VerificarRespostaValida");
-    auto numero = [](const std::string& v, int& n) { return NumeroInteiro(v, n); };
-    int a = 0, b = 0;
+    // 001-000 is numeric of up to 10 digits in the manager's layout, so an
+    // identifier may pass the 32-bit range; compared as numbers (leading
+    // zeros allowed).
+    auto numero = [](const std::string& v, int64_t& n) {
+        if (v.empty() || v.size() > 10) return false;
+        n = 0;
+        for (char c : v) {
+            if (c < '0' || c > '9') return false;
+            n = n * 10 + (c - '0');
+        }
+        return true;
+    };
+    int64_t a = 0, b = 0;
     const bool ok = !Resp.Valor(999, 999).empty() && Resp.Valor(0, 0) == Req.Valor(0, 0) &&
                     numero(Resp.Valor(1, 0), a) && numero(Req.Valor(1, 0), b) && a == b;
     GravarLog(ok ? "    OK" : "    ERRO");

@@ -189,6 +189,17 @@ void TKitTEFRespTXTGerenciadorPadrao::ConteudoToProperty()
                                            : TKitTEFRespParceladoPor::parcNenhum;
     Confirmar = QtdLinhasComprovante > 0;
     Sucesso = StatusTransacao == "0";
+    // An answer without a readable status (009-000) is no approval, and its
+    // operator text (often the manager's "TRANSACAO APROVADA") is not why.
+    if (!Sucesso && !Header().empty()) {
+        const bool digitos = !StatusTransacao.empty() && std::all_of(StatusTransacao.begin(), StatusTransacao.end(),
+                                                                      [](char ch) { return ch >= '0' && ch <= '9'; });
+        if (StatusTransacao.empty())
+            TextoEspecialOperador = "Resposta do TEF sem o status da transação (campo 009-000)";
+        else if (!digitos)
+            TextoEspecialOperador = "Resposta do TEF com status da transação ilegível (campo 009-000 = \"" +
+                                    StatusTransacao.substr(0, 20) + "\")";
+    }
     for (int n = 1; n <= std::min(QtdParcelas, 999); ++n) {
         TKitTEFRespParcela p;
         p.Vencimento = c.LeInformacao(19, n).AsDate();

@@ -1,0 +1,49 @@
+#pragma once
+// The card road of the TEF front end as the closing's card service sees
+// it: a typed request in, an outcome out, and the sale's transactions
+// confirmed or undone by name. No widget is needed to drive it.
+
+#include "closing/Fechamento.h"
+#include "platform/money/currency.h"
+
+namespace pdv::tef {
+
+using pdv::closing::Desfecho;
+
+// The kind of card payment a line asks for (the line's TIPO "C", "E", "I").
+enum class TipoCartao { Credito, Debito, Carteira };
+
+// One card payment asked of the front end: the sale (every line of a sale
+// goes under its identifier), the payment line that receives the approval,
+// the kind and the amount; the sale's card total and what is already paid
+// are shown on the PIN pad by some acquirers.
+struct PedidoCartao {
+    int venda = 0;
+    int linha = 0;
+    TipoCartao tipo = TipoCartao::Credito;
+    pdv::Currency valor;
+    pdv::Currency totalVenda, totalPago;
+};
+
+class CartaoFrontEnd {
+public:
+    virtual ~CartaoFrontEnd() = default;
+    // Feito when the approval was checked against the request and written
+    // on its line (NSU, network, authorisation); Recusado with the
+    // acquirer's text, or the reason an approval was undone; Cancelado when
+    // the operator gave up; Desconhecido when the answer was lost.
+    virtual Desfecho PagarCartao(const PedidoCartao& pedido) = 0;
+    // Confirms the sale's kept transactions and prints their vouchers. A
+    // voucher that did not print is Feito with the text to tell; Pendente:
+    // a confirmation did not get through (the acquirer still holds it). A
+    // confirmed transaction is never undone here.
+    virtual Desfecho ConfirmarCartoes(int venda) = 0;
+    // Undoes the sale's kept transactions and clears the lines they paid.
+    virtual void DesfazerCartoes(int venda) = 0;
+};
+
+// The card road of the shared front end (pdv::core::FrmTef); nullptr when
+// the front end installed has none (the stand-in of a terminal without TEF).
+CartaoFrontEnd* FrenteCartao();
+
+}  // namespace pdv::tef

@@ -1,0 +1,234 @@
+// The money road of a card sale, F10 to the end, for each card outcome and
+// each outcome of the fiscal document: the conclusion on a real Firebird
+// database, the TEF front end against the stand-in TEF manager process, and
+// the fiscal service answering as the NFC-e and SAT services answer (and
+// leaving the sale as they leave it). For every row: the sale is finished
+// exactly when its card is confirmed; an open sale leaves nothing approved
+// and unconfirmed at the acquirer; an open sale keeps no posting in the
+// till; the operator is told whenever the outcome is not the plain success.
+#include "ClosingFixture.h"
+
+#include <QRegularExpression>
+
+#include "tef/GerenciadorStandIn.h"
+#include "tef/adapters/txt/KitTEFAPITXT.h"
+#include "tef/front/DespachoCartao.h"
+#include "tef/front/uTef.h"
+
+using pdv::closing::Desfecho;
+using pdv::closing::ServicosFechamento;
+using pdv::closing::TFechamento;
+using namespace pdv::tef;
+
+namespace pdv::test {
+
+namespace {
+
+// Answers every dialog (Ok, No to a question) and keeps its text.
+class Anotador final : public pdv::ui::ModalHandler {
+public:
+    Anotador() : anterior_(pdv::ui::installedModalHandler()) { pdv::ui::setModalHandler(this); }
+    ~Anotador() override { pdv::ui::setModalHandler(anterior_); }
+    pdv::ui::Answer message(pdv::ui::MsgKind, const QString&, const QString& text, pdv::ui::Buttons b, QWidget*) override
+    {
+        textos << text;
+        return b == pdv::ui::Buttons::Ok ? pdv::ui::Answer::Ok : pdv::ui::Answer::No;
+    }
+    std::optional<QString> input(const QString&, const QString& prompt, const QString&, bool, QWidget*) override
+    {
+        textos << prompt;
+        return std::nullopt;
+    }
+    int exec(QDialog&) override { return 0; }
+    std::optional<QString> openFile(const QString&, const QString&, QWidget*) override { return std::nullopt; }
+    QStringList textos;
+
+private:
+    pdv::ui::ModalHandler* anterior_;
+};
+
+enum class Cartao { Aprovado, Recusado, RespostaPerdida };
+enum class Fiscal { Autorizada, Contingencia, Rejeitada, ImpressoraFalha, SatEmitido };
+
+const char* Nome(Cartao c)
+{
+    switch (c) {
+    case Cartao::Aprovado: return "cartão aprovado";
+    case Cartao::Recusado: return "cartão recusado";
+    case Cartao::RespostaPerdida: return "resposta perdida";
+    }
+    return "";
+}
+const char* Nome(Fiscal f)
+{
+    switch (f) {
+    case Fiscal::Autorizada: return "NFC-e autorizada";
+    case Fiscal::Contingencia: return "NFC-e em contingência";
+    case Fiscal::Rejeitada: return "NFC-e rejeitada";
+    case Fiscal::ImpressoraFalha: return "impressora falha";
+    case Fiscal::SatEmitido: return "CF-e SAT emitido";
+    }
+    return "";
+}
+
+}  // namespace
+
+class CaminhoDinheiroCartao : public ClosingFixture {
+protected:
+    void SetUp() override
+    {
+        ClosingFixture::SetUp();
+        terminal("USA_TEF = 'S', FLAG = 'N'");
+        db.execute("update FORMA_PAGAMENTO set USA_TEF = 'S', GERACR = null where CODIGO = 2");
+    }
+    void TearDown() override
+    {
+        pdv::core::setFrmTef(nullptr);
+        ClosingFixture::TearDown();
+    }
+    void IniciarTef(const QByteArray& roteiro)
+    {
+        pdv::core::setFrmTef(nullptr);
+        g = std::make_unique<teste::Gerenciador>(roteiro);
+        auto f = std::make_unique<TFrmTef>(&dados->Conexao, [this](const std::string& t) {
+            if (impressoraSemPapel) throw std::runtime_error("Impressora sem papel");
+            impressos.push_back(t);
+        });
+        f->ConfigurarTEF({});
+        f->KitTEFAPI1.SetDiretorioTrabalho(trabalho.filePath("tef").toStdString());
+        f->PastaClienteTEF = g->tmp.path().toStdString();
+        f->AtivarTEF(int(TKitTEFAPITipo::tefTXT));
+        auto& txt = static_cast<TKitTEFAPIClassTXT&>(f->KitTEFAPI1.TEF()).TEFTXT();
+        txt.Config.SetTempoEsperaLacoVerificacaoArquivo(5);
+        txt.Config.SetTempoLimiteEsperaStatus(400);
+        pdv::core::setFrmTef(std::move(f));
+    }
+    // The fiscal service, answering as the real ones do: an issued document
+    // finishes the sale with its answer; the NFC-e whose DANFE failed to
+    // print was authorised and recorded first.
+    static Desfecho Emite(pdv::core::TDados& d, int v, Fiscal f)
+    {
+        switch (f) {
+        case Fiscal::Autorizada:
+        case Fiscal::SatEmitido:
+            TFechamento::FinalizaVendaEmitida(d, v);
+            return Desfecho::feito();
+        case Fiscal::Contingencia:
+            TFechamento::FinalizaVendaEmitida(d, v);
+            return Desfecho::feito(QString::fromUtf8("NFC-e emitida em contingência offline."));
+        case Fiscal::Rejeitada:
+            return Desfecho::recusado(QString::fromUtf8("Rejeição: 539 - Duplicidade de NF-e"));
+        case Fiscal::ImpressoraFalha:
+            TFechamento::FinalizaVendaEmitida(d, v);
+            return Desfecho::feito();
+        }
+        return Desfecho::desconhecido();
+    }
+    int Quantos(const QString& cab) const { return int(g->cabecalhos().filter(QRegularExpression("^" + cab + "$")).size()); }
+
+    std::unique_ptr<teste::Gerenciador> g;
+    QTemporaryDir trabalho;
+    std::vector<std::string> impressos;
+    bool impressoraSemPapel = false;
+};
+
+TEST_F(CaminhoDinheiroCartao, CadaCartaoComCadaDocumentoFiscal)
+{
+    for (Cartao cartao : {Cartao::Aprovado, Cartao::Recusado, Cartao::RespostaPerdida}) {
+        for (Fiscal fiscal :
+             {Fiscal::Autorizada, Fiscal::Contingencia, Fiscal::Rejeitada, Fiscal::ImpressoraFalha, Fiscal::SatEmitido}) {
+            SCOPED_TRACE(std::string(Nome(cartao)) + " / " + Nome(fiscal));
+            IniciarTef(cartao == Cartao::Aprovado   ? "CRT aprovar COMPROVANTE VISA\n"
+                       : cartao == Cartao::Recusado ? "CRT recusar SALDO INSUFICIENTE\n"
+                                                    : "CRT silencio\n");
+            impressos.clear();
+            impressoraSemPapel = fiscal == Fiscal::ImpressoraFalha;
+            int emissoes = 0;
+            ServicosFechamento sv;
+            sv.emissaoFiscal = [&](pdv::core::TDados& d, int v) {
+                ++emissoes;
+                // The document is issued before anything is confirmed.
+                EXPECT_EQ(Quantos("CNF"), 0);
+                return Emite(d, v, fiscal);
+            };
+            InstalaCartaoTef(sv);
+            const int v = venda({"30.00"});
+            TFechamento f(*dados, v, sv);
+            f.AbreVenda();
+            paga(f, Credito, "30.00");
+            Anotador operador;
+            const auto resultado = f.Concluir();
+            if (resultado != TFechamento::Resultado::Finalizado) f.Estorna();
+
+            const bool finalizada = situacao(v) == "F";
+            const QString linha =
+                db.scalar("select coalesce(FEZ_TEF, 'N') from VENDAS_FPG where VENDAS_MASTER = :v and ID_FORMA = 2", {{"v", v}})
+                    .toString();
+            const bool aprovada = cartao == Cartao::Aprovado;
+            // Finished exactly when the card is confirmed, once.
+            EXPECT_EQ(finalizada, aprovada);
+            EXPECT_EQ(Quantos("CNF"), finalizada ? 1 : 0);
+            EXPECT_EQ(linha, finalizada ? "S" : "N");
+            EXPECT_EQ(emissoes, aprovada ? 1 : 0);
+            // Nothing confirmed is ever undone, and an open sale leaves no
+            // approval waiting at the acquirer.
+            EXPECT_EQ(Quantos("CNC"), 0);
+            if (finalizada) {
+                EXPECT_EQ(Quantos("NCN"), 0);
+            }
+            // Nothing of an open sale stays in the takings.
+            if (!finalizada) {
+                EXPECT_EQ(postagens(v), 0);
+            }
+            // The operator is told whenever it is not the plain success.
+            const bool simples = aprovada && (fiscal == Fiscal::Autorizada || fiscal == Fiscal::SatEmitido);
+            EXPECT_EQ(operador.textos.isEmpty(), simples) << operador.textos.join(" | ").toStdString();
+            if (fiscal == Fiscal::ImpressoraFalha && aprovada) {
+                EXPECT_TRUE(impressos.empty());
+                EXPECT_TRUE(operador.textos.join("\n").contains(QString::fromUtf8("O comprovante TEF não pôde ser impresso")))
+                    << operador.textos.join(" | ").toStdString();
+            } else if (aprovada) {
+                EXPECT_EQ(impressos.size(), 2u);
+            }
+            if (cartao == Cartao::Recusado) {
+                EXPECT_TRUE(operador.textos.contains(QString::fromUtf8("Operação TEF falhou: SALDO INSUFICIENTE")))
+                    << operador.textos.join(" | ").toStdString();
+            }
+        }
+    }
+}
+
+// The fiscal service failing after it finished the sale (the NFC-e
+// authorised and recorded, then an error of its own): the sale stands and
+// so does its card, confirmed; one failing before leaves the sale open and
+// the card undone.
+TEST_F(CaminhoDinheiroCartao, ErroDoServicoFiscalSegueOQueEleDeixouNoBanco)
+{
+    for (bool finalizouAntes : {true, false}) {
+        SCOPED_TRACE(finalizouAntes ? "depois de finalizar" : "antes de finalizar");
+        IniciarTef("CRT aprovar COMPROVANTE VISA\n");
+        ServicosFechamento sv;
+        sv.emissaoFiscal = [&](pdv::core::TDados& d, int v) -> Desfecho {
+            if (finalizouAntes) TFechamento::FinalizaVendaEmitida(d, v);
+            throw pdv::closing::ErroFechamento(QString::fromUtf8("Erro ao transmitir venda: falha na impressão do DANFE"));
+        };
+        InstalaCartaoTef(sv);
+        const int v = venda({"30.00"});
+        TFechamento f(*dados, v, sv);
+        f.AbreVenda();
+        paga(f, Credito, "30.00");
+        Anotador operador;
+        f.Concluir();
+        if (!f.vFinalizou) f.Estorna();
+        EXPECT_EQ(situacao(v) == "F", finalizouAntes);
+        EXPECT_EQ(Quantos("CNF"), finalizouAntes ? 1 : 0);
+        EXPECT_EQ(Quantos("NCN"), finalizouAntes ? 0 : 1);
+        EXPECT_EQ(Quantos("CNC"), 0);
+        EXPECT_TRUE(operador.textos.join("\n").contains("falha na impressão do DANFE"));
+        if (!finalizouAntes) {
+            EXPECT_EQ(postagens(v), 0);
+        }
+    }
+}
+
+}  // namespace pdv::test
