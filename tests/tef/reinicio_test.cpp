@@ -88,7 +88,7 @@ TEST_F(TefReinicio, PendenteSoEConfirmadaComALinhaGravada)
         EXPECT_EQ(g.cabecalhos().mid(2).filter(QRegularExpression("^(CNF|NCN)$")), QStringList{c.fim});
         db.open();
         EXPECT_EQ(Linha().startsWith("S/1"), c.linhaPaga) << Linha().toStdString();
-        if (!c.linhaPaga) EXPECT_EQ(Linha(), "N/");
+        if (!c.linhaPaga) { EXPECT_EQ(Linha(), "N/"); }
         db.close();
         // A third start finds nothing left to settle.
         const int antes = g.cabecalhos().size();
