@@ -45,6 +45,34 @@ function(pdv_library name)
   endif()
 endfunction()
 
+# The test framework's headers (GoogleTest and GoogleMock with the standard
+# headers they pull) precompiled once and reused by every test: in a cold
+# build that takes a tenth to a quarter off a test unit. Off by default:
+# ccache does not cache a unit that uses a precompiled header unless told to
+# be sloppy about it (scripts/test.sh turns both on for the cold CI build).
+option(PDV_PCH "Precompile the test framework's headers once for all tests" OFF)
+
+function(pdv_test_pch target)
+  if(NOT PDV_PCH)
+    return()
+  endif()
+  if(NOT TARGET pdv_test_pch)
+    set(src ${CMAKE_BINARY_DIR}/pdv_test_pch.cpp)
+    if(NOT EXISTS ${src})
+      file(WRITE ${src} "// The unit the tests' precompiled header is made from.\n")
+    endif()
+    add_library(pdv_test_pch STATIC ${src})
+    target_link_libraries(pdv_test_pch PRIVATE GTest::gtest GTest::gmock)
+    target_compile_options(pdv_test_pch PRIVATE ${PDV_WARNINGS} -fPIC)
+    target_precompile_headers(pdv_test_pch PRIVATE <functional> <map> <memory> <string> <vector>
+                              <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+  # A precompiled header is only used by a unit compiled with the same code
+  # model; most tests get -fPIC from Qt, the others get it here.
+  target_compile_options(${target} PRIVATE -fPIC)
+  target_precompile_headers(${target} REUSE_FROM pdv_test_pch)
+endfunction()
+
 # pdv_test(name SOURCES files... DEPS targets... [QT] [LABELS l...] [SERIAL])
 # One GoogleTest binary, registered as ONE CTest test: database tests start the
 # embedded Firebird engine once per binary, which does not parallelise well.
@@ -78,6 +106,7 @@ function(pdv_test name)
   if(A_SERIAL)
     set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
   endif()
+  pdv_test_pch(${name})
 endfunction()
 
 # pdv_bench(name SOURCES files... DEPS targets...)

@@ -6,8 +6,11 @@ BUILD=${PDV_BUILD_DIR:-$ROOT/build}
 PDV_WITH_SERVER=1 "$ROOT/scripts/install-deps.sh"
 # Line tables only: a backtrace still names file and line, and the build is
 # faster and much smaller (a developer's build, scripts/build.sh
-# alone, keeps full debug information).
-"$ROOT/scripts/build.sh" -DPDV_DEBUG_INFO=lines
+# alone, keeps full debug information). The tests share one precompiled
+# header; ccache caches the units that use it only when it may be sloppy about
+# its defines and time stamps.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+"$ROOT/scripts/build.sh" -DPDV_DEBUG_INFO=lines -DPDV_PCH=ON
 
 # One test talks to a real Firebird server: a private instance of this run
 # (own configuration, security database and password, 127.0.0.1 and port

@@ -25,7 +25,7 @@ TEST(CodigosProduto, InternalBarcodesPassTheGs1Check)
         SCOPED_TRACE(b.toStdString());
         EXPECT_EQ(b.size(), 13);
         EXPECT_EQ(pdv::ValidarGTINDoc(b.toStdString()), "");
-        if (c.esperado) EXPECT_EQ(b, QString::fromLatin1(c.esperado));
+        if (c.esperado) { EXPECT_EQ(b, QString::fromLatin1(c.esperado)); }
     }
     EXPECT_EQ(DigitoEAN13("777000000001"), "2");
     EXPECT_EQ(DigitoEAN13("789888800001"), "3");

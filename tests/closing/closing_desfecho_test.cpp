@@ -117,8 +117,9 @@ TEST_F(DesfechoTest, CadaDesfechoDeCadaServico)
             EXPECT_GT(postagens(v), 0);
         else
             EXPECT_EQ(postagens(v), 0);
-        if (k.servico == Fiscal && k.resultado == R::Finalizado)
+        if (k.servico == Fiscal && k.resultado == R::Finalizado) {
             EXPECT_EQ(db.scalar("select FLAG_NFCE from VENDAS_MASTER where CODIGO = :v", {{"v", v}}).toString(), "S");
+        }
         f.Estorna();
         // The next row's customer owes nothing.
         db.execute("delete from PESSOA_CONTA");

@@ -365,7 +365,7 @@ TEST_F(EmissaoNFCeTest, ChaveSemDesfechoEConsultadaAntesDeTudoAoReiniciar)
         const RetornoNFCe r = EmiteNFCe(*dados, reiniciado, codigo, op);
         EXPECT_EQ(r.resultado, k.esperado) << r.motivo.toStdString();
         EXPECT_EQ(impressos, std::vector<ResultadoNFCe>{k.esperado});
-        if (sefaz) EXPECT_EQ(Caminhos(*sefaz), k.caminhos);
+        if (sefaz) { EXPECT_EQ(Caminhos(*sefaz), k.caminhos); }
         EXPECT_EQ(mestre(codigo, "SITUACAO").toString(), k.esperado == ResultadoNFCe::Autorizada ? "T" : "O");
         EXPECT_EQ(mestre(codigo, "CHAVE").toString().mid(34, 1), k.tpEmis);
         if (k.esperado == ResultadoNFCe::Autorizada) {

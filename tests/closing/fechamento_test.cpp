@@ -595,8 +595,9 @@ TEST_F(FechamentoTest, AcaoPosFechamentoDoTerminal)
         EXPECT_EQ(f->Concluir(), k.esperado);
         EXPECT_EQ(situacao(v), k.situacao);
         EXPECT_EQ(db.scalar("select count(*) from PESSOA_CONTA where FKVENDA = :v", {{"v", v}}).toInt(), k.caixa ? 1 : 0);
-        if (k.esperado == R::Finalizado)
+        if (k.esperado == R::Finalizado) {
             EXPECT_EQ(db.scalar("select FLAG_NFCE from VENDAS_MASTER where CODIGO = :v", {{"v", v}}).toString(), "N");
+        }
     }
 }
 

@@ -130,8 +130,9 @@ TEST_F(ReimpressaoPaginaTest, ImprimirNFePorTipoDeDocumentoImpressoraESituacao)
             EXPECT_TRUE(t.contains(QString::fromUtf8(k.marca))) << t.left(1500).toStdString();
             EXPECT_TRUE(t.contains(ehNFe ? "COMERCIAL EXEMPLO LTDA" : "COMERCIAL EXEMPLO"));
             EXPECT_TRUE(t.contains("LOJA DEMO | (11)3333-4444")) << "the credit line of CONFIG";
-            if (std::string(k.situacao) != "C" && std::string(k.situacao) != "3")
+            if (std::string(k.situacao) != "C" && std::string(k.situacao) != "3") {
                 EXPECT_FALSE(t.contains("CANCELADA"));
+            }
         } else {
             EXPECT_FALSE(QFile::exists(spool)) << "nothing on the page printer";
             QFile f(cupom);

@@ -442,7 +442,7 @@ TEST(Assinatura, FormaSalvaDoLibXml2) {
         EXPECT_EQ(tomado, c.tomado);
         const auto salvo = pdvtest::SalvoPeloLibXml2(xml);
         ASSERT_TRUE(salvo.has_value());
-        if (tomado) EXPECT_EQ(*salvo, xml);
+        if (tomado) { EXPECT_EQ(*salvo, xml); }
     }
     for (const char* decl : {"<?xml version=\"1.0\" encoding=\"utf-8\"?>", "<?xml version=\"1.0\"?>", ""})
         EXPECT_EQ(FimDoElementoNaFormaSalva(std::string(decl) + "<a></a>", "a"), std::string::npos) << decl;

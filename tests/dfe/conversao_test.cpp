@@ -162,7 +162,7 @@ TEST(Conversao, StateCodesAndSchemas) {
     EXPECT_EQ(CUFToUF(99), "");
     for (int code = 0; code < 100; ++code) {
         const auto uf = CUFToUF(code);
-        if (!uf.empty()) EXPECT_EQ(UFToCUF(uf), code);
+        if (!uf.empty()) { EXPECT_EQ(UFToCUF(uf), code); }
     }
     EXPECT_EQ(StrToSchemaDFe("resNFe_v1.01.xsd"), schresNFe);
     EXPECT_EQ(StrToSchemaDFe("schprocNFe"), schprocNFe);

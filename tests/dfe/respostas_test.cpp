@@ -154,13 +154,13 @@ TEST(Respostas, MalformedStatusIsAnUnreadableAnswer) {
         envio.XmlRetorno = "<retEnviNFe versao=\"4.00\"><tpAmb>2</tpAmb><cStat>" + c.cStat +
                            "</cStat><xMotivo>m</xMotivo></retEnviNFe>";
         EXPECT_EQ(envio.LerXml(), c.lido) << c.cStat;
-        if (c.lido) EXPECT_EQ(envio.cStat, c.valor) << c.cStat;
+        if (c.lido) { EXPECT_EQ(envio.cStat, c.valor) << c.cStat; }
 
         TRetConsReciDFe recibo("NFe");
         recibo.Leitor.Arquivo = "<retConsReciNFe versao=\"4.00\"><tpAmb>2</tpAmb><cStat>" + c.cStat +
                                 "</cStat><xMotivo>m</xMotivo></retConsReciNFe>";
         EXPECT_EQ(recibo.LerXML(), c.lido) << c.cStat;
-        if (c.lido) EXPECT_EQ(recibo.cStat, c.valor) << c.cStat;
+        if (c.lido) { EXPECT_EQ(recibo.cStat, c.valor) << c.cStat; }
 
         // The protocol's own status inside a processed batch.
         std::string prot = kProt;
@@ -178,7 +178,7 @@ TEST(Respostas, MalformedStatusIsAnUnreadableAnswer) {
         situacao.XmlRetorno = "<retConsSitNFe versao=\"4.00\"><tpAmb>2</tpAmb><cStat>" + c.cStat +
                               "</cStat><xMotivo>m</xMotivo><chNFe>3525</chNFe></retConsSitNFe>";
         EXPECT_EQ(situacao.LerXml(), c.lido) << c.cStat;
-        if (c.lido) EXPECT_EQ(situacao.cStat, c.valor) << c.cStat;
+        if (c.lido) { EXPECT_EQ(situacao.cStat, c.valor) << c.cStat; }
     }
 }
 

@@ -446,7 +446,7 @@ TEST(XmlReaderNFe, BadInputGivesAPortugueseErrorNeverACrash) {
         } catch (const pdv::dfe::EKitException& e) {
             const std::string m = e.what();
             EXPECT_FALSE(m.empty());
-            if (!c.mensagem.empty()) EXPECT_NE(m.find(c.mensagem), std::string::npos) << m;
+            if (!c.mensagem.empty()) { EXPECT_NE(m.find(c.mensagem), std::string::npos) << m; }
         }
     }
     TNFeXmlReader semDestino(nullptr);

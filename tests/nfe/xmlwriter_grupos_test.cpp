@@ -34,7 +34,7 @@ void Conferir(const Caso& c, int modelo, std::function<void(TNFeXmlWriter&)> opc
     for (const auto& a : w.ListaDeAlertas) alertas += a + "\n";
     for (const auto& p : c.presentes) EXPECT_NE(xml.find(p), std::string::npos) << c.nome << ": falta " << p << "\n" << xml;
     for (const auto& p : c.ausentes) EXPECT_EQ(xml.find(p), std::string::npos) << c.nome << ": sobra " << p;
-    if (c.alerta) EXPECT_NE(alertas.find(c.alerta), std::string::npos) << c.nome << ":\n" << alertas;
+    if (c.alerta) { EXPECT_NE(alertas.find(c.alerta), std::string::npos) << c.nome << ":\n" << alertas; }
 }
 
 TICMS& Icms(TNFe& n) { return n.Det[0].Imposto.ICMS; }

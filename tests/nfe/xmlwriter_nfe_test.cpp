@@ -58,8 +58,9 @@ TEST(XmlWriterNFe, FourDocumentsValidateAgainstTheOfficialSchemas) {
         const Gerado g = Gerar(nfe);
         EXPECT_TRUE(g.alertas.empty()) << d.nome << ":\n" << Juntar(g.alertas);
         EXPECT_EQ(ValidadorSchema::Pacote("PL_010_V1.30").Validar(g.xml), "") << d.nome << "\n" << g.xml;
-        if (!d.temReforma)
+        if (!d.temReforma) {
             EXPECT_EQ(ValidadorSchema::Pacote("PL_009_V4").Validar(g.xml), "") << d.nome;
+        }
         EXPECT_EQ(Contem(g.xml, "<IBSCBSTot>"), d.temReforma) << d.nome;
     }
 }

@@ -343,7 +343,7 @@ TEST(PixSetters, IdKeyAndReceiver) {
         try {
             p.SetChavePIX(k.v);
             EXPECT_EQ(k.msg, nullptr) << k.v;
-            if (k.stored) EXPECT_EQ(p.ChavePIX(), k.stored);
+            if (k.stored) { EXPECT_EQ(p.ChavePIX(), k.stored); }
         } catch (const EPixException& e) {
             ASSERT_NE(k.msg, nullptr) << k.v << ": " << e.what();
             EXPECT_STREQ(e.what(), k.msg);

@@ -363,7 +363,7 @@ TEST_F(Biblioteca, RespostasHostisDoDispositivo) {
         TKitSATResposta r;
         r.SetRetornoStr(sat.EnviarDadosVenda(env));
         EXPECT_EQ(r.codigoDeRetorno, c.codigo) << c.falha;
-        if (std::string(c.falha) == "sessao") EXPECT_EQ(r.numeroSessao, 123457);
+        if (std::string(c.falha) == "sessao") { EXPECT_EQ(r.numeroSessao, 123457); }
         if (std::string(c.falha) == "vazio") {
             EXPECT_EQ(r.numeroSessao, 0);
             EXPECT_EQ(r.mensagemRetorno, "");

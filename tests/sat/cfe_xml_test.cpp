@@ -130,7 +130,7 @@ TEST(CFeXml, VariacoesDoLeiaute) {
         for (const auto& t : c.tem) EXPECT_TRUE(Tem(xml, t)) << c.nome << ": " << t << "\n" << xml.substr(0, 3000);
         for (const auto& t : c.naoTem) EXPECT_FALSE(Tem(xml, t)) << c.nome << ": " << t;
         EXPECT_EQ(!semAlerta, c.alerta) << c.nome << (w.Gerador.ListaDeAlertas.empty() ? "" : ": " + w.Gerador.ListaDeAlertas[0]);
-        if (!c.completo) EXPECT_EQ(ValidarContraSchema(xml, SchemaAplicacao()).empty(), c.valido) << c.nome << ": " << ValidarContraSchema(xml, SchemaAplicacao());
+        if (!c.completo) { EXPECT_EQ(ValidarContraSchema(xml, SchemaAplicacao()).empty(), c.valido) << c.nome << ": " << ValidarContraSchema(xml, SchemaAplicacao()); }
     }
 }
 

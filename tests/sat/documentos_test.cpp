@@ -49,7 +49,7 @@ TEST(Cancelamento, FormaCompletaELeitura) {
     c.Total.vCFe = C("50");
     c.InfAdic.obsFisco.New() = {"campo", "texto"};
     const std::string xml = c.GerarXML(false);
-    for (const std::string t : {std::string("<infCFe versao=\"0.07\"  Id=\"") + kChave + "\"  chCanc=\"CFe" + kChave + "\">",
+    for (const std::string& t : {std::string("<infCFe versao=\"0.07\"  Id=\"") + kChave + "\"  chCanc=\"CFe" + kChave + "\">",
                                 std::string("<dEmi>20261214</dEmi><hEmi>150001</hEmi><ide>"), std::string("<nro>007</nro>"),
                                 std::string("<vCFe>50.00</vCFe>"), std::string("<obsFisco xCampo=\"campo\"><xTexto>texto</xTexto></obsFisco>")})
         EXPECT_NE(xml.find(t), std::string::npos) << t << "\n" << xml;

@@ -307,7 +307,7 @@ TEST_F(FechamentoSat, F10RecusadoMostraOErroEDeixaAVendaAberta)
         }
         unsetenv("PDV_SAT_STANDIN_FALHA");
         EXPECT_EQ(db.scalar("select SITUACAO from VENDAS_MASTER where CODIGO = :v", {{"v", v}}).toString(), "X");
-        if (std::string(c.nome) != "sem parametros") EXPECT_EQ(registro(v, "SITUACAO"), "O");
+        if (std::string(c.nome) != "sem parametros") { EXPECT_EQ(registro(v, "SITUACAO"), "O"); }
         EXPECT_TRUE(registro(v, "CHAVE").isEmpty());
         // Back to a shop that issues, for the next case.
         db.execute("update VENDAS_PARAMETROS set CODIGO_ATIVACAO = '123456789', TIPO_APLICATIVO = 'S'");
@@ -346,7 +346,7 @@ TEST_F(FechamentoSat, PagamentosDoCFePorTipoEDestinatario)
             EXPECT_EQ(enviado.find("<cMP>"), std::string::npos) << enviado;
             continue;
         }
-        char cmp[16];
+        char cmp[24];
         std::snprintf(cmp, sizeof cmp, "<cMP>%02d</cMP>", c.cMP);
         EXPECT_NE(enviado.find(cmp), std::string::npos) << enviado;
         EXPECT_NE(enviado.find("<vMP>20.00</vMP>"), std::string::npos);

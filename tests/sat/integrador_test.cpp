@@ -98,7 +98,7 @@ TEST(Integrador, NomesReescritaEPisoDoTempoLimite) {
         EXPECT_EQ(copias[0], "enviardadosvenda-20260405140307-123456-140312.xml");
         EXPECT_EQ(copias.back(), "enviardadosvenda-20260405140307-123456.xml");
         for (const auto& a : fs::recursive_directory_iterator(p / "bkp"))
-            if (a.is_regular_file()) EXPECT_EQ(Ler(a.path()).find("SEGREDO-1"), std::string::npos) << a.path();
+            if (a.is_regular_file()) { EXPECT_EQ(Ler(a.path()).find("SEGREDO-1"), std::string::npos) << a.path(); }
     }
 }
 
@@ -187,7 +187,7 @@ TEST_F(IntegradorSat, VendaPelasPastasComOsParametrosDoIntegrador) {
     EXPECT_EQ(Ler(proc.base / "KITLOG.TXT").find("123456789"), std::string::npos);
     EXPECT_NE(Ler(proc.base / "KITLOG.TXT").find("RespostaIntegrador:"), std::string::npos);
     for (const auto& a : fs::recursive_directory_iterator(proc.base / "bkp"))
-        if (a.is_regular_file()) EXPECT_EQ(Ler(a.path()).find("123456789"), std::string::npos) << a.path();
+        if (a.is_regular_file()) { EXPECT_EQ(Ler(a.path()).find("123456789"), std::string::npos) << a.path(); }
 }
 
 // The device's cancellation, activation and network commands through the

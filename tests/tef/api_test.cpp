@@ -203,7 +203,7 @@ TEST(TefApi, PendenteDeUmaExecucaoAnterior)
         EXPECT_EQ(api->Roteiro().diario, c.diario) << c.nome;
         EXPECT_EQ(t.arquivos().size(), c.arquivos) << c.nome;
         EXPECT_EQ(perguntas, c.perguntas) << c.nome;
-        if (c.inicializacao == I::tefopiNenhum) EXPECT_EQ(api->RespostasTEF().Count(), 1) << c.nome;
+        if (c.inicializacao == I::tefopiNenhum) { EXPECT_EQ(api->RespostasTEF().Count(), 1) << c.nome; }
         // Settled once: finishing the sale in this run sends nothing again.
         const size_t n = api->Roteiro().diario.size();
         if (c.pendente != P::tefpenPerguntar && c.inicializacao == I::tefopiProcessarPendentes) {

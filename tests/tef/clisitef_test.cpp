@@ -245,7 +245,7 @@ TEST(CliSiTefComponente, RecusadaOuCanceladaNaoEhAprovada)
         EXPECT_EQ(t.api->UltimaRespostaTEF().TextoEspecialOperador, c.texto);
         EXPECT_EQ(t.api->RespostasTEF().Count(), 0);
         EXPECT_TRUE(t.chamadas("Finaliza").empty());
-        if (!c.continuaCancelada.empty()) EXPECT_EQ(t.chamadas("Continua").back(), c.continuaCancelada);
+        if (!c.continuaCancelada.empty()) { EXPECT_EQ(t.chamadas("Continua").back(), c.continuaCancelada); }
     }
 }
 

@@ -72,7 +72,7 @@ TEST(TefTxtArquivo, LeituraDeLinhas)
         TKitTEFTXTArquivo a;
         const std::string e = Erro([&] { a.LerBytes(std::string(c.bytes.constData(), size_t(c.bytes.size()))); });
         EXPECT_EQ(e, c.erro.empty() ? "(nenhum erro)" : c.erro) << c.bytes.toStdString();
-        if (c.erro.empty()) EXPECT_EQ(a.Linhas(), c.linhas) << c.bytes.toStdString();
+        if (c.erro.empty()) { EXPECT_EQ(a.Linhas(), c.linhas) << c.bytes.toStdString(); }
     }
     TKitTEFTXTArquivo a;
     EXPECT_EQ(Erro([&] { a.LerArquivo("/nao/existe/IntPos.001"); }), "Arquivo /nao/existe/IntPos.001 não existe");

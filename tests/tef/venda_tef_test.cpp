@@ -335,7 +335,7 @@ protected:
         for (const char* p : {"Cupons", "Interno"})
             if (b.modelo == TKitTEFAPITipo::tefEquals) QDir().mkpath(QString::fromStdString(raiz + p));
         QFile::remove(destino);
-        if (comArquivo) ASSERT_TRUE(QFile::copy(QString::fromUtf8(b.standin), destino));
+        if (comArquivo) { ASSERT_TRUE(QFile::copy(QString::fromUtf8(b.standin), destino)); }
         ::setenv(b.roteiro, (raiz + "roteiro.txt").c_str(), 1);
         ::setenv(b.diario, (raiz + "diario.txt").c_str(), 1);
         Roteiro("");
@@ -578,7 +578,7 @@ TEST_F(TefBibliotecasVendaTest, PendenteComLinhaGravadaConfirmadoAoIniciar)
             modal->expectForm([&](QDialog& d) { aviso = static_cast<TFormExibeMensagem&>(d).Mensagem(); d.accept(); },
                               "FormExibeMensagem");
         Iniciar(b);
-        if (b.avisoAoIniciar[0]) EXPECT_TRUE(aviso.startsWith(QString::fromUtf8(b.avisoAoIniciar))) << aviso.toStdString();
+        if (b.avisoAoIniciar[0]) { EXPECT_TRUE(aviso.startsWith(QString::fromUtf8(b.avisoAoIniciar))) << aviso.toStdString(); }
         EXPECT_EQ(NoDiario(confirmacao), confirmacao.empty() ? 0 : 1);
         EXPECT_EQ(NoDiario(b.desfazimento), 0);
         if (HasFailure()) std::cerr << pdv::testes::LerArquivo(raiz + "tef.log");

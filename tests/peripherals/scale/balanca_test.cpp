@@ -64,8 +64,8 @@ TEST_P(Quadros, PesoPelaPortaSerial)
     EXPECT_DOUBLE_EQ(evento, q.esperado) << q.caso;
     EXPECT_FALSE(b.bal.Ativo());
     EXPECT_FALSE(b.bal.Device().Ativo());
-    if (!pedido.empty()) EXPECT_NE(b.escala.Recebido().find(pedido), std::string::npos) << q.caso;
-    if (pedido.empty()) EXPECT_TRUE(b.escala.Recebido().empty()) << q.caso;
+    if (!pedido.empty()) { EXPECT_NE(b.escala.Recebido().find(pedido), std::string::npos) << q.caso; }
+    if (pedido.empty()) { EXPECT_TRUE(b.escala.Recebido().empty()) << q.caso; }
 }
 
 std::string NomeCaso(const ::testing::TestParamInfo<QuadroBalanca>& i)
