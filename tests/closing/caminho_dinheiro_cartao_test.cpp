@@ -90,11 +90,18 @@ protected:
     {
         pdv::core::setFrmTef(nullptr);
         g = std::make_unique<teste::Gerenciador>(roteiro);
+        AtivarTef({});
+    }
+    // The front end started on the manager and working folder in use (a
+    // start of the checkout: the transactions left pending are settled).
+    void AtivarTef(const pdv::core::TefConfiguracao& c)
+    {
+        pdv::core::setFrmTef(nullptr);
         auto f = std::make_unique<TFrmTef>(&dados->Conexao, [this](const std::string& t) {
             if (impressoraSemPapel) throw std::runtime_error("Impressora sem papel");
             impressos.push_back(t);
         });
-        f->ConfigurarTEF({});
+        f->ConfigurarTEF(c);
         f->KitTEFAPI1.SetDiretorioTrabalho(trabalho.filePath("tef").toStdString());
         f->PastaClienteTEF = g->tmp.path().toStdString();
         f->AtivarTEF(int(TKitTEFAPITipo::tefTXT));
@@ -194,6 +201,51 @@ TEST_F(CaminhoDinheiroCartao, CadaCartaoComCadaDocumentoFiscal)
                 EXPECT_TRUE(operador.textos.contains(QString::fromUtf8("Operação TEF falhou: SALDO INSUFICIENTE")))
                     << operador.textos.join(" | ").toStdString();
             }
+        }
+    }
+}
+
+// A card approved and written on its line when the checkout stopped before
+// the fiscal document: at the next start the transaction is settled as the
+// setting says (confirmed, or undone with its line cleared), then F10 with
+// each fiscal outcome. The sale ends finished with its card confirmed once
+// (charged again only when the first was undone), nothing confirmed undone.
+TEST_F(CaminhoDinheiroCartao, PendenteAoIniciarComCadaDocumentoFiscal)
+{
+    for (int pendente : {0, 1}) {  // TEF_TRANSACAO_PENDENTE: confirm, undo
+        for (Fiscal fiscal :
+             {Fiscal::Autorizada, Fiscal::Contingencia, Fiscal::Rejeitada, Fiscal::ImpressoraFalha, Fiscal::SatEmitido}) {
+            SCOPED_TRACE(std::string(pendente ? "desfazer" : "confirmar") + " / " + Nome(fiscal));
+            IniciarTef("CRT aprovar COMPROVANTE VISA\nCRT aprovar COMPROVANTE VISA\n");
+            impressos.clear();
+            ServicosFechamento sv;
+            sv.emissaoFiscal = [&](pdv::core::TDados& d, int v) { return Emite(d, v, fiscal); };
+            InstalaCartaoTef(sv);
+            const int v = venda({"30.00"});
+            TFechamento f(*dados, v, sv);
+            f.AbreVenda();
+            paga(f, Credito, "30.00");
+            // The first run: the card approved and written, then the stop.
+            {
+                Anotador operador;
+                ASSERT_TRUE(sv.pagamentosCartao(*dados, v).concluido());
+            }
+            pdv::core::TefConfiguracao c;
+            c.FTratamentoPendenteItemIndex = pendente;
+            c.FTratamentoInicializacaoItemIndex = 1;
+            AtivarTef(c);
+            EXPECT_EQ(Quantos(pendente ? "NCN" : "CNF"), 1);
+            impressoraSemPapel = fiscal == Fiscal::ImpressoraFalha;
+            Anotador operador;
+            EXPECT_EQ(f.Concluir(), TFechamento::Resultado::Finalizado);
+            EXPECT_EQ(situacao(v), "F");
+            EXPECT_EQ(Quantos("CRT"), pendente ? 2 : 1);
+            EXPECT_EQ(Quantos("CNF"), 1);
+            EXPECT_EQ(Quantos("CNC"), 0);
+            EXPECT_EQ(db.scalar("select FEZ_TEF from VENDAS_FPG where VENDAS_MASTER = :v and ID_FORMA = 2", {{"v", v}})
+                          .toString(),
+                      "S");
+            impressoraSemPapel = false;
         }
     }
 }

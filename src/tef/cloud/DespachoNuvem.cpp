@@ -11,17 +11,24 @@ std::function<void(TfrmSuperTEF&)> PrepararJanelaSuperTEF;
 
 namespace {
 
-int TipoNuvem(const QString& tipo)
+// The service's transaction type: 1 debit, 2 credit, 3 PIX.
+int TipoNuvem(pdv::tef::TipoCartao tipo)
 {
-    if (tipo == QLatin1String("E")) return 1;
-    if (tipo == QLatin1String("I")) return 3;
+    switch (tipo) {
+    case pdv::tef::TipoCartao::Debito: return 1;
+    case pdv::tef::TipoCartao::Carteira: return 3;
+    case pdv::tef::TipoCartao::Credito: break;
+    }
     return 2;
 }
 
 }  // namespace
 
-bool PagarLinhaSuperTEF(pdv::core::TDados& d, int venda, int codigoLinha, const QString& tipoLinha, Currency valor)
+using pdv::closing::Desfecho;
+
+Desfecho PagarLinhaSuperTEF(pdv::core::TDados& d, const pdv::tef::PedidoCartao& linha)
 {
+    const int venda = linha.venda, codigoLinha = linha.linha;
     if (!DMSuperTEF()) {
         auto dm = std::make_unique<TDMSuperTEF>();
         dm->DataModuleCreate(d);
@@ -33,7 +40,7 @@ bool PagarLinhaSuperTEF(pdv::core::TDados& d, int venda, int codigoLinha, const 
     if (cliente.NomeEmpresa.empty()) {
         pdv::ui::showMessage(QStringLiteral("Erro: Não foi possível carregar a configuração RuzuzIvaRUZ."),
                              pdv::ui::MsgKind::Error);
-        return false;
+        return Desfecho::cancelado();
     }
     pdv::db::Query q(d.Conexao, QStringLiteral("select coalesce(p.RAZAO, '') as CLIENTE, coalesce(cast(v.FK_MESA as "
                                                "varchar(20)), '') as MESA, coalesce(v.TELA, '') as TELA from "
@@ -50,25 +57,27 @@ bool PagarLinhaSuperTEF(pdv::core::TDados& d, int venda, int codigoLinha, const 
     {
         TfrmSuperTEF janela(dm);
         if (PrepararJanelaSuperTEF) PrepararJanelaSuperTEF(janela);
-        status = janela.ExecutarTransacao(cliente, clienteVenda, 90, descricao, pedido, id, 1, 1, TipoNuvem(tipoLinha),
-                                          valor);
+        status = janela.ExecutarTransacao(cliente, clienteVenda, 90, descricao, pedido, id, 1, 1, TipoNuvem(linha.tipo),
+                                          linha.valor);
     }
     if (status == kStatusPago) {
         // The card was charged: whatever keeps the line from being written,
         // the operator is given the payment's id.
         try {
-            if (dm.SalvarDadosTEF(d.Conexao, id, venda, codigoLinha)) return true;
+            if (dm.SalvarDadosTEF(d.Conexao, id, venda, codigoLinha)) return Desfecho::feito();
         } catch (const std::exception&) {
         }
         pdv::ui::showMessage(QStringLiteral("ATENÇÃO: O pagamento foi APROVADO, mas ocorreu um erro ao salvar os dados "
                                             "na venda local. Anote o ID do pagamento: ") +
                                  QString::number(id),
                              pdv::ui::MsgKind::Error);
-        return false;
+        return Desfecho::desconhecido();
     }
-    if (status == kStatusDesconhecido)
+    if (status == kStatusDesconhecido) {
         pdv::ui::showMessage(QStringLiteral("Erro: O pagamento não foi encontrado após a criação."), pdv::ui::MsgKind::Error);
-    return false;
+        return Desfecho::desconhecido();
+    }
+    return Desfecho::cancelado();
 }
 
 }  // namespace pdv::tef::cloud

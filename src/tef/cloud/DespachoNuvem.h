@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "platform/money/currency.h"
+#include "tef/front/FrenteCartao.h"
 
 namespace pdv::core {
 class TDados;
@@ -16,9 +17,12 @@ namespace pdv::tef::cloud {
 
 class TfrmSuperTEF;
 
-// Pays one line; true when it was approved and written. Every other outcome
-// has been told to the operator.
-bool PagarLinhaSuperTEF(pdv::core::TDados& dados, int venda, int codigoLinha, const QString& tipoLinha, Currency valor);
+// Pays one line through the card road's typed request: Feito when it was
+// approved and written; Cancelado when the operator gave up or the service
+// is not configured; Desconhecido when the payment was not found after its
+// creation or was charged but could not be written on the line. Every
+// outcome but Feito has been told to the operator.
+pdv::closing::Desfecho PagarLinhaSuperTEF(pdv::core::TDados& dados, const pdv::tef::PedidoCartao& linha);
 
 // Runs on each payment window before it is used (tests set its clock).
 extern std::function<void(TfrmSuperTEF&)> PrepararJanelaSuperTEF;

@@ -63,7 +63,13 @@ Desfecho PagamentosCartaoTef(pdv::core::TDados& d, int venda)
             if (!l.usaTef) {
                 // A line not paid on the cloud POS stops the conclusion, as a
                 // refused TEF line does; the next F10 sends only what is left.
-                if (!pdv::tef::cloud::PagarLinhaSuperTEF(d, venda, l.codigo, l.tipo, l.valor)) return Desfecho::cancelado();
+                PedidoCartao p;
+                p.venda = venda;
+                p.linha = l.codigo;
+                p.tipo = *TipoDaLinha(l.tipo);
+                p.valor = l.valor;
+                const Desfecho r = pdv::tef::cloud::PagarLinhaSuperTEF(d, p);
+                if (!r.concluido()) return r;
                 continue;
             }
             if (!tef || !tef->GetIniciado()) {
