@@ -32,7 +32,7 @@ QString FaltaNoCaminhoPix(const pdv::pix::EmpresaPix& e);
 
 // The charges still open ('A', 'P') of sale `venda` (0: of every sale)
 // asked about at their bank or provider: paid ones are received, expired or
-// refused ones closed, ones never shown closed. A bank charge of `venda`
+// refused ones closed, ones the peer never created closed. A bank charge of `venda`
 // still waiting is handed back in `retomar` (when given) to be shown again.
 // Empty when nothing is left; else the message of what still waits.
 QString ResolveCobrancasPix(pdv::core::TDados& dados, int venda, const pdv::pix::AmbientePix& ambiente,

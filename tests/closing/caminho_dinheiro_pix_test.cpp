@@ -193,15 +193,17 @@ TEST_F(Caminho, CobrancaLargadaResolvidaNoProximoF10)
 }
 
 // At start every charge left waiting is asked about: paid is recorded (the
-// sale's next F10 charges nothing), one whose QR code never showed is
-// cleared without asking, one the bank cannot answer for stays and is named.
+// sale's next F10 charges nothing), one the bank never took (the program
+// stopped before asking) is cleared, one the bank cannot answer for stays
+// and is named.
 TEST_F(Caminho, CobrancasLargadasNaPartida)
 {
     const int paga = vendaPix("25.90");
     const QString txid = cobrancaLargada(paga, "25.90");
     banco->Pagar(txid.toStdString());
+    const QString kNunca = QStringLiteral("KVMZ11222333000181000000990000099");
     const int nunca = vendaPix("10.00");
-    pdv::pix::RegistrarCobranca(*dados, nunca, linhaPix(nunca), 0, "KVMZNUNCAMOSTRADA00000000000001", c("10.00"));
+    pdv::pix::RegistrarCobranca(*dados, nunca, linhaPix(nunca), 0, kNunca, c("10.00"));
     const int mudo = vendaPix("5.00");
     const QString calada = cobrancaLargada(mudo, "5.00");
     banco->Interceptar = [&](const PedidoBanco& p) -> std::optional<RespostaBanco> {
@@ -213,11 +215,10 @@ TEST_F(Caminho, CobrancasLargadasNaPartida)
     banco->Interceptar = nullptr;
     EXPECT_EQ(recebido(paga), c("25.90"));
     EXPECT_EQ(situacaoCobranca(txid), "R");
-    EXPECT_EQ(situacaoCobranca("KVMZNUNCAMOSTRADA00000000000001"), "X");
+    EXPECT_EQ(situacaoCobranca(kNunca), "X");
     EXPECT_EQ(situacaoCobranca(calada), "P");
     EXPECT_TRUE(msg.contains(calada)) << msg.toStdString();
     EXPECT_TRUE(msg.contains(QString::fromUtf8("não pôde ser consultada"))) << msg.toStdString();
-    for (const auto& p : banco->Pedidos()) EXPECT_EQ(p.caminho.find("NUNCAMOSTRADA"), std::string::npos);
     // Asked twice: the paid charge gives one PIX row.
     pdv::closing::ResolveCobrancasPixPendentes(*dados, ambiente);
     EXPECT_EQ(linhasPix(paga), 1);

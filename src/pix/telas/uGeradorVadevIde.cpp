@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QMovie>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -427,12 +428,20 @@ bool TfrmGeradorVadevIde::GerarCobranca()
                     txid = QString::fromStdString(j["txid"].get<std::string>());
             } catch (const std::exception&) {
             }
-            // Written down before the customer sees it: from here on it may be paid.
-            try {
-                CobrancaMostrada(dados_, iCobranca, txid, QString::fromStdString(*payload));
-            } catch (const std::exception& e) {
-                RegistrarLogPix(ambiente_, QStringLiteral("Cobrança %1: %2").arg(txid, QString::fromUtf8(e.what())));
-            }
+            // The copy-and-paste text is kept with the charge (to show it
+            // again after a stop) once the QR code is on screen: the charge
+            // itself was written down before it was asked.
+            QMetaObject::invokeMethod(
+                this,
+                [this, codigo = iCobranca, txid, texto = QString::fromStdString(*payload)] {
+                    try {
+                        CobrancaMostrada(dados_, codigo, txid, texto);
+                    } catch (const std::exception& e) {
+                        RegistrarLogPix(ambiente_,
+                                        QStringLiteral("Cobrança %1: %2").arg(txid, QString::fromUtf8(e.what())));
+                    }
+                },
+                Qt::QueuedConnection);
             try {
                 CriarImagemQrCode();
                 imgQrCode->setPixmap(QPixmap::fromImage(*imagem));
