@@ -195,7 +195,7 @@ TEST_F(Caminho, CobrancaLargadaResolvidaNoProximoF10)
 // At start every charge left waiting is asked about: paid is recorded (the
 // sale's next F10 charges nothing), one the bank never took (the program
 // stopped before asking) is cleared, one the bank cannot answer for stays
-// and is named.
+// and is named; another terminal's charge is left to that terminal.
 TEST_F(Caminho, CobrancasLargadasNaPartida)
 {
     const int paga = vendaPix("25.90");
@@ -206,6 +206,11 @@ TEST_F(Caminho, CobrancasLargadasNaPartida)
     pdv::pix::RegistrarCobranca(*dados, nunca, linhaPix(nunca), 0, kNunca, c("10.00"));
     const int mudo = vendaPix("5.00");
     const QString calada = cobrancaLargada(mudo, "5.00");
+    // Another terminal's charge is that terminal's to ask about.
+    const int deOutro = vendaPix("7.00");
+    const QString outra = cobrancaLargada(deOutro, "7.00");
+    banco->Pagar(outra.toStdString());
+    db.execute("update PIX_COBRANCA set TERMINAL = 'CX99' where TXID = :t", {{"t", outra}});
     banco->Interceptar = [&](const PedidoBanco& p) -> std::optional<RespostaBanco> {
         if (p.metodo == "GET" && p.caminho.find(calada.toStdString()) != std::string::npos) return RespostaBanco{503, "{}"};
         return std::nullopt;
@@ -217,6 +222,9 @@ TEST_F(Caminho, CobrancasLargadasNaPartida)
     EXPECT_EQ(situacaoCobranca(txid), "R");
     EXPECT_EQ(situacaoCobranca(kNunca), "X");
     EXPECT_EQ(situacaoCobranca(calada), "P");
+    EXPECT_EQ(situacaoCobranca(outra), "P");
+    EXPECT_EQ(recebido(deOutro), pdv::Currency());
+    EXPECT_FALSE(msg.contains(outra));
     EXPECT_TRUE(msg.contains(calada)) << msg.toStdString();
     EXPECT_TRUE(msg.contains(QString::fromUtf8("não pôde ser consultada"))) << msg.toStdString();
     // Asked twice: the paid charge gives one PIX row.

@@ -50,7 +50,9 @@ std::vector<Table> tabelasPix()
                      // The copy-and-paste text shown, so a waiting charge is
                      // shown again rather than charged twice.
                      {.name = "PAYLOAD", .type = Varchar(1000), .since = kCobranca},
-                     {.name = "CRIADA", .type = Timestamp, .defaultSql = "CURRENT_TIMESTAMP", .since = kCobranca}},
+                     {.name = "CRIADA", .type = Timestamp, .defaultSql = "CURRENT_TIMESTAMP", .since = kCobranca},
+                     // The terminal that asked it: at start each asks only about its own.
+                     {.name = "TERMINAL", .type = Varchar(60), .since = kCobranca}},
          .primaryKey = {"CODIGO"},
          .indexes = {{.name = "IX_PIX_COBRANCA_SITUACAO", .columns = {"SITUACAO", "FK_VENDA"}, .since = kCobranca}},
          .since = kCobranca,

@@ -86,7 +86,8 @@ void CobrancaMostrada(pdv::core::TDados& dados, int codigo, const QString& txid,
 std::optional<QString> ReceberCobranca(pdv::core::TDados& dados, const AmbientePix& ambiente, const CobrancaPix& c);
 // Expired, refused or never shown: 'X' with the reason.
 void EncerrarCobranca(pdv::core::TDados& dados, int codigo, const QString& motivo);
-// Charges not settled ('A' and 'P'), of one sale or (venda 0) of all.
+// Charges not settled ('A' and 'P'), of one sale or (venda 0) of all those
+// this terminal asked.
 std::vector<CobrancaPix> CobrancasAbertas(pdv::core::TDados& dados, int venda);
 
 // Next digits that make a charge's txid unique (a sequence of the schema).
