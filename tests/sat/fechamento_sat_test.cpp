@@ -389,6 +389,8 @@ TEST_F(FechamentoSat, MFePelasPastasDoIntegrador)
     EXPECT_NE(r[1].second.find("<Nome>dadosVenda</Nome><Valor><![CDATA[<?xml"), std::string::npos);
     EXPECT_NE(r[1].second.find("<Nome>nrDocumento</Nome>"), std::string::npos);
     EXPECT_TRUE(Ler(cupom).contains("EXTRATO No. "));
+    // The integrator's UTF-8 answer read once, its accents whole.
+    EXPECT_EQ(dmSat->KitSAT1.Resposta.mensagemRetorno, "Emitido com sucesso + conteúdo notas.");
 
     // The integrator goes silent: "Sem Resposta do Integrador" after the
     // time-out, on a clock the test moves.
