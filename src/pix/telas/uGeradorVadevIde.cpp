@@ -5,6 +5,7 @@
 #include "peripherals/posprinter/udmImpressao.Dados.h"
 #include "peripherals/posprinter/udmImpressao.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "platform/kit/KitQtTexto.h"
 #include "platform/kit/KitStr.h"
 #include "platform/ui/Modal.h"
@@ -371,6 +372,9 @@ bool TfrmGeradorVadevIde::GerarCobranca()
     // (the PIX API's limit); banks refuse a txid used before.
     const std::string venda = pdv::PadLeft(std::to_string(iCodVenda), 8, '0');
     const int livres = 35 - 18 - int(venda.size());
+    // The txid's digits drawn and the charge written down in one
+    // transaction: one synchronous commit before the bank is asked.
+    pdv::db::Transaction tx(dados_.Conexao);
     std::string sufixo;
     if (livres > 0) {
         qint64 n = ProximoSufixoTxId(dados_);
@@ -383,6 +387,7 @@ bool TfrmGeradorVadevIde::GerarCobranca()
     // finds the charge at its next start.
     try {
         iCobranca = RegistrarCobranca(dados_, iCodVenda, iCodVendaFpg, 0, QString::fromStdString(Pix1.Id()), v);
+        tx.commit();
     } catch (const std::exception& e) {
         throw EPixException(std::string("Não foi possível registrar a cobrança PIX: ") + e.what());
     }
