@@ -140,7 +140,7 @@ QString lista(const QStringList& itens)
 }
 
 // The PSP's word on a charge written down earlier.
-enum class Palavra { Paga, Encerrada, Aguardando, Falhou };
+enum class Palavra { Paga, Encerrada, Aguardando, Desconhecida, Falhou };
 struct Resposta {
     Palavra palavra = Palavra::Falhou;
     QString texto;  // the status, or the failure
@@ -185,6 +185,9 @@ Resposta PerguntaAoPsp(const pdv::pix::CobrancaPix& c, const pdv::pix::EmpresaPi
     } catch (const pdv::pix::EAbort&) {
         r.palavra = Palavra::Falhou;
         r.texto = erro.isEmpty() ? FromUtf8("o banco não respondeu") : erro;
+        // The bank's 400 to a GET of the charge: it has no such charge (the
+        // program stopped before the bank took it).
+        if (erro.startsWith(FromUtf8("Não há informações para os dados informados."))) r.palavra = Palavra::Desconhecida;
     } catch (const std::exception& ex) {
         r.palavra = Palavra::Falhou;
         r.texto = QString::fromUtf8(ex.what());
@@ -237,9 +240,9 @@ QString ResolveCobrancasPix(pdv::core::TDados& dados, int venda, const AmbienteP
     const pdv::pix::EmpresaPix e = pdv::pix::lerEmpresaPix(dados);
     QStringList paradas;
     for (const pdv::pix::CobrancaPix& c : abertas) {
-        // Its QR code was never on screen (or the peer never named it):
-        // nobody can pay it.
-        if (c.situacao == u'A' || c.txid.isEmpty()) {
+        // The provider never named it: its answer, and with it the QR code,
+        // never came, so nobody can pay it.
+        if (c.txid.isEmpty()) {
             pdv::pix::EncerrarCobranca(dados, c.codigo, FromUtf8("Cobrança não chegou a ser mostrada."));
             continue;
         }
@@ -256,6 +259,9 @@ QString ResolveCobrancasPix(pdv::core::TDados& dados, int venda, const AmbienteP
             break;
         case Palavra::Encerrada:
             pdv::pix::EncerrarCobranca(dados, c.codigo, r.texto);
+            break;
+        case Palavra::Desconhecida:
+            pdv::pix::EncerrarCobranca(dados, c.codigo, FromUtf8("Cobrança não criada no banco."));
             break;
         case Palavra::Aguardando:
             // The bank's waiting charge of this sale goes back on screen

@@ -30,14 +30,16 @@ PixDaVenda LerPixDaVenda(pdv::core::TDados& dados, int venda);
 // message naming what is missing (the road, its switch, key or token).
 QString FaltaNoCaminhoPix(const pdv::pix::EmpresaPix& e);
 
-// The charges still open ('A', 'P') of sale `venda` (0: of every sale)
+// The charges still open ('A', 'P') of sale `venda` (0: every one this
+// terminal asked)
 // asked about at their bank or provider: paid ones are received, expired or
-// refused ones closed, ones never shown closed. A bank charge of `venda`
+// refused ones closed, ones the peer never created closed. A bank charge of `venda`
 // still waiting is handed back in `retomar` (when given) to be shown again.
 // Empty when nothing is left; else the message of what still waits.
 QString ResolveCobrancasPix(pdv::core::TDados& dados, int venda, const pdv::pix::AmbientePix& ambiente,
                             pdv::pix::CobrancaPix* retomar);
-// At start: every open charge of the shop; the message of what still waits.
+// At start: every open charge this terminal asked; the message of what
+// still waits.
 QString ResolveCobrancasPixPendentes(pdv::core::TDados& dados, const pdv::pix::AmbientePix& ambiente);
 
 // The PIX question, then the road's window. Feito when received or when

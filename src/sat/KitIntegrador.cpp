@@ -1,6 +1,10 @@
 #include "sat/KitIntegrador.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <chrono>
 #include <filesystem>
@@ -42,13 +46,46 @@ std::string TextoDoArquivo(const std::string& bytes) {
     return pdv::IsValidUtf8(bytes) ? bytes : pdv::Windows1252ToUtf8(bytes);
 }
 
-bool LerArquivo(const std::string& caminho, std::string& texto) {
-    std::ifstream f(caminho, std::ios::binary);
-    if (!f) return false;
-    std::string b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (f.bad()) return false;
+// An answer is a small XML file; anything larger is no integrator's answer.
+constexpr off_t kMaxResposta = 1 << 20;
+
+enum class Leitura { Lido, Ocupado, Recusado };
+
+// The answer file as the integrator wrote it: a regular file only, opened
+// without following a link and without blocking (a FIFO planted in the
+// folder would hang the checkout), of at most 1 MiB. A file refused is left
+// where it is and never read.
+Leitura LerArquivo(const std::string& caminho, std::string& texto) {
+    const int fd = ::open(caminho.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ELOOP ? Leitura::Recusado : Leitura::Ocupado;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return Leitura::Ocupado;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_size > kMaxResposta) {
+        ::close(fd);
+        return Leitura::Recusado;
+    }
+    std::string b;
+    char buf[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return Leitura::Ocupado;
+        }
+        if (n == 0) break;
+        b.append(buf, std::size_t(n));
+        if (off_t(b.size()) > kMaxResposta) {
+            ::close(fd);
+            return Leitura::Recusado;
+        }
+    }
+    ::close(fd);
     texto = TextoDoArquivo(b);
-    return true;
+    return Leitura::Lido;
 }
 
 }  // namespace
@@ -122,8 +159,9 @@ void TComandoIntegrador::Clear() {
 void TComandoIntegrador::VerificarPasta(const std::string& pasta) const {
     struct stat st {};
     if (pasta.empty() || ::stat(pasta.c_str(), &st) != 0) return;  // a missing folder ends as a time-out
-    if (st.st_mode & S_IWOTH) {
-        const std::string m = "A pasta do Integrador pode ser alterada por qualquer usuário: " + pasta +
+    if (st.st_mode & (S_IWOTH | S_IWGRP)) {
+        const std::string quem = st.st_mode & S_IWOTH ? "qualquer usuário" : "outros usuários do seu grupo";
+        const std::string m = "A pasta do Integrador pode ser alterada por " + quem + ": " + pasta +
                               ". Restrinja as permissões da pasta antes de emitir.";
         FOwner.DoLog("EComandoIntegradorException: " + m);
         throw EComandoIntegradorException(m);
@@ -184,13 +222,14 @@ std::string TComandoIntegrador::AguardaArqResposta(int numeroSessao) {
     if (!arquivos.empty()) Dormir(50);
     for (const std::string& a : arquivos) {
         std::string texto;
-        bool lido = LerArquivo(a, texto);
+        Leitura l = LerArquivo(a, texto);
         // A file being written may refuse reading for a moment; never past the deadline.
-        for (int t = 0; !lido && t < 5 && Agora() < FPrazo; ++t) {
+        for (int t = 0; l == Leitura::Ocupado && t < 5 && Agora() < FPrazo; ++t) {
             Dormir(500);
-            lido = LerArquivo(a, texto);
+            l = LerArquivo(a, texto);
         }
-        if (!lido) continue;
+        if (l == Leitura::Recusado) FOwner.DoLog("Arquivo ignorado (não é uma resposta do Integrador): " + a);
+        if (l != Leitura::Lido) continue;
         if (SessaoDaResposta(texto) != numeroSessao) continue;
         fs::remove(a, ec);
         return pdv::Trim(texto);

@@ -7,8 +7,10 @@
 //
 // The exchange blocks the calling thread until the answer arrives or the
 // time-out (never under 25 s) runs out, polling the output folder every
-// 100 ms. A folder that every user of the machine may write is refused: a
-// file planted there would be read as the device's answer.
+// 100 ms. A folder that other users of the machine (or of its group) may
+// write is refused: a file planted there would be read as the device's
+// answer. Only regular files of at most 1 MiB are read as answers, never
+// through a link.
 
 #include <cstdint>
 #include <functional>

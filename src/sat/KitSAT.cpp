@@ -186,7 +186,10 @@ void TKitSAT::IniciaComando() {
 }
 
 std::string TKitSAT::FinalizaComando(const std::string& AResult) {
-    FRespostaComando = Config.DecodificarResposta(AResult);
+    // The MF-e integrator's answer is a file already read as text (UTF-8,
+    // as its XML declares): decoding it again as the device library's code
+    // page would garble every accented message.
+    FRespostaComando = FModelo == mfe_Integrador_XML ? AResult : Config.DecodificarResposta(AResult);
     SetAguardando(false);
     FComandoLog.clear();
     DoLog("NumeroSessao: " + std::to_string(FnumeroSessao) +

@@ -7,6 +7,9 @@
 // about at the bank first, at the next F10 of its sale or at start.
 #include "PixFechamentoFixture.h"
 
+#include <QProcess>
+#include <csignal>
+
 namespace pdv::test {
 
 namespace {
@@ -193,17 +196,24 @@ TEST_F(Caminho, CobrancaLargadaResolvidaNoProximoF10)
 }
 
 // At start every charge left waiting is asked about: paid is recorded (the
-// sale's next F10 charges nothing), one whose QR code never showed is
-// cleared without asking, one the bank cannot answer for stays and is named.
+// sale's next F10 charges nothing), one the bank never took (the program
+// stopped before asking) is cleared, one the bank cannot answer for stays
+// and is named; another terminal's charge is left to that terminal.
 TEST_F(Caminho, CobrancasLargadasNaPartida)
 {
     const int paga = vendaPix("25.90");
     const QString txid = cobrancaLargada(paga, "25.90");
     banco->Pagar(txid.toStdString());
+    const QString kNunca = QStringLiteral("KVMZ11222333000181000000990000099");
     const int nunca = vendaPix("10.00");
-    pdv::pix::RegistrarCobranca(*dados, nunca, linhaPix(nunca), 0, "KVMZNUNCAMOSTRADA00000000000001", c("10.00"));
+    pdv::pix::RegistrarCobranca(*dados, nunca, linhaPix(nunca), 0, kNunca, c("10.00"));
     const int mudo = vendaPix("5.00");
     const QString calada = cobrancaLargada(mudo, "5.00");
+    // Another terminal's charge is that terminal's to ask about.
+    const int deOutro = vendaPix("7.00");
+    const QString outra = cobrancaLargada(deOutro, "7.00");
+    banco->Pagar(outra.toStdString());
+    db.execute("update PIX_COBRANCA set TERMINAL = 'CX99' where TXID = :t", {{"t", outra}});
     banco->Interceptar = [&](const PedidoBanco& p) -> std::optional<RespostaBanco> {
         if (p.metodo == "GET" && p.caminho.find(calada.toStdString()) != std::string::npos) return RespostaBanco{503, "{}"};
         return std::nullopt;
@@ -213,14 +223,131 @@ TEST_F(Caminho, CobrancasLargadasNaPartida)
     banco->Interceptar = nullptr;
     EXPECT_EQ(recebido(paga), c("25.90"));
     EXPECT_EQ(situacaoCobranca(txid), "R");
-    EXPECT_EQ(situacaoCobranca("KVMZNUNCAMOSTRADA00000000000001"), "X");
+    EXPECT_EQ(situacaoCobranca(kNunca), "X");
     EXPECT_EQ(situacaoCobranca(calada), "P");
+    EXPECT_EQ(situacaoCobranca(outra), "P");
+    EXPECT_EQ(recebido(deOutro), pdv::Currency());
+    EXPECT_FALSE(msg.contains(outra));
     EXPECT_TRUE(msg.contains(calada)) << msg.toStdString();
     EXPECT_TRUE(msg.contains(QString::fromUtf8("não pôde ser consultada"))) << msg.toStdString();
-    for (const auto& p : banco->Pedidos()) EXPECT_EQ(p.caminho.find("NUNCAMOSTRADA"), std::string::npos);
     // Asked twice: the paid charge gives one PIX row.
     pdv::closing::ResolveCobrancasPixPendentes(*dados, ambiente);
     EXPECT_EQ(linhasPix(paga), 1);
+}
+
+// The checkout of the crash test below, run by it as a process of its own
+// (PDV_PIX_QUEDA names its Banco.ini; the bank stand-in lives in the test's
+// process): it shows a bank charge of sale PDV_PIX_QUEDA_VENDA and waits for
+// its payment, or with PDV_PIX_QUEDA_PARTIDA it starts as the program does.
+namespace {
+class SemDialogos : public pdv::ui::ModalHandler {
+public:
+    pdv::ui::Answer message(pdv::ui::MsgKind, const QString&, const QString&, pdv::ui::Buttons, QWidget*) override
+    {
+        return pdv::ui::Answer::Ok;
+    }
+    std::optional<QString> input(const QString&, const QString&, const QString&, bool, QWidget*) override { return {}; }
+    int exec(QDialog&) override { return 0; }
+};
+QString env(const char* n) { return QString::fromLocal8Bit(qgetenv(n)); }
+}  // namespace
+
+TEST(PixQueda, DISABLED_Caixa)
+{
+    ASSERT_FALSE(env("PDV_PIX_QUEDA").isEmpty());
+    useTestInstallation();
+    SemDialogos semDialogos;
+    pdv::ui::setModalHandler(&semDialogos);
+    pdv::core::TDados dados;
+    dados.DataModuleCreate(env("PDV_PIX_QUEDA"));
+    dados.nometerminal = dados.Getcomputer();
+    dados.idEmpresa = 1;
+    pdv::pix::AmbientePix ambiente;
+    ambiente.pasta = env("PDV_PIX_QUEDA_PASTA");
+    ambiente.relogio.esperaAnimacaoMs = 0;
+    const std::string token = env("PDV_PIX_QUEDA_TOKEN").toStdString(), api = env("PDV_PIX_QUEDA_API").toStdString(),
+                      ca = env("PDV_PIX_QUEDA_CA").toStdString(), cert = env("PDV_PIX_QUEDA_CERT").toStdString(),
+                      chave = env("PDV_PIX_QUEDA_CHAVE").toStdString();
+    ambiente.configurarBanco = [=](pdv::pix::TPix& p) {
+        p.BaseURLToken = token;
+        p.SetBaseURLApi(api);
+        p.SoftwareHouse.Certificado = {cert, chave};
+        p.HTTP().settings().caFile = ca;
+        p.HTTP().settings().timeoutMs = 1500;
+    };
+    if (!env("PDV_PIX_QUEDA_PARTIDA").isEmpty()) {
+        EXPECT_TRUE(pdv::closing::ResolveCobrancasPixPendentes(dados, ambiente).isEmpty());
+        return;
+    }
+    TfrmGeradorVadevIde f(dados, ambiente);
+    f.rValorTotalPix = *pdv::Currency::parse("25.90");
+    f.iCodVenda = env("PDV_PIX_QUEDA_VENDA").toInt();
+    f.show();
+    f.edtValorPix->setText("25,90");
+    tecla(&f, Qt::Key_F2);
+    // Waits for the payment until the test kills it.
+    aguarda([] { return false; }, 60000);
+}
+
+// kill -9 of the checkout while a bank charge waits on its screen, the
+// customer paying it afterwards, then a new start: the charge was written
+// down before it was asked, so the start asks the bank and the payment
+// becomes the sale's PIX row: no charge unknown to the shop.
+TEST_F(Caminho, QuedaComCobrancaNaTelaNaoPerdeOPagamento)
+{
+    const int v = vendaPix("25.90");
+    const QString ini = bancoIni;
+    dados.reset();
+    db.close();
+    auto caixa = [&](bool partida) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("PDV_PIX_QUEDA", ini);
+        e.insert("PDV_PIX_QUEDA_VENDA", QString::number(v));
+        e.insert("PDV_PIX_QUEDA_PASTA", pasta.path());
+        e.insert("PDV_PIX_QUEDA_TOKEN", QString::fromStdString(banco->UrlToken()));
+        e.insert("PDV_PIX_QUEDA_API", QString::fromStdString(banco->UrlApi()));
+        e.insert("PDV_PIX_QUEDA_CA", QString::fromStdString(certs.caPem));
+        e.insert("PDV_PIX_QUEDA_CERT", QString::fromStdString(certs.clientePem));
+        e.insert("PDV_PIX_QUEDA_CHAVE", QString::fromStdString(certs.clienteKey));
+        if (partida) e.insert("PDV_PIX_QUEDA_PARTIDA", "1");
+        p->setProcessEnvironment(e);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {"--gtest_also_run_disabled_tests", "--gtest_filter=PixQueda.DISABLED_Caixa"});
+        EXPECT_TRUE(p->waitForStarted());
+        return p;
+    };
+    std::string txid;
+    {
+        auto p = caixa(false);
+        // The charge is at the bank and checked once: the QR code is on screen.
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 60000) {
+            const auto cs = banco->Cobrancas();
+            if (!cs.empty() && cs.begin()->second.consultas > 0) {
+                txid = cs.begin()->first;
+                break;
+            }
+            QTest::qWait(20);
+        }
+        ASSERT_FALSE(txid.empty());
+        QTest::qWait(300);
+        ::kill(pid_t(p->processId()), SIGKILL);
+        ASSERT_TRUE(p->waitForFinished(10000));
+        EXPECT_EQ(p->exitStatus(), QProcess::CrashExit);
+    }
+    banco->Pagar(txid);  // the customer pays the QR code after the checkout died
+    {
+        auto p = caixa(true);
+        ASSERT_TRUE(p->waitForFinished(120000));
+        const QString saida = QString::fromLocal8Bit(p->readAllStandardOutput());
+        EXPECT_TRUE(saida.contains("[  PASSED  ] 1 test")) << saida.toStdString();
+    }
+    db.open();
+    EXPECT_EQ(situacaoCobranca(QString::fromStdString(txid)), "R");
+    EXPECT_EQ(recebido(v), c("25.90"));
+    EXPECT_EQ(db.scalar("select ID_PIX from PIX where FK_VENDA = :v", {{"v", v}}).toString().toStdString(), txid);
 }
 
 }  // namespace pdv::test

@@ -18,8 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -386,6 +389,8 @@ TEST_F(FechamentoSat, MFePelasPastasDoIntegrador)
     EXPECT_NE(r[1].second.find("<Nome>dadosVenda</Nome><Valor><![CDATA[<?xml"), std::string::npos);
     EXPECT_NE(r[1].second.find("<Nome>nrDocumento</Nome>"), std::string::npos);
     EXPECT_TRUE(Ler(cupom).contains("EXTRATO No. "));
+    // The integrator's UTF-8 answer read once, its accents whole.
+    EXPECT_EQ(dmSat->KitSAT1.Resposta.mensagemRetorno, "Emitido com sucesso + conteúdo notas.");
 
     // The integrator goes silent: "Sem Resposta do Integrador" after the
     // time-out, on a clock the test moves.
@@ -546,6 +551,115 @@ TEST_F(FechamentoSat, SucessoSemCFeLegivelNaoConclui)
         }
     }
     EXPECT_EQ(db.scalar("select count(*) from NFCE_MASTER where SITUACAO = 'T'").toInt(), 1);
+}
+
+
+// The checkout of the crash test below, run by it as a process of its own
+// (PDV_CAIXA_QUEDA names its Banco.ini): it issues the CF-e of sale 600, or
+// with PDV_CAIXA_QUEDA_PARTIDA it starts as the program does (what the
+// device emitted is asked for first) and then issues it.
+class SemDialogos : public pdv::ui::ModalHandler {
+public:
+    pdv::ui::Answer message(pdv::ui::MsgKind, const QString&, const QString&, pdv::ui::Buttons, QWidget*) override
+    {
+        return pdv::ui::Answer::Ok;
+    }
+    std::optional<QString> input(const QString&, const QString&, const QString&, bool, QWidget*) override { return {}; }
+    int exec(QDialog&) override { return 0; }
+};
+
+TEST(CaixaQueda, DISABLED_Filho)
+{
+    const char* banco = std::getenv("PDV_CAIXA_QUEDA");
+    ASSERT_TRUE(banco);
+    pdv::test::useTestInstallation();
+    SemDialogos semDialogos;
+    pdv::ui::setModalHandler(&semDialogos);
+    pdv::core::TDados dados;
+    dados.DataModuleCreate(QString::fromLocal8Bit(banco));
+    dados.nometerminal = "CX01";
+    dados.idEmpresa = 1;
+    dados.idCaixa = 7;
+    dados.TerminalCaixa = true;
+    InstalaDMSat(dados);
+    TdmNFe dm(dados);
+    ServicosFechamento servicos;
+    RegistraEmissaoNFCe(servicos, dm);
+    if (std::getenv("PDV_CAIXA_QUEDA_PARTIDA")) EXPECT_TRUE(ResolveCFePendentes(dados).isEmpty());
+    const Desfecho d = servicos.emissaoFiscal(dados, 600);
+    EXPECT_EQ(d.estado, Desfecho::Estado::Feito) << d.motivo.toStdString();
+}
+
+// kill -9 of the checkout while the MF-e answers its sale (the CF-e emitted,
+// the answer not yet stored), then a new start of the checkout: the CF-e the
+// device emitted is recorded, and no second one is asked for the sale.
+TEST_F(FechamentoSat, QuedaNaTrocaComOMFeNaoEmiteDuasVezes)
+{
+    const std::string arquivoModo = std::string(PDV_TEST_BINARY_DIR) + "/modo-integrador-queda";
+    auto modo = [&](const char* m) { std::ofstream(arquivoModo, std::ios::trunc) << m; };
+    modo("normal");
+    pdv::teste::sat::IntegradorProcesso proc("queda", "@" + arquivoModo, 4000);
+    ASSERT_GT(proc.pid, 0);
+    db.execute("update VENDAS_PARAMETROS set TIPO_APLICATIVO = 'M'");
+    db.execute("update VENDAS_TERMINAIS set TIPO_SAT_DLL = 'mfe_Integrador_XML', PASTA_INTEGRADOR_INPUT = :i, "
+               "PASTA_INTEGRADOR_OUTPUT = :o",
+               {{"i", QString::fromStdString(proc.entrada.string())}, {"o", QString::fromStdString(proc.saida.string())}});
+    venda(600, {{1, "20"}}, 1, "20");
+    db.execute("update VENDAS_MASTER set FECHAMENTO_TERMINAL = :t where CODIGO = 600", {{"t", dados->Getcomputer()}});
+    auto vendas = [&] {
+        int n = 0;
+        for (const auto& [nome, texto] : proc.Recebidos()) n += nome.rfind("enviardadosvenda", 0) == 0;
+        return n;
+    };
+    // The checkout process uses the database alone (embedded engine).
+    const QString ini = bancoIni;
+    dmSat = nullptr;
+    dm.reset();
+    dados.reset();
+    db.close();
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PDV_CAIXA_QUEDA", ini);
+        p.setProcessEnvironment(env);
+        modo("atraso");
+        p.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests", "--gtest_filter=CaixaQueda.DISABLED_Filho"});
+        ASSERT_TRUE(p.waitForStarted());
+        // The sale reached the device (it answers 4 s later): the checkout dies.
+        QElapsedTimer t;
+        t.start();
+        while (vendas() == 0 && t.elapsed() < 60000) QTest::qWait(20);
+        ASSERT_EQ(vendas(), 1);
+        QTest::qWait(300);
+        ::kill(pid_t(p.processId()), SIGKILL);
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+    }
+    db.open();
+    EXPECT_EQ(registro(600, "SITUACAO"), "O");
+    EXPECT_GT(registro(600, "SAT_SESSAO").toInt(), 0);
+    db.close();
+    // The integrator's late answer for the dead checkout is left in its folder.
+    QTest::qWait(4500);
+    modo("normal");
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PDV_CAIXA_QUEDA", ini);
+        env.insert("PDV_CAIXA_QUEDA_PARTIDA", "1");
+        p.setProcessEnvironment(env);
+        p.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests", "--gtest_filter=CaixaQueda.DISABLED_Filho"});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QString saida = QString::fromLocal8Bit(p.readAllStandardOutput());
+        EXPECT_EQ(p.exitCode(), 0) << saida.toStdString();
+        EXPECT_TRUE(saida.contains("[  PASSED  ] 1 test")) << saida.toStdString();
+    }
+    db.open();
+    EXPECT_EQ(registro(600, "SITUACAO"), "T");
+    EXPECT_EQ(registro(600, "CHAVE").size(), 44);
+    EXPECT_EQ(vendas(), 1);
 }
 
 }  // namespace

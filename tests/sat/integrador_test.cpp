@@ -137,6 +137,63 @@ TEST(Integrador, PastaQueTodosPodemGravarEhRecusada) {
     EXPECT_TRUE(Arquivos(p / "in").empty()) << "nothing written into a folder that is refused";
 }
 
+TEST(Integrador, PastaQueOGrupoPodeGravarEhRecusada) {
+    const fs::path p = Pasta("integrador-grupo");
+    ::chmod((p / "in").c_str(), 0770);
+    TKitIntegrador i;
+    i.SetPastaInput((p / "in").string());
+    i.SetPastaOutput((p / "out").string());
+    i.NomeMetodo = "ConsultarMFe";
+    try {
+        i.Enviar(true);
+        ADD_FAILURE();
+    } catch (const EComandoIntegradorException& e) {
+        EXPECT_NE(std::string(e.what()).find("grupo"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(Arquivos(p / "in").empty()) << "nothing written into a folder that is refused";
+}
+
+// What the output folder may hold besides answers: a link to another file, a
+// FIFO (reading it would block), a file larger than 1 MiB. Each carries the
+// session asked and is never taken as its answer: the exchange ends in its
+// time-out and the files stay where they are.
+TEST(Integrador, RespostaSoDeArquivoComum) {
+    struct Caso {
+        const char* nome;
+        const char* arquivo;
+        std::function<void(const fs::path& out, const std::string& resposta)> planta;
+    };
+    const std::vector<Caso> casos = {
+        {"link", "link.xml",
+         [](const fs::path& out, const std::string& r) {
+             std::ofstream(out.parent_path() / "alvo.txt") << r;
+             fs::create_symlink(out.parent_path() / "alvo.txt", out / "link.xml");
+         }},
+        {"fifo", "fifo.xml", [](const fs::path& out, const std::string&) { ::mkfifo((out / "fifo.xml").c_str(), 0600); }},
+        {"grande", "grande.xml",
+         [](const fs::path& out, const std::string& r) {
+             std::ofstream(out / "grande.xml") << r << std::string(std::size_t(1) << 20, ' ');
+         }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const fs::path p = Pasta(std::string("integrador-planta-") + c.nome);
+        TKitIntegrador i;
+        i.SetPastaInput((p / "in").string());
+        i.SetPastaOutput((p / "out").string());
+        i.OnGetNumeroSessao = [](int& n) { n = 77; };
+        Relogio r;
+        r.Ligar(i);
+        c.planta(p / "out",
+                 "<Integrador><Identificador><Valor>77</Valor></Identificador><Resposta><retorno>77|08000|SAT em "
+                 "opera&#231;&#227;o||</retorno></Resposta></Integrador>");
+        i.NomeMetodo = "ConsultarMFe";
+        EXPECT_THROW(i.Enviar(true), EComandoIntegradorException);
+        EXPECT_TRUE(i.ErroTimeout());
+        EXPECT_TRUE(fs::exists(fs::symlink_status(p / "out" / c.arquivo)));
+    }
+}
+
 class IntegradorSat : public ::testing::Test {
 protected:
     void Ligar(IntegradorProcesso& proc) {

@@ -34,9 +34,9 @@ std::vector<Table> tabelasPix()
          // repeated one); the row keys come from the numbering.
          .sequences = {{.name = "GEN_PIX_TXID", .since = kVersao}}},
 
-        // One row per charge asked: 'A' asked (its QR code not yet shown,
-        // so nobody can pay it), 'P' shown and waiting, 'R' received (its
-        // PIX row written), 'X' expired, refused or never shown.
+        // One row per charge asked: 'A' asked, 'P' its QR code shown (the
+        // copy-and-paste text kept), 'R' received (its PIX row written), 'X'
+        // expired, refused, or never created at the peer.
         {.name = "PIX_COBRANCA",
          .columns = {{.name = "CODIGO", .type = Integer, .notNull = true, .since = kCobranca},
                      {.name = "FK_VENDA", .type = Integer, .since = kCobranca},
@@ -50,7 +50,9 @@ std::vector<Table> tabelasPix()
                      // The copy-and-paste text shown, so a waiting charge is
                      // shown again rather than charged twice.
                      {.name = "PAYLOAD", .type = Varchar(1000), .since = kCobranca},
-                     {.name = "CRIADA", .type = Timestamp, .defaultSql = "CURRENT_TIMESTAMP", .since = kCobranca}},
+                     {.name = "CRIADA", .type = Timestamp, .defaultSql = "CURRENT_TIMESTAMP", .since = kCobranca},
+                     // The terminal that asked it: at start each asks only about its own.
+                     {.name = "TERMINAL", .type = Varchar(60), .since = kCobranca}},
          .primaryKey = {"CODIGO"},
          .indexes = {{.name = "IX_PIX_COBRANCA_SITUACAO", .columns = {"SITUACAO", "FK_VENDA"}, .since = kCobranca}},
          .since = kCobranca,

@@ -120,8 +120,9 @@ int RegistrarCobranca(pdv::core::TDados& dados, int venda, int vendaFpg, int cam
     const int codigo =
         dados.Conexao.scalar(QStringLiteral("select next value for GEN_PIX_COBRANCA from RDB$DATABASE")).toInt();
     dados.Conexao.execute(QStringLiteral("insert into PIX_COBRANCA (CODIGO, FK_VENDA, FK_VENDA_FPG, CAMINHO, TXID, "
-                                         "VALOR, SITUACAO) values (:c, :v, :f, :k, :t, :valor, 'A')"),
+                                         "VALOR, SITUACAO, TERMINAL) values (:c, :v, :f, :k, :t, :valor, 'A', :term)"),
                           {{"c", codigo},
+                           {"term", dados.Getcomputer()},
                            {"v", venda},
                            {"f", vendaFpg > 0 ? QVariant(vendaFpg) : QVariant()},
                            {"k", caminho},
@@ -177,9 +178,10 @@ std::vector<CobrancaPix> CobrancasAbertas(pdv::core::TDados& dados, int venda)
     std::vector<CobrancaPix> r;
     pdv::db::Query q(dados.Conexao,
                      QStringLiteral("select CODIGO, FK_VENDA, FK_VENDA_FPG, CAMINHO, TXID, PAYLOAD, VALOR, SITUACAO "
-                                    "from PIX_COBRANCA where SITUACAO in ('A', 'P') and (:v = 0 or FK_VENDA = :v) "
-                                    "order by CODIGO"));
+                                    "from PIX_COBRANCA where SITUACAO in ('A', 'P') and (FK_VENDA = :v or (:v = 0 "
+                                    "and TERMINAL = :t)) order by CODIGO"));
     q.setParam("v", venda);
+    q.setParam("t", dados.Getcomputer());
     q.open();
     for (; !q.eof(); q.next()) {
         CobrancaPix c;

@@ -77,14 +77,17 @@ struct CobrancaPix {
 // database's message) when it cannot be written, and then nothing is asked.
 int RegistrarCobranca(pdv::core::TDados& dados, int venda, int vendaFpg, int caminho, const QString& txid,
                       pdv::Currency valor);
-// The QR code of the charge is on screen: from here on the customer may pay it.
+// The QR code of the charge is on screen: its copy-and-paste text is kept
+// (a waiting charge is shown again with it), and the peer's id when it came
+// with the answer (the provider's).
 void CobrancaMostrada(pdv::core::TDados& dados, int codigo, const QString& txid, const QString& payload);
 // Paid: its PIX row (once, also when asked again after a stop) and 'R'.
 // The message for the operator when the row could not be written.
 std::optional<QString> ReceberCobranca(pdv::core::TDados& dados, const AmbientePix& ambiente, const CobrancaPix& c);
 // Expired, refused or never shown: 'X' with the reason.
 void EncerrarCobranca(pdv::core::TDados& dados, int codigo, const QString& motivo);
-// Charges not settled ('A' and 'P'), of one sale or (venda 0) of all.
+// Charges not settled ('A' and 'P'), of one sale or (venda 0) of all those
+// this terminal asked.
 std::vector<CobrancaPix> CobrancasAbertas(pdv::core::TDados& dados, int venda);
 
 // Next digits that make a charge's txid unique (a sequence of the schema).

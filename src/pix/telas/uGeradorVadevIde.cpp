@@ -5,6 +5,7 @@
 #include "peripherals/posprinter/udmImpressao.Dados.h"
 #include "peripherals/posprinter/udmImpressao.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "platform/host/PrivateFiles.h"
 #include "platform/kit/KitJson.h"
 #include "platform/kit/KitQtTexto.h"
@@ -19,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QMovie>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -372,6 +374,9 @@ bool TfrmGeradorVadevIde::GerarCobranca()
     // (the PIX API's limit); banks refuse a txid used before.
     const std::string venda = pdv::PadLeft(std::to_string(iCodVenda), 8, '0');
     const int livres = 35 - 18 - int(venda.size());
+    // The txid's digits drawn and the charge written down in one
+    // transaction: one synchronous commit before the bank is asked.
+    pdv::db::Transaction tx(dados_.Conexao);
     std::string sufixo;
     if (livres > 0) {
         qint64 n = ProximoSufixoTxId(dados_);
@@ -384,6 +389,7 @@ bool TfrmGeradorVadevIde::GerarCobranca()
     // finds the charge at its next start.
     try {
         iCobranca = RegistrarCobranca(dados_, iCodVenda, iCodVendaFpg, 0, QString::fromStdString(Pix1.Id()), v);
+        tx.commit();
     } catch (const std::exception& e) {
         throw EPixException(std::string("Não foi possível registrar a cobrança PIX: ") + e.what());
     }
@@ -429,12 +435,20 @@ bool TfrmGeradorVadevIde::GerarCobranca()
                     txid = QString::fromStdString(j["txid"].get<std::string>());
             } catch (const std::exception&) {
             }
-            // Written down before the customer sees it: from here on it may be paid.
-            try {
-                CobrancaMostrada(dados_, iCobranca, txid, QString::fromStdString(*payload));
-            } catch (const std::exception& e) {
-                RegistrarLogPix(ambiente_, QStringLiteral("Cobrança %1: %2").arg(txid, QString::fromUtf8(e.what())));
-            }
+            // The copy-and-paste text is kept with the charge (to show it
+            // again after a stop) once the QR code is on screen: the charge
+            // itself was written down before it was asked.
+            QMetaObject::invokeMethod(
+                this,
+                [this, codigo = iCobranca, txid, texto = QString::fromStdString(*payload)] {
+                    try {
+                        CobrancaMostrada(dados_, codigo, txid, texto);
+                    } catch (const std::exception& e) {
+                        RegistrarLogPix(ambiente_,
+                                        QStringLiteral("Cobrança %1: %2").arg(txid, QString::fromUtf8(e.what())));
+                    }
+                },
+                Qt::QueuedConnection);
             try {
                 CriarImagemQrCode();
                 imgQrCode->setPixmap(QPixmap::fromImage(*imagem));
