@@ -41,7 +41,29 @@ std::string SemDeclaracao(const std::string& xml) {
 
 std::string ComDeclaracaoUTF8(const std::string& xml) {
     if (DeclaraUTF8(xml)) return xml;
-    return kDeclaracao + SemDeclaracao(xml);
+    // A text that declares another encoding has its bytes converted before it
+    // is declared UTF-8 (the signature is over the canonical UTF-8 form, so a
+    // signed document still verifies).
+    std::string codificacao;
+    const size_t i = xml.find_first_not_of(" \t\r\n");
+    if (i != std::string::npos && xml.compare(i, 5, "<?xml") == 0) {
+        const size_t f = xml.find("?>", i);
+        const std::string decl = LowerCase(xml.substr(i, f == std::string::npos ? std::string::npos : f - i));
+        const size_t e = decl.find("encoding");
+        if (e != std::string::npos) {
+            const size_t a = decl.find_first_of("\"'", e);
+            const size_t b = a == std::string::npos ? a : decl.find(decl[a], a + 1);
+            if (b != std::string::npos) codificacao = decl.substr(a + 1, b - a - 1);
+        }
+    }
+    const std::string corpo = SemDeclaracao(xml);
+    if (codificacao.empty() || codificacao == "utf8") return kDeclaracao + corpo;
+    if (codificacao == "iso-8859-1" || codificacao == "latin1" || codificacao == "iso8859-1" ||
+        codificacao == "us-ascii")
+        return kDeclaracao + pdv::Latin1ToUtf8(corpo);
+    if (codificacao == "windows-1252" || codificacao == "cp1252")
+        return kDeclaracao + pdv::Windows1252ToUtf8(corpo);
+    throw EKitNFeException("Codificação do XML não suportada: " + codificacao);
 }
 
 // The NFe element cut out of a text (declaration and wrappers dropped), with
@@ -411,6 +433,11 @@ void NotaFiscal::ImprimirPDF() {
     TKitDFeDANFeReport* d = FOwner.DANFE();
     if (!d)
         throw EKitNFeException("Componente DA" + FOwner.GetNomeModeloDFe() + " não associado.");
+    // The printout takes the folder and name of the entry it is told of.
+    int indice = 0;
+    for (int i = 0; i < FOwner.NotasFiscais().Count(); ++i)
+        if (&FOwner.NotasFiscais()[i] == this) indice = i;
+    d->SetIndexImpressaoIndividual(indice);
     d->ImprimirDANFEPDF(FNFe.get());
 }
 
@@ -471,7 +498,8 @@ bool TNotasFiscais::ValidarRegrasdeNegocios(std::string& Erros) {
 }
 
 bool TNotasFiscais::LoadFromString(const std::string& AXMLString, bool AGerarNFe) {
-    std::string resto = SemDeclaracao(AXMLString);
+    // The text's declared encoding applies to every document cut out of it.
+    std::string resto = SemDeclaracao(ComDeclaracaoUTF8(AXMLString));
     size_t antes = FItems.size();
     while (resto.find("</NFe>") != std::string::npos) {
         std::string doc;

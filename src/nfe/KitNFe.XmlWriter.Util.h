@@ -60,7 +60,9 @@ inline std::string GerarChaveAcesso(int cUF, pdv::TDateTime dEmi, const std::str
 inline std::string ValidarGTINMensagem(const std::string& gtin) {
     return pdv::ValidarDocumento(pdv::TKitValTipoDocto::GTIN, gtin);
 }
-// Municipality look-ups of the IBGE table (no table in this build: not found).
+// Municipality look-ups of the IBGE list carried in the program: the code of
+// a name in a state (0 when none), and the state and name of a code (both
+// empty when the code is not in the list).
 int ObterCodigoMunicipio(const std::string& nome, const std::string& uf, const std::string& pasta);
 void ObterNomeMunicipio(int cMun, const std::string& pasta, std::string& uf, std::string& nome);
 

@@ -160,6 +160,42 @@ TEST(NFeComponente, LoadingSplitsTheDocumentsOfAText) {
     EXPECT_EQ(Erro([&] { semNotas.Consultar(); }), "ERRO: Nenhuma Nota Fiscal Eletrônica ou Chave Informada!");
 }
 
+// A document declaring another encoding is converted to UTF-8 before it is
+// declared UTF-8; one in an encoding the program does not read is refused and
+// the list stays as it was.
+TEST(NFeComponente, DocumentsInAnotherEncodingAreConverted) {
+    const std::string a = "35250312345678000195650010000000011123456780";
+    struct Caso {
+        const char* declaracao;
+        std::string bytes;  // "Pão & Café" as that encoding writes it
+    } casos[] = {
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "P\xE3o &amp; Caf\xE9"},
+        {"<?xml version='1.0' encoding='windows-1252'?>", "P\xE3o &amp; Caf\xE9 \x80"},
+        {"<?xml version=\"1.0\" encoding=\"utf8\"?>", "P\xC3\xA3o &amp; Caf\xC3\xA9"},
+    };
+    for (const auto& c : casos) {
+        ComLeitorDeChave nfe;
+        ASSERT_TRUE(nfe.NotasFiscais().LoadFromString(
+            std::string(c.declaracao) + "<NFe><infNFe Id=\"NFe" + a + "\"><xFant>" + c.bytes + "</xFant></infNFe></NFe>",
+            false))
+            << c.declaracao;
+        const std::string& xml = nfe.NotasFiscais()[0].XMLOriginal();
+        EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFe", 0), 0u) << xml;
+        EXPECT_NE(xml.find("<xFant>P\xC3\xA3o &amp; Caf\xC3\xA9"), std::string::npos) << c.declaracao << ": " << xml;
+    }
+    ComLeitorDeChave nfe;
+    nfe.NotasFiscais().LoadFromString("<NFe><infNFe Id=\"NFe" + a + "\"/></NFe>", false);
+    EXPECT_EQ(Erro([&] {
+                  nfe.NotasFiscais().LoadFromString(
+                      "<?xml version=\"1.0\" encoding=\"EBCDIC-CP-US\"?><NFe><infNFe Id=\"NFe" + a + "\"/></NFe>", false);
+              }),
+              "Codificação do XML não suportada: ebcdic-cp-us");
+    EXPECT_EQ(nfe.NotasFiscais().Count(), 1);
+    EXPECT_EQ(Erro([&] { nfe.NotasFiscais()[0].SetXMLOriginal("<?xml version=\"1.0\" encoding=\"UTF-16\"?><NFe/>"); }),
+              "Codificação do XML não suportada: utf-16");
+    EXPECT_EQ(nfe.NotasFiscais()[0].XMLOriginal().find("UTF-16"), std::string::npos);
+}
+
 TEST(NFeComponente, QrCodeVersionsThroughTheComponent) {
     TKitNFe nfe;
     auto& c = nfe.Configuracoes();
@@ -197,15 +233,32 @@ struct DanfeDeTeste : TKitDFeDANFeReport {
     }
     TKitNFe* KitNFe() const override { return nfe; }
     void ImprimirDANFE(const TNFe*) override {}
-    void ImprimirDANFEPDF(const TNFe*) override {}
+    void ImprimirDANFEPDF(const TNFe* n) override { pdfs.push_back({indice, n}); }
     void ImprimirDANFECancelado(const TNFe*) override {}
     void ImprimirDANFEResumido(const TNFe*) override {}
     TKitTipoImpressao TipoDANFE() const override { return TKitTipoImpressao{}; }
-    int IndexImpressaoIndividual() const override { return 0; }
-    void SetIndexImpressaoIndividual(int) override {}
+    int IndexImpressaoIndividual() const override { return indice; }
+    void SetIndexImpressaoIndividual(int i) override { indice = i; }
     std::string NomeClasse() const override { return "DanfeDeTeste"; }
+    int indice = 0;
+    std::vector<std::pair<int, const TNFe*>> pdfs;
 };
 }  // namespace
+
+// The PDF of one entry tells the printout which entry it is, so its folder
+// and name come from that document and not from the first of the list.
+TEST(NFeComponente, PdfOfOneEntrySetsTheSinglePrintIndex) {
+    DanfeDeTeste danfe;
+    TKitNFe kit;
+    kit.SetDANFE(&danfe);
+    for (int i = 0; i < 3; ++i) kit.NotasFiscais().Add();
+    kit.NotasFiscais()[2].ImprimirPDF();
+    kit.NotasFiscais()[1].ImprimirPDF();
+    ASSERT_EQ(danfe.pdfs.size(), 2u);
+    EXPECT_EQ(danfe.pdfs[0].first, 2);
+    EXPECT_EQ(danfe.pdfs[0].second, &kit.NotasFiscais()[2].NFe());
+    EXPECT_EQ(danfe.pdfs[1].first, 1);
+}
 
 TEST(NFeComponente, PrintoutOutlivingTheComponentIsUnlinked) {
     DanfeDeTeste danfe;

@@ -16,6 +16,7 @@
 #include "dfe/KitNFeNotasFiscais.h"
 #include "dfe/KitNFeWebServices.h"
 #include "nfe/KitNFe.Classes.h"
+#include "nfe/KitNFe.XmlWriter.h"
 #include "platform/kit/KitStr.h"
 #include "support/SefazStandIn.h"
 
@@ -644,4 +645,34 @@ TEST_F(NFeServicos, ServiceNamesOfTheLayoutsBefore400) {
     ASSERT_TRUE(ServicoAnterior400(pdv::nfe::LayNfeRecepcao, true, servico, sufixo));
     EXPECT_EQ(servico, "NfeRecepcao2");
     EXPECT_EQ(sufixo, "");
+}
+
+namespace {
+class StatusComOpcoes : public pdv::dfe::TNFeStatusServico {
+public:
+    using TNFeStatusServico::TNFeStatusServico;
+    using TNFeWebService::CopiarOpcoesEscrita;
+};
+}  // namespace
+
+// The messages a service writes take the configuration's writing options,
+// for the text generator and the typed writer alike.
+TEST_F(NFeServicos, WritingOptionsComeFromTheConfiguration) {
+    auto& c = nfe->Configuracoes();
+    c.Geral().SetFormatoAlerta("%TAG%: %MSG%");
+    c.Geral().RetirarAcentos = false;
+    c.Geral().RetirarEspacos = false;
+    c.Geral().IdentarXML = true;
+    c.WebServices().QuebradeLinha = "\\n";
+    StatusComOpcoes s(nfe.get());
+    pdv::dfe::TGeradorOpcoes g;
+    pdv::nfe::TNFeXmlWriterOptions w;
+    s.CopiarOpcoesEscrita(g);
+    s.CopiarOpcoesEscrita(w);
+    EXPECT_EQ(g.FormatoAlerta, "%TAG%: %MSG%");
+    EXPECT_EQ(w.FormatoAlerta, "%TAG%: %MSG%");
+    EXPECT_FALSE(g.RetirarAcentos || w.RetirarAcentos || g.RetirarEspacos || w.RetirarEspacos);
+    EXPECT_TRUE(g.IdentarXML && w.IdentarXML);
+    EXPECT_EQ(g.QuebraLinha, "\\n");
+    EXPECT_EQ(w.QuebraLinha, "\\n");
 }

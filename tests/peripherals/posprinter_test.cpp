@@ -84,6 +84,69 @@ TEST(PosPrinter, AtivacaoEControleDePorta) {
     }
 }
 
+// A USB printer names itself in sysfs (a fixture tree here): a label or
+// fiscal printer on the port is refused, a known maker chooses the dialect.
+TEST(PosPrinter, IdentificacaoDaImpressoraUSB) {
+    struct Caso {
+        const char* porta;
+        M inicial;
+        M esperado;
+        bool recusada;
+    } casos[] = {
+        {"USB:/dev/usb/lp0", M::ppTexto, M::ppEscPosEpson, false},
+        {"USB:/dev/usb/lp1", M::ppEscPosEpson, M::ppEscPosEpson, true},
+        {"USB:/dev/usb/lp2", M::ppEscPosEpson, M::ppEscBematech, false},
+        {"USB:/dev/usb/lp3", M::ppEscBematech, M::ppEscBematech, true},
+        {"USB:/dev/usb/lp4", M::ppTexto, M::ppEscPosEpson, false},
+        {"USB:/dev/usb/lp5", M::ppEscDaruma, M::ppEscDaruma, false},   // no id: kept
+        {"COM1", M::ppEscDaruma, M::ppEscDaruma, false},               // not USB: not asked
+    };
+    for (const auto& c : casos) {
+        Impressora imp(c.inicial, c.porta);
+        imp.pp.Device.PastaSysfs = std::string(PDV_SOURCE_DIR) + "/tests/peripherals/fixtures/sysfs";
+        try {
+            imp.pp.Ativar();
+            EXPECT_FALSE(c.recusada) << c.porta;
+        } catch (const EPosPrinterException& e) {
+            EXPECT_TRUE(c.recusada) << c.porta;
+            EXPECT_EQ(std::string(e.what()), std::string("Porta: ") + c.porta + " não está conectada a uma Impressora");
+            EXPECT_FALSE(imp.pp.Ativo());
+            EXPECT_FALSE(imp.mem->Aberto);
+        }
+        EXPECT_EQ(imp.pp.Modelo(), c.esperado) << c.porta;
+    }
+}
+
+// Leaving an external dialect gives the sending hook back to the program's.
+TEST(PosPrinter, SaindoDoModeloExternoVoltaOEnvioPadrao) {
+    Impressora imp;
+    imp.pp.ControlePorta = true;
+    std::vector<std::string> padrao, externo;
+    imp.pp.OnEnviarStringDevice = [&](const std::string& b, bool&) { padrao.push_back(b); };
+    TKitPosPrinterClass dialetoExterno(&imp.pp);
+    imp.pp.SetModeloExterno(&dialetoExterno);
+    imp.pp.OnEnviarStringDevice = [&](const std::string& b, bool& tratado) {
+        externo.push_back(b);
+        tratado = true;
+    };
+    imp.pp.SetModelo(M::ppEscPosEpson);
+    imp.pp.ImprimirLinha("x");
+    EXPECT_TRUE(externo.empty());
+    EXPECT_EQ(padrao.size(), 1u);
+    EXPECT_NE(imp.mem->Escrito.find("x"), std::string::npos);
+
+    imp.pp.SetModelo(M::ppExterno);  // the same external dialect again
+    imp.pp.OnEnviarStringDevice = [&](const std::string& b, bool& tratado) {
+        externo.push_back(b);
+        tratado = true;
+    };
+    imp.pp.SetModeloExterno(nullptr);
+    EXPECT_EQ(imp.pp.Modelo(), M::ppTexto);
+    imp.pp.ImprimirLinha("y");
+    EXPECT_TRUE(externo.empty());
+    EXPECT_EQ(padrao.size(), 2u);
+}
+
 TEST(PosPrinter, ColunasEAlturas) {
     Impressora imp;
     imp.pp.ColunasFonteNormal = 42;

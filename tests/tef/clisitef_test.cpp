@@ -314,6 +314,41 @@ TEST(CliSiTefComponente, ProducaoETokenDeRegistro)
     EXPECT_EQ(LerArquivo(t.log).find("1234-5678-9012-3456"), std::string::npos);
 }
 
+// The production gateway's host is a setting of Pdv.ini [TEF]: a terminal
+// pointed at it runs in production, and an empty server address takes it.
+TEST(CliSiTefComponente, EnderecoDeProducaoDoArquivoDeConfiguracao)
+{
+    struct Caso {
+        const char* nome;
+        const char* servidor;
+        TKitTEFAPIAmbiente ambiente;
+        bool producao;
+    } casos[] = {
+        {"servidor é o de produção", "gw.producao", TKitTEFAPIAmbiente::ambHomologacao, true},
+        {"produção sem servidor", "", TKitTEFAPIAmbiente::ambProducao, true},
+        {"homologação em outro servidor", "gw.testes", TKitTEFAPIAmbiente::ambHomologacao, false},
+    };
+    for (const auto& c : casos) {
+        Terminal t("");
+        const std::string ini = t.tmp.path().toStdString() + "/Pdv.ini";
+        std::ofstream(ini) << "[TEF]\nEnderecoIPProducao=gw.producao\n";
+        auto& cli = static_cast<TKitTEFAPIClassCliSiTef&>(t.api->TEF());
+        cli.ArquivoIni = ini;
+        t.api->DadosTerminal.CodEmpresa = "LOJA0001";
+        t.api->DadosTerminal.CodTerminal = "PDV00001";
+        t.api->DadosTerminal.EnderecoServidor = c.servidor;
+        t.api->DadosTerminal.Ambiente = c.ambiente;
+        t.api->Inicializar();
+        EXPECT_EQ(cli.EnderecoIPProducao, "gw.producao") << c.nome;
+        const auto conf = t.chamadas("Configura");
+        ASSERT_EQ(conf.size(), 1u) << c.nome;
+        EXPECT_NE(conf[0].find(c.producao ? "gw.producao" : "gw.testes"), std::string::npos) << c.nome << ": " << conf[0];
+        EXPECT_EQ(LerArquivo(t.log).find("Ajustando Loja e Terminal para ambiente de homologacao") == std::string::npos,
+                  c.producao)
+            << c.nome;
+    }
+}
+
 TEST(CliSiTefComponente, DadoDoPinPad)
 {
     Terminal t("funcao 789\ncmd 30 2967 1 2 TIPO\ncmd 30 2970 1 3 TEMPO\ncmd 0 2971 0 0 12345678909\nfim 0\n");

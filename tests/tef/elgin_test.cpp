@@ -38,6 +38,45 @@ TEST(ElginUtils, Ajudantes)
     EXPECT_EQ(U::ExtractTextBetween("a[b]c", "[", "]"), "b");
     EXPECT_TRUE(U::naoContem("DIGITE"));
     EXPECT_FALSE(U::naoContem("TRANSACAO APROVADA"));
+    EXPECT_EQ(U::OperacaoAdminToElginInt(TKitTEFOperacao::tefopCancelamento), 1);
+    EXPECT_EQ(U::OperacaoAdminToElginInt(TKitTEFOperacao::tefopPagamento), 2);
+    EXPECT_EQ(U::OperacaoAdminToElginInt(TKitTEFOperacao::tefopFechamento), 0);
+    EXPECT_EQ(U::RemoveNonNumericChars("R$ 1.234,5x6"), "123456");
+}
+
+// The masks the PIN-pad collection steps show while digits are typed.
+TEST(ElginUtils, MascarasDeDigitacao)
+{
+    struct Caso {
+        const char* entrada;
+        int dotIndex;
+        const char* valor;
+        const char* numero;
+    } casos[] = {
+        {"", 2, "0.0", ""},
+        {"7", 2, "0.7", "0.07"},
+        {"12", 2, ".12", "0.12"},
+        {"0012", 2, ".12", "0.12"},
+        {"1234", 2, "12.34", "12.34"},
+        {"R$ 1.234,56", 2, "1234.56", "1234.56"},
+        {"123", 3, "0.123", ".12"},
+        {"12", 3, "0.012", "0.12"},
+        {"1234", 3, "1.234", "1.23"},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(U::MaskValor(c.entrada, c.dotIndex), c.valor) << c.entrada << " " << c.dotIndex;
+        EXPECT_EQ(U::FormatNumber(c.entrada, c.dotIndex), c.numero) << c.entrada << " " << c.dotIndex;
+    }
+    EXPECT_EQ(U::MaskDate("2512"), "2512");
+    EXPECT_EQ(U::MaskDate("25122"), "25/12/2");
+    EXPECT_EQ(U::MaskDate("25/12/2026"), "25/12/2026");
+    EXPECT_EQ(U::MaskDate("25122026", true), "25/12/2026");
+
+    std::vector<std::string> l{"antes"};
+    U::Split(';', R"(a;"b;c";;"d""e")", l);
+    EXPECT_EQ(l, (std::vector<std::string>{"antes", "a", "b;c", "", "d\"e"}));
+    U::Split(';', "", l);
+    EXPECT_EQ(l.size(), 5u);
 }
 
 TKitTEFRespElgin Resposta(const std::string& j)

@@ -17,6 +17,7 @@
 #include "support/TestDb.h"
 #include "tef/GerenciadorStandIn.h"
 #include "tef/adapters/txt/KitTEFAPITXT.h"
+#include "tef/cloud/UfrmSelecaoPOS.h"
 #include "tef/front/uTef.h"
 
 using namespace pdv::tef;
@@ -310,6 +311,45 @@ TEST(TefFrente, SemTefIniciadoNaoPedeCPF)
     modal.expectMessage("O TEF precisa ser inicializado primeiro.");
     EXPECT_EQ(f.SolicitaCPF(), "");
     EXPECT_FALSE(f.isVisible());
+}
+
+// The wait's log line names the operation the adapter waits on.
+TEST(TefFrente, EsperaRegistraAOperacao)
+{
+    TFrmTef f(nullptr, [](const std::string&) {});
+    for (auto [op, nome] : std::vector<std::pair<TKitTEFAPIOperacaoAPI, QString>>{
+             {TKitTEFAPIOperacaoAPI::opapiFluxoAPI, "opapiFluxoAPI"},
+             {TKitTEFAPIOperacaoAPI::opapiPinPadLerCartao, "opapiPinPadLerCartao"},
+             {TKitTEFAPIOperacaoAPI::opapiLeituraQRCode, "opapiLeituraQRCode"}}) {
+        bool cancelar = false;
+        f.KitTEFAPI1QuandoEsperarOperacao(op, cancelar);
+        EXPECT_FALSE(cancelar);
+        EXPECT_TRUE(f.mLog->toPlainText().split('\n').last().endsWith("] QuandoEsperarOperacao: " + nome))
+            << f.mLog->toPlainText().toStdString();
+    }
+    EXPECT_EQ(f.StatusVenda, TStatusVenda::stsAguardandoTEF);
+}
+
+// The communication test of a TEF that was never started says so and fails.
+TEST(TefFrente, TesteDeComunicacaoSemTefIniciado)
+{
+    pdv::ui::ScriptedModal modal;
+    TFrmTef f(nullptr, [](const std::string&) {});
+    modal.expectMessage("O TEF não está iniciado. É preciso configurar e ativar primeiro.");
+    EXPECT_FALSE(f.TestarComunicacao());
+    EXPECT_FALSE(f.isVisible());
+    const QString log = f.mLog->toPlainText();
+    EXPECT_TRUE(log.contains("- Testando comunicação TEF...")) << log.toStdString();
+    EXPECT_TRUE(log.contains("TEF não está iniciado. Teste abortado.")) << log.toStdString();
+}
+
+// The cloud POS windows have their rounded corners.
+TEST(TefFrente, JanelasDoPosNaNuvemArredondadas)
+{
+    pdv::tef::cloud::TfrmSelecaoPOS selecao;
+    EXPECT_FALSE(selecao.mask().isEmpty());
+    EXPECT_FALSE(selecao.mask().contains(QPoint(0, 0)));
+    EXPECT_TRUE(selecao.mask().contains(QPoint(selecao.width() / 2, selecao.height() / 2)));
 }
 
 TEST(TefFrente, ResumosDaVendaEDoPagamento)

@@ -53,6 +53,19 @@ TEST(PayGoWebCodigos, NomesEConversoes)
     EXPECT_EQ(InfosLidasAposTransacao().size(), 156u);
 }
 
+// The version text of the library says whether the build has its protection.
+TEST(PayGoWebCodigos, ProtecaoPelaVersaoDaBiblioteca)
+{
+    struct Caso {
+        const char* versao;
+        bool protegida;
+    } casos[] = {
+        {"4.1.40.0", true}, {"4.1.40.19", false}, {"4.1.40.29", false}, {"4.1.40.91", true},
+        {"4.1.40.9", true}, {"", true}, {"49", false},
+    };
+    for (const auto& c : casos) EXPECT_EQ(TKitTEFPGWebAPI::TemProtecaoNaVersao(c.versao), c.protegida) << c.versao;
+}
+
 // ---- network table ---------------------------------------------------------------
 
 TEST(PayGoTabelaRedes, TabelaEmbutida)

@@ -171,6 +171,18 @@ TEST(PayKitInstalacao, IniECarga)
         for (const auto& l : t.Diario()) EXPECT_NE(l.rfind("BuscaCertificado", 0), 0u) << l;
     }
     {
+        // The certificate service's address is Pdv.ini's [TEF] URLCertificado.
+        Terminal t;
+        const std::string ini = t.raiz() + "Pdv.ini";
+        std::ofstream(ini) << "[TEF]\nURLCertificado=https://certificados.exemplo/dpos\n";
+        static_cast<TKitTEFAPIClassPayKit&>(t.api.TEF()).ArquivoIni = ini;
+        t.api.Inicializar();
+        EXPECT_EQ(TKitTEFPayKitAPIInstancia().URLCertificado(), "https://certificados.exemplo/dpos");
+        EXPECT_EQ(t.Conta("BuscaCertificado(https://certificados.exemplo/dpos, " + t.base() + "Bin)"), 1);
+        TKitTEFPayKitAPIInstancia().DesInicializar();
+        TKitTEFPayKitAPIInstancia().SetURLCertificado("");  // the binding outlives the terminal
+    }
+    {
         // An existing file keeps its keys; the port is written when given.
         Terminal t;
         std::ofstream(t.bin() + "dposlocal.ini") << "[PIN]\r\nPORTA=3\r\nAtivo=0\r\n[OUTRA]\r\nX=1\r\n";

@@ -159,11 +159,15 @@ void TKitPosPrinter::SetModelo(TKitPosPrinterModelo m) {
     GravarLog("SetModelo(" + ModeloNome(m) + ")");
     if (m == TKitPosPrinterModelo::ppExterno) {
         if (!externo_) throw EPosPrinterException("Nenhum Modelo Externo atribuído");
+        onEnviarPadrao_ = OnEnviarStringDevice;
         proprio_.reset();
         dialeto_ = externo_;
         modelo_ = m;
         return;
     }
+    // The external dialect may have taken over the sending hook; the
+    // program's own goes back with the table's dialects.
+    if (modelo_ == TKitPosPrinterModelo::ppExterno && externo_) OnEnviarStringDevice = onEnviarPadrao_;
     modelo_ = m;
     CriarDialeto();
 }
@@ -172,6 +176,7 @@ void TKitPosPrinter::SetModeloExterno(TKitPosPrinterClass* d) {
     if (d == externo_) return;
     GravarLog("SetModeloExterno()");
     if (!d) {
+        if (modelo_ == TKitPosPrinterModelo::ppExterno && externo_) OnEnviarStringDevice = onEnviarPadrao_;
         externo_ = nullptr;
         modelo_ = TKitPosPrinterModelo::ppExterno;  // forces the change below
         SetModelo(TKitPosPrinterModelo::ppTexto);
@@ -179,6 +184,7 @@ void TKitPosPrinter::SetModeloExterno(TKitPosPrinterClass* d) {
     }
     if (ativo_) Desativar();
     proprio_.reset();
+    if (modelo_ != TKitPosPrinterModelo::ppExterno || !externo_) onEnviarPadrao_ = OnEnviarStringDevice;
     externo_ = d;
     dialeto_ = d;
     modelo_ = TKitPosPrinterModelo::ppExterno;
@@ -228,6 +234,7 @@ void TKitPosPrinter::Ativar() {
     log += linha;
     GravarLog(log, false, false);
     ConfigurarHook();
+    IdentificarUSB();
     Device.Ativar();
     ativo_ = true;
     try {
@@ -239,6 +246,40 @@ void TKitPosPrinter::Ativar() {
     }
     inicializada_ = false;
     temGuilhotina_ = temCheque_ = temAutenticacao_ = temMICR_ = -2;
+}
+
+// A USB printer names itself in its IEEE 1284 device id: a label or fiscal
+// printer on the receipt printer's port is refused, and a known maker's
+// command set chooses the dialect.
+void TKitPosPrinter::IdentificarUSB() {
+    const TKitDevice::TIdentificacaoUSB id = Device.IdentificarUSB();
+    if (!id.Lido) return;
+    if (id.EhEtiqueta() || id.EhFiscal())
+        throw EPosPrinterException("Porta: " + Device.Porta() + " não está conectada a uma Impressora");
+    const std::optional<TKitPosPrinterModelo> m = ModeloDoFabricante(id.Fabricante, id.Comandos);
+    if (m && modelo_ != TKitPosPrinterModelo::ppExterno) SetModelo(*m);
+}
+
+std::optional<TKitPosPrinterModelo> ModeloDoFabricante(const std::string& fabricante, const std::string& comandos) {
+    const std::string f = UpperCase(Trim(fabricante)), c = UpperCase(comandos);
+    struct Marca {
+        const char* nome;
+        TKitPosPrinterModelo modelo;
+    };
+    static const Marca marcas[] = {
+        {"EPSON", TKitPosPrinterModelo::ppEscPosEpson},   {"ELGIN", TKitPosPrinterModelo::ppEscPosEpson},
+        {"BEMATECH", TKitPosPrinterModelo::ppEscBematech}, {"DARUMA", TKitPosPrinterModelo::ppEscDaruma},
+        {"DIEBOLD", TKitPosPrinterModelo::ppEscDiebold},   {"PROCOMP", TKitPosPrinterModelo::ppEscDiebold},
+        {"STAR", TKitPosPrinterModelo::ppEscPosStar},      {"DATECS", TKitPosPrinterModelo::ppEscDatecs},
+        {"SUNMI", TKitPosPrinterModelo::ppEscSunmi},       {"CUSTOM", TKitPosPrinterModelo::ppCustomPos},
+        {"CONTROL ID", TKitPosPrinterModelo::ppEscPosEpson},
+    };
+    for (const auto& m : marcas)
+        if (f.rfind(m.nome, 0) == 0) return m.modelo;
+    // Another maker that declares the ESC/POS command set speaks Epson's.
+    if (c.find("ESC/POS") != std::string::npos || c.find("ESCPOS") != std::string::npos)
+        return TKitPosPrinterModelo::ppEscPosEpson;
+    return std::nullopt;
 }
 
 void TKitPosPrinter::Desativar() {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ enum class TKitPosPrinterModelo { ppTexto, ppEscPosEpson, ppEscBematech, ppEscDa
                                   ppEscEpsonP2, ppCustomPos, ppEscPosStar, ppEscZJiang, ppEscGPrinter, ppEscDatecs,
                                   ppEscSunmi, ppExterno };
 std::string ModeloNome(TKitPosPrinterModelo m);
+// The dialect of a printer by the maker and command set of its IEEE 1284 id.
+std::optional<TKitPosPrinterModelo> ModeloDoFabricante(const std::string& fabricante, const std::string& comandos);
 
 // Lines waiting to be printed; the owner hears of every change.
 class TKitPosBuffer {
@@ -191,6 +194,9 @@ private:
     std::unique_ptr<TKitPosPrinterClass> proprio_;
     TKitPosPrinterClass* dialeto_ = nullptr;
     TKitPosPrinterClass* externo_ = nullptr;
+    // The sending hook in place before an external dialect was set.
+    std::function<void(const std::string& bytes, bool& tratado)> onEnviarPadrao_;
+    void IdentificarUSB();
     std::function<void(const std::string&, bool&)> enviarPadrao_;
     TKitTagProcessor tags_;
     bool ativo_ = false;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <vector>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -617,11 +618,8 @@ std::unique_ptr<DeviceTransport> TKitDevice::CriarTransporte() const {
         case TKitDeviceTipo::dtRawPrinter:
             return std::make_unique<SpoolerTransport>(
                 porta, Upper(porta).rfind("RAW:", 0) == 0 ? semPrefixo(4) : porta);
-        case TKitDeviceTipo::dtUSB: {
-            std::string caminho = "/dev/usb/lp0";
-            if (porta.size() > 4 && porta[3] == ':') caminho = semPrefixo(4);
-            return std::make_unique<FileTransport>(porta, caminho, true);
-        }
+        case TKitDeviceTipo::dtUSB:
+            return std::make_unique<FileTransport>(porta, CaminhoDoDispositivo(), true);
         case TKitDeviceTipo::dtFile: {
             std::string caminho = Upper(porta).rfind("FILE:", 0) == 0 ? semPrefixo(5) : porta;
             return std::make_unique<FileTransport>(porta, caminho, false);
@@ -630,9 +628,91 @@ std::unique_ptr<DeviceTransport> TKitDevice::CriarTransporte() const {
             if (Hooks) return std::make_unique<HookTransport>(porta, Hooks);
             break;
         case TKitDeviceTipo::dtBluetooth:
-            break;
+            // A Bluetooth printer speaks the serial port profile: BlueZ binds
+            // it to an RFCOMM TTY (rfcomm bind N <address>), opened as a serial line.
+            return std::make_unique<SerialTransport>(porta, CaminhoDoDispositivo(), Serial, IntervaloBytes);
     }
     throw EKitDeviceException("Tipo de porta não suportado neste sistema: " + porta);
+}
+
+std::string TKitDevice::CaminhoDoDispositivo() const {
+    if (tipo_ == TKitDeviceTipo::dtUSB) return porta_.size() > 4 && porta_[3] == ':' ? porta_.substr(4) : "/dev/usb/lp0";
+    if (tipo_ == TKitDeviceTipo::dtBluetooth) {
+        // "BTH:/dev/rfcomm0", "BTH:rfcomm0" or "BTH:0".
+        const std::string resto = Trim(porta_.substr(4));
+        std::string n = resto;
+        if (resto.rfind("/dev/rfcomm", 0) == 0) n = resto.substr(11);
+        else if (Upper(resto).rfind("RFCOMM", 0) == 0) n = resto.substr(6);
+        if (n.empty() || n.size() > 3 || n.find_first_not_of("0123456789") != std::string::npos)
+            throw EKitDeviceException("Porta Bluetooth inválida: " + porta_ +
+                                      " (associe a impressora a um /dev/rfcommN e use BTH:/dev/rfcommN)");
+        return "/dev/rfcomm" + n;
+    }
+    return {};
+}
+
+std::map<std::string, std::string> LerIdIEEE1284(std::string_view texto) {
+    static const std::map<std::string, std::string> longos = {
+        {"MANUFACTURER", "MFG"}, {"COMMAND SET", "CMD"}, {"MODEL", "MDL"}, {"CLASS", "CLS"}, {"DESCRIPTION", "DES"}};
+    std::map<std::string, std::string> r;
+    size_t i = 0;
+    while (i < texto.size()) {
+        size_t fim = texto.find(';', i);
+        if (fim == std::string_view::npos) fim = texto.size();
+        const std::string_view campo = texto.substr(i, fim - i);
+        i = fim + 1;
+        const size_t dp = campo.find(':');
+        if (dp == std::string_view::npos) continue;
+        std::string chave = Upper(Trim(std::string(campo.substr(0, dp))));
+        if (chave.empty()) continue;
+        if (auto l = longos.find(chave); l != longos.end()) chave = l->second;
+        r.emplace(chave, Trim(std::string(campo.substr(dp + 1))));
+    }
+    return r;
+}
+
+bool TKitDevice::TIdentificacaoUSB::EhEtiqueta() const {
+    const std::string c = Upper(Comandos);
+    for (const char* l : {"ZPL", "EPL", "PPLA", "PPLB", "PPLZ", "DPL", "TSPL", "CPCL", "IPL"})
+        for (size_t p = c.find(l); p != std::string::npos; p = c.find(l, p + 1)) {
+            const size_t q = p + std::strlen(l);
+            const bool inicio = p == 0 || c[p - 1] == ',' || c[p - 1] == ' ';
+            const bool fim = q == c.size() || c[q] == ',' || c[q] == ' ' || std::isdigit(static_cast<unsigned char>(c[q]));
+            if (inicio && fim) return true;
+        }
+    return false;
+}
+
+bool TKitDevice::TIdentificacaoUSB::EhFiscal() const {
+    for (const std::string& t : {Upper(Comandos), Upper(Modelo), Upper(Descricao), Upper(Classe)})
+        if (t.find("ECF") != std::string::npos || t.find("FISCAL") != std::string::npos) return true;
+    return false;
+}
+
+TKitDevice::TIdentificacaoUSB TKitDevice::IdentificarUSB() const {
+    TIdentificacaoUSB id;
+    if (tipo_ != TKitDeviceTipo::dtUSB) return id;
+    const std::string caminho = CaminhoDoDispositivo();
+    const size_t barra = caminho.rfind('/');
+    const std::string lp = barra == std::string::npos ? caminho : caminho.substr(barra + 1);
+    if (lp.rfind("lp", 0) != 0 || lp.size() < 3 || lp.find_first_not_of("0123456789", 2) != std::string::npos) return id;
+    std::ifstream f(PastaSysfs + "/class/usbmisc/" + lp + "/device/ieee1284_id", std::ios::binary);
+    if (!f) return id;
+    std::string texto(1024, '\0');
+    f.read(texto.data(), static_cast<std::streamsize>(texto.size()));
+    texto.resize(static_cast<size_t>(f.gcount()));
+    const auto campos = LerIdIEEE1284(texto);
+    auto valor = [&](const char* k) {
+        const auto it = campos.find(k);
+        return it == campos.end() ? std::string() : it->second;
+    };
+    id.Fabricante = valor("MFG");
+    id.Modelo = valor("MDL");
+    id.Comandos = valor("CMD");
+    id.Classe = valor("CLS");
+    id.Descricao = valor("DES");
+    id.Lido = !campos.empty();
+    return id;
 }
 
 bool TKitDevice::PodeLer() const {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace pdv {
 
@@ -144,6 +145,21 @@ public:
     // Files, parallel ports and the spooler are write-only.
     bool PodeLer() const;
 
+    // What a USB printer port says it is: the IEEE 1284 device id the Linux
+    // printer driver exposes in sysfs (<PastaSysfs>/class/usbmisc/lpN/device/
+    // ieee1284_id for /dev/usb/lpN). Lido false when the port is not USB or the
+    // id cannot be read.
+    struct TIdentificacaoUSB {
+        bool Lido = false;
+        std::string Fabricante, Modelo, Comandos, Classe, Descricao;
+        bool EhEtiqueta() const;  // a label printer's command language (ZPL, EPL, PPLA, ...)
+        bool EhFiscal() const;    // a fiscal printer (ECF)
+    };
+    TIdentificacaoUSB IdentificarUSB() const;
+    std::string PastaSysfs = "/sys";
+    // The device path a port name opens ("" when it has none).
+    std::string CaminhoDoDispositivo() const;
+
     // Tests (and the program's own stand-ins) may put a transport of their
     // own under any port name; the port kind still follows from the name.
     void UsarTransporte(std::shared_ptr<DeviceTransport> t);
@@ -168,6 +184,12 @@ private:
     std::shared_ptr<DeviceTransport> transporte_;
     bool aberto_ = false;
 };
+
+// The fields of an IEEE 1284 device id ("MFG:EPSON;CMD:ESC/POS;MDL:TM-T20;"),
+// keys in upper case with their long forms folded to the short ones
+// (MANUFACTURER to MFG, COMMAND SET to CMD, MODEL to MDL, CLASS to CLS,
+// DESCRIPTION to DES).
+std::map<std::string, std::string> LerIdIEEE1284(std::string_view texto);
 
 // Kind of a port name: "COM" + number or "\\.\" serial, "LPT" parallel,
 // "TCP:" (or a bare "host:port") network, "RAW:" or "*" spooler, "USB" USB, "DLL" vendor library,

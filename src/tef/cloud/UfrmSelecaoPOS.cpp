@@ -1,5 +1,7 @@
 #include "tef/cloud/UfrmSelecaoPOS.h"
 
+#include "core/uArredondar.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -93,6 +95,7 @@ void TfrmSelecaoPOS::FormCreate()
     fIndice = -1;
     setStyleSheet(QStringLiteral("QDialog#frmSelecaoPOS { background: white; }"));
     btnConfirmar->setEnabled(false);
+    pdv::core::ArredondarForm(this, 40);
 }
 
 void TfrmSelecaoPOS::Preencher(const TClienteTEF& ACliente, const QString& AClienteVenda, Currency AValor,

@@ -1,5 +1,7 @@
 #include "tef/cloud/uFrmSuperTEF.h"
 
+#include "core/uArredondar.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -114,6 +116,9 @@ void TfrmSuperTEF::FormShow()
         const QRect r = tela->screen()->availableGeometry();
         move(r.center() - rect().center());
     }
+    pdv::core::ArredondarForm(this, 40);
+    pdv::core::ArredondarPanel(pnlOperador, 20);
+    pdv::core::ArredondarPanel(pnlCliente, 20);
 }
 
 void TfrmSuperTEF::Preparar(Currency AValor, const QString& ADescricaoPagamento)

@@ -730,10 +730,20 @@ void TFrmTef::KitTEFAPI1QuandoPerguntarMenu(const std::string& Titulo, const std
     Item = r == mrOk ? f.ItemSelecionado() : r == mrRetry ? -2 : -1;
 }
 
+namespace {
+const char* NomeOperacaoAPI(TKitTEFAPIOperacaoAPI op)
+{
+    static const char* const nomes[] = {"opapiFluxoAPI",        "opapiAguardaUsuario",  "opapiPinPad",
+                                        "opapiPinPadLerCartao", "opapiPinPadDigitacao", "opapiRemoveCartao",
+                                        "opapiLeituraQRCode"};
+    const auto i = static_cast<std::size_t>(op);
+    return i < std::size(nomes) ? nomes[i] : "";
+}
+}  // namespace
+
 void TFrmTef::KitTEFAPI1QuandoEsperarOperacao(TKitTEFAPIOperacaoAPI Op, bool& Cancelar)
 {
-    (void)Op;
-    AdicionarLog(QStringLiteral("QuandoEsperarOperacao"));
+    AdicionarLog(QStringLiteral("QuandoEsperarOperacao: ") + QString::fromLatin1(NomeOperacaoAPI(Op)));
     if (StatusVenda != TStatusVenda::stsAguardandoTEF) StatusVenda = TStatusVenda::stsAguardandoTEF;
     QCoreApplication::processEvents();
     // Esc abandons a wait that would otherwise have no end.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -130,6 +132,67 @@ TEST(KitDevice, SemPortaOuTipoSemSuporteFalhaClaramente) {
     }
     d.SetPorta("BTH:00:11:22");
     EXPECT_THROW(d.Ativar(), EKitDeviceException);
+}
+
+// Bluetooth printers are serial lines on the RFCOMM TTY BlueZ binds them to.
+TEST(KitDevice, BluetoothPeloTtyRfcomm) {
+    struct Caso {
+        const char* porta;
+        const char* caminho;  // nullptr: refused
+    } casos[] = {
+        {"BTH:/dev/rfcomm0", "/dev/rfcomm0"}, {"bth:rfcomm1", "/dev/rfcomm1"}, {"BTH:2", "/dev/rfcomm2"},
+        {"BTH:00:11:22:33:44:55", nullptr},   {"BTH:", nullptr},               {"BTH:/dev/ttyS0", nullptr},
+        {"BTH:/dev/rfcomm0;rm", nullptr},
+    };
+    for (const auto& c : casos) {
+        TKitDevice d;
+        d.SetPorta(c.porta);
+        EXPECT_EQ(d.Tipo(), TKitDeviceTipo::dtBluetooth) << c.porta;
+        if (c.caminho) {
+            EXPECT_EQ(d.CaminhoDoDispositivo(), c.caminho) << c.porta;
+        } else {
+            try {
+                d.CaminhoDoDispositivo();
+                ADD_FAILURE() << c.porta;
+            } catch (const EKitDeviceException& e) {
+                EXPECT_EQ(std::string(e.what()).rfind(std::string("Porta Bluetooth inválida: ") + c.porta, 0), 0u);
+            }
+        }
+    }
+    // A TTY that is not bound fails opening, naming the port; nothing says "not supported".
+    TKitDevice d;
+    d.SetPorta("BTH:/dev/rfcomm99");
+    try {
+        d.Ativar();
+        ADD_FAILURE();
+    } catch (const EKitDeviceException& e) {
+        EXPECT_EQ(std::string(e.what()).find("não suportado"), std::string::npos) << e.what();
+    }
+}
+
+TEST(KitDevice, IdIEEE1284) {
+    struct Caso {
+        const char* texto;
+        std::map<std::string, std::string> campos;
+    } casos[] = {
+        {"MFG:EPSON;CMD:ESC/POS;MDL:TM-T20;CLS:PRINTER;",
+         {{"MFG", "EPSON"}, {"CMD", "ESC/POS"}, {"MDL", "TM-T20"}, {"CLS", "PRINTER"}}},
+        {"MANUFACTURER:Zebra;COMMAND SET:ZPL;MODEL: GC420t ;", {{"MFG", "Zebra"}, {"CMD", "ZPL"}, {"MDL", "GC420t"}}},
+        {"mfg:Star;cmd:STAR;\n", {{"MFG", "Star"}, {"CMD", "STAR"}}},
+        {"semdoispontos;:vazio;MFG:A:B", {{"MFG", "A:B"}}},
+        {"MFG:X;MFG:Y;", {{"MFG", "X"}}},
+        {"", {}},
+    };
+    for (const auto& c : casos) EXPECT_EQ(LerIdIEEE1284(c.texto), c.campos) << c.texto;
+    TKitDevice::TIdentificacaoUSB id;
+    for (const char* cmd : {"ZPL", "EPL2", "PPLA,PPLB", "ESC/POS, CPCL"}) {
+        id.Comandos = cmd;
+        EXPECT_TRUE(id.EhEtiqueta()) << cmd;
+    }
+    for (const char* cmd : {"ESC/POS", "ESCPOS,ZPLX", "PCL"}) {
+        id.Comandos = cmd;
+        EXPECT_FALSE(id.EhEtiqueta()) << cmd;
+    }
 }
 
 TEST(KitDevice, ArquivoCapturaOsBytesEmOrdem) {

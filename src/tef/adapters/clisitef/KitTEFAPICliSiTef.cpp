@@ -6,6 +6,9 @@
 #include <set>
 #include <vector>
 
+#include <QSettings>
+
+#include "platform/host/Host.h"
 #include "platform/kit/KitStr.h"
 
 namespace pdv::tef {
@@ -296,6 +299,12 @@ void TKitTEFAPIClassCliSiTef::Inicializar()
     if (loja.empty()) loja = pdv::Trim(api.DadosTerminal.CodFilial);
     std::string terminal = pdv::Trim(api.DadosTerminal.CodTerminal), servidor = pdv::Trim(api.DadosTerminal.EnderecoServidor);
     TKitTEFAPIAmbiente amb = api.DadosTerminal.Ambiente;
+    if (pdv::Trim(EnderecoIPProducao).empty()) {
+        const QString ini = ArquivoIni.empty() ? pdv::host::besideExecutable(QStringLiteral("Pdv.ini"))
+                                               : QString::fromStdString(ArquivoIni);
+        EnderecoIPProducao = QSettings(ini, QSettings::IniFormat)
+                                 .value(QStringLiteral("TEF/EnderecoIPProducao")).toString().trimmed().toStdString();
+    }
     const std::string producao = pdv::Trim(EnderecoIPProducao);
     if (!producao.empty() && servidor == producao && amb != TKitTEFAPIAmbiente::ambProducao) {
         api.GravarLog("\"EnderecoIP\" informado é de Producao, mudando ambiente");

@@ -35,8 +35,11 @@ public:
     TKitTEFParametros ParamAdicConfig, ParamAdicFuncao, ParamAdicFinalizacao, RespostasPorTipo;
     bool FinalizarTransacaoIndividual = false;
     std::string Autorizador;
-    // The host name of the acquirer's production gateway (a setting).
+    // The host name of the acquirer's production gateway; when not given in
+    // code, [TEF] EnderecoIPProducao of the settings file.
     std::string EnderecoIPProducao;
+    // Settings file; empty: Pdv.ini beside the program.
+    std::string ArquivoIni;
     bool IniciouRequisicao() const { return fIniciouRequisicao; }
 
     void InterpretarDadosDaTransacao() override;

@@ -340,6 +340,83 @@ std::string TKitTEFElginUtils::OperacaoAdminToElgin(TKitTEFOperacao op)
     }
 }
 
+int32_t TKitTEFElginUtils::OperacaoAdminToElginInt(TKitTEFOperacao op)
+{
+    return int32_t(OperacaoAdminToElgin(op)[0] - '0');
+}
+
+std::string TKitTEFElginUtils::RemoveNonNumericChars(const std::string& AStr)
+{
+    std::string r;
+    for (char c : AStr)
+        if (c >= '0' && c <= '9') r += c;
+    return r;
+}
+
+void TKitTEFElginUtils::Split(char Delimiter, const std::string& Str, std::vector<std::string>& ListOfStrings)
+{
+    if (Str.empty()) return;
+    std::string peca;
+    bool aspas = false;
+    for (size_t i = 0; i < Str.size(); ++i) {
+        const char c = Str[i];
+        if (aspas) {
+            if (c == '"' && i + 1 < Str.size() && Str[i + 1] == '"') {
+                peca += '"';
+                ++i;
+            } else if (c == '"') {
+                aspas = false;
+            } else {
+                peca += c;
+            }
+        } else if (c == '"' && peca.empty()) {
+            aspas = true;
+        } else if (c == Delimiter) {
+            ListOfStrings.push_back(peca);
+            peca.clear();
+        } else {
+            peca += c;
+        }
+    }
+    ListOfStrings.push_back(peca);
+}
+
+namespace {
+std::string SemZerosAEsquerda(const std::string& d)
+{
+    const size_t p = d.find_first_not_of('0');
+    return p == std::string::npos ? std::string() : d.substr(p);
+}
+}  // namespace
+
+std::string TKitTEFElginUtils::MaskDate(const std::string& date, bool)
+{
+    const std::string d = RemoveNonNumericChars(date);
+    if (d.size() < 5) return d;
+    return d.substr(0, 2) + "/" + d.substr(2, 2) + "/" + d.substr(4);
+}
+
+std::string TKitTEFElginUtils::MaskValor(const std::string& valor, int dotIndex)
+{
+    std::string d = SemZerosAEsquerda(RemoveNonNumericChars(valor));
+    if (d.empty()) d = "0";
+    if (d.size() <= 1) return "0." + d;
+    if (dotIndex == 3 && d.size() == 3) return "0." + d;
+    if (dotIndex == 3 && d.size() == 2) return "0.0" + d;
+    if (dotIndex < 0 || size_t(dotIndex) > d.size()) return d;
+    return d.substr(0, d.size() - size_t(dotIndex)) + "." + d.substr(d.size() - size_t(dotIndex));
+}
+
+std::string TKitTEFElginUtils::FormatNumber(const std::string& AStr, int dotIndex)
+{
+    const std::string d = SemZerosAEsquerda(RemoveNonNumericChars(AStr));
+    if (d.empty()) return {};
+    if (d.size() == 1) return "0.0" + d;
+    if (d.size() == 2) return "0." + d;
+    const size_t inteiros = dotIndex < 0 || size_t(dotIndex) > d.size() ? d.size() : d.size() - size_t(dotIndex);
+    return d.substr(0, inteiros) + "." + d.substr(inteiros, 2);
+}
+
 std::string TKitTEFElginUtils::ExtractTextBetween(const std::string& in, const std::string& d1, const std::string& d2)
 {
     const size_t a = in.find(d1);

@@ -76,6 +76,16 @@ public:
     static std::string FormatRG(const std::string& rg);
     static std::string FormatPhone(const std::string& phone);
     static std::string OperacaoAdminToElgin(TKitTEFOperacao op);
+    static int32_t OperacaoAdminToElginInt(TKitTEFOperacao op);
+    static std::string RemoveNonNumericChars(const std::string& AStr);
+    // Appends the pieces of Str cut at Delimiter; a piece in double quotes
+    // keeps the delimiters inside it ("" stands for one quote).
+    static void Split(char Delimiter, const std::string& Str, std::vector<std::string>& ListOfStrings);
+    // The digits typed so far, as dd/mm/... once there are five or more.
+    static std::string MaskDate(const std::string& date, bool backSpace = false);
+    // The digits as a decimal text with the point dotIndex digits from the right.
+    static std::string MaskValor(const std::string& valor, int dotIndex = 2);
+    static std::string FormatNumber(const std::string& AStr, int dotIndex = 2);
     static std::string ExtractTextBetween(const std::string& Input, const std::string& Delim1, const std::string& Delim2);
     static bool naoContem(const std::string& msg);
 };

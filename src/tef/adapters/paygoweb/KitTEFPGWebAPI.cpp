@@ -455,6 +455,15 @@ std::string TKitTEFPGWebAPI::VersaoLib()
     return fVersaoLib;
 }
 
+bool TKitTEFPGWebAPI::TemProtecaoNaVersao(const std::string& versao)
+{
+    const size_t p = versao.rfind('.');
+    const std::string ultimo = p == std::string::npos ? versao : versao.substr(p + 1);
+    return !(ultimo.size() >= 2 && ultimo[1] == '9');
+}
+
+bool TKitTEFPGWebAPI::TemProtecao() { return TemProtecaoNaVersao(VersaoLib()); }
+
 bool TKitTEFPGWebAPI::EstaInstalado()
 {
     VerificarCarregada();

@@ -220,6 +220,10 @@ public:
     bool ConfirmarTransacoesPendentesNoHost = true;
     bool PerguntarCartaoDigitadoAposCancelarLeitura = false;
     std::string VersaoLib();
+    // PayGo Web's library versions whose last group has "9" as its second
+    // character are the builds without the protection layer.
+    bool TemProtecao();
+    static bool TemProtecaoNaVersao(const std::string& versao);
     bool EstaInstalado();
     uint32_t CalcularCapacidadesAutomacao() const;
     // The library file that Inicializar loads (absolute).

@@ -6,6 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QSettings>
+
+#include "platform/host/Host.h"
 #include "platform/kit/KitDateTime.h"
 #include "platform/kit/KitInteiro.h"
 #include "platform/kit/KitJson.h"
@@ -265,6 +268,11 @@ void TKitTEFAPIClassPayKit::Inicializar()
     std::string com = api.DadosTerminal.EnderecoServidor;
     if (!com.empty() && (com.size() < 2 || com[com.size() - 2] != ':')) com += ":1";
     p.SetConfiguracaoIpPortaSsl(com);
+    const QString ini = ArquivoIni.empty() ? pdv::host::besideExecutable(QStringLiteral("Pdv.ini"))
+                                           : QString::fromStdString(ArquivoIni);
+    const std::string url =
+        QSettings(ini, QSettings::IniFormat).value(QStringLiteral("TEF/URLCertificado")).toString().trimmed().toStdString();
+    if (!url.empty()) p.SetURLCertificado(url);
     p.Inicializar();
     TKitTEFAPIClass::Inicializar();
 }

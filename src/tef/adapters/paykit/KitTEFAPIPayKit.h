@@ -34,6 +34,9 @@ public:
 
     bool PermiteAlteracao = false;
     int32_t TempoMsgPinPad = 5000;
+    // Settings file whose [TEF] URLCertificado is the acquirer's certificate
+    // service; empty: Pdv.ini beside the program.
+    std::string ArquivoIni;
     Currency ValorParcela, ValorTaxaServico;
 
     void InterpretarDadosDaTransacao() override;
