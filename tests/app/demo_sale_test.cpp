@@ -289,6 +289,19 @@ TEST_F(DemoVenda, SangriaResumoEFechamentoDoCaixa)
             EXPECT_TRUE(recibo.contains(texto)) << texto;
     }
 
+    // F8 in the blind shop shows the movements without their amounts.
+    modal.expectForm(
+        [](QDialog& d) {
+            auto& f = static_cast<pdv::sale::TfrmResumoCaixa&>(d);
+            ASSERT_EQ(f.DBGridEh1->rowCount(), 3);
+            EXPECT_EQ(f.DBGridEh1->item(0, 0)->text(), "ABERTURA DE CAIXA");
+            EXPECT_TRUE(f.DBGridEh1->isColumnHidden(1));
+            EXPECT_TRUE(f.Panel3->isHidden());
+        },
+        "frmResumoCaixa");
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_F8);
+    // With the amounts shown (EXIBE_RESUMO_CAIXA 'S'), the same summary.
+    db->execute("update EMPRESA set EXIBE_RESUMO_CAIXA = 'S'");
     modal.expectForm(
         [](QDialog& d) {
             auto& f = static_cast<pdv::sale::TfrmResumoCaixa&>(d);
@@ -303,6 +316,7 @@ TEST_F(DemoVenda, SangriaResumoEFechamentoDoCaixa)
         },
         "frmResumoCaixa");
     QTest::keyClick(tela->EdtProdutoP, Qt::Key_F8);
+    db->execute("update EMPRESA set EXIBE_RESUMO_CAIXA = 'N'");
 
     // An item left in the next sale: the closing says so first, and No
     // keeps the till open.
@@ -533,6 +547,10 @@ TEST_F(DemoVenda, ProdutoNovoGravadoNoCadastroEVendido)
             f.edtPrVenda->selectAll();
             QTest::keyClicks(f.edtPrVenda, "12,90");
             emit f.edtPrVenda->editingFinished();  // leaving the box
+            f.DBEdit24->setFocus();  // the initial stock
+            f.DBEdit24->selectAll();
+            QTest::keyClicks(f.DBEdit24, "10");
+            emit f.DBEdit24->editingFinished();
             EXPECT_EQ(f.qryProdutos.text("UNIDADE"), "PCT");
             modal.expectMessage("Gravado com Sucesso !");
             QTest::keyClick(&d, Qt::Key_F5);
@@ -544,9 +562,11 @@ TEST_F(DemoVenda, ProdutoNovoGravadoNoCadastroEVendido)
         if (b->text() == "Cad. Produto") cadProduto = b;
     ASSERT_TRUE(cadProduto);
     cadProduto->click();
-    EXPECT_EQ(um("select GRUPO || ' ' || UNIDADE || ' ' || PR_VENDA from PRODUTO where DESCRICAO = 'SABAO EM PO 1KG'")
-                  .toString(),
-              "1 PCT 12.90");
+    EXPECT_EQ(um("select GRUPO || ' ' || UNIDADE from PRODUTO where DESCRICAO = 'SABAO EM PO 1KG'").toString(), "1 PCT");
+    EXPECT_EQ(pdv::db::toCurrency(um("select PR_VENDA from PRODUTO where DESCRICAO = 'SABAO EM PO 1KG'"), 2),
+              *Currency::parse("12.90"));
+    EXPECT_EQ(pdv::db::toCurrency(um("select QTD_ATUAL from PRODUTO where DESCRICAO = 'SABAO EM PO 1KG'"), 3),
+              *Currency::parse("10"));
     tela->EdtProdutoP->setFocus();
     QTest::keyClicks(tela->EdtProdutoP, "SABAO");
     QTest::keyClick(tela->EdtProdutoP, Qt::Key_Return);
