@@ -89,6 +89,14 @@ QLabel* rotulo(QWidget* pai, const char* nome, const QString& texto)
     return l;
 }
 
+// The side panel: 250 px wide where the screen has room, down to what its
+// buttons need on a 1024-pixel screen.
+class PainelLateral : public QFrame {
+public:
+    using QFrame::QFrame;
+    QSize sizeHint() const override { return {250, QFrame::sizeHint().height()}; }
+};
+
 QTableWidget* grade(QWidget* pai, const char* nome, const QStringList& colunas)
 {
     auto* t = montagem::grade(pai, nome, colunas);
@@ -212,9 +220,9 @@ void TFrmPDV::montaTela()
     corpo->setSpacing(0);
     raiz->addLayout(corpo, 1);
 
-    Panel1 = new QFrame(this);
+    Panel1 = new PainelLateral(this);
     Panel1->setObjectName(FromUtf8("Panel1"));
-    Panel1->setFixedWidth(250);
+    Panel1->setMaximumWidth(250);
     auto* esq = new QVBoxLayout(Panel1);
     lb_CodVenda = rotulo(Panel1, "lb_CodVenda", FromUtf8("Código Venda: 000"));
     lb_CodVenda->setStyleSheet(FromUtf8("font-weight: bold; font-size: 13pt;"));
@@ -225,6 +233,8 @@ void TFrmPDV::montaTela()
     btnConsCliFor->setObjectName(FromUtf8("btnConsCliFor"));
     Image2 = rotulo(Panel1, "Image2", {});
     Image2->setMinimumHeight(120);
+    // The picture is scaled to the label: its size never pushes the panel.
+    Image2->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     Image2->setAlignment(Qt::AlignCenter);
     esq->addWidget(lb_CodVenda);
     esq->addWidget(lb_dth);
