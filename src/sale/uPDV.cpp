@@ -229,6 +229,9 @@ void TFrmPDV::montaTela()
     lb_dth = rotulo(Panel1, "lb_dth", FromUtf8("Data/Hora: 00/00/0000"));
     lb_cliente = rotulo(Panel1, "lb_cliente", FromUtf8("CLIENTE: Padrão"));
     lb_cliente->setWordWrap(true);
+    // On a 1024-pixel screen the panel is narrower than the date and time.
+    lb_CodVenda->setWordWrap(true);
+    lb_dth->setWordWrap(true);
     btnConsCliFor = new QPushButton(FromUtf8("Cliente..."), Panel1);
     btnConsCliFor->setObjectName(FromUtf8("btnConsCliFor"));
     Image2 = rotulo(Panel1, "Image2", {});
@@ -434,7 +437,9 @@ void TFrmPDV::montaTela()
     for (int i = 0; i < 5; ++i) {
         painelStatus[i] = new QLabel(dxStatusBar1);
         painelStatus[i]->setObjectName(QStringLiteral("dxStatusBar1Panel%1").arg(i));
-        painelStatus[i]->setMinimumWidth(i == 4 ? 110 : 220);
+        // Four panels of 220 px, the keys' and the clock's, were wider
+        // than a 1024-pixel screen.
+        painelStatus[i]->setMinimumWidth(i == 4 ? 110 : 180);
         dxStatusBar1->addWidget(painelStatus[i], i == 3 ? 1 : 0);
     }
     raiz->addWidget(dxStatusBar1);
