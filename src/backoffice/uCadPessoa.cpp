@@ -14,6 +14,7 @@
 #include "platform/net/ConsultaCep.h"
 #include "platform/ui/GradeDataset.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/Rolagem.h"
 #include "platform/validators/KitValidador.h"
 
 #include <QBuffer>
@@ -88,7 +89,8 @@ TfrmCadPessoa::TfrmCadPessoa(pdv::core::TDados& dados, QWidget* parent)
     cfg.chave = pdv::core::servicos().chaveConsultaCep;
     cep_ = std::make_unique<pdv::net::ConsultaCep>(cfg);
 
-    auto* root = new QVBoxLayout(this);
+    // Fields and tabs scroll on a small screen; the command bar stays below.
+    auto* root = pdv::ui::paginaRolavel(*this);
     auto* g = new QGridLayout;
     auto ed = [this](const char* nome, int max) {
         auto* e = new QLineEdit(this);
@@ -387,7 +389,7 @@ TfrmCadPessoa::TfrmCadPessoa(pdv::core::TDados& dados, QWidget* parent)
     bl->addStretch();
     bl->addWidget(btnSalvar);
     bl->addWidget(btnSair);
-    root->addLayout(bl);
+    pdv::ui::rodape(*this)->addLayout(bl);
 
     connect(btnSalvar, &QPushButton::clicked, this, [this] { btnSalvarClick(); });
     connect(btnSair, &QPushButton::clicked, this, [this] { btnSairClick(); });

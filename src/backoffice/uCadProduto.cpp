@@ -22,6 +22,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/ui/GradeDataset.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/Rolagem.h"
 
 #include <QAbstractListModel>
 #include <QSqlError>
@@ -264,7 +265,8 @@ void TFrmCadProduto::criarTela()
         return b;
     };
     resize(1000, 680);
-    auto* root = new QVBoxLayout(this);
+    // Fields and tabs scroll on a small screen; the command bar stays below.
+    auto* root = pdv::ui::paginaRolavel(*this);
     auto* geral = new QGridLayout;
     auto rot = [this](const char* t) { return new QLabel(FromUtf8(t), this); };
     lblCodigo = new QLabel(this);
@@ -881,7 +883,7 @@ void TFrmCadProduto::criarTela()
     botoes->addStretch();
     botoes->addWidget(btnGravar);
     botoes->addWidget(btnSair);
-    root->addLayout(botoes);
+    pdv::ui::rodape(*this)->addLayout(botoes);
 
     // Field rules run when the operator leaves a field.
     for (auto it = vinculos_.begin(); it != vinculos_.end(); ++it) {

@@ -113,13 +113,15 @@ void TfrmConsCliente::DBGrid1TitleClick(int coluna)
         modelo_->setTitulo(i, (i == coluna ? QStringLiteral(">>") : QString()) + QString::fromUtf8(kTitulos[i]));
     modelo_->setNegrito(coluna);
     lblLocalizar->setText(QStringLiteral("F6 | Localizar <<") + QString::fromUtf8(kTitulos[coluna]) + QStringLiteral(">>"));
-    edtLoc->setFixedWidth(DBGrid1->columnWidth(coluna) + 50);
     {
         const QSignalBlocker b(edtLoc);
         edtLoc->clear();
     }
-    edtLoc->setFocus();
     Filtra();
+    // Columns as wide as the whole list's texts and their titles.
+    DBGrid1->resizeColumnsToContents();
+    edtLoc->setFixedWidth(DBGrid1->columnWidth(coluna) + 50);
+    edtLoc->setFocus();
 }
 
 void TfrmConsCliente::Filtra()

@@ -9,6 +9,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/kit/KitQtTexto.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/Rolagem.h"
 #include "sale/ItemEntry.h"
 #include "sale/uAbreCaixa.h"
 
@@ -289,7 +290,7 @@ bool AbreFechamentoPedido(pdv::core::TDados& d, int venda, const QString& nome, 
     if (d.TerminalCaixa) {
         // On a cash terminal the conclusion runs the order's own action.
         f.vTelaPEDIDO = QStringLiteral("S");
-        f.resize(f.width(), 778);
+        f.resize(pdv::ui::cabeNaTela(f, QSize(f.width(), 778)));
         f.JVDBGrid1->show();
         f.edtVlRestante->setEnabled(pagamento);
         f.edtTroco->setEnabled(pagamento);

@@ -25,6 +25,7 @@
 #include <QAbstractItemView>
 #include <QGridLayout>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QTimer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -35,7 +36,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -56,6 +56,29 @@ QPushButton* botao(QWidget* dono, const char* nome, const QString& texto)
     if (texto.contains(u'\n'))
         b->setStyleSheet(QStringLiteral("min-height: %1px;").arg(b->fontMetrics().lineSpacing() * 2 + 4));
     return b;
+}
+
+// Columns as wide as their titles and texts. The chosen column's title and
+// the selected row are drawn in bold, so both are measured in bold; the
+// history and the customer's name stop at a width that leaves the amounts
+// on screen.
+void ajustaColunas(QTableView* grade)
+{
+    const QAbstractItemModel* m = grade->model();
+    QFont negrito = grade->font();
+    negrito.setBold(true);
+    const QFontMetrics texto(negrito);
+    QFont cabecalho = grade->horizontalHeader()->font();
+    cabecalho.setBold(true);
+    const QFontMetrics titulo(cabecalho);
+    const int linhas = std::min(m->rowCount(), 500);
+    for (int c = 0; c < m->columnCount(); ++c) {
+        int largura = titulo.horizontalAdvance(m->headerData(c, Qt::Horizontal).toString()) + 16;
+        for (int r = 0; r < linhas; ++r) largura = std::max(largura, texto.horizontalAdvance(m->index(r, c).data().toString()) + 14);
+        if (c == 0) largura = std::max(largura, grade->horizontalHeader()->sectionSizeHint(0));
+        if (c == 3 || c == 5) largura = std::min(largura, 320);
+        grade->setColumnWidth(c, largura);
+    }
 }
 }  // namespace
 
@@ -358,11 +381,6 @@ void TfrmConsReceber::FormShow()
     btnAlterar->setVisible(!caixa);
     btnImprimir->setVisible(!caixa);
     carregaClientes();
-    if (const QScreen* s = QGuiApplication::primaryScreen()) {
-        const double w = s->availableGeometry().width();
-        const double frac[kColunasReceber] = {2, 5.5, 5.5, 6, 15, 20, 6, 5.5, 5.5, 5.5, 5.5, 6, 5.5};
-        for (int c = 0; c < kColunasReceber; ++c) DBGrid1->setColumnWidth(c, int(w * frac[c] / 100));
-    }
     ajustaAbas();
     coluna_ = -1;
     EscolheColuna(1);
@@ -432,6 +450,7 @@ void TfrmConsReceber::aplicaLista(int pedido, const ConsultaReceber& c)
         return;
     }
     mostraTotais();
+    ajustaColunas(DBGrid1);
     if (antes) posiciona(antes);
     if (linhaAtual() < 0 && !modelo_->linhas.empty()) DBGrid1->selectRow(0);
     mostraRecebimentos();
@@ -477,6 +496,7 @@ void TfrmConsReceber::EscolheColuna(int coluna)
     for (int c = 0; c < kColunasReceber; ++c) t << (c == coluna ? QStringLiteral(">>") + TituloColuna(c) : TituloColuna(c));
     modelo_->titulos = t;
     emit modelo_->headerDataChanged(Qt::Horizontal, 0, kColunasReceber - 1);
+    ajustaColunas(DBGrid1);
     lblLocalizar->setText(QStringLiteral("Localizar <<") + TituloColuna(coluna) + QStringLiteral(">>"));
     if (coluna == 3 || coluna == 6 || coluna == 11) edtDataIni->setFocus();
     else edtLocalizar->setFocus();

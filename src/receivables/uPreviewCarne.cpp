@@ -1,6 +1,7 @@
 #include "receivables/uPreviewCarne.h"
 
 #include "platform/ui/Modal.h"
+#include "platform/ui/Rolagem.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -53,7 +54,7 @@ TfrmPreviewCarne::TfrmPreviewCarne(const TCarne& carne, const QString& arquivoPd
             pdv::ui::showError(QString::fromUtf8(e.what()), this);
         }
     });
-    resize(700, 800);
+    resize(pdv::ui::cabeNaTela(*this, QSize(700, 800)));
 }
 
 void TfrmPreviewCarne::Imprimir()

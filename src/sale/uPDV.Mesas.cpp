@@ -32,6 +32,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -134,7 +136,17 @@ void TFrmPDV::montaAbaRestaurante()
     gradeTiles->setRowStretch(kLinhasMesas, 1);
     gradeTiles->setColumnStretch(kColunasMesas, 1);
     DBCtrlGrid1->setFixedSize(kColunasMesas * 84 + 8, kLinhasMesas * 89 + 8);
-    esquerda->addWidget(DBCtrlGrid1);
+    // A page of tiles is taller than a 768-line screen: the tiles scroll
+    // (by the bar; the wheel still turns the pages).
+    auto* rolagemMesas = new QScrollArea(tabRestaurante);
+    rolagemMesas->setObjectName(FromUtf8("rolagemMesas"));
+    rolagemMesas->setFrameShape(QFrame::NoFrame);
+    rolagemMesas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rolagemMesas->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    rolagemMesas->setWidget(DBCtrlGrid1);
+    rolagemMesas->setFixedWidth(DBCtrlGrid1->width() + rolagemMesas->verticalScrollBar()->sizeHint().width());
+    rolagemMesas->setMinimumHeight(2 * 89 + 8);
+    esquerda->addWidget(rolagemMesas, 1);
     auto* paginas = new QHBoxLayout;
     btnPaginaAnteriorMesas = new QPushButton(FromUtf8("◀"), tabRestaurante);
     btnPaginaAnteriorMesas->setObjectName(FromUtf8("btnPaginaAnteriorMesas"));
@@ -148,7 +160,6 @@ void TFrmPDV::montaAbaRestaurante()
     paginas->addWidget(lblPaginaMesas, 1);
     paginas->addWidget(btnProximaPaginaMesas);
     esquerda->addLayout(paginas);
-    esquerda->addStretch();
     raiz->addLayout(esquerda);
     QObject::connect(btnPaginaAnteriorMesas, &QPushButton::clicked, this, [this] { PaginaMesas(paginaMesas_ - 1); });
     QObject::connect(btnProximaPaginaMesas, &QPushButton::clicked, this, [this] { PaginaMesas(paginaMesas_ + 1); });
@@ -177,19 +188,23 @@ void TFrmPDV::montaAbaRestaurante()
     PanelRestaurante->setObjectName(FromUtf8("PanelRestaurante"));
     auto* lr = new QVBoxLayout(PanelRestaurante);
     lr->setContentsMargins(0, 0, 0, 0);
-    auto* entrada = new QHBoxLayout;
+    // Beside the tiles the row is narrow: the product takes a line of its
+    // own, quantity, price, total and note the line below.
+    auto* entrada = new QGridLayout;
     edtProdutoR = campo(PanelRestaurante, "edtProdutoR");
     edtQtdR = campo(PanelRestaurante, "edtQtdR", FromUtf8("1"));
     edtPrecoR = campo(PanelRestaurante, "edtPrecoR", FromUtf8("0,00"));
     edtPrecoR->setReadOnly(true);
     edtOBSR = campo(PanelRestaurante, "edtOBSR");
     edtOBSR->setMaxLength(150);
-    entrada->addWidget(caixa(PanelRestaurante, "grpProdutoR", FromUtf8("Código | Código de Barras | Descrição"), edtProdutoR), 40);
-    entrada->addWidget(caixa(PanelRestaurante, "grpQtdR", FromUtf8("Qtd."), edtQtdR), 10);
-    entrada->addWidget(caixa(PanelRestaurante, "grpPrecoR", FromUtf8("Preço"), edtPrecoR), 12);
+    entrada->addWidget(caixa(PanelRestaurante, "grpProdutoR", FromUtf8("Código | Código de Barras | Descrição"), edtProdutoR), 0, 0, 1, 4);
+    entrada->addWidget(caixa(PanelRestaurante, "grpQtdR", FromUtf8("Qtd."), edtQtdR), 1, 0);
+    entrada->addWidget(caixa(PanelRestaurante, "grpPrecoR", FromUtf8("Preço"), edtPrecoR), 1, 1);
     lblTotalR = totalItem(PanelRestaurante, "lblTotalR");
-    entrada->addWidget(caixa(PanelRestaurante, "grpTotalR", FromUtf8("Total"), lblTotalR), 12);
-    entrada->addWidget(caixa(PanelRestaurante, "grpObsR", FromUtf8("Observação"), edtOBSR), 30);
+    entrada->addWidget(caixa(PanelRestaurante, "grpTotalR", FromUtf8("Total"), lblTotalR), 1, 2);
+    entrada->addWidget(caixa(PanelRestaurante, "grpObsR", FromUtf8("Observação"), edtOBSR), 1, 3);
+    const int pesos[] = {10, 12, 12, 30};
+    for (int coluna = 0; coluna < 4; ++coluna) entrada->setColumnStretch(coluna, pesos[coluna]);
     lr->addLayout(entrada);
     DBGridBuscaR = gradeBusca(PanelRestaurante, "DBGridBuscaR");
     lr->addWidget(DBGridBuscaR, 1);

@@ -19,10 +19,24 @@ inline QLineEdit* campo(QWidget* pai, const char* nome, const QString& texto = {
     return e;
 }
 
+// A group box never narrower than its title. The screen's style sheet draws
+// the title 8 px in from the border with 3 px of padding, which the box's own
+// minimum leaves out: on a narrow row the layout clipped the titles' last
+// letters.
+class CaixaTitulada : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+    QSize minimumSizeHint() const override
+    {
+        const int titulo = fontMetrics().horizontalAdvance(title()) + 2 * (8 + 3) + 2;
+        return QGroupBox::minimumSizeHint().expandedTo(QSize(titulo, 0));
+    }
+};
+
 // A titled frame around one control.
 inline QGroupBox* caixa(QWidget* pai, const char* nome, const QString& titulo, QWidget* dentro)
 {
-    auto* g = new QGroupBox(titulo, pai);
+    auto* g = new CaixaTitulada(titulo, pai);
     g->setObjectName(QString::fromLatin1(nome));
     auto* l = new QVBoxLayout(g);
     l->setContentsMargins(6, 4, 6, 4);

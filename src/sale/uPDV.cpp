@@ -89,6 +89,14 @@ QLabel* rotulo(QWidget* pai, const char* nome, const QString& texto)
     return l;
 }
 
+// The side panel: 250 px wide where the screen has room, down to what its
+// buttons need on a 1024-pixel screen.
+class PainelLateral : public QFrame {
+public:
+    using QFrame::QFrame;
+    QSize sizeHint() const override { return {250, QFrame::sizeHint().height()}; }
+};
+
 QTableWidget* grade(QWidget* pai, const char* nome, const QStringList& colunas)
 {
     auto* t = montagem::grade(pai, nome, colunas);
@@ -212,19 +220,24 @@ void TFrmPDV::montaTela()
     corpo->setSpacing(0);
     raiz->addLayout(corpo, 1);
 
-    Panel1 = new QFrame(this);
+    Panel1 = new PainelLateral(this);
     Panel1->setObjectName(FromUtf8("Panel1"));
-    Panel1->setFixedWidth(250);
+    Panel1->setMaximumWidth(250);
     auto* esq = new QVBoxLayout(Panel1);
     lb_CodVenda = rotulo(Panel1, "lb_CodVenda", FromUtf8("Código Venda: 000"));
     lb_CodVenda->setStyleSheet(FromUtf8("font-weight: bold; font-size: 13pt;"));
     lb_dth = rotulo(Panel1, "lb_dth", FromUtf8("Data/Hora: 00/00/0000"));
     lb_cliente = rotulo(Panel1, "lb_cliente", FromUtf8("CLIENTE: Padrão"));
     lb_cliente->setWordWrap(true);
+    // On a 1024-pixel screen the panel is narrower than the date and time.
+    lb_CodVenda->setWordWrap(true);
+    lb_dth->setWordWrap(true);
     btnConsCliFor = new QPushButton(FromUtf8("Cliente..."), Panel1);
     btnConsCliFor->setObjectName(FromUtf8("btnConsCliFor"));
     Image2 = rotulo(Panel1, "Image2", {});
     Image2->setMinimumHeight(120);
+    // The picture is scaled to the label: its size never pushes the panel.
+    Image2->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     Image2->setAlignment(Qt::AlignCenter);
     esq->addWidget(lb_CodVenda);
     esq->addWidget(lb_dth);
@@ -434,7 +447,9 @@ void TFrmPDV::montaTela()
     for (int i = 0; i < 5; ++i) {
         painelStatus[i] = new QLabel(dxStatusBar1);
         painelStatus[i]->setObjectName(QStringLiteral("dxStatusBar1Panel%1").arg(i));
-        painelStatus[i]->setMinimumWidth(i == 4 ? 110 : 220);
+        // Four panels of 220 px, the keys' and the clock's, were wider
+        // than a 1024-pixel screen.
+        painelStatus[i]->setMinimumWidth(i == 4 ? 110 : 180);
         dxStatusBar1->addWidget(painelStatus[i], i == 3 ? 1 : 0);
     }
     raiz->addWidget(dxStatusBar1);

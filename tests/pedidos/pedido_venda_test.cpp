@@ -11,6 +11,7 @@
 #include "platform/db/Contadores.h"
 #include "platform/db/Query.h"
 #include "platform/ui/ModalTesting.h"
+#include "platform/ui/Rolagem.h"
 #include "sale/Venda.h"
 
 #include <QApplication>
@@ -513,8 +514,8 @@ TEST_F(PedidoVendaTest, GradeEditaALinhaEEscSoCancelaAEdicao)
 }
 
 // Finishing on a cash terminal opens the closing form with the payment grid
-// and 778 high; with a numbered NFC-e its payment area is disabled; on a
-// pre-sale terminal the grid is hidden.
+// and 778 high (less on a screen without room for it); with a numbered NFC-e
+// its payment area is disabled; on a pre-sale terminal the grid is hidden.
 TEST_F(PedidoVendaTest, FechamentoPreparadoPeloPedido)
 {
     const int venda = pedido->codigo();
@@ -533,7 +534,8 @@ TEST_F(PedidoVendaTest, FechamentoPreparadoPeloPedido)
     modal->expectForm(olha, "frmFechaVenda");
     EXPECT_FALSE(AbreFechamentoPedido(*dados, venda, "CLIENTE", nullptr, {}));
     EXPECT_EQ(visto.titulo, "Forma de Pagamento");
-    EXPECT_EQ(visto.altura, 778);
+    QWidget tela;
+    EXPECT_EQ(visto.altura, pdv::ui::cabeNaTela(tela, QSize(1, 778)).height());
     EXPECT_TRUE(visto.grade);
     EXPECT_TRUE(visto.pagamento);
 
