@@ -359,6 +359,7 @@ TEST_F(CaixaFechamentoTest, ClosingReportQueriesSayWhatFailed)
 {
     periodoDoExemplo();
     produto(901, "PAO DE QUEIJO", "7890000009012", "50");
+    TResumo(*dados, dados->Lote, 1).ExecutaSql(true);  // the period's summary lines
     const struct {
         const char* caso;
         int lote;
