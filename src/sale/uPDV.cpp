@@ -296,6 +296,7 @@ void TFrmPDV::montaTela()
         const char* texto;
         void (TFrmPDV::*acao)();
     } dialogos[] = {{"Ctrl+A - Abrir Gaveta", &TFrmPDV::actAbrirExecute},
+                    {"Ctrl + R | Receber", &TFrmPDV::actReceberExecute},
                     {"Ctrl+L - Busca Preço", &TFrmPDV::actBuscaExecute},
                     {"Ctrl+I - Reimprimir NFCe", &TFrmPDV::btnReimprimirClick},
                     {"Ctrl+C - Selecionar Cliente ", &TFrmPDV::btnConsCliForClick},

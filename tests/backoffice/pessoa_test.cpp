@@ -186,12 +186,12 @@ TEST_F(Pessoas, KindFromTheDocumentAndTheEmployeeFields)
 {
     auto f = nova({});
     f->show();
-    EXPECT_TRUE(f->pnFuncionario->isVisibleTo(f.get()));
+    EXPECT_FALSE(f->pnFuncionario->isHidden());
     EXPECT_TRUE(f->edtPai->isEnabled());
     EXPECT_EQ(f->lblNascimento->text(), "DT.Nascimento");
     dados->qryPessoas.setValue("TIPO", U("JURÍDICA"));
     f->FormShow();
-    EXPECT_FALSE(f->pnFuncionario->isVisibleTo(f.get()));
+    EXPECT_TRUE(f->pnFuncionario->isHidden());
     EXPECT_FALSE(f->edtPai->isEnabled());
     EXPECT_FALSE(f->edtMae->isEnabled());
     EXPECT_FALSE(f->chkFun->isEnabled());

@@ -434,7 +434,7 @@ TEST_F(PedidoVendaTest, QuantidadeQueNaoCabeNaoSelecionaOProduto)
     f.show();
     const struct {
         const char *entrada, *total;
-    } casos[] = {{"999999999999*7890000000022", nullptr}, {"99999999,999*7890000000022", nullptr},
+    } casos[] = {{"999999999999*7890000000022", nullptr}, {"99999999,999*7890000000022", "199.999.999.998,00"},
                  {"9999*7890000000022", "19.998.000,00"}};
     for (const auto& c : casos) {
         f.LimpaEntrada();

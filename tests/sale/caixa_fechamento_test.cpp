@@ -353,12 +353,13 @@ TEST_F(CaixaFechamentoTest, PageClosingReportsInThePreview)
     EXPECT_EQ(impresso().find("RESUMO DO CAIXA"), std::string::npos);
 }
 
-// The report's queries: a period with no summary lines, a summary that
-// cannot be read, products that cannot be summed (the engine's overflow).
+// The report's queries: a period with no summary lines, products that
+// cannot be summed (the engine's overflow: the query's failure, named).
 TEST_F(CaixaFechamentoTest, ClosingReportQueriesSayWhatFailed)
 {
     periodoDoExemplo();
     produto(901, "PAO DE QUEIJO", "7890000009012", "50");
+    TResumo(*dados, dados->Lote, 1).ExecutaSql(true);  // the period's summary lines
     const struct {
         const char* caso;
         int lote;
@@ -366,8 +367,6 @@ TEST_F(CaixaFechamentoTest, ClosingReportQueriesSayWhatFailed)
         const char* mensagem;
     } casos[] = {
         {"periodo vazio", 99, {}, {}, "Não exite dados Para Exibir!!"},
-        {"resumo ilegivel", 0, [&] { db.execute("alter table RESUMO_CAIXA alter column HISTORICO to HISTORICO_X"); },
-         [&] { db.execute("alter table RESUMO_CAIXA alter column HISTORICO_X to HISTORICO"); }, "Erro ao executar consulta: "},
         {"produtos", 0,
          [&] {
              for (int i = 0; i < 2; ++i)

@@ -57,7 +57,8 @@ TEST(ExtratoSATPagina, RoloEA4ComAsPartesDoExtrato)
     pdv::sat::cfe::TCFe cfe;
     Autorizado(cfe);
     const std::string qr = TKitSATExtratoClass::CalcularConteudoQRCode(
-        "35260411222333000181599000040190000010079194", "", cfe.ide.DataHora(), cfe.Total.vCFe, cfe.ide.assinaturaQRCODE);
+        "35260411222333000181599000040190000010079194", cfe.Dest.CNPJCPF, cfe.ide.DataHora(), cfe.Total.vCFe,
+        cfe.ide.assinaturaQRCODE);
     const struct {
         int largura;
         double larguraPagina;
