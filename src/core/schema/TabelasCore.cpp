@@ -101,8 +101,8 @@ std::vector<Table> tabelasCore()
                      {.name = "SENHA_HASH", .type = Varchar(120), .since = 2},
                      // Wrong passwords in a row and when the last one was
                      // typed (server time), for the growing wait.
-                     {.name = "FALHAS_SENHA", .type = Integer, .since = 6},
-                     {.name = "ULTIMA_FALHA_SENHA", .type = Timestamp, .since = 6}},
+                     {.name = "FALHAS_SENHA", .type = Integer, .since = 23},
+                     {.name = "ULTIMA_FALHA_SENHA", .type = Timestamp, .since = 23}},
          .primaryKey = {"CODIGO"}},
 
         {.name = "PESSOA",
