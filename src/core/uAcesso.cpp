@@ -14,7 +14,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
@@ -149,6 +148,7 @@ TfrmAcesso::TfrmAcesso(TDados& dados, QWidget* owner) : Form(owner, QStringLiter
     setTabOrder(CbEmpresa, CbUsuario);
     setTabOrder(CbUsuario, edtsenha);
     setTabOrder(edtsenha, cxButtonConfirma);
+    setEnterConfirma(edtsenha, cxButtonConfirma);
     setTabOrder(cxButtonConfirma, cxButtonCancelar);
     connect(cxButtonConfirma, &QPushButton::clicked, this, [this] { cxButtonConfirmaClick(); });
     connect(cxButtonCancelar, &QPushButton::clicked, this, [this] { cxButtonCancelarClick(); });
@@ -214,19 +214,6 @@ void TfrmAcesso::reject()
 {
     // Escape and the window's close both end here: refused until allowed.
     if (fechar) Form::reject();
-}
-
-bool TfrmAcesso::eventFilter(QObject* o, QEvent* e)
-{
-    if (o == edtsenha && e->type() == QEvent::KeyPress) {
-        const auto* k = static_cast<const QKeyEvent*>(e);
-        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
-            (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            cxButtonConfirma->click();
-            return true;
-        }
-    }
-    return pdv::ui::Form::eventFilter(o, e);
 }
 
 void TfrmAcesso::cxButtonConfirmaClick()

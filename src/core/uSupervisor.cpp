@@ -60,6 +60,8 @@ TFrmSupervisor::TFrmSupervisor(TDados& dados, QWidget* owner) : Form(owner, QStr
             Edit2->setCursorPosition(pos);
         }
     });
+    // Enter in the password releases at once, as at the login.
+    setEnterConfirma(Edit2, BitBtn1);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
 

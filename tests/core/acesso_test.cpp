@@ -201,6 +201,7 @@ TEST_F(Acesso, SupervisorRelease)
         bool autoriza;
     } cases[] = {
         {"senha certa", 1, "admin", "BitBtn1", {}, true},
+        {"senha certa e um Enter", 1, "admin", "", {}, true},
         {"senha com mais de 10", 3, "GERENTE1234567", "BitBtn1", {}, true},
         {"senha de outro supervisor", 1, "GERENTE1234567", "BitBtn1", {"Senha inválida!"}, false},
         {"nenhum escolhido", 0, "ADMIN", "BitBtn1", {"Selecione Usuário"}, false},
@@ -225,7 +226,10 @@ TEST_F(Acesso, SupervisorRelease)
                 if (nome.startsWith("supervisor sem senha")) sql("update USUARIOS set SENHA = '', SENHA_HASH = null where CODIGO = 3");
                 if (nome.startsWith("supervisor desativado")) sql("update USUARIOS set ATIVO = 'N' where CODIGO = 1");
                 digitar(s.Edit2, c.senha);
-                s.findChild<QPushButton*>(c.botao)->click();
+                if (*c.botao)
+                    s.findChild<QPushButton*>(c.botao)->click();
+                else
+                    QTest::keyClick(s.Edit2, Qt::Key_Return);  // one Enter in the password releases
                 if (!c.autoriza && QString(c.botao) == "BitBtn1") {
                     EXPECT_TRUE(s.isVisible());
                     s.BitBtn2->click();

@@ -56,7 +56,9 @@ bool Form::eventFilter(QObject* watched, QEvent* e)
         auto* k = static_cast<QKeyEvent*>(e);
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
             (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            if (auto* b = qobject_cast<QAbstractButton*>(watched)) {
+            if (watched == ultimo_ && confirma_) {
+                confirma_->click();
+            } else if (auto* b = qobject_cast<QAbstractButton*>(watched)) {
                 b->click();
             } else {
                 focusNextChild();

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <functional>
 
+class QAbstractButton;
 class QEvent;
 class QObject;
 
@@ -21,6 +22,13 @@ public:
     // presses the button.
     void setEnterAsTab(bool on) { enterAsTab_ = on; }
     bool enterAsTab() const { return enterAsTab_; }
+    // With Enter as Tab: Enter in `ultimo` (a password, the last thing
+    // typed) presses `confirma` at once instead of moving to it first.
+    void setEnterConfirma(QWidget* ultimo, QAbstractButton* confirma)
+    {
+        ultimo_ = ultimo;
+        confirma_ = confirma;
+    }
 
     // Runs the activation handler as the window system would when the form
     // becomes the active window (tests on the offscreen platform call it).
@@ -38,6 +46,8 @@ protected:
 
 private:
     bool enterAsTab_ = false;
+    QWidget* ultimo_ = nullptr;
+    QAbstractButton* confirma_ = nullptr;
 };
 
 // Centres a window on the screen it is on (or the primary screen).
