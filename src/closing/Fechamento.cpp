@@ -257,13 +257,17 @@ void TFechamento::InserePagamentos()
     std::vector<std::pair<int, QString>> formas;
     for (; !q.eof(); q.next()) formas.emplace_back(q.asInt("CODIGO"), q.text("TIPO").trimmed());
     q.close();
-    for (const auto& [forma, tipo] : formas)
+    for (const auto& par : formas) {
+        // Named copies: clang 14 cannot capture a structured binding.
+        const int forma = par.first;
+        const QString& tipo = par.second;
         dados_.InsereNumerado(QStringLiteral("VENDAS_FPG"), [&](int key) {
             dados_.Conexao.execute(
                 QStringLiteral("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, VALOR, TROCO, FK_USUARIO, "
                                "SITUACAO, FEZ_TEF, TIPO) values (:c, :v, :f, 0, 0, :u, null, 'N', :t)"),
                 {{"c", key}, {"v", venda.codigo}, {"f", forma}, {"u", dados_.idUsuario}, {"t", tipo}});
         });
+    }
     carregaLinhas();
 }
 

@@ -5,6 +5,7 @@
 // and the operator is told in Portuguese whenever the outcome is not the
 // plain success. A charge left waiting when the program stopped is asked
 // about at the bank first, at the next F10 of its sale or at start.
+#include "support/SemDialogos.h"
 #include "PixFechamentoFixture.h"
 
 #include <QProcess>
@@ -240,15 +241,7 @@ TEST_F(Caminho, CobrancasLargadasNaPartida)
 // process): it shows a bank charge of sale PDV_PIX_QUEDA_VENDA and waits for
 // its payment, or with PDV_PIX_QUEDA_PARTIDA it starts as the program does.
 namespace {
-class SemDialogos : public pdv::ui::ModalHandler {
-public:
-    pdv::ui::Answer message(pdv::ui::MsgKind, const QString&, const QString&, pdv::ui::Buttons, QWidget*) override
-    {
-        return pdv::ui::Answer::Ok;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&, bool, QWidget*) override { return {}; }
-    int exec(QDialog&) override { return 0; }
-};
+using pdv::test::SemDialogos;
 QString env(const char* n) { return QString::fromLocal8Bit(qgetenv(n)); }
 }  // namespace
 

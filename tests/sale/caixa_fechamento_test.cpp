@@ -85,7 +85,7 @@ protected:
     {
         return GravaMovimento(*dados, {QString(kSangria), historico, c(valor), 11, destino});
     }
-    // The Part's period: opening 100,00; a sale of 50,00 paid with 60,00
+    // The period: opening 100,00; a sale of 50,00 paid with 60,00
     // cash (10,00 change); a cash out of 30,00 "PAGTO".
     void periodoDoExemplo()
     {

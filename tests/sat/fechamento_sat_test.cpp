@@ -3,8 +3,9 @@
 // shop ('M') through the stand-in integrator process and its folders; the
 // record 'T' with key, XML and SAT numbers; the extract in the printer's
 // capture file with the key's barcode and a QR code that zbarimg reads; the
-// refusals of the Part's table (record left 'O', nothing accepted); one CF-e
+// device's refusals (record left 'O', nothing accepted); one CF-e
 // per sale.
+#include "support/SemDialogos.h"
 #include "IntegradorProcesso.h"
 #include "closing/Fechamento.h"
 #include "closing/uDMSat.h"
@@ -558,15 +559,7 @@ TEST_F(FechamentoSat, SucessoSemCFeLegivelNaoConclui)
 // (PDV_CAIXA_QUEDA names its Banco.ini): it issues the CF-e of sale 600, or
 // with PDV_CAIXA_QUEDA_PARTIDA it starts as the program does (what the
 // device emitted is asked for first) and then issues it.
-class SemDialogos : public pdv::ui::ModalHandler {
-public:
-    pdv::ui::Answer message(pdv::ui::MsgKind, const QString&, const QString&, pdv::ui::Buttons, QWidget*) override
-    {
-        return pdv::ui::Answer::Ok;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&, bool, QWidget*) override { return {}; }
-    int exec(QDialog&) override { return 0; }
-};
+using pdv::test::SemDialogos;
 
 TEST(CaixaQueda, DISABLED_Filho)
 {
