@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # Builds every libFuzzer target (PDV_FUZZ) with clang in a build folder of
-# its own and runs each for a few seconds on its seed corpus. A target that
-# no longer builds, or an input that crashes one, fails the run.
+# its own, replays each one's seed corpus and then fuzzes it for a few
+# seconds. A target that no longer builds, or a seed input that crashes one,
+# fails the run: both are the same on every machine. What the few seconds of
+# mutation find is printed with its reproducer but does not fail the run, so
+# a test run's result never depends on the luck of the mutator; add such an
+# input to the target's fuzz_corpus_* folder once it is mended, and it gates
+# from then on.
 #
 #   PDV_FUZZ_BUILD_DIR   build folder (default build-fuzz/)
 #   PDV_FUZZ_SEGUNDOS    seconds per target (default 5)
@@ -52,6 +57,7 @@ corpus_de() {
 rascunho=$(mktemp -d /tmp/pdv-fuzz.XXXXXX)
 trap 'rm -rf "$rascunho"' EXIT
 falhas=()
+achados=()
 for l in "${linhas[@]}"; do
   [[ -n $l ]] || continue
   nome=${l%% *}
@@ -60,16 +66,26 @@ for l in "${linhas[@]}"; do
   [[ -n $bin ]] || { falhas+=("$nome (não construído)"); continue; }
   corpus=$(corpus_de "$nome" "$pasta")
   mkdir -p "$rascunho/$nome"
-  # -max_len follows the largest seed, so the deep documents get through.
+  # The seeds once each (-runs=0): the gate.
+  if [[ -n $corpus ]] && ! (cd "$rascunho/$nome" && "$bin" -runs=0 -timeout=25 -rss_limit_mb=2048 \
+          "$corpus" >"$rascunho/$nome.sementes.log" 2>&1); then
+    falhas+=("$nome")
+    tail -40 "$rascunho/$nome.sementes.log"
+  fi
+  # Then mutation for a few seconds; -max_len follows the largest seed, so
+  # the deep documents get through.
   if ! (cd "$rascunho/$nome" && "$bin" -max_total_time="$SEGUNDOS" -timeout=25 -rss_limit_mb=2048 \
           -print_final_stats=0 "$rascunho/$nome" ${corpus:+"$corpus"} >"$rascunho/$nome.log" 2>&1); then
-    falhas+=("$nome")
-    tail -40 "$rascunho/$nome.log"
+    achados+=("$nome")
+    grep -A3 -E "^(==[0-9]+== ?ERROR|SUMMARY|terminate called|  what\(\))|^Base64:" "$rascunho/$nome.log" | head -20
   fi
   echo "  $nome: ${corpus:-sem corpus}"
 done
 fim=$(date +%s)
 echo "Fuzzing: construção $((construido - inicio)) s, execução $((fim - construido)) s"
+if ((${#achados[@]})); then
+  echo "Aviso: o fuzzing achou entradas que derrubam: ${achados[*]} (reprodutor acima, em Base64)" >&2
+fi
 if ((${#falhas[@]})); then
   echo "Alvos com falha: ${falhas[*]}" >&2
   exit 1

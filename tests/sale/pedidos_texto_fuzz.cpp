@@ -63,10 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const ItemTicket& i : v.itens) {
         const QStringList l = LinhasItemCozinha(e, v, i, op);
         if (cortes(l) != 1) std::abort();
-        // The item line: 36 + 6 characters once the escaping is undone.
+        // The item line once the escaping is undone: 36 + 6 characters, or
+        // the terminal's columns on a narrower roll (the quantity alone when
+        // not even ten characters are left for the description).
         QString linha = l[7];
         linha.replace(QStringLiteral("<ignorar_tags><</ignorar_tags>"), QStringLiteral("<"));
-        if (linha.size() != 42 && !linha.contains(u'\n') && !linha.contains(u'\r')) std::abort();
+        const int largura = op.colunas >= 42 ? 42 : op.colunas - 6 >= 10 ? op.colunas : 6;
+        if (linha.size() != largura && !linha.contains(u'\n') && !linha.contains(u'\r')) std::abort();
     }
     return 0;
 }

@@ -25,7 +25,12 @@ bool DataValida(int a, int m, int d)
     return d <= dias[m - 1] + (m == 2 && Bissexto(a) ? 1 : 0);
 }
 bool HoraValida(int h, int n, int s) { return h >= 0 && h < 24 && n >= 0 && n < 60 && s >= 0 && s < 60; }
-int Num(const std::string& d, size_t pos, size_t n) { return int(pdv::StrToIntDef(d.substr(pos, n), -1)); }
+// -1 for a field shorter than the position asked (the callers check the
+// length after reading).
+int Num(const std::string& d, size_t pos, size_t n)
+{
+    return pos >= d.size() ? -1 : int(pdv::StrToIntDef(d.substr(pos, n), -1));
+}
 
 // The extra check of a format: a date or time of exactly its digits, "0"/"1",
 // or an amount.
