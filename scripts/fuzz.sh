@@ -10,12 +10,12 @@
 #
 #   PDV_FUZZ_BUILD_DIR   build folder (default build-fuzz/)
 #   PDV_FUZZ_SEGUNDOS    seconds per target (default 5)
-#   PDV_FUZZ_JOBS        parallel compile jobs (default 2)
+#   PDV_FUZZ_JOBS        parallel compile jobs (default: the processors)
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${PDV_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}
 SEGUNDOS=${PDV_FUZZ_SEGUNDOS:-5}
-JOBS=${PDV_FUZZ_JOBS:-2}
+JOBS=${PDV_FUZZ_JOBS:-$(nproc)}
 export CCACHE_BASEDIR=$ROOT
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/pdv-ccache}
 inicio=$(date +%s)

@@ -43,7 +43,7 @@ struct Caminho : PixFechamentoTest {
         EXPECT_EQ(situacao(v) == "F", finalizada);
         EXPECT_EQ(emissoes, finalizada ? 1 : 0);  // no fiscal document for an uncollected sale
         EXPECT_EQ(recebido(v), finalizada ? pix : pdv::Currency());
-        if (!finalizada) EXPECT_EQ(postagens(v), 0);
+        if (!finalizada) { EXPECT_EQ(postagens(v), 0); }
     }
     // A bank charge of the whole amount shown and then the program gone:
     // the form is destroyed with the charge on screen ('P').
@@ -135,7 +135,7 @@ TEST_F(Caminho, PixPagoExpiradoRecusadoOuSemCaminho)
         const Estado r = f.Concluir();
         EXPECT_EQ(r == Estado::Finalizado, l.finalizada);
         confere(v, l.finalizada, c("25.90"));
-        if (!txid.isEmpty()) EXPECT_EQ(situacaoCobranca(txid), l.finalizada ? "R" : "X");
+        if (!txid.isEmpty()) { EXPECT_EQ(situacaoCobranca(txid), l.finalizada ? "R" : "X"); }
         EXPECT_EQ(db.scalar("select count(*) from PIX_COBRANCA where FK_VENDA = :v and SITUACAO in ('A', 'P')",
                             {{"v", v}})
                       .toInt(),
@@ -192,7 +192,7 @@ TEST_F(Caminho, CobrancaLargadaResolvidaNoProximoF10)
         EXPECT_EQ(linhasPix(v), 1);
         EXPECT_EQ(situacaoCobranca(antiga), depois == Depois::Removida ? "X" : "R");
         EXPECT_EQ(cobrancasNoBanco(), noBanco + (depois == Depois::Removida ? 1 : 0));
-        if (depois == Depois::Removida) EXPECT_NE(vista, antiga);
+        if (depois == Depois::Removida) { EXPECT_NE(vista, antiga); }
     }
 }
 

@@ -83,7 +83,7 @@ TEST_F(MovimentoManualTest, CadaTipoDeMovimento)
         EXPECT_EQ(col("CUSTO_MEDIO", codigo), C(k.eMedio ? k.eMedio : "1")) << k.nome;
         EXPECT_EQ(col("PR_VENDA", codigo), C(k.eVenda)) << k.nome;
         EXPECT_EQ(texto(QString("select ANTATU from PRODUTO where CODIGO = %1").arg(codigo)), k.eAntatu ? QString::fromUtf8(k.eAntatu) : QString()) << k.nome;
-        if (k.eAntatu) EXPECT_EQ(col("PR_CUSTO_ANTERIOR", codigo), C(k.custo)) << k.nome;
+        if (k.eAntatu) { EXPECT_EQ(col("PR_CUSTO_ANTERIOR", codigo), C(k.custo)) << k.nome; }
         const QString acerta = texto("select E_S || '|' || QTD_A || '|' || TRANSACAO from ACERTA_ESTOQUE");
         EXPECT_EQ(acerta, k.eAcerta ? QString::fromUtf8(k.eAcerta) : QString()) << k.nome;
         EXPECT_EQ(db.scalar("select count(*) from ACERTA_ESTOQUE").toInt(), k.eAcerta ? 1 : 0) << k.nome;

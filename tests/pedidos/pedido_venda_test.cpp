@@ -74,7 +74,7 @@ TEST(EntradaPedidoTest, CampoDoProdutoEQuantidade)
         const EntradaProduto e = LeEntradaProduto(QString::fromUtf8(k.campo));
         EXPECT_EQ(e.busca, QString::fromUtf8(k.busca)) << k.campo;
         EXPECT_EQ(e.quantidade.has_value(), k.quantidade != nullptr) << k.campo;
-        if (k.quantidade && e.quantidade) EXPECT_EQ(*e.quantidade, C(k.quantidade)) << k.campo;
+        if (k.quantidade && e.quantidade) { EXPECT_EQ(*e.quantidade, C(k.quantidade)) << k.campo; }
     }
     const struct {
         const char* texto;
@@ -84,7 +84,7 @@ TEST(EntradaPedidoTest, CampoDoProdutoEQuantidade)
     for (const auto& k : qtds) {
         const auto q = LeQuantidade(QString::fromUtf8(k.texto));
         EXPECT_EQ(q.has_value(), k.valor != nullptr) << k.texto;
-        if (q && k.valor) EXPECT_EQ(*q, C(k.valor)) << k.texto;
+        if (q && k.valor) { EXPECT_EQ(*q, C(k.valor)) << k.texto; }
     }
 }
 
@@ -474,7 +474,7 @@ TEST_F(PedidoVendaTest, GradeEditaALinhaEEscSoCancelaAEdicao)
         if (!editor) return false;
         editor->selectAll();
         QTest::keyClicks(editor, texto);
-        if (tecla == Qt::Key_Escape) EXPECT_FALSE(f.FormKeyDown(Qt::Key_Escape));
+        if (tecla == Qt::Key_Escape) { EXPECT_FALSE(f.FormKeyDown(Qt::Key_Escape)); }
         QTest::keyClick(editor, tecla);
         // The delegate commits on a queued call, and the line is written on
         // another one after it.

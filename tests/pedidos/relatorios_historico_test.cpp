@@ -141,7 +141,7 @@ TEST_F(RelatoriosHistoricoTest, CadaModeloEmPdf)
         EXPECT_TRUE(texto.contains(QString::fromUtf8(k.titulo))) << k.tipo << texto.toStdString();
         EXPECT_TRUE(texto.contains(QString::fromUtf8(k.contem))) << k.tipo << texto.toStdString();
         EXPECT_TRUE(texto.contains("CLIENTE:<todos os clientes>")) << k.tipo;
-        if (k.tipo != QString("3")) EXPECT_TRUE(texto.contains("415,00")) << k.tipo;
+        if (k.tipo != QString("3")) { EXPECT_TRUE(texto.contains("415,00")) << k.tipo; }
     }
 }
 

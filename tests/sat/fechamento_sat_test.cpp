@@ -578,7 +578,7 @@ TEST(CaixaQueda, DISABLED_Filho)
     TdmNFe dm(dados);
     ServicosFechamento servicos;
     RegistraEmissaoNFCe(servicos, dm);
-    if (std::getenv("PDV_CAIXA_QUEDA_PARTIDA")) EXPECT_TRUE(ResolveCFePendentes(dados).isEmpty());
+    if (std::getenv("PDV_CAIXA_QUEDA_PARTIDA")) { EXPECT_TRUE(ResolveCFePendentes(dados).isEmpty()); }
     const Desfecho d = servicos.emissaoFiscal(dados, 600);
     EXPECT_EQ(d.estado, Desfecho::Estado::Feito) << d.motivo.toStdString();
 }
