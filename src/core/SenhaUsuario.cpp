@@ -42,19 +42,28 @@ bool manterSenhaCifrada(TDados& d)
            == QLatin1String("S");
 }
 
-// Writes the hash (when given) and the SENHA the setting asks for, in a
-// short transaction of its own.
-void gravar(TDados& d, int codigo, const QString& senha, const QString& hash)
+// The SENHA the setting asks for beside a record.
+QString senhaGuardada(TDados& d, const QString& senha)
 {
-    const QString senhaGuardada = manterSenhaCifrada(d) ? d.Crypt(QStringLiteral("C"), senha)
-                                                        : QString::fromLatin1(kSenhaSomenteHash);
+    return manterSenhaCifrada(d) ? d.Crypt(QStringLiteral("C"), senha) : QString::fromLatin1(kSenhaSomenteHash);
+}
+
+// Gives a row that has an old password its first record, or writes again
+// the SENHA beside the record it has, in a short transaction of its own.
+// The database procedure does it, so a terminal's login never replaces
+// one record with another; false when the row was not written.
+bool gravar(TDados& d, int codigo, const QString& senha, const QString& hash)
+{
+    const QString guardada = senhaGuardada(d, senha);
     pdv::db::Transaction tx(d.Conexao);
-    d.Conexao.execute(QStringLiteral("update USUARIOS set SENHA = :senha, SENHA_HASH = :hash, ECAIXA = 'C' "
-                                     "where CODIGO = :codigo"),
-                      {{QStringLiteral("senha"), senhaGuardada},
-                       {QStringLiteral("hash"), hash},
-                       {QStringLiteral("codigo"), codigo}});
+    const int gravado = d.Conexao
+                            .scalar(QStringLiteral("select GRAVADO from PDV_GRAVA_SENHA(:codigo, :senha, :hash)"),
+                                    {{QStringLiteral("codigo"), codigo},
+                                     {QStringLiteral("senha"), guardada},
+                                     {QStringLiteral("hash"), hash}})
+                            .toInt();
     tx.commit();
+    return gravado > 0;
 }
 
 }  // namespace
@@ -113,11 +122,8 @@ void registrarTentativa(TDados& d, int codigo, bool certa)
 {
     try {
         pdv::db::Transaction tx(d.Conexao);
-        d.Conexao.execute(certa ? QStringLiteral("update USUARIOS set FALHAS_SENHA = 0, ULTIMA_FALHA_SENHA = null "
-                                                 "where CODIGO = :codigo")
-                                : QStringLiteral("update USUARIOS set FALHAS_SENHA = coalesce(FALHAS_SENHA, 0) + 1, "
-                                                 "ULTIMA_FALHA_SENHA = current_timestamp where CODIGO = :codigo"),
-                          {{QStringLiteral("codigo"), codigo}});
+        d.Conexao.scalar(QStringLiteral("select GRAVADO from PDV_TENTATIVA_SENHA(:codigo, :certa)"),
+                         {{QStringLiteral("codigo"), codigo}, {QStringLiteral("certa"), certa ? 1 : 0}});
         tx.commit();
     } catch (const pdv::db::DbError& e) {
         if (!e.isLockConflict()) throw;
@@ -212,8 +218,7 @@ int migrarSenhasCifradas(TDados& d)
         }
         if (senha.isEmpty()) continue;
         try {
-            gravar(d, codigo, senha, gerarRegistroSenha(senha));
-            ++migradas;
+            if (gravar(d, codigo, senha, gerarRegistroSenha(senha))) ++migradas;
         } catch (const pdv::db::DbError& e) {
             if (!e.isLockConflict()) throw;
         }
@@ -224,7 +229,17 @@ int migrarSenhasCifradas(TDados& d)
 void definirSenhaUsuario(TDados& d, int codigo, const QString& senha)
 {
     if (senha.isEmpty()) throw std::invalid_argument(kMsgSemSenha);
-    gravar(d, codigo, senha, gerarRegistroSenha(senha));
+    // A new password: the back office's login writes the row itself (the
+    // terminals' may not).
+    const QString hash = gerarRegistroSenha(senha);
+    const QString guardada = senhaGuardada(d, senha);
+    pdv::db::Transaction tx(d.Conexao);
+    d.Conexao.execute(QStringLiteral("update USUARIOS set SENHA = :senha, SENHA_HASH = :hash, ECAIXA = 'C' "
+                                     "where CODIGO = :codigo"),
+                      {{QStringLiteral("senha"), guardada},
+                       {QStringLiteral("hash"), hash},
+                       {QStringLiteral("codigo"), codigo}});
+    tx.commit();
 }
 
 }  // namespace pdv::core

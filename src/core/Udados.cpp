@@ -166,8 +166,10 @@ void TDados::DataModuleCreate(const QString& bancoIniIn)
     // plugin links it), never a copy beside the executable.
     pdv::db::ConnectionParams params = pdv::db::readBancoIni(bancoIni, instalacao().senhaPadraoBanco);
     // On a server the terminal's own login works through the role of the
-    // terminals (see LoginBanco.h).
-    if (!params.embedded()) params.role = QString::fromLatin1(schema::kPapelTerminal);
+    // terminals (see LoginBanco.h); the back office's computer has a
+    // "Banco.ini" with the back office's login and PAPEL=RETAGUARDA.
+    if (!params.embedded()) params.role = schema::papelPedido(params.role);
+    else params.role.clear();
     Conexao.setParams(params);
     // Both files hold secrets (the database login, the cipher key of the
     // stored passwords); the installation leaves them 0600.
@@ -260,16 +262,14 @@ void TDados::ConexaoAfterConnect()
     for (; !q.eof(); q.next()) pending.append({q.asInt(QStringLiteral("CODIGO")), q.text(QStringLiteral("SENHA"))});
     q.close();
     for (const auto& [codigo, senha] : pending) {
-        qryUpdate.setSQL(QStringLiteral("update USUARIOS set SENHA = :senha, ECAIXA = 'C' "
-                                        "where CODIGO = :codigo and (ECAIXA is null or ECAIXA <> 'C') and SENHA <> ''"));
-        qryUpdate.setParam(QStringLiteral("senha"), Crypt(QStringLiteral("C"), senha));
-        qryUpdate.setParam(QStringLiteral("codigo"), codigo);
+        // Through the database procedure: the terminals' login may not
+        // update USUARIOS itself.
         try {
-            qryUpdate.execute();
+            Conexao.scalar(QStringLiteral("select GRAVADO from PDV_CIFRA_SENHA(:codigo, :senha)"),
+                           {{QStringLiteral("codigo"), codigo}, {QStringLiteral("senha"), Crypt(QStringLiteral("C"), senha)}});
         } catch (const DbError& e) {
             if (!e.isLockConflict()) throw;
         }
-        qryUpdate.close();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "core/schema/Schema.h"
 
 #include "core/LoginBanco.h"
+#include "core/schema/Privilegios.h"
 #include "platform/db/ColunasTabela.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -153,27 +154,6 @@ QSet<QString> names(pdv::db::Connection& db, const QString& sql)
     return out;
 }
 
-// The role of the terminals' logins: the rows of every table of the program
-// and its sequences, the version stamp to read, nothing else. Granting again
-// what it has already changes nothing.
-template <class Define>
-void concederPapel(pdv::db::Connection& db, std::span<const Table> ts, const Define& define)
-{
-    const QString papel = QLatin1String(kPapelTerminal);
-    if (names(db, QStringLiteral("select rdb$role_name from rdb$roles where rdb$role_name = '%1'").arg(papel)).isEmpty()) {
-        pdv::db::Transaction tx(db);
-        define(QStringLiteral("CREATE ROLE %1").arg(papel));
-        tx.commit();
-    }
-    pdv::db::Transaction tx(db);
-    define(QStringLiteral("GRANT SELECT ON %1 TO ROLE %2").arg(QLatin1String(kVersionTable), papel));
-    for (const Table& t : ts)
-        define(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO ROLE %2").arg(ident(t.name), papel));
-    for (const QString& g : names(db, QStringLiteral("select rdb$generator_name from rdb$generators where coalesce(rdb$system_flag, 0) = 0")))
-        define(QStringLiteral("GRANT USAGE ON SEQUENCE %1 TO ROLE %2").arg(g, papel));
-    tx.commit();
-}
-
 }  // namespace
 
 std::string Type::sql() const
@@ -211,6 +191,7 @@ int programVersion(std::span<const Table> ts)
         for (const Sequence& q : t.sequences) v = std::max(v, q.since);
         for (const Trigger& g : t.triggers) v = std::max(v, g.since);
     }
+    for (const Procedure& p : procedures()) v = std::max(v, p.since);
     return v;
 }
 
@@ -280,9 +261,7 @@ void aplicar(pdv::db::Connection& db, std::span<const Table> ts)
     const QSet<QString> idx = names(db, QStringLiteral("select rdb$index_name from rdb$indices"));
     const QSet<QString> gens = names(db, QStringLiteral("select rdb$generator_name from rdb$generators where coalesce(rdb$system_flag, 0) = 0"));
     const QSet<QString> trg = names(db, QStringLiteral("select rdb$trigger_name from rdb$triggers where coalesce(rdb$system_flag, 0) = 0"));
-    const bool papel = !names(db, QStringLiteral("select rdb$role_name from rdb$roles where rdb$role_name = '%1'")
-                                      .arg(QLatin1String(kPapelTerminal)))
-                            .isEmpty();
+    const bool papel = papeisExistem(db);
     bool mudou = false;
     const auto define = [&](const QString& sql) {
         mudou = true;
@@ -369,6 +348,20 @@ void aplicar(pdv::db::Connection& db, std::span<const Table> ts)
         for (const QString& sql : gatilhos) define(sql);
         txg.commit();
     }
+    // So do the procedures.
+    {
+        const QSet<QString> procs =
+            names(db, QStringLiteral("select rdb$procedure_name from rdb$procedures where coalesce(rdb$system_flag, 0) = 0"));
+        QStringList novos;
+        for (const Procedure& p : procedures())
+            if (!procs.contains(ident(p.name)))
+                novos << QStringLiteral("CREATE PROCEDURE %1 %2").arg(ident(p.name), QString::fromUtf8(p.definition));
+        if (!novos.isEmpty()) {
+            pdv::db::Transaction txp(db);
+            for (const QString& sql : novos) define(sql);
+            txp.commit();
+        }
+    }
     // A sequence never hands out a key the table already has: one created
     // just now on a table with rows, or one left behind by keys written
     // without it, is moved past the highest key. GEN_ID is outside every
@@ -392,24 +385,29 @@ void aplicar(pdv::db::Connection& db, std::span<const Table> ts)
         }
     }
     txs.commit();
-    if (!papel || mudou || current != target) concederPapel(db, ts, define);
+    if (!papel || mudou || current != target) concederPapeis(db, ts, kVersionTable, define);
     if (current != target)
         db.execute(QStringLiteral("insert into %1 (VERSAO) values (:v)").arg(QLatin1String(kVersionTable)), {{QStringLiteral("v"), target}});
 }
 
-void prepararUsuarioTerminal(pdv::db::Connection& admin, const QString& usuarioIn, const QString& senha)
+namespace {
+
+void prepararUsuario(pdv::db::Connection& admin, const QString& usuarioIn, const QString& senha, const char* papel,
+                     const char* quem)
 {
     const QString usuario = usuarioIn.trimmed().toUpper();
+    const QString de = QString::fromUtf8(quem);
     // Both go into statements that take no parameters.
     static const QRegularExpression nome(QStringLiteral("^[A-Z][A-Z0-9_]{0,30}$"));
     if (!nome.match(usuario).hasMatch())
-        throw std::invalid_argument("Nome inválido para o usuário do banco dos terminais: use letras, dígitos e _, "
-                                    "começando por uma letra (até 31).");
+        throw std::invalid_argument(QStringLiteral("Nome inválido para o usuário do banco %1: use letras, dígitos e _, "
+                                                   "começando por uma letra (até 31).").arg(de).toStdString());
     if (pdv::core::usuarioAdministrador(usuario))
-        throw std::invalid_argument("O usuário do banco dos terminais não pode ser o administrador (SYSDBA).");
+        throw std::invalid_argument(
+            QStringLiteral("O usuário do banco %1 não pode ser o administrador (SYSDBA).").arg(de).toStdString());
     if (pdv::core::senhaConhecida(usuario, senha) || senha.size() < 12)
-        throw std::invalid_argument("A senha do usuário do banco dos terminais deve ter ao menos 12 caracteres e não "
-                                    "ser uma senha conhecida.");
+        throw std::invalid_argument(QStringLiteral("A senha do usuário do banco %1 deve ter ao menos 12 caracteres e não "
+                                                   "ser uma senha conhecida.").arg(de).toStdString());
     QString literal = senha;
     literal.replace(u'\'', QStringLiteral("''"));
     aplicar(admin);
@@ -418,9 +416,31 @@ void prepararUsuarioTerminal(pdv::db::Connection& admin, const QString& usuarioI
         run(admin, QStringLiteral("CREATE OR ALTER USER %1 PASSWORD '%2' USING PLUGIN Srp").arg(usuario, literal));
         tx.commit();
     }
+    // A login holds one of the two roles, never both.
+    const char* outro = QLatin1String(papel) == QLatin1String(kPapelTerminal) ? kPapelRetaguarda : kPapelTerminal;
+    if (!names(admin, QStringLiteral("select rdb$relation_name from rdb$user_privileges where rdb$user = '%1' "
+                                     "and rdb$relation_name = '%2' and rdb$privilege = 'M'")
+                          .arg(usuario, QLatin1String(outro)))
+             .isEmpty()) {
+        pdv::db::Transaction tx(admin);
+        run(admin, QStringLiteral("REVOKE %1 FROM %2").arg(QLatin1String(outro), usuario));
+        tx.commit();
+    }
     pdv::db::Transaction tx(admin);
-    run(admin, QStringLiteral("GRANT %1 TO %2").arg(QLatin1String(kPapelTerminal), usuario));
+    run(admin, QStringLiteral("GRANT %1 TO %2").arg(QLatin1String(papel), usuario));
     tx.commit();
+}
+
+}  // namespace
+
+void prepararUsuarioTerminal(pdv::db::Connection& admin, const QString& usuario, const QString& senha)
+{
+    prepararUsuario(admin, usuario, senha, kPapelTerminal, "dos terminais");
+}
+
+void prepararUsuarioRetaguarda(pdv::db::Connection& admin, const QString& usuario, const QString& senha)
+{
+    prepararUsuario(admin, usuario, senha, kPapelRetaguarda, "da retaguarda");
 }
 
 }  // namespace pdv::core::schema

@@ -115,6 +115,16 @@ struct Trigger {
     int since = 1;
 };
 
+// Stored procedure kept by the schema: `definition` is what follows
+// "CREATE PROCEDURE <name>" (parameters, RETURNS, AS BEGIN ... END). Made
+// after the triggers; an existing one is left as it is. The rights it is
+// granted on the tables and who may execute it are in Privilegios.cpp.
+struct Procedure {
+    const char* name = "";
+    const char* definition = "";
+    int since = 1;
+};
+
 struct Table {
     const char* name = "";
     std::vector<Column> columns;
@@ -127,7 +137,9 @@ struct Table {
 
 // Every table of the program.
 const std::vector<Table>& tables();
-// The highest version any table, column or index carries.
+// Every stored procedure of the program (Privilegios.cpp).
+const std::vector<Procedure>& procedures();
+// The highest version any table, column, index or procedure carries.
 int programVersion();
 int programVersion(std::span<const Table> tables);
 const Table* findTable(std::string_view name);
@@ -142,10 +154,15 @@ int databaseVersion(pdv::db::Connection& db);
 // not change its structure (a terminal's own login: the administrator
 // brings it up to date).
 //
-// The role kPapelTerminal is part of the schema: it may read and write the
-// rows of every table of the program and use its sequences, read the
-// version stamp, and nothing else (no structure, no users). Every change of
-// the structure grants it again.
+// The roles are part of the schema (Privilegios.cpp): kPapelRetaguarda,
+// the back office's, may read and write the rows of every table and use
+// the sequences; kPapelTerminal, the checkouts', the same except for the
+// settings tables (users, company, configuration, terminals, bank
+// settings), which it may only read, with an update of the few columns a
+// terminal keeps up itself; the passwords and the login-failure counters of
+// USUARIOS it changes through the stored procedures of procedures() only.
+// Neither may change the structure or the users. Every change of the
+// structure grants them again, taking back what a role no longer has.
 void aplicar(pdv::db::Connection& db);
 void aplicar(pdv::db::Connection& db, std::span<const Table> tables);
 // Same as aplicar(). An unqualified call with a std::vector argument also
@@ -155,6 +172,7 @@ inline void apply(pdv::db::Connection& db) { aplicar(db); }
 inline void apply(pdv::db::Connection& db, std::span<const Table> tables) { aplicar(db, tables); }
 
 inline constexpr const char* kPapelTerminal = "PDV_TERMINAL";
+inline constexpr const char* kPapelRetaguarda = "PDV_RETAGUARDA";
 
 // On a server, as its administrator: creates the terminals' login `usuario`
 // (or sets its password) in the server's users and gives it the role
@@ -162,6 +180,13 @@ inline constexpr const char* kPapelTerminal = "PDV_TERMINAL";
 // std::invalid_argument, the administrator's name, a name that is not a
 // plain identifier and a well-known password.
 void prepararUsuarioTerminal(pdv::db::Connection& admin, const QString& usuario, const QString& senha);
+// The same for the back office's login, with the role kPapelRetaguarda.
+void prepararUsuarioRetaguarda(pdv::db::Connection& admin, const QString& usuario, const QString& senha);
+
+// The role a login asks for in "Banco.ini" (key PAPEL): "RETAGUARDA" (or
+// the role's own name) is the back office's, anything else the
+// terminals'. The server gives a login only the roles granted to it.
+QString papelPedido(const QString& papel);
 
 // Tables of each subsystem (one file each in this folder).
 std::vector<Table> tabelasCore();

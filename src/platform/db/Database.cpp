@@ -52,6 +52,7 @@ ConnectionParams readBancoIni(const QString& path, const QString& defaultPasswor
         else if (key == QLatin1String("PORT")) p.port = value;
         else if (key == QLatin1String("IP")) p.server = value;
         else if (key == QLatin1String("PATH")) p.database = value;
+        else if (key == QLatin1String("PAPEL")) p.role = value;
     }
     return p;
 }

@@ -55,7 +55,7 @@ struct ConnectionParams {
 };
 
 // Reads section "BD" of a "Banco.ini" (keys "USER", "PASS", "PORT", "IP",
-// "Path", any letter case). Missing file or key: the defaults (user SYSDBA,
+// "Path", and "PAPEL" for the role, any letter case). Missing file or key: the defaults (user SYSDBA,
 // port 3050, empty server and path, and defaultPassword for "PASS").
 // The file is read as UTF-8, or as Latin-1 when it is not valid UTF-8 (files
 // written on Windows terminals).
