@@ -2,13 +2,16 @@
 // the server's administrator:
 //
 //   pdv-banco SERVIDOR[/PORTA]:CAMINHO                brings the structure up to date
-//   pdv-banco SERVIDOR[/PORTA]:CAMINHO USUARIO [PASTA] also creates the terminals' login
+//   pdv-banco SERVIDOR[/PORTA]:CAMINHO USUARIO [PASTA] also creates the logins
 //
 // The second form creates the database when it is missing, brings its
-// structure up to date, creates (or gives a new password to) the terminals'
-// own login USUARIO with the role of the terminals, and writes "Banco.ini"
-// (0600) with that login into PASTA (default: beside this program); copy it
-// to every terminal. The password is made up here and written only there.
+// structure up to date and creates (or gives a new password to) two logins:
+// USUARIO, the terminals', with the role of the terminals, and USUARIO_RET,
+// the back office's, with the role of the back office. It writes
+// "Banco.ini" (0600) with the terminals' login into PASTA (default: beside
+// this program), to be copied to every terminal, and "retaguarda/Banco.ini"
+// with the back office's login, for the back office's computer only. The
+// passwords are made up here and written only there.
 // The administrator's password is read from PDV_BANCO_SENHA_ADMIN, or from
 // /etc/pdv/sysdba-senha (written by the installation, root only); it is
 // never taken from the command line, where other users could read it.
@@ -86,20 +89,36 @@ int main(int argc, char** argv)
             std::printf("Estrutura do banco atualizada (versão %d).\n", pdv::core::schema::programVersion());
             return 0;
         }
-        const QString letras = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789");
-        QString senha;
-        for (int i = 0; i < 24; ++i) senha += letras.at(QRandomGenerator::system()->bounded(int(letras.size())));
+        const auto novaSenha = [] {
+            const QString letras = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789");
+            QString senha;
+            for (int i = 0; i < 24; ++i) senha += letras.at(QRandomGenerator::system()->bounded(int(letras.size())));
+            return senha;
+        };
         const QString usuario = args[1].trimmed().toUpper();
+        const QString usuarioRetaguarda = usuario + QStringLiteral("_RET");
+        const QString senha = novaSenha();
+        const QString senhaRetaguarda = novaSenha();
         pdv::core::schema::prepararUsuarioTerminal(admin, usuario, senha);
+        pdv::core::schema::prepararUsuarioRetaguarda(admin, usuarioRetaguarda, senhaRetaguarda);
         const QString pasta = args.size() > 2 ? QDir(args[2]).absolutePath() : QCoreApplication::applicationDirPath();
-        const QString ini = pasta + QStringLiteral("/Banco.ini");
-        const QString texto = QStringLiteral("[BD]\nUSER=%1\nPASS=%2\nPORT=%3\nIP=%4\nPath=%5\n")
-                                  .arg(usuario, senha, p.port, p.server, p.database);
-        QString erro;
-        if (!pdv::host::makePrivateDir(pasta) || !pdv::host::writePrivateFile(ini, texto.toUtf8(), &erro))
-            throw std::runtime_error("Não foi possível gravar " + ini.toStdString() + ": " + erro.toStdString());
+        const auto grava = [&](const QString& dir, const QString& login, const QString& senhaLogin, const QString& extra) {
+            const QString ini = dir + QStringLiteral("/Banco.ini");
+            const QString texto = QStringLiteral("[BD]\nUSER=%1\nPASS=%2\nPORT=%3\nIP=%4\nPath=%5\n%6")
+                                      .arg(login, senhaLogin, p.port, p.server, p.database, extra);
+            QString erro;
+            if (!pdv::host::makePrivateDir(dir) || !pdv::host::writePrivateFile(ini, texto.toUtf8(), &erro))
+                throw std::runtime_error("Não foi possível gravar " + ini.toStdString() + ": " + erro.toStdString());
+            return ini;
+        };
+        const QString ini = grava(pasta, usuario, senha, {});
+        const QString iniRetaguarda =
+            grava(pasta + QStringLiteral("/retaguarda"), usuarioRetaguarda, senhaRetaguarda, QStringLiteral("PAPEL=RETAGUARDA\n"));
         std::printf("Usuário %s dos terminais pronto; Banco.ini gravado em %s (copie-o para cada terminal).\n",
                     qPrintable(usuario), qPrintable(ini));
+        std::printf("Usuário %s da retaguarda pronto; Banco.ini gravado em %s (copie-o só para o computador da "
+                    "retaguarda).\n",
+                    qPrintable(usuarioRetaguarda), qPrintable(iniRetaguarda));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Falha ao preparar o banco no servidor: %s\n", e.what());
         return 1;

@@ -4,6 +4,9 @@
 #include "Inicio.h"
 
 #include "core/DadosDemo.h"
+#include "core/SenhaUsuario.h"
+#include "core/Udados.Acesso.h"
+#include "core/schema/Schema.h"
 #include "core/Udados.h"
 #include "platform/db/Database.h"
 #include "platform/host/Host.h"
@@ -616,6 +619,194 @@ TEST_F(DemoVenda, CadastrosPequenosIncluemAlteramESaemComEsc)
         QTest::keyClick(f.get(), Qt::Key_Escape);
         EXPECT_FALSE(f->isVisible()) << "Esc leaves the list";
     }
+}
+
+
+// The demonstration shop on a Firebird server with its two logins: the
+// back office's (role of the back office) writes the shop's rows, the
+// terminal's (role of the terminals) sells, takes cash out and closes the
+// till, and may not change a setting.
+class PapeisNoServidor : public DemoVenda {
+protected:
+    void SetUp() override
+    {
+        const QString server = qEnvironmentVariable("PDV_TEST_FB_SERVER");
+        if (server.isEmpty()) GTEST_SKIP() << "PDV_TEST_FB_SERVER not set: run through scripts/test.sh to start the server";
+        pdv::test::useTestInstallation();
+        const qint64 pid = QCoreApplication::applicationPid();
+        pasta = pdv::test::scratchDir() + QStringLiteral("/papeis-%1").arg(pid);
+        QDir(pasta).removeRecursively();
+        QDir().mkpath(pasta);
+        const QString host = server.section('/', 0, 0), port = server.section('/', 1, 1);
+        const QString arquivo = qEnvironmentVariable("PDV_TEST_FB_SERVER_DIR") + QStringLiteral("/papeis-%1.fdb").arg(pid);
+        const QString senhaAdmin = qEnvironmentVariable("PDV_TEST_FB_PASSWORD");
+        pdv::db::createDatabase(host + "/" + port + ":" + arquivo, "SYSDBA", senhaAdmin);
+        admin.setParams({"SYSDBA", senhaAdmin, port, host, arquivo});
+        admin.open();
+        terminal = QStringLiteral("PDV_CX_%1").arg(pid);
+        retaguarda = QStringLiteral("PDV_RT_%1").arg(pid);
+        const QString senhaTerminal = QStringLiteral("Senha-Do-Caixa-%1").arg(pid);
+        const QString senhaRetaguarda = QStringLiteral("Senha-Da-Retaguarda-%1").arg(pid);
+        pdv::core::schema::prepararUsuarioTerminal(admin, terminal, senhaTerminal);
+        pdv::core::schema::prepararUsuarioRetaguarda(admin, retaguarda, senhaRetaguarda);
+        demo.ini = pdv::test::writeBancoIni(pasta + "/caixa", arquivo, host, port, terminal, senhaTerminal);
+        iniRetaguarda = pdv::test::writeBancoIni(pasta + "/retaguarda", arquivo, host, port, retaguarda, senhaRetaguarda);
+        {
+            QFile f(iniRetaguarda);
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            f.write("PAPEL=RETAGUARDA\n");
+        }
+        demo.impressora = pasta + "/impressora.txt";
+        // The shop set up from the back office: company, terminals, users
+        // and their passwords, products, payment forms.
+        {
+            pdv::ui::ScriptedModal m;
+            if (!pdv::host::isConnectedToInternet()) m.expectMessage("Internet");
+            pdv::core::TDados d;
+            d.pedirTermino = [] { ADD_FAILURE() << "the back office's login was refused"; };
+            d.DataModuleCreate(iniRetaguarda);
+            ASSERT_TRUE(d.conectado());
+            EXPECT_EQ(d.Conexao.scalar("select current_role from rdb$database").toString().trimmed(), "PDV_RETAGUARDA");
+            ASSERT_TRUE(pdv::core::criarDadosDemo(d, {QStringLiteral("1234"), QStringLiteral("5678")}, demo.impressora));
+            pdv::core::garantirTelaPDV(d);
+            pdv::core::AjustaPermissoes(d);
+            pdv::core::Dados = nullptr;
+        }
+        antes = qApp->children();
+    }
+    void TearDown() override
+    {
+        DemoVenda::TearDown();
+        for (const QString& u : {terminal, retaguarda}) {
+            if (u.isEmpty() || !admin.isOpen()) continue;
+            try {
+                admin.execute("DROP USER " + u + " USING PLUGIN Srp");
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    // The back office's own connection, as its data module makes it.
+    std::unique_ptr<pdv::core::TDados> abreRetaguarda()
+    {
+        pdv::ui::ScriptedModal m;
+        if (!pdv::host::isConnectedToInternet()) m.expectMessage("Internet");
+        auto d = std::make_unique<pdv::core::TDados>();
+        d->DataModuleCreate(iniRetaguarda);
+        return d;
+    }
+
+    pdv::db::Connection admin;
+    QString terminal, retaguarda, iniRetaguarda;
+};
+
+TEST_F(PapeisNoServidor, OCaixaVendeEFechaMasNaoMudaConfiguracoes)
+{
+    inicia(QStringLiteral("CAIXA"), "5678");
+    EXPECT_EQ(db->scalar("select current_user from rdb$database").toString().trimmed(), terminal);
+    EXPECT_EQ(db->scalar("select current_role from rdb$database").toString().trimmed(), "PDV_TERMINAL");
+
+    // A whole sale.
+    abreCaixaERegistraItens();
+    const int venda = tela->venda().codigo();
+    fecha();
+    EXPECT_EQ(um("select SITUACAO from VENDAS_MASTER where CODIGO = :v", {{"v", venda}}).toString(), "F");
+    EXPECT_TRUE(impresso().contains("82,11"));
+
+    // What a checkout's login may not do to the settings, and what the back
+    // office's may, each tried on both (the back office's undone).
+    const QString nome = pdv::core::Dados->Getcomputer();
+    const QString outroRegistro = pdv::core::gerarRegistroSenha(QStringLiteral("OUTRA"));
+    struct Caso {
+        const char* sql;
+        QVariantMap p;
+    } recusados[] = {
+        {"update USUARIOS set SUPERVISOR = 'S' where LOGIN = 'CAIXA'", {}},
+        {"update USUARIOS set SENHA_HASH = :h where LOGIN = 'CAIXA'", {{"h", outroRegistro}}},
+        {"update USUARIOS set FALHAS_SENHA = 0", {}},
+        {"insert into USUARIOS (CODIGO, LOGIN, SUPERVISOR, ATIVO) values (99, 'INTRUSO', 'S', 'S')", {}},
+        {"update CBR_CONFIG set DIRENVIA = '/'", {}},
+        {"update VENDAS_TERMINAIS set CAMINHO_SAT_DLL = '/tmp/x.so' where NOME = :n", {{"n", nome}}},
+        {"update VENDAS_TERMINAIS set TEF_LOG = '/tmp/tef.log' where NOME = :n", {{"n", nome}}},
+        {"update VENDAS_TERMINAIS set USA_TEF = 'S'", {}},
+        {"delete from VENDAS_TERMINAIS", {}},
+        {"delete from VENDAS_PARAMETROS", {}},
+        {"delete from CONFIG", {}},
+        {"update EMPRESA set EXIBE_RESUMO_CAIXA = 'S'", {}},
+        {"delete from BOLETO_PARAMETROS", {}},
+    };
+    auto ret = abreRetaguarda();
+    ASSERT_TRUE(ret->conectado());
+    for (const Caso& c : recusados) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_THROW(db->execute(QString::fromLatin1(c.sql), c.p), pdv::db::DbError);
+        pdv::db::Transaction tx(ret->Conexao);
+        EXPECT_NO_THROW(ret->Conexao.execute(QString::fromLatin1(c.sql), c.p));
+    }
+    // The procedures write no other record over a user's own.
+    const QString registro = um("select SENHA_HASH from USUARIOS where LOGIN = 'CAIXA'").toString();
+    EXPECT_EQ(um("select GRAVADO from PDV_GRAVA_SENHA(2, 'PBKDF2', :h)", {{"h", outroRegistro}}).toInt(), 0);
+    EXPECT_EQ(um("select SENHA_HASH from USUARIOS where LOGIN = 'CAIXA'").toString(), registro);
+    // The columns the checkout keeps up itself.
+    EXPECT_NO_THROW(db->execute("update VENDAS_TERMINAIS set USAR_NUMERO_INICIAL = 'N', DATA_VERSAO = current_timestamp "
+                                "where NOME = :n", {{"n", nome}}));
+
+    // Cash out: the cashier needs the supervisor's release; a wrong
+    // password is counted, the right one clears the count (both through
+    // the procedure the checkout's login may run).
+    const auto libera = [&](const char* senha, bool certa) {
+        modal.expectForm(
+            [&, senha, certa](QDialog& d) {
+                auto& s = static_cast<pdv::core::TFrmSupervisor&>(d);
+                s.cbUsuario->setCurrentIndex(s.cbUsuario->findText("ADMIN"));
+                QTest::keyClicks(s.Edit2, senha);
+                if (!certa) {
+                    modal.expectMessage(QString::fromUtf8("Senha inválida!"));
+                    s.BitBtn1->click();
+                    s.reject();
+                } else {
+                    s.BitBtn1->click();
+                }
+            },
+            "FrmSupervisor");
+    };
+    libera("9999", false);
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_F9);
+    EXPECT_EQ(um("select FALHAS_SENHA from USUARIOS where LOGIN = 'ADMIN'").toInt(), 1);
+    libera("1234", true);
+    modal.expectForm(
+        [](QDialog& d) {
+            auto& f = static_cast<pdv::sale::TFrmSuprimento_Sangria&>(d);
+            QTest::keyClicks(f.DBEditEh2, "PAGTO");
+            f.DBEditEh1->setText("30,00");
+            f.DBLookupCombobox1->setCurrentIndex(f.DBLookupCombobox1->findText("RETIRADA DE CAIXA"));
+            QTest::keyClick(&d, Qt::Key_F10);
+        },
+        "FrmSuprimento_Sangria");
+    modal.expectConfirm(false, "Deseja imprimir comprovante?");
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_F9);
+    EXPECT_EQ(um("select FALHAS_SENHA from USUARIOS where LOGIN = 'ADMIN'").toInt(), 0);
+    EXPECT_EQ(um("select count(*) from CONTAS_MOVIMENTO where ID_CONTA_CAIXA = 2 and SAIDA = 30").toInt(), 1);
+
+    // The blind closing of the till.
+    modal.expectConfirm(true, "Tem certeza de que deseja Fechar Caixa?");
+    modal.expectForm(
+        [](QDialog& d) {
+            auto& f = static_cast<pdv::sale::TfrmResumoCaixa&>(d);
+            f.edtValor->setText("152,11");
+            QTest::keyClick(&d, Qt::Key_F10);
+        },
+        "frmResumoCaixa");
+    modal.expectMessage(QString::fromUtf8("O programa será encerrado"));
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_F2);
+    EXPECT_FALSE(tela->isVisible()) << "the program ends with the till closed";
+    EXPECT_EQ(um("select SITUACAO from CONTAS where CODIGO = 2").toString(), "F");
+
+    // A back-office edit: a new password for the cashier, which the
+    // checkout then accepts.
+    pdv::core::definirSenhaUsuario(*ret, 2, QStringLiteral("4321"));
+    EXPECT_THROW(pdv::core::definirSenhaUsuario(*pdv::core::Dados, 2, QStringLiteral("0000")), pdv::db::DbError);
+    EXPECT_EQ(pdv::core::conferirSenhaUsuario(*pdv::core::Dados, 2, QStringLiteral("4321"), {.ativo = true}),
+              pdv::core::ResultadoSenha::Confere);
 }
 
 }  // namespace

@@ -28,6 +28,15 @@ boa=$PDV_TEST_FB_PASSWORD
 PDV_BANCO_SENHA_ADMIN=$boa "$PDV_BANCO" "$banco" CAIXAS "$saida" >"$dir/ok.log" 2>&1 \
   || falha "com a senha própria: $(cat "$dir/ok.log")"
 [[ -f $saida/Banco.ini ]] || falha "Banco.ini não gravado"
+# The back office's login beside it, in a folder of its own, with its role.
+ret=$saida/retaguarda/Banco.ini
+[[ -f $ret ]] || falha "Banco.ini da retaguarda não gravado"
+[[ $(stat -c %a "$ret" 2>/dev/null) == 600 ]] || falha "Banco.ini da retaguarda não é 0600"
+grep -qx 'USER=CAIXAS_RET' "$ret" || falha "login da retaguarda: $(grep USER "$ret")"
+grep -qx 'PAPEL=RETAGUARDA' "$ret" || falha "Banco.ini da retaguarda sem PAPEL=RETAGUARDA"
+grep -q 'PAPEL' "$saida/Banco.ini" && falha "Banco.ini dos terminais pede um papel"
+[[ $(grep '^PASS=' "$ret") != $(grep '^PASS=' "$saida/Banco.ini") ]] || falha "as duas senhas são iguais"
+grep -q 'PASS=' "$dir/ok.log" && falha "a senha apareceu na saída"
 
 senha_sysdba() {  # $1 current, $2 new
   printf "alter user SYSDBA password '%s' using plugin Srp;\ncommit;\n" "$2" \
