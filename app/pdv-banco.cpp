@@ -17,6 +17,7 @@
 // never taken from the command line, where other users could read it.
 #include "core/LoginBanco.h"
 #include "core/schema/Schema.h"
+#include "core/schema/TabelasImpressao.h"
 #include "platform/db/Database.h"
 #include "platform/db/FirebirdEngine.h"
 #include "platform/host/Host.h"
@@ -85,7 +86,7 @@ int main(int argc, char** argv)
             return 1;
         }
         if (args.size() < 2) {
-            pdv::core::schema::aplicar(admin);
+            pdv::core::schema::ensureColunasImpressora(admin);
             std::printf("Estrutura do banco atualizada (versão %d).\n", pdv::core::schema::programVersion());
             return 0;
         }

@@ -9,6 +9,8 @@
 #include "core/schema/Schema.h"
 #include "core/Udados.h"
 #include "platform/db/Database.h"
+#include "platform/db/FirebirdEngine.h"
+#include "platform/db/Transaction.h"
 #include "platform/host/Host.h"
 #include "platform/ui/ModalTesting.h"
 #include "sale/uPDV.h"

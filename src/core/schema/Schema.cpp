@@ -2,6 +2,7 @@
 
 #include "core/LoginBanco.h"
 #include "core/schema/Privilegios.h"
+#include "core/schema/TabelasImpressao.h"
 #include "platform/db/ColunasTabela.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -385,7 +386,24 @@ void aplicar(pdv::db::Connection& db, std::span<const Table> ts)
         }
     }
     txs.commit();
-    if (!papel || mudou || current != target) concederPapeis(db, ts, kVersionTable, define);
+    if (!papel || mudou || current != target) {
+        // The rights cover every table of the program, whichever part of
+        // it this call brought up to date (the printer's columns are
+        // applied on their own): the grants start from nothing.
+        std::vector<Table> todas = tables();
+        for (const Table& t : ts) {
+            auto it = std::find_if(todas.begin(), todas.end(), [&](const Table& a) { return ident(a.name) == ident(t.name); });
+            if (it == todas.end()) {
+                todas.push_back(t);
+                continue;
+            }
+            for (const Column& c : t.columns)
+                if (std::none_of(it->columns.begin(), it->columns.end(),
+                                 [&](const Column& x) { return ident(x.name) == ident(c.name); }))
+                    it->columns.push_back(c);
+        }
+        concederPapeis(db, todas, kVersionTable, define);
+    }
     if (current != target)
         db.execute(QStringLiteral("insert into %1 (VERSAO) values (:v)").arg(QLatin1String(kVersionTable)), {{QStringLiteral("v"), target}});
 }
@@ -410,7 +428,9 @@ void prepararUsuario(pdv::db::Connection& admin, const QString& usuarioIn, const
                                                    "ser uma senha conhecida.").arg(de).toStdString());
     QString literal = senha;
     literal.replace(u'\'', QStringLiteral("''"));
-    aplicar(admin);
+    // The whole structure, the receipt printer's columns of the terminal
+    // row included: neither login may add them later.
+    ensureColunasImpressora(admin);
     {
         pdv::db::Transaction tx(admin);
         run(admin, QStringLiteral("CREATE OR ALTER USER %1 PASSWORD '%2' USING PLUGIN Srp").arg(usuario, literal));
