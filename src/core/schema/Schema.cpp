@@ -353,9 +353,13 @@ void aplicar(pdv::db::Connection& db, std::span<const Table> ts)
     {
         const QSet<QString> procs =
             names(db, QStringLiteral("select rdb$procedure_name from rdb$procedures where coalesce(rdb$system_flag, 0) = 0"));
+        // They work on USUARIOS: a database made from part of the
+        // tables only gets none.
+        const bool usuarios = rels.contains(QStringLiteral("USUARIOS"))
+                              || std::any_of(ts.begin(), ts.end(), [](const Table& t) { return ident(t.name) == u"USUARIOS"; });
         QStringList novos;
         for (const Procedure& p : procedures())
-            if (!procs.contains(ident(p.name)))
+            if (usuarios && !procs.contains(ident(p.name)))
                 novos << QStringLiteral("CREATE PROCEDURE %1 %2").arg(ident(p.name), QString::fromUtf8(p.definition));
         if (!novos.isEmpty()) {
             pdv::db::Transaction txp(db);
@@ -390,7 +394,10 @@ void aplicar(pdv::db::Connection& db, std::span<const Table> ts)
         // The rights cover every table of the program, whichever part of
         // it this call brought up to date (the printer's columns are
         // applied on their own): the grants start from nothing.
-        std::vector<Table> todas = tables();
+        // Only tables the database has (this call made those of ts).
+        std::vector<Table> todas;
+        for (const Table& t : tables())
+            if (rels.contains(ident(t.name))) todas.push_back(t);
         for (const Table& t : ts) {
             auto it = std::find_if(todas.begin(), todas.end(), [&](const Table& a) { return ident(a.name) == ident(t.name); });
             if (it == todas.end()) {
