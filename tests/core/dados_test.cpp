@@ -802,6 +802,46 @@ TEST(FirebirdServer, AdministratorOrWellKnownPasswordRefused)
         EXPECT_THROW(core::schema::prepararUsuarioTerminal(admin, nome, terminal.senha), std::invalid_argument);
 }
 
+// A database whose terminals' role still holds every table (as an older
+// program left it): bringing it up to date takes back what the role no
+// longer has. A terminals' login that asks for the back office's role in
+// its Banco.ini gets nothing more.
+TEST(FirebirdServer, AnUpgradeTakesBackWhatTheTerminalsNoLongerHave)
+{
+    const auto srv = Servidor::doAmbiente("papeis");
+    if (!srv) GTEST_SKIP() << "PDV_TEST_FB_SERVER not set: run through scripts/test.sh to start the server";
+    AdminComTerminal servidor{*srv};
+    pdv::db::Connection& admin = servidor.admin;
+    const UsuarioTerminal& terminal = servidor.terminal;
+    admin.execute("insert into USUARIOS (CODIGO, LOGIN, SENHA, SUPERVISOR) values (1, 'CAIXA', 'X', 'N')");
+    const auto tenta = [&](const QString& papel) {
+        pdv::db::Connection c;
+        c.setParams({terminal.nome, terminal.senha, srv->port, srv->host, srv->file, papel});
+        try {
+            c.open();
+            c.execute("update USUARIOS set SUPERVISOR = 'S' where CODIGO = 1");
+            return true;
+        } catch (const pdv::db::DbError&) {
+            return false;
+        }
+    };
+    // As the older program granted it, and the stamp of its version.
+    admin.execute("grant select, insert, update, delete on USUARIOS to role PDV_TERMINAL");
+    admin.execute("drop procedure PDV_TENTATIVA_SENHA");
+    admin.execute("delete from VERSAO_ESQUEMA where VERSAO = :v", {{"v", core::schema::programVersion()}});
+    admin.execute("insert into VERSAO_ESQUEMA (VERSAO) values (:v)", {{"v", core::schema::programVersion() - 1}});
+    admin.close();
+    admin.open();
+    ASSERT_TRUE(tenta(core::schema::kPapelTerminal)) << "the older rights were not in place";
+    admin.execute("update USUARIOS set SUPERVISOR = 'N'");
+    core::schema::aplicar(admin);
+    EXPECT_EQ(admin.scalar("select count(*) from rdb$procedures where rdb$procedure_name = 'PDV_TENTATIVA_SENHA'").toInt(), 1);
+    for (const QString& papel : {QString::fromLatin1(core::schema::kPapelTerminal),
+                                 core::schema::papelPedido(QStringLiteral("RETAGUARDA"))})
+        EXPECT_FALSE(tenta(papel)) << papel.toStdString();
+    EXPECT_EQ(admin.scalar("select SUPERVISOR from USUARIOS where CODIGO = 1").toString(), "N");
+}
+
 TEST(DadosLogin, EmbeddedLoginsAreNotConcerned)
 {
     pdv::db::ConnectionParams p;
