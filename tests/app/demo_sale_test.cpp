@@ -735,6 +735,9 @@ TEST_F(PapeisNoServidor, OCaixaVendeEFechaMasNaoMudaConfiguracoes)
         {"delete from CONFIG", {}},
         {"update EMPRESA set EXIBE_RESUMO_CAIXA = 'S'", {}},
         {"delete from BOLETO_PARAMETROS", {}},
+        {"update PEMISSOES set EXCLUIR = 'S'", {}},
+        {"delete from PEMISSOES", {}},
+        {"update TELAS set TELA = 'X'", {}},
     };
     auto ret = abreRetaguarda();
     ASSERT_TRUE(ret->conectado());

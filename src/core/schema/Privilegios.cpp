@@ -28,7 +28,7 @@ constexpr int kVersao = 24;
 // Settings tables: the checkouts read them; of each only the columns listed
 // are kept up by the checkout itself (the terminal's address, the stamp of
 // the program version it runs, the switch that gives its first fiscal
-// number once).
+// number once, a screen's group).
 struct Configuracao {
     const char* tabela;
     std::vector<const char*> atualiza;
@@ -44,6 +44,10 @@ const std::vector<Configuracao>& configuracoes()
         {"VENDAS_TERMINAIS", {"USAR_NUMERO_INICIAL", "IP", "DATA_VERSAO"}},
         {"CBR_CONFIG", {}},
         {"BOLETO_PARAMETROS", {}},
+        // Who may see and change each screen; the group a screen's rights
+        // are read by is recorded by the checkout when it opens.
+        {"PEMISSOES", {}},
+        {"TELAS", {"GRUPO"}},
     };
     return lista;
 }
