@@ -31,6 +31,8 @@ TEST(BancoIni, VariantsAndDefaults)
         {"; comentario\n[outra]\nPath=/nao.fdb\n[bd]\n  path = /sim.fdb  \nip=srv\n",
          {"SYSDBA", "padrao", "3050", "srv", "/sim.fdb"}, "srv/3050:/sim.fdb"},
         {"", {"SYSDBA", "padrao", "3050", "", ""}, ""},
+        {"[BD]\nUSER=LOJA_RET\nIP=srv\nPath=/loja.fdb\npapel = RETAGUARDA\n",
+         {"LOJA_RET", "padrao", "3050", "srv", "/loja.fdb", "RETAGUARDA"}, "srv/3050:/loja.fdb"},
     };
     for (const auto& c : cases) {
         const QString file = dir + "/Banco.ini";
@@ -45,6 +47,7 @@ TEST(BancoIni, VariantsAndDefaults)
         EXPECT_EQ(p.port, c.expected.port);
         EXPECT_EQ(p.server, c.expected.server);
         EXPECT_EQ(p.database, c.expected.database);
+        EXPECT_EQ(p.role, c.expected.role);
         EXPECT_EQ(p.connectionString(), c.connection);
     }
     // Missing file: all defaults.
