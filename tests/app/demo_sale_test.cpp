@@ -130,7 +130,7 @@ protected:
     }
     // The terminal shows the finishing page (F4 NFC-e, F5 order, F6 finish)
     // instead of printing and finishing at F10.
-    void paginaDeFinalizacao()
+    virtual void paginaDeFinalizacao()
     {
         db->execute("update VENDAS_TERMINAIS set FLAG = null where NOME = :n", {{"n", pdv::core::Dados->Getcomputer()}});
     }
@@ -183,6 +183,11 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     QVariant um(const QString& sql, const QVariantMap& p = {}) { return db->scalar(sql, p); }
+    // Whole days at the till, also run on the server under the terminals'
+    // role.
+    void pedidoImprimeOCupom();
+    void baixaParcelaComCtrlR();
+    void vendaPixComQrCode();
 
     QString pasta;
     pdv::core::BancoDemo demo;
@@ -250,7 +255,7 @@ TEST_F(DemoVenda, NFCeSemCertificadoDizOQueFalta)
 
 // The order key prints the sale's receipt on the terminal's printer, which in
 // the demonstration shop is a file that can be read.
-TEST_F(DemoVenda, PedidoImprimeOCupomNoArquivoDaImpressora)
+void DemoVenda::pedidoImprimeOCupom()
 {
     inicia();
     paginaDeFinalizacao();
@@ -265,6 +270,7 @@ TEST_F(DemoVenda, PedidoImprimeOCupomNoArquivoDaImpressora)
     for (const char* texto : {"ARROZ BRANCO TIPO 1 5KG", "CAFE TORRADO 500G", "82,11", "17,89", "DINHEIRO"})
         EXPECT_TRUE(cupom.contains(texto)) << texto << "\n" << cupom.toStdString();
 }
+TEST_F(DemoVenda, PedidoImprimeOCupomNoArquivoDaImpressora) { pedidoImprimeOCupom(); }
 
 // The rest of the till's day: a cash out with its receipt, the summary
 // during the shift and the closing with the counted cash.
@@ -366,7 +372,7 @@ namespace {
 
 // The till's receivables: Ctrl+R on the demonstration shop, an instalment of
 // the sale's customer settled with F8 on the demo's own plans and accounts.
-TEST_F(DemoVenda, CtrlRBaixaUmaParcelaNoCaixa)
+void DemoVenda::baixaParcelaComCtrlR()
 {
     inicia();
     abreCaixaERegistraItens();
@@ -406,6 +412,7 @@ TEST_F(DemoVenda, CtrlRBaixaUmaParcelaNoCaixa)
                   .toInt(),
               1);
 }
+TEST_F(DemoVenda, CtrlRBaixaUmaParcelaNoCaixa) { baixaParcelaComCtrlR(); }
 
 }  // namespace
 
@@ -478,7 +485,7 @@ TEST_F(DemoVenda, DescontoNoItemAparecenaGrade)
 // A PIX sale on the static QR road: the window shows a QR code a phone's
 // camera reads (zbarimg here) as a BR Code with the demo's key and the
 // amount; "Pix Recebido" finishes the sale, which prints its receipt.
-TEST_F(DemoVenda, VendaPixComQrCodeLegivel)
+void DemoVenda::vendaPixComQrCode()
 {
     const QString zbarimg = QStandardPaths::findExecutable("zbarimg");
     ASSERT_FALSE(zbarimg.isEmpty()) << "zbar-tools is part of the project's packages";
@@ -520,6 +527,7 @@ TEST_F(DemoVenda, VendaPixComQrCodeLegivel)
     EXPECT_EQ(um("select SITUACAO from VENDAS_MASTER where CODIGO = :v", {{"v", venda}}).toString(), "F");
     EXPECT_TRUE(impresso().contains("PIX"));
 }
+TEST_F(DemoVenda, VendaPixComQrCodeLegivel) { vendaPixComQrCode(); }
 
 // "Cad. Produto" at the till: a new product with the demo's group (chosen in
 // the groups window, left with Esc) and unit, saved with F5 and sold at once.
@@ -640,7 +648,11 @@ protected:
         QDir(pasta).removeRecursively();
         QDir().mkpath(pasta);
         const QString host = server.section('/', 0, 0), port = server.section('/', 1, 1);
-        const QString arquivo = qEnvironmentVariable("PDV_TEST_FB_SERVER_DIR") + QStringLiteral("/papeis-%1.fdb").arg(pid);
+        const QString arquivo = qEnvironmentVariable("PDV_TEST_FB_SERVER_DIR")
+                                + QStringLiteral("/papeis-%1-%2.fdb")
+                                      .arg(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()))
+                                      .arg(pid);
+        QFile::remove(arquivo);
         const QString senhaAdmin = qEnvironmentVariable("PDV_TEST_FB_PASSWORD");
         pdv::db::createDatabase(host + "/" + port + ":" + arquivo, "SYSDBA", senhaAdmin);
         admin.setParams({"SYSDBA", senhaAdmin, port, host, arquivo});
@@ -697,9 +709,23 @@ protected:
         return d;
     }
 
+    // A terminal's settings are the back office's to change.
+    void paginaDeFinalizacao() override
+    {
+        auto ret = abreRetaguarda();
+        ret->Conexao.execute("update VENDAS_TERMINAIS set FLAG = null where NOME = :n",
+                             {{"n", pdv::core::Dados->Getcomputer()}});
+    }
+
     pdv::db::Connection admin;
     QString terminal, retaguarda, iniRetaguarda;
 };
+
+// The order key, a receivables receipt and a PIX sale under the
+// terminals' role.
+TEST_F(PapeisNoServidor, PedidoImprimeOCupom) { pedidoImprimeOCupom(); }
+TEST_F(PapeisNoServidor, CtrlRBaixaUmaParcela) { baixaParcelaComCtrlR(); }
+TEST_F(PapeisNoServidor, VendaPix) { vendaPixComQrCode(); }
 
 TEST_F(PapeisNoServidor, OCaixaVendeEFechaMasNaoMudaConfiguracoes)
 {
