@@ -1,7 +1,8 @@
 // Several checkout terminals on one Firebird server at once (started by
-// scripts/test.sh): each sells the same products and writes the fiscal
-// record of each sale at the same moment as the others. Nothing may be
-// refused, no stock movement lost, no key or document number given twice.
+// scripts/test.sh), logged in with the terminals' login and role: each
+// sells the same products and writes the fiscal record of each sale at the
+// same moment as the others. Nothing may be refused, no stock movement
+// lost, no key or document number given twice.
 #include "backoffice/uDMEstoque.h"
 #include "closing/uRegistroFiscal.h"
 #include "core/Udados.h"
@@ -61,6 +62,26 @@ TEST(FirebirdServer, TerminaisVendemOMesmoProdutoEGeramORegistroFiscalAoMesmoTem
     test::useTestInstallation();
     constexpr int kTerminais = 8, kVendas = 3, kItens = 12;
     const char* estoqueInicial = "10000";
+    // The terminals log in as a shop's do: their own login, their role.
+    pdv::db::Connection admin;
+    admin.setParams(srv->params());
+    admin.open();
+    const QString usuario = QStringLiteral("PDV_TERM_%1").arg(QCoreApplication::applicationPid());
+    const QString senha = QStringLiteral("Senha-Dos-Terminais-%1").arg(QCoreApplication::applicationPid());
+    core::schema::prepararUsuarioTerminal(admin, usuario, senha);
+    struct Solta {
+        pdv::db::Connection& admin;
+        QString usuario;
+        ~Solta()
+        {
+            try {
+                admin.execute("DROP USER " + usuario + " USING PLUGIN Srp");
+            } catch (const std::exception&) {
+            }
+        }
+    } solta{admin, usuario};
+    const pdv::db::ConnectionParams doTerminal{usuario, senha, srv->port, srv->host, srv->file,
+                                               QString::fromLatin1(core::schema::kPapelTerminal)};
     {
         pdv::db::Connection c;
         c.setParams(srv->params());
@@ -101,7 +122,7 @@ TEST(FirebirdServer, TerminaisVendemOMesmoProdutoEGeramORegistroFiscalAoMesmoTem
     auto terminal = [&](int t) {
         try {
             core::TDados d;
-            d.Conexao.setParams(srv->params());
+            d.Conexao.setParams(doTerminal);
             d.Conexao.open();
             d.idEmpresa = 1;
             d.idUsuario = 1;
