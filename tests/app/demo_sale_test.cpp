@@ -39,6 +39,7 @@
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTest>
+#include <optional>
 
 using pdv::Currency;
 
@@ -640,6 +641,7 @@ class PapeisNoServidor : public DemoVenda {
 protected:
     void SetUp() override
     {
+        antes = qApp->children();
         const QString server = qEnvironmentVariable("PDV_TEST_FB_SERVER");
         if (server.isEmpty()) GTEST_SKIP() << "PDV_TEST_FB_SERVER not set: run through scripts/test.sh to start the server";
         pdv::test::useTestInstallation();
@@ -657,14 +659,12 @@ protected:
         pdv::db::createDatabase(host + "/" + port + ":" + arquivo, "SYSDBA", senhaAdmin);
         admin.setParams({"SYSDBA", senhaAdmin, port, host, arquivo});
         admin.open();
-        terminal = QStringLiteral("PDV_CX_%1").arg(pid);
-        retaguarda = QStringLiteral("PDV_RT_%1").arg(pid);
-        const QString senhaTerminal = QStringLiteral("Senha-Do-Caixa-%1").arg(pid);
-        const QString senhaRetaguarda = QStringLiteral("Senha-Da-Retaguarda-%1").arg(pid);
-        pdv::core::schema::prepararUsuarioTerminal(admin, terminal, senhaTerminal);
-        pdv::core::schema::prepararUsuarioRetaguarda(admin, retaguarda, senhaRetaguarda);
-        demo.ini = pdv::test::writeBancoIni(pasta + "/caixa", arquivo, host, port, terminal, senhaTerminal);
-        iniRetaguarda = pdv::test::writeBancoIni(pasta + "/retaguarda", arquivo, host, port, retaguarda, senhaRetaguarda);
+        caixa.emplace(admin, QStringLiteral("PDV_CX"));
+        escritorio.emplace(admin, QStringLiteral("PDV_RT"), true);
+        terminal = caixa->nome;
+        demo.ini = pdv::test::writeBancoIni(pasta + "/caixa", arquivo, host, port, caixa->nome, caixa->senha);
+        iniRetaguarda =
+            pdv::test::writeBancoIni(pasta + "/retaguarda", arquivo, host, port, escritorio->nome, escritorio->senha);
         {
             QFile f(iniRetaguarda);
             ASSERT_TRUE(f.open(QIODevice::Append));
@@ -688,17 +688,6 @@ protected:
         }
         antes = qApp->children();
     }
-    void TearDown() override
-    {
-        DemoVenda::TearDown();
-        for (const QString& u : {terminal, retaguarda}) {
-            if (u.isEmpty() || !admin.isOpen()) continue;
-            try {
-                admin.execute("DROP USER " + u + " USING PLUGIN Srp");
-            } catch (const std::exception&) {
-            }
-        }
-    }
     // The back office's own connection, as its data module makes it.
     std::unique_ptr<pdv::core::TDados> abreRetaguarda()
     {
@@ -718,7 +707,8 @@ protected:
     }
 
     pdv::db::Connection admin;
-    QString terminal, retaguarda, iniRetaguarda;
+    std::optional<pdv::test::LoginServidor> caixa, escritorio;
+    QString terminal, iniRetaguarda;
 };
 
 // The order key, a receivables receipt and a PIX sale under the

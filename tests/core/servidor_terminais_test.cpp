@@ -66,22 +66,8 @@ TEST(FirebirdServer, TerminaisVendemOMesmoProdutoEGeramORegistroFiscalAoMesmoTem
     pdv::db::Connection admin;
     admin.setParams(srv->params());
     admin.open();
-    const QString usuario = QStringLiteral("PDV_TERM_%1").arg(QCoreApplication::applicationPid());
-    const QString senha = QStringLiteral("Senha-Dos-Terminais-%1").arg(QCoreApplication::applicationPid());
-    core::schema::prepararUsuarioTerminal(admin, usuario, senha);
-    struct Solta {
-        pdv::db::Connection& admin;
-        QString usuario;
-        ~Solta()
-        {
-            try {
-                admin.execute("DROP USER " + usuario + " USING PLUGIN Srp");
-            } catch (const std::exception&) {
-            }
-        }
-    } solta{admin, usuario};
-    const pdv::db::ConnectionParams doTerminal{usuario, senha, srv->port, srv->host, srv->file,
-                                               QString::fromLatin1(core::schema::kPapelTerminal)};
+    const test::LoginServidor login(admin, QStringLiteral("PDV_TERM"));
+    const pdv::db::ConnectionParams doTerminal = login.params();
     {
         pdv::db::Connection c;
         c.setParams(srv->params());

@@ -711,6 +711,11 @@ TEST(CaixaServidor, TwoCashOutsRaceOnOneBalance)
     QFile::remove(p.database);
     pdv::db::createDatabase(p.server + "/" + p.port + ":" + p.database, "SYSDBA", p.password, false);
     pdv::test::useTestInstallation();
+    // The terminals log in with their own login and role.
+    pdv::db::Connection admin;
+    admin.setParams(p);
+    admin.open();
+    const pdv::test::LoginServidor login(admin, QStringLiteral("PDV_SANGRIA"));
     {
         pdv::db::Connection c;
         c.setParams(p);
@@ -732,7 +737,7 @@ TEST(CaixaServidor, TwoCashOutsRaceOnOneBalance)
     auto terminal = [&](int t) {
         try {
             pdv::core::TDados d;
-            d.Conexao.setParams(p);
+            d.Conexao.setParams(login.params());
             d.Conexao.open();
             d.idEmpresa = 1;
             d.idUsuario = 1;

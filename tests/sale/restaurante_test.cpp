@@ -1121,6 +1121,11 @@ TEST(RestauranteServidor, SixteenTerminalsOnOneTable)
     QFile::remove(p.database);
     pdv::db::createDatabase(p.server + "/" + p.port + ":" + p.database, "SYSDBA", p.password, false);
     pdv::test::useTestInstallation();
+    // The terminals log in with their own login and role.
+    pdv::db::Connection admin;
+    admin.setParams(p);
+    admin.open();
+    const pdv::test::LoginServidor login(admin, QStringLiteral("PDV_MESAS"));
     {
         pdv::db::Connection c;
         c.setParams(p);
@@ -1142,7 +1147,7 @@ TEST(RestauranteServidor, SixteenTerminalsOnOneTable)
     auto terminal = [&](int t) {
         try {
             pdv::core::TDados d;
-            d.Conexao.setParams(p);
+            d.Conexao.setParams(login.params());
             d.Conexao.open();
             d.idEmpresa = 1;
             d.idUsuario = 1;

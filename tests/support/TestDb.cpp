@@ -16,6 +16,33 @@
 
 namespace pdv::test {
 
+LoginServidor::LoginServidor(pdv::db::Connection& a, const QString& n, bool r)
+    : admin(a),
+      nome(QStringLiteral("%1_%2").arg(n.toUpper()).arg(QCoreApplication::applicationPid())),
+      senha(QStringLiteral("Senha-De-%1-%2'x").arg(n).arg(QCoreApplication::applicationPid())),
+      retaguarda(r)
+{
+    if (retaguarda) pdv::core::schema::prepararUsuarioRetaguarda(admin, nome, senha);
+    else pdv::core::schema::prepararUsuarioTerminal(admin, nome, senha);
+}
+
+LoginServidor::~LoginServidor()
+{
+    try {
+        admin.execute(QStringLiteral("DROP USER %1 USING PLUGIN Srp").arg(nome));
+    } catch (const std::exception&) {
+    }
+}
+
+pdv::db::ConnectionParams LoginServidor::params() const
+{
+    pdv::db::ConnectionParams p = admin.params();
+    p.user = nome;
+    p.password = senha;
+    p.role = QString::fromLatin1(retaguarda ? pdv::core::schema::kPapelRetaguarda : pdv::core::schema::kPapelTerminal);
+    return p;
+}
+
 QString scratchDir()
 {
     static const QString dir = [] {

@@ -49,6 +49,24 @@ void useTestInstallation();
 QString writeBancoIni(const QString& dir, const QString& path, const QString& ip = {}, const QString& port = {},
                       const QString& user = {}, const QString& pass = {});
 
+// A login of the shop's made on a test server through its administrator's
+// connection `admin`: the terminals' (role PDV_TERMINAL) or the back
+// office's (PDV_RETAGUARDA), named `nome` plus this process's id, dropped
+// when this goes (users live in the server's security database, shared by
+// every test run).
+struct LoginServidor {
+    LoginServidor(pdv::db::Connection& admin, const QString& nome, bool retaguarda = false);
+    ~LoginServidor();
+    LoginServidor(const LoginServidor&) = delete;
+    LoginServidor& operator=(const LoginServidor&) = delete;
+    // The admin connection's database through this login and its role.
+    pdv::db::ConnectionParams params() const;
+
+    pdv::db::Connection& admin;
+    QString nome, senha;
+    bool retaguarda;
+};
+
 class DbFixture : public ::testing::Test {
 protected:
     void SetUp() override;
