@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "dfe/KitDFe.h"
@@ -39,6 +40,11 @@ public:
     virtual void ImprimirDANFEPDF(const pdv::nfe::TNFe* nfe) = 0;
     virtual void ImprimirDANFECancelado(const pdv::nfe::TNFe* nfe) = 0;
     virtual void ImprimirDANFEResumido(const pdv::nfe::TNFe* nfe) = 0;
+    // The PDF written into `saida` instead of a file, and the short DANFE's
+    // PDF (layouts that make PDFs override them; the others raise).
+    virtual void ImprimirDANFEPDF(std::ostream& saida, const pdv::nfe::TNFe* nfe);
+    virtual void ImprimirDANFEResumidoPDF(const pdv::nfe::TNFe* nfe);
+    virtual void ImprimirDANFEResumidoPDF(std::ostream& saida, const pdv::nfe::TNFe* nfe);
     virtual TKitTipoImpressao TipoDANFE() const = 0;
     virtual int IndexImpressaoIndividual() const = 0;
     virtual void SetIndexImpressaoIndividual(int i) = 0;

@@ -374,6 +374,16 @@ void TKitNFeDANFCeFortes::ImprimirDANFEPDF(QIODevice& saida, const TNFe* nfe)
     GravarPDF(Compor(DocumentoOuPrimeiro(nfe)), saida);
 }
 
+void TKitNFeDANFCeFortes::ImprimirDANFEPDF(std::ostream& saida, const TNFe* nfe)
+{
+    GravarNoFluxo(Compor(DocumentoOuPrimeiro(nfe)), saida);
+}
+
+void TKitNFeDANFCeFortes::ImprimirDANFEResumidoPDF(std::ostream& saida, const TNFe* nfe)
+{
+    GravarNoFluxo(ComporSemItens(DocumentoOuPrimeiro(nfe)), saida);
+}
+
 void TKitNFeDANFCeFortes::ImprimirDANFEResumidoPDF(const TNFe* nfe)
 {
     const TNFe& n = DocumentoOuPrimeiro(nfe);
