@@ -44,6 +44,7 @@ TDadosQRCode DadosQRCode(const TNFe& n) {
 
 TKitNFe::TKitNFe() : FConfiguracoes(std::make_unique<TConfiguracoesNFe>(this, &SSL())) {
     FNotasFiscais = std::make_unique<TNotasFiscais>(*this);
+    FCartaCorrecao = std::make_unique<TCartaCorrecao>();
     FEventoNFe = std::make_unique<pdv::nfe::evento::TEventoNFe>();
     FInutNFe = std::make_unique<pdv::nfe::TinutNFe>();
     FWebServices = std::make_unique<TWebServices>(*this);

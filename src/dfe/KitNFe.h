@@ -87,6 +87,17 @@ struct TAjustesNFe {
     bool verificarValidade = true;
 };
 
+// The correction letters of the component: CC-e events the caller fills
+// (key, author, sequence, correction text) and EnviarCartaCorrecao sends.
+class TCartaCorrecao {
+public:
+    pdv::nfe::evento::TEventoNFe& CCe() { return FCCe; }
+    const pdv::nfe::evento::TEventoNFe& CCe() const { return FCCe; }
+
+private:
+    pdv::nfe::evento::TEventoNFe FCCe;
+};
+
 // What the status answer carries.
 struct TRetStatusServico {
     std::string versao, verAplic, xMotivo, xObs;
@@ -125,6 +136,19 @@ public:
     // when the authority processed the batch (each event's own status is in
     // its RetInfEvento); raises on a refused batch or a failed exchange.
     bool EnviarEvento(std::int64_t idLote);
+    // Cancels every loaded document: its authorisation protocol is asked of
+    // the authority (situation query), then one cancellation event per
+    // document goes in one batch with the justification. Raises on an empty
+    // list, on a document the authority gives no protocol for, and as
+    // EnviarEvento does; each event's answer is in EventoNFe().
+    bool Cancelamento(const std::string& AJustificativa, std::int64_t ALote = 0);
+    // Sends the letters of CartaCorrecao() as CC-e events (EnviarEvento).
+    bool EnviarCartaCorrecao(std::int64_t idLote);
+    // Voids a range of numbers of the configured model (raises as
+    // TWebServices::Inutiliza does; the answer is in InutNFe().RetInutNFe).
+    void Inutilizar(const std::string& ACNPJ, const std::string& AJustificativa, int Ano, int Serie,
+                    int NumeroInicial, int NumeroFinal);
+    TCartaCorrecao& CartaCorrecao() { return *FCartaCorrecao; }
     // Prints the event list or the voiding through the linked DANFE.
     void ImprimirEvento();
     void ImprimirInutilizacao();
@@ -196,6 +220,7 @@ private:
     pdv::nfe::TStatusKitNFe FStatus = pdv::nfe::stIdle;
     TKitDFeDANFeReport* FDANFE = nullptr;
     std::unique_ptr<TNotasFiscais> FNotasFiscais;
+    std::unique_ptr<TCartaCorrecao> FCartaCorrecao;
     std::unique_ptr<pdv::nfe::evento::TEventoNFe> FEventoNFe;
     std::unique_ptr<pdv::nfe::TinutNFe> FInutNFe;
     std::unique_ptr<TWebServices> FWebServices;
