@@ -9,6 +9,8 @@
 #include "closing/uFechaVenda.h"
 #include "core/schema/TabelasImpressao.h"
 #include "dfe/KitNFe.h"
+#include "peripherals/fiscal_printouts/KitNFeDANFeESCPOS.h"
+#include "peripherals/posprinter/KitPosPrinter.h"
 #include "pix/api/KitPIXBRCode.h"
 #include "pix/telas/uAguardarGeracaoPix.h"
 #include "pix/telas/uGerarPixNormalQrCode.h"
