@@ -8,7 +8,7 @@
 #include "closing/uEmissaoNFCe.h"
 #include "closing/uFechaVenda.h"
 #include "core/schema/TabelasImpressao.h"
-#include "dfe/KitNFe.h"
+#include "nfe_componente/KitNFe.h"
 #include "peripherals/fiscal_printouts/KitNFeDANFeESCPOS.h"
 #include "peripherals/posprinter/KitPosPrinter.h"
 #include "pix/api/KitPIXBRCode.h"

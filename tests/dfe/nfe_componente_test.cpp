@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "dfe/KitNFe.h"
-#include "dfe/KitNFeNotasFiscais.h"
+#include "nfe_componente/KitNFe.h"
+#include "nfe_componente/KitNFeNotasFiscais.h"
 #include "nfe/NFeTestes.h"
 
 using namespace pdv;

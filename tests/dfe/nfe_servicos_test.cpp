@@ -12,9 +12,9 @@
 
 #include <zlib.h>
 
-#include "dfe/KitNFe.h"
-#include "dfe/KitNFeNotasFiscais.h"
-#include "dfe/KitNFeWebServices.h"
+#include "nfe_componente/KitNFe.h"
+#include "nfe_componente/KitNFeNotasFiscais.h"
+#include "nfe_componente/KitNFeWebServices.h"
 #include "nfe/KitNFe.Classes.h"
 #include "nfe/KitNFe.XmlWriter.h"
 #include "platform/kit/KitStr.h"

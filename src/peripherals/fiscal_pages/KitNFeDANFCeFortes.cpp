@@ -2,8 +2,8 @@
 
 #include "dfe/KitDFe.Excecoes.h"
 #include "dfe/KitDFeUtil.h"
-#include "dfe/KitNFe.h"
-#include "dfe/KitNFeNotasFiscais.h"
+#include "nfe_componente/KitNFe.h"
+#include "nfe_componente/KitNFeNotasFiscais.h"
 #include "platform/kit/KitDateTime.h"
 #include "platform/kit/KitStr.h"
 

@@ -1,7 +1,7 @@
 #include "peripherals/fiscal_printouts/KitDFeDANFeReport.h"
 
 #include "dfe/KitDFe.Excecoes.h"
-#include "dfe/KitNFeNotasFiscais.h"
+#include "nfe_componente/KitNFeNotasFiscais.h"
 #include "dfe/pcnConversao.h"
 #include "platform/kit/KitDateTime.h"
 #include "platform/kit/KitStr.h"

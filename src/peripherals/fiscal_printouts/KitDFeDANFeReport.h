@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "dfe/KitNFe.h"
+#include "nfe_componente/KitNFe.h"
 #include "nfe/KitNFe.Classes.h"
 #include "peripherals/fiscal_printouts/KitDFeReport.h"
 

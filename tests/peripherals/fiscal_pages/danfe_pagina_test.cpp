@@ -1,8 +1,8 @@
 // The page DANFE layouts read back from their PDFs: pdftotext finds the
 // fields, zbarimg decodes the access key's Code 128 and the NFC-e QR code,
 // and one page of each layout is kept as a PNG to be looked at.
-#include "dfe/KitNFe.h"
-#include "dfe/KitNFeNotasFiscais.h"
+#include "nfe_componente/KitNFe.h"
+#include "nfe_componente/KitNFeNotasFiscais.h"
 #include "peripherals/fiscal_pages/KitNFeDANFCeFortes.h"
 #include "peripherals/fiscal_pages/KitNFeDANFeRL.h"
 #include "support/NFeFixtures.h"

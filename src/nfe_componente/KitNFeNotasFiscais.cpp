@@ -1,4 +1,4 @@
-#include "dfe/KitNFeNotasFiscais.h"
+#include "nfe_componente/KitNFeNotasFiscais.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,9 +10,9 @@
 #include <sstream>
 #include <strings.h>
 
-#include "dfe/KitNFe.IniJson.h"
-#include "dfe/KitNFe.ValidarRegrasdeNegocio.h"
-#include "dfe/KitNFe.h"
+#include "nfe_componente/KitNFe.IniJson.h"
+#include "nfe_componente/KitNFe.ValidarRegrasdeNegocio.h"
+#include "nfe_componente/KitNFe.h"
 #include "dfe/pcnConversao.h"
 #include "platform/kit/KitDateText.h"
 #include "platform/kit/KitStr.h"

@@ -1,9 +1,9 @@
-#include "dfe/KitNFe.h"
+#include "nfe_componente/KitNFe.h"
 
 #include <cstdio>
 
-#include "dfe/KitNFeNotasFiscais.h"
-#include "dfe/KitNFeWebServices.h"
+#include "nfe_componente/KitNFeNotasFiscais.h"
+#include "nfe_componente/KitNFeWebServices.h"
 #include "nfe/KitNFe.Classes.h"
 #include "nfe/KitNFe.Consultas.h"
 #include "nfe/KitNFe.XmlWriter.h"

@@ -11,7 +11,7 @@
 
 #include "dfe/KitDFe.h"
 #include "dfe/KitDFeUtil.h"  // ValidarChaveAcesso, used with the component
-#include "dfe/KitNFeConfiguracoes.h"
+#include "nfe_componente/KitNFeConfiguracoes.h"
 #include "dfe/KitNFeQRCode.h"
 #include "dfe/pcnGerador.h"
 #include "nfe/KitNFe.EnvEvento.h"
