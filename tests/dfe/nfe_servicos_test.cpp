@@ -174,6 +174,14 @@ protected:
         n.Total.ICMSTot.vNF = Currency::cents(1850);
     }
 
+    // A new document with that key, signed as it is before it is sent.
+    void NotaAssinada(const std::string& chave) {
+        NovaNota();
+        NotaFiscal& n = nfe->NotasFiscais()[nfe->NotasFiscais().Count() - 1];
+        n.NFe().infNFe.ID = "NFe" + chave;
+        n.Assinar();
+    }
+
     using Componente = NFeTeste;
 
     static pdv::test::CertificadosTeste certs;
@@ -567,12 +575,7 @@ TEST_F(NFeServicos, VoidingByCpfWhereTheStateTakesIt) {
 TEST_F(NFeServicos, EventsOfABatchEachFindTheirDocumentAfterAQuery) {
     const std::string chaves[] = {"35250312345678000195650010000000011123456780",
                                   "35250312345678000195650010000000021123456788"};
-    for (const auto& ch : chaves) {
-        NovaNota();
-        NotaFiscal& n = nfe->NotasFiscais()[nfe->NotasFiscais().Count() - 1];
-        n.NFe().infNFe.ID = "NFe" + ch;
-        n.Assinar();
-    }
+    for (const auto& ch : chaves) NotaAssinada(ch);
     std::vector<std::string> consultadas;
     sefaz->Responder("/consulta", [&](const pdv::test::PedidoRecebido& p) {
         const auto a = p.corpo.find("<chNFe>") + 7;
@@ -614,12 +617,7 @@ TEST_F(NFeServicos, CancellationOfTheLoadedDocumentsAsksTheirProtocolsFirst) {
               "ERRO: Nenhuma Nota Fiscal Eletrônica Informada!");
     const std::string chaves[] = {"35250312345678000195650010000000011123456780",
                                   "35250312345678000195650010000000021123456788"};
-    for (const auto& ch : chaves) {
-        NovaNota();
-        NotaFiscal& n = nfe->NotasFiscais()[nfe->NotasFiscais().Count() - 1];
-        n.NFe().infNFe.ID = "NFe" + ch;
-        n.Assinar();
-    }
+    for (const auto& ch : chaves) NotaAssinada(ch);
     bool desconhecida = false;
     sefaz->Responder("/consulta", [&](const pdv::test::PedidoRecebido& p) {
         const std::string ch = p.corpo.substr(p.corpo.find("<chNFe>") + 7, 44);

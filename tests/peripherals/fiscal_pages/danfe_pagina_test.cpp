@@ -5,6 +5,7 @@
 #include "nfe_componente/KitNFeNotasFiscais.h"
 #include "peripherals/fiscal_pages/KitNFeDANFCeFortes.h"
 #include "peripherals/fiscal_pages/KitNFeDANFeRL.h"
+#include "nfe/NFeTestes.h"
 #include "support/NFeFixtures.h"
 #include "support/PdfFerramentas.h"
 
@@ -254,15 +255,7 @@ TEST(DANFePagina, EventoEInutilizacaoEmFolha)
 
 namespace {
 
-std::string Erro(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(sem erro)";
-}
+using nfe_testes::Erro;
 
 // The PDF a stream received, as a file pdftotext reads.
 QString PdfDoFluxo(const std::stringstream& fluxo, const QString& nome)
