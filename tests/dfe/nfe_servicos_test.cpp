@@ -202,6 +202,19 @@ std::string Autorizacao(const pdv::test::PedidoRecebido& p, int cStat = 100,
                                                                    digest));
 }
 
+// The situation answer of an authorised document with that protocol.
+std::string SituacaoAutorizada(const std::string& chave, const std::string& nProt) {
+    return SefazStandIn::Envelope(
+        "NFeConsultaProtocolo4",
+        SefazStandIn::RetConsSitNFe(chave, 100, "Autorizado o uso da NF-e",
+                                    SefazStandIn::ProtNFe(chave, "", 100, "Autorizado o uso da NF-e", nProt)));
+}
+
+// Every event of the batch registered.
+std::string EventosRegistrados(const pdv::test::PedidoRecebido& p) {
+    return SefazStandIn::Envelope("NFeRecepcaoEvento4", SefazStandIn::RetEnvEvento(p.corpo, 135, "Evento registrado"));
+}
+
 }  // namespace
 
 TEST_F(NFeServicos, SynchronousNfceIsAuthorisedAndBecomesAnNfeProcThatStillVerifies) {
@@ -582,15 +595,9 @@ TEST_F(NFeServicos, EventsOfABatchEachFindTheirDocumentAfterAQuery) {
         const std::string ch = p.corpo.substr(a, 44);
         consultadas.push_back(ch);
         const std::string prot = ch == chaves[0] ? "135250000000011" : "135250000000022";
-        return SefazStandIn::Envelope(
-            "NFeConsultaProtocolo4",
-            SefazStandIn::RetConsSitNFe(ch, 100, "Autorizado o uso da NF-e",
-                                        SefazStandIn::ProtNFe(ch, "", 100, "Autorizado o uso da NF-e", prot)));
+        return SituacaoAutorizada(ch, prot);
     });
-    sefaz->Responder("/evento", [](const pdv::test::PedidoRecebido& p) {
-        return SefazStandIn::Envelope("NFeRecepcaoEvento4",
-                                      SefazStandIn::RetEnvEvento(p.corpo, 135, "Evento registrado"));
-    });
+    sefaz->Responder("/evento", EventosRegistrados);
     for (const auto& ch : chaves) {
         auto& inf = nfe->EventoNFe().Evento.New().InfEvento;
         inf.tpEvento = pdv::dfe::teCancelamento;
@@ -625,14 +632,9 @@ TEST_F(NFeServicos, CancellationOfTheLoadedDocumentsAsksTheirProtocolsFirst) {
             return SefazStandIn::Envelope("NFeConsultaProtocolo4",
                                           SefazStandIn::RetConsSitNFe(ch, 217, "Rejeicao: NF-e nao consta na base"));
         const std::string prot = ch == chaves[0] ? "135250000000011" : "135250000000022";
-        return SefazStandIn::Envelope(
-            "NFeConsultaProtocolo4",
-            SefazStandIn::RetConsSitNFe(ch, 100, "Autorizado o uso da NF-e",
-                                        SefazStandIn::ProtNFe(ch, "", 100, "Autorizado o uso da NF-e", prot)));
+        return SituacaoAutorizada(ch, prot);
     });
-    sefaz->Responder("/evento", [](const pdv::test::PedidoRecebido& p) {
-        return SefazStandIn::Envelope("NFeRecepcaoEvento4", SefazStandIn::RetEnvEvento(p.corpo, 135, "Evento registrado"));
-    });
+    sefaz->Responder("/evento", EventosRegistrados);
     ASSERT_EQ(Erro([&] { nfe->Cancelamento("  Cancelamento por erro de digitacao ", 3); }), "(sem erro)");
     auto pedidos = sefaz->Pedidos();
     ASSERT_EQ(pedidos.size(), 3u);  // two queries, one batch
@@ -664,9 +666,7 @@ TEST_F(NFeServicos, CancellationOfTheLoadedDocumentsAsksTheirProtocolsFirst) {
 // holder sends nothing.
 TEST_F(NFeServicos, CorrectionLettersAreSentAsCCeEvents) {
     EXPECT_EQ(Erro([&] { nfe->EnviarCartaCorrecao(1); }), "ERRO: Nenhum Evento adicionado ao Lote");
-    sefaz->Responder("/evento", [](const pdv::test::PedidoRecebido& p) {
-        return SefazStandIn::Envelope("NFeRecepcaoEvento4", SefazStandIn::RetEnvEvento(p.corpo, 135, "Evento registrado"));
-    });
+    sefaz->Responder("/evento", EventosRegistrados);
     auto& carta = nfe->CartaCorrecao().CCe().Evento.New().InfEvento;
     carta.chNFe = kChave;
     carta.CNPJ = "12345678000195";
