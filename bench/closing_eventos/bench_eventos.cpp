@@ -9,7 +9,7 @@
 #include "core/Instalacao.h"
 #include "core/Udados.h"
 #include "core/schema/TabelasImpressao.h"
-#include "dfe/KitNFeNotasFiscais.h"
+#include "nfe_componente/KitNFeNotasFiscais.h"
 #include "platform/db/FirebirdEngine.h"
 #include "platform/kit/KitDateTime.h"
 #include "platform/kit/KitStr.h"

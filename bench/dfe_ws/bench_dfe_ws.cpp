@@ -16,8 +16,8 @@
 
 #include <unistd.h>
 
-#include "dfe/KitNFe.h"
-#include "dfe/KitNFeNotasFiscais.h"
+#include "nfe_componente/KitNFe.h"
+#include "nfe_componente/KitNFeNotasFiscais.h"
 #include "nfe/NFeTestes.h"
 #include "support/BenchStats.h"
 #include "support/SefazStandIn.h"

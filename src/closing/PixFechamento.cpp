@@ -98,6 +98,11 @@ Desfecho PixVadevIde(pdv::core::TDados& dados, int venda, const AmbientePix& amb
     f.sSobreNome = p.sobrenome;
     f.sDoc = p.doc;
     f.cobrancaRetomada = retomar;
+    // The receipt goes through the closing's receipt printer.
+    if (dmNFe) {
+        f.KitPosPrinter1 = dmNFe->KitPosPrinter1.get();
+        f.KitNFeDANFeESCPOS1 = dmNFe->KitNFeDANFeESCPOS1.get();
+    }
     pdv::ui::execModal(f);
     return fimDaJanela(f.bAprovado, f.sMotivoRecusa, kCancelado);
 }

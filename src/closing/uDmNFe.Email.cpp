@@ -6,7 +6,7 @@
 #include "core/Udados.Email.Envio.h"
 #include "core/Udados.h"
 #include "core/uStatus.h"
-#include "dfe/KitNFeNotasFiscais.h"
+#include "nfe_componente/KitNFeNotasFiscais.h"
 
 #include <QCoreApplication>
 #include <stdexcept>

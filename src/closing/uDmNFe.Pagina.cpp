@@ -4,7 +4,7 @@
 #include "closing/uDmNFe.h"
 
 #include "core/Udados.h"
-#include "dfe/KitNFeNotasFiscais.h"
+#include "nfe_componente/KitNFeNotasFiscais.h"
 #include "peripherals/fiscal_pages/KitNFeDANFCeFortes.h"
 #include "peripherals/fiscal_pages/KitNFeDANFeRL.h"
 #include "platform/db/Query.h"

@@ -5,7 +5,7 @@
 // and never sent.
 #include "closing/uDmNFe.h"
 
-#include "dfe/KitNFeNotasFiscais.h"
+#include "nfe_componente/KitNFeNotasFiscais.h"
 #include "peripherals/fiscal_printouts/KitNFeDANFeESCPOS.h"
 #include "peripherals/image/KitImage.h"
 #include "peripherals/posprinter/KitPosPrinter.h"

@@ -5,7 +5,7 @@
 // password, the CSC and the proxy password go only to the component: they
 // are never written to a log, a message or the screen.
 #include "closing/uEmissaoNFCe.h"
-#include "dfe/KitNFe.h"
+#include "nfe_componente/KitNFe.h"
 #include "platform/net/DAZaRevo.h"
 
 namespace pdv::db {

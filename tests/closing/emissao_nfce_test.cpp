@@ -5,9 +5,9 @@
 // (emission type 9 in the key, record left in 'O').
 #include "closing/uEmissaoNFCe.h"
 #include "core/Udados.h"
-#include "dfe/KitNFe.h"
-#include "dfe/KitNFeNotasFiscais.h"
-#include "dfe/KitNFeWebServices.h"
+#include "nfe_componente/KitNFe.h"
+#include "nfe_componente/KitNFeNotasFiscais.h"
+#include "nfe_componente/KitNFeWebServices.h"
 #include "platform/db/Query.h"
 #include "platform/ui/ModalTesting.h"
 #include "support/SefazStandIn.NFCe.h"

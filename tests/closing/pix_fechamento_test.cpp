@@ -194,6 +194,10 @@ TEST_F(PixFechamentoTest, DuasPartesPeloF10AteANFCe)
             EXPECT_FALSE(QFile::exists(f.sDirQrCodePNG));
             const QByteArray recibo = lido(captura);
             EXPECT_TRUE(recibo.contains("COMPRA QR CODE PIX")) << recibo.toStdString();
+            // The stored logo (key codes 32 32) prints before the receipt.
+            const QByteArray logo("\x1D\x28\x4C\x06\x00\x30\x45\x20\x20\x01\x01", 11);
+            EXPECT_TRUE(recibo.contains(logo));
+            EXPECT_LT(recibo.indexOf(logo), recibo.indexOf("COMPRA QR CODE PIX"));
             EXPECT_TRUE(recibo.contains("R$ 10,00"));
             EXPECT_TRUE(recibo.contains(txid1.toUtf8()));
             txid2 = cobra(f, "15,90");
@@ -563,6 +567,107 @@ TEST_F(PixFechamentoTest, CartaoPeloTefDepoisPixDepoisDocumentoFiscal)
             pixRecebido ? std::vector<std::string>{"cartao", "pix", "fiscal"} : std::vector<std::string>{"cartao", "pix"};
         EXPECT_EQ(ordem, esperado);
         EXPECT_EQ(situacao(v), pixRecebido ? "F" : "X");
+    }
+}
+
+
+// The receipt of a paid charge goes through the closing's receipt printer,
+// set from the terminal row first (port, model, copies, speed): printed with
+// the stored logo and the cut when the printer is checked; "Erro ao
+// imprimir!" and nothing printed when it is not; a printer that fails is
+// logged. The charge stays received in every case.
+TEST_F(PixFechamentoTest, ComprovantePelaImpressoraDoFechamento)
+{
+    struct Caso {
+        const char* nome;
+        bool verificar;
+        bool portaRuim;
+        bool impresso;
+    } casos[] = {
+        {"verificada", true, false, true},
+        {"sem verificar", false, false, false},
+        {"porta que falha", true, true, false},
+    };
+    int recebidos = 0;
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.nome);
+        QFile::remove(captura);
+        QFile::remove(pasta.filePath("LogPIX.txt"));
+        const QString porta = k.portaRuim ? pasta.filePath("nao-existe/impressora.prn") : captura;
+        terminal(QString("MODELO = 'ELGIN', PORTA = 'FILE:%1', NVIAS = 3, VELOCIDADE = 19200").arg(porta));
+        pdv::peripherals::TKitPosPrinter impressora;
+        impressora.ControlePorta = true;
+        impressora.VerificarImpressora = k.verificar;
+        pdv::peripherals::TKitNFeDANFeESCPOS recibo;
+        recibo.SetPosPrinter(&impressora);
+        const int v = vendaPix("12.00");
+        TfrmGeradorVadevIde f(*dados, ambiente);
+        f.rValorTotalPix = c("12.00");
+        f.iCodVenda = v;
+        f.KitPosPrinter1 = &impressora;
+        f.KitNFeDANFeESCPOS1 = &recibo;
+        f.show();
+        const QString txid = cobra(f, "12,00");
+        ASSERT_FALSE(txid.isEmpty());
+        modal->expectMessage("PAGAMENTO DE PIX NO VALOR DE R$ 12,00");
+        if (!k.impresso) modal->expectMessage("Erro ao imprimir!");
+        banco->Pagar(txid.toStdString());
+        ASSERT_TRUE(aguarda([&] { return !f.isVisible(); }));
+        EXPECT_TRUE(f.bAprovado);
+        EXPECT_EQ(linhasPix(v), 1);
+        EXPECT_EQ(impressora.Modelo(), pdv::peripherals::TKitPosPrinterModelo::ppEscPosEpson);
+        EXPECT_EQ(impressora.Device.Serial.Baud, 19200);
+        EXPECT_EQ(recibo.NumCopias(), 3);
+        EXPECT_FALSE(QFile::exists(pasta.filePath("ComprovantePIX.txt")));
+        const QByteArray impresso = lido(captura);
+        if (k.impresso) {
+            EXPECT_TRUE(impresso.contains(QByteArray("\x1D\x28\x4C\x06\x00\x30\x45\x20\x20\x01\x01", 11)));
+            EXPECT_TRUE(impresso.contains("COMPRA QR CODE PIX"));
+            EXPECT_TRUE(impresso.contains(txid.toUtf8()));
+            EXPECT_EQ(impresso.count("COMPRA QR CODE PIX"), 1);  // one copy, whatever NVIAS says
+        } else {
+            EXPECT_TRUE(impresso.isEmpty()) << impresso.toStdString();
+        }
+        EXPECT_EQ(lido(pasta.filePath("LogPIX.txt")).contains("Comprovante do PIX " + txid.toUtf8()), k.portaRuim);
+        ++recebidos;
+    }
+    EXPECT_EQ(recebidos, 3);
+}
+
+// The terminal's MODELO names the printer's language: five makers have
+// their own, any other prints plain text. A row without a speed keeps the
+// port's; a file path keeps its case.
+TEST(ImpressoraPix, ModeloViasEVelocidadeDaLinhaDoTerminal)
+{
+    using M = pdv::peripherals::TKitPosPrinterModelo;
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath("Impressora.PRN");
+    const struct {
+        const char* modelo;
+        M esperado;
+    } casos[] = {{"DARUMA", M::ppEscDaruma},     {"BEMATECH", M::ppEscBematech}, {"ELGIN", M::ppEscPosEpson},
+                 {"DIEBOLD", M::ppEscDiebold},   {"EPSON", M::ppEscPosEpson},    {"VOX", M::ppTexto},
+                 {"epson", M::ppTexto},          {"", M::ppTexto}};
+    for (const auto& k : casos) {
+        pdv::peripherals::TKitPosPrinter impressora;
+        impressora.ControlePorta = true;
+        impressora.Device.Serial.Baud = 4800;
+        pdv::peripherals::TKitNFeDANFeESCPOS recibo;
+        recibo.SetPosPrinter(&impressora);
+        pdv::pix::TerminalPix t;
+        t.porta = "FILE:" + arquivo;
+        t.modelo = k.modelo;
+        t.vias = 2;
+        pdv::pix::ConfigurarImpressoraPix(impressora, recibo, t);
+        EXPECT_EQ(impressora.Modelo(), k.esperado) << k.modelo;
+        EXPECT_EQ(impressora.Porta(), ("FILE:" + arquivo).toStdString());
+        EXPECT_EQ(recibo.NumCopias(), 2);
+        EXPECT_EQ(impressora.Device.Serial.Baud, 4800);
+        t.velocidade = 115200;
+        t.vias = -1;  // refused by the receipt: the copies stay
+        pdv::pix::ConfigurarImpressoraPix(impressora, recibo, t);
+        EXPECT_EQ(impressora.Device.Serial.Baud, 115200);
+        EXPECT_EQ(recibo.NumCopias(), 2);
     }
 }
 

@@ -7,7 +7,7 @@
 
 #include "dfe/CertificadosTeste.h"
 #include "dfe/KitDFe.h"
-#include "dfe/KitNFeConfiguracoes.h"
+#include "nfe_componente/KitNFeConfiguracoes.h"
 
 using namespace pdv::dfe;
 namespace fs = std::filesystem;

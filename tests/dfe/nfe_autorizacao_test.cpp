@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "dfe/KitNFe.h"
-#include "dfe/KitNFeNotasFiscais.h"
-#include "dfe/KitNFeWebServices.h"
+#include "nfe_componente/KitNFe.h"
+#include "nfe_componente/KitNFeNotasFiscais.h"
+#include "nfe_componente/KitNFeWebServices.h"
 #include "nfe/NFeTestes.h"
 #include "support/SefazStandIn.NFCe.h"
 #include "support/SefazStandIn.h"

@@ -3,9 +3,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
-#include "dfe/KitNFe.h"
-#include "dfe/KitNFeNotasFiscais.h"
+#include "nfe_componente/KitNFe.h"
+#include "nfe_componente/KitNFeNotasFiscais.h"
 #include "nfe/NFeTestes.h"
 
 using namespace pdv;
@@ -158,6 +159,25 @@ TEST(NFeComponente, LoadingSplitsTheDocumentsOfAText) {
     EXPECT_EQ(Erro([&] { vazio.NotasFiscais().Add().Imprimir(); }), "Componente DANFCe não associado.");
     TKitNFe semNotas;
     EXPECT_EQ(Erro([&] { semNotas.Consultar(); }), "ERRO: Nenhuma Nota Fiscal Eletrônica ou Chave Informada!");
+}
+
+// A stream is read from its start, whatever was read of it before.
+TEST(NFeComponente, LoadingFromAStreamReadsItFromTheStart) {
+    const std::string a = "35250312345678000195650010000000011123456780";
+    const std::string b = "35250312345678000195650010000000021123456785";
+    std::stringstream fluxo;
+    fluxo << "<nfeProc versao=\"4.00\"><NFe><infNFe Id=\"NFe" << a << "\"/></NFe><protNFe/></nfeProc>"
+          << "<NFe><infNFe Id=\"NFe" << b << "\"/></NFe>";
+    char lixo[16];
+    fluxo.read(lixo, sizeof lixo);
+    ComLeitorDeChave nfe;
+    ASSERT_TRUE(nfe.NotasFiscais().LoadFromStream(fluxo, false));
+    ASSERT_EQ(nfe.NotasFiscais().Count(), 2);
+    EXPECT_EQ(nfe.NotasFiscais()[0].NumID(), a);
+    EXPECT_EQ(nfe.NotasFiscais()[1].NumID(), b);
+    std::stringstream outro("<outro/>");
+    ComLeitorDeChave semNotas;
+    EXPECT_FALSE(semNotas.NotasFiscais().LoadFromStream(outro, false));
 }
 
 // A document declaring another encoding is converted to UTF-8 before it is

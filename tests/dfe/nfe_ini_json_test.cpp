@@ -6,9 +6,9 @@
 #include <fstream>
 #include <functional>
 
-#include "dfe/KitNFe.IniJson.h"
-#include "dfe/KitNFe.h"
-#include "dfe/KitNFeNotasFiscais.h"
+#include "nfe_componente/KitNFe.IniJson.h"
+#include "nfe_componente/KitNFe.h"
+#include "nfe_componente/KitNFeNotasFiscais.h"
 #include "nfe/NFeTestes.h"
 
 using namespace pdv;

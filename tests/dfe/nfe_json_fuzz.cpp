@@ -6,7 +6,7 @@
 #include <string>
 
 #include "dfe/KitDFe.Excecoes.h"
-#include "dfe/KitNFe.IniJson.h"
+#include "nfe_componente/KitNFe.IniJson.h"
 #include "nfe/KitNFe.XmlReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "dfe/KitNFe.h"
-#include "dfe/KitNFeNotasFiscais.h"
+#include "nfe_componente/KitNFe.h"
+#include "nfe_componente/KitNFeNotasFiscais.h"
 #include "nfe/NFeTestes.h"
 
 using namespace pdv;

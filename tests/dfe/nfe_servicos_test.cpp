@@ -12,9 +12,9 @@
 
 #include <zlib.h>
 
-#include "dfe/KitNFe.h"
-#include "dfe/KitNFeNotasFiscais.h"
-#include "dfe/KitNFeWebServices.h"
+#include "nfe_componente/KitNFe.h"
+#include "nfe_componente/KitNFeNotasFiscais.h"
+#include "nfe_componente/KitNFeWebServices.h"
 #include "nfe/KitNFe.Classes.h"
 #include "nfe/KitNFe.XmlWriter.h"
 #include "platform/kit/KitStr.h"
@@ -133,6 +133,7 @@ protected:
             << "RecepcaoEvento_1.00=" << sefaz->Url("/evento") << "\n"
             << "NfeStatusServico_3.10=" << sefaz->Url("/status") << "\n"
             << "NfeConsultaProtocolo_3.10=" << sefaz->Url("/consulta") << "\n"
+            << "NfeInutilizacao_4.00=" << sefaz->Url("/inutilizacao") << "\n"
             << "URL-QRCode=https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode\n"
             << "URL-ConsultaNFCe=https://www.homologacao.nfce.fazenda.sp.gov.br/NFCeConsultaPublica\n"
             << "[NFe_SP_H]\nNfeAutorizacao_4.00=" << sefaz->Url("/autorizacao") << "\n"
@@ -173,6 +174,14 @@ protected:
         n.Total.ICMSTot.vNF = Currency::cents(1850);
     }
 
+    // A new document with that key, signed as it is before it is sent.
+    void NotaAssinada(const std::string& chave) {
+        NovaNota();
+        NotaFiscal& n = nfe->NotasFiscais()[nfe->NotasFiscais().Count() - 1];
+        n.NFe().infNFe.ID = "NFe" + chave;
+        n.Assinar();
+    }
+
     using Componente = NFeTeste;
 
     static pdv::test::CertificadosTeste certs;
@@ -191,6 +200,19 @@ std::string Autorizacao(const pdv::test::PedidoRecebido& p, int cStat = 100,
                                                                    cStat == 100 ? "Autorizado o uso da NF-e"
                                                                                 : "Rejeicao: teste",
                                                                    digest));
+}
+
+// The situation answer of an authorised document with that protocol.
+std::string SituacaoAutorizada(const std::string& chave, const std::string& nProt) {
+    return SefazStandIn::Envelope(
+        "NFeConsultaProtocolo4",
+        SefazStandIn::RetConsSitNFe(chave, 100, "Autorizado o uso da NF-e",
+                                    SefazStandIn::ProtNFe(chave, "", 100, "Autorizado o uso da NF-e", nProt)));
+}
+
+// Every event of the batch registered.
+std::string EventosRegistrados(const pdv::test::PedidoRecebido& p) {
+    return SefazStandIn::Envelope("NFeRecepcaoEvento4", SefazStandIn::RetEnvEvento(p.corpo, 135, "Evento registrado"));
 }
 
 }  // namespace
@@ -566,27 +588,16 @@ TEST_F(NFeServicos, VoidingByCpfWhereTheStateTakesIt) {
 TEST_F(NFeServicos, EventsOfABatchEachFindTheirDocumentAfterAQuery) {
     const std::string chaves[] = {"35250312345678000195650010000000011123456780",
                                   "35250312345678000195650010000000021123456788"};
-    for (const auto& ch : chaves) {
-        NovaNota();
-        NotaFiscal& n = nfe->NotasFiscais()[nfe->NotasFiscais().Count() - 1];
-        n.NFe().infNFe.ID = "NFe" + ch;
-        n.Assinar();
-    }
+    for (const auto& ch : chaves) NotaAssinada(ch);
     std::vector<std::string> consultadas;
     sefaz->Responder("/consulta", [&](const pdv::test::PedidoRecebido& p) {
         const auto a = p.corpo.find("<chNFe>") + 7;
         const std::string ch = p.corpo.substr(a, 44);
         consultadas.push_back(ch);
         const std::string prot = ch == chaves[0] ? "135250000000011" : "135250000000022";
-        return SefazStandIn::Envelope(
-            "NFeConsultaProtocolo4",
-            SefazStandIn::RetConsSitNFe(ch, 100, "Autorizado o uso da NF-e",
-                                        SefazStandIn::ProtNFe(ch, "", 100, "Autorizado o uso da NF-e", prot)));
+        return SituacaoAutorizada(ch, prot);
     });
-    sefaz->Responder("/evento", [](const pdv::test::PedidoRecebido& p) {
-        return SefazStandIn::Envelope("NFeRecepcaoEvento4",
-                                      SefazStandIn::RetEnvEvento(p.corpo, 135, "Evento registrado"));
-    });
+    sefaz->Responder("/evento", EventosRegistrados);
     for (const auto& ch : chaves) {
         auto& inf = nfe->EventoNFe().Evento.New().InfEvento;
         inf.tpEvento = pdv::dfe::teCancelamento;
@@ -602,6 +613,105 @@ TEST_F(NFeServicos, EventsOfABatchEachFindTheirDocumentAfterAQuery) {
     const auto pedidos = sefaz->Pedidos();
     ASSERT_FALSE(pedidos.empty());
     EXPECT_NE(pedidos.back().corpo.find("<nProt>135250000000022</nProt>"), std::string::npos);
+}
+
+// Cancelling the loaded documents: each one's protocol comes from a situation
+// query, then one batch carries a cancellation event per document with the
+// justification; a document the authority gives no protocol for stops
+// before anything is sent.
+TEST_F(NFeServicos, CancellationOfTheLoadedDocumentsAsksTheirProtocolsFirst) {
+    EXPECT_EQ(Erro([&] { nfe->Cancelamento("Cancelamento por erro de digitacao", 3); }),
+              "ERRO: Nenhuma Nota Fiscal Eletrônica Informada!");
+    const std::string chaves[] = {"35250312345678000195650010000000011123456780",
+                                  "35250312345678000195650010000000021123456788"};
+    for (const auto& ch : chaves) NotaAssinada(ch);
+    bool desconhecida = false;
+    sefaz->Responder("/consulta", [&](const pdv::test::PedidoRecebido& p) {
+        const std::string ch = p.corpo.substr(p.corpo.find("<chNFe>") + 7, 44);
+        if (desconhecida && ch == chaves[1])
+            return SefazStandIn::Envelope("NFeConsultaProtocolo4",
+                                          SefazStandIn::RetConsSitNFe(ch, 217, "Rejeicao: NF-e nao consta na base"));
+        const std::string prot = ch == chaves[0] ? "135250000000011" : "135250000000022";
+        return SituacaoAutorizada(ch, prot);
+    });
+    sefaz->Responder("/evento", EventosRegistrados);
+    ASSERT_EQ(Erro([&] { nfe->Cancelamento("  Cancelamento por erro de digitacao ", 3); }), "(sem erro)");
+    auto pedidos = sefaz->Pedidos();
+    ASSERT_EQ(pedidos.size(), 3u);  // two queries, one batch
+    const std::string& lote = pedidos.back().corpo;
+    EXPECT_NE(lote.find("<idLote>3</idLote>"), std::string::npos) << lote;
+    for (const char* prot : {"<nProt>135250000000011</nProt>", "<nProt>135250000000022</nProt>"})
+        EXPECT_NE(lote.find(prot), std::string::npos) << lote;
+    EXPECT_NE(lote.find("<xJust>Cancelamento por erro de digitacao</xJust>"), std::string::npos) << lote;
+    const auto& ev = nfe->EventoNFe().Evento;
+    ASSERT_EQ(ev.Count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(ev[i].InfEvento.tpEvento, pdv::dfe::teCancelamento);
+        EXPECT_EQ(ev[i].InfEvento.chNFe, chaves[i]);
+        EXPECT_EQ(ev[i].InfEvento.CNPJ, "12345678000195");
+        EXPECT_EQ(ev[i].RetInfEvento.cStat, 135);
+    }
+    EXPECT_EQ(nfe->NotasFiscais().Count(), 2);
+
+    desconhecida = true;
+    EXPECT_EQ(Erro([&] { nfe->Cancelamento("Cancelamento por erro de digitacao"); }),
+              "Protocolo de autorização não encontrado para a chave [" + chaves[1] +
+                  "]: 217 - Rejeicao: NF-e nao consta na base");
+    pedidos = sefaz->Pedidos();
+    EXPECT_EQ(pedidos.size(), 5u);  // the two queries only
+    EXPECT_EQ(pedidos.back().corpo.find("<envEvento"), std::string::npos);
+}
+
+// Correction letters go as CC-e events with the condition of use; an empty
+// holder sends nothing.
+TEST_F(NFeServicos, CorrectionLettersAreSentAsCCeEvents) {
+    EXPECT_EQ(Erro([&] { nfe->EnviarCartaCorrecao(1); }), "ERRO: Nenhum Evento adicionado ao Lote");
+    sefaz->Responder("/evento", EventosRegistrados);
+    auto& carta = nfe->CartaCorrecao().CCe().Evento.New().InfEvento;
+    carta.chNFe = kChave;
+    carta.CNPJ = "12345678000195";
+    carta.nSeqEvento = 2;
+    carta.dhEvento = EncodeDateTime(2025, 3, 10, 15, 0, 0);
+    carta.detEvento.xCorrecao = "Endereco do destinatario: Rua das Flores, 10";
+    ASSERT_EQ(Erro([&] { nfe->EnviarCartaCorrecao(7); }), "(sem erro)");
+    const auto pedidos = sefaz->Pedidos();
+    ASSERT_EQ(pedidos.size(), 1u);
+    const std::string& lote = pedidos[0].corpo;
+    EXPECT_NE(lote.find("<tpEvento>110110</tpEvento><nSeqEvento>2</nSeqEvento>"), std::string::npos) << lote;
+    EXPECT_NE(lote.find("<xCorrecao>Endereco do destinatario: Rua das Flores, 10</xCorrecao>"), std::string::npos);
+    EXPECT_NE(lote.find("<xCondUso>"), std::string::npos);
+    ASSERT_EQ(nfe->EventoNFe().Evento.Count(), 1);
+    EXPECT_EQ(nfe->EventoNFe().Evento[0].InfEvento.tpEvento, pdv::dfe::teCCe);
+    EXPECT_EQ(nfe->EventoNFe().Evento[0].RetInfEvento.cStat, 135);
+    EXPECT_EQ(nfe->EventoNFe().Evento[0].RetInfEvento.nProt, "135260000098765");
+}
+
+// The component's voiding takes the model from the configuration.
+TEST_F(NFeServicos, VoidingOfTheConfiguredModel) {
+    sefaz->Responder("/inutilizacao", [](const pdv::test::PedidoRecebido& p) {
+        const auto a = p.corpo.find("<inutNFe"), b = p.corpo.find("</inutNFe>");
+        return SefazStandIn::Envelope(
+            "NFeInutilizacao4", SefazStandIn::RetInutNFe(p.corpo.substr(a, b + 10 - a), 102, "Inutilizacao homologada"));
+    });
+    const std::pair<pdv::nfe::TpcnModeloDF, std::string> casos[] = {{pdv::nfe::moNFe, "<mod>55</mod>"},
+                                                                     {pdv::nfe::moNFCe, "<mod>65</mod>"}};
+    size_t vistos = 0;
+    for (const auto& [modelo, mod] : casos) {
+        nfe->Configuracoes().Geral().SetModeloDF(modelo);
+        ASSERT_EQ(Erro([&] { nfe->Inutilizar("12.345.678/0001-95", "Falha no sistema ao numerar", 2026, 1, 10, 12); }),
+                  "(sem erro)")
+            << mod;
+        const auto pedidos = sefaz->Pedidos();
+        ASSERT_EQ(pedidos.size(), ++vistos);
+        EXPECT_NE(pedidos.back().corpo.find("<ano>26</ano><CNPJ>12345678000195</CNPJ>" + mod +
+                                            "<serie>1</serie><nNFIni>10</nNFIni><nNFFin>12</nNFFin>"),
+                  std::string::npos)
+            << pedidos.back().corpo;
+        EXPECT_EQ(nfe->InutNFe().RetInutNFe.nProt, "135260000054321");
+    }
+    EXPECT_EQ(Erro([&] { nfe->Inutilizar("12.345.678/0001-00", "Falha no sistema ao numerar", 2026, 1, 10, 12); }),
+              "CNPJ: 12.345.678/0001-00, inválido.");
+    EXPECT_EQ(sefaz->Pedidos().size(), vistos);
 }
 
 // The layouts before 4.00 name their WSDL services otherwise, the SOAP action

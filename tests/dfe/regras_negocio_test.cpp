@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "dfe/KitNFe.ValidarRegrasdeNegocio.h"
-#include "dfe/KitNFe.h"
-#include "dfe/KitNFeNotasFiscais.h"
+#include "nfe_componente/KitNFe.ValidarRegrasdeNegocio.h"
+#include "nfe_componente/KitNFe.h"
+#include "nfe_componente/KitNFeNotasFiscais.h"
 #include "nfe/KitNFe.XmlReader.h"
 #include "nfe/KitNFe.XmlWriter.h"
 #include "nfe/NFeTestes.h"

@@ -3,8 +3,8 @@
 // a folder of the running test, the services table pointing at the stand-in
 // and the NFC-e component set to use it with the test PKI. Header-only, so
 // that only tests that link the NF-e component depend on it.
-#include "dfe/KitNFe.h"
-#include "dfe/KitNFeWebServices.h"
+#include "nfe_componente/KitNFe.h"
+#include "nfe_componente/KitNFeWebServices.h"
 #include "support/SefazStandIn.h"
 
 #include <gtest/gtest.h>

@@ -242,6 +242,43 @@ TEST_F(TefFrenteVenda, EscAbandonaAEsperaDaResposta)
     EXPECT_FALSE(g->cabecalhos().contains("CNF"));
 }
 
+// The communication test of a started TEF asks the manager (ATV) and says how
+// it went; a manager that does not answer is an error shown to the operator.
+TEST_F(TefFrenteVenda, TesteDeComunicacaoComOGerenciador)
+{
+    struct Caso {
+        const char* nome;
+        QByteArray roteiro;
+        bool ok;
+        QStringList mensagens;
+        const char* registro;
+    } casos[] = {
+        {"respondido", "", true, {"Comunicação com o TEF realizada com sucesso!"}, "Teste de comunicação OK."},
+        // The end of the operation tells its failure first.
+        {"mudo", "ATV silencio\n", false,
+         {"Operação TEF falhou: ",
+          "Ocorreu um erro ao testar a comunicação: Gerenciador Padrão não está respondendo"},
+         "ERRO no teste de comunicação: Gerenciador Padrão não está respondendo"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        pdv::ui::ScriptedModal modal;
+        Iniciar(c.roteiro);
+        auto& txt = static_cast<TKitTEFAPIClassTXT&>(tef->KitTEFAPI1.TEF()).TEFTXT();
+        txt.Config.SetTempoLimiteEsperaStatus(1000);
+        for (const QString& m : c.mensagens) modal.expectMessage(m);
+        const int antes = static_cast<int>(g->cabecalhos().size());
+        EXPECT_EQ(tef->TestarComunicacao(), c.ok);
+        EXPECT_FALSE(tef->isVisible());
+        EXPECT_EQ(g->cabecalhos().mid(antes), QStringList{"ATV"});
+        const QString log = tef->mLog->toPlainText();
+        EXPECT_TRUE(log.contains("- Testando comunicação TEF...")) << log.toStdString();
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.registro))) << log.toStdString();
+        tef.reset();
+        db.execute("delete from VENDAS_FPG");
+    }
+}
+
 TEST_F(TefFrenteVenda, JanelaTituloEAltura)
 {
     Iniciar("");

@@ -13,7 +13,7 @@
 #include "closing/uEmissaoNFCe.h"
 #include "closing/uFechaVenda.h"
 #include "core/schema/TabelasImpressao.h"
-#include "dfe/KitNFe.h"
+#include "nfe_componente/KitNFe.h"
 #include "platform/db/Query.h"
 #include "support/SefazStandIn.NFCe.h"
 #include "support/SefazStandIn.h"

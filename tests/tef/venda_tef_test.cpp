@@ -7,7 +7,7 @@
 #include "closing/uEmissaoNFCe.h"
 #include "closing/uFechaVenda.h"
 #include "core/schema/TabelasImpressao.h"
-#include "dfe/KitNFe.h"
+#include "nfe_componente/KitNFe.h"
 #include "peripherals/posprinter/udmImpressao.Dados.h"
 #include "support/Arquivos.h"
 #include "support/SefazStandIn.NFCe.h"

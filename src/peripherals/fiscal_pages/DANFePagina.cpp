@@ -4,6 +4,7 @@
 #include "platform/kit/KitDateTime.h"
 #include "platform/kit/KitStr.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 
@@ -33,6 +34,16 @@ QString SaidaPagina::Gravar(TKitDFeReport& r, const Documento& d, const QString&
         throw ErroRelatorio(("Nome de arquivo PDF inválido: " + nome).toStdString());
     GravarPDF(d, arquivo);
     return arquivo;
+}
+
+void SaidaPagina::GravarNoFluxo(const Documento& d, std::ostream& saida)
+{
+    QBuffer b;
+    b.open(QIODevice::WriteOnly);
+    GravarPDF(d, b);
+    const QByteArray& pdf = b.data();
+    saida.write(pdf.constData(), pdf.size());
+    if (!saida) throw ErroRelatorio("Não foi possível gravar o PDF no fluxo de saída.");
 }
 
 void Campo(Banda& b, double x, double y, double w, double h, const QString& rotulo, const QString& valor,

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <functional>
+#include <ostream>
 
 class QPrinter;
 
@@ -28,6 +29,8 @@ protected:
     // name. The name is NomeDocumento's file name when set (never a folder
     // of its own), else `nomePadrao`, built by the caller from checked parts.
     static QString Gravar(TKitDFeReport& r, const pdv::report::Documento& d, const QString& nomePadrao);
+    // Writes the PDF into a standard stream (raises when it refuses the bytes).
+    static void GravarNoFluxo(const pdv::report::Documento& d, std::ostream& saida);
 };
 
 // The event (cancellation, correction letter...) and number-voiding

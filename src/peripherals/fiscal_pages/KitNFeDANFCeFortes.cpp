@@ -2,8 +2,8 @@
 
 #include "dfe/KitDFe.Excecoes.h"
 #include "dfe/KitDFeUtil.h"
-#include "dfe/KitNFe.h"
-#include "dfe/KitNFeNotasFiscais.h"
+#include "nfe_componente/KitNFe.h"
+#include "nfe_componente/KitNFeNotasFiscais.h"
 #include "platform/kit/KitDateTime.h"
 #include "platform/kit/KitStr.h"
 
@@ -372,6 +372,16 @@ void TKitNFeDANFCeFortes::ImprimirDANFEPDF(const TNFe* nfe)
 void TKitNFeDANFCeFortes::ImprimirDANFEPDF(QIODevice& saida, const TNFe* nfe)
 {
     GravarPDF(Compor(DocumentoOuPrimeiro(nfe)), saida);
+}
+
+void TKitNFeDANFCeFortes::ImprimirDANFEPDF(std::ostream& saida, const TNFe* nfe)
+{
+    GravarNoFluxo(Compor(DocumentoOuPrimeiro(nfe)), saida);
+}
+
+void TKitNFeDANFCeFortes::ImprimirDANFEResumidoPDF(std::ostream& saida, const TNFe* nfe)
+{
+    GravarNoFluxo(ComporSemItens(DocumentoOuPrimeiro(nfe)), saida);
 }
 
 void TKitNFeDANFCeFortes::ImprimirDANFEResumidoPDF(const TNFe* nfe)

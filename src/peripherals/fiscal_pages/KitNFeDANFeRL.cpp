@@ -575,6 +575,16 @@ void TKitNFeDANFeRL::ImprimirDANFEPDF(const TNFe* nfe)
 
 void TKitNFeDANFeRL::ImprimirDANFEPDF(QIODevice& saida, const TNFe* nfe) { GravarPDF(Compor(DocumentoOuPrimeiro(nfe)), saida); }
 
+void TKitNFeDANFeRL::ImprimirDANFEPDF(std::ostream& saida, const TNFe* nfe)
+{
+    GravarNoFluxo(Compor(DocumentoOuPrimeiro(nfe)), saida);
+}
+
+void TKitNFeDANFeRL::ImprimirDANFEResumidoPDF(std::ostream& saida, const TNFe* nfe)
+{
+    GravarNoFluxo(ComporResumido(DocumentoOuPrimeiro(nfe)), saida);
+}
+
 void TKitNFeDANFeRL::ImprimirDANFEResumidoPDF(const TNFe* nfe)
 {
     const TNFe& n = DocumentoOuPrimeiro(nfe);

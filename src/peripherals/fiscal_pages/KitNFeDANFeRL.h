@@ -21,8 +21,10 @@ public:
     void ImprimirDANFEResumido(const TNFe* nfe) override;
     void ImprimirDANFEPDF(const TNFe* nfe) override;
     void ImprimirDANFEPDF(QIODevice& saida, const TNFe* nfe);
+    void ImprimirDANFEPDF(std::ostream& saida, const TNFe* nfe) override;
     void ImprimirDANFEResumidoPDF(const TNFe* nfe) override;
     void ImprimirDANFEResumidoPDF(QIODevice& saida, const TNFe* nfe);
+    void ImprimirDANFEResumidoPDF(std::ostream& saida, const TNFe* nfe) override;
     void ImprimirEVENTO(const TNFe* nfe) override;
     void ImprimirEVENTOPDF(const TNFe* nfe) override;
     void ImprimirEVENTOPDF(QIODevice& saida, const TNFe* nfe);

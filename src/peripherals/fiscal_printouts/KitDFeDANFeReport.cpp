@@ -1,7 +1,7 @@
 #include "peripherals/fiscal_printouts/KitDFeDANFeReport.h"
 
 #include "dfe/KitDFe.Excecoes.h"
-#include "dfe/KitNFeNotasFiscais.h"
+#include "nfe_componente/KitNFeNotasFiscais.h"
 #include "dfe/pcnConversao.h"
 #include "platform/kit/KitDateTime.h"
 #include "platform/kit/KitStr.h"
@@ -72,7 +72,11 @@ void TKitDFeDANFeReport::NaoImplementado(const std::string& operacao) const {
 void TKitDFeDANFeReport::ImprimirDANFE(const TNFe*) { NaoImplementado("ImprimirDANFE"); }
 void TKitDFeDANFeReport::ImprimirDANFEResumido(const TNFe*) { NaoImplementado("ImprimirDANFEResumido"); }
 void TKitDFeDANFeReport::ImprimirDANFEPDF(const TNFe*) { NaoImplementado("ImprimirDANFEPDF"); }
+void TKitDFeDANFeReport::ImprimirDANFEPDF(std::ostream&, const TNFe*) { NaoImplementado("ImprimirDANFEPDF"); }
 void TKitDFeDANFeReport::ImprimirDANFEResumidoPDF(const TNFe*) { NaoImplementado("ImprimirDANFEResumidoPDF"); }
+void TKitDFeDANFeReport::ImprimirDANFEResumidoPDF(std::ostream&, const TNFe*) {
+    NaoImplementado("ImprimirDANFEResumidoPDF");
+}
 void TKitDFeDANFeReport::ImprimirEVENTO(const TNFe*) { NaoImplementado("ImprimirEVENTO"); }
 void TKitDFeDANFeReport::ImprimirEVENTOPDF(const TNFe*) { NaoImplementado("ImprimirEVENTOPDF"); }
 void TKitDFeDANFeReport::ImprimirINUTILIZACAO(const TNFe*) { NaoImplementado("ImprimirINUTILIZACAO"); }

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "dfe/KitNFe.h"
+#include "nfe_componente/KitNFe.h"
 #include "nfe/KitNFe.Classes.h"
 #include "peripherals/fiscal_printouts/KitDFeReport.h"
 
@@ -73,7 +73,9 @@ public:
     void ImprimirDANFECancelado(const TNFe* nfe) override;
     void ImprimirDANFEResumido(const TNFe* nfe) override;
     void ImprimirDANFEPDF(const TNFe* nfe) override;
-    virtual void ImprimirDANFEResumidoPDF(const TNFe* nfe);
+    void ImprimirDANFEPDF(std::ostream& saida, const TNFe* nfe) override;
+    void ImprimirDANFEResumidoPDF(const TNFe* nfe) override;
+    void ImprimirDANFEResumidoPDF(std::ostream& saida, const TNFe* nfe) override;
     void ImprimirEVENTO(const TNFe* nfe) override;
     virtual void ImprimirEVENTOPDF(const TNFe* nfe);
     void ImprimirINUTILIZACAO(const TNFe* nfe) override;

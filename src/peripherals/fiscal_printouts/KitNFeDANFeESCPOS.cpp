@@ -4,7 +4,7 @@
 
 #include "dfe/KitDFe.Excecoes.h"
 #include "dfe/KitDFeUtil.h"
-#include "dfe/KitNFeNotasFiscais.h"
+#include "nfe_componente/KitNFeNotasFiscais.h"
 #include "platform/kit/KitStr.h"
 
 namespace pdv::peripherals {

@@ -22,15 +22,13 @@ int IntDef(const std::string& texto, int padrao) {
     return std::stoi(t);
 }
 
-// Port names are case-insensitive ("COM3" is "com3"), but a path names a
-// file or a device node and keeps its case.
-std::string PortaDaLinha(const std::string& porta) {
+}  // namespace
+
+std::string TDMImpressao::PortaDaLinha(const std::string& porta) {
     std::string p = Trim(porta);
     if (p.find('/') != std::string::npos || p.find('\\') != std::string::npos) return p;
     return LowerCase(p);
 }
-
-}  // namespace
 
 TDMImpressao::TDMImpressao() {
     KitPosPrinter1.ConfigBarras = {false, 0, 0, 0};

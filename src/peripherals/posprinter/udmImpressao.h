@@ -46,6 +46,9 @@ public:
 
     // "EPSON" -> ppEscPosEpson ...; anything else the plain-text model.
     static TKitPosPrinterModelo ModeloDoTerminal(const std::string& modelo);
+    // The terminal row's PORTA as a port: names are case-insensitive ("COM3"
+    // is "com3"), but a path names a file or a device node and keeps its case.
+    static std::string PortaDaLinha(const std::string& porta);
 
 private:
     TTerminalImpressora Terminal() const;

@@ -1,8 +1,9 @@
 #include "pix/telas/uGeradorVadevIde.h"
 
 #include "core/Udados.h"
+#include "peripherals/fiscal_printouts/KitNFeDANFeESCPOS.h"
+#include "peripherals/posprinter/KitPosPrinter.h"
 #include "peripherals/posprinter/KitTagProcessor.h"
-#include "peripherals/posprinter/udmImpressao.Dados.h"
 #include "peripherals/posprinter/udmImpressao.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
@@ -619,8 +620,8 @@ void TfrmGeradorVadevIde::ImprimirComprovantePix(pdv::Currency valor)
 {
     using pdv::peripherals::EscaparTags;
     auto db = [](const QString& t) { return EscaparTags(t.toStdString()); };
-    std::string texto;
-    auto linha = [&](const std::string& l) { texto += l + "\n"; };
+    std::vector<std::string> linhas;
+    auto linha = [&](const std::string& l) { linhas.push_back(l); };
     linha("<n>Davudor UDE Reveve</n>");
     linha("</linha_simples>");
     linha("<n><ce>COMPRA QR CODE PIX</ce></n>");
@@ -635,23 +636,76 @@ void TfrmGeradorVadevIde::ImprimirComprovantePix(pdv::Currency valor)
     linha("ID do Banco de Transferencia: " + db(endToEnd_) + "<ad>Collector ID: " + db(empresa_.chaveBB) + "</ad>");
     linha("ID de Transação: " + db(sIDPix));
 
+    std::string texto;
+    for (const std::string& l : linhas) texto += l + "\n";
     const QString arquivo = ambiente_.arquivo(QStringLiteral("ComprovantePIX.txt"));
     try {
         pdv::host::writePrivateFile(arquivo, QByteArray::fromStdString(texto));
-        std::unique_ptr<pdv::peripherals::TDMImpressao> proprio;
-        pdv::peripherals::TDMImpressao* dm = pdv::peripherals::DMImpressao;
-        if (!dm) {
-            proprio = std::make_unique<pdv::peripherals::TDMImpressao>();
-            pdv::peripherals::LigarAoBanco(*proprio, dados_);
-            dm = proprio.get();
+        ConfigurarImpressoraPix();
+        pdv::host::writePrivateFile(arquivo, QByteArray::fromStdString(texto));
+        if (KitPosPrinter1->VerificarImpressora) {
+            KitNFeDANFeESCPOS1->ImprimirRelatorio(linhas, 1, true, true);
+        } else {
+            pdv::ui::showMessage(QStringLiteral("Erro ao imprimir!"), pdv::ui::MsgKind::Warning, this);
         }
-        dm->ConfiguraImpressora();
-        dm->ImprimeTexto(texto);
     } catch (const std::exception& e) {
         RegistrarLogPix(ambiente_, QStringLiteral("Comprovante do PIX %1: %2").arg(sIDPix, QString::fromUtf8(e.what())));
         pdv::ui::showMessage(QStringLiteral("Erro ao imprimir!"), pdv::ui::MsgKind::Warning, this);
     }
     QFile::remove(arquivo);
+}
+
+void ConfigurarImpressoraPix(pdv::peripherals::TKitPosPrinter& impressora,
+                             pdv::peripherals::TKitNFeDANFeESCPOS& recibo, const TerminalPix& terminal)
+{
+    using M = pdv::peripherals::TKitPosPrinterModelo;
+    static const std::pair<const char*, M> modelos[] = {{"DARUMA", M::ppEscDaruma},
+                                                        {"BEMATECH", M::ppEscBematech},
+                                                        {"ELGIN", M::ppEscPosEpson},
+                                                        {"DIEBOLD", M::ppEscDiebold},
+                                                        {"EPSON", M::ppEscPosEpson}};
+    impressora.Desativar();
+    impressora.SetPorta(pdv::peripherals::TDMImpressao::PortaDaLinha(terminal.porta.toStdString()));
+    M modelo = M::ppTexto;
+    const QString m = terminal.modelo.trimmed();
+    for (const auto& [nome, valor] : modelos)
+        if (m == QLatin1String(nome)) {
+            modelo = valor;
+            break;
+        }
+    impressora.SetModelo(modelo);
+    recibo.SetNumCopias(terminal.vias);
+    // A row without a speed keeps the port's (0 would stop a serial port).
+    if (terminal.velocidade > 0) impressora.Device.Serial.Baud = terminal.velocidade;
+    impressora.Ativar();
+}
+
+void TfrmGeradorVadevIde::ConfigurarImpressoraPix()
+{
+    if (!KitPosPrinter1 || !KitNFeDANFeESCPOS1) {
+        // No closing printer handed in: a pair set up as the closing's.
+        if (!impressoraPropria_) {
+            impressoraPropria_ = std::make_unique<pdv::peripherals::TKitPosPrinter>();
+            impressoraPropria_->ControlePorta = true;
+            impressoraPropria_->VerificarImpressora = true;
+            reciboProprio_ = std::make_unique<pdv::peripherals::TKitNFeDANFeESCPOS>();
+            reciboProprio_->SetPosPrinter(impressoraPropria_.get());
+        }
+        KitPosPrinter1 = impressoraPropria_.get();
+        KitNFeDANFeESCPOS1 = reciboProprio_.get();
+    }
+    pdv::db::Query t(dados_.Conexao,
+                     QStringLiteral("select PORTA, MODELO, NVIAS, VELOCIDADE from VENDAS_TERMINAIS where NOME = :n"));
+    t.setParam(QStringLiteral("n"), dados_.Getcomputer());
+    t.open();
+    if (t.eof()) throw std::runtime_error(FromUtf8("Terminal %1 não cadastrado.").arg(dados_.Getcomputer()).toStdString());
+    TerminalPix terminal;
+    terminal.porta = t.text(QStringLiteral("PORTA"));
+    terminal.modelo = t.text(QStringLiteral("MODELO"));
+    terminal.vias = t.asInt(QStringLiteral("NVIAS"));
+    terminal.velocidade = t.asInt(QStringLiteral("VELOCIDADE"));
+    t.close();
+    pdv::pix::ConfigurarImpressoraPix(*KitPosPrinter1, *KitNFeDANFeESCPOS1, terminal);
 }
 
 void TfrmGeradorVadevIde::btnImpQrCodeClick()

@@ -27,6 +27,10 @@ class QWidget;
 namespace pdv::core {
 class TDados;
 }
+namespace pdv::peripherals {
+class TKitPosPrinter;
+class TKitNFeDANFeESCPOS;
+}
 
 namespace pdv::pix {
 
@@ -37,6 +41,18 @@ void ConfigurarPixBanco(TPix& pix, const EmpresaPix& empresa, const AmbientePix&
 // the txid is "KVMZ", the receiver's CNPJ, then these); empty when `txid` is
 // not one of this receiver's.
 std::string DigitosDoTxId(const QString& txid, const EmpresaPix& empresa);
+
+// The receipt printer as the PIX receipt needs it, from the terminal row:
+// the port (PORTA; a path keeps its case), the model (MODELO: DARUMA,
+// BEMATECH, ELGIN, DIEBOLD, EPSON, else plain text), the receipt's copies
+// (NVIAS) and the serial speed (VELOCIDADE, when set); the printer is then
+// activated again.
+struct TerminalPix {
+    QString porta, modelo;
+    int vias = 0, velocidade = 0;
+};
+void ConfigurarImpressoraPix(pdv::peripherals::TKitPosPrinter& impressora,
+                             pdv::peripherals::TKitNFeDANFeESCPOS& recibo, const TerminalPix& terminal);
 
 enum class TpBanco { TBancoBrasil, TGerenciaNet, TSantander, TSicoob, TBradesco, TOutros };
 
@@ -54,6 +70,10 @@ public:
     // A charge of this sale still waiting (PIX_COBRANCA 'P'): shown again
     // and checked instead of a new one. codigo 0: none.
     CobrancaPix cobrancaRetomada;
+    // The closing's receipt printer and the NFC-e receipt on it, which the
+    // PIX receipt prints through; none given: a pair of the form's own.
+    pdv::peripherals::TKitPosPrinter* KitPosPrinter1 = nullptr;
+    pdv::peripherals::TKitNFeDANFeESCPOS* KitNFeDANFeESCPOS1 = nullptr;
     // Read by the caller: the whole amount was received.
     bool bAprovado = false;
     // Why the last charge ended unpaid (expired, or refused by the bank,
@@ -107,6 +127,7 @@ private:
     void CobrancaConcluida();
     void GravarPix();
     void ImprimirComprovantePix(pdv::Currency valor);
+    void ConfigurarImpressoraPix();
     void LimparCobranca();
     void Retomar();
     void Encerrar(const QString& motivo);
@@ -123,6 +144,8 @@ private:
     bool mostrado_ = false;
     bool verificacaoFinal_ = false;
     QString endToEnd_;
+    std::unique_ptr<pdv::peripherals::TKitPosPrinter> impressoraPropria_;
+    std::unique_ptr<pdv::peripherals::TKitNFeDANFeESCPOS> reciboProprio_;
 };
 
 }  // namespace pdv::pix

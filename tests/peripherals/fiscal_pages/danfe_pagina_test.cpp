@@ -1,8 +1,11 @@
 // The page DANFE layouts read back from their PDFs: pdftotext finds the
 // fields, zbarimg decodes the access key's Code 128 and the NFC-e QR code,
 // and one page of each layout is kept as a PNG to be looked at.
+#include "nfe_componente/KitNFe.h"
+#include "nfe_componente/KitNFeNotasFiscais.h"
 #include "peripherals/fiscal_pages/KitNFeDANFCeFortes.h"
 #include "peripherals/fiscal_pages/KitNFeDANFeRL.h"
+#include "nfe/NFeTestes.h"
 #include "support/NFeFixtures.h"
 #include "support/PdfFerramentas.h"
 
@@ -13,6 +16,7 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <functional>
+#include <sstream>
 
 using namespace pdv::peripherals;
 using pdv::test::CodigosNaImagem;
@@ -247,4 +251,80 @@ TEST(DANFePagina, EventoEInutilizacaoEmFolha)
 
     TKitNFeDANFeRL sem;
     EXPECT_THROW(sem.ImprimirEVENTOPDF(&n), std::exception);
+}
+
+namespace {
+
+using nfe_testes::Erro;
+
+// The PDF a stream received, as a file pdftotext reads.
+QString PdfDoFluxo(const std::stringstream& fluxo, const QString& nome)
+{
+    const QString arq = Pasta() + "/" + nome + ".pdf";
+    QFile f(arq);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
+    const std::string b = fluxo.str();
+    f.write(b.data(), static_cast<qint64>(b.size()));
+    return arq;
+}
+
+}  // namespace
+
+// The NF-e component's list and its entries make their PDFs through the
+// linked page layout: a file in the layout's folder, or the whole content of
+// a stream (what was in it before is gone).
+TEST(DANFePagina, PdfsDaListaEDaNotaPeloComponente)
+{
+    const std::string outra = "35261212345678000195550010000004561000004565";
+    TKitNFeDANFeRL d;
+    const QString pasta = Pasta() + "/lista";
+    QDir(pasta).removeRecursively();
+    d.SetPathPDF((pasta + "/").toStdString());
+    pdv::dfe::TKitNFe kit;
+    kit.Configuracoes().Geral().SetModeloDF(pdv::nfe::moNFe);
+    auto& notas = kit.NotasFiscais();
+    std::stringstream fluxo;
+    EXPECT_EQ(Erro([&] { notas.ImprimirPDF(); }), "Componente DANFE não associado.");
+    EXPECT_EQ(Erro([&] { notas.ImprimirResumidoPDF(fluxo); }), "Componente DANFE não associado.");
+    notas.Add().NFe() = pdv::test::NFeTeste(3);
+    pdv::nfe::TNFe segunda = pdv::test::NFeTeste(1, outra);
+    segunda.Ide.nNF = 456;
+    notas.Add().NFe() = segunda;
+    EXPECT_EQ(Erro([&] { notas[1].ImprimirPDF(fluxo); }), "Componente DANFe não associado.");
+    kit.SetDANFE(&d);
+
+    const QString chave = "3526 1212 3456 7800 0195 5500 1000 0001 2310 0000 1230";
+    const QString chaveOutra = "3526 1212 3456 7800 0195 5500 1000 0004 5610 0000 4565";
+    notas.ImprimirPDF();
+    EXPECT_EQ(QString::fromStdString(d.ArquivoPDF()), pasta + "/" + kChave + "-nfe.pdf");
+    const QString arquivo = Simples(TextoDoPdf(QString::fromStdString(d.ArquivoPDF())));
+    EXPECT_TRUE(arquivo.contains(chave)) << arquivo.left(600).toStdString();
+    EXPECT_TRUE(arquivo.contains("DADOS DO PRODUTO / SERVIÇO"));
+
+    struct Caso {
+        const char* nome;
+        std::function<void()> imprimir;
+        QString chave;
+        bool itens;
+    } casos[] = {
+        {"lista", [&] { notas.ImprimirPDF(fluxo); }, chave, true},
+        {"lista-resumida", [&] { notas.ImprimirResumidoPDF(fluxo); }, chave, false},
+        {"segunda-nota", [&] { ASSERT_TRUE(notas[1].ImprimirPDF(fluxo)); }, chaveOutra, true},
+    };
+    for (const auto& c : casos) {
+        fluxo.str("o que havia antes");
+        c.imprimir();
+        ASSERT_EQ(fluxo.str().rfind("%PDF-", 0), 0u) << c.nome;
+        const QString pdf = PdfDoFluxo(fluxo, QString("fluxo-") + c.nome);
+        EXPECT_GE(PaginasDoPdf(pdf), 1) << c.nome;
+        const QString t = Simples(TextoDoPdf(pdf));
+        EXPECT_TRUE(t.contains(c.chave)) << c.nome << ": " << t.left(600).toStdString();
+        EXPECT_EQ(t.contains("DADOS DO PRODUTO / SERVIÇO"), c.itens) << c.nome;
+    }
+    EXPECT_EQ(d.IndexImpressaoIndividual(), 1);
+
+    notas.ImprimirResumidoPDF();
+    const QString resumido = Simples(TextoDoPdf(QString::fromStdString(d.ArquivoPDF())));
+    EXPECT_TRUE(resumido.contains(chave));
+    EXPECT_FALSE(resumido.contains("DADOS DO PRODUTO / SERVIÇO"));
 }

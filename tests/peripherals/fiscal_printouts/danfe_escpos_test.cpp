@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "dfe/KitDFe.Excecoes.h"
-#include "dfe/KitNFeNotasFiscais.h"
+#include "nfe_componente/KitNFeNotasFiscais.h"
 #include "platform/kit/KitStr.h"
 #include "peripherals/fiscal_printouts/danfe_fixtures.h"
 #include "peripherals/fiscal_printouts/png_support.h"

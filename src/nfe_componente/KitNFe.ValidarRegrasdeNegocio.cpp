@@ -1,4 +1,4 @@
-#include "dfe/KitNFe.ValidarRegrasdeNegocio.h"
+#include "nfe_componente/KitNFe.ValidarRegrasdeNegocio.h"
 
 #include <array>
 #include <optional>
@@ -6,7 +6,7 @@
 
 #include "dfe/KitDFeUtil.h"
 #include "dfe/KitNFeQRCode.h"
-#include "dfe/KitNFe.ValidarRegrasdeNegocio.Util.h"
+#include "nfe_componente/KitNFe.ValidarRegrasdeNegocio.Util.h"
 
 namespace pdv::dfe {
 

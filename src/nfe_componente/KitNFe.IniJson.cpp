@@ -1,4 +1,4 @@
-#include "dfe/KitNFe.IniJson.h"
+#include "nfe_componente/KitNFe.IniJson.h"
 
 #include <algorithm>
 #include <map>

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "dfe/KitNFe.h"
-#include "dfe/KitNFeNotasFiscais.h"
-#include "dfe/KitNFeWebServices.h"
+#include "nfe_componente/KitNFe.h"
+#include "nfe_componente/KitNFeNotasFiscais.h"
+#include "nfe_componente/KitNFeWebServices.h"
 #include "nfe/KitNFe.Classes.h"
 #include "nfe/KitXmlDocument.h"
 #include "platform/kit/KitStr.h"
@@ -343,6 +343,55 @@ bool TKitNFe::EnviarEvento(std::int64_t idLote) {
     s.idLote = idLote;
     if (!s.Executar()) s.LevantarErro(s.Msg());
     return true;
+}
+
+bool TKitNFe::Cancelamento(const std::string& AJustificativa, std::int64_t ALote) {
+    if (FNotasFiscais->Count() == 0) GerarException("ERRO: Nenhuma Nota Fiscal Eletrônica Informada!");
+    TNFeConsulta& c = WebServices().Consulta();
+    FEventoNFe->Clear();
+    for (int i = 0; i < FNotasFiscais->Count(); ++i) {
+        NotaFiscal& nota = (*FNotasFiscais)[i];
+        const std::string chave = nota.NumID();
+        c.Clear();
+        c.NFeChave(chave);
+        c.ExtrairEventos = false;
+        c.Executar();
+        // Without the authorisation protocol there is nothing to cancel.
+        if (TrimWhitespace(c.Protocolo).empty())
+            GerarException("Protocolo de autorização não encontrado para a chave [" + chave + "]: " +
+                           std::to_string(c.cStat) + " - " + c.XMotivo);
+        TInfEvento& inf = FEventoNFe->Evento.New().InfEvento;
+        inf.chNFe = chave;
+        inf.CNPJ = OnlyNumber(nota.NFe().Emit.CNPJCPF);
+        inf.tpEvento = teCancelamento;
+        inf.nSeqEvento = 1;
+        inf.dhEvento = Relogio().Agora();
+        inf.detEvento.descEvento = "Cancelamento";
+        inf.detEvento.nProt = TrimWhitespace(c.Protocolo);
+        inf.detEvento.xJust = TrimWhitespace(AJustificativa);
+    }
+    return EnviarEvento(ALote);
+}
+
+bool TKitNFe::EnviarCartaCorrecao(std::int64_t idLote) {
+    FEventoNFe->Clear();
+    const TEventoNFe& cartas = FCartaCorrecao->CCe();
+    for (int i = 0; i < cartas.Evento.Count(); ++i) {
+        const TInfEvento& carta = cartas.Evento[i].InfEvento;
+        TInfEvento& inf = FEventoNFe->Evento.New().InfEvento;
+        inf = carta;
+        inf.tpEvento = teCCe;
+        if (inf.dhEvento == 0) inf.dhEvento = Relogio().Agora();
+        if (inf.detEvento.descEvento.empty()) inf.detEvento.descEvento = "Carta de Correção";
+        inf.detEvento.xCondUso(carta.detEvento.xCondUso());
+    }
+    return EnviarEvento(idLote);
+}
+
+void TKitNFe::Inutilizar(const std::string& ACNPJ, const std::string& AJustificativa, int Ano, int Serie,
+                         int NumeroInicial, int NumeroFinal) {
+    WebServices().Inutiliza(ACNPJ, AJustificativa, NumeroFinal, NumeroInicial, Serie,
+                            std::stoi(ModeloDFToStr(Ajustes().modelo)), Ano);
 }
 
 void TKitNFe::ImprimirEvento() {

@@ -1,4 +1,4 @@
-#include "dfe/KitNFeNotasFiscais.h"
+#include "nfe_componente/KitNFeNotasFiscais.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,9 +10,9 @@
 #include <sstream>
 #include <strings.h>
 
-#include "dfe/KitNFe.IniJson.h"
-#include "dfe/KitNFe.ValidarRegrasdeNegocio.h"
-#include "dfe/KitNFe.h"
+#include "nfe_componente/KitNFe.IniJson.h"
+#include "nfe_componente/KitNFe.ValidarRegrasdeNegocio.h"
+#include "nfe_componente/KitNFe.h"
 #include "dfe/pcnConversao.h"
 #include "platform/kit/KitDateText.h"
 #include "platform/kit/KitStr.h"
@@ -429,7 +429,7 @@ void NotaFiscal::Imprimir() {
     d->ImprimirDANFE(FNFe.get());
 }
 
-void NotaFiscal::ImprimirPDF() {
+TKitDFeDANFeReport& NotaFiscal::DANFEDaEntrada() {
     TKitDFeDANFeReport* d = FOwner.DANFE();
     if (!d)
         throw EKitNFeException("Componente DA" + FOwner.GetNomeModeloDFe() + " não associado.");
@@ -438,7 +438,17 @@ void NotaFiscal::ImprimirPDF() {
     for (int i = 0; i < FOwner.NotasFiscais().Count(); ++i)
         if (&FOwner.NotasFiscais()[i] == this) indice = i;
     d->SetIndexImpressaoIndividual(indice);
-    d->ImprimirDANFEPDF(FNFe.get());
+    return *d;
+}
+
+void NotaFiscal::ImprimirPDF() { DANFEDaEntrada().ImprimirDANFEPDF(FNFe.get()); }
+
+bool NotaFiscal::ImprimirPDF(std::stringstream& AStream) {
+    TKitDFeDANFeReport& d = DANFEDaEntrada();
+    AStream.str(std::string());
+    AStream.clear();
+    d.ImprimirDANFEPDF(AStream, FNFe.get());
+    return true;
 }
 
 NotaFiscal& TNotasFiscais::Add() {
@@ -539,6 +549,14 @@ bool TNotasFiscais::LoadFromFile(const std::string& CaminhoArquivo, bool AGerarN
     return r;
 }
 
+bool TNotasFiscais::LoadFromStream(std::istream& AStream, bool AGerarNFe) {
+    AStream.clear();
+    AStream.seekg(0);
+    std::stringstream s;
+    s << AStream.rdbuf();
+    return LoadFromString(s.str(), AGerarNFe);
+}
+
 bool TNotasFiscais::GravarXML(const std::string& APathNomeArquivo) {
     fs::path p(APathNomeArquivo);
     for (auto& n : FItems)
@@ -601,6 +619,50 @@ void TNotasFiscais::ImprimirResumido() {
     TKitDFeDANFeReport* d = FKitNFe.DANFE();
     if (!d) throw EKitNFeException("Componente DANFE não associado.");
     d->ImprimirDANFEResumido(nullptr);
+}
+
+namespace {
+
+TKitDFeDANFeReport& DANFEDaLista(TKitNFe& nfe) {
+    TKitDFeDANFeReport* d = nfe.DANFE();
+    if (!d) throw EKitNFeException("Componente DANFE não associado.");
+    return *d;
+}
+
+void Esvaziar(std::stringstream& s) {
+    s.str(std::string());
+    s.clear();
+}
+
+}  // namespace
+
+void TNotasFiscais::ImprimirPDF() { DANFEDaLista(FKitNFe).ImprimirDANFEPDF(nullptr); }
+
+void TNotasFiscais::ImprimirPDF(std::stringstream& AStream) {
+    TKitDFeDANFeReport& d = DANFEDaLista(FKitNFe);
+    Esvaziar(AStream);
+    d.ImprimirDANFEPDF(AStream, nullptr);
+}
+
+void TNotasFiscais::ImprimirResumidoPDF() { DANFEDaLista(FKitNFe).ImprimirDANFEResumidoPDF(nullptr); }
+
+void TNotasFiscais::ImprimirResumidoPDF(std::stringstream& AStream) {
+    TKitDFeDANFeReport& d = DANFEDaLista(FKitNFe);
+    Esvaziar(AStream);
+    d.ImprimirDANFEResumidoPDF(AStream, nullptr);
+}
+
+// A layout that makes no PDF says so.
+void TKitDFeDANFeReport::ImprimirDANFEPDF(std::ostream&, const pdv::nfe::TNFe*) {
+    throw EKitNFeException("ImprimirDANFEPDF não implementado em: " + NomeClasse());
+}
+
+void TKitDFeDANFeReport::ImprimirDANFEResumidoPDF(const pdv::nfe::TNFe*) {
+    throw EKitNFeException("ImprimirDANFEResumidoPDF não implementado em: " + NomeClasse());
+}
+
+void TKitDFeDANFeReport::ImprimirDANFEResumidoPDF(std::ostream&, const pdv::nfe::TNFe*) {
+    throw EKitNFeException("ImprimirDANFEResumidoPDF não implementado em: " + NomeClasse());
 }
 
 void TNotasFiscais::Imprimir() {

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "dfe/KitDFeUtil.h"
-#include "dfe/KitNFe.ValidarRegrasdeNegocio.Util.h"
-#include "dfe/KitNFe.ValidarRegrasdeNegocio.h"
+#include "nfe_componente/KitNFe.ValidarRegrasdeNegocio.Util.h"
+#include "nfe_componente/KitNFe.ValidarRegrasdeNegocio.h"
 
 namespace pdv::dfe {
 

@@ -1,4 +1,4 @@
-#include "dfe/KitNFeConfiguracoes.h"
+#include "nfe_componente/KitNFeConfiguracoes.h"
 
 #include <cstdio>
 

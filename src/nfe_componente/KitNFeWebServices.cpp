@@ -1,4 +1,4 @@
-#include "dfe/KitNFeWebServices.h"
+#include "nfe_componente/KitNFeWebServices.h"
 
 #include "nfe/KitXmlWriter.h"
 
@@ -8,8 +8,8 @@
 
 #include <zlib.h>
 
-#include "dfe/KitNFe.h"
-#include "dfe/KitNFeNotasFiscais.h"
+#include "nfe_componente/KitNFe.h"
+#include "nfe_componente/KitNFeNotasFiscais.h"
 #include "platform/kit/KitStr.h"
 
 namespace fs = std::filesystem;

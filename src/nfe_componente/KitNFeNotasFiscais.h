@@ -3,6 +3,7 @@
 // keeps its current XML, its signed XML, its file name and the texts of its
 // last validation.
 
+#include <istream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 namespace pdv::dfe {
 
 class TKitNFe;
+class TKitDFeDANFeReport;
 
 class NotaFiscal {
 public:
@@ -70,8 +72,12 @@ public:
                                             std::string PathArquivo = "");
     void Imprimir();
     void ImprimirPDF();
+    // The DANFE's PDF of this entry as the whole content of AStream.
+    bool ImprimirPDF(std::stringstream& AStream);
 
 private:
+    // The linked DANFE told that this entry is the one printed.
+    TKitDFeDANFeReport& DANFEDaEntrada();
     void LerDeFora(const std::string& xml);
     bool AcrescentarSuplemento(const std::string& xml);
     void Assinar(bool usarXMLGerado);
@@ -105,6 +111,8 @@ public:
     bool ValidarRegrasdeNegocios(std::string& Erros);
     bool LoadFromFile(const std::string& CaminhoArquivo, bool AGerarNFe = true);
     bool LoadFromString(const std::string& AXMLString, bool AGerarNFe = true);
+    // The stream's bytes from its start, read as LoadFromString reads a text.
+    bool LoadFromStream(std::istream& AStream, bool AGerarNFe = true);
     bool GravarXML(const std::string& APathNomeArquivo = "");
     // A new entry read from INI / JSON (see NotaFiscal::LerArqIni); on a
     // failure the list is left as it was.
@@ -119,6 +127,12 @@ public:
     void Imprimir();
     void ImprimirCancelado();
     void ImprimirResumido();
+    // The whole list through the DANFE as a PDF file (its name in the
+    // DANFE's ArquivoPDF) or as the whole content of AStream.
+    void ImprimirPDF();
+    void ImprimirPDF(std::stringstream& AStream);
+    void ImprimirResumidoPDF();
+    void ImprimirResumidoPDF(std::stringstream& AStream);
 
 private:
     TKitNFe& FKitNFe;

@@ -1,9 +1,9 @@
-#include "dfe/KitNFe.h"
+#include "nfe_componente/KitNFe.h"
 
 #include <cstdio>
 
-#include "dfe/KitNFeNotasFiscais.h"
-#include "dfe/KitNFeWebServices.h"
+#include "nfe_componente/KitNFeNotasFiscais.h"
+#include "nfe_componente/KitNFeWebServices.h"
 #include "nfe/KitNFe.Classes.h"
 #include "nfe/KitNFe.Consultas.h"
 #include "nfe/KitNFe.XmlWriter.h"
@@ -44,6 +44,7 @@ TDadosQRCode DadosQRCode(const TNFe& n) {
 
 TKitNFe::TKitNFe() : FConfiguracoes(std::make_unique<TConfiguracoesNFe>(this, &SSL())) {
     FNotasFiscais = std::make_unique<TNotasFiscais>(*this);
+    FCartaCorrecao = std::make_unique<TCartaCorrecao>();
     FEventoNFe = std::make_unique<pdv::nfe::evento::TEventoNFe>();
     FInutNFe = std::make_unique<pdv::nfe::TinutNFe>();
     FWebServices = std::make_unique<TWebServices>(*this);

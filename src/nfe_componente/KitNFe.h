@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "dfe/KitDFe.h"
 #include "dfe/KitDFeUtil.h"  // ValidarChaveAcesso, used with the component
-#include "dfe/KitNFeConfiguracoes.h"
+#include "nfe_componente/KitNFeConfiguracoes.h"
 #include "dfe/KitNFeQRCode.h"
 #include "dfe/pcnGerador.h"
 #include "nfe/KitNFe.EnvEvento.h"
@@ -39,6 +40,11 @@ public:
     virtual void ImprimirDANFEPDF(const pdv::nfe::TNFe* nfe) = 0;
     virtual void ImprimirDANFECancelado(const pdv::nfe::TNFe* nfe) = 0;
     virtual void ImprimirDANFEResumido(const pdv::nfe::TNFe* nfe) = 0;
+    // The PDF written into `saida` instead of a file, and the short DANFE's
+    // PDF (layouts that make PDFs override them; the others raise).
+    virtual void ImprimirDANFEPDF(std::ostream& saida, const pdv::nfe::TNFe* nfe);
+    virtual void ImprimirDANFEResumidoPDF(const pdv::nfe::TNFe* nfe);
+    virtual void ImprimirDANFEResumidoPDF(std::ostream& saida, const pdv::nfe::TNFe* nfe);
     virtual TKitTipoImpressao TipoDANFE() const = 0;
     virtual int IndexImpressaoIndividual() const = 0;
     virtual void SetIndexImpressaoIndividual(int i) = 0;
@@ -81,6 +87,17 @@ struct TAjustesNFe {
     bool verificarValidade = true;
 };
 
+// The correction letters of the component: CC-e events the caller fills
+// (key, author, sequence, correction text) and EnviarCartaCorrecao sends.
+class TCartaCorrecao {
+public:
+    pdv::nfe::evento::TEventoNFe& CCe() { return FCCe; }
+    const pdv::nfe::evento::TEventoNFe& CCe() const { return FCCe; }
+
+private:
+    pdv::nfe::evento::TEventoNFe FCCe;
+};
+
 // What the status answer carries.
 struct TRetStatusServico {
     std::string versao, verAplic, xMotivo, xObs;
@@ -119,6 +136,19 @@ public:
     // when the authority processed the batch (each event's own status is in
     // its RetInfEvento); raises on a refused batch or a failed exchange.
     bool EnviarEvento(std::int64_t idLote);
+    // Cancels every loaded document: its authorisation protocol is asked of
+    // the authority (situation query), then one cancellation event per
+    // document goes in one batch with the justification. Raises on an empty
+    // list, on a document the authority gives no protocol for, and as
+    // EnviarEvento does; each event's answer is in EventoNFe().
+    bool Cancelamento(const std::string& AJustificativa, std::int64_t ALote = 0);
+    // Sends the letters of CartaCorrecao() as CC-e events (EnviarEvento).
+    bool EnviarCartaCorrecao(std::int64_t idLote);
+    // Voids a range of numbers of the configured model (raises as
+    // TWebServices::Inutiliza does; the answer is in InutNFe().RetInutNFe).
+    void Inutilizar(const std::string& ACNPJ, const std::string& AJustificativa, int Ano, int Serie,
+                    int NumeroInicial, int NumeroFinal);
+    TCartaCorrecao& CartaCorrecao() { return *FCartaCorrecao; }
     // Prints the event list or the voiding through the linked DANFE.
     void ImprimirEvento();
     void ImprimirInutilizacao();
@@ -190,6 +220,7 @@ private:
     pdv::nfe::TStatusKitNFe FStatus = pdv::nfe::stIdle;
     TKitDFeDANFeReport* FDANFE = nullptr;
     std::unique_ptr<TNotasFiscais> FNotasFiscais;
+    std::unique_ptr<TCartaCorrecao> FCartaCorrecao;
     std::unique_ptr<pdv::nfe::evento::TEventoNFe> FEventoNFe;
     std::unique_ptr<pdv::nfe::TinutNFe> FInutNFe;
     std::unique_ptr<TWebServices> FWebServices;
