@@ -63,6 +63,27 @@ QObject* formDaPartida(QWidget* w)
     return w;
 }
 
+// What the back-office registers call of the fiscal module and of the
+// reports; the fiscal module is looked up when called.
+pdv::backoffice::ServicosRetaguarda servicosDaRetaguarda(pdv::core::TDados& dados)
+{
+    pdv::backoffice::ServicosRetaguarda s;
+    s.consultaIE = [](const QString& doc, const QString& uf) {
+        return pdv::closing::dmNFe ? pdv::closing::dmNFe->ConsultaIE(doc, uf) : QString();
+    };
+    // The people register's F6: sales per customer.
+    s.abrirCompras = [d = &dados](int) {
+        pdv::backoffice::TFrmParametros f(*d);
+        f.vtipo = QStringLiteral("1");
+        pdv::ui::execModal(f);
+    };
+    s.imprimirNFe = [](const QString& xml) {
+        if (!pdv::closing::dmNFe) throw std::runtime_error("Módulo fiscal não iniciado.");
+        pdv::closing::dmNFe->ImprimirNFe(xml, QStringLiteral("2"), QStringLiteral("NFe"), {}, {}, {});
+    };
+    return s;
+}
+
 }  // namespace
 
 namespace pdv::app {
@@ -152,21 +173,6 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
          [&](QObject* owner) {
              if (dados && dados->conectado()) pdv::closing::InstalaEmissaoNFCe(*dados, servicos.fechamento);
              pdv::tef::InstalaCartaoTef(servicos.fechamento);
-             // The back-office registers reach the fiscal module through these.
-             pdv::backoffice::TfrmCadPessoa::consultaIE() = [](const QString& doc, const QString& uf) {
-                 return pdv::closing::dmNFe ? pdv::closing::dmNFe->ConsultaIE(doc, uf) : QString();
-             };
-             // The people register's F6: sales per customer.
-             pdv::backoffice::TfrmCadPessoa::abrirCompras() = [d = dados](int) {
-                 if (!d) return;
-                 pdv::backoffice::TFrmParametros f(*d);
-                 f.vtipo = QStringLiteral("1");
-                 pdv::ui::execModal(f);
-             };
-             pdv::backoffice::TFrmCardex::imprimirNFe() = [](const QString& xml) {
-                 if (!pdv::closing::dmNFe) throw std::runtime_error("Módulo fiscal não iniciado.");
-                 pdv::closing::dmNFe->ImprimirNFe(xml, QStringLiteral("2"), QStringLiteral("NFe"), {}, {}, {});
-             };
              return new QObject(owner);
          }},
         // The cloud POS module, after the TEF front end: the service's
@@ -235,7 +241,9 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
                                                                           QWidget* parent) {
                  return pdv::closing::AbreFechamentoVenda(d, venda, parent, fechamento);
              };
-             auto* pdv = new pdv::sale::TFrmPDV(*dados, *pdv::backoffice::DMEstoque, servicos.abreFechamento);
+             servicos.retaguarda = servicosDaRetaguarda(*dados);
+             auto* pdv = new pdv::sale::TFrmPDV(*dados, *pdv::backoffice::DMEstoque, servicos.abreFechamento, nullptr,
+                                                servicos.retaguarda);
              // Reprint of a listed NFC-e and the drawer (Ctrl+A) go through
              // the NF-e data module's printer.
              pdv->reimprimeNFCe = [d = dados](int codigo) { pdv::closing::TdmNFe(*d).ReimprimeNFCePorCodigo(codigo); };
@@ -253,9 +261,10 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
                  pdv->AtualizaGradeItens();
                  pdv->MostraTotais();
              };
-             pdv->abreRetaguarda = [d = dados, pdv, fechamento = servicos.fechamento](const QString& qual) {
+             pdv->abreRetaguarda = [d = dados, pdv, fechamento = servicos.fechamento,
+                                    retaguarda = servicos.retaguarda](const QString& qual) {
                  if (qual == u"PVENDA") {
-                     pdv::pedidos::TfrmCadvenda f(*d, *pdv::backoffice::DMEstoque, pdv);
+                     pdv::pedidos::TfrmCadvenda f(*d, *pdv::backoffice::DMEstoque, pdv, retaguarda);
                      f.abreFechamento = [fechamento](pdv::core::TDados& dd, int venda, const QString& nome, QWidget* parent) {
                          return pdv::pedidos::AbreFechamentoPedido(dd, venda, nome, parent, fechamento);
                      };

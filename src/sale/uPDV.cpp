@@ -128,8 +128,8 @@ QLabel* TFrmPDV::comando(const char* nome, const QString& legenda)
 }
 
 TFrmPDV::TFrmPDV(pdv::core::TDados& dados, pdv::backoffice::TDMEstoque& estoque, AbreFechamento abre,
-                 QWidget* parent)
-    : QWidget(parent), abreFechamento(std::move(abre)), dados_(dados), estoque_(estoque)
+                 QWidget* parent, pdv::backoffice::ServicosRetaguarda retaguarda)
+    : QWidget(parent), abreFechamento(std::move(abre)), dados_(dados), retaguarda_(std::move(retaguarda)), estoque_(estoque)
 {
     setObjectName(FromUtf8("TFrmPDV"));
     montaTela();
@@ -1072,7 +1072,7 @@ void TFrmPDV::actClienteExecute()
     try {
         auto& pessoas = dados_.qryPessoas;
         if (!pessoas.isOpen()) pessoas.open();
-        pdv::backoffice::TfrmCadPessoa cad(dados_, this);
+        pdv::backoffice::TfrmCadPessoa cad(dados_, this, retaguarda_);
         pessoas.append();
         pdv::ui::execModal(cad);
         if (pessoas.editingOrInserting()) pessoas.cancel();
@@ -1881,7 +1881,7 @@ void TFrmPDV::MostraFotoProduto(bool esconde)
 void TFrmPDV::SpeedButton8Click()
 {
     try {
-        pdv::backoffice::TFrmCadProduto f(dados_, this);
+        pdv::backoffice::TFrmCadProduto f(dados_, this, retaguarda_);
         f.qryProdutos.close();
         f.qryProdutos.setParam(FromUtf8("id"), -1);
         f.qryProdutos.open();
@@ -1918,7 +1918,7 @@ void TFrmPDV::DBGridPDblClick()
             dados_.Conexao.scalar(FromUtf8("select ID_PRODUTO from VENDAS_DETALHE where CODIGO = :c"), {{FromUtf8("c"), codigo}})
                 .toInt();
         if (produto > 0) {
-            pdv::backoffice::TFrmCadProduto f(dados_, this);
+            pdv::backoffice::TFrmCadProduto f(dados_, this, retaguarda_);
             f.qryProdutos.close();
             f.qryProdutos.setParam(FromUtf8("id"), produto);
             f.qryProdutos.open();

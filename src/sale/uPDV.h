@@ -13,6 +13,7 @@
 #include "sale/Delivery.h"
 #include "sale/Mesas.h"
 #include "sale/Tickets.h"
+#include "backoffice/ServicosRetaguarda.h"
 
 #include <QPixmap>
 
@@ -55,8 +56,9 @@ class TItensVenda;
 
 class TFrmPDV : public QWidget {
 public:
+    // retaguarda: handed to the back-office registers the screen opens.
     TFrmPDV(pdv::core::TDados& dados, pdv::backoffice::TDMEstoque& estoque, AbreFechamento abreFechamento = {},
-            QWidget* parent = nullptr);
+            QWidget* parent = nullptr, pdv::backoffice::ServicosRetaguarda retaguarda = {});
     ~TFrmPDV() override;
 
     // The closing form of the finishing key, handed in at start-up.
@@ -281,6 +283,7 @@ private:
     void encerraVendaAba(bool liberaMesa);
 
     pdv::core::TDados& dados_;
+    pdv::backoffice::ServicosRetaguarda retaguarda_;
     pdv::backoffice::TDMEstoque& estoque_;
     ConfigVenda config_;
     std::unique_ptr<TBuscaProduto> busca_;
