@@ -28,6 +28,7 @@
 #include "pedidos/uCadvenda.h"
 #include "pedidos/uImportar.h"
 #include "sale/uPDV.h"
+#include "tef/cloud/DespachoNuvem.h"
 #include "tef/cloud/uDMSuperTEF.h"
 #include "tef/front/DespachoCartao.h"
 #include "tef/front/uTef.h"
@@ -94,7 +95,6 @@ void encerrar()
     formsDaPartida().clear();
     // The TEF front end is a window too: it goes before the application.
     pdv::core::setFrmTef(nullptr);
-    pdv::tef::cloud::setDMSuperTEF(nullptr);
 }
 
 QWidget* iniciar(QApplication& app, const QString& bancoIni)
@@ -109,6 +109,9 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
     // Every piece plugged in by this start; the modules below add theirs
     // before the sale screen takes its copy.
     pdv::closing::ServicosPdv servicos;
+    // The cloud POS of this start: its module is made below from the company
+    // row, or at the first payment on it.
+    auto nuvem = std::make_shared<pdv::tef::cloud::ModuloNuvem>();
     // The TEF front end, made when the main data module first starts the TEF.
     servicos.tef = []() -> std::unique_ptr<pdv::core::TefFrontEnd> {
         auto tef = std::make_unique<pdv::tef::TFrmTef>(pdv::core::Dados ? &pdv::core::Dados->Conexao : nullptr);
@@ -172,7 +175,7 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
         {QStringLiteral("TdmNFe"),
          [&](QObject* owner) {
              if (dados && dados->conectado()) pdv::closing::InstalaEmissaoNFCe(*dados, servicos.fechamento);
-             pdv::tef::InstalaCartaoTef(servicos.fechamento);
+             pdv::tef::InstalaCartaoTef(servicos.fechamento, nuvem);
              return new QObject(owner);
          }},
         // The cloud POS module, after the TEF front end: the service's
@@ -182,7 +185,7 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
              if (dados && dados->conectado()) {
                  auto dm = std::make_unique<pdv::tef::cloud::TDMSuperTEF>();
                  dm->DataModuleCreate(*dados);
-                 pdv::tef::cloud::setDMSuperTEF(std::move(dm));
+                 nuvem->dm = std::move(dm);
              }
              return new QObject(owner);
          }},

@@ -44,7 +44,7 @@ CartaoFrontEnd* FrenteCartao()
     return tef ? tef->Cartao() : nullptr;
 }
 
-Desfecho PagamentosCartaoTef(pdv::core::TDados& d, int venda)
+Desfecho PagamentosCartaoTef(pdv::core::TDados& d, int venda, cloud::ModuloNuvem& nuvem)
 {
     struct Linha { int codigo; QString tipo; Currency valor; bool usaTef; };
     std::vector<Linha> linhas;
@@ -80,7 +80,7 @@ Desfecho PagamentosCartaoTef(pdv::core::TDados& d, int venda)
                 p.linha = l.codigo;
                 p.tipo = *TipoDaLinha(l.tipo);
                 p.valor = l.valor;
-                const Desfecho r = pdv::tef::cloud::PagarLinhaSuperTEF(d, p);
+                const Desfecho r = pdv::tef::cloud::PagarLinhaSuperTEF(d, p, nuvem);
                 if (!r.concluido()) return r;
                 continue;
             }
@@ -120,9 +120,10 @@ Desfecho PagamentosCartaoTef(pdv::core::TDados& d, int venda)
     return Desfecho::feito();
 }
 
-void InstalaCartaoTef(pdv::closing::ServicosFechamento& servicos)
+void InstalaCartaoTef(pdv::closing::ServicosFechamento& servicos, std::shared_ptr<cloud::ModuloNuvem> nuvem)
 {
-    servicos.pagamentosCartao = &PagamentosCartaoTef;
+    if (!nuvem) nuvem = std::make_shared<cloud::ModuloNuvem>();
+    servicos.pagamentosCartao = [nuvem](pdv::core::TDados& d, int venda) { return PagamentosCartaoTef(d, venda, *nuvem); };
     // Only a sale left open is undone: a finished sale stands on its
     // confirmed cards.
     servicos.desfazCartao = [](pdv::core::TDados& d, int venda) {
