@@ -244,30 +244,30 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
                                                                           QWidget* parent) {
                  return pdv::closing::AbreFechamentoVenda(d, venda, parent, fechamento);
              };
-             servicos.retaguarda = servicosDaRetaguarda(*dados);
-             auto* pdv = new pdv::sale::TFrmPDV(*dados, *pdv::backoffice::DMEstoque, servicos.abreFechamento, nullptr,
-                                                servicos.retaguarda);
+             // What the sale screen calls, complete before the screen is made.
+             auto& venda = servicos.venda;
+             venda.retaguarda = servicosDaRetaguarda(*dados);
              // Reprint of a listed NFC-e and the drawer (Ctrl+A) go through
              // the NF-e data module's printer.
-             pdv->reimprimeNFCe = [d = dados](int codigo) { pdv::closing::TdmNFe(*d).ReimprimeNFCePorCodigo(codigo); };
-             pdv->abreGaveta = [d = dados] {
+             venda.reimprimeNFCe = [d = dados](int codigo) { pdv::closing::TdmNFe(*d).ReimprimeNFCePorCodigo(codigo); };
+             venda.abreGaveta = [d = dados] {
                  pdv::closing::TdmNFe dm(*d);
                  dm.ImpressoraBobina(QStringLiteral("NFCe"));
                  if (dm.KitPosPrinter1->Ativo()) dm.KitPosPrinter1->AbrirGaveta(1);
              };
              // F5's import menu, and the options menu's order entry and
              // history reports.
-             pdv->abreImportacao = [d = dados, pdv](int pagina) {
-                 pdv::pedidos::TfrmImportar f(*d, *pdv::backoffice::DMEstoque, pdv->venda(), pdv);
+             venda.abreImportacao = [d = dados](pdv::sale::TFrmPDV& tela, int pagina) {
+                 pdv::pedidos::TfrmImportar f(*d, *pdv::backoffice::DMEstoque, tela.venda(), &tela);
                  f.selecionaPagina(pagina);
                  pdv::ui::execModal(f);
-                 pdv->AtualizaGradeItens();
-                 pdv->MostraTotais();
+                 tela.AtualizaGradeItens();
+                 tela.MostraTotais();
              };
-             pdv->abreRetaguarda = [d = dados, pdv, fechamento = servicos.fechamento,
-                                    retaguarda = servicos.retaguarda](const QString& qual) {
+             venda.abreRetaguarda = [d = dados, fechamento = servicos.fechamento,
+                                     retaguarda = venda.retaguarda](pdv::sale::TFrmPDV& tela, const QString& qual) {
                  if (qual == u"PVENDA") {
-                     pdv::pedidos::TfrmCadvenda f(*d, *pdv::backoffice::DMEstoque, pdv, retaguarda);
+                     pdv::pedidos::TfrmCadvenda f(*d, *pdv::backoffice::DMEstoque, &tela, retaguarda);
                      f.abreFechamento = [fechamento](pdv::core::TDados& dd, int venda, const QString& nome, QWidget* parent) {
                          return pdv::pedidos::AbreFechamentoPedido(dd, venda, nome, parent, fechamento);
                      };
@@ -275,10 +275,11 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
                      d->tela = QStringLiteral("PDV");
                      return;
                  }
-                 pdv::backoffice::TFrmParametros f(*d, pdv);
+                 pdv::backoffice::TFrmParametros f(*d, &tela);
                  f.vtipo = qual;
                  pdv::ui::execModal(f);
              };
+             auto* pdv = new pdv::sale::TFrmPDV(*dados, *pdv::backoffice::DMEstoque, servicos.abreFechamento, nullptr, venda);
              pdv->setWindowFlag(Qt::FramelessWindowHint);
              pdv->setWindowState(Qt::WindowMaximized);
              return pdv;

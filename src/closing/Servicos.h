@@ -4,10 +4,10 @@
 // do-nothing stand-in: no TEF front end is a TefNulo, no card, PIX or fiscal
 // service stops the sale that needs it with a clear message, no closing
 // form keeps the sale open on the sale screen.
-#include "backoffice/ServicosRetaguarda.h"
 #include "closing/Fechamento.h"
 #include "core/TefSeam.h"
 #include "sale/Fechamento.h"
+#include "sale/ServicosTela.h"
 
 namespace pdv::closing {
 
@@ -18,8 +18,8 @@ struct ServicosPdv {
     pdv::core::FabricaTef tef;
     // F7 of the sale screen.
     pdv::sale::AbreFechamento abreFechamento;
-    // What the back-office registers opened from the sale screen call.
-    pdv::backoffice::ServicosRetaguarda retaguarda;
+    // What the sale screen and the forms it opens call.
+    pdv::sale::ServicosTelaVenda venda;
 };
 
 }  // namespace pdv::closing

@@ -13,7 +13,7 @@
 #include "sale/Delivery.h"
 #include "sale/Mesas.h"
 #include "sale/Tickets.h"
-#include "backoffice/ServicosRetaguarda.h"
+#include "sale/ServicosTela.h"
 
 #include <QPixmap>
 
@@ -56,9 +56,9 @@ class TItensVenda;
 
 class TFrmPDV : public QWidget {
 public:
-    // retaguarda: handed to the back-office registers the screen opens.
+    // servicos: what the screen calls of the rest of the program.
     TFrmPDV(pdv::core::TDados& dados, pdv::backoffice::TDMEstoque& estoque, AbreFechamento abreFechamento = {},
-            QWidget* parent = nullptr, pdv::backoffice::ServicosRetaguarda retaguarda = {});
+            QWidget* parent = nullptr, ServicosTelaVenda servicos = {});
     ~TFrmPDV() override;
 
     // The closing form of the finishing key, handed in at start-up.
@@ -175,14 +175,6 @@ public:
     QString vSerie = QStringLiteral("0");
     QPixmap FImagemPadrao;
 
-    // Hand-ins of start-up: the NFC-e reprint by the record's key, the
-    // import form on a page, and the drawer of the receipt printer.
-    std::function<void(int)> reimprimeNFCe;
-    std::function<void(int)> abreImportacao;
-    // The options menu's back-office entries: "PVENDA" order entry, "2" to
-    // "4" the history reports of that kind.
-    std::function<void(const QString& qual)> abreRetaguarda;
-    std::function<void()> abreGaveta;
 
     TVenda& venda() { return *venda_; }
     // The detailed search's description index, kept while the screen lives
@@ -283,7 +275,7 @@ private:
     void encerraVendaAba(bool liberaMesa);
 
     pdv::core::TDados& dados_;
-    pdv::backoffice::ServicosRetaguarda retaguarda_;
+    ServicosTelaVenda servicos_;
     pdv::backoffice::TDMEstoque& estoque_;
     ConfigVenda config_;
     std::unique_ptr<TBuscaProduto> busca_;
