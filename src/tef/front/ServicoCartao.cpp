@@ -46,6 +46,38 @@ bool TelaCartao::Confirmar(const QString& texto) { return pdv::ui::confirm(texto
 
 // ---- the service ---------------------------------------------------------------------
 
+namespace {
+// The operation's screen, open while it lasts; the sale's status it leaves
+// at the end (none: as it is).
+class TelaAberta {
+public:
+    TelaAberta(TelaCartao& tela, TStatusVenda* status, TStatusVenda fim = TStatusVenda::stsLivre)
+        : tela_(tela), status_(status), fim_(fim)
+    {
+        tela_.MostrarTela();
+    }
+    ~TelaAberta()
+    {
+        if (status_) *status_ = fim_;
+        tela_.EsconderTela();
+    }
+    TelaAberta(const TelaAberta&) = delete;
+    TelaAberta& operator=(const TelaAberta&) = delete;
+
+private:
+    TelaCartao& tela_;
+    TStatusVenda* status_;
+    TStatusVenda fim_;
+};
+}  // namespace
+
+bool ServicoCartao::IniciadoOuAvisa()
+{
+    if (GetIniciado()) return true;
+    fTela->Avisar(QStringLiteral("O TEF precisa ser inicializado primeiro."), pdv::ui::MsgKind::Warning);
+    return false;
+}
+
 ServicoCartao::ServicoCartao(pdv::db::Connection* conexao, std::function<void(const std::string&)> imprimir, TelaCartao* tela)
     : fConexao(conexao), fImprimir(std::move(imprimir)), fTelaPropria(tela ? nullptr : std::make_unique<TelaCartao>()),
       fTela(tela ? tela : fTelaPropria.get())
@@ -241,15 +273,8 @@ Desfecho ServicoCartao::Pagar(const PedidoCartao& pedido)
     FTotalPago = pedido.totalPago;
     AdicionarLog(QStringLiteral("- AdicionarPagamento com Indice: ") + Q(Indice) + QStringLiteral(", Valor: ") +
                  Q(pedido.valor.toBr(2)));
-    fTela->MostrarTela();
-    struct Fim {
-        ServicoCartao& f;
-        ~Fim() { f.StatusVenda = TStatusVenda::stsEmPagamento; f.fTela->EsconderTela(); }
-    } fim{*this};
-    if (!GetIniciado()) {
-        fTela->Avisar(QStringLiteral("O TEF precisa ser inicializado primeiro."), pdv::ui::MsgKind::Warning);
-        return Desfecho::cancelado();
-    }
+    const TelaAberta aberta(*fTela, &StatusVenda, TStatusVenda::stsEmPagamento);
+    if (!IniciadoOuAvisa()) return Desfecho::cancelado();
     TKitTEFModalidadePagamento modalidade{};
     TKitTEFTiposCartao cartoes;
     ModalidadeDoIndice(Indice, modalidade, cartoes);
@@ -407,15 +432,8 @@ void ServicoCartao::CancelarVenda()
 void ServicoCartao::Administrativo()
 {
     AdicionarLog(QStringLiteral("- Chamando Função ADM"));
-    fTela->MostrarTela();
-    struct Fim {
-        ServicoCartao& f;
-        ~Fim() { f.StatusVenda = TStatusVenda::stsFinalizada; f.fTela->EsconderTela(); }
-    } fim{*this};
-    if (!GetIniciado()) {
-        fTela->Avisar(QStringLiteral("O TEF precisa ser inicializado primeiro."), pdv::ui::MsgKind::Warning);
-        return;
-    }
+    const TelaAberta aberta(*fTela, &StatusVenda, TStatusVenda::stsFinalizada);
+    if (!IniciadoOuAvisa()) return;
     // Vouchers of a confirmed payment that did not print are offered first:
     // the function's own operation replaces the kept responses.
     if (!fComprovantesNaoImpressos.empty() &&
@@ -430,11 +448,7 @@ void ServicoCartao::Administrativo()
 bool ServicoCartao::TestarComunicacao()
 {
     AdicionarLog(QStringLiteral("- Testando comunicação TEF..."));
-    fTela->MostrarTela();
-    struct Fim {
-        ServicoCartao& f;
-        ~Fim() { f.fTela->EsconderTela(); }
-    } fim{*this};
+    const TelaAberta aberta(*fTela, nullptr);
     if (!GetIniciado()) {
         AdicionarLog(QStringLiteral("TEF não está iniciado. Teste abortado."));
         fTela->Avisar(QStringLiteral("O TEF não está iniciado. É preciso configurar e ativar primeiro."), pdv::ui::MsgKind::Warning);
@@ -460,15 +474,8 @@ bool ServicoCartao::TestarComunicacao()
 std::string ServicoCartao::SolicitaCPF()
 {
     AdicionarLog(QStringLiteral("- Solicitando CPF/CNPJ no PinPad"));
-    fTela->MostrarTela();
-    struct Fim {
-        ServicoCartao& f;
-        ~Fim() { f.fTela->EsconderTela(); }
-    } fim{*this};
-    if (!GetIniciado()) {
-        fTela->Avisar(QStringLiteral("O TEF precisa ser inicializado primeiro."), pdv::ui::MsgKind::Warning);
-        return {};
-    }
+    const TelaAberta aberta(*fTela, nullptr);
+    if (!IniciadoOuAvisa()) return {};
     fTela->EsquecerCancelamento();
     const std::string cpf = KitTEFAPI1.ObterDadoPinPad(TKitTEFAPIDadoPinPad::dpCPF, 30000, 0, 0);
     AdicionarLog(cpf.empty() ? QStringLiteral("Falha ao obter CPF/CNPJ") : QStringLiteral("CPF/CNPJ obtido: ") + Q(cpf));

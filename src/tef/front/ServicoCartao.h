@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -163,6 +164,8 @@ public:
     void KitTEFAPI1QuandoDetectarTransacaoPendente(TKitTEFResp& R, const std::string& MsgErro);
 
 private:
+    // True when the TEF is started; otherwise the operator is told.
+    bool IniciadoOuAvisa();
     // One payment; a failure of the exchange reaches the caller.
     Desfecho Pagar(const PedidoCartao& pedido);
     void GravarDadosTEF(int FCodigo, const std::string& Indice);
