@@ -28,6 +28,7 @@
 #include "pedidos/uCadvenda.h"
 #include "pedidos/uImportar.h"
 #include "sale/uPDV.h"
+#include "tef/cloud/DespachoNuvem.h"
 #include "tef/cloud/uDMSuperTEF.h"
 #include "tef/front/DespachoCartao.h"
 #include "tef/front/uTef.h"
@@ -63,6 +64,27 @@ QObject* formDaPartida(QWidget* w)
     return w;
 }
 
+// What the back-office registers call of the fiscal module and of the
+// reports; the fiscal module is looked up when called.
+pdv::backoffice::ServicosRetaguarda servicosDaRetaguarda(pdv::core::TDados& dados)
+{
+    pdv::backoffice::ServicosRetaguarda s;
+    s.consultaIE = [](const QString& doc, const QString& uf) {
+        return pdv::closing::dmNFe ? pdv::closing::dmNFe->ConsultaIE(doc, uf) : QString();
+    };
+    // The people register's F6: sales per customer.
+    s.abrirCompras = [d = &dados](int) {
+        pdv::backoffice::TFrmParametros f(*d);
+        f.vtipo = QStringLiteral("1");
+        pdv::ui::execModal(f);
+    };
+    s.imprimirNFe = [](const QString& xml) {
+        if (!pdv::closing::dmNFe) throw std::runtime_error("Módulo fiscal não iniciado.");
+        pdv::closing::dmNFe->ImprimirNFe(xml, QStringLiteral("2"), QStringLiteral("NFe"), {}, {}, {});
+    };
+    return s;
+}
+
 }  // namespace
 
 namespace pdv::app {
@@ -73,7 +95,6 @@ void encerrar()
     formsDaPartida().clear();
     // The TEF front end is a window too: it goes before the application.
     pdv::core::setFrmTef(nullptr);
-    pdv::tef::cloud::setDMSuperTEF(nullptr);
 }
 
 QWidget* iniciar(QApplication& app, const QString& bancoIni)
@@ -88,6 +109,9 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
     // Every piece plugged in by this start; the modules below add theirs
     // before the sale screen takes its copy.
     pdv::closing::ServicosPdv servicos;
+    // The cloud POS of this start: its module is made below from the company
+    // row, or at the first payment on it.
+    auto nuvem = std::make_shared<pdv::tef::cloud::ModuloNuvem>();
     // The TEF front end, made when the main data module first starts the TEF.
     servicos.tef = []() -> std::unique_ptr<pdv::core::TefFrontEnd> {
         auto tef = std::make_unique<pdv::tef::TFrmTef>(pdv::core::Dados ? &pdv::core::Dados->Conexao : nullptr);
@@ -151,22 +175,7 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
         {QStringLiteral("TdmNFe"),
          [&](QObject* owner) {
              if (dados && dados->conectado()) pdv::closing::InstalaEmissaoNFCe(*dados, servicos.fechamento);
-             pdv::tef::InstalaCartaoTef(servicos.fechamento);
-             // The back-office registers reach the fiscal module through these.
-             pdv::backoffice::TfrmCadPessoa::consultaIE() = [](const QString& doc, const QString& uf) {
-                 return pdv::closing::dmNFe ? pdv::closing::dmNFe->ConsultaIE(doc, uf) : QString();
-             };
-             // The people register's F6: sales per customer.
-             pdv::backoffice::TfrmCadPessoa::abrirCompras() = [d = dados](int) {
-                 if (!d) return;
-                 pdv::backoffice::TFrmParametros f(*d);
-                 f.vtipo = QStringLiteral("1");
-                 pdv::ui::execModal(f);
-             };
-             pdv::backoffice::TFrmCardex::imprimirNFe() = [](const QString& xml) {
-                 if (!pdv::closing::dmNFe) throw std::runtime_error("Módulo fiscal não iniciado.");
-                 pdv::closing::dmNFe->ImprimirNFe(xml, QStringLiteral("2"), QStringLiteral("NFe"), {}, {}, {});
-             };
+             pdv::tef::InstalaCartaoTef(servicos.fechamento, nuvem);
              return new QObject(owner);
          }},
         // The cloud POS module, after the TEF front end: the service's
@@ -176,7 +185,7 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
              if (dados && dados->conectado()) {
                  auto dm = std::make_unique<pdv::tef::cloud::TDMSuperTEF>();
                  dm->DataModuleCreate(*dados);
-                 pdv::tef::cloud::setDMSuperTEF(std::move(dm));
+                 nuvem->dm = std::move(dm);
              }
              return new QObject(owner);
          }},
@@ -235,27 +244,30 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
                                                                           QWidget* parent) {
                  return pdv::closing::AbreFechamentoVenda(d, venda, parent, fechamento);
              };
-             auto* pdv = new pdv::sale::TFrmPDV(*dados, *pdv::backoffice::DMEstoque, servicos.abreFechamento);
+             // What the sale screen calls, complete before the screen is made.
+             auto& venda = servicos.venda;
+             venda.retaguarda = servicosDaRetaguarda(*dados);
              // Reprint of a listed NFC-e and the drawer (Ctrl+A) go through
              // the NF-e data module's printer.
-             pdv->reimprimeNFCe = [d = dados](int codigo) { pdv::closing::TdmNFe(*d).ReimprimeNFCePorCodigo(codigo); };
-             pdv->abreGaveta = [d = dados] {
+             venda.reimprimeNFCe = [d = dados](int codigo) { pdv::closing::TdmNFe(*d).ReimprimeNFCePorCodigo(codigo); };
+             venda.abreGaveta = [d = dados] {
                  pdv::closing::TdmNFe dm(*d);
                  dm.ImpressoraBobina(QStringLiteral("NFCe"));
                  if (dm.KitPosPrinter1->Ativo()) dm.KitPosPrinter1->AbrirGaveta(1);
              };
              // F5's import menu, and the options menu's order entry and
              // history reports.
-             pdv->abreImportacao = [d = dados, pdv](int pagina) {
-                 pdv::pedidos::TfrmImportar f(*d, *pdv::backoffice::DMEstoque, pdv->venda(), pdv);
+             venda.abreImportacao = [d = dados](pdv::sale::TFrmPDV& tela, int pagina) {
+                 pdv::pedidos::TfrmImportar f(*d, *pdv::backoffice::DMEstoque, tela.venda(), &tela);
                  f.selecionaPagina(pagina);
                  pdv::ui::execModal(f);
-                 pdv->AtualizaGradeItens();
-                 pdv->MostraTotais();
+                 tela.AtualizaGradeItens();
+                 tela.MostraTotais();
              };
-             pdv->abreRetaguarda = [d = dados, pdv, fechamento = servicos.fechamento](const QString& qual) {
+             venda.abreRetaguarda = [d = dados, fechamento = servicos.fechamento,
+                                     retaguarda = venda.retaguarda](pdv::sale::TFrmPDV& tela, const QString& qual) {
                  if (qual == u"PVENDA") {
-                     pdv::pedidos::TfrmCadvenda f(*d, *pdv::backoffice::DMEstoque, pdv);
+                     pdv::pedidos::TfrmCadvenda f(*d, *pdv::backoffice::DMEstoque, &tela, retaguarda);
                      f.abreFechamento = [fechamento](pdv::core::TDados& dd, int venda, const QString& nome, QWidget* parent) {
                          return pdv::pedidos::AbreFechamentoPedido(dd, venda, nome, parent, fechamento);
                      };
@@ -263,10 +275,11 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
                      d->tela = QStringLiteral("PDV");
                      return;
                  }
-                 pdv::backoffice::TFrmParametros f(*d, pdv);
+                 pdv::backoffice::TFrmParametros f(*d, &tela);
                  f.vtipo = qual;
                  pdv::ui::execModal(f);
              };
+             auto* pdv = new pdv::sale::TFrmPDV(*dados, *pdv::backoffice::DMEstoque, servicos.abreFechamento, nullptr, venda);
              pdv->setWindowFlag(Qt::FramelessWindowHint);
              pdv->setWindowState(Qt::WindowMaximized);
              return pdv;

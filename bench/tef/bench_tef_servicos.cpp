@@ -124,8 +124,9 @@ int F10NuvemAteALinhaGravada(const pdv::test::CertificadosTeste& certs, int roda
         dm->DataModuleCreate(dados);
         dm->Servico().Configuracao().caFile = certs.caPem;
         dm->Dormir = [](int) {};
-        cloud::setDMSuperTEF(std::move(dm));
-        cloud::PrepararJanelaSuperTEF = [](cloud::TfrmSuperTEF& j) {
+        auto nuvem = std::make_shared<cloud::ModuloNuvem>();
+        nuvem->dm = std::move(dm);
+        nuvem->prepararJanela = [](cloud::TfrmSuperTEF& j) {
             j.IntervaloConsultaMs = 10;
             // Only the polls wait; the window's pauses to show its messages are left out.
             j.Dormir = [](int ms) {
@@ -138,7 +139,7 @@ int F10NuvemAteALinhaGravada(const pdv::test::CertificadosTeste& certs, int roda
             gravada = Relogio::now();
             return pdv::closing::Desfecho::feito();
         };
-        InstalaCartaoTef(sv);
+        InstalaCartaoTef(sv, nuvem);
 
         std::vector<double> tempos;
         for (int r = 0; r < rodadas && !erro; ++r) {
@@ -197,8 +198,6 @@ int F10NuvemAteALinhaGravada(const pdv::test::CertificadosTeste& certs, int roda
             Imprimir("Firebird embutido, commit vazio no mesmo banco", vazio);
             Imprimir("Firebird embutido, commit de um UPDATE de uma linha no mesmo banco (forced writes)", umaLinha);
         }
-        cloud::PrepararJanelaSuperTEF = nullptr;
-        cloud::setDMSuperTEF(nullptr);
         dados.Conexao.close();
     }
     QDir(dir).removeRecursively();

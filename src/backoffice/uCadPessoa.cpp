@@ -52,18 +52,6 @@ struct ErroCadastro : std::runtime_error {
 };
 }  // namespace
 
-std::function<QString(const QString&, const QString&)>& TfrmCadPessoa::consultaIE()
-{
-    static std::function<QString(const QString&, const QString&)> f;
-    return f;
-}
-
-std::function<void(int)>& TfrmCadPessoa::abrirCompras()
-{
-    static std::function<void(int)> f;
-    return f;
-}
-
 QString TfrmCadPessoa::FormataDocumento(const QString& tipo, const QString& documento)
 {
     if (documento.size() < 11) return documento;
@@ -77,8 +65,8 @@ QString TfrmCadPessoa::FormataDocumento(const QString& tipo, const QString& docu
     return documento.left(3) + u'.' + documento.mid(3, 3) + u'.' + documento.mid(6, 3) + u'-' + documento.mid(9, 2);
 }
 
-TfrmCadPessoa::TfrmCadPessoa(pdv::core::TDados& dados, QWidget* parent)
-    : Form(parent, QStringLiteral("frmCadPessoa")), dados_(dados)
+TfrmCadPessoa::TfrmCadPessoa(pdv::core::TDados& dados, QWidget* parent, ServicosRetaguarda servicos)
+    : Form(parent, QStringLiteral("frmCadPessoa")), dados_(dados), servicos_(std::move(servicos))
 {
     setWindowTitle(QStringLiteral("Sistema ERP - Cadastro de Pessoas"));
     setEnterAsTab(true);
@@ -398,7 +386,7 @@ TfrmCadPessoa::TfrmCadPessoa(pdv::core::TDados& dados, QWidget* parent)
     connect(btnFoto, &QPushButton::clicked, this, [this] { btnFotoClick(); });
     connect(btnLimparImagem, &QPushButton::clicked, this, [this] { btnLimparImagemClick(); });
     connect(btnCompras, &QPushButton::clicked, this, [this] {
-        if (abrirCompras()) abrirCompras()(dados_.qryPessoas.value(QStringLiteral("CODIGO")).toInt());
+        if (servicos_.abrirCompras) servicos_.abrirCompras(dados_.qryPessoas.value(QStringLiteral("CODIGO")).toInt());
         else pdv::ui::showMessage(FromUtf8("Relatório de compras do cliente: função ainda não disponível neste terminal."),
                                   pdv::ui::MsgKind::Information, this);
     });
@@ -756,7 +744,7 @@ void TfrmCadPessoa::PesquisaCNPJ()
         p.setValue("EMAIL1", c.email.toUpper().left(60));
         p.setValue("CODMUN", pdv::core::BuscaCodigoIbge(dados_, p.text(QStringLiteral("MUNICIPIO")), p.text(QStringLiteral("UF"))));
         // The registry fills IE and regime of the person being edited.
-        if (consultaIE()) consultaIE()(digitos(p.text(QStringLiteral("CNPJ"))), p.text(QStringLiteral("UF")));
+        if (servicos_.consultaIE) servicos_.consultaIE(digitos(p.text(QStringLiteral("CNPJ"))), p.text(QStringLiteral("UF")));
         paraTela();
     } catch (const std::exception& e) {
         paraTela();

@@ -32,6 +32,8 @@ class TDMRotinas;
 namespace pdv::net {
 class ConsultaCep;
 }
+#include "backoffice/ServicosRetaguarda.h"
+
 namespace pdv::ui {
 class GradeDataset;
 }
@@ -40,7 +42,8 @@ namespace pdv::backoffice {
 
 class TfrmCadPessoa : public pdv::ui::Form {
 public:
-    explicit TfrmCadPessoa(pdv::core::TDados& dados, QWidget* parent = nullptr);
+    // servicos: the IE query and the history reports it offers.
+    explicit TfrmCadPessoa(pdv::core::TDados& dados, QWidget* parent = nullptr, ServicosRetaguarda servicos = {});
     ~TfrmCadPessoa() override;
 
     QLineEdit *edtCodigo, *edtRazao, *edtFantasia, *edtCNPJ, *edtIE, *edtEndereco, *edtNumero, *edtComplemento,
@@ -107,10 +110,6 @@ public:
     // Services, set by the start-up (tests point them at stand-ins).
     pdv::core::TDMRotinas* rotinas = nullptr;  // CNPJ lookup; null: the program's
     pdv::net::ConsultaCep& cep() { return *cep_; }
-    // Taxpayer registry query (the fiscal module's ConsultaIE).
-    static std::function<QString(const QString& documento, const QString& uf)>& consultaIE();
-    // The history reports form ("F6 | Compras"); empty: not available here.
-    static std::function<void(int pessoa)>& abrirCompras();
 
     // Text of CPF/CNPJ with its mask when it has the length of one.
     static QString FormataDocumento(const QString& tipo, const QString& documento);
@@ -134,6 +133,7 @@ private:
     void deduzTipo();
     void postarPessoa();
     pdv::core::TDados& dados_;
+    ServicosRetaguarda servicos_;
     std::unique_ptr<pdv::net::ConsultaCep> cep_;
     pdv::ui::GradeDataset *gContatos_ = nullptr, *gTamanhos_ = nullptr;
     bool fechando_ = false;

@@ -153,7 +153,7 @@ std::optional<Currency> numero(const QString& texto)
 
 }  // namespace
 
-TFrmCadProduto::TFrmCadProduto(pdv::core::TDados& dados, QWidget* parent)
+TFrmCadProduto::TFrmCadProduto(pdv::core::TDados& dados, QWidget* parent, ServicosRetaguarda servicos)
     : Form(parent, QStringLiteral("FrmCadProduto")),
       qryProdutos(dados.Conexao, QStringLiteral("PRODUTO"),
                   // The group's key includes the company: without it a group code
@@ -177,7 +177,7 @@ TFrmCadProduto::TFrmCadProduto(pdv::core::TDados& dados, QWidget* parent)
                      QStringLiteral("select CODIGO, DESCRICAO, REFERENCIA, COR, MEDIDAS, FOTO, PR_CUSTO, PR_VENDA, QTD_ATUAL "
                                     "from PRODUTO where ATIVO = 'S' and REFERENCIA = :ref "
                                     "order by DESCRICAO, REFERENCIA, COR, MEDIDAS")),
-      dados_(dados)
+      dados_(dados), servicos_(std::move(servicos))
 {
     hoje = [] { return QDate::currentDate(); };
     FrmCadProduto = this;
@@ -1595,7 +1595,7 @@ void TFrmCadProduto::btnFornecedorClick()
     auto& p = dados_.qryPessoas;
     try {
         if (!p.isOpen()) p.open();
-        TfrmCadPessoa f(dados_, this);
+        TfrmCadPessoa f(dados_, this, servicos_);
         p.append();
         auto emp = [&](const char* c) {
             const QString n = QString::fromLatin1(c);
@@ -1617,7 +1617,7 @@ void TFrmCadProduto::btnFornecedorClick()
 
 void TFrmCadProduto::btnMovimentacaoClick()
 {
-    TFrmCardex f(dados_, this);
+    TFrmCardex f(dados_, this, servicos_);
     f.iCodProd = codigo();
     f.lblProduto->setText(qryProdutos.text(QStringLiteral("CODBARRA")) + QStringLiteral(" - ") +
                           qryProdutos.text(QStringLiteral("DESCRICAO")));

@@ -18,6 +18,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/money/currency.h"
 #include "platform/ui/Form.h"
+#include "backoffice/ServicosRetaguarda.h"
 
 #include <QHash>
 #include <QList>
@@ -46,7 +47,8 @@ namespace pdv::backoffice {
 
 class TFrmCadProduto : public pdv::ui::Form {
 public:
-    explicit TFrmCadProduto(pdv::core::TDados& dados, QWidget* parent = nullptr);
+    // servicos: handed to the people register and the stock history it opens.
+    explicit TFrmCadProduto(pdv::core::TDados& dados, QWidget* parent = nullptr, ServicosRetaguarda servicos = {});
     ~TFrmCadProduto() override;
 
     // The edited row: PRODUTO with the group's and the brand's descriptions.
@@ -234,6 +236,7 @@ private:
     Currency valorEmpresa(const char* coluna) const;
 
     pdv::core::TDados& dados_;
+    ServicosRetaguarda servicos_;
     QHash<QWidget*, Vinculo> vinculos_;
     QList<QWidget*> ordem_;
     pdv::ui::GradeDataset *gComp_ = nullptr, *gGrade_ = nullptr, *gTab_ = nullptr, *gUltimos_ = nullptr, *gRefs_ = nullptr;

@@ -246,14 +246,8 @@ std::function<void(const QString&)>& TFrmCardex::abrirArquivo()
     return f;
 }
 
-std::function<void(const QString&)>& TFrmCardex::imprimirNFe()
-{
-    static std::function<void(const QString&)> f;
-    return f;
-}
-
-TFrmCardex::TFrmCardex(pdv::core::TDados& dados, QWidget* parent)
-    : Form(parent, QStringLiteral("FrmCardex")), dados_(dados)
+TFrmCardex::TFrmCardex(pdv::core::TDados& dados, QWidget* parent, ServicosRetaguarda servicos)
+    : Form(parent, QStringLiteral("FrmCardex")), dados_(dados), servicos_(std::move(servicos))
 {
     setWindowTitle(FromUtf8("Histórico de Movimentação"));
     pastaRelatorio = QCoreApplication::applicationDirPath();
@@ -510,8 +504,8 @@ void TFrmCardex::btnDanfeClick()
                                     {{QStringLiteral("e"), dados_.idEmpresa}, {QStringLiteral("id"), compra}})
                             .toString();
     if (xml.trimmed().isEmpty()) throw std::runtime_error(FromUtf8("Essa nota não possui arquivo XML vinculado!").toStdString());
-    if (!imprimirNFe()) throw std::runtime_error(FromUtf8("Impressão do DANFE não disponível neste terminal.").toStdString());
-    imprimirNFe()(xml);
+    if (!servicos_.imprimirNFe) throw std::runtime_error(FromUtf8("Impressão do DANFE não disponível neste terminal.").toStdString());
+    servicos_.imprimirNFe(xml);
 }
 
 }  // namespace pdv::backoffice

@@ -8,6 +8,7 @@
 #include "platform/ui/GradeDataset.h"
 #include "platform/money/currency.h"
 #include "platform/ui/Form.h"
+#include "backoffice/ServicosRetaguarda.h"
 
 #include <QHash>
 #include <QString>
@@ -40,7 +41,8 @@ struct ResumoVendas {
 
 class TFrmCardex : public pdv::ui::Form {
 public:
-    explicit TFrmCardex(pdv::core::TDados& dados, QWidget* parent = nullptr);
+    // servicos: the DANFE print of a purchase's NF-e.
+    explicit TFrmCardex(pdv::core::TDados& dados, QWidget* parent = nullptr, ServicosRetaguarda servicos = {});
 
     int iCodProd = 0;
     QLabel* lblProduto;  // "barcode - description", set by the opener
@@ -70,8 +72,6 @@ public:
     // Opens a file with the system's default program (Qt's desktop
     // services); tests record the call instead.
     static std::function<void(const QString& arquivo)>& abrirArquivo();
-    // Prints the DANFE of an NF-e XML (the fiscal module, wired at start-up).
-    static std::function<void(const QString& xml)>& imprimirNFe();
 
     // Totals as computed by AbrirQuerys.
     struct Totais {
@@ -87,6 +87,7 @@ protected:
 
 private:
     pdv::core::TDados& dados_;
+    ServicosRetaguarda servicos_;
     bool vendasCompletas_ = true;  // qry[Vendas] holds every sale row
     int codVendas_ = 0;            // the product they belong to
     std::shared_ptr<const ResumoVendas> resumoVendas_;

@@ -7,6 +7,7 @@
 #include "closing/Fechamento.h"
 #include "core/TefSeam.h"
 #include "sale/Fechamento.h"
+#include "sale/ServicosTela.h"
 
 namespace pdv::closing {
 
@@ -17,6 +18,8 @@ struct ServicosPdv {
     pdv::core::FabricaTef tef;
     // F7 of the sale screen.
     pdv::sale::AbreFechamento abreFechamento;
+    // What the sale screen and the forms it opens call.
+    pdv::sale::ServicosTelaVenda venda;
 };
 
 }  // namespace pdv::closing

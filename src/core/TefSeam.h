@@ -8,6 +8,10 @@
 #include <functional>
 #include <memory>
 
+namespace pdv::tef {
+class CartaoFrontEnd;
+}
+
 namespace pdv::core {
 
 struct TefConfiguracao {
@@ -32,6 +36,9 @@ public:
     // The acquirer's administrative function (reprints, reports,
     // cancellations), its receipts printed at its end.
     virtual void Administrativo() {}
+    // The card payment service of this front end; nullptr when it pays no
+    // cards (the stand-in of a terminal without TEF).
+    virtual pdv::tef::CartaoFrontEnd* Cartao() { return nullptr; }
 };
 
 class TefNulo final : public TefFrontEnd {

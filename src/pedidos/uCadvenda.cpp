@@ -78,8 +78,9 @@ private:
 
 }  // namespace
 
-TfrmCadvenda::TfrmCadvenda(pdv::core::TDados& dados, pdv::backoffice::TDMEstoque& estoque, QWidget* owner)
-    : Form(owner, QStringLiteral("frmCadvenda")), dados_(dados), pedido_(dados, estoque)
+TfrmCadvenda::TfrmCadvenda(pdv::core::TDados& dados, pdv::backoffice::TDMEstoque& estoque, QWidget* owner,
+                           pdv::backoffice::ServicosRetaguarda retaguarda)
+    : Form(owner, QStringLiteral("frmCadvenda")), dados_(dados), pedido_(dados, estoque), retaguarda_(std::move(retaguarda))
 {
     setWindowTitle(FromUtf8("Lançamento de Pedido de Venda"));
     resize(1000, 680);
@@ -259,7 +260,7 @@ TfrmCadvenda::TfrmCadvenda(pdv::core::TDados& dados, pdv::backoffice::TDMEstoque
     };
     // The registers, each on a new row.
     abreCadProduto = [this](QWidget* parent) {
-        pdv::backoffice::TFrmCadProduto f(dados_, parent);
+        pdv::backoffice::TFrmCadProduto f(dados_, parent, retaguarda_);
         f.qryProdutos.close();
         f.qryProdutos.setParam(QStringLiteral("id"), -1);
         f.qryProdutos.open();
@@ -269,7 +270,7 @@ TfrmCadvenda::TfrmCadvenda(pdv::core::TDados& dados, pdv::backoffice::TDMEstoque
     abreCadPessoa = [this](QWidget* parent) {
         auto& pessoas = dados_.qryPessoas;
         if (!pessoas.isOpen()) pessoas.open();
-        pdv::backoffice::TfrmCadPessoa cad(dados_, parent);
+        pdv::backoffice::TfrmCadPessoa cad(dados_, parent, retaguarda_);
         pessoas.append();
         pdv::ui::execModal(cad);
         if (pessoas.editingOrInserting()) pessoas.cancel();

@@ -6,6 +6,7 @@
 // F3 finishes it through the closing form. The rules live in TPedidoVenda.
 #include "pedidos/PedidoVenda.h"
 #include "platform/ui/Form.h"
+#include "backoffice/ServicosRetaguarda.h"
 
 #include <functional>
 
@@ -29,7 +30,9 @@ namespace pdv::pedidos {
 
 class TfrmCadvenda : public pdv::ui::Form {
 public:
-    TfrmCadvenda(pdv::core::TDados& dados, pdv::backoffice::TDMEstoque& estoque, QWidget* owner = nullptr);
+    // retaguarda: handed to the product and people registers it opens.
+    TfrmCadvenda(pdv::core::TDados& dados, pdv::backoffice::TDMEstoque& estoque, QWidget* owner = nullptr,
+                 pdv::backoffice::ServicosRetaguarda retaguarda = {});
     ~TfrmCadvenda() override;
 
     TPedidoVenda& pedido() { return pedido_; }
@@ -119,6 +122,7 @@ private:
     bool buscaViva_ = true;
     bool fechando_ = false;
     pdv::ui::GradeDataset* pessoas_ = nullptr;
+    pdv::backoffice::ServicosRetaguarda retaguarda_;
 };
 
 // The closing form on an order, with the closing's services; true when the

@@ -128,8 +128,8 @@ QLabel* TFrmPDV::comando(const char* nome, const QString& legenda)
 }
 
 TFrmPDV::TFrmPDV(pdv::core::TDados& dados, pdv::backoffice::TDMEstoque& estoque, AbreFechamento abre,
-                 QWidget* parent)
-    : QWidget(parent), abreFechamento(std::move(abre)), dados_(dados), estoque_(estoque)
+                 QWidget* parent, ServicosTelaVenda servicos)
+    : QWidget(parent), abreFechamento(std::move(abre)), dados_(dados), servicos_(std::move(servicos)), estoque_(estoque)
 {
     setObjectName(FromUtf8("TFrmPDV"));
     montaTela();
@@ -316,7 +316,7 @@ void TFrmPDV::montaTela()
     for (const auto& r : retaguarda) {
         const QString qual = FromUtf8(r.qual), texto = FromUtf8(r.texto);
         QAction* a = PopupMenu_opcoes->addAction(texto, this, [this, qual, texto] {
-            if (abreRetaguarda) abreRetaguarda(qual);
+            if (servicos_.abreRetaguarda) servicos_.abreRetaguarda(*this, qual);
             else naoDisponivel(texto);
             PosicionaFoco();
         });
@@ -1072,7 +1072,7 @@ void TFrmPDV::actClienteExecute()
     try {
         auto& pessoas = dados_.qryPessoas;
         if (!pessoas.isOpen()) pessoas.open();
-        pdv::backoffice::TfrmCadPessoa cad(dados_, this);
+        pdv::backoffice::TfrmCadPessoa cad(dados_, this, servicos_.retaguarda);
         pessoas.append();
         pdv::ui::execModal(cad);
         if (pessoas.editingOrInserting()) pessoas.cancel();
@@ -1679,7 +1679,7 @@ void TFrmPDV::btnImportarClick()
         if (btnImportar->isHidden()) return;
         TfrmImportarPDV f(
             [this](int pagina) {
-                if (abreImportacao) abreImportacao(pagina);
+                if (servicos_.abreImportacao) servicos_.abreImportacao(*this, pagina);
                 else naoDisponivel(btnImportar->text());
             },
             this);
@@ -1776,7 +1776,7 @@ void TFrmPDV::btnTefClick()
 void TFrmPDV::btnReimprimirClick()
 {
     if (btnReimprimir->isHidden()) return;
-    TfrmReimprimir f(dados_, reimprimeNFCe, this);
+    TfrmReimprimir f(dados_, servicos_.reimprimeNFCe, this);
     pdv::ui::execModal(f);
     PosicionaFoco();
 }
@@ -1784,12 +1784,12 @@ void TFrmPDV::btnReimprimirClick()
 void TFrmPDV::actAbrirExecute()
 {
     if (btnGaveta->isHidden()) return;
-    if (!abreGaveta) {
+    if (!servicos_.abreGaveta) {
         naoDisponivel(btnGaveta->text());
         return;
     }
     try {
-        abreGaveta();
+        servicos_.abreGaveta();
     } catch (const std::exception& e) {
         pdv::ui::showError(QString::fromUtf8(e.what()), this);
     }
@@ -1881,7 +1881,7 @@ void TFrmPDV::MostraFotoProduto(bool esconde)
 void TFrmPDV::SpeedButton8Click()
 {
     try {
-        pdv::backoffice::TFrmCadProduto f(dados_, this);
+        pdv::backoffice::TFrmCadProduto f(dados_, this, servicos_.retaguarda);
         f.qryProdutos.close();
         f.qryProdutos.setParam(FromUtf8("id"), -1);
         f.qryProdutos.open();
@@ -1918,7 +1918,7 @@ void TFrmPDV::DBGridPDblClick()
             dados_.Conexao.scalar(FromUtf8("select ID_PRODUTO from VENDAS_DETALHE where CODIGO = :c"), {{FromUtf8("c"), codigo}})
                 .toInt();
         if (produto > 0) {
-            pdv::backoffice::TFrmCadProduto f(dados_, this);
+            pdv::backoffice::TFrmCadProduto f(dados_, this, servicos_.retaguarda);
             f.qryProdutos.close();
             f.qryProdutos.setParam(FromUtf8("id"), produto);
             f.qryProdutos.open();

@@ -13,6 +13,7 @@
 #include "sale/Delivery.h"
 #include "sale/Mesas.h"
 #include "sale/Tickets.h"
+#include "sale/ServicosTela.h"
 
 #include <QPixmap>
 
@@ -55,8 +56,9 @@ class TItensVenda;
 
 class TFrmPDV : public QWidget {
 public:
+    // servicos: what the screen calls of the rest of the program.
     TFrmPDV(pdv::core::TDados& dados, pdv::backoffice::TDMEstoque& estoque, AbreFechamento abreFechamento = {},
-            QWidget* parent = nullptr);
+            QWidget* parent = nullptr, ServicosTelaVenda servicos = {});
     ~TFrmPDV() override;
 
     // The closing form of the finishing key, handed in at start-up.
@@ -173,14 +175,6 @@ public:
     QString vSerie = QStringLiteral("0");
     QPixmap FImagemPadrao;
 
-    // Hand-ins of start-up: the NFC-e reprint by the record's key, the
-    // import form on a page, and the drawer of the receipt printer.
-    std::function<void(int)> reimprimeNFCe;
-    std::function<void(int)> abreImportacao;
-    // The options menu's back-office entries: "PVENDA" order entry, "2" to
-    // "4" the history reports of that kind.
-    std::function<void(const QString& qual)> abreRetaguarda;
-    std::function<void()> abreGaveta;
 
     TVenda& venda() { return *venda_; }
     // The detailed search's description index, kept while the screen lives
@@ -281,6 +275,7 @@ private:
     void encerraVendaAba(bool liberaMesa);
 
     pdv::core::TDados& dados_;
+    ServicosTelaVenda servicos_;
     pdv::backoffice::TDMEstoque& estoque_;
     ConfigVenda config_;
     std::unique_ptr<TBuscaProduto> busca_;

@@ -882,3 +882,36 @@ TEST_F(Cadastros, StockHistoryOfManySalesListsEveryClosedRowInKeyOrder)
 }
 
 }  // namespace
+
+// The product register hands what it was given to the stock history it
+// opens: the DANFE of a purchase prints through the start-up's fiscal
+// service, and a register handed none says it is not available.
+TEST_F(Cadastros, HistoricoAbertoPeloCadastroUsaOsServicosRecebidos)
+{
+    produto(1, "ARROZ", "20");
+    sql("insert into PESSOA (CODIGO, RAZAO) values (7, 'DISTRIBUIDORA')");
+    sql("insert into COMPRA (ID, EMPRESA, FORNECEDOR, DTENTRADA, STATUS, XML) values (1, 1, 7, '2026-04-01', 'F', '<nfeProc/>')");
+    sql("insert into COMPRA_ITENS (CODIGO, FK_COMPRA, FK_PRODUTO, QTD, VL_UNITARIO, TOTAL) values (1, 1, 1, 10, 15, 150)");
+    QStringList impressos;
+    for (bool comServico : {true, false}) {
+        SCOPED_TRACE(comServico ? "com o serviço" : "sem o serviço");
+        pdv::backoffice::ServicosRetaguarda s;
+        if (comServico) s.imprimirNFe = [&](const QString& xml) { impressos << xml; };
+        TFrmCadProduto f(*dados, nullptr, s);
+        f.qryProdutos.close();
+        f.qryProdutos.setParam("id", 1);
+        f.qryProdutos.open();
+        bool aberto = false;
+        modal->expectForm([&](QDialog& d) {
+            aberto = true;
+            auto& c = static_cast<TFrmCardex&>(d);
+            c.AbrirQuerys(1);
+            if (comServico) c.btnDanfeClick();
+            else EXPECT_THROW(c.btnDanfeClick(), std::runtime_error);
+            d.reject();
+        });
+        f.btnMovimentacaoClick();
+        EXPECT_TRUE(aberto);
+    }
+    EXPECT_EQ(impressos, QStringList{"<nfeProc/>"});
+}

@@ -48,12 +48,14 @@ protected:
     void sql(const QString& s, const QVariantMap& p = {}) { dados->Conexao.execute(s, p); }
     QVariant um(const QString& s) { return dados->Conexao.scalar(s); }
 
+    // What the register calls of the rest of the program (none by default).
+    pdv::backoffice::ServicosRetaguarda retaguarda;
     // A new person that passes every check, with the changes of the case.
     std::unique_ptr<TfrmCadPessoa> nova(const QVariantMap& mudar)
     {
         auto& p = dados->qryPessoas;
         if (p.editingOrInserting()) p.cancel();
-        auto f = std::make_unique<TfrmCadPessoa>(*dados);
+        auto f = std::make_unique<TfrmCadPessoa>(*dados, nullptr, retaguarda);
         p.append();
         const QVariantMap base = {{"TIPO", U("FÍSICA")}, {"RAZAO", "JOSE DA SILVA"}, {"CNPJ", ""}, {"IE", ""},
                                   {"ISENTO", "2"}, {"REGIME_TRIBUTARIO", "SIMPLES"}, {"ENDERECO", "RUA A"},
@@ -280,8 +282,7 @@ TEST_F(Pessoas, SupplierFromCnpjRegistryAndCep)
          {"x", QString(PDV_SHARED_DIR) + "/schemas/nfe/PL_010_V1.30"}});
     pdv::closing::TdmNFe nfe(*dados);
     nfe.ajustes = pdv::test::AjustesStandIn(certs, ini.toStdString());
-    auto antes = TfrmCadPessoa::consultaIE();
-    TfrmCadPessoa::consultaIE() = [&](const QString& d, const QString& uf) { return nfe.ConsultaIE(d, uf); };
+    retaguarda.consultaIE = [&](const QString& d, const QString& uf) { return nfe.ConsultaIE(d, uf); };
 
     auto f = nova({{"TIPO", U("JURÍDICA")}, {"RAZAO", ""}, {"CNPJ", "11.222.333/0001-81"}, {"ENDERECO", ""}, {"UF", "RJ"},
                    {"CODMUN", 3304557}, {"FORN", "S"}, {"REGIME_TRIBUTARIO", ""}});
@@ -318,7 +319,6 @@ TEST_F(Pessoas, SupplierFromCnpjRegistryAndCep)
     modal->expectMessage("");
     g->PesquisaCEP();
     EXPECT_EQ(dados->qryPessoas.text("ENDERECO"), "RUA A");
-    TfrmCadPessoa::consultaIE() = antes;
 }
 
 TEST_F(Pessoas, ContactAndSpecialSizeGridsAndTheCepServiceChoice)
@@ -394,3 +394,24 @@ TEST_F(Pessoas, ContactAndSpecialSizeGridsAndTheCepServiceChoice)
 }
 
 }  // namespace
+
+// "F6 | Compras" calls the history reports the register was handed, with the
+// person's code; a register handed none says so.
+TEST_F(Pessoas, ComprasChamaOServicoRecebido)
+{
+    std::vector<int> chamadas;
+    for (bool comServico : {true, false}) {
+        SCOPED_TRACE(comServico ? "com o serviço" : "sem o serviço");
+        retaguarda = {};
+        if (comServico) retaguarda.abrirCompras = [&](int pessoa) { chamadas.push_back(pessoa); };
+        sql("insert into PESSOA (CODIGO, RAZAO, TIPO) values (" + QString::number(comServico ? 41 : 42) + ", 'JOSE', 'FÍSICA')");
+        dados->qryPessoas.close();
+        dados->qryPessoas.open();
+        auto f = std::make_unique<TfrmCadPessoa>(*dados, nullptr, retaguarda);
+        dados->qryPessoas.locate("CODIGO", comServico ? 41 : 42);
+        if (!comServico)
+            modal->expectMessage(QString::fromUtf8("Relatório de compras do cliente: função ainda não disponível neste terminal."));
+        f->btnCompras->click();
+    }
+    EXPECT_EQ(chamadas, std::vector<int>{41});
+}

@@ -1147,3 +1147,27 @@ TEST_F(DialogosTest, DialogsRenderWithTheirTexts)
     EXPECT_EQ(t->imagemMostrada(), ImagemMostrada::Produto);
     EXPECT_TRUE(t->grab().save(pasta + "/pdv_com_foto.png"));
 }
+
+// The options menu's back-office entries call what the screen was handed,
+// with the screen itself; a screen handed nothing says it is not available.
+TEST_F(DialogosTest, OpcoesDeRetaguardaChamamOServicoRecebido)
+{
+    for (bool comServico : {true, false}) {
+        SCOPED_TRACE(comServico ? "com o serviço" : "sem o serviço");
+        std::vector<std::pair<TFrmPDV*, QString>> chamadas;
+        pdv::sale::ServicosTelaVenda s;
+        if (comServico) s.abreRetaguarda = [&](TFrmPDV& t, const QString& qual) { chamadas.emplace_back(&t, qual); };
+        TFrmPDV t(*dados, *dm, {}, nullptr, s);
+        if (!comServico) modal->expectMessage(QString::fromUtf8("Histórico de Vendas: função ainda não disponível neste terminal."));
+        QAction* a = t.findChild<QAction*>("acaoHistVendas");
+        ASSERT_NE(a, nullptr);
+        a->trigger();
+        if (comServico) {
+            ASSERT_EQ(chamadas.size(), 1u);
+            EXPECT_EQ(chamadas[0].first, &t);
+            EXPECT_EQ(chamadas[0].second, "4");
+        } else {
+            EXPECT_TRUE(chamadas.empty());
+        }
+    }
+}

@@ -67,8 +67,9 @@ protected:
         dm->DataModuleCreate(*dados);
         dm->Servico().Configuracao().caFile = certs.caPem;
         dm->Dormir = [](int) {};
-        setDMSuperTEF(std::move(dm));
-        PrepararJanelaSuperTEF = [this](TfrmSuperTEF& j) {
+        nuvem = std::make_shared<ModuloNuvem>();
+        nuvem->dm = std::move(dm);
+        nuvem->prepararJanela = [this](TfrmSuperTEF& j) {
             j.Dormir = [this](int ms) { agora += ms; };
             j.RelogioMs = [this] { return agora; };
             janelas.push_back(&j);
@@ -84,12 +85,11 @@ protected:
             return r.resultado == pdv::closing::ResultadoNFCe::Autorizada ? Desfecho::feito()
                                                                            : Desfecho::recusado(r.motivo);
         };
-        pdv::tef::InstalaCartaoTef(sv);
+        pdv::tef::InstalaCartaoTef(sv, nuvem);
     }
     void TearDown() override
     {
-        PrepararJanelaSuperTEF = nullptr;
-        setDMSuperTEF(nullptr);
+        nuvem.reset();
         servico.reset();
         sefaz.reset();
         ClosingFixture::TearDown();
@@ -121,6 +121,7 @@ protected:
     static CertificadosTeste certs;
     QTemporaryDir pasta;
     std::unique_ptr<SuperTEFStandIn> servico;
+    std::shared_ptr<ModuloNuvem> nuvem;
     std::unique_ptr<SefazStandIn> sefaz;
     pdv::dfe::TKitNFe nfe;
     pdv::closing::ServicosFechamento sv;
@@ -184,7 +185,7 @@ TEST_F(SuperTEFFechamento, RecusadoNaoEncontradoETempoDeixamALinhaEmAberto)
         EXPECT_NE(situacao(v), "F");
     }
     // Without the account's settings the closing stops with its message.
-    setDMSuperTEF(nullptr);
+    nuvem->dm.reset();
     db.execute("update EMPRESA set SUPER_TEF_TOKEN = null");
     const int v = venda({"20.00"});
     modal->expectMessage("Erro: Não foi possível carregar a configuração RuzuzIvaRUZ.");

@@ -3,11 +3,13 @@
 #include "core/Udados.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Modal.h"
+#include "tef/cloud/uDMSuperTEF.h"
 #include "tef/cloud/uFrmSuperTEF.h"
 
 namespace pdv::tef::cloud {
 
-std::function<void(TfrmSuperTEF&)> PrepararJanelaSuperTEF;
+ModuloNuvem::ModuloNuvem() = default;
+ModuloNuvem::~ModuloNuvem() = default;
 
 namespace {
 
@@ -26,15 +28,15 @@ int TipoNuvem(pdv::tef::TipoCartao tipo)
 
 using pdv::closing::Desfecho;
 
-Desfecho PagarLinhaSuperTEF(pdv::core::TDados& d, const pdv::tef::PedidoCartao& linha)
+Desfecho PagarLinhaSuperTEF(pdv::core::TDados& d, const pdv::tef::PedidoCartao& linha, ModuloNuvem& nuvem)
 {
     const int venda = linha.venda, codigoLinha = linha.linha;
-    if (!DMSuperTEF()) {
+    if (!nuvem.dm) {
         auto dm = std::make_unique<TDMSuperTEF>();
         dm->DataModuleCreate(d);
-        setDMSuperTEF(std::move(dm));
+        nuvem.dm = std::move(dm);
     }
-    TDMSuperTEF& dm = *DMSuperTEF();
+    TDMSuperTEF& dm = *nuvem.dm;
     TClienteTEF cliente;
     dm.LoadClientTEF(cliente);
     if (cliente.NomeEmpresa.empty()) {
@@ -56,7 +58,7 @@ Desfecho PagarLinhaSuperTEF(pdv::core::TDados& d, const pdv::tef::PedidoCartao& 
     int status = kStatusCancelado;
     {
         TfrmSuperTEF janela(dm);
-        if (PrepararJanelaSuperTEF) PrepararJanelaSuperTEF(janela);
+        if (nuvem.prepararJanela) nuvem.prepararJanela(janela);
         status = janela.ExecutarTransacao(cliente, clienteVenda, 90, descricao, pedido, id, 1, 1, TipoNuvem(linha.tipo),
                                           linha.valor);
     }

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "platform/money/currency.h"
 #include "tef/front/FrenteCartao.h"
@@ -16,15 +17,25 @@ class TDados;
 namespace pdv::tef::cloud {
 
 class TfrmSuperTEF;
+class TDMSuperTEF;
+
+// The cloud POS of the run, handed from the start-up to the card step: its
+// module (made from the company row at the first payment when empty, and
+// again after it is emptied) and what each payment window is prepared with
+// (tests set its clock).
+struct ModuloNuvem {
+    ModuloNuvem();
+    ~ModuloNuvem();
+    std::unique_ptr<TDMSuperTEF> dm;
+    std::function<void(TfrmSuperTEF&)> prepararJanela;
+};
 
 // Pays one line through the card road's typed request: Feito when it was
 // approved and written; Cancelado when the operator gave up or the service
 // is not configured; Desconhecido when the payment was not found after its
 // creation or was charged but could not be written on the line. Every
 // outcome but Feito has been told to the operator.
-pdv::closing::Desfecho PagarLinhaSuperTEF(pdv::core::TDados& dados, const pdv::tef::PedidoCartao& linha);
-
-// Runs on each payment window before it is used (tests set its clock).
-extern std::function<void(TfrmSuperTEF&)> PrepararJanelaSuperTEF;
+pdv::closing::Desfecho PagarLinhaSuperTEF(pdv::core::TDados& dados, const pdv::tef::PedidoCartao& linha,
+                                          ModuloNuvem& nuvem);
 
 }  // namespace pdv::tef::cloud

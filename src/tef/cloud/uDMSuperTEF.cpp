@@ -19,8 +19,6 @@ namespace pdv::tef::cloud {
 
 namespace {
 
-std::unique_ptr<TDMSuperTEF> gModulo;
-
 [[noreturn]] void Falta(const char* chave, const char* onde)
 {
     throw std::runtime_error(std::string("Resposta do POS em nuvem sem \"") + chave + "\" em " + onde + ".");
@@ -56,9 +54,6 @@ QString Coluna(const std::string& v, int largura)
 }
 
 }  // namespace
-
-TDMSuperTEF* DMSuperTEF() { return gModulo.get(); }
-void setDMSuperTEF(std::unique_ptr<TDMSuperTEF> dm) { gModulo = std::move(dm); }
 
 std::string RotuloStatus(int status)
 {

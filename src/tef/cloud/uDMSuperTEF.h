@@ -99,8 +99,4 @@ private:
     std::string FBaseURL, FToken, FKeyClient;
 };
 
-// The module of the run (created at start-up, after the TEF front end).
-TDMSuperTEF* DMSuperTEF();
-void setDMSuperTEF(std::unique_ptr<TDMSuperTEF> dm);
-
 }  // namespace pdv::tef::cloud

@@ -38,9 +38,13 @@ bool VendaFinalizada(pdv::core::TDados& d, int venda)
 
 }  // namespace
 
-CartaoFrontEnd* FrenteCartao() { return dynamic_cast<CartaoFrontEnd*>(pdv::core::FrmTef()); }
+CartaoFrontEnd* FrenteCartao()
+{
+    pdv::core::TefFrontEnd* tef = pdv::core::FrmTef();
+    return tef ? tef->Cartao() : nullptr;
+}
 
-Desfecho PagamentosCartaoTef(pdv::core::TDados& d, int venda)
+Desfecho PagamentosCartaoTef(pdv::core::TDados& d, int venda, cloud::ModuloNuvem& nuvem)
 {
     struct Linha { int codigo; QString tipo; Currency valor; bool usaTef; };
     std::vector<Linha> linhas;
@@ -58,6 +62,14 @@ Desfecho PagamentosCartaoTef(pdv::core::TDados& d, int venda)
     q.close();
     pdv::core::TefFrontEnd* tef = pdv::core::FrmTef();
     CartaoFrontEnd* cartao = FrenteCartao();
+    // An answer lost (or any failure on the way): the sale's card
+    // transactions are undone, as nothing can be said of them.
+    const auto perdida = [&](const QString& texto) {
+        pdv::ui::showMessage(QStringLiteral("Ocorreu um erro inesperado no processo de pagamento: ") + texto,
+                             pdv::ui::MsgKind::Error);
+        if (cartao) cartao->DesfazerCartoes(venda);
+        return Desfecho::desconhecido();
+    };
     try {
         for (const Linha& l : linhas) {
             if (!l.usaTef) {
@@ -68,7 +80,7 @@ Desfecho PagamentosCartaoTef(pdv::core::TDados& d, int venda)
                 p.linha = l.codigo;
                 p.tipo = *TipoDaLinha(l.tipo);
                 p.valor = l.valor;
-                const Desfecho r = pdv::tef::cloud::PagarLinhaSuperTEF(d, p);
+                const Desfecho r = pdv::tef::cloud::PagarLinhaSuperTEF(d, p, nuvem);
                 if (!r.concluido()) return r;
                 continue;
             }
@@ -93,6 +105,7 @@ Desfecho PagamentosCartaoTef(pdv::core::TDados& d, int venda)
                                venda);
             if (!cartao) throw std::runtime_error("O TEF deste terminal não faz pagamentos com cartão.");
             const Desfecho r = cartao->PagarCartao(p);
+            if (r.estado == Desfecho::Estado::Desconhecido) return perdida(r.motivo);
             if (!r.concluido()) {
                 pdv::ui::showMessage(QStringLiteral("A transação TEF falhou. A finalização da venda foi interrompida."),
                                      pdv::ui::MsgKind::Warning);
@@ -102,17 +115,15 @@ Desfecho PagamentosCartaoTef(pdv::core::TDados& d, int venda)
             }
         }
     } catch (const std::exception& e) {
-        pdv::ui::showMessage(QStringLiteral("Ocorreu um erro inesperado no processo de pagamento: ") + QString::fromUtf8(e.what()),
-                             pdv::ui::MsgKind::Error);
-        if (cartao) cartao->DesfazerCartoes(venda);
-        return Desfecho::desconhecido();
+        return perdida(QString::fromUtf8(e.what()));
     }
     return Desfecho::feito();
 }
 
-void InstalaCartaoTef(pdv::closing::ServicosFechamento& servicos)
+void InstalaCartaoTef(pdv::closing::ServicosFechamento& servicos, std::shared_ptr<cloud::ModuloNuvem> nuvem)
 {
-    servicos.pagamentosCartao = &PagamentosCartaoTef;
+    if (!nuvem) nuvem = std::make_shared<cloud::ModuloNuvem>();
+    servicos.pagamentosCartao = [nuvem](pdv::core::TDados& d, int venda) { return PagamentosCartaoTef(d, venda, *nuvem); };
     // Only a sale left open is undone: a finished sale stands on its
     // confirmed cards.
     servicos.desfazCartao = [](pdv::core::TDados& d, int venda) {

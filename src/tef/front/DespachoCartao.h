@@ -8,12 +8,19 @@
 
 #include "closing/Fechamento.h"
 
+#include <memory>
+
+namespace pdv::tef::cloud {
+struct ModuloNuvem;
+}
+
 namespace pdv::tef {
 
-// Sets pagamentosCartao, confirmaCartao and desfazCartao.
-void InstalaCartaoTef(pdv::closing::ServicosFechamento& servicos);
+// Sets pagamentosCartao, confirmaCartao and desfazCartao; the cloud POS
+// lines go through `nuvem` (a module of their own when none is given).
+void InstalaCartaoTef(pdv::closing::ServicosFechamento& servicos, std::shared_ptr<cloud::ModuloNuvem> nuvem = {});
 
 // The dispatch itself (pagamentosCartao).
-pdv::closing::Desfecho PagamentosCartaoTef(pdv::core::TDados& dados, int venda);
+pdv::closing::Desfecho PagamentosCartaoTef(pdv::core::TDados& dados, int venda, cloud::ModuloNuvem& nuvem);
 
 }  // namespace pdv::tef

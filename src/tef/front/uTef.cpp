@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QSettings>
+#include <QTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,19 +18,13 @@
 #include <QVBoxLayout>
 
 #include "peripherals/image/KitImage.h"
-#include "peripherals/posprinter/KitTagProcessor.h"
-#include "peripherals/posprinter/udmImpressao.h"
-#include "platform/db/Database.h"
 #include "platform/host/Host.h"
-#include "platform/kit/KitStr.h"
 #include "platform/ui/Modal.h"
-#include "tef/adapters/txt/KitTEFAPITXT.h"
 
 namespace pdv::tef {
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-const char* SimNao(bool b) { return b ? "True" : "False"; }
 
 constexpr int kAltura = 182, kAlturaQRCode = 378, kLargura = 520;
 }  // namespace
@@ -55,18 +50,6 @@ std::string LerPathDLLTEF(const QString& ini)
     return p;
 }
 
-bool ModalidadeDoIndice(const std::string& Indice, TKitTEFModalidadePagamento& Modalidade, TKitTEFTiposCartao& Cartoes)
-{
-    bool ok = false;
-    const int n = QString::fromStdString(Indice).trimmed().toInt(&ok);
-    switch (ok ? n : 0) {
-    case 3: Modalidade = TKitTEFModalidadePagamento::tefmpCartao; Cartoes = {TKitTEFTipoCartao::teftcCredito}; return true;
-    case 4: Modalidade = TKitTEFModalidadePagamento::tefmpCartao; Cartoes = {TKitTEFTipoCartao::teftcDebito}; return true;
-    case 5: Modalidade = TKitTEFModalidadePagamento::tefmpCarteiraVirtual; Cartoes = {}; return true;
-    default: return false;
-    }
-}
-
 TTipoCampo TipoCampoDaDefinicao(const TKitTEFAPIDefinicaoCampo& d, bool* SomenteLeitura)
 {
     if (SomenteLeitura) *SomenteLeitura = false;
@@ -88,7 +71,7 @@ TTipoCampo TipoCampoDaDefinicao(const TKitTEFAPIDefinicaoCampo& d, bool* Somente
 }
 
 TFrmTef::TFrmTef(pdv::db::Connection* conexao, std::function<void(const std::string&)> imprimir, QWidget* parent)
-    : QWidget(parent), fConexao(conexao), fImprimir(std::move(imprimir))
+    : QWidget(parent), ServicoCartao(conexao, std::move(imprimir), this)
 {
     setObjectName(QStringLiteral("FrmTef"));
     setWindowTitle(QStringLiteral("TEF Digital - 0"));
@@ -166,491 +149,6 @@ TFrmTef::TFrmTef(pdv::db::Connection* conexao, std::function<void(const std::str
     pQRCode->hide();
     LimparMensagens();
 
-    KitTEFAPI1.DadosAutomacao.AutoAtendimento = false;
-    KitTEFAPI1.QuandoExibirMensagem = [this](const std::string& m, TKitTEFAPITela t, int32_t ms) {
-        KitTEFAPI1QuandoExibirMensagem(m, t, ms);
-    };
-    KitTEFAPI1.QuandoPerguntarCampo = [this](const TKitTEFAPIDefinicaoCampo& d, std::string& r, bool& v, bool& c) {
-        KitTEFAPI1QuandoPerguntarCampo(d, r, v, c);
-    };
-    KitTEFAPI1.QuandoPerguntarMenu = [this](const std::string& t, const std::vector<std::string>& o, int32_t& i) {
-        KitTEFAPI1QuandoPerguntarMenu(t, o, i);
-    };
-    KitTEFAPI1.QuandoEsperarOperacao = [this](TKitTEFAPIOperacaoAPI o, bool& c) { KitTEFAPI1QuandoEsperarOperacao(o, c); };
-    KitTEFAPI1.QuandoExibirQRCode = [this](const std::string& d) { KitTEFAPI1QuandoExibirQRCode(d); };
-    KitTEFAPI1.QuandoFinalizarOperacao = [this](TKitTEFResp& r) { KitTEFAPI1QuandoFinalizarOperacao(r); };
-    KitTEFAPI1.QuandoFinalizarTransacao = [this](TKitTEFResp& r, TKitTEFStatusTransacao s) {
-        KitTEFAPI1QuandoFinalizarTransacao(r, s);
-    };
-    KitTEFAPI1.QuandoGravarLog = [this](const std::string& l, bool& t) { KitTEFAPI1QuandoGravarLog(l, t); };
-    KitTEFAPI1.QuandoDetectarTransacaoPendente = [this](TKitTEFResp& r, const std::string& m) {
-        KitTEFAPI1QuandoDetectarTransacaoPendente(r, m);
-    };
-}
-
-// ---- set-up ------------------------------------------------------------------
-
-void TFrmTef::ConfigurarTEF(const pdv::core::TefConfiguracao& c)
-{
-    AdicionarLog(QStringLiteral("- Configurando TEF API"));
-    if (KitTEFAPI1.Inicializado()) KitTEFAPI1.DesInicializar();
-    KitTEFAPI1.ArqLOG = c.FLog.toStdString();
-    // The component never confirms on its own: an approval's data is first
-    // committed on the payment line (AdicionarPagamento), so that a crash
-    // after the confirmation cannot leave a charged card without its line.
-    fConfirmarAutomaticamente = c.FConfirmarAutomaticamente;
-    KitTEFAPI1.ConfirmarTransacaoAutomaticamente = false;
-    KitTEFAPI1.DadosAutomacao.SetNomeSoftwareHouse(c.FSwhRazaoSocial.toStdString());
-    KitTEFAPI1.DadosAutomacao.CNPJSoftwareHouse = c.FSwhCNPJ.toStdString();
-    KitTEFAPI1.DadosAutomacao.SetNomeAplicacao(c.FAplicacaoNome.toStdString());
-    KitTEFAPI1.DadosAutomacao.SetVersaoAplicacao(c.FAplicacaoVersao.toStdString());
-    KitTEFAPI1.DadosAutomacao.AutoAtendimento = c.FAutoAtendimento;
-    KitTEFAPI1.DadosAutomacao.ImprimeViaClienteReduzida = c.FImprimirViaReduzida;
-    KitTEFAPI1.DadosAutomacao.SuportaDesconto = c.FSuportaDesconto;
-    KitTEFAPI1.DadosAutomacao.SuportaSaque = c.FSuportaSaque;
-    KitTEFAPI1.DadosEstabelecimento.SetRazaoSocial(c.FEstRazaoSocial.toStdString());
-    KitTEFAPI1.DadosEstabelecimento.CNPJ = c.FEstCNPJ.toStdString();
-    KitTEFAPI1.DadosTerminal.CodEmpresa = c.FTermCodEmpresa.toStdString();
-    KitTEFAPI1.DadosTerminal.CodFilial = c.FTermCodFilial.toStdString();
-    KitTEFAPI1.DadosTerminal.CodTerminal = c.FTermCodTerminal.toStdString();
-    KitTEFAPI1.DadosTerminal.PortaPinPad = c.FTermPortaPinPad.toStdString();
-    KitTEFAPI1.DadosTerminal.EnderecoServidor = c.FTermServidor.toStdString();
-    auto faixa = [](int v, int max) {
-        if (v < 0 || v > max) throw EKitTEFErro("Valor de configuração do TEF inválido: " + std::to_string(v));
-        return v;
-    };
-    KitTEFAPI1.ExibicaoQRCode = TKitTEFAPIExibicaoQRCode(faixa(c.FQRCodeItemIndex, 3));
-    // The component always asks (QuandoDetectarTransacaoPendente): a pending
-    // payment whose approval never reached its payment line is undone
-    // there whatever the setting says; the others follow the setting.
-    fTratamentoPendente = TKitTEFTratamentoTransacaoPendente(faixa(c.FTratamentoPendenteItemIndex, 2));
-    KitTEFAPI1.SetTratamentoTransacaoPendente(TKitTEFTratamentoTransacaoPendente::tefpenPerguntar);
-    KitTEFAPI1.SetTratamentoTransacaoInicializacao(
-        TKitTEFTratamentoTransacaoInicializacao(faixa(c.FTratamentoInicializacaoItemIndex, 2)));
-    FImprimeViaClienteIndex = c.FImprimeViaItemIndex;
-}
-
-void TFrmTef::AtivarTEF(int FTipo)
-{
-    if (FTipo < 0 || FTipo > int(TKitTEFAPITipo::tefTXT)) throw EKitTEFErro("Gerenciador TEF desconhecido: " + std::to_string(FTipo));
-    const auto tipo = TKitTEFAPITipo(FTipo);
-    fGerenciador = FTipo;
-    setWindowTitle(QStringLiteral("TEF Digital - %1").arg(FTipo));
-    AdicionarLog(QStringLiteral("- Ativando TEF: ") + QString::fromLatin1(NomeEnum(tipo)));
-    KitTEFAPI1.SetModelo(tipo);
-    if (tipo == TKitTEFAPITipo::tefTXT) {
-        // The manager's exchange folders, owner-only (created by the exchange).
-        std::string base = PastaClienteTEF.empty() ? pdv::host::executableDir().toStdString() + "/Client" : PastaClienteTEF;
-        if (base.back() != '/') base += '/';
-        auto& txt = static_cast<TKitTEFAPIClassTXT&>(KitTEFAPI1.TEF()).TEFTXT();
-        txt.Config.SetDirReq(base + "Req/");
-        txt.Config.SetDirResp(base + "Resp/");
-    } else if (!PathDLL.empty()) {
-        // After the model: the folder belongs to the adapter it chose.
-        KitTEFAPI1.SetPathDLL(PathDLL);
-    }
-    KitTEFAPI1.Inicializar();
-    // The PIN-pad greeting, where the adapter offers one.
-    if (tipo != TKitTEFAPITipo::tefTXT) {
-        try {
-            KitTEFAPI1.ExibirMensagemPinPad(KitTEFAPI1.DadosAutomacao.NomeAplicacao() + " - " +
-                                            KitTEFAPI1.DadosAutomacao.VersaoAplicacao());
-        } catch (const EKitTEFErro& e) {
-            AdicionarLog(QStringLiteral("PinPad: ") + Q(e.what()));
-        }
-    }
-    AdicionarLog(QStringLiteral("TEF Inicializado com sucesso."));
-}
-
-// ---- operations -----------------------------------------------------------------
-
-void TFrmTef::IniciarOperacao(const std::string& Identificador)
-{
-    // The responses of the same sale are kept until the sale ends.
-    if (Identificador.empty() || Identificador != KitTEFAPI1.RespostasTEF().IdentificadorTransacao()) {
-        KitTEFAPI1.LimparRespostasTEF();
-        fComprovantesNaoImpressos.clear();
-    }
-    LimparMensagens();
-    OcultarPainelQRCode();
-    fEsc = false;
-}
-
-namespace {
-
-const char* IndiceDoTipo(TipoCartao t)
-{
-    switch (t) {
-    case TipoCartao::Credito: return "03";
-    case TipoCartao::Debito: return "04";
-    case TipoCartao::Carteira: return "05";
-    }
-    return "03";
-}
-
-// The payment line's columns (VENDAS_FPG): NSU and authorisation 40
-// characters, network 60, the acquirer's CNPJ 18.
-struct Coluna {
-    const char* nome;
-    size_t tamanho;
-};
-constexpr Coluna kNSU{"o NSU", 40}, kRede{"a rede", 60}, kAutorizacao{"o código de autorização", 40},
-    kCNPJ{"o CNPJ da credenciadora", 18};
-
-}  // namespace
-
-std::optional<QString> MotivoAprovacaoInvalida(const TKitTEFResp& r, Currency pedido, bool valorObrigatorio)
-{
-    const std::string nsu = pdv::Trim(r.NSU);
-    if (nsu.empty()) return QStringLiteral("a aprovação não traz o NSU da transação.");
-    for (const auto& [c, v] : {std::pair{kNSU, nsu}, std::pair{kRede, pdv::Trim(r.Rede)},
-                               std::pair{kAutorizacao, pdv::Trim(r.CodigoAutorizacaoTransacao)},
-                               std::pair{kCNPJ, pdv::Trim(r.NFCeSAT.CNPJCredenciadora)}})
-        if (QString::fromStdString(v).size() > qsizetype(c.tamanho))
-            return QStringLiteral("%1 da aprovação tem %2 caracteres; o máximo é %3.")
-                .arg(QString::fromUtf8(c.nome))
-                .arg(QString::fromStdString(v).size())
-                .arg(c.tamanho);
-    // The acquirers are asked for cents (half away from zero).
-    const Currency pedido2 = pedido.rounded(2, pdv::Rounding::HalfAwayFromZero);
-    if ((valorObrigatorio || r.ValorTotal != Currency{}) && r.ValorTotal != pedido2)
-        return QStringLiteral("o valor aprovado (R$ %1) difere do valor do pagamento (R$ %2).")
-            .arg(Q(r.ValorTotal.toBr(2)), Q(pedido2.toBr(2)));
-    if (r.QtdLinhasComprovante < 0)
-        return QStringLiteral("a quantidade de linhas do comprovante é inválida (%1).").arg(r.QtdLinhasComprovante);
-    return std::nullopt;
-}
-
-bool TFrmTef::AdicionarPagamento(const std::string& Indice, Currency AValor, Currency totalVenda, Currency totalPago,
-                                 int FCodigo)
-{
-    TKitTEFModalidadePagamento modalidade{};
-    TKitTEFTiposCartao cartoes;
-    if (!ModalidadeDoIndice(Indice, modalidade, cartoes)) throw EKitTEFErro("Índice de pagamento TEF desconhecido: " + Indice);
-    PedidoCartao p;
-    p.venda = IdentificadorVenda;
-    p.linha = FCodigo;
-    p.tipo = modalidade == TKitTEFModalidadePagamento::tefmpCarteiraVirtual ? TipoCartao::Carteira
-             : cartoes.count(TKitTEFTipoCartao::teftcDebito)                 ? TipoCartao::Debito
-                                                                             : TipoCartao::Credito;
-    p.valor = AValor;
-    p.totalVenda = totalVenda;
-    p.totalPago = totalPago;
-    return PagarCartao(p).concluido();
-}
-
-Desfecho TFrmTef::PagarCartao(const PedidoCartao& pedido)
-{
-    const std::string Indice = IndiceDoTipo(pedido.tipo);
-    FTotalVenda = pedido.totalVenda;
-    FTotalPago = pedido.totalPago;
-    AdicionarLog(QStringLiteral("- AdicionarPagamento com Indice: ") + Q(Indice) + QStringLiteral(", Valor: ") +
-                 Q(pedido.valor.toBr(2)));
-    show();
-    struct Fim {
-        TFrmTef& f;
-        ~Fim() { f.StatusVenda = TStatusVenda::stsEmPagamento; f.hide(); }
-    } fim{*this};
-    if (!GetIniciado()) {
-        pdv::ui::showMessage(QStringLiteral("O TEF precisa ser inicializado primeiro."), pdv::ui::MsgKind::Warning, this);
-        return Desfecho::cancelado();
-    }
-    TKitTEFModalidadePagamento modalidade{};
-    TKitTEFTiposCartao cartoes;
-    ModalidadeDoIndice(Indice, modalidade, cartoes);
-    const std::string id = std::to_string(pedido.venda != 0 ? pedido.venda : pedido.linha);
-    IniciarOperacao(id);
-    StatusVenda = TStatusVenda::stsAguardandoTEF;
-    const bool r =
-        KitTEFAPI1.EfetuarPagamento(id, pedido.valor, modalidade, cartoes, TKitTEFModalidadeFinanciamento::tefmfNaoDefinido);
-    TKitTEFResp& u = KitTEFAPI1.UltimaRespostaTEF();
-    if (!(r && u.Sucesso && u.TransacaoAprovada())) {
-        AdicionarLog(QStringLiteral("Pagamento TEF falhou ou foi cancelado."));
-        // A response whose status could not be read but that asks for a
-        // third leg may stand approved at the acquirer: it is undone now,
-        // not left for the acquirer to settle at the next transaction.
-        const std::string status = pdv::Trim(u.StatusTransacao);
-        const bool statusLegivel =
-            !status.empty() && std::all_of(status.begin(), status.end(), [](char c) { return c >= '0' && c <= '9'; });
-        if (u.Header() == "CRT" && u.Confirmar && !statusLegivel && !pdv::Trim(u.NSU).empty()) DesfazerUltimaResposta();
-        if (fEsc) return Desfecho::cancelado();
-        if (!u.TextoEspecialOperador.empty()) return Desfecho::recusado(Q(u.TextoEspecialOperador));
-        return Desfecho::cancelado();
-    }
-    // The approval is the acquirer's claim: what it approved must be what
-    // was asked, and fit the payment line, before anything is written.
-    // The standard manager echoes the amount (003-000) in every answer;
-    // some libraries carry it only when it changed (CliSiTef's withdrawal
-    // and discount fields), so for them an amount absent is not checked.
-    const bool valorObrigatorio = fGerenciador == int(TKitTEFAPITipo::tefTXT);
-    if (const std::optional<QString> motivo = MotivoAprovacaoInvalida(u, pedido.valor, valorObrigatorio)) {
-        AdicionarLog(QStringLiteral("Aprovação TEF inválida, desfazendo: ") + *motivo);
-        DesfazerUltimaResposta();
-        const QString texto = QStringLiteral("A transação TEF foi desfeita: ") + *motivo;
-        pdv::ui::showError(texto, this);
-        return Desfecho::recusado(texto);
-    }
-    AdicionarLog(QStringLiteral("Pagamento TEF aprovado. NSU: ") + Q(u.NSU));
-    GravarDadosTEF(pedido.linha, Indice);
-    if (fConfirmarAutomaticamente && u.Confirmar) KitTEFAPI1.FinalizarTransacao(TKitTEFStatusTransacao::tefstsSucessoAutomatico);
-    return Desfecho::feito();
-}
-
-void TFrmTef::DesfazerUltimaResposta()
-{
-    const TKitTEFResp& u = KitTEFAPI1.UltimaRespostaTEF();
-    const std::string rede = u.Rede, nsu = u.NSU, fin = u.Finalizacao;
-    try {
-        KitTEFAPI1.FinalizarTransacao(rede, nsu, fin, TKitTEFStatusTransacao::tefstsErroDiverso);
-    } catch (const std::exception& e) {
-        // Left unconfirmed, the acquirer undoes it at its next transaction.
-        AdicionarLog(QStringLiteral("ERRO ao desfazer a transação: ") + QString::fromUtf8(e.what()));
-        return;
-    }
-    // Undone: it must not be cancelled again as a confirmed payment later.
-    TKitTEFAPIRespostas& rs = KitTEFAPI1.RespostasTEF();
-    const int i = rs.AcharTransacao(rede, nsu, fin);
-    if (i >= 0) rs.ApagarRespostaTEF(i);
-}
-
-void TFrmTef::GravarDadosTEF(int FCodigo, const std::string& Indice)
-{
-    const TKitTEFResp& u = KitTEFAPI1.UltimaRespostaTEF();
-    if (!fConexao) throw EKitTEFErro("Banco de dados não conectado: dados do TEF não gravados");
-    fConexao->execute(QStringLiteral("UPDATE VENDAS_FPG SET NSU=:NSU, INDICE=:INDICE, REDE=:REDE, REDECNPJ=:REDECNPJ, "
-                                     "CODIGOAUTORIZACAO=:CODAUT, FEZ_TEF='S' WHERE CODIGO=:ID"),
-                      {{QStringLiteral("NSU"), Q(u.NSU)},
-                       {QStringLiteral("INDICE"), Q(Indice)},
-                       {QStringLiteral("REDE"), Q(u.Rede)},
-                       {QStringLiteral("REDECNPJ"), Q(u.NFCeSAT.CNPJCredenciadora)},
-                       {QStringLiteral("CODAUT"), Q(u.CodigoAutorizacaoTransacao)},
-                       {QStringLiteral("ID"), FCodigo}});
-    AdicionarLog(QStringLiteral("Dados do TEF gravados no banco. Venda FPG Código: %1").arg(FCodigo));
-}
-
-void TFrmTef::FinalizarVenda()
-{
-    AdicionarLog(QStringLiteral("- FinalizarVenda"));
-    StatusVenda = TStatusVenda::stsFinalizada;
-    fConclusao = Desfecho::feito();
-    try {
-        KitTEFAPI1.FinalizarTransacoesPendentes(TKitTEFStatusTransacao::tefstsSucessoAutomatico);
-    } catch (const std::exception& e) {
-        // What was confirmed stays confirmed; a confirmation that did not get
-        // through leaves its transaction pending at the acquirer, settled at
-        // the next start by its line and its sale.
-        AdicionarLog(QStringLiteral("ERRO ao finalizar venda: ") + QString::fromUtf8(e.what()));
-        fConclusao = Desfecho::pendente(QStringLiteral("A confirmação da transação TEF não foi concluída: ") +
-                                        QString::fromUtf8(e.what()) +
-                                        QStringLiteral("\nA transação ficou pendente e será resolvida ao iniciar o TEF."));
-        return;
-    }
-    // The payment is done: a voucher that did not print is kept (the stored
-    // responses) and printed again later; it never undoes the payment.
-    try {
-        ImprimirComprovantes();
-        fComprovantesNaoImpressos.clear();
-    } catch (const std::exception& e) {
-        AdicionarLog(QStringLiteral("ERRO ao imprimir comprovante: ") + QString::fromUtf8(e.what()));
-        fComprovantesNaoImpressos = KitTEFAPI1.RespostasTEF().IdentificadorTransacao();
-        fConclusao = Desfecho::feito(QStringLiteral("O comprovante TEF não pôde ser impresso: ") + QString::fromUtf8(e.what()) +
-                                     QStringLiteral("\nO pagamento está confirmado. Reimprima o comprovante pela função "
-                                                    "administrativa do TEF."));
-    }
-}
-
-bool TFrmTef::RespostasDaVenda(int venda)
-{
-    return KitTEFAPI1.RespostasTEF().Count() > 0 && KitTEFAPI1.RespostasTEF().IdentificadorTransacao() == std::to_string(venda);
-}
-
-Desfecho TFrmTef::ConfirmarCartoes(int venda)
-{
-    if (!RespostasDaVenda(venda)) return Desfecho::feito();
-    FinalizarVenda();
-    return fConclusao;
-}
-
-void TFrmTef::DesfazerCartoes(int venda)
-{
-    if (!RespostasDaVenda(venda)) return;
-    std::vector<std::string> nsus;
-    TKitTEFAPIRespostas& rs = KitTEFAPI1.RespostasTEF();
-    for (int i = 0; i < rs.Count(); ++i)
-        if (!rs.Items(i).NSU.empty()) nsus.push_back(rs.Items(i).NSU);
-    CancelarVenda();
-    // The lines those transactions had paid, only in this sale: a sale never
-    // ends paid by a card that was undone.
-    if (!fConexao) return;
-    for (const std::string& nsu : nsus)
-        fConexao->execute(QStringLiteral("update VENDAS_FPG set NSU = null, INDICE = null, REDE = null, REDECNPJ = null, "
-                                         "FEZ_TEF = 'N' where VENDAS_MASTER = :v and NSU = :nsu"),
-                          {{QStringLiteral("v"), venda}, {QStringLiteral("nsu"), Q(nsu)}});
-}
-
-bool TFrmTef::ReimprimirComprovantes()
-{
-    if (fComprovantesNaoImpressos.empty() || fComprovantesNaoImpressos != KitTEFAPI1.RespostasTEF().IdentificadorTransacao())
-        return false;
-    try {
-        ImprimirComprovantes();
-    } catch (const std::exception& e) {
-        pdv::ui::showError(QStringLiteral("O comprovante TEF não pôde ser impresso: ") + QString::fromUtf8(e.what()), this);
-        return false;
-    }
-    fComprovantesNaoImpressos.clear();
-    return true;
-}
-
-void TFrmTef::CancelarVenda()
-{
-    AdicionarLog(QStringLiteral("- CancelarVenda"));
-    KitTEFAPI1.CancelarOuEstornarTransacoesDiretorioTrabalho();
-    StatusVenda = TStatusVenda::stsCancelada;
-}
-
-void TFrmTef::Administrativo()
-{
-    AdicionarLog(QStringLiteral("- Chamando Função ADM"));
-    show();
-    struct Fim {
-        TFrmTef& f;
-        ~Fim() { f.StatusVenda = TStatusVenda::stsFinalizada; f.hide(); }
-    } fim{*this};
-    if (!GetIniciado()) {
-        pdv::ui::showMessage(QStringLiteral("O TEF precisa ser inicializado primeiro."), pdv::ui::MsgKind::Warning, this);
-        return;
-    }
-    // Vouchers of a confirmed payment that did not print are offered first:
-    // the function's own operation replaces the kept responses.
-    if (!fComprovantesNaoImpressos.empty() &&
-        pdv::ui::confirm(QStringLiteral("O comprovante TEF da venda %1 não foi impresso. Deseja imprimi-lo agora?")
-                             .arg(Q(fComprovantesNaoImpressos)),
-                         this))
-        ReimprimirComprovantes();
-    IniciarOperacao();
-    StatusVenda = TStatusVenda::stsOperacaoTEF;
-    KitTEFAPI1.EfetuarAdministrativa(TKitTEFOperacao::tefopAdministrativo, "");
-}
-
-bool TFrmTef::TestarComunicacao()
-{
-    AdicionarLog(QStringLiteral("- Testando comunicação TEF..."));
-    show();
-    struct Fim {
-        TFrmTef& f;
-        ~Fim() { f.hide(); }
-    } fim{*this};
-    if (!GetIniciado()) {
-        AdicionarLog(QStringLiteral("TEF não está iniciado. Teste abortado."));
-        pdv::ui::showMessage(QStringLiteral("O TEF não está iniciado. É preciso configurar e ativar primeiro."),
-                             pdv::ui::MsgKind::Warning, this);
-        return false;
-    }
-    try {
-        KitTEFAPI1.EfetuarAdministrativa(TKitTEFOperacao::tefopTesteComunicacao, "");
-        const TKitTEFResp& u = KitTEFAPI1.UltimaRespostaTEF();
-        if (u.Sucesso) {
-            AdicionarLog(QStringLiteral("Teste de comunicação OK."));
-            pdv::ui::showMessage(QStringLiteral("Comunicação com o TEF realizada com sucesso!"), pdv::ui::MsgKind::Information, this);
-            return true;
-        }
-        AdicionarLog(QStringLiteral("Falha no teste de comunicação: ") + Q(u.TextoEspecialOperador));
-        pdv::ui::showError(QStringLiteral("Falha na comunicação com o TEF: ") + Q(u.TextoEspecialOperador), this);
-    } catch (const std::exception& e) {
-        AdicionarLog(QStringLiteral("ERRO no teste de comunicação: ") + QString::fromUtf8(e.what()));
-        pdv::ui::showError(QStringLiteral("Ocorreu um erro ao testar a comunicação: ") + QString::fromUtf8(e.what()), this);
-    }
-    return false;
-}
-
-std::string TFrmTef::SolicitaCPF()
-{
-    AdicionarLog(QStringLiteral("- Solicitando CPF/CNPJ no PinPad"));
-    show();
-    struct Fim {
-        TFrmTef& f;
-        ~Fim() { f.hide(); }
-    } fim{*this};
-    if (!GetIniciado()) {
-        pdv::ui::showMessage(QStringLiteral("O TEF precisa ser inicializado primeiro."), pdv::ui::MsgKind::Warning, this);
-        return {};
-    }
-    fEsc = false;
-    const std::string cpf = KitTEFAPI1.ObterDadoPinPad(TKitTEFAPIDadoPinPad::dpCPF, 30000, 0, 0);
-    AdicionarLog(cpf.empty() ? QStringLiteral("Falha ao obter CPF/CNPJ") : QStringLiteral("CPF/CNPJ obtido: ") + Q(cpf));
-    return cpf;
-}
-
-void TFrmTef::TVenda(int FCodigo, Currency FTotalCartao, Currency FTotalTef, int FColunas)
-{
-    FVenda = {};
-    FVenda.FCOLUNAS = QString::number(FColunas);
-    FVenda.FDHINICIO = QDateTime::currentDateTime();
-    FVenda.FNUMERACAO = FCodigo;
-    FVenda.FVALORINICIAL = FVenda.FVALORVENDA = FTotalCartao.toDouble();
-    FVenda.FVALORPAGO = FTotalTef.toDouble();
-}
-
-void TFrmTef::TPagamento(int FID_Venda, const QString& FTipo, const QString& FDescricao, double FValor,
-                         const QString& FRede, int FColunas)
-{
-    // The table's text columns hold 50 characters.
-    FItens = {};
-    FItens.COLUNAS = QString::number(FColunas);
-    FItens.FVENDA = FID_Venda;
-    FItens.REDE = FRede.left(50);
-    FItens.VALORPAGO = FValor;
-    FItens.TIPOPAGAMENTO = FTipo.left(50);
-    FItens.DESCRICAOPAGAMENTO = FDescricao.left(50);
-}
-
-// ---- receipts ------------------------------------------------------------------------
-
-void TFrmTef::ImprimirComprovantes()
-{
-    AdicionarLog(QStringLiteral("- Imprimindo todos os comprovantes da operação."));
-    TKitTEFAPIRespostas& rs = KitTEFAPI1.RespostasTEF();
-    for (int i = 0; i < rs.Count(); ++i) {
-        const TKitTEFResp& r = rs.Items(i);
-        if (!r.ImagemComprovante2aVia.empty()) ImprimirComprovante(r.ImagemComprovante2aVia);
-        if (!r.ImagemComprovante1aVia.empty() && ImprimirViaCliente()) ImprimirComprovante(r.ImagemComprovante1aVia);
-    }
-}
-
-bool TFrmTef::ImprimirViaCliente()
-{
-    if (FImprimeViaClienteIndex == 0) return true;
-    if (FImprimeViaClienteIndex == 1) return pdv::ui::confirm(QStringLiteral("Imprimir via do cliente?"), this);
-    return false;
-}
-
-void TFrmTef::ImprimirComprovante(const std::vector<std::string>& linhas)
-{
-    AdicionarLog(QStringLiteral("Imprimindo relatório/comprovante."));
-    std::string texto;
-    for (size_t i = 0; i < linhas.size(); ++i) texto += (i ? "\n" : "") + pdv::peripherals::EscaparTags(linhas[i]);
-    const std::string doc = "</zera>" + texto + "</lf></corte_total>";
-    if (fImprimir) fImprimir(doc);
-    else if (pdv::peripherals::DMImpressao) pdv::peripherals::DMImpressao->ImprimeTexto(doc);
-    else throw EKitTEFErro("Impressora não configurada: comprovante TEF não impresso");
-    mImpressao->clear();
-}
-
-// ---- events ---------------------------------------------------------------------------
-
-void TFrmTef::AdicionarLog(const QString& l)
-{
-    if (mLog->blockCount() > 1000) mLog->clear();
-    mLog->appendPlainText(QStringLiteral("[") + QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz")) +
-                          QStringLiteral("] ") + l);
-}
-
-void TFrmTef::KitTEFAPI1QuandoGravarLog(const std::string& Linha, bool& Tratado)
-{
-    mLog->appendPlainText(QStringLiteral("[") + QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz")) +
-                          QStringLiteral("] [Kit] ") + Q(Linha));
-    Tratado = false;
 }
 
 void TFrmTef::ExibirMensagens(const QString* Operador, const QString* Cliente)
@@ -674,82 +172,6 @@ void TFrmTef::LimparMensagens()
     ExibirMensagens(&b, &b);
 }
 
-void TFrmTef::KitTEFAPI1QuandoExibirMensagem(const std::string& Mensagem, TKitTEFAPITela Terminal, int32_t Milissegundos)
-{
-    const bool cliente = Terminal == TKitTEFAPITela::telaTodas || Terminal == TKitTEFAPITela::telaCliente;
-    const bool operador = Terminal == TKitTEFAPITela::telaTodas || Terminal == TKitTEFAPITela::telaOperador;
-    if (Mensagem.empty() || Milissegundos < 0) {
-        const QString t = Mensagem.empty() ? QStringLiteral(" ") : Q(Mensagem);
-        ExibirMensagens(operador ? &t : nullptr, cliente ? &t : nullptr);
-        return;
-    }
-    TFormExibeMensagem f(this);
-    f.SetMensagem(Q(Mensagem));
-    f.TempoEspera = Milissegundos;
-    pdv::ui::execModal(f);
-}
-
-void TFrmTef::KitTEFAPI1QuandoPerguntarCampo(const TKitTEFAPIDefinicaoCampo& D, std::string& Resposta, bool& Validado,
-                                             bool& Cancelado)
-{
-    AdicionarLog(QStringLiteral("QuandoPerguntarCampo: ") + Q(D.TituloPergunta));
-    TFormObtemCampo f(this);
-    f.SetTitulo(Q(D.TituloPergunta));
-    f.TamanhoMaximo = D.TamanhoMaximo;
-    f.TamanhoMinimo = D.TamanhoMinimo;
-    f.SetResposta(Q(D.ValorInicial));
-    f.SetOcultar(D.OcultarDadosDigitados);
-    f.SetMascara(Q(D.MascaraDeCaptura));
-    f.btVoltar->setVisible(false);
-    bool somenteLeitura = false;
-    f.TipoCampo = TipoCampoDaDefinicao(D, &somenteLeitura);
-    if (somenteLeitura) f.edtResposta->setReadOnly(true);
-    const int r = pdv::ui::execModal(f);
-    Cancelado = r != mrOk && r != mrRetry;
-    Validado = false;
-    Resposta = r == mrOk ? f.Resposta().toStdString() : r == mrRetry ? ":-2" : ":-1";
-}
-
-void TFrmTef::KitTEFAPI1QuandoPerguntarMenu(const std::string& Titulo, const std::vector<std::string>& Opcoes, int32_t& Item)
-{
-    QString log = QStringLiteral("QuandoPerguntarMenu: ") + Q(Titulo);
-    for (const std::string& o : Opcoes) log += QStringLiteral("\n") + Q(o);
-    AdicionarLog(log);
-    if (Opcoes.empty()) {
-        Item = -1;
-        return;
-    }
-    TFormMenuTEF f(this);
-    f.SetTitulo(Q(Titulo));
-    QStringList l;
-    for (const std::string& o : Opcoes) l << Q(o);
-    f.SetOpcoes(l);
-    f.UsaTeclasDeAtalho = Opcoes.front().rfind("1 - ", 0) == 0;
-    f.SetItemSelecionado(Item);
-    const int r = pdv::ui::execModal(f);
-    Item = r == mrOk ? f.ItemSelecionado() : r == mrRetry ? -2 : -1;
-}
-
-namespace {
-const char* NomeOperacaoAPI(TKitTEFAPIOperacaoAPI op)
-{
-    static const char* const nomes[] = {"opapiFluxoAPI",        "opapiAguardaUsuario",  "opapiPinPad",
-                                        "opapiPinPadLerCartao", "opapiPinPadDigitacao", "opapiRemoveCartao",
-                                        "opapiLeituraQRCode"};
-    const auto i = static_cast<std::size_t>(op);
-    return i < std::size(nomes) ? nomes[i] : "";
-}
-}  // namespace
-
-void TFrmTef::KitTEFAPI1QuandoEsperarOperacao(TKitTEFAPIOperacaoAPI Op, bool& Cancelar)
-{
-    AdicionarLog(QStringLiteral("QuandoEsperarOperacao: ") + QString::fromLatin1(NomeOperacaoAPI(Op)));
-    if (StatusVenda != TStatusVenda::stsAguardandoTEF) StatusVenda = TStatusVenda::stsAguardandoTEF;
-    QCoreApplication::processEvents();
-    // Esc abandons a wait that would otherwise have no end.
-    if (fEsc) Cancelar = true;
-}
-
 void TFrmTef::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Escape) {
@@ -757,31 +179,6 @@ void TFrmTef::keyPressEvent(QKeyEvent* e)
         return;
     }
     QWidget::keyPressEvent(e);
-}
-
-void TFrmTef::KitTEFAPI1QuandoExibirQRCode(const std::string& Dados)
-{
-    AdicionarLog(QStringLiteral("Recebido QR Code. Exibindo..."));
-    if (Dados.empty()) {
-        OcultarPainelQRCode();
-        return;
-    }
-    ExibirPainelQRCode();
-    // One pixel per module; the encoder's quiet zone of one module gets one
-    // more white module around it. The text's own bytes, no byte-order mark:
-    // a mark would become part of what the customer's phone reads.
-    pdv::peripherals::TKitBitmap bmp;
-    pdv::peripherals::PintarQRCode(Dados, bmp, pdv::peripherals::TQRCodeEncoding::qrUTF8NoBOM);
-    QImage img(bmp.Width + 2, bmp.Height + 2, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    for (int y = 0; y < bmp.Height; ++y)
-        for (int x = 0; x < bmp.Width; ++x)
-            if (bmp.Pixel(x, y) == 0) img.setPixel(x + 1, y + 1, qRgb(0, 0, 0));
-    const int lado = std::min(imgQRCode->width(), imgQRCode->height());
-    imgQRCode->setPixmap(QPixmap::fromImage(img.scaled(lado > 0 ? lado : img.width(), lado > 0 ? lado : img.height(),
-                                                       Qt::KeepAspectRatio, Qt::FastTransformation)));
-    imgQRCode->setProperty("imagem", img);
-    QCoreApplication::processEvents();
 }
 
 void TFrmTef::ExibirPainelQRCode()
@@ -801,181 +198,90 @@ void TFrmTef::OcultarPainelQRCode()
     pLogs->show();
 }
 
-void TFrmTef::KitTEFAPI1QuandoFinalizarOperacao(TKitTEFResp& R)
+// ---- what the service shows ----------------------------------------------------------
+
+void TFrmTef::NovaOperacao()
 {
-    AdicionarLog(QStringLiteral("------ Fim da Operação TEF ------"));
-    AdicionarLog(QStringLiteral("Sucesso: ") + QString::fromLatin1(SimNao(R.Sucesso)));
-    AdicionarLog(QStringLiteral("Transação Aprovada: ") + QString::fromLatin1(SimNao(R.TransacaoAprovada())));
-    AdicionarLog(QStringLiteral("Rede: ") + Q(R.Rede) + QStringLiteral(", NSU: ") + Q(R.NSU));
-    AdicionarLog(QString(33, QLatin1Char('-')));
     LimparMensagens();
     OcultarPainelQRCode();
-    if (!R.Sucesso) {
-        pdv::ui::showError(QStringLiteral("Operação TEF falhou: ") + Q(R.TextoEspecialOperador), this);
-        return;
-    }
-    if (R.Header() != "CRT") {
-        if (R.Confirmar && !R.CNFEnviado()) KitTEFAPI1.FinalizarTransacao(TKitTEFStatusTransacao::tefstsSucessoAutomatico);
-        ImprimirComprovantes();
-    }
+    fEsc = false;
 }
 
-void TFrmTef::KitTEFAPI1QuandoFinalizarTransacao(TKitTEFResp& R, TKitTEFStatusTransacao S)
+bool TFrmTef::Aguardar()
 {
-    AdicionarLog(QStringLiteral("Finalizando transação (NSU: ") + Q(R.NSU) + QStringLiteral(") com Status: ") +
-                 QString::fromLatin1(NomeEnum(S)));
+    QCoreApplication::processEvents();
+    return fEsc;
 }
 
-bool TFrmTef::LinhaDaRespostaGravada(const TKitTEFResp& R)
+void TFrmTef::MensagemTemporizada(const QString& texto, int milissegundos)
 {
-    if (!fConexao) return false;
-    bool ok = false;
-    const int documento = QString::fromStdString(R.DocumentoVinculado).trimmed().toInt(&ok);
-    if (!ok) {
-        // Known only by the library's keys (a transaction of an earlier
-        // sale, reported during another operation): its NSU and network on
-        // a written line.
-        if (pdv::Trim(R.NSU).empty()) return false;
-        const bool rede = !pdv::Trim(R.Rede).empty();
-        return fConexao
-                   ->scalar(QStringLiteral("select count(*) from VENDAS_FPG where NSU = :nsu and FEZ_TEF = 'S'") +
-                                (rede ? QStringLiteral(" and REDE = :rede") : QString()),
-                            rede ? QVariantMap{{QStringLiteral("nsu"), Q(pdv::Trim(R.NSU))},
-                                                   {QStringLiteral("rede"), Q(pdv::Trim(R.Rede))}}
-                                 : QVariantMap{{QStringLiteral("nsu"), Q(pdv::Trim(R.NSU))}})
-                   .toInt() > 0;
-    }
-    // The payment's identifier is its sale's key (or the line's own code
-    // when the line was paid outside a sale's closing).
-    if (pdv::Trim(R.NSU).empty()) {
-        // A library that keeps its unfinished transactions itself reports
-        // them by document, without an NSU (CliSiTef finishes a whole
-        // fiscal document at once): the document's card lines tell.
-        return fConexao
-                   ->scalar(QStringLiteral("select count(*) from VENDAS_FPG where FEZ_TEF = 'S' and NSU is not null and "
-                                           "(VENDAS_MASTER = :doc or CODIGO = :doc)"),
-                            {{QStringLiteral("doc"), documento}})
-                   .toInt() > 0;
-    }
-    return fConexao
-               ->scalar(QStringLiteral("select count(*) from VENDAS_FPG where NSU = :nsu and FEZ_TEF = 'S' and "
-                                       "(VENDAS_MASTER = :doc or CODIGO = :doc)"),
-                        {{QStringLiteral("nsu"), Q(pdv::Trim(R.NSU))}, {QStringLiteral("doc"), documento}})
-               .toInt() > 0;
+    TFormExibeMensagem f(this);
+    f.SetMensagem(texto);
+    f.TempoEspera = milissegundos;
+    pdv::ui::execModal(f);
 }
 
-bool TFrmTef::VendaDaRespostaFinalizada(const TKitTEFResp& R)
+void TFrmTef::PerguntarCampo(const TKitTEFAPIDefinicaoCampo& D, std::string& Resposta, bool& Validado, bool& Cancelado)
 {
-    if (!fConexao) return false;
-    bool ok = false;
-    const int documento = QString::fromStdString(R.DocumentoVinculado).trimmed().toInt(&ok);
-    if (!ok || pdv::Trim(R.NSU).empty()) return false;
-    return fConexao
-               ->scalar(QStringLiteral("select count(*) from VENDAS_FPG f join VENDAS_MASTER m on m.CODIGO = f.VENDAS_MASTER "
-                                       "where f.NSU = :nsu and f.FEZ_TEF = 'S' and f.VENDAS_MASTER = :doc and "
-                                       "m.SITUACAO = 'F'"),
-                        {{QStringLiteral("nsu"), Q(pdv::Trim(R.NSU))}, {QStringLiteral("doc"), documento}})
-               .toInt() > 0;
+    TFormObtemCampo f(this);
+    f.SetTitulo(Q(D.TituloPergunta));
+    f.TamanhoMaximo = D.TamanhoMaximo;
+    f.TamanhoMinimo = D.TamanhoMinimo;
+    f.SetResposta(Q(D.ValorInicial));
+    f.SetOcultar(D.OcultarDadosDigitados);
+    f.SetMascara(Q(D.MascaraDeCaptura));
+    f.btVoltar->setVisible(false);
+    bool somenteLeitura = false;
+    f.TipoCampo = TipoCampoDaDefinicao(D, &somenteLeitura);
+    if (somenteLeitura) f.edtResposta->setReadOnly(true);
+    const int r = pdv::ui::execModal(f);
+    Cancelado = r != mrOk && r != mrRetry;
+    Validado = false;
+    Resposta = r == mrOk ? f.Resposta().toStdString() : r == mrRetry ? ":-2" : ":-1";
 }
 
-void TFrmTef::LimparLinhaDaResposta(const TKitTEFResp& R)
+void TFrmTef::PerguntarMenu(const QString& titulo, const QStringList& opcoes, int32_t& Item)
 {
-    if (!fConexao) return;
-    bool ok = false;
-    const int documento = QString::fromStdString(R.DocumentoVinculado).trimmed().toInt(&ok);
-    if (!ok) {
-        if (pdv::Trim(R.NSU).empty()) return;
-        const bool rede = !pdv::Trim(R.Rede).empty();
-        fConexao->execute(QStringLiteral("update VENDAS_FPG set NSU = null, INDICE = null, REDE = null, REDECNPJ = null, "
-                                         "FEZ_TEF = 'N' where NSU = :nsu and FEZ_TEF = 'S'") +
-                              (rede ? QStringLiteral(" and REDE = :rede") : QString()),
-                          rede ? QVariantMap{{QStringLiteral("nsu"), Q(pdv::Trim(R.NSU))},
-                                                 {QStringLiteral("rede"), Q(pdv::Trim(R.Rede))}}
-                               : QVariantMap{{QStringLiteral("nsu"), Q(pdv::Trim(R.NSU))}});
-        AdicionarLog(QStringLiteral("Linha de pagamento do NSU %1 limpa.").arg(Q(R.NSU)));
-        return;
-    }
-    if (pdv::Trim(R.NSU).empty()) {
-        // Undone by document (see LinhaDaRespostaGravada): all its card lines.
-        fConexao->execute(QStringLiteral("update VENDAS_FPG set NSU = null, INDICE = null, REDE = null, REDECNPJ = null, "
-                                         "FEZ_TEF = 'N' where FEZ_TEF = 'S' and (VENDAS_MASTER = :doc or CODIGO = :doc)"),
-                          {{QStringLiteral("doc"), documento}});
-        AdicionarLog(QStringLiteral("Linhas de pagamento do documento %1 limpas.").arg(documento));
-        return;
-    }
-    fConexao->execute(QStringLiteral("update VENDAS_FPG set NSU = null, INDICE = null, REDE = null, REDECNPJ = null, "
-                                     "FEZ_TEF = 'N' where NSU = :nsu and "
-                                     "(VENDAS_MASTER = :doc or CODIGO = :doc)"),
-                      {{QStringLiteral("nsu"), Q(pdv::Trim(R.NSU))}, {QStringLiteral("doc"), documento}});
-    AdicionarLog(QStringLiteral("Linha de pagamento do NSU %1 limpa.").arg(Q(R.NSU)));
+    TFormMenuTEF f(this);
+    f.SetTitulo(titulo);
+    f.SetOpcoes(opcoes);
+    f.UsaTeclasDeAtalho = !opcoes.isEmpty() && opcoes.front().startsWith(QLatin1String("1 - "));
+    f.SetItemSelecionado(Item);
+    const int r = pdv::ui::execModal(f);
+    Item = r == mrOk ? f.ItemSelecionado() : r == mrRetry ? -2 : -1;
 }
 
-void TFrmTef::KitTEFAPI1QuandoDetectarTransacaoPendente(TKitTEFResp& R, const std::string&)
+void TFrmTef::MostrarQRCode(const std::string& Dados)
 {
-    AdicionarLog(QStringLiteral("!! Transação Pendente Detectada !! NSU: ") + Q(R.NSU));
-    const bool inicio = KitTEFAPI1.Inicializando();
-    // A transaction the library names only by its keys is of unknown kind:
-    // it is taken as a card payment when its NSU is on a written line.
-    const bool pagamento = R.Header() == "CRT" || (R.Header().empty() && LinhaDaRespostaGravada(R));
-    const auto confirmar = [&] {
-        AdicionarLog(QStringLiteral("Confirmando transação pendente."));
-        KitTEFAPI1.ResolverTransacaoPendente(inicio ? TKitTEFStatusTransacao::tefstsSucessoManual
-                                                    : TKitTEFStatusTransacao::tefstsSucessoAutomatico);
-    };
-    const auto estornar = [&] {
-        AdicionarLog(QStringLiteral("Estornando transação pendente."));
-        KitTEFAPI1.ResolverTransacaoPendente(inicio ? TKitTEFStatusTransacao::tefstsErroEnergia
-                                                    : TKitTEFStatusTransacao::tefstsErroDiverso);
-        // The line it had paid is cleared: no sale ends paid by a card
-        // transaction that was undone.
-        if (pagamento) LimparLinhaDaResposta(R);
-    };
-    // Some libraries close the previous run's session themselves when this
-    // start connects (Scope): the transaction is settled there already, and
-    // the payment line follows what the library did.
-    const TKitTEFPendenteNaBiblioteca naBiblioteca =
-        inicio ? KitTEFAPI1.TEF().PendenteResolvidaNaInicializacao() : TKitTEFPendenteNaBiblioteca::tefpbNenhum;
-    if (naBiblioteca == TKitTEFPendenteNaBiblioteca::tefpbDesfeita) {
-        AdicionarLog(QStringLiteral("Transação pendente desfeita pela biblioteca ao conectar."));
-        KitTEFAPI1.ResolverTransacaoPendente(TKitTEFStatusTransacao::tefstsErroEnergia);
-        if (pagamento) LimparLinhaDaResposta(R);
-        return;
-    }
-    if (naBiblioteca == TKitTEFPendenteNaBiblioteca::tefpbConfirmada) {
-        AdicionarLog(QStringLiteral("Transação pendente confirmada pela biblioteca ao conectar."));
-        if (pagamento && !LinhaDaRespostaGravada(R))
-            AdicionarLog(QStringLiteral("ATENÇÃO: pagamento confirmado sem linha gravada na venda. NSU: ") + Q(R.NSU));
-        KitTEFAPI1.ResolverTransacaoPendente(TKitTEFStatusTransacao::tefstsSucessoManual);
-        return;
-    }
-    // A card payment whose approval never reached its payment line was never
-    // part of a sale: confirming it would charge the customer for nothing.
-    if (pagamento && !LinhaDaRespostaGravada(R)) {
-        AdicionarLog(QStringLiteral("Pagamento sem linha gravada na venda."));
-        return estornar();
-    }
-    // A finished sale stands on this payment (its fiscal document was
-    // issued before the checkout stopped): undoing it would leave the sale
-    // paid by nothing, whatever the setting says.
-    if (pagamento && VendaDaRespostaFinalizada(R)) {
-        AdicionarLog(QStringLiteral("Pagamento de venda finalizada."));
-        return confirmar();
-    }
-    switch (fTratamentoPendente) {
-    case TKitTEFTratamentoTransacaoPendente::tefpenConfirmar: return confirmar();
-    case TKitTEFTratamentoTransacaoPendente::tefpenEstornar: return estornar();
-    case TKitTEFTratamentoTransacaoPendente::tefpenPerguntar:
-        if (pdv::ui::confirm(QStringLiteral("Uma transação TEF está pendente. Deseja CONFIRMAR?"), this)) {
-            AdicionarLog(QStringLiteral("Confirmando transação pendente."));
-            KitTEFAPI1.ResolverTransacaoPendente(TKitTEFStatusTransacao::tefstsSucessoAutomatico);
-        } else {
-            AdicionarLog(QStringLiteral("Estornando transação pendente."));
-            KitTEFAPI1.ResolverTransacaoPendente(TKitTEFStatusTransacao::tefstsErroDiverso);
-            if (pagamento) LimparLinhaDaResposta(R);
-        }
-        return;
-    }
+    ExibirPainelQRCode();
+    // One pixel per module; the encoder's quiet zone of one module gets one
+    // more white module around it. The text's own bytes, no byte-order mark:
+    // a mark would become part of what the customer's phone reads.
+    pdv::peripherals::TKitBitmap bmp;
+    pdv::peripherals::PintarQRCode(Dados, bmp, pdv::peripherals::TQRCodeEncoding::qrUTF8NoBOM);
+    QImage img(bmp.Width + 2, bmp.Height + 2, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    for (int y = 0; y < bmp.Height; ++y)
+        for (int x = 0; x < bmp.Width; ++x)
+            if (bmp.Pixel(x, y) == 0) img.setPixel(x + 1, y + 1, qRgb(0, 0, 0));
+    const int lado = std::min(imgQRCode->width(), imgQRCode->height());
+    imgQRCode->setPixmap(QPixmap::fromImage(img.scaled(lado > 0 ? lado : img.width(), lado > 0 ? lado : img.height(),
+                                                       Qt::KeepAspectRatio, Qt::FastTransformation)));
+    imgQRCode->setProperty("imagem", img);
+    QCoreApplication::processEvents();
 }
+
+void TFrmTef::Registrar(const QString& l)
+{
+    if (mLog->blockCount() > 1000) mLog->clear();
+    mLog->appendPlainText(QStringLiteral("[") + QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz")) +
+                          QStringLiteral("] ") + l);
+}
+
+void TFrmTef::ComprovanteImpresso() { mImpressao->clear(); }
+void TFrmTef::Avisar(const QString& texto, pdv::ui::MsgKind tipo) { pdv::ui::showMessage(texto, tipo, this); }
+void TFrmTef::Erro(const QString& texto) { pdv::ui::showError(texto, this); }
+bool TFrmTef::Confirmar(const QString& texto) { return pdv::ui::confirm(texto, this); }
 
 void TFrmTef::actLimparLogExecute()
 {

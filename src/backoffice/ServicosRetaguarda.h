@@ -1,0 +1,22 @@
+#pragma once
+// What the back-office registers call of other parts of the program, handed
+// down from the start-up to the form that opens them and on to the forms
+// they open. An empty member is its do-nothing stand-in: the register says
+// the function is not available on this terminal.
+
+#include <QString>
+#include <functional>
+
+namespace pdv::backoffice {
+
+struct ServicosRetaguarda {
+    // Taxpayer registry query (the fiscal module's ConsultaIE): the IE of a
+    // document in a state, empty when unknown.
+    std::function<QString(const QString& documento, const QString& uf)> consultaIE;
+    // The history reports form ("F6 | Compras") of a person.
+    std::function<void(int pessoa)> abrirCompras;
+    // Prints the DANFE of an NF-e XML (the fiscal module).
+    std::function<void(const QString& xml)> imprimirNFe;
+};
+
+}  // namespace pdv::backoffice

@@ -1,0 +1,29 @@
+#pragma once
+// What the sale screen calls of other parts of the program, handed in by
+// the start-up when the screen is made. An empty member is its do-nothing
+// stand-in: the screen says the function is not available on this terminal.
+
+#include <QString>
+#include <functional>
+
+#include "backoffice/ServicosRetaguarda.h"
+
+namespace pdv::sale {
+
+class TFrmPDV;
+
+struct ServicosTelaVenda {
+    // The back-office registers the screen opens (and they open).
+    pdv::backoffice::ServicosRetaguarda retaguarda;
+    // Reprint of a listed NFC-e by its record's key.
+    std::function<void(int codigo)> reimprimeNFCe;
+    // The drawer of the receipt printer (Ctrl+A).
+    std::function<void()> abreGaveta;
+    // F5's import form on a page, for the screen's sale.
+    std::function<void(TFrmPDV& tela, int pagina)> abreImportacao;
+    // The options menu's back-office entries: "PVENDA" order entry, "2" to
+    // "4" the history reports of that kind.
+    std::function<void(TFrmPDV& tela, const QString& qual)> abreRetaguarda;
+};
+
+}  // namespace pdv::sale
