@@ -12,10 +12,18 @@ namespace pdv::dfe {
 namespace {
 
 // 1-based position of sub in s from a 1-based start; 0 when none.
-std::size_t pos(const std::string& sub, const std::string& s, std::size_t from = 1) {
+std::size_t pos(std::string_view sub, std::string_view s, std::size_t from = 1) {
     if (sub.empty() || from == 0) return 0;
     const auto p = s.find(sub, from - 1);
-    return p == std::string::npos ? 0 : p + 1;
+    return p == std::string_view::npos ? 0 : p + 1;
+}
+
+// The same, letters matched ignoring case: sub is given in upper case and
+// the text is searched as it stands (no upper-case copy of a whole group).
+std::size_t posSemCaixa(std::string_view sub, std::string_view s, std::size_t from = 1) {
+    if (sub.empty() || from == 0) return 0;
+    const auto p = pdv::FindIgnoringCase(s, sub, from - 1);
+    return p == std::string_view::npos ? 0 : p + 1;
 }
 
 int parte(const std::string& s, std::size_t from1, std::size_t len) {
@@ -70,19 +78,19 @@ std::string decodeHexRefs(const std::string& s) {
 }
 
 // Offset of the first start tag named `nome` (npos when none).
-std::size_t InicioDaTag(const std::string& texto, const std::string& nome) {
+std::size_t InicioDaTag(std::string_view texto, const std::string& nome) {
     // XML 1.0 (production STag) lets any white space (blank, tab, CR, LF)
     // separate the name from its attributes; ":" keeps the old reading of a
     // prefixed name. A longer name that only begins with this one does not count.
-    if (nome.empty()) return std::string::npos;
+    if (nome.empty()) return std::string_view::npos;
     const std::string abre = "<" + nome;
-    for (auto p = texto.find(abre); p != std::string::npos; p = texto.find(abre, p + 1)) {
+    for (auto p = texto.find(abre); p != std::string_view::npos; p = texto.find(abre, p + 1)) {
         const std::size_t q = p + abre.size();
-        if (q >= texto.size()) return std::string::npos;
+        if (q >= texto.size()) return std::string_view::npos;
         const char c = texto[q];
         if (c == '>' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ':') return p;
     }
-    return std::string::npos;
+    return std::string_view::npos;
 }
 
 }  // namespace
@@ -104,27 +112,26 @@ std::string TLeitor::rExtrai(int nivel, const std::string& TagInicio0, const std
     const std::string TagInicio = Trim(TagInicio0);
     std::string TagFim = Trim(TagFim0);
     if (TagFim.empty()) TagFim = TagInicio;
-    FNivel[0] = Arquivo;
-    std::string texto = FNivel[static_cast<std::size_t>(nivel - 1)];
+    // The parent's text is cut as a view: only the group found is copied.
+    std::string_view texto = nivel == 1 ? std::string_view(Arquivo) : std::string_view(FNivel[static_cast<std::size_t>(nivel - 1)]);
     Grupo.clear();
 
     const std::string fecha = "</" + TagFim + ">";
     const std::string fecha2 = "</" + TagFim + ":";
     for (int i = 1; i < item; ++i) {
         const auto p = texto.find(fecha);
-        if (p != std::string::npos) texto.erase(0, p + fecha.size());
-        else texto.erase(0, std::min(texto.size(), TagFim.size() + 3));
+        if (p != std::string_view::npos) texto.remove_prefix(p + fecha.size());
+        else texto.remove_prefix(std::min(texto.size(), TagFim.size() + 3));
     }
     // Cut after the first closing tag.
     auto pf = texto.find(fecha);
-    if (pf == std::string::npos) pf = texto.find(fecha2);
-    if (pf != std::string::npos) texto.resize(std::min(texto.size(), pf + TagFim.size() + 3));
+    if (pf == std::string_view::npos) pf = texto.find(fecha2);
+    if (pf != std::string_view::npos) texto = texto.substr(0, std::min(texto.size(), pf + TagFim.size() + 3));
 
     const auto pi = InicioDaTag(texto, TagInicio);
-    if (pi == std::string::npos) return {};
+    if (pi == std::string_view::npos) return {};
 
-    std::string grupo = texto.substr(pi);
-    grupo = TrimRight(grupo);
+    std::string grupo = TrimRight(texto.substr(pi));
     FNivel[static_cast<std::size_t>(nivel)] = grupo;
     Grupo = grupo;
     return grupo;
@@ -132,16 +139,16 @@ std::string TLeitor::rExtrai(int nivel, const std::string& TagInicio0, const std
 
 TKitValor TLeitor::rCampo(TKitTipoCampo Tipo, const std::string& TAG0, const std::string& TAGparada) {
     const std::string TAG = UpperCase(Trim(TAG0));
-    const std::string G = UpperCase(Grupo);
+    const std::string_view G = Grupo;  // tags searched ignoring case
     const std::string abre = "<" + TAG + ">";
     const std::string fecha = "</" + TAG + ">";
-    const std::size_t p = pos(abre, G);
+    const std::size_t p = posSemCaixa(abre, G);
     std::size_t parada;
     if (!Trim(TAGparada).empty()) {
-        parada = pos("<" + UpperCase(Trim(TAGparada)) + ">", G);
+        parada = posSemCaixa("<" + UpperCase(Trim(TAGparada)) + ">", G);
         if (parada == 0) parada = p;
     } else {
-        parada = pos(fecha, G);
+        parada = posSemCaixa(fecha, G);
     }
 
     std::string texto;
@@ -151,10 +158,12 @@ TKitValor TLeitor::rCampo(TKitTipoCampo Tipo, const std::string& TAG0, const std
             inicio = p + abre.size();
         } else {
             // opening tag with attributes: after the last ">" before the stop
-            inicio = static_cast<std::size_t>(PosLast(">", G.substr(0, parada > 0 ? parada - 1 : 0))) + 1;
+            const std::string_view antes = G.substr(0, parada > 0 ? parada - 1 : 0);
+            const auto gt = antes.rfind('>');
+            inicio = (gt == std::string_view::npos ? 0 : gt + 1) + 1;
         }
-        const std::size_t fim = pos(fecha, G, inicio > 0 ? inicio : 1);
-        if (fim > 0 && fim >= inicio && inicio > 1) texto = Trim(Grupo.substr(inicio - 1, fim - inicio));
+        const std::size_t fim = posSemCaixa(fecha, G, inicio > 0 ? inicio : 1);
+        if (fim > 0 && fim >= inicio && inicio > 1) texto = Trim(G.substr(inicio - 1, fim - inicio));
     }
 
     switch (Tipo) {

@@ -40,7 +40,8 @@ public:
     void GroupStore();
     void GroupRestore(bool ARemoveLast = true);
 
-    const std::string& Nivel(int i) const { return FNivel.at(static_cast<std::size_t>(i)); }
+    // Level 0 is the whole text.
+    const std::string& Nivel(int i) const { return i == 0 ? Arquivo : FNivel.at(static_cast<std::size_t>(i)); }
 
 private:
     std::vector<std::string> FNivel;

@@ -116,6 +116,29 @@ std::string LowerCase(std::string_view s) {
     return r;
 }
 
+std::size_t FindIgnoringCase(std::string_view s, std::string_view sub, std::size_t from) {
+    const auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; };
+    if (from > s.size() || sub.size() > s.size() - from) return std::string_view::npos;
+    if (sub.empty()) return from;
+    const char c0 = up(sub[0]);
+    const bool letra = c0 >= 'A' && c0 <= 'Z';
+    const std::size_t ultimo = s.size() - sub.size();
+    for (std::size_t i = from; i <= ultimo; ++i) {
+        if (!letra) {
+            // Not a letter: one byte value only, found at memchr's speed.
+            const void* q = std::memchr(s.data() + i, c0, ultimo - i + 1);
+            if (!q) return std::string_view::npos;
+            i = static_cast<std::size_t>(static_cast<const char*>(q) - s.data());
+        } else if (up(s[i]) != c0) {
+            continue;
+        }
+        std::size_t k = 1;
+        while (k < sub.size() && up(s[i + k]) == up(sub[k])) ++k;
+        if (k == sub.size()) return i;
+    }
+    return std::string_view::npos;
+}
+
 bool SameText(std::string_view a, std::string_view b) {
     // While both sides are ASCII a byte is a character: compare bytes, and
     // decode only from the first non-ASCII byte on.
