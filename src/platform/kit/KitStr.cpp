@@ -310,6 +310,16 @@ std::string TiraAcentos(std::string_view in) {
         "AAAAAAACEEEEIIIIDNOOOOOx0UUUUYbB"
         // E0..FF:  àáâãäåæ ç èéêë ìíîï ð ñ òóôõö ÷ ø ùúûü ý þ ÿ
         "aaaaaaaceeeeiiiionooooo/0uuuuyby";
+    // Plain printable ASCII (with backspace, LF and CR) stays as it is.
+    bool simples = true;
+    for (const char ch : in) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (!((c >= 32 && c <= 126) || c == 8 || c == 10 || c == 13)) {
+            simples = false;
+            break;
+        }
+    }
+    if (simples) return std::string(in);
     const std::string s = DecodeToUtf8(in);
     std::string r;
     r.reserve(s.size());

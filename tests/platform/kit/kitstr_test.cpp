@@ -163,3 +163,16 @@ TEST(KitStr, FindIgnoringCaseIsFindOnTheUpperCaseCopies) {
         EXPECT_EQ(FindIgnoringCase(c.texto, b, c.de), esperado);
     }
 }
+
+// Plain ASCII keeps its bytes (line breaks and backspace too); other control
+// bytes become blanks and accented letters lose their accents.
+TEST(KitStr, TiraAcentosOfPlainAndMixedTexts) {
+    const std::pair<std::string, std::string> casos[] = {
+        {"Cafe torrado 500 g", "Cafe torrado 500 g"},
+        {"linha 1\r\nlinha 2\b", "linha 1\r\nlinha 2\b"},
+        {"a\tb\x01" "c\x7F", "a b c "},
+        {"Açúcar & adoçante", "Acucar & adocante"},
+        {"", ""},
+    };
+    for (const auto& [de, para] : casos) EXPECT_EQ(TiraAcentos(de), para) << de;
+}
