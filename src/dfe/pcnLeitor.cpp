@@ -11,6 +11,37 @@ namespace pdv::dfe {
 
 namespace {
 
+// The text at `i` is `sub` (given in upper case), letters ignoring case.
+bool EmSemCaixa(std::string_view s, std::size_t i, std::string_view sub) {
+    if (s.size() - i < sub.size()) return false;
+    for (std::size_t k = 0; k < sub.size(); ++k) {
+        char c = s[i + k];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+        if (c != sub[k]) return false;
+    }
+    return true;
+}
+
+// 1-based positions of the first `abre` and the first `fecha` in s (0 when
+// none), letters ignoring case, found in one pass over the tags: it stops
+// at the first closing tag unless no opening one came before it.
+void PrimeirasTags(std::string_view s, std::string_view abre, std::string_view fecha, std::size_t& p,
+                   std::size_t& parada) {
+    p = parada = 0;
+    for (auto i = s.find('<'); i != std::string_view::npos; i = s.find('<', i + 1)) {
+        if (p == 0 && EmSemCaixa(s, i, abre)) {
+            p = i + 1;
+        } else if (EmSemCaixa(s, i, fecha)) {
+            parada = i + 1;
+            break;
+        }
+    }
+    if (parada > 0 && p == 0) {
+        const auto q = pdv::FindIgnoringCase(s, abre, parada);
+        p = q == std::string_view::npos ? 0 : q + 1;
+    }
+}
+
 // 1-based position of sub in s from a 1-based start; 0 when none.
 std::size_t pos(std::string_view sub, std::string_view s, std::size_t from = 1) {
     if (sub.empty() || from == 0) return 0;
@@ -117,15 +148,25 @@ std::string TLeitor::rExtrai(int nivel, const std::string& TagInicio0, const std
     Grupo.clear();
 
     const std::string fecha = "</" + TagFim + ">";
-    const std::string fecha2 = "</" + TagFim + ":";
     for (int i = 1; i < item; ++i) {
         const auto p = texto.find(fecha);
         if (p != std::string_view::npos) texto.remove_prefix(p + fecha.size());
         else texto.remove_prefix(std::min(texto.size(), TagFim.size() + 3));
     }
-    // Cut after the first closing tag.
-    auto pf = texto.find(fecha);
-    if (pf == std::string_view::npos) pf = texto.find(fecha2);
+    // Cut after the first closing tag ("</fim>", else "</fim:"), both
+    // looked for in one pass.
+    auto pf = std::string_view::npos, pf2 = std::string_view::npos;
+    const std::string_view raiz = std::string_view(fecha).substr(0, fecha.size() - 1);
+    for (auto q = texto.find(raiz); q != std::string_view::npos; q = texto.find(raiz, q + 1)) {
+        const std::size_t k = q + raiz.size();
+        if (k >= texto.size()) break;
+        if (texto[k] == '>') {
+            pf = q;
+            break;
+        }
+        if (texto[k] == ':' && pf2 == std::string_view::npos) pf2 = q;
+    }
+    if (pf == std::string_view::npos) pf = pf2;
     if (pf != std::string_view::npos) texto = texto.substr(0, std::min(texto.size(), pf + TagFim.size() + 3));
 
     const auto pi = InicioDaTag(texto, TagInicio);
@@ -142,12 +183,20 @@ TKitValor TLeitor::rCampo(TKitTipoCampo Tipo, const std::string& TAG0, const std
     const std::string_view G = Grupo;  // tags searched ignoring case
     const std::string abre = "<" + TAG + ">";
     const std::string fecha = "</" + TAG + ">";
-    const std::size_t p = posSemCaixa(abre, G);
-    std::size_t parada;
+    // A name without "<" or ">" that does not begin with "/": its closing tag
+    // can begin neither inside its opening tag nor before the content, so
+    // the first closing tag is the content's end as well.
+    const bool simples = TAG.find_first_of("<>") == std::string::npos && (TAG.empty() || TAG[0] != '/');
+    std::size_t p = 0;
+    std::size_t parada = 0;
     if (!Trim(TAGparada).empty()) {
+        p = posSemCaixa(abre, G);
         parada = posSemCaixa("<" + UpperCase(Trim(TAGparada)) + ">", G);
         if (parada == 0) parada = p;
+    } else if (simples) {
+        PrimeirasTags(G, abre, fecha, p, parada);
     } else {
+        p = posSemCaixa(abre, G);
         parada = posSemCaixa(fecha, G);
     }
 
@@ -162,7 +211,7 @@ TKitValor TLeitor::rCampo(TKitTipoCampo Tipo, const std::string& TAG0, const std
             const auto gt = antes.rfind('>');
             inicio = (gt == std::string_view::npos ? 0 : gt + 1) + 1;
         }
-        const std::size_t fim = posSemCaixa(fecha, G, inicio > 0 ? inicio : 1);
+        const std::size_t fim = simples && Trim(TAGparada).empty() ? parada : posSemCaixa(fecha, G, inicio > 0 ? inicio : 1);
         if (fim > 0 && fim >= inicio && inicio > 1) texto = Trim(G.substr(inicio - 1, fim - inicio));
     }
 
