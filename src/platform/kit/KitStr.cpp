@@ -264,7 +264,9 @@ std::string Windows1252ToUtf8(std::string_view s) {
     r.reserve(s.size() + s.size() / 8);
     for (char c : s) {
         const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x80 && b <= 0x9F) {
+        if (b < 0x80) {
+            r += c;
+        } else if (b <= 0x9F) {
             const char32_t cp = kCp1252Alto[b - 0x80];
             appendUtf8(r, cp != 0 ? cp : 0xFFFD);
         } else {
