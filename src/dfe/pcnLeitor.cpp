@@ -1,5 +1,6 @@
 #include "dfe/pcnLeitor.h"
 
+#include <cstring>
 #include <sstream>
 #include <stdexcept>
 
@@ -25,10 +26,10 @@ bool EmSemCaixa(std::string_view s, std::size_t i, std::string_view sub) {
 // 1-based positions of the first `abre` and the first `fecha` in s (0 when
 // none), letters ignoring case, found in one pass over the tags: it stops
 // at the first closing tag unless no opening one came before it.
-void PrimeirasTags(std::string_view s, std::string_view abre, std::string_view fecha, std::size_t& p,
-                   std::size_t& parada) {
+void PrimeirasTags(std::string_view s, const std::vector<std::uint32_t>& marcas, std::string_view abre,
+                   std::string_view fecha, std::size_t& p, std::size_t& parada) {
     p = parada = 0;
-    for (auto i = s.find('<'); i != std::string_view::npos; i = s.find('<', i + 1)) {
+    for (const std::uint32_t i : marcas) {
         if (p == 0 && EmSemCaixa(s, i, abre)) {
             p = i + 1;
         } else if (EmSemCaixa(s, i, fecha)) {
@@ -42,10 +43,20 @@ void PrimeirasTags(std::string_view s, std::string_view abre, std::string_view f
     }
 }
 
+// Offset of sub in s at or after `from` (npos when none), as find gives it.
+// Markup is dense in "<", the first byte of most names sought: memmem skips
+// along the whole name instead of stopping at every tag.
+std::size_t Achar(std::string_view s, std::string_view sub, std::size_t from = 0) {
+    if (from > s.size()) return std::string_view::npos;
+    if (sub.empty()) return from;
+    const void* q = ::memmem(s.data() + from, s.size() - from, sub.data(), sub.size());
+    return q ? static_cast<std::size_t>(static_cast<const char*>(q) - s.data()) : std::string_view::npos;
+}
+
 // 1-based position of sub in s from a 1-based start; 0 when none.
 std::size_t pos(std::string_view sub, std::string_view s, std::size_t from = 1) {
     if (sub.empty() || from == 0) return 0;
-    const auto p = s.find(sub, from - 1);
+    const auto p = Achar(s, sub, from - 1);
     return p == std::string_view::npos ? 0 : p + 1;
 }
 
@@ -115,7 +126,7 @@ std::size_t InicioDaTag(std::string_view texto, const std::string& nome) {
     // prefixed name. A longer name that only begins with this one does not count.
     if (nome.empty()) return std::string_view::npos;
     const std::string abre = "<" + nome;
-    for (auto p = texto.find(abre); p != std::string_view::npos; p = texto.find(abre, p + 1)) {
+    for (auto p = Achar(texto, abre); p != std::string_view::npos; p = Achar(texto, abre, p + 1)) {
         const std::size_t q = p + abre.size();
         if (q >= texto.size()) return std::string_view::npos;
         const char c = texto[q];
@@ -138,18 +149,21 @@ bool TLeitor::CarregarArquivo(std::istream& Stream) {
     return true;
 }
 
-std::string TLeitor::rExtrai(int nivel, const std::string& TagInicio0, const std::string& TagFim0, int item) {
-    if (nivel < 1 || nivel > 10) return {};
+const std::string& TLeitor::rExtrai(int nivel, const std::string& TagInicio0, const std::string& TagFim0, int item) {
+    static const std::string kNada;
+    if (nivel < 1 || nivel > 10) return kNada;
     const std::string TagInicio = Trim(TagInicio0);
-    std::string TagFim = Trim(TagFim0);
+    std::string_view TagFim = TrimView(TagFim0);
     if (TagFim.empty()) TagFim = TagInicio;
     // The parent's text is cut as a view: only the group found is copied.
     std::string_view texto = nivel == 1 ? std::string_view(Arquivo) : std::string_view(FNivel[static_cast<std::size_t>(nivel - 1)]);
     Grupo.clear();
 
-    const std::string fecha = "</" + TagFim + ">";
+    std::string fecha = "</";
+    fecha += TagFim;
+    fecha += '>';
     for (int i = 1; i < item; ++i) {
-        const auto p = texto.find(fecha);
+        const auto p = Achar(texto, fecha);
         if (p != std::string_view::npos) texto.remove_prefix(p + fecha.size());
         else texto.remove_prefix(std::min(texto.size(), TagFim.size() + 3));
     }
@@ -157,7 +171,7 @@ std::string TLeitor::rExtrai(int nivel, const std::string& TagInicio0, const std
     // looked for in one pass.
     auto pf = std::string_view::npos, pf2 = std::string_view::npos;
     const std::string_view raiz = std::string_view(fecha).substr(0, fecha.size() - 1);
-    for (auto q = texto.find(raiz); q != std::string_view::npos; q = texto.find(raiz, q + 1)) {
+    for (auto q = Achar(texto, raiz); q != std::string_view::npos; q = Achar(texto, raiz, q + 1)) {
         const std::size_t k = q + raiz.size();
         if (k >= texto.size()) break;
         if (texto[k] == '>') {
@@ -170,23 +184,34 @@ std::string TLeitor::rExtrai(int nivel, const std::string& TagInicio0, const std
     if (pf != std::string_view::npos) texto = texto.substr(0, std::min(texto.size(), pf + TagFim.size() + 3));
 
     const auto pi = InicioDaTag(texto, TagInicio);
-    if (pi == std::string_view::npos) return {};
+    if (pi == std::string_view::npos) return Grupo;  // empty
 
     std::string grupo = TrimRight(texto.substr(pi));
-    FNivel[static_cast<std::size_t>(nivel)] = grupo;
-    Grupo = grupo;
-    return grupo;
+    FNivel[static_cast<std::size_t>(nivel)] = grupo;  // texto may view this level's parent only
+    Grupo = std::move(grupo);
+    return Grupo;
+}
+
+const std::vector<std::uint32_t>& TLeitor::MarcasDoGrupo() {
+    if (Grupo.size() == FMarcasDe.size() && Grupo == FMarcasDe) return FMarcas;
+    FMarcasDe = Grupo;
+    FMarcas.clear();
+    const std::string_view g = FMarcasDe;
+    for (auto i = g.find('<'); i != std::string_view::npos; i = g.find('<', i + 1))
+        FMarcas.push_back(static_cast<std::uint32_t>(i));
+    return FMarcas;
 }
 
 TKitValor TLeitor::rCampo(TKitTipoCampo Tipo, const std::string& TAG0, const std::string& TAGparada) {
-    const std::string TAG = UpperCase(Trim(TAG0));
+    const std::string TAG = UpperCase(TrimView(TAG0));
     const std::string_view G = Grupo;  // tags searched ignoring case
     const std::string abre = "<" + TAG + ">";
     const std::string fecha = "</" + TAG + ">";
     // A name without "<" or ">" that does not begin with "/": its closing tag
     // can begin neither inside its opening tag nor before the content, so
     // the first closing tag is the content's end as well.
-    const bool simples = TAG.find_first_of("<>") == std::string::npos && (TAG.empty() || TAG[0] != '/');
+    const bool simples = TAG.find_first_of("<>") == std::string::npos && (TAG.empty() || TAG[0] != '/') &&
+                         Grupo.size() < 0xFFFFFFFFu;
     std::size_t p = 0;
     std::size_t parada = 0;
     if (!Trim(TAGparada).empty()) {
@@ -194,7 +219,7 @@ TKitValor TLeitor::rCampo(TKitTipoCampo Tipo, const std::string& TAG0, const std
         parada = posSemCaixa("<" + UpperCase(Trim(TAGparada)) + ">", G);
         if (parada == 0) parada = p;
     } else if (simples) {
-        PrimeirasTags(G, abre, fecha, p, parada);
+        PrimeirasTags(G, MarcasDoGrupo(), abre, fecha, p, parada);
     } else {
         p = posSemCaixa(abre, G);
         parada = posSemCaixa(fecha, G);
