@@ -33,60 +33,18 @@
 #include "nfe/KitXmlDocument.h"
 #include "nfe/NFeTestes.h"
 #include "support/BenchStats.h"
+#include "support/XmlPar.h"
 
 using namespace pdv::nfe;
-using Relogio = std::chrono::steady_clock;
+using pdv::bench::Med;
+using pdv::bench::Medida;
+using pdv::bench::Medir;
+using pdv::bench::RazaoMaisCalma;
 
 namespace {
 
-// One step of the document as the peers write it.
-struct Evento {
-    enum Tipo { Abre, Atributo, Texto, CData, Fecha } tipo;
-    std::string nome, valor;
-};
-
-void Achatar(const xmlNode* n, std::vector<Evento>& ev) {
-    for (; n; n = n->next) {
-        const auto nome = [](const xmlChar* s) { return std::string(reinterpret_cast<const char*>(s)); };
-        if (n->type == XML_ELEMENT_NODE) {
-            ev.push_back({Evento::Abre, nome(n->name), {}});
-            for (const xmlNs* ns = n->nsDef; ns; ns = ns->next)
-                ev.push_back({Evento::Atributo, ns->prefix ? "xmlns:" + nome(ns->prefix) : "xmlns", nome(ns->href)});
-            for (const xmlAttr* a = n->properties; a; a = a->next) {
-                xmlChar* v = xmlNodeGetContent(reinterpret_cast<const xmlNode*>(a));
-                ev.push_back({Evento::Atributo, nome(a->name), v ? nome(v) : std::string()});
-                xmlFree(v);
-            }
-            Achatar(n->children, ev);
-            ev.push_back({Evento::Fecha, {}, {}});
-        } else if (n->type == XML_TEXT_NODE) {
-            ev.push_back({Evento::Texto, {}, nome(n->content)});
-        } else if (n->type == XML_CDATA_SECTION_NODE) {
-            ev.push_back({Evento::CData, {}, nome(n->content)});
-        }
-    }
-}
-
-const xmlChar* X(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
-
-std::string PeloTextWriter(const std::vector<Evento>& ev) {
-    xmlBufferPtr buf = xmlBufferCreateSize(512 * 1024);
-    xmlTextWriterPtr w = xmlNewTextWriterMemory(buf, 0);
-    for (const Evento& e : ev) {
-        switch (e.tipo) {
-        case Evento::Abre: xmlTextWriterStartElement(w, X(e.nome)); break;
-        case Evento::Atributo: xmlTextWriterWriteAttribute(w, X(e.nome), X(e.valor)); break;
-        case Evento::Texto: xmlTextWriterWriteString(w, X(e.valor)); break;
-        case Evento::CData: xmlTextWriterWriteCDATA(w, X(e.valor)); break;
-        case Evento::Fecha: xmlTextWriterFullEndElement(w); break;
-        }
-    }
-    xmlTextWriterEndDocument(w);  // the newline after the root, as a saved document has
-    std::string r(reinterpret_cast<const char*>(xmlBufferContent(buf)), static_cast<std::size_t>(xmlBufferLength(buf)));
-    xmlFreeTextWriter(w);
-    xmlBufferFree(buf);
-    return r;
-}
+using pdv::bench::Evento;
+using pdv::bench::X;
 
 int Salvar(void* ctx, const char* data, int len) {
     static_cast<std::string*>(ctx)->append(data, static_cast<std::size_t>(len));
@@ -110,7 +68,10 @@ std::string PelaArvoreLibxml2(const std::vector<Evento>& ev) {
             break;
         case Evento::Texto: xmlNodeAddContentLen(atual, X(e.valor), static_cast<int>(e.valor.size())); break;
         case Evento::CData: xmlAddChild(atual, xmlNewCDataBlock(doc, X(e.valor), static_cast<int>(e.valor.size()))); break;
-        case Evento::Fecha: atual = atual->parent && atual->parent->type == XML_ELEMENT_NODE ? atual->parent : nullptr; break;
+        case Evento::Fecha:
+        case Evento::FechaVazio:
+            atual = atual->parent && atual->parent->type == XML_ELEMENT_NODE ? atual->parent : nullptr;
+            break;
         }
     }
     std::string out;
@@ -120,46 +81,6 @@ std::string PelaArvoreLibxml2(const std::vector<Evento>& ev) {
     xmlSaveClose(s);
     xmlFreeDoc(doc);
     return out;
-}
-
-// One step's samples.
-struct Medida {
-    const char* nome;
-    std::function<void()> f;
-    std::vector<double> ms;
-};
-
-// Call by call in turn, so a change of load between two samples falls on
-// ours and the peer's alike; the turn starts at the next step each time, so
-// no step always runs after the same other one (and on the heap it left).
-void Medir(std::vector<Medida>& m, int rodadas, int vezes) {
-    for (auto& x : m) x.f();  // warm up
-    for (int r = 0; r < rodadas; ++r)
-        for (int i = 0; i < vezes; ++i)
-            for (std::size_t k = 0; k < m.size(); ++k) {
-                auto& x = m[(static_cast<std::size_t>(i) + k) % m.size()];
-                const auto t0 = Relogio::now();
-                x.f();
-                x.ms.push_back(std::chrono::duration<double, std::milli>(Relogio::now() - t0).count());
-            }
-}
-
-double Med(const Medida& m) { return pdv::bench::Mediana(m.ms); }
-
-// The ratio of two steps in the round where it is lowest. Load from other
-// programs only adds time, and not always to both steps of a pair alike; the
-// quietest of the rounds is the closest to what the code itself costs, so the
-// targets are judged on it (the ratio over all rounds is printed beside it).
-double RazaoMaisCalma(const Medida& nosso, const Medida& par, int rodadas, int vezes) {
-    double menor = 0;
-    for (int r = 0; r < rodadas; ++r) {
-        const auto fatia = [&](const Medida& m) {
-            return std::vector<double>(m.ms.begin() + r * vezes, m.ms.begin() + (r + 1) * vezes);
-        };
-        const double razao = pdv::bench::Mediana(fatia(nosso)) / pdv::bench::Mediana(fatia(par));
-        if (r == 0 || razao < menor) menor = razao;
-    }
-    return menor;
 }
 
 }  // namespace
@@ -184,7 +105,7 @@ int main(int argc, char** argv) {
     {
         xmlDocPtr d = xmlReadMemory(nosso.data(), static_cast<int>(nosso.size()), nullptr, "UTF-8", KitXmlParseOptions());
         if (!d) { std::printf("o texto gerado não é XML\n"); return 1; }
-        Achatar(xmlDocGetRootElement(d), ev);
+        pdv::bench::Achatar(xmlDocGetRootElement(d), ev);
         xmlFreeDoc(d);
     }
     // The floor: the same bytes appended piece by piece.
@@ -204,7 +125,7 @@ int main(int argc, char** argv) {
         std::printf("SAÍDA DIFERENTE: %s (%zu bytes contra %zu)\n", quem, texto.size(), nosso.size());
         iguais = false;
     };
-    conferir("xmlTextWriter", PeloTextWriter(ev));
+    conferir("xmlTextWriter", pdv::bench::PeloTextWriter(ev));
     conferir("árvore do libxml2", PelaArvoreLibxml2(ev));
     {
         TKitXmlDocument d;
@@ -227,7 +148,7 @@ int main(int argc, char** argv) {
              w.GerarXml();
              sink += w.Xml().size();
          }, {}},
-        {"xmlTextWriter, mesma saída", [&] { sink += PeloTextWriter(ev).size(); }, {}},
+        {"xmlTextWriter, mesma saída", [&] { sink += pdv::bench::PeloTextWriter(ev).size(); }, {}},
         {"árvore do libxml2 montada e salva", [&] { sink += PelaArvoreLibxml2(ev).size(); }, {}},
         {"piso: os mesmos bytes acrescentados", [&] {
              std::string s;

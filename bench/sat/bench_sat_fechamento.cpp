@@ -2,7 +2,9 @@
 // bytes in the printer's capture file: fiscal record, CF-e, device restart,
 // status, sale, record 'T', extract. Once through the stand-in SAT library
 // and once through the stand-in MF-e integrator process and its folders
-// (the exchange polls its output folder every 100 ms).
+// (the exchange watches its output folder). The MF-e median is set beside
+// the library's (target: at most twice). Exit status 1 when a sale does not
+// end, 2 when the ratio is above its target.
 //
 //   bench_sat_fechamento [sales]   (default 15)
 #include "IntegradorProcesso.h"
@@ -170,7 +172,7 @@ int main(int argc, char** argv)
         // The unit the sale is measured in.
         const double vazio = pdv::bench::MedeTransacaoVazia(dados.Conexao);
 
-        auto medir = [&](const char* caminho, const char* alvo) {
+        auto medir = [&](const char* caminho, const char* alvo) -> double {
             std::vector<double> tempos;
             pdv::db::ContadoresBanco soma;
             for (int r = -2; r < rodadas && rc == 0; ++r) {
@@ -199,8 +201,9 @@ int main(int argc, char** argv)
                 std::printf("  por venda: %.1f transações, %.1f páginas gravadas; mediana / transação vazia %.0f\n",
                             double(soma.proximaTransacao) / double(tempos.size()),
                             double(soma.paginasGravadas) / double(tempos.size()), Mediana(tempos) / vazio);
+            return Mediana(tempos);
         };
-        medir("SAT (biblioteca)", "150 ms");
+        const double biblioteca = medir("SAT (biblioteca)", "150 ms");
 
         pdv::teste::sat::IntegradorProcesso proc("bench");
         loja.ex("update VENDAS_PARAMETROS set TIPO_APLICATIVO = 'M'");
@@ -208,7 +211,14 @@ int main(int argc, char** argv)
                 "PASTA_INTEGRADOR_OUTPUT = :o",
                 {{"i", QString::fromStdString(proc.entrada.string())}, {"o", QString::fromStdString(proc.saida.string())}});
         pdv::closing::DMSat->KitSAT1.DesInicializar();
-        if (rc == 0) medir("MF-e (integrador)", "400 ms");
+        if (rc == 0) {
+            const double integrador = medir("MF-e (integrador)", "400 ms");
+            if (rc == 0) {
+                const double razao = integrador / biblioteca;
+                std::printf("MF-e / SAT pela biblioteca = %.2f (meta <= 2) %s\n", razao, razao <= 2 ? "ok" : "ACIMA");
+                if (razao > 2) rc = 2;
+            }
+        }
         proc.Parar();
     }
     QDir(dir).removeRecursively();

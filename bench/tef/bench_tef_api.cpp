@@ -2,6 +2,8 @@
 // with an adapter that answers at once (interpretation, durable store of the
 // response, confirmation mark, events), and Inicializar over a working
 // folder holding 1,000 stored (confirmed) responses.
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
@@ -61,8 +63,24 @@ int main()
             s.AdicionarRespostaTEF(r);
         }
     }
-    std::vector<double> inicializar;
+    // The peer: the same 1,000 files listed and read whole, nothing parsed.
+    const auto lerArquivos = [&] {
+        const QDir d(QString::fromStdString(pasta));
+        qint64 bytes = 0;
+        for (const QString& a : d.entryList({QStringLiteral("Kit_*.tef")}, QDir::Files, QDir::Name)) {
+            QFile f(d.filePath(a));
+            if (f.open(QIODevice::ReadOnly)) bytes += f.readAll().size();
+        }
+        return bytes;
+    };
+    std::vector<double> inicializar, leitura;
     for (int i = 0; i < 21; ++i) {
+        const auto l0 = Relogio::now();
+        if (lerArquivos() <= 0) {
+            std::fprintf(stderr, "as respostas guardadas não foram lidas\n");
+            return 1;
+        }
+        leitura.push_back(Ms(l0, Relogio::now()));
         teste::TKitTEFAPITeste api;
         api.SetModelo(TKitTEFAPITipo::tefTXT);
         api.SetDiretorioTrabalho(pasta);
@@ -78,7 +96,10 @@ int main()
 
     std::printf("pagamento aprovado (interpretar, guardar com fsync, marcar, eventos): mediana %.2f ms, p90 %.2f ms (meta < 30 ms)\n",
                 pdv::bench::Mediana(pagamento), pdv::bench::Percentil(pagamento, 0.9));
-    std::printf("Inicializar com 1000 respostas guardadas: mediana %.2f ms, p90 %.2f ms (meta < 100 ms)\n",
-                pdv::bench::Mediana(inicializar), pdv::bench::Percentil(inicializar, 0.9));
+    const double mInic = pdv::bench::Mediana(inicializar), mLer = pdv::bench::Mediana(leitura);
+    std::printf("Inicializar com 1000 respostas guardadas: mediana %.2f ms, p90 %.2f ms (meta < 100 ms)\n", mInic,
+                pdv::bench::Percentil(inicializar, 0.9));
+    std::printf("os mesmos 1000 arquivos só lidos (listar, abrir, ler): mediana %.2f ms; Inicializar / leitura = %.2f\n",
+                mLer, mInic / mLer);
     return 0;
 }

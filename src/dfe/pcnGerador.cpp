@@ -12,14 +12,14 @@ namespace pdv::dfe {
 namespace {
 
 // Entries of a "|a|b|" list: does text begin with one of them?
-bool matchesList(const std::string& text, const std::string& list) {
+bool matchesList(std::string_view text, std::string_view list) {
     if (list.empty()) return false;
     std::size_t start = 0;
     while (start < list.size()) {
         auto end = list.find('|', start);
-        if (end == std::string::npos) end = list.size();
-        const std::string entry = list.substr(start, end - start);
-        if (!entry.empty() && text.compare(0, entry.size(), entry) == 0) return true;
+        if (end == std::string_view::npos) end = list.size();
+        const std::string_view entry = list.substr(start, end - start);
+        if (!entry.empty() && text.substr(0, entry.size()) == entry) return true;
         start = end + 1;
     }
     return false;
@@ -225,18 +225,22 @@ void TGerador::wGrupo(const std::string& TAG, const std::string& ID, bool Identa
     if (Identar && fechando) --Opcoes.FNivelIdentacao;
     if (matchesList(tag, FIgnorarTagIdentacao)) --Opcoes.FNivelIdentacao;
 
-    if (Opcoes.IdentarXML) ArquivoFormatoXML += indent() + "<" + tag + ">\r\n";
-    else ArquivoFormatoXML += "<" + tag + ">";
+    if (Opcoes.IdentarXML) ArquivoFormatoXML += indent();
+    ArquivoFormatoXML += '<';
+    ArquivoFormatoXML += tag;
+    ArquivoFormatoXML += '>';
+    if (Opcoes.IdentarXML) ArquivoFormatoXML += "\r\n";
 
     if (Identar && !fechando) ++Opcoes.FNivelIdentacao;
 }
 
 std::string TGerador::TratarTexto(const std::string& texto) const {
     std::string s = Opcoes.RetirarAcentos ? TiraAcentos(texto) : texto;
-    s = XmlEscape(s);
+    if (s.find_first_of("&<>\"'") != std::string::npos) s = XmlEscape(s);
     if (Opcoes.RetirarEspacos)
         while (s.find("  ") != std::string::npos) s = ReplaceAll(s, "  ", " ");
-    if (!Trim(s).empty()) {
+    // Line breaks become QuebraLinha; a text without any needs no pass.
+    if (!TrimView(s).empty() && s.find_first_of("\r\n") != std::string::npos) {
         s = ReplaceAll(s, "\r\n", "\n");
         s = ReplaceAll(s, "\r", "\n");
         if (Opcoes.QuebraLinha != "\n") s = ReplaceAll(s, "\n", Opcoes.QuebraLinha);
@@ -244,18 +248,23 @@ std::string TGerador::TratarTexto(const std::string& texto) const {
     return Trim(s);
 }
 
-void TGerador::wCampo(TKitTipoCampo Tipo, const std::string& ID0, const std::string& TAG, int min, int max,
-                      int ocorrencias, const TKitValor& valor, const std::string& Descricao, bool ParseTextoXML,
-                      const std::string& Atributo0) {
+void TGerador::wCampo(TKitTipoCampo Tipo, std::string_view ID0, std::string_view TAG, int min, int max,
+                      int ocorrencias, const TKitValor& valor, std::string_view Descricao, bool ParseTextoXML,
+                      std::string_view Atributo0) {
     if (ocorrencias < 0) return;
-    const std::string ID = Trim(ID0);
-    std::string Atributo = Trim(Atributo0);
-    const std::string tag = Prefixo + Trim(TAG);
+    const std::string_view ID = TrimView(ID0);
+    const std::string_view Atributo = TrimView(Atributo0);
+    std::string tag = Prefixo;
+    tag += TrimView(TAG);
 
     bool vazio = false;
     const std::string text = FormatarCampo(Tipo, valor, ocorrencias, Opcoes.DecimalChar, Opcoes.SuprimirDecimais,
                                            min, max, vazio);
-    if (Tipo == tcEsp && !StrIsNumber(text)) wAlerta(ID, tag, Descricao, "Conteúdo inválido");
+    // The alerts' texts are made only when there is one to record.
+    const auto alertar = [&](const std::string& alerta) {
+        wAlerta(std::string(ID), tag, std::string(Descricao), alerta);
+    };
+    if (Tipo == tcEsp && !StrIsNumber(text)) alertar("Conteúdo inválido");
 
     const int len = static_cast<int>(Utf8Length(text));
     std::string alerta;
@@ -264,23 +273,43 @@ void TGerador::wCampo(TKitTipoCampo Tipo, const std::string& ID0, const std::str
     if (len > max) alerta = "Tamanho maior que o máximo permitido";
     if (!alerta.empty() && alerta.find("Nenhum valor informado") == std::string::npos && !vazio)
         alerta += " [" + valor.AsString() + "]";
-    wAlerta(ID, tag, Descricao, alerta);
+    if (!alerta.empty()) alertar(alerta);
 
     if (Opcoes.SomenteValidar) return;
-    gtCampo(tag, vazio ? std::string() : text);
-    if (!Atributo.empty()) Atributo = " " + Atributo;
+    if (!LayoutArquivoTXT.empty()) gtCampo(tag, vazio ? std::string() : text);
 
+    std::string& x = ArquivoFormatoXML;
+    const auto abre = [&] {
+        x += '<';
+        x += tag;
+        if (!Atributo.empty()) {
+            x += ' ';
+            x += Atributo;
+        }
+    };
     if (ocorrencias == 1 && vazio) {
         if (Opcoes.IdentarXML) {
-            ArquivoFormatoXML += indent() + (Opcoes.TagVaziaNoFormatoResumido ? "<" + tag + "/>" : "<" + tag + "></" + tag + ">") + "\r\n";
+            x += indent() + (Opcoes.TagVaziaNoFormatoResumido ? "<" + tag + "/>" : "<" + tag + "></" + tag + ">") + "\r\n";
         } else {
-            ArquivoFormatoXML += Opcoes.TagVaziaNoFormatoResumido ? "<" + tag + Atributo + "/>"
-                                                                  : "<" + tag + Atributo + "></" + tag + ">";
+            abre();
+            if (Opcoes.TagVaziaNoFormatoResumido) {
+                x += "/>";
+            } else {
+                x += "></";
+                x += tag;
+                x += '>';
+            }
         }
     } else if (ocorrencias == 1 || !vazio) {
         const std::string conteudo = ParseTextoXML ? TratarTexto(text) : text;
-        const std::string elem = "<" + tag + Atributo + ">" + conteudo + "</" + tag + ">";
-        ArquivoFormatoXML += Opcoes.IdentarXML ? indent() + elem + "\r\n" : elem;
+        if (Opcoes.IdentarXML) x += indent();
+        abre();
+        x += '>';
+        x += conteudo;
+        x += "</";
+        x += tag;
+        x += '>';
+        if (Opcoes.IdentarXML) x += "\r\n";
     }
 }
 

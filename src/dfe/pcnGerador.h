@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dfe/KitDFe.Conversao.h"
@@ -51,9 +52,9 @@ public:
     // attributes as written ("infNFe Id=\"NFe...\" versao=\"4.00\"").
     void wGrupo(const std::string& TAG, const std::string& ID = "", bool Identar = true);
     // One field. ocorrencias: 1 required, 0 optional, < 0 never written.
-    void wCampo(TKitTipoCampo Tipo, const std::string& ID, const std::string& TAG, int min, int max,
-                int ocorrencias, const TKitValor& valor, const std::string& Descricao = "",
-                bool ParseTextoXML = true, const std::string& Atributo = "");
+    void wCampo(TKitTipoCampo Tipo, std::string_view ID, std::string_view TAG, int min, int max,
+                int ocorrencias, const TKitValor& valor, std::string_view Descricao = {},
+                bool ParseTextoXML = true, std::string_view Atributo = {});
     void wCampoCNPJCPF(const std::string& ID1, const std::string& ID2, const std::string& CNPJCPF,
                        bool obrigatorio = true, bool PreencheZeros = true);
     void wCampoCNPJ(const std::string& ID, const std::string& CNPJ, int cPais, bool obrigatorio);

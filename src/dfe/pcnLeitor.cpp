@@ -1,5 +1,6 @@
 #include "dfe/pcnLeitor.h"
 
+#include <cstring>
 #include <sstream>
 #include <stdexcept>
 
@@ -11,11 +12,60 @@ namespace pdv::dfe {
 
 namespace {
 
+// The text at `i` is `sub` (given in upper case), letters ignoring case.
+bool EmSemCaixa(std::string_view s, std::size_t i, std::string_view sub) {
+    if (s.size() - i < sub.size()) return false;
+    for (std::size_t k = 0; k < sub.size(); ++k) {
+        char c = s[i + k];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+        if (c != sub[k]) return false;
+    }
+    return true;
+}
+
+// 1-based positions of the first `abre` and the first `fecha` in s (0 when
+// none), letters ignoring case, found in one pass over the tags: it stops
+// at the first closing tag unless no opening one came before it.
+void PrimeirasTags(std::string_view s, const std::vector<std::uint32_t>& marcas, std::string_view abre,
+                   std::string_view fecha, std::size_t& p, std::size_t& parada) {
+    p = parada = 0;
+    for (const std::uint32_t i : marcas) {
+        if (p == 0 && EmSemCaixa(s, i, abre)) {
+            p = i + 1;
+        } else if (EmSemCaixa(s, i, fecha)) {
+            parada = i + 1;
+            break;
+        }
+    }
+    if (parada > 0 && p == 0) {
+        const auto q = pdv::FindIgnoringCase(s, abre, parada);
+        p = q == std::string_view::npos ? 0 : q + 1;
+    }
+}
+
+// Offset of sub in s at or after `from` (npos when none), as find gives it.
+// Markup is dense in "<", the first byte of most names sought: memmem skips
+// along the whole name instead of stopping at every tag.
+std::size_t Achar(std::string_view s, std::string_view sub, std::size_t from = 0) {
+    if (from > s.size()) return std::string_view::npos;
+    if (sub.empty()) return from;
+    const void* q = ::memmem(s.data() + from, s.size() - from, sub.data(), sub.size());
+    return q ? static_cast<std::size_t>(static_cast<const char*>(q) - s.data()) : std::string_view::npos;
+}
+
 // 1-based position of sub in s from a 1-based start; 0 when none.
-std::size_t pos(const std::string& sub, const std::string& s, std::size_t from = 1) {
+std::size_t pos(std::string_view sub, std::string_view s, std::size_t from = 1) {
     if (sub.empty() || from == 0) return 0;
-    const auto p = s.find(sub, from - 1);
-    return p == std::string::npos ? 0 : p + 1;
+    const auto p = Achar(s, sub, from - 1);
+    return p == std::string_view::npos ? 0 : p + 1;
+}
+
+// The same, letters matched ignoring case: sub is given in upper case and
+// the text is searched as it stands (no upper-case copy of a whole group).
+std::size_t posSemCaixa(std::string_view sub, std::string_view s, std::size_t from = 1) {
+    if (sub.empty() || from == 0) return 0;
+    const auto p = pdv::FindIgnoringCase(s, sub, from - 1);
+    return p == std::string_view::npos ? 0 : p + 1;
 }
 
 int parte(const std::string& s, std::size_t from1, std::size_t len) {
@@ -70,19 +120,19 @@ std::string decodeHexRefs(const std::string& s) {
 }
 
 // Offset of the first start tag named `nome` (npos when none).
-std::size_t InicioDaTag(const std::string& texto, const std::string& nome) {
+std::size_t InicioDaTag(std::string_view texto, const std::string& nome) {
     // XML 1.0 (production STag) lets any white space (blank, tab, CR, LF)
     // separate the name from its attributes; ":" keeps the old reading of a
     // prefixed name. A longer name that only begins with this one does not count.
-    if (nome.empty()) return std::string::npos;
+    if (nome.empty()) return std::string_view::npos;
     const std::string abre = "<" + nome;
-    for (auto p = texto.find(abre); p != std::string::npos; p = texto.find(abre, p + 1)) {
+    for (auto p = Achar(texto, abre); p != std::string_view::npos; p = Achar(texto, abre, p + 1)) {
         const std::size_t q = p + abre.size();
-        if (q >= texto.size()) return std::string::npos;
+        if (q >= texto.size()) return std::string_view::npos;
         const char c = texto[q];
         if (c == '>' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ':') return p;
     }
-    return std::string::npos;
+    return std::string_view::npos;
 }
 
 }  // namespace
@@ -99,49 +149,80 @@ bool TLeitor::CarregarArquivo(std::istream& Stream) {
     return true;
 }
 
-std::string TLeitor::rExtrai(int nivel, const std::string& TagInicio0, const std::string& TagFim0, int item) {
-    if (nivel < 1 || nivel > 10) return {};
+const std::string& TLeitor::rExtrai(int nivel, const std::string& TagInicio0, const std::string& TagFim0, int item) {
+    static const std::string kNada;
+    if (nivel < 1 || nivel > 10) return kNada;
     const std::string TagInicio = Trim(TagInicio0);
-    std::string TagFim = Trim(TagFim0);
+    std::string_view TagFim = TrimView(TagFim0);
     if (TagFim.empty()) TagFim = TagInicio;
-    FNivel[0] = Arquivo;
-    std::string texto = FNivel[static_cast<std::size_t>(nivel - 1)];
+    // The parent's text is cut as a view: only the group found is copied.
+    std::string_view texto = nivel == 1 ? std::string_view(Arquivo) : std::string_view(FNivel[static_cast<std::size_t>(nivel - 1)]);
     Grupo.clear();
 
-    const std::string fecha = "</" + TagFim + ">";
-    const std::string fecha2 = "</" + TagFim + ":";
+    std::string fecha = "</";
+    fecha += TagFim;
+    fecha += '>';
     for (int i = 1; i < item; ++i) {
-        const auto p = texto.find(fecha);
-        if (p != std::string::npos) texto.erase(0, p + fecha.size());
-        else texto.erase(0, std::min(texto.size(), TagFim.size() + 3));
+        const auto p = Achar(texto, fecha);
+        if (p != std::string_view::npos) texto.remove_prefix(p + fecha.size());
+        else texto.remove_prefix(std::min(texto.size(), TagFim.size() + 3));
     }
-    // Cut after the first closing tag.
-    auto pf = texto.find(fecha);
-    if (pf == std::string::npos) pf = texto.find(fecha2);
-    if (pf != std::string::npos) texto.resize(std::min(texto.size(), pf + TagFim.size() + 3));
+    // Cut after the first closing tag ("</fim>", else "</fim:"), both
+    // looked for in one pass.
+    auto pf = std::string_view::npos, pf2 = std::string_view::npos;
+    const std::string_view raiz = std::string_view(fecha).substr(0, fecha.size() - 1);
+    for (auto q = Achar(texto, raiz); q != std::string_view::npos; q = Achar(texto, raiz, q + 1)) {
+        const std::size_t k = q + raiz.size();
+        if (k >= texto.size()) break;
+        if (texto[k] == '>') {
+            pf = q;
+            break;
+        }
+        if (texto[k] == ':' && pf2 == std::string_view::npos) pf2 = q;
+    }
+    if (pf == std::string_view::npos) pf = pf2;
+    if (pf != std::string_view::npos) texto = texto.substr(0, std::min(texto.size(), pf + TagFim.size() + 3));
 
     const auto pi = InicioDaTag(texto, TagInicio);
-    if (pi == std::string::npos) return {};
+    if (pi == std::string_view::npos) return Grupo;  // empty
 
-    std::string grupo = texto.substr(pi);
-    grupo = TrimRight(grupo);
-    FNivel[static_cast<std::size_t>(nivel)] = grupo;
-    Grupo = grupo;
-    return grupo;
+    std::string grupo = TrimRight(texto.substr(pi));
+    FNivel[static_cast<std::size_t>(nivel)] = grupo;  // texto may view this level's parent only
+    Grupo = std::move(grupo);
+    return Grupo;
+}
+
+const std::vector<std::uint32_t>& TLeitor::MarcasDoGrupo() {
+    if (Grupo.size() == FMarcasDe.size() && Grupo == FMarcasDe) return FMarcas;
+    FMarcasDe = Grupo;
+    FMarcas.clear();
+    const std::string_view g = FMarcasDe;
+    for (auto i = g.find('<'); i != std::string_view::npos; i = g.find('<', i + 1))
+        FMarcas.push_back(static_cast<std::uint32_t>(i));
+    return FMarcas;
 }
 
 TKitValor TLeitor::rCampo(TKitTipoCampo Tipo, const std::string& TAG0, const std::string& TAGparada) {
-    const std::string TAG = UpperCase(Trim(TAG0));
-    const std::string G = UpperCase(Grupo);
+    const std::string TAG = UpperCase(TrimView(TAG0));
+    const std::string_view G = Grupo;  // tags searched ignoring case
     const std::string abre = "<" + TAG + ">";
     const std::string fecha = "</" + TAG + ">";
-    const std::size_t p = pos(abre, G);
-    std::size_t parada;
+    // A name without "<" or ">" that does not begin with "/": its closing tag
+    // can begin neither inside its opening tag nor before the content, so
+    // the first closing tag is the content's end as well.
+    const bool simples = TAG.find_first_of("<>") == std::string::npos && (TAG.empty() || TAG[0] != '/') &&
+                         Grupo.size() < 0xFFFFFFFFu;
+    std::size_t p = 0;
+    std::size_t parada = 0;
     if (!Trim(TAGparada).empty()) {
-        parada = pos("<" + UpperCase(Trim(TAGparada)) + ">", G);
+        p = posSemCaixa(abre, G);
+        parada = posSemCaixa("<" + UpperCase(Trim(TAGparada)) + ">", G);
         if (parada == 0) parada = p;
+    } else if (simples) {
+        PrimeirasTags(G, MarcasDoGrupo(), abre, fecha, p, parada);
     } else {
-        parada = pos(fecha, G);
+        p = posSemCaixa(abre, G);
+        parada = posSemCaixa(fecha, G);
     }
 
     std::string texto;
@@ -151,10 +232,12 @@ TKitValor TLeitor::rCampo(TKitTipoCampo Tipo, const std::string& TAG0, const std
             inicio = p + abre.size();
         } else {
             // opening tag with attributes: after the last ">" before the stop
-            inicio = static_cast<std::size_t>(PosLast(">", G.substr(0, parada > 0 ? parada - 1 : 0))) + 1;
+            const std::string_view antes = G.substr(0, parada > 0 ? parada - 1 : 0);
+            const auto gt = antes.rfind('>');
+            inicio = (gt == std::string_view::npos ? 0 : gt + 1) + 1;
         }
-        const std::size_t fim = pos(fecha, G, inicio > 0 ? inicio : 1);
-        if (fim > 0 && fim >= inicio && inicio > 1) texto = Trim(Grupo.substr(inicio - 1, fim - inicio));
+        const std::size_t fim = simples && Trim(TAGparada).empty() ? parada : posSemCaixa(fecha, G, inicio > 0 ? inicio : 1);
+        if (fim > 0 && fim >= inicio && inicio > 1) texto = Trim(G.substr(inicio - 1, fim - inicio));
     }
 
     switch (Tipo) {

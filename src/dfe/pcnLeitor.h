@@ -5,6 +5,7 @@
 // text searches: no nesting beyond the first matching closing tag. A missing
 // group or field reads as empty (0 for numbers and dates).
 
+#include <cstdint>
 #include <istream>
 #include <string>
 #include <vector>
@@ -27,7 +28,8 @@ public:
 
     // Extracts the item-th group (from 1) TagInicio..TagFim out of level nivel-1
     // and makes it level nivel and the current group; "" when absent.
-    std::string rExtrai(int nivel, const std::string& TagInicio, const std::string& TagFim = "", int item = 1);
+    // The text returned is Grupo's (valid until the next change of Grupo).
+    const std::string& rExtrai(int nivel, const std::string& TagInicio, const std::string& TagFim = "", int item = 1);
     // Reads a field of the current group (tag searched ignoring case). Raises
     // EKitException for the kinds it can't read and for malformed dates.
     TKitValor rCampo(TKitTipoCampo Tipo, const std::string& TAG, const std::string& TAGparada = "");
@@ -40,11 +42,18 @@ public:
     void GroupStore();
     void GroupRestore(bool ARemoveLast = true);
 
-    const std::string& Nivel(int i) const { return FNivel.at(static_cast<std::size_t>(i)); }
+    // Level 0 is the whole text.
+    const std::string& Nivel(int i) const { return i == 0 ? Arquivo : FNivel.at(static_cast<std::size_t>(i)); }
 
 private:
+    // Offsets of every "<" of the current group, kept while Grupo holds the
+    // text they were taken from (the fields of a group are read one by one).
+    const std::vector<std::uint32_t>& MarcasDoGrupo();
+
     std::vector<std::string> FNivel;
     std::vector<std::string> FGroup;
+    std::string FMarcasDe;
+    std::vector<std::uint32_t> FMarcas;
 };
 
 }  // namespace pdv::dfe

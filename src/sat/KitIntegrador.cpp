@@ -1,6 +1,8 @@
 #include "sat/KitIntegrador.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,10 +11,16 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
+#include <set>
 #include <thread>
 
+#include <QByteArray>
+#include <QString>
+
 #include "dfe/pcnLeitor.h"
+#include "platform/host/PrivateFiles.h"
 #include "platform/kit/KitStr.h"
 #include "sat/KitSATSegredos.h"
 #include "sat/pcnVFPe.h"
@@ -90,6 +98,47 @@ Leitura LerArquivo(const std::string& caminho, std::string& texto) {
 
 }  // namespace
 
+// The output folder watched (inotify) while an exchange waits: an answer
+// closed after writing or renamed into the folder wakes the wait at once.
+// Without a watch (no inotify, the folder missing) the wait is the poll.
+class TComandoIntegrador::VigiaPasta {
+public:
+    explicit VigiaPasta(const std::string& pasta) {
+        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ >= 0 && ::inotify_add_watch(fd_, pasta.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_ONLYDIR) < 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~VigiaPasta() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    VigiaPasta(const VigiaPasta&) = delete;
+    VigiaPasta& operator=(const VigiaPasta&) = delete;
+
+    bool Ativa() const { return fd_ >= 0; }
+
+    // Waits up to ms for the folder to change; the names written whole since
+    // the last call are added to `prontos`.
+    void Esperar(int ms, std::set<std::string>& prontos) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, ms) <= 0) return;  // the time of one poll, or a signal: the folder is listed anyway
+        alignas(inotify_event) char buf[8192];
+        for (;;) {
+            const ssize_t n = ::read(fd_, buf, sizeof buf);
+            if (n <= 0) return;
+            for (ssize_t i = 0; i + ssize_t(sizeof(inotify_event)) <= n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buf + i);
+                if (e->len > 0) prontos.insert(std::string(e->name));
+                i += ssize_t(sizeof(inotify_event) + e->len);
+            }
+        }
+    }
+
+private:
+    int fd_ = -1;
+};
+
 // ---- answer header ------------------------------------------------------------
 
 void TIntegradorResposta::LerResposta(const std::string& texto) {
@@ -143,7 +192,11 @@ void TConstrutor::GerarConstructor(const std::string& nome, const std::string& v
 
 TComandoIntegrador::TComandoIntegrador(TKitIntegrador& owner) : FOwner(owner) {
     Agora = [] { return pdv::Now(); };
-    Dormir = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+}
+
+void TComandoIntegrador::Pausa(int ms) {
+    if (Dormir) Dormir(ms);
+    else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 void TComandoIntegrador::SetPastaInput(const std::string& v) { FPastaInput = ComBarra(v); }
@@ -172,29 +225,22 @@ void TComandoIntegrador::GravarBackup(const std::string& arquivo, const std::str
     if (PastaBackup.empty()) return;
     const std::string pasta =
         ComBarra(PastaBackup) + pdv::FormatDateTimeStrftime(Agora(), "%Y%m%d") + "/";
-    fs::create_directories(pasta);
     fs::path nome = fs::path(arquivo).filename();
     nome.replace_extension(".xml");
     const std::string destino = pasta + nome.string();
-    std::ofstream f(destino, std::ios::binary | std::ios::trunc);
-    f << MascararSegredos(texto);
-    if (!f) throw EComandoIntegradorException("Erro ao gravar o arquivo: " + destino);
-    ::chmod(destino.c_str(), 0600);
+    // The copies carry the sale and the payment: readable by this user only.
+    const std::string dados = MascararSegredos(texto);
+    if (!pdv::host::makePrivateDir(QString::fromStdString(pasta)) ||
+        !pdv::host::writePrivateFile(QString::fromStdString(destino), QByteArray(dados.data(), qsizetype(dados.size()))))
+        throw EComandoIntegradorException("Erro ao gravar o arquivo: " + destino);
 }
 
 std::string TComandoIntegrador::CriarArquivoComando(const std::string& base, const std::string& comando) {
     const std::string tmp = base + ".tmp";
     FOwner.DoLog("Criando arquivo: " + tmp);
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (!f) {
-            const std::string m = "Erro ao criar o arquivo: " + tmp;
-            FOwner.DoLog("EComandoIntegradorException: " + m);
-            throw EComandoIntegradorException(m);
-        }
-        f << pdv::Utf8ToWindows1252(comando);
-    }
-    if (!Existe(tmp)) {
+    const std::string bytes = pdv::Utf8ToWindows1252(comando);
+    if (!pdv::host::writePrivateFile(QString::fromStdString(tmp), QByteArray(bytes.data(), qsizetype(bytes.size()))) ||
+        !Existe(tmp)) {
         const std::string m = "Erro ao criar o arquivo: " + tmp;
         FOwner.DoLog("EComandoIntegradorException: " + m);
         throw EComandoIntegradorException(m);
@@ -212,20 +258,30 @@ std::string TComandoIntegrador::CriarArquivoComando(const std::string& base, con
     return xml;
 }
 
-std::string TComandoIntegrador::AguardaArqResposta(int numeroSessao) {
+std::string TComandoIntegrador::AguardaArqResposta(int numeroSessao, const std::set<std::string>* prontos,
+                                                   std::set<std::string>* vistos) {
     FOwner.DoLog(pdv::FormatBrDateTime(Agora()) + " - AguardaArqResposta, sessao: " + std::to_string(numeroSessao));
     std::vector<std::string> arquivos;
+    bool momento = false;
     std::error_code ec;
-    for (fs::directory_iterator it(FPastaOutput, ec), fim; !ec && it != fim; it.increment(ec))
-        if (it->path().extension() == ".xml") arquivos.push_back(it->path().string());
-    // A moment for a file still being written; nothing listed, nothing to wait for.
-    if (!arquivos.empty()) Dormir(50);
+    for (fs::directory_iterator it(FPastaOutput, ec), fim; !ec && it != fim; it.increment(ec)) {
+        if (it->path().extension() != ".xml") continue;
+        arquivos.push_back(it->path().string());
+        // A moment for a file that may still be being written: one the watch
+        // saw closed or renamed in is whole, one already waited for once
+        // in this exchange needs no second moment. Without a watch, always.
+        const std::string nome = it->path().filename().string();
+        if (!prontos || !vistos) momento = true;
+        else if (!prontos->count(nome) && vistos->insert(nome).second) momento = true;
+    }
+    // Nothing listed, nothing to wait for.
+    if (momento) Pausa(50);
     for (const std::string& a : arquivos) {
         std::string texto;
         Leitura l = LerArquivo(a, texto);
         // A file being written may refuse reading for a moment; never past the deadline.
         for (int t = 0; l == Leitura::Ocupado && t < 5 && Agora() < FPrazo; ++t) {
-            Dormir(500);
+            Pausa(500);
             l = LerArquivo(a, texto);
         }
         if (l == Leitura::Recusado) FOwner.DoLog("Arquivo ignorado (não é uma resposta do Integrador): " + a);
@@ -262,6 +318,15 @@ std::string TComandoIntegrador::EnviaComando(int numeroSessao, const std::string
     VerificarPasta(FPastaInput);
     VerificarPasta(FPastaOutput);
     const std::string base = FPastaInput + pdv::LowerCase(Nome) + "-" + std::to_string(numeroSessao);
+    // Watched before the request is written, so no answer lands unseen; a
+    // test's own pause (Dormir) keeps the poll on its clock.
+    std::optional<VigiaPasta> vigia;
+    if (!Dormir) vigia.emplace(FPastaOutput);
+    const bool vigiando = vigia && vigia->Ativa();
+    std::set<std::string> prontos, vistos;
+    const auto aguardar = [&] {
+        return vigiando ? AguardaArqResposta(numeroSessao, &prontos, &vistos) : AguardaArqResposta(numeroSessao);
+    };
     std::string atual = CriarArquivoComando(base, Comando);
 
     const pdv::TDateTime t0 = Agora();
@@ -270,11 +335,18 @@ std::string TComandoIntegrador::EnviaComando(int numeroSessao, const std::string
     if (T <= 25) T = 25;
     FPrazo = t0 + T * kSegundo;
 
-    std::string resposta = AguardaArqResposta(numeroSessao);
+    std::string resposta = aguardar();
     pdv::TDateTime agora = Agora();
     while (resposta.empty() && FPrazo > agora) {
-        Dormir(100);
-        resposta = AguardaArqResposta(numeroSessao);
+        // Woken by the watch as soon as an answer lands; every 100 ms the
+        // folder is listed anyway (an event missed, a folder not watched).
+        if (vigiando) {
+            prontos.clear();
+            vigia->Esperar(100, prontos);
+        } else {
+            Pausa(100);
+        }
+        resposta = aguardar();
         agora = Agora();
         if (resposta.empty() && agora > reescrita) {
             reescrita = agora + 5 * kSegundo;

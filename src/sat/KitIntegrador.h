@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -93,8 +94,9 @@ public:
     void SetPastaInput(const std::string& v);
     void SetPastaOutput(const std::string& v);
 
-    // The clock and the pause of the polling loop; tests make time pass
-    // without waiting.
+    // The clock, and a pause of the caller's own: tests make time pass
+    // without waiting. With no Dormir the exchange sleeps for real and waits
+    // on the output folder itself (woken when an answer lands there).
     std::function<pdv::TDateTime()> Agora;
     std::function<void(int ms)> Dormir;
 
@@ -109,7 +111,13 @@ public:
 
 private:
     std::string CriarArquivoComando(const std::string& base, const std::string& comando);
-    std::string AguardaArqResposta(int numeroSessao);
+    // One look at the output folder. With `prontos` and `vistos` (a watch
+    // runs) the names the watch saw written whole, and those already given
+    // their moment in this exchange, are read without waiting.
+    std::string AguardaArqResposta(int numeroSessao, const std::set<std::string>* prontos = nullptr,
+                                   std::set<std::string>* vistos = nullptr);
+    void Pausa(int ms);
+    class VigiaPasta;
     void GravarBackup(const std::string& arquivo, const std::string& texto);
     void VerificarPasta(const std::string& pasta) const;
 

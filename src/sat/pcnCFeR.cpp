@@ -14,8 +14,7 @@ Currency Dec(pdv::dfe::TLeitor& l, const char* tag) { return l.rCampo(tcDe4, tag
 std::string Str(pdv::dfe::TLeitor& l, const char* tag) { return l.rCampo(tcStr, tag).AsString(); }
 int Int(pdv::dfe::TLeitor& l, const char* tag) { return l.rCampo(tcInt, tag).AsInteger(); }
 bool Tem(const pdv::dfe::TLeitor& l, const char* tag) {
-    const std::string g = pdv::UpperCase(l.Grupo);
-    return g.find("<" + pdv::UpperCase(tag) + ">") != std::string::npos;
+    return pdv::FindIgnoringCase(l.Grupo, "<" + std::string(tag) + ">") != std::string_view::npos;
 }
 
 // An attribute read as a number (point or comma); nullopt when absent or not a number.

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <regex>
+#include <thread>
 
 #include "IntegradorProcesso.h"
 #include "SatTestes.h"
@@ -192,6 +194,107 @@ TEST(Integrador, RespostaSoDeArquivoComum) {
         EXPECT_TRUE(i.ErroTimeout());
         EXPECT_TRUE(fs::exists(fs::symlink_status(p / "out" / c.arquivo)));
     }
+}
+
+// The request and its backup copies carry the sale and the activation code:
+// files 0600 and new folders 0700 whatever the umask, even a permissive one.
+TEST(Integrador, ArquivosDoPedidoEDasCopiasSoDoUsuario) {
+    const fs::path p = Pasta("integrador-modos");
+    const mode_t antes = ::umask(0);
+    TKitIntegrador i;
+    Relogio r;
+    r.Ligar(i);
+    std::vector<std::pair<std::string, mode_t>> pedidos;
+    i.ComandoIntegrador().Dormir = [&](int ms) {
+        r.agora += ms / 86400000.0;
+        for (const auto& a : fs::directory_iterator(p / "in")) {
+            struct stat st {};
+            if (::stat(a.path().c_str(), &st) == 0) pedidos.emplace_back(a.path().filename().string(), st.st_mode & 0777);
+        }
+    };
+    i.SetPastaInput((p / "in").string());
+    i.SetPastaOutput((p / "out").string());
+    i.PastaBackup() = (p / "bkp" / "mfe").string();
+    i.NomeMetodo = "ConsultarMFe";
+    EXPECT_THROW(i.Enviar(true), EComandoIntegradorException);
+    ::umask(antes);
+    ASSERT_FALSE(pedidos.empty());
+    for (const auto& [nome, modo] : pedidos) EXPECT_EQ(modo, 0600u) << nome;
+    int copias = 0;
+    for (const auto& a : fs::recursive_directory_iterator(p / "bkp")) {
+        struct stat st {};
+        ASSERT_EQ(::stat(a.path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, a.is_directory() ? 0700u : 0600u) << a.path();
+        copias += a.is_regular_file() ? 1 : 0;
+    }
+    EXPECT_GE(copias, 1);
+}
+
+namespace {
+const char* kResposta77 =
+    "<Integrador><Identificador><Valor>77</Valor></Identificador><Resposta><retorno>77|08000|SAT em "
+    "opera&#231;&#227;o||</retorno></Resposta></Integrador>";
+
+// Plays the integrator once: waits for the request in `in` (creating `out`
+// first when asked), then answers through a temporary name renamed to ".xml".
+std::thread AtendeUmaVez(const fs::path& base, bool criarSaida) {
+    return std::thread([base, criarSaida] {
+        const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < fim) {
+            std::error_code ec;
+            for (fs::directory_iterator it(base / "in", ec), e; !ec && it != e; it.increment(ec)) {
+                if (it->path().extension() != ".xml") continue;
+                if (criarSaida) {
+                    fs::create_directories(base / "out");
+                    ::chmod((base / "out").c_str(), 0700);
+                }
+                fs::remove(it->path(), ec);
+                std::ofstream(base / "out" / "r.tmp") << kResposta77;
+                fs::rename(base / "out" / "r.tmp", base / "out" / "consultarmfe-resp.xml", ec);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+}
+}  // namespace
+
+// On the real clock the output folder is watched: an answer renamed into it
+// is taken at once, well before the first poll (100 ms, and a moment of
+// 50 ms for a file that may still be being written) would have seen it.
+TEST(Integrador, RespostaTomadaAssimQueChegaNaPasta) {
+    const fs::path p = Pasta("integrador-vigia");
+    TKitIntegrador i;
+    i.SetPastaInput((p / "in").string());
+    i.SetPastaOutput((p / "out").string());
+    i.OnGetNumeroSessao = [](int& n) { n = 77; };
+    i.NomeMetodo = "ConsultarMFe";
+    std::thread integrador = AtendeUmaVez(p, false);
+    const auto t0 = std::chrono::steady_clock::now();
+    std::string r;
+    EXPECT_NO_THROW(r = i.Enviar(true));
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    integrador.join();
+    EXPECT_NE(r.find("|08000|"), std::string::npos) << r;
+    EXPECT_LT(ms, 100) << "the answer waited for the poll";
+    EXPECT_TRUE(Arquivos(p / "out").empty()) << "the answer taken is removed";
+}
+
+// A folder that cannot be watched when the exchange begins (it appears only
+// later) is still read by the poll.
+TEST(Integrador, SemVigiaAPastaAindaEhLidaPelaConsultaPeriodica) {
+    const fs::path p = Pasta("integrador-sem-vigia");
+    fs::remove_all(p / "out");
+    TKitIntegrador i;
+    i.SetPastaInput((p / "in").string());
+    i.SetPastaOutput((p / "out").string());
+    i.OnGetNumeroSessao = [](int& n) { n = 77; };
+    i.NomeMetodo = "ConsultarMFe";
+    std::thread integrador = AtendeUmaVez(p, true);
+    std::string r;
+    EXPECT_NO_THROW(r = i.Enviar(true));
+    integrador.join();
+    EXPECT_NE(r.find("|08000|"), std::string::npos) << r;
 }
 
 class IntegradorSat : public ::testing::Test {

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <string>
+#include <vector>
 
 #include "platform/kit/KitDateTime.h"
 #include "tef/api/KitTEFComum.h"
@@ -101,6 +103,27 @@ TEST(TefArquivo, ValoresTipados)
     d.SetAsBinary(std::string("a\x01\xff", 3));
     EXPECT_EQ(d.AsString(), "a\\x01\\xFF");
     EXPECT_EQ(d.AsBinary(), std::string("a\x01\xff", 3));
+}
+
+// A file's bytes as they are read: any of CR, LF or CR LF ends a line (empty
+// lines dropped), Windows-1252 unless a byte-order mark says UTF-8, and the
+// lines kept in text order.
+TEST(TefArquivo, BytesDoArquivo)
+{
+    struct Caso { std::string bytes; std::vector<std::string> linhas; };
+    const std::vector<Caso> casos = {
+        {"010-000 = A\r\n899-100 = CRT\r\n", {"010-000 = A", "899-100 = CRT"}},
+        {"899-100 = CRT\n010-000 = A", {"010-000 = A", "899-100 = CRT"}},
+        {"010-000 = A\r\r\n\n011-000 = B\r", {"010-000 = A", "011-000 = B"}},
+        {"010-000 = Cart\xE3o \x80", {"010-000 = Cartão €"}},
+        {"\xEF\xBB\xBF" "010-000 = Cartão", {"010-000 = Cartão"}},
+        {"", {}},
+    };
+    for (const Caso& c : casos) {
+        TKitTEFArquivo a;
+        a.CarregarBytes(c.bytes);
+        EXPECT_EQ(a.Conteudo(), c.linhas) << c.bytes;
+    }
 }
 
 TEST(TefArquivo, ArquivoNoDisco)

@@ -116,6 +116,29 @@ std::string LowerCase(std::string_view s) {
     return r;
 }
 
+std::size_t FindIgnoringCase(std::string_view s, std::string_view sub, std::size_t from) {
+    const auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; };
+    if (from > s.size() || sub.size() > s.size() - from) return std::string_view::npos;
+    if (sub.empty()) return from;
+    const char c0 = up(sub[0]);
+    const bool letra = c0 >= 'A' && c0 <= 'Z';
+    const std::size_t ultimo = s.size() - sub.size();
+    for (std::size_t i = from; i <= ultimo; ++i) {
+        if (!letra) {
+            // Not a letter: one byte value only, found at memchr's speed.
+            const void* q = std::memchr(s.data() + i, c0, ultimo - i + 1);
+            if (!q) return std::string_view::npos;
+            i = static_cast<std::size_t>(static_cast<const char*>(q) - s.data());
+        } else if (up(s[i]) != c0) {
+            continue;
+        }
+        std::size_t k = 1;
+        while (k < sub.size() && up(s[i + k]) == up(sub[k])) ++k;
+        if (k == sub.size()) return i;
+    }
+    return std::string_view::npos;
+}
+
 bool SameText(std::string_view a, std::string_view b) {
     // While both sides are ASCII a byte is a character: compare bytes, and
     // decode only from the first non-ASCII byte on.
@@ -241,7 +264,9 @@ std::string Windows1252ToUtf8(std::string_view s) {
     r.reserve(s.size() + s.size() / 8);
     for (char c : s) {
         const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x80 && b <= 0x9F) {
+        if (b < 0x80) {
+            r += c;
+        } else if (b <= 0x9F) {
             const char32_t cp = kCp1252Alto[b - 0x80];
             appendUtf8(r, cp != 0 ? cp : 0xFFFD);
         } else {
@@ -287,6 +312,16 @@ std::string TiraAcentos(std::string_view in) {
         "AAAAAAACEEEEIIIIDNOOOOOx0UUUUYbB"
         // E0..FF:  àáâãäåæ ç èéêë ìíîï ð ñ òóôõö ÷ ø ùúûü ý þ ÿ
         "aaaaaaaceeeeiiiionooooo/0uuuuyby";
+    // Plain printable ASCII (with backspace, LF and CR) stays as it is.
+    bool simples = true;
+    for (const char ch : in) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (!((c >= 32 && c <= 126) || c == 8 || c == 10 || c == 13)) {
+            simples = false;
+            break;
+        }
+    }
+    if (simples) return std::string(in);
     const std::string s = DecodeToUtf8(in);
     std::string r;
     r.reserve(s.size());

@@ -22,6 +22,9 @@ std::string TrimWhitespace(std::string_view s);
 // ASCII upper/lower case (other bytes unchanged).
 std::string UpperCase(std::string_view s);
 std::string LowerCase(std::string_view s);
+// Offset of the first `sub` in s at or after `from`, ASCII letters matched
+// ignoring case (what find would give on UpperCase of both); npos when none.
+std::size_t FindIgnoringCase(std::string_view s, std::string_view sub, std::size_t from = 0);
 // Equal ignoring letter case: ASCII and the accented Latin-1 letters (À..Þ / à..þ) in UTF-8.
 bool SameText(std::string_view a, std::string_view b);
 // Upper case of ASCII and accented Latin-1 letters in UTF-8 (ç -> Ç).

@@ -440,7 +440,12 @@ void TKitTEFAPIComum::VerificarTransacoesPendentes()
 {
     GravarLog("VerificarTransacoesPendentes");
     for (int i = 0; i < fRespostasTEF->Count(); ++i) {
-        fUltimaRespostaTEF->Assign(fRespostasTEF->Items(i));
+        // Copied (and read again) only where it is needed: a pending one is
+        // the last response while it is handled, and the last one stays so.
+        const TKitTEFResp& r = fRespostasTEF->Items(i);
+        const bool pendente = r.Confirmar && !r.CNFEnviado();
+        if (!pendente && i + 1 < fRespostasTEF->Count()) continue;
+        fUltimaRespostaTEF->Assign(r);
         const TKitTEFResp& u = *fUltimaRespostaTEF;
         if (u.Confirmar && !u.CNFEnviado())
             ProcessarTransacaoPendente("Transação Pendente.\r\nRede: " + u.Rede + "\r\nNSU: " + u.NSU);

@@ -199,9 +199,15 @@ void TKitTEFAPIRespostas::CarregarRespostasDoDiretorioTrabalho()
     VerificarDiretorioTrabalho();
     Clear();
     QDir dir(QString::fromStdString(fDiretorio));
-    // Temporary files of a write cut short by a crash: their target is whole.
-    for (const QString& t : dir.entryList({QStringLiteral("Kit_*.tef.tmp*")}, QDir::Files)) dir.remove(t);
-    const QStringList arquivos = dir.entryList({QStringLiteral("Kit_*.tef")}, QDir::Files, QDir::Name);
+    // One listing: the responses, and the temporary files of a write cut
+    // short by a crash ("Kit_*.tef.tmp*"; their target is whole), removed.
+    const QStringList lidos =
+        dir.entryList({QStringLiteral("Kit_*.tef"), QStringLiteral("Kit_*.tef.tmp*")}, QDir::Files, QDir::Name);
+    QStringList arquivos;
+    for (const QString& a : lidos) {
+        if (a.indexOf(QLatin1String(".tef.tmp"), 4) >= 0) dir.remove(a);
+        else arquivos.append(a);
+    }
     for (const QString& a : arquivos) {
         auto r = fClasse();
         const std::string nome = fDiretorio + a.toStdString();

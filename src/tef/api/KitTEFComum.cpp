@@ -217,19 +217,21 @@ void TKitInformacao::SetAsBinary(std::string_view bytes)
 void TKitTEFLinha::SetLinha(std::string_view texto)
 {
     if (texto == fLinha && !texto.empty()) return;
-    fLinha = std::string(texto);
+    fLinha.assign(texto);
     fIdentificacao = 0;
     fSequencia = 0;
     fTemChave = false;
     fChave.clear();
-    const std::string comBranco = fLinha + " ";
-    const size_t p = comBranco.find(kSep);
+    // The separator " = ", or " =" closing the line (a key with no value).
+    size_t p = fLinha.find(kSep);
+    if (p == std::string::npos && fLinha.size() >= 2 && fLinha.compare(fLinha.size() - 2, 2, " =") == 0)
+        p = fLinha.size() - 2;
     if (p == std::string::npos) {
         fInformacao.SetAsString("");
         return;
     }
     fTemChave = true;
-    fChave = fLinha.substr(0, p);
+    fChave.assign(fLinha, 0, p);
     fInformacao.SetAsString(p + 3 <= fLinha.size() ? std::string_view(fLinha).substr(p + 3) : std::string_view());
     size_t d = fChave.find('-');
     d = d == std::string::npos ? 3 : std::max<size_t>(d, 3);  // 0-based: at least the fourth character
@@ -338,8 +340,7 @@ void TKitTEFArquivo::LeArquivo(const std::string& NomeArquivo)
 {
     Clear();
     QFile f(QString::fromStdString(NomeArquivo));
-    if (!f.exists() || !f.open(QIODevice::ReadOnly))
-        throw EKitTEFArquivo("Arquivo: " + NomeArquivo + " não encontrado");
+    if (!f.open(QIODevice::ReadOnly)) throw EKitTEFArquivo("Arquivo: " + NomeArquivo + " não encontrado");
     const QByteArray b = f.readAll();
     CarregarBytes(std::string_view(b.constData(), size_t(b.size())));
 }
@@ -347,13 +348,12 @@ void TKitTEFArquivo::LeArquivo(const std::string& NomeArquivo)
 void TKitTEFArquivo::CarregarBytes(std::string_view bytes)
 {
     Clear();
-    std::string texto(bytes);
-    if (texto.rfind("\xEF\xBB\xBF", 0) == 0) texto = pdv::DecodeToUtf8(texto.substr(3));
-    else texto = pdv::Windows1252ToUtf8(texto);
+    const std::string texto = bytes.substr(0, 3) == "\xEF\xBB\xBF" ? pdv::DecodeToUtf8(bytes.substr(3))
+                                                                 : pdv::Windows1252ToUtf8(bytes);
     size_t i = 0;
     while (i < texto.size()) {
-        size_t j = texto.find_first_of("\r\n", i);
-        if (j == std::string::npos) j = texto.size();
+        size_t j = i;
+        while (j < texto.size() && texto[j] != '\r' && texto[j] != '\n') ++j;
         if (j > i) AdicionarLinha(std::string_view(texto).substr(i, j - i));
         i = j;
         if (i < texto.size() && texto[i] == '\r') ++i;

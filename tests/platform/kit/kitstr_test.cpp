@@ -132,3 +132,47 @@ TEST(KitStr, FastPathsAgreeWithTheCharacterRules) {
     EXPECT_TRUE(SameText("NFe", "nfE"));
     EXPECT_FALSE(SameText("[", "{"));  // only letters fold
 }
+
+// The search ignoring case finds what find finds on the upper-case copies
+// of both texts, at the same offset.
+TEST(KitStr, FindIgnoringCaseIsFindOnTheUpperCaseCopies) {
+    struct Caso {
+        const char* texto;
+        const char* busca;
+        std::size_t de;
+    };
+    const Caso casos[] = {
+        {"<prod><vProd>1.00</VPROD></prod>", "</VPROD>", 0},
+        {"<prod><vProd>1.00</VPROD></prod>", "<VPROD>", 0},
+        {"<prod><vProd>1.00</VPROD></prod>", "<VPROD>", 7},
+        {"abcABCabc", "CA", 0},
+        {"abcABCabc", "CA", 5},
+        {"abc", "ABCD", 0},
+        {"abc", "", 1},
+        {"abc", "", 3},
+        {"abc", "A", 4},
+        {"ação <Ação>", "<AçãO>", 0},
+        {"x\xC3\xA7y", "\xC3\xA7Y", 0},
+        {"", "<A>", 0},
+        {"<a", "<A>", 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.texto) + " / " + c.busca + " / " + std::to_string(c.de));
+        const std::string t = UpperCase(c.texto), b = UpperCase(c.busca);
+        const std::size_t esperado = c.de > t.size() ? std::string::npos : t.find(b, c.de);
+        EXPECT_EQ(FindIgnoringCase(c.texto, b, c.de), esperado);
+    }
+}
+
+// Plain ASCII keeps its bytes (line breaks and backspace too); other control
+// bytes become blanks and accented letters lose their accents.
+TEST(KitStr, TiraAcentosOfPlainAndMixedTexts) {
+    const std::pair<std::string, std::string> casos[] = {
+        {"Cafe torrado 500 g", "Cafe torrado 500 g"},
+        {"linha 1\r\nlinha 2\b", "linha 1\r\nlinha 2\b"},
+        {"a\tb\x01" "c\x7F", "a b c "},
+        {"Açúcar & adoçante", "Acucar & adocante"},
+        {"", ""},
+    };
+    for (const auto& [de, para] : casos) EXPECT_EQ(TiraAcentos(de), para) << de;
+}
