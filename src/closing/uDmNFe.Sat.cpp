@@ -17,12 +17,12 @@
 #include "platform/db/Query.h"
 #include "platform/db/Retentativa.h"
 #include "platform/db/Transaction.h"
+#include "platform/kit/KitQtTexto.h"
 #include "platform/kit/KitStr.h"
 #include "platform/validators/KitValidador.h"
 
 #include <optional>
 #include <QDateTime>
-#include <QRegularExpression>
 #include <cstdio>
 #include <random>
 
@@ -35,7 +35,6 @@ using namespace pdv::sat::cfe;
 namespace {
 
 std::string U(const QString& s) { return s.toStdString(); }
-QString Digitos(const QString& t) { return QString(t).remove(QRegularExpression(QStringLiteral("[^0-9]"))); }
 
 Query abre(pdv::db::Connection& db, const QString& sql, const QVariantMap& p)
 {
@@ -86,11 +85,11 @@ void GeraCFe(pdv::core::TDados& d, TKitSAT& sat, const VendaConcluida& venda, in
     const int clientePadrao = par.eof() ? 0 : par.asInt(QStringLiteral("CLIENTE_PADRAO"));
     const int cliente = m.asInt(QStringLiteral("ID_CLIENTE"));
     if (venda.idCliente.toInt() == clientePadrao) {
-        const QString cpf = Digitos(venda.cpfNota.toString());
+        const QString cpf = pdv::OnlyNumber(venda.cpfNota.toString());
         cfe.Dest.CNPJCPF = cpf.size() >= 9 ? U(cpf) : std::string();
         cfe.Dest.xNome = "CONSUMIDOR FINAL";
     } else {
-        cfe.Dest.CNPJCPF = U(Digitos(m.text(QStringLiteral("CPF_NOTA"))));
+        cfe.Dest.CNPJCPF = U(pdv::OnlyNumber(m.text(QStringLiteral("CPF_NOTA"))));
         Query p = abre(db, QStringLiteral("select RAZAO from PESSOA where CODIGO = :c"), {{QStringLiteral("c"), cliente}});
         cfe.Dest.xNome = p.eof() ? std::string() : U(p.text(QStringLiteral("RAZAO")));
     }
@@ -104,7 +103,7 @@ void GeraCFe(pdv::core::TDados& d, TKitSAT& sat, const VendaConcluida& venda, in
     for (; !it.eof(); it.next()) {
         const QString id = it.text(QStringLiteral("ID_PRODUTO"));
         const QString desc = it.text(QStringLiteral("DESCRICAO_PRODUTO"));
-        const std::string gtin = U(Digitos(it.text(QStringLiteral("COD_BARRA")).trimmed()));
+        const std::string gtin = U(pdv::OnlyNumber(it.text(QStringLiteral("COD_BARRA")).trimmed()));
         if (!gtin.empty()) {
             const std::string erro = pdv::ValidarGTINDoc(gtin);
             if (!erro.empty()) throw std::runtime_error("GTIN inválido: " + erro);

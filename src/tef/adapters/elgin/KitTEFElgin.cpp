@@ -340,13 +340,7 @@ int32_t TKitTEFElginUtils::OperacaoAdminToElginInt(TKitTEFOperacao op)
     return int32_t(OperacaoAdminToElgin(op)[0] - '0');
 }
 
-std::string TKitTEFElginUtils::RemoveNonNumericChars(const std::string& AStr)
-{
-    std::string r;
-    for (char c : AStr)
-        if (c >= '0' && c <= '9') r += c;
-    return r;
-}
+std::string TKitTEFElginUtils::RemoveNonNumericChars(const std::string& AStr) { return pdv::OnlyNumber(AStr); }
 
 void TKitTEFElginUtils::Split(char Delimiter, const std::string& Str, std::vector<std::string>& ListOfStrings)
 {
