@@ -17,6 +17,7 @@
 #include "support/BancoBench.h"
 #include "support/SemTela.h"
 #include "support/BenchStats.h"
+#include "support/SemDialogos.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,27 +31,12 @@
 
 using pdv::bench::Mediana;
 
-namespace {
-
-class SemDialogos : public pdv::ui::ModalHandler {
-public:
-    pdv::ui::Answer message(pdv::ui::MsgKind, const QString&, const QString& t, pdv::ui::Buttons, QWidget*) override
-    {
-        std::fprintf(stderr, "mensagem: %s\n", qPrintable(t));
-        return pdv::ui::Answer::Yes;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&, bool, QWidget*) override { return {}; }
-    int exec(QDialog&) override { return 0; }
-};
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
     pdv::bench::PlataformaSemTela();
     QApplication app(argc, argv);
     const int rodadas = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
-    SemDialogos semDialogos;
+    pdv::test::SemDialogos semDialogos(pdv::ui::Answer::Yes, pdv::test::SemDialogos::Eco::Erro);
     pdv::ui::setModalHandler(&semDialogos);
     pdv::core::definirInstalacao(pdv::core::lerInstalacao(QStringLiteral(PDV_SOURCE_DIR "/app/Pdv.ini")));
     pdv::db::prepareEmbeddedEngine();

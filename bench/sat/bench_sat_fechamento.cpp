@@ -19,6 +19,7 @@
 #include "support/BancoBench.h"
 #include "support/BenchStats.h"
 #include "support/SemTela.h"
+#include "support/SemDialogos.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,18 +38,6 @@ using pdv::bench::Percentil;
 namespace {
 
 constexpr int kItens = 100;
-
-class SemDialogos : public pdv::ui::ModalHandler {
-public:
-    pdv::ui::Answer message(pdv::ui::MsgKind, const QString&, const QString& t, pdv::ui::Buttons, QWidget*) override
-    {
-        ultima = t;
-        return pdv::ui::Answer::Yes;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&, bool, QWidget*) override { return {}; }
-    int exec(QDialog&) override { return 0; }
-    QString ultima;
-};
 
 struct Loja {
     pdv::core::TDados& dados;
@@ -111,7 +100,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     const int rodadas = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
-    SemDialogos semDialogos;
+    pdv::test::SemDialogos semDialogos(pdv::ui::Answer::Yes);
     pdv::ui::setModalHandler(&semDialogos);
     pdv::core::definirInstalacao(pdv::core::lerInstalacao(QStringLiteral(PDV_SOURCE_DIR "/app/Pdv.ini")));
     pdv::db::prepareEmbeddedEngine();

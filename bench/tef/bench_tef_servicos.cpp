@@ -34,6 +34,7 @@
 #include "support/BenchStats.h"
 #include "support/LoopbackHttps.h"
 #include "support/PseudoTerminal.h"
+#include "support/SemDialogos.h"
 #include "tef/ServicoRoteiro.h"
 #include "tef/SuperTEFStandIn.h"
 #include "tef/adapters/directpin/KitTEFAPIDirectPin.h"
@@ -68,17 +69,6 @@ static void Imprimir(const char* nome, const std::vector<double>& v, double meta
 
 namespace {
 
-class SemDialogos : public pdv::ui::ModalHandler {
-public:
-    pdv::ui::Answer message(pdv::ui::MsgKind, const QString&, const QString& t, pdv::ui::Buttons, QWidget*) override
-    {
-        std::fprintf(stderr, "mensagem: %s\n", qPrintable(t));
-        return pdv::ui::Answer::Yes;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&, bool, QWidget*) override { return {}; }
-    int exec(QDialog&) override { return 0; }
-};
-
 // F10 on a sale of one credit line paid on the cloud POS (one terminal, one
 // "Solicitado" then paid, polls every 10 ms) up to the moment the line is
 // recorded (the fiscal step that follows answers at once), on an embedded
@@ -86,7 +76,7 @@ public:
 // transaction's commit and a one-row update's commit.
 int F10NuvemAteALinhaGravada(const pdv::test::CertificadosTeste& certs, int rodadas)
 {
-    SemDialogos semDialogos;
+    pdv::test::SemDialogos semDialogos(pdv::ui::Answer::Yes, pdv::test::SemDialogos::Eco::Erro);
     pdv::ui::setModalHandler(&semDialogos);
     pdv::db::prepareEmbeddedEngine();
     const QString dir = QDir::tempPath() + QStringLiteral("/pdv-bench-nuvem-%1").arg(getpid());

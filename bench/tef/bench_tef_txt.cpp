@@ -26,6 +26,7 @@
 #include "support/BancoBench.h"
 #include "support/BenchStats.h"
 #include "support/SemTela.h"
+#include "support/SemDialogos.h"
 #include "tef/adapters/txt/KitTEFAPITXT.h"
 #include "tef/adapters/txt/KitTEFTXTGerenciadorPadrao.h"
 #include "tef/front/DespachoCartao.h"
@@ -38,21 +39,10 @@ using Relogio = std::chrono::steady_clock;
 
 namespace {
 
-class SemDialogos : public pdv::ui::ModalHandler {
-public:
-    pdv::ui::Answer message(pdv::ui::MsgKind, const QString&, const QString& t, pdv::ui::Buttons, QWidget*) override
-    {
-        std::fprintf(stderr, "mensagem: %s\n", qPrintable(t));
-        return pdv::ui::Answer::Yes;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&, bool, QWidget*) override { return {}; }
-    int exec(QDialog&) override { return 0; }
-};
-
 // F10 to the next sale, one credit card line of 25,90 per sale.
 int F10AteAProximaVenda(const QString& pastaCliente, int rodadas)
 {
-    SemDialogos semDialogos;
+    pdv::test::SemDialogos semDialogos(pdv::ui::Answer::Yes, pdv::test::SemDialogos::Eco::Erro);
     pdv::ui::setModalHandler(&semDialogos);
     pdv::core::definirInstalacao(pdv::core::lerInstalacao(QStringLiteral(PDV_SOURCE_DIR "/app/Pdv.ini")));
     pdv::db::prepareEmbeddedEngine();
