@@ -10,7 +10,6 @@
 #include "core/schema/Schema.h"
 #include "platform/db/FirebirdEngine.h"
 #include "platform/db/Query.h"
-#include "platform/db/Transaction.h"
 #include "platform/ui/Modal.h"
 #include "sale/ConfigVenda.h"
 #include "sale/Venda.h"
@@ -18,6 +17,7 @@
 #include "support/SemTela.h"
 #include "support/BenchStats.h"
 #include "support/SemDialogos.h"
+#include "support/VendaBench.h"
 
 #include <QApplication>
 #include <QDir>
@@ -73,20 +73,13 @@ int main(int argc, char** argv)
     pdv::sale::TVenda venda(dados, config);
     std::vector<double> tempos, conclusao;
     for (int r = 0; r < rodadas; ++r) {
-        const int v = dados.Numerador(QStringLiteral("VENDAS_MASTER"), QStringLiteral("CODIGO"));
-        {
-            pdv::db::Transaction tx(db);
-            ex("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, DATAEMISSAO, ID_CLIENTE, FK_VENDEDOR, FK_USUARIO, FK_CAIXA, "
-               "SUBTOTAL, DESCONTO, PERCENTUAL, ACRESCIMO, TOTAL, SITUACAO, NOME, TELA) values (:c, 1, current_date, 2, "
-               "1, 1, 2, 999.00, 10.00, 1.00, 0, 989.00, 'X', 'CLIENTE', 'PDV')",
-               {{"c", v}});
-            const int base = dados.Numerador(QStringLiteral("VENDAS_DETALHE"), QStringLiteral("CODIGO"));
-            for (int i = 0; i < 300; ++i)
-                ex("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ITEM, ID_PRODUTO, QTD, PRECO, VALOR_ITEM, TOTAL, "
-                   "VDESCONTO, ACRESCIMO) values (:c, :v, :i, 1, 1, 3.33, 3.33, 3.33, 0, 0)",
-                   {{"c", base + i}, {"v", v}, {"i", i + 1}});
-            tx.commit();
-        }
+        const int v = pdv::bench::GravaVendaAberta(dados, {.itens = 300,
+                                                           .preco = pdv::Currency::cents(333),
+                                                           .umProdutoPorItem = false,
+                                                           .cliente = 2,
+                                                           .nome = "CLIENTE",
+                                                           .desconto = pdv::Currency::cents(1000),
+                                                           .percentual = pdv::Currency::cents(100)});
         venda.carrega(v);
         pdv::closing::TfrmFechaVenda f(dados, v);
         f.show();

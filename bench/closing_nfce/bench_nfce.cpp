@@ -34,6 +34,7 @@
 #include "support/BenchStats.h"
 #include "support/SefazStandIn.h"
 #include "support/SemDialogos.h"
+#include "support/VendaBench.h"
 
 #include <QApplication>
 #include <QDir>
@@ -73,19 +74,8 @@ struct Loja {
     // leaves it when F10 opens the closing form.
     int venda()
     {
-        const int v = dados.Numerador(QStringLiteral("VENDAS_MASTER"), QStringLiteral("CODIGO"));
-        pdv::db::Transaction tx(dados.Conexao);
-        ex("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, DATAEMISSAO, ID_CLIENTE, FK_VENDEDOR, FK_USUARIO, FK_CAIXA, "
-           "SUBTOTAL, DESCONTO, PERCENTUAL, ACRESCIMO, TOTAL, SITUACAO, NOME, TELA) values (:c, 1, current_date, 1, 1, "
-           "1, 2, 250.00, 0, 0, 0, 250.00, 'X', 'CONSUMIDOR FINAL', 'PDV')",
-           {{"c", v}});
-        const int base = dados.Numerador(QStringLiteral("VENDAS_DETALHE"), QStringLiteral("CODIGO"));
-        for (int i = 0; i < kItens; ++i)
-            ex("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ITEM, ID_PRODUTO, QTD, PRECO, VALOR_ITEM, TOTAL, VDESCONTO, "
-               "ACRESCIMO) values (:c, :v, :i, :p, 1, 2.50, 2.50, 2.50, 0, 0)",
-               {{"c", base + i}, {"v", v}, {"i", i + 1}, {"p", i + 1}});
-        tx.commit();
-        return v;
+        return pdv::bench::GravaVendaAberta(
+            dados, {.itens = kItens, .preco = pdv::Currency::cents(250), .percentual = pdv::Currency()});
     }
 
     // F10 on the closing form with the sale paid in cash; the time until the

@@ -35,6 +35,7 @@
 #include "support/LoopbackHttps.h"
 #include "support/PseudoTerminal.h"
 #include "support/SemDialogos.h"
+#include "support/VendaBench.h"
 #include "tef/ServicoRoteiro.h"
 #include "tef/SuperTEFStandIn.h"
 #include "tef/adapters/directpin/KitTEFAPIDirectPin.h"
@@ -133,18 +134,7 @@ int F10NuvemAteALinhaGravada(const pdv::test::CertificadosTeste& certs, int roda
         std::vector<double> tempos;
         for (int r = 0; r < rodadas && !erro; ++r) {
             servico.Status({{200, R"({"payment_status":1})"}, {200, teste::PagamentoSuperTEF(4)}});
-            const int v = dados.Numerador(QStringLiteral("VENDAS_MASTER"), QStringLiteral("CODIGO"));
-            {
-                pdv::db::Transaction tx(db);
-                ex(QStringLiteral("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, DATAEMISSAO, ID_CLIENTE, FK_VENDEDOR, FK_USUARIO, "
-                                  "FK_CAIXA, SUBTOTAL, DESCONTO, ACRESCIMO, TOTAL, SITUACAO, NOME, TELA) values (:c, 1, "
-                                  "current_date, 1, 1, 1, 2, 25.90, 0, 0, 25.90, 'X', 'CONSUMIDOR FINAL', 'PDV')"),
-                   {{"c", v}});
-                ex(QStringLiteral("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ITEM, ID_PRODUTO, QTD, PRECO, VALOR_ITEM, TOTAL, "
-                                  "VDESCONTO, ACRESCIMO) values (:c, :v, 1, 1, 1, 25.90, 25.90, 25.90, 0, 0)"),
-                   {{"c", dados.Numerador(QStringLiteral("VENDAS_DETALHE"), QStringLiteral("CODIGO"))}, {"v", v}});
-                tx.commit();
-            }
+            const int v = pdv::bench::GravaVendaAberta(dados, {.preco = pdv::Currency::cents(2590)});
             pdv::closing::TfrmFechaVenda f(dados, v, nullptr, sv);
             f.show();
             QApplication::processEvents();

@@ -19,7 +19,6 @@
 
 #include "closing/uFechaVenda.h"
 #include "core/Instalacao.h"
-#include "platform/db/Transaction.h"
 #include "platform/ui/Modal.h"
 #include "sale/ConfigVenda.h"
 #include "sale/Venda.h"
@@ -27,6 +26,7 @@
 #include "support/BenchStats.h"
 #include "support/SemTela.h"
 #include "support/SemDialogos.h"
+#include "support/VendaBench.h"
 #include "tef/adapters/txt/KitTEFAPITXT.h"
 #include "tef/adapters/txt/KitTEFTXTGerenciadorPadrao.h"
 #include "tef/front/DespachoCartao.h"
@@ -89,18 +89,7 @@ int F10AteAProximaVenda(const QString& pastaCliente, int rodadas)
         pdv::sale::TVenda venda(dados, config);
         std::vector<double> tempos;
         for (int r = 0; r < rodadas && !erro; ++r) {
-            const int v = dados.Numerador(QStringLiteral("VENDAS_MASTER"), QStringLiteral("CODIGO"));
-            {
-                pdv::db::Transaction tx(db);
-                ex("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, DATAEMISSAO, ID_CLIENTE, FK_VENDEDOR, FK_USUARIO, "
-                   "FK_CAIXA, SUBTOTAL, DESCONTO, ACRESCIMO, TOTAL, SITUACAO, NOME, TELA) values (:c, 1, current_date, "
-                   "1, 1, 1, 2, 25.90, 0, 0, 25.90, 'X', 'CONSUMIDOR FINAL', 'PDV')",
-                   {{"c", v}});
-                ex("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ITEM, ID_PRODUTO, QTD, PRECO, VALOR_ITEM, TOTAL, "
-                   "VDESCONTO, ACRESCIMO) values (:c, :v, 1, 1, 1, 25.90, 25.90, 25.90, 0, 0)",
-                   {{"c", dados.Numerador(QStringLiteral("VENDAS_DETALHE"), QStringLiteral("CODIGO"))}, {"v", v}});
-                tx.commit();
-            }
+            const int v = pdv::bench::GravaVendaAberta(dados, {.preco = pdv::Currency::cents(2590)});
             venda.carrega(v);
             pdv::closing::TfrmFechaVenda f(dados, v, nullptr, sv);
             f.show();
