@@ -51,23 +51,14 @@ int main(int argc, char** argv)
     ex("insert into VENDAS_PARAMETROS (EMPRESA, CLIENTE_PADRAO, VENDEDOR_PADRAO) values (1, 1, 1)");
     ex("insert into VENDAS_TERMINAIS (NOME, EMPRESA, EH_CAIXA, PDV, FLAG) values (:n, 1, 'S', 'S', 'F')",
        {{"n", dados.Getcomputer()}});
-    ex("insert into USUARIOS (CODIGO, LOGIN, ATIVO) values (1, 'CAIXA', 'S')");
-    ex("insert into VENDEDORES (CODIGO, NOME) values (1, 'VENDEDOR')");
-    ex("insert into PESSOA (CODIGO, EMPRESA, RAZAO, CLI, ATIVO) values (1, 1, 'CONSUMIDOR FINAL', 'S', 'S')");
+    pdv::bench::GravaCaixaAberto(dados);
     ex("insert into PESSOA (CODIGO, EMPRESA, RAZAO, CLI, ATIVO, LIMITE) values (2, 1, 'CLIENTE', 'S', 'S', 100000)");
-    ex("insert into CONTAS (CODIGO, EMPRESA, DESCRICAO, TIPO, SITUACAO, ATIVO, ID_USUARIO, LOTE) values "
-       "(2, 1, 'CAIXA 01', 'S', 'A', 'S', 1, 1)");
     ex("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO, ATALHO) values (1, 'DINHEIRO', 'D', 'S', 'D')");
     ex("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO, GERACR, ATALHO, PARCELAS, INTERVALO, TAXA) values "
        "(2, 'CREDITO', 'C', 'S', 'R', 'C', 3, 30, 2.5)");
     ex("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO, GERACR, ATALHO) values (3, 'FICHA', 'N', 'S', 'C', 'F')");
     ex("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, PR_VENDA, ATIVO) values (1, 1, 'PRODUTO', 3.33, 'S')");
-    dados.idEmpresa = 1;
-    dados.idUsuario = 1;
-    dados.idCaixa = 2;
-    dados.Lote = 1;
-    dados.TerminalCaixa = true;
-    dados.FTIpoPDV = QStringLiteral("PDV");
+    pdv::bench::EntraNoCaixa(dados);
 
     const auto config = pdv::sale::ConfigVenda::ler(db, 1, dados.Getcomputer());
     pdv::sale::TVenda venda(dados, config);

@@ -177,11 +177,7 @@ int main(int argc, char** argv)
                 "PORTA, TIPOIMPRESSORA, USAGAVETA, IMPRIME) values (:n, 1, 'S', 'S', 'N', '1', '1', 'EPSON', :p, '2', "
                 "'N', 'N')",
                 {{"n", dados.Getcomputer()}, {"p", QStringLiteral("FILE:") + loja.cupom}});
-        loja.ex("insert into USUARIOS (CODIGO, LOGIN, ATIVO) values (1, 'CAIXA', 'S')");
-        loja.ex("insert into VENDEDORES (CODIGO, NOME) values (1, 'VENDEDOR')");
-        loja.ex("insert into PESSOA (CODIGO, EMPRESA, RAZAO, CLI, ATIVO) values (1, 1, 'CONSUMIDOR FINAL', 'S', 'S')");
-        loja.ex("insert into CONTAS (CODIGO, EMPRESA, DESCRICAO, TIPO, SITUACAO, ATIVO, ID_USUARIO, LOTE) values "
-                "(2, 1, 'CAIXA 01', 'S', 'A', 'S', 1, 1)");
+        pdv::bench::GravaCaixaAberto(dados);
         loja.ex("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO, ATALHO) values (1, 'DINHEIRO', 'D', 'S', 'D')");
         loja.ex("insert into IBPT (CODIGO, NACIONALFEDERAL, IMPORTADOSFEDERAL, ESTADUAL, MUNICIPAL) "
                 "values ('19059090', '4.20', '6.10', '18.00', '0.00')");
@@ -194,12 +190,7 @@ int main(int argc, char** argv)
                         {{"c", i}, {"d", QStringLiteral("PRODUTO %1").arg(i)}});
             tx.commit();
         }
-        dados.idEmpresa = 1;
-        dados.idUsuario = 1;
-        dados.idCaixa = 2;
-        dados.Lote = 1;
-        dados.TerminalCaixa = true;
-        dados.FTIpoPDV = QStringLiteral("PDV");
+        pdv::bench::EntraNoCaixa(dados);
         dados.nometerminal = dados.Getcomputer();
 
         // The NF-e data module installed as the closing's fiscal issue, as

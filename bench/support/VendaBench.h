@@ -1,7 +1,7 @@
 #pragma once
-// The open counter sale a benchmark hands to the closing form: the header and
-// the items as the sale screen leaves them when F10 opens it, written in one
-// transaction on the shop's till 2 by user and seller 1.
+// The counter of a benchmark's shop (company 1): its till open, and the open
+// sale it hands to the closing form, as the sale screen leaves it when F10
+// opens the form.
 
 #include "core/Udados.h"
 #include "platform/db/Query.h"
@@ -14,6 +14,30 @@
 
 namespace pdv::bench {
 
+// User and seller 1, the final consumer 1 and till account 2, open in batch 1.
+inline void GravaCaixaAberto(pdv::core::TDados& dados)
+{
+    auto& db = dados.Conexao;
+    db.execute(QStringLiteral("insert into USUARIOS (CODIGO, LOGIN, ATIVO) values (1, 'CAIXA', 'S')"));
+    db.execute(QStringLiteral("insert into VENDEDORES (CODIGO, NOME) values (1, 'VENDEDOR')"));
+    db.execute(QStringLiteral("insert into PESSOA (CODIGO, EMPRESA, RAZAO, CLI, ATIVO) values (1, 1, 'CONSUMIDOR FINAL', 'S', 'S')"));
+    db.execute(QStringLiteral("insert into CONTAS (CODIGO, EMPRESA, DESCRICAO, TIPO, SITUACAO, ATIVO, ID_USUARIO, LOTE) "
+                              "values (2, 1, 'CAIXA 01', 'S', 'A', 'S', 1, 1)"));
+}
+
+// The main data module as the login leaves it on that till's terminal.
+inline void EntraNoCaixa(pdv::core::TDados& dados)
+{
+    dados.idEmpresa = 1;
+    dados.idUsuario = 1;
+    dados.idCaixa = 2;
+    dados.Lote = 1;
+    dados.TerminalCaixa = true;
+    dados.FTIpoPDV = QStringLiteral("PDV");
+}
+
+// The header and the items, written in one transaction, by user and seller 1
+// on till 2.
 struct VendaAberta {
     int itens = 1;                            // one unit each
     pdv::Currency preco = pdv::Currency::cents(250);  // of each item

@@ -96,20 +96,11 @@ int F10NuvemAteALinhaGravada(const pdv::test::CertificadosTeste& certs, int roda
         ex(QStringLiteral("insert into VENDAS_PARAMETROS (EMPRESA, CLIENTE_PADRAO, VENDEDOR_PADRAO) values (1, 1, 1)"));
         ex(QStringLiteral("insert into VENDAS_TERMINAIS (NOME, EMPRESA, EH_CAIXA, PDV, FLAG, USA_TEF) values (:n, 1, 'S', 'S', 'N', 'N')"),
            {{"n", dados.Getcomputer()}});
-        ex(QStringLiteral("insert into USUARIOS (CODIGO, LOGIN, ATIVO) values (1, 'CAIXA', 'S')"));
-        ex(QStringLiteral("insert into VENDEDORES (CODIGO, NOME) values (1, 'VENDEDOR')"));
-        ex(QStringLiteral("insert into PESSOA (CODIGO, EMPRESA, RAZAO, CLI, ATIVO) values (1, 1, 'CONSUMIDOR FINAL', 'S', 'S')"));
-        ex(QStringLiteral("insert into CONTAS (CODIGO, EMPRESA, DESCRICAO, TIPO, SITUACAO, ATIVO, ID_USUARIO, LOTE) values "
-                          "(2, 1, 'CAIXA 01', 'S', 'A', 'S', 1, 1)"));
+        pdv::bench::GravaCaixaAberto(dados);
         ex(QStringLiteral("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO, ATALHO, USA_TEF, USA_SUPERTEF) values "
                           "(2, 'CREDITO POS', 'C', 'S', 'C', 'N', 'S')"));
         ex(QStringLiteral("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, PR_VENDA, ATIVO) values (1, 1, 'PRODUTO', 25.90, 'S')"));
-        dados.idEmpresa = 1;
-        dados.idUsuario = 1;
-        dados.idCaixa = 2;
-        dados.Lote = 1;
-        dados.TerminalCaixa = true;
-        dados.FTIpoPDV = QStringLiteral("PDV");
+        pdv::bench::EntraNoCaixa(dados);
 
         auto dm = std::make_unique<cloud::TDMSuperTEF>();
         dm->DataModuleCreate(dados);

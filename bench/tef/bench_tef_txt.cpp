@@ -59,20 +59,11 @@ int F10AteAProximaVenda(const QString& pastaCliente, int rodadas)
         ex("insert into VENDAS_PARAMETROS (EMPRESA, CLIENTE_PADRAO, VENDEDOR_PADRAO) values (1, 1, 1)");
         ex("insert into VENDAS_TERMINAIS (NOME, EMPRESA, EH_CAIXA, PDV, FLAG, USA_TEF) values (:n, 1, 'S', 'S', 'N', 'S')",
            {{"n", dados.Getcomputer()}});
-        ex("insert into USUARIOS (CODIGO, LOGIN, ATIVO) values (1, 'CAIXA', 'S')");
-        ex("insert into VENDEDORES (CODIGO, NOME) values (1, 'VENDEDOR')");
-        ex("insert into PESSOA (CODIGO, EMPRESA, RAZAO, CLI, ATIVO) values (1, 1, 'CONSUMIDOR FINAL', 'S', 'S')");
-        ex("insert into CONTAS (CODIGO, EMPRESA, DESCRICAO, TIPO, SITUACAO, ATIVO, ID_USUARIO, LOTE) values "
-           "(2, 1, 'CAIXA 01', 'S', 'A', 'S', 1, 1)");
+        pdv::bench::GravaCaixaAberto(dados);
         ex("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO, ATALHO, USA_TEF) values "
            "(2, 'CREDITO', 'C', 'S', 'C', 'S')");
         ex("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, PR_VENDA, ATIVO) values (1, 1, 'PRODUTO', 25.90, 'S')");
-        dados.idEmpresa = 1;
-        dados.idUsuario = 1;
-        dados.idCaixa = 2;
-        dados.Lote = 1;
-        dados.TerminalCaixa = true;
-        dados.FTIpoPDV = QStringLiteral("PDV");
+        pdv::bench::EntraNoCaixa(dados);
 
         auto tef = std::make_unique<TFrmTef>(&db, [](const std::string&) {});
         tef->ConfigurarTEF({});
