@@ -12,6 +12,7 @@
 #include "support/BancoBench.h"
 #include "support/BenchStats.h"
 #include "support/SemTela.h"
+#include "support/SemDialogos.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,16 +26,6 @@
 using pdv::bench::Mediana;
 
 namespace {
-
-class SemDialogos : public pdv::ui::ModalHandler {
-public:
-    pdv::ui::Answer message(pdv::ui::MsgKind, const QString&, const QString&, pdv::ui::Buttons, QWidget*) override
-    {
-        return pdv::ui::Answer::Ok;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&, bool, QWidget*) override { return {}; }
-    int exec(QDialog&) override { return 0; }
-};
 
 // Bulk rows through one prepared statement in one transaction.
 void encher(pdv::core::TDados& d, const QString& sql, int n, const std::function<QVariantList(int)>& valores)
@@ -59,7 +50,7 @@ int main(int argc, char** argv)
     pdv::bench::PlataformaSemTela();
     QApplication app(argc, argv);
     setlocale(LC_NUMERIC, "C");
-    SemDialogos semDialogos;
+    pdv::test::SemDialogos semDialogos;
     pdv::ui::setModalHandler(&semDialogos);
     QTemporaryDir pasta;
     pdv::core::TDados dados;

@@ -11,6 +11,7 @@
 #include "support/BenchStats.h"
 #include "support/SemTela.h"
 #include "support/WebStandIn.h"
+#include "support/SemDialogos.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -25,17 +26,6 @@ using pdv::bench::Mediana;
 using namespace pdv::backoffice;
 
 namespace {
-
-class SemDialogos : public pdv::ui::ModalHandler {
-public:
-    pdv::ui::Answer message(pdv::ui::MsgKind, const QString&, const QString& t, pdv::ui::Buttons, QWidget*) override
-    {
-        std::printf("  (mensagem: %s)\n", t.toUtf8().constData());
-        return pdv::ui::Answer::Ok;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&, bool, QWidget*) override { return {}; }
-    int exec(QDialog&) override { return 0; }
-};
 
 double ms(QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
@@ -62,7 +52,7 @@ int main(int argc, char** argv)
     pdv::bench::PlataformaSemTela();
     QApplication app(argc, argv);
     setlocale(LC_NUMERIC, "C");
-    SemDialogos semDialogos;
+    pdv::test::SemDialogos semDialogos(pdv::ui::Answer::Ok, pdv::test::SemDialogos::Eco::Saida);
     pdv::ui::setModalHandler(&semDialogos);
 
     // 1. EPL2 of 10,000 labels.

@@ -10,13 +10,14 @@
 #include "core/schema/Schema.h"
 #include "platform/db/FirebirdEngine.h"
 #include "platform/db/Query.h"
-#include "platform/db/Transaction.h"
 #include "platform/ui/Modal.h"
 #include "sale/ConfigVenda.h"
 #include "sale/Venda.h"
 #include "support/BancoBench.h"
 #include "support/SemTela.h"
 #include "support/BenchStats.h"
+#include "support/SemDialogos.h"
+#include "support/VendaBench.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,27 +31,12 @@
 
 using pdv::bench::Mediana;
 
-namespace {
-
-class SemDialogos : public pdv::ui::ModalHandler {
-public:
-    pdv::ui::Answer message(pdv::ui::MsgKind, const QString&, const QString& t, pdv::ui::Buttons, QWidget*) override
-    {
-        std::fprintf(stderr, "mensagem: %s\n", qPrintable(t));
-        return pdv::ui::Answer::Yes;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&, bool, QWidget*) override { return {}; }
-    int exec(QDialog&) override { return 0; }
-};
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
     pdv::bench::PlataformaSemTela();
     QApplication app(argc, argv);
     const int rodadas = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
-    SemDialogos semDialogos;
+    pdv::test::SemDialogos semDialogos(pdv::ui::Answer::Yes, pdv::test::SemDialogos::Eco::Erro);
     pdv::ui::setModalHandler(&semDialogos);
     pdv::core::definirInstalacao(pdv::core::lerInstalacao(QStringLiteral(PDV_SOURCE_DIR "/app/Pdv.ini")));
     pdv::db::prepareEmbeddedEngine();
@@ -65,42 +51,26 @@ int main(int argc, char** argv)
     ex("insert into VENDAS_PARAMETROS (EMPRESA, CLIENTE_PADRAO, VENDEDOR_PADRAO) values (1, 1, 1)");
     ex("insert into VENDAS_TERMINAIS (NOME, EMPRESA, EH_CAIXA, PDV, FLAG) values (:n, 1, 'S', 'S', 'F')",
        {{"n", dados.Getcomputer()}});
-    ex("insert into USUARIOS (CODIGO, LOGIN, ATIVO) values (1, 'CAIXA', 'S')");
-    ex("insert into VENDEDORES (CODIGO, NOME) values (1, 'VENDEDOR')");
-    ex("insert into PESSOA (CODIGO, EMPRESA, RAZAO, CLI, ATIVO) values (1, 1, 'CONSUMIDOR FINAL', 'S', 'S')");
+    pdv::bench::GravaCaixaAberto(dados);
     ex("insert into PESSOA (CODIGO, EMPRESA, RAZAO, CLI, ATIVO, LIMITE) values (2, 1, 'CLIENTE', 'S', 'S', 100000)");
-    ex("insert into CONTAS (CODIGO, EMPRESA, DESCRICAO, TIPO, SITUACAO, ATIVO, ID_USUARIO, LOTE) values "
-       "(2, 1, 'CAIXA 01', 'S', 'A', 'S', 1, 1)");
     ex("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO, ATALHO) values (1, 'DINHEIRO', 'D', 'S', 'D')");
     ex("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO, GERACR, ATALHO, PARCELAS, INTERVALO, TAXA) values "
        "(2, 'CREDITO', 'C', 'S', 'R', 'C', 3, 30, 2.5)");
     ex("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO, GERACR, ATALHO) values (3, 'FICHA', 'N', 'S', 'C', 'F')");
     ex("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, PR_VENDA, ATIVO) values (1, 1, 'PRODUTO', 3.33, 'S')");
-    dados.idEmpresa = 1;
-    dados.idUsuario = 1;
-    dados.idCaixa = 2;
-    dados.Lote = 1;
-    dados.TerminalCaixa = true;
-    dados.FTIpoPDV = QStringLiteral("PDV");
+    pdv::bench::EntraNoCaixa(dados);
 
     const auto config = pdv::sale::ConfigVenda::ler(db, 1, dados.Getcomputer());
     pdv::sale::TVenda venda(dados, config);
     std::vector<double> tempos, conclusao;
     for (int r = 0; r < rodadas; ++r) {
-        const int v = dados.Numerador(QStringLiteral("VENDAS_MASTER"), QStringLiteral("CODIGO"));
-        {
-            pdv::db::Transaction tx(db);
-            ex("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, DATAEMISSAO, ID_CLIENTE, FK_VENDEDOR, FK_USUARIO, FK_CAIXA, "
-               "SUBTOTAL, DESCONTO, PERCENTUAL, ACRESCIMO, TOTAL, SITUACAO, NOME, TELA) values (:c, 1, current_date, 2, "
-               "1, 1, 2, 999.00, 10.00, 1.00, 0, 989.00, 'X', 'CLIENTE', 'PDV')",
-               {{"c", v}});
-            const int base = dados.Numerador(QStringLiteral("VENDAS_DETALHE"), QStringLiteral("CODIGO"));
-            for (int i = 0; i < 300; ++i)
-                ex("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ITEM, ID_PRODUTO, QTD, PRECO, VALOR_ITEM, TOTAL, "
-                   "VDESCONTO, ACRESCIMO) values (:c, :v, :i, 1, 1, 3.33, 3.33, 3.33, 0, 0)",
-                   {{"c", base + i}, {"v", v}, {"i", i + 1}});
-            tx.commit();
-        }
+        const int v = pdv::bench::GravaVendaAberta(dados, {.itens = 300,
+                                                           .preco = pdv::Currency::cents(333),
+                                                           .umProdutoPorItem = false,
+                                                           .cliente = 2,
+                                                           .nome = "CLIENTE",
+                                                           .desconto = pdv::Currency::cents(1000),
+                                                           .percentual = pdv::Currency::cents(100)});
         venda.carrega(v);
         pdv::closing::TfrmFechaVenda f(dados, v);
         f.show();

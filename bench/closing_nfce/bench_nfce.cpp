@@ -33,6 +33,8 @@
 #include "support/SemTela.h"
 #include "support/BenchStats.h"
 #include "support/SefazStandIn.h"
+#include "support/SemDialogos.h"
+#include "support/VendaBench.h"
 
 #include <QApplication>
 #include <QDir>
@@ -59,18 +61,6 @@ namespace {
 
 constexpr int kItens = 100;
 
-class SemDialogos : public pdv::ui::ModalHandler {
-public:
-    pdv::ui::Answer message(pdv::ui::MsgKind, const QString&, const QString& t, pdv::ui::Buttons, QWidget*) override
-    {
-        ultima = t;
-        return pdv::ui::Answer::Yes;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&, bool, QWidget*) override { return {}; }
-    int exec(QDialog&) override { return 0; }
-    QString ultima;
-};
-
 struct Loja {
     pdv::core::TDados& dados;
     QString cupom;
@@ -84,19 +74,8 @@ struct Loja {
     // leaves it when F10 opens the closing form.
     int venda()
     {
-        const int v = dados.Numerador(QStringLiteral("VENDAS_MASTER"), QStringLiteral("CODIGO"));
-        pdv::db::Transaction tx(dados.Conexao);
-        ex("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, DATAEMISSAO, ID_CLIENTE, FK_VENDEDOR, FK_USUARIO, FK_CAIXA, "
-           "SUBTOTAL, DESCONTO, PERCENTUAL, ACRESCIMO, TOTAL, SITUACAO, NOME, TELA) values (:c, 1, current_date, 1, 1, "
-           "1, 2, 250.00, 0, 0, 0, 250.00, 'X', 'CONSUMIDOR FINAL', 'PDV')",
-           {{"c", v}});
-        const int base = dados.Numerador(QStringLiteral("VENDAS_DETALHE"), QStringLiteral("CODIGO"));
-        for (int i = 0; i < kItens; ++i)
-            ex("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ITEM, ID_PRODUTO, QTD, PRECO, VALOR_ITEM, TOTAL, VDESCONTO, "
-               "ACRESCIMO) values (:c, :v, :i, :p, 1, 2.50, 2.50, 2.50, 0, 0)",
-               {{"c", base + i}, {"v", v}, {"i", i + 1}, {"p", i + 1}});
-        tx.commit();
-        return v;
+        return pdv::bench::GravaVendaAberta(
+            dados, {.itens = kItens, .preco = pdv::Currency::cents(250), .percentual = pdv::Currency()});
     }
 
     // F10 on the closing form with the sale paid in cash; the time until the
@@ -147,7 +126,7 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     const int rodadas = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
     const int tempoLimite = argc > 2 ? std::max(500, atoi(argv[2])) : 3000;
-    SemDialogos semDialogos;
+    pdv::test::SemDialogos semDialogos(pdv::ui::Answer::Yes);
     pdv::ui::setModalHandler(&semDialogos);
     pdv::core::definirInstalacao(pdv::core::lerInstalacao(QStringLiteral(PDV_SOURCE_DIR "/app/Pdv.ini")));
     pdv::db::prepareEmbeddedEngine();
@@ -198,11 +177,7 @@ int main(int argc, char** argv)
                 "PORTA, TIPOIMPRESSORA, USAGAVETA, IMPRIME) values (:n, 1, 'S', 'S', 'N', '1', '1', 'EPSON', :p, '2', "
                 "'N', 'N')",
                 {{"n", dados.Getcomputer()}, {"p", QStringLiteral("FILE:") + loja.cupom}});
-        loja.ex("insert into USUARIOS (CODIGO, LOGIN, ATIVO) values (1, 'CAIXA', 'S')");
-        loja.ex("insert into VENDEDORES (CODIGO, NOME) values (1, 'VENDEDOR')");
-        loja.ex("insert into PESSOA (CODIGO, EMPRESA, RAZAO, CLI, ATIVO) values (1, 1, 'CONSUMIDOR FINAL', 'S', 'S')");
-        loja.ex("insert into CONTAS (CODIGO, EMPRESA, DESCRICAO, TIPO, SITUACAO, ATIVO, ID_USUARIO, LOTE) values "
-                "(2, 1, 'CAIXA 01', 'S', 'A', 'S', 1, 1)");
+        pdv::bench::GravaCaixaAberto(dados);
         loja.ex("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO, ATALHO) values (1, 'DINHEIRO', 'D', 'S', 'D')");
         loja.ex("insert into IBPT (CODIGO, NACIONALFEDERAL, IMPORTADOSFEDERAL, ESTADUAL, MUNICIPAL) "
                 "values ('19059090', '4.20', '6.10', '18.00', '0.00')");
@@ -215,12 +190,7 @@ int main(int argc, char** argv)
                         {{"c", i}, {"d", QStringLiteral("PRODUTO %1").arg(i)}});
             tx.commit();
         }
-        dados.idEmpresa = 1;
-        dados.idUsuario = 1;
-        dados.idCaixa = 2;
-        dados.Lote = 1;
-        dados.TerminalCaixa = true;
-        dados.FTIpoPDV = QStringLiteral("PDV");
+        pdv::bench::EntraNoCaixa(dados);
         dados.nometerminal = dados.Getcomputer();
 
         // The NF-e data module installed as the closing's fiscal issue, as

@@ -12,6 +12,7 @@
 #include "platform/ui/Modal.h"
 #include "support/BenchStats.h"
 #include "support/SemTela.h"
+#include "support/SemDialogos.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,16 +30,6 @@ using pdv::bench::Mediana;
 namespace {
 
 // Answers every dialog at once: a benchmark must never wait for a click.
-class SemDialogos : public pdv::ui::ModalHandler {
-public:
-    pdv::ui::Answer message(pdv::ui::MsgKind, const QString&, const QString&, pdv::ui::Buttons, QWidget*) override
-    {
-        return pdv::ui::Answer::Ok;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&, bool, QWidget*) override { return {}; }
-    int exec(QDialog&) override { return 0; }
-};
-
 // Where the start-up time goes, step by step (bench_core --detalhe F).
 int detalhe(int argc, char** argv, const QString& ini)
 {
@@ -70,7 +61,7 @@ int detalhe(int argc, char** argv, const QString& ini)
 int filho(int argc, char** argv, const QString& ini)
 {
     QApplication app(argc, argv);
-    SemDialogos semDialogos;
+    pdv::test::SemDialogos semDialogos;
     pdv::ui::setModalHandler(&semDialogos);
     pdv::db::prepareEmbeddedEngine();
     pdv::core::TDados dados;
@@ -88,7 +79,7 @@ int main(int argc, char** argv)
     if (argc == 3 && QByteArray(argv[1]) == "--detalhe") return detalhe(argc, argv, QString::fromLocal8Bit(argv[2]));
 
     QApplication app(argc, argv);
-    SemDialogos semDialogos;
+    pdv::test::SemDialogos semDialogos;
     pdv::ui::setModalHandler(&semDialogos);
     pdv::core::definirInstalacao(pdv::core::lerInstalacao(QStringLiteral(PDV_SOURCE_DIR "/app/Pdv.ini")));
     pdv::db::prepareEmbeddedEngine();

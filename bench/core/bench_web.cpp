@@ -8,6 +8,7 @@
 #include "support/BenchStats.h"
 #include "support/SemTela.h"
 #include "support/WebStandIn.h"
+#include "support/SemDialogos.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -46,23 +47,13 @@ std::string JpegDeTamanho(std::size_t alvo)
     }
 }
 
-class SemDialogos : public pdv::ui::ModalHandler {
-public:
-    pdv::ui::Answer message(pdv::ui::MsgKind, const QString& t, const QString& m, pdv::ui::Buttons, QWidget*) override
-    {
-        throw std::runtime_error("mensagem inesperada: " + m.toStdString());
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&, bool, QWidget*) override { return {}; }
-    int exec(QDialog&) override { return 0; }
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     pdv::bench::PlataformaSemTela();
     QApplication app(argc, argv);
-    SemDialogos semDialogos;
+    pdv::test::SemDialogos semDialogos(std::nullopt);
     pdv::ui::setModalHandler(&semDialogos);
     pdv::test::WebStandIn web;
     pdv::core::Servicos s = pdv::core::servicos();

@@ -20,6 +20,7 @@
 #include "support/BancoBench.h"
 #include "support/BenchStats.h"
 #include "support/SemTela.h"
+#include "support/SemDialogos.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,17 +35,6 @@
 #include <vector>
 
 namespace {
-
-class SemDialogos : public pdv::ui::ModalHandler {
-public:
-    pdv::ui::Answer message(pdv::ui::MsgKind, const QString&, const QString& t, pdv::ui::Buttons, QWidget*) override
-    {
-        std::fprintf(stderr, "mensagem: %s\n", qPrintable(t));
-        return pdv::ui::Answer::Yes;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&, bool, QWidget*) override { return {}; }
-    int exec(QDialog&) override { return 0; }
-};
 
 void relata(const char* nome, const std::vector<double>& ms, const char* meta)
 {
@@ -63,7 +53,7 @@ int main(int argc, char** argv)
     if (getloadavg(carga1, 3) == 3) std::printf("carga da maquina: %.2f %.2f %.2f\n", carga1[0], carga1[1], carga1[2]);
     pdv::bench::PlataformaSemTela();
     QApplication app(argc, argv);
-    SemDialogos semDialogos;
+    pdv::test::SemDialogos semDialogos(pdv::ui::Answer::Yes, pdv::test::SemDialogos::Eco::Erro);
     pdv::ui::setModalHandler(&semDialogos);
     pdv::core::definirInstalacao(pdv::core::lerInstalacao(QStringLiteral(PDV_SOURCE_DIR "/app/Pdv.ini")));
     pdv::db::prepareEmbeddedEngine();

@@ -14,6 +14,7 @@
 #include "support/BenchStats.h"
 #include "support/PixBancoStandIn.h"
 #include "support/SemTela.h"
+#include "support/SemDialogos.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,26 +26,12 @@
 
 using pdv::bench::Mediana;
 
-namespace {
-
-class SemDialogos : public pdv::ui::ModalHandler {
-public:
-    pdv::ui::Answer message(pdv::ui::MsgKind, const QString&, const QString&, pdv::ui::Buttons, QWidget*) override
-    {
-        return pdv::ui::Answer::Ok;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&, bool, QWidget*) override { return {}; }
-    int exec(QDialog&) override { return 0; }
-};
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
     pdv::bench::PlataformaSemTela();
     QApplication app(argc, argv);
     const int cobrancas = argc > 1 ? std::max(1, atoi(argv[1])) : 50;
-    SemDialogos semDialogos;
+    pdv::test::SemDialogos semDialogos;
     pdv::ui::setModalHandler(&semDialogos);
     pdv::core::definirInstalacao(pdv::core::lerInstalacao(QStringLiteral(PDV_SOURCE_DIR "/app/Pdv.ini")));
     pdv::db::prepareEmbeddedEngine();

@@ -14,6 +14,7 @@
 #include "support/BancoBench.h"
 #include "support/BenchStats.h"
 #include "support/SemTela.h"
+#include "support/SemDialogos.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,16 +35,6 @@ using pdv::bench::Mediana;
 using namespace pdv::receivables;
 
 namespace {
-
-class SemDialogos : public pdv::ui::ModalHandler {
-public:
-    pdv::ui::Answer message(pdv::ui::MsgKind, const QString&, const QString&, pdv::ui::Buttons, QWidget*) override
-    {
-        return pdv::ui::Answer::No;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&, bool, QWidget*) override { return {}; }
-    int exec(QDialog&) override { return 0; }
-};
 
 const char* const kNomes[] = {"ANA", "BRUNO", "CARLA", "DANIEL", "EDUARDO", "FERNANDA", "GABRIEL", "HELENA", "IGOR",
                               "JULIANA", "KARINA", "LUCAS", "MARIA", "NATALIA", "OTAVIO", "PAULA", "RAFAEL", "SOFIA",
@@ -109,7 +100,7 @@ int main(int argc, char** argv)
 {
     pdv::bench::PlataformaSemTela();
     QApplication app(argc, argv);
-    SemDialogos semDialogos;
+    pdv::test::SemDialogos semDialogos(pdv::ui::Answer::No);
     pdv::ui::setModalHandler(&semDialogos);
     for (const QString& n : qEnvironmentVariable("PDV_BENCH_PARCELAS").split(QLatin1Char(','), Qt::SkipEmptyParts))
         MedeAbertura(n.trimmed().toInt());

@@ -17,6 +17,7 @@
 #include "support/BancoBench.h"
 #include "support/BenchStats.h"
 #include "support/SemTela.h"
+#include "support/SemDialogos.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,19 +31,6 @@
 #include <vector>
 
 namespace {
-
-class SemDialogos : public pdv::ui::ModalHandler {
-public:
-    int perguntas = 0;
-    pdv::ui::Answer message(pdv::ui::MsgKind, const QString&, const QString& t, pdv::ui::Buttons, QWidget*) override
-    {
-        ++perguntas;
-        std::fprintf(stderr, "mensagem: %s\n", qPrintable(t));
-        return pdv::ui::Answer::No;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&, bool, QWidget*) override { return {}; }
-    int exec(QDialog&) override { return 0; }
-};
 
 void relata(const char* nome, const std::vector<double>& ms, double meta)
 {
@@ -182,17 +170,17 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     pdv::bench::PlataformaSemTela();
     QApplication app(argc, argv);
-    SemDialogos semDialogos;
+    pdv::test::SemDialogos semDialogos(pdv::ui::Answer::No, pdv::test::SemDialogos::Eco::Erro);
     pdv::ui::setModalHandler(&semDialogos);
     pdv::core::definirInstalacao(pdv::core::lerInstalacao(QStringLiteral(PDV_SOURCE_DIR "/app/Pdv.ini")));
     pdv::db::prepareEmbeddedEngine();
     int falhas = 0;
     for (const QString& n : qEnvironmentVariable("PDV_BENCH_VENDAS", QStringLiteral("2000")).split(QLatin1Char(','), Qt::SkipEmptyParts))
         falhas += MedeCaixa(n.trimmed().toInt());
-    if (semDialogos.perguntas) std::fprintf(stderr, "%d diálogos inesperados\n", semDialogos.perguntas);
+    if (semDialogos.mensagens) std::fprintf(stderr, "%d diálogos inesperados\n", semDialogos.mensagens);
     // Times of a closing that did not print, or that stopped on a question,
     // are not the closing's times.
-    if (falhas || semDialogos.perguntas) {
+    if (falhas || semDialogos.mensagens) {
         std::fprintf(stderr, "%d fechamentos sem impressão: medição inválida\n", falhas);
         return 1;
     }

@@ -25,6 +25,7 @@
 #include "sale/uPDV.h"
 #include "support/BancoBench.h"
 #include "support/SemTela.h"
+#include "support/SemDialogos.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -42,23 +43,6 @@
 #include <vector>
 
 namespace {
-
-class SemDialogos : public pdv::ui::ModalHandler {
-public:
-    int perguntas = 0;
-    pdv::ui::Answer message(pdv::ui::MsgKind, const QString&, const QString& t, pdv::ui::Buttons, QWidget*) override
-    {
-        ++perguntas;
-        std::fprintf(stderr, "mensagem: %s\n", qPrintable(t));
-        return pdv::ui::Answer::No;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&, bool, QWidget*) override { return {}; }
-    int exec(QDialog&) override
-    {
-        ++perguntas;
-        return 0;
-    }
-};
 
 double cpuMs()
 {
@@ -89,7 +73,7 @@ int main(int argc, char** argv)
     pdv::bench::PlataformaSemTela();
     QApplication app(argc, argv);
     const bool soItens = argc > 1 && QByteArray(argv[1]) == "itens";
-    SemDialogos semDialogos;
+    pdv::test::SemDialogos semDialogos(pdv::ui::Answer::No, pdv::test::SemDialogos::Eco::Erro);
     pdv::ui::setModalHandler(&semDialogos);
     pdv::core::definirInstalacao(pdv::core::lerInstalacao(QStringLiteral(PDV_SOURCE_DIR "/app/Pdv.ini")));
     pdv::db::prepareEmbeddedEngine();
@@ -441,7 +425,7 @@ int main(int argc, char** argv)
     std::printf("item / transação vazia (medianas): %.2f (meta <= 3)\n", percentil(entrada, 0.5) / percentil(vazio, 0.5));
     std::printf("metas: item mediana < 10 ms e p99 < 30 ms; busca < 50 ms; foto mediana < 30 ms e p99 < 100 ms; "
                 "F4 p99 < 100 ms; kit < 5 ms acima do item simples\n");
-    if (semDialogos.perguntas) std::fprintf(stderr, "%d diálogos inesperados\n", semDialogos.perguntas);
+    if (const int n = semDialogos.mensagens + semDialogos.formularios) std::fprintf(stderr, "%d diálogos inesperados\n", n);
     tela.hide();
     db.close();
     QFile::remove(banco);

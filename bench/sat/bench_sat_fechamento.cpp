@@ -21,6 +21,8 @@
 #include "support/BancoBench.h"
 #include "support/BenchStats.h"
 #include "support/SemTela.h"
+#include "support/SemDialogos.h"
+#include "support/VendaBench.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,18 +42,6 @@ namespace {
 
 constexpr int kItens = 100;
 
-class SemDialogos : public pdv::ui::ModalHandler {
-public:
-    pdv::ui::Answer message(pdv::ui::MsgKind, const QString&, const QString& t, pdv::ui::Buttons, QWidget*) override
-    {
-        ultima = t;
-        return pdv::ui::Answer::Yes;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&, bool, QWidget*) override { return {}; }
-    int exec(QDialog&) override { return 0; }
-    QString ultima;
-};
-
 struct Loja {
     pdv::core::TDados& dados;
     QString cupom;
@@ -61,19 +51,8 @@ struct Loja {
 
     int venda()
     {
-        const int v = dados.Numerador(QStringLiteral("VENDAS_MASTER"), QStringLiteral("CODIGO"));
-        pdv::db::Transaction tx(dados.Conexao);
-        ex("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, DATAEMISSAO, ID_CLIENTE, FK_VENDEDOR, FK_USUARIO, FK_CAIXA, "
-           "SUBTOTAL, DESCONTO, PERCENTUAL, ACRESCIMO, TOTAL, SITUACAO, NOME, TELA) values (:c, 1, current_date, 1, 1, "
-           "1, 2, 250.00, 0, 0, 0, 250.00, 'X', 'CONSUMIDOR FINAL', 'PDV')",
-           {{"c", v}});
-        const int base = dados.Numerador(QStringLiteral("VENDAS_DETALHE"), QStringLiteral("CODIGO"));
-        for (int i = 0; i < kItens; ++i)
-            ex("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ITEM, ID_PRODUTO, QTD, PRECO, VALOR_ITEM, TOTAL, VDESCONTO, "
-               "ACRESCIMO) values (:c, :v, :i, :p, 1, 2.50, 2.50, 2.50, 0, 0)",
-               {{"c", base + i}, {"v", v}, {"i", i + 1}, {"p", i + 1}});
-        tx.commit();
-        return v;
+        return pdv::bench::GravaVendaAberta(
+            dados, {.itens = kItens, .preco = pdv::Currency::cents(250), .percentual = pdv::Currency()});
     }
 
     double f10(int v)
@@ -113,7 +92,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     const int rodadas = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
-    SemDialogos semDialogos;
+    pdv::test::SemDialogos semDialogos(pdv::ui::Answer::Yes);
     pdv::ui::setModalHandler(&semDialogos);
     pdv::core::definirInstalacao(pdv::core::lerInstalacao(QStringLiteral(PDV_SOURCE_DIR "/app/Pdv.ini")));
     pdv::db::prepareEmbeddedEngine();
@@ -140,11 +119,7 @@ int main(int argc, char** argv)
                 "TIPO_SAT_DLL, CAMINHO_SAT_DLL) values (:n, 1, 'S', 'S', 'N', '1', '1', 'EPSON', :p, '2', 'N', 'N', 48, "
                 "'0', '0', 'satDinamico_cdecl', :l)",
                 {{"n", dados.Getcomputer()}, {"p", QStringLiteral("FILE:") + loja.cupom}, {"l", PDV_SAT_STANDIN}});
-        loja.ex("insert into USUARIOS (CODIGO, LOGIN, ATIVO) values (1, 'CAIXA', 'S')");
-        loja.ex("insert into VENDEDORES (CODIGO, NOME) values (1, 'VENDEDOR')");
-        loja.ex("insert into PESSOA (CODIGO, EMPRESA, RAZAO, CLI, ATIVO) values (1, 1, 'CONSUMIDOR FINAL', 'S', 'S')");
-        loja.ex("insert into CONTAS (CODIGO, EMPRESA, DESCRICAO, TIPO, SITUACAO, ATIVO, ID_USUARIO, LOTE) values "
-                "(2, 1, 'CAIXA 01', 'S', 'A', 'S', 1, 1)");
+        pdv::bench::GravaCaixaAberto(dados);
         loja.ex("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO, ATALHO) values (1, 'DINHEIRO', 'D', 'S', 'D')");
         loja.ex("insert into IBPT (CODIGO, NACIONALFEDERAL, IMPORTADOSFEDERAL, ESTADUAL, MUNICIPAL) "
                 "values ('19059090', '4.20', '6.10', '18.00', '0.00')");
@@ -157,12 +132,7 @@ int main(int argc, char** argv)
                         {{"c", i}, {"d", QStringLiteral("PRODUTO %1").arg(i)}});
             tx.commit();
         }
-        dados.idEmpresa = 1;
-        dados.idUsuario = 1;
-        dados.idCaixa = 2;
-        dados.Lote = 1;
-        dados.TerminalCaixa = true;
-        dados.FTIpoPDV = QStringLiteral("PDV");
+        pdv::bench::EntraNoCaixa(dados);
         dados.nometerminal = dados.Getcomputer();
 
         pdv::closing::InstalaDMSat(dados);

@@ -34,6 +34,8 @@
 #include "support/BenchStats.h"
 #include "support/LoopbackHttps.h"
 #include "support/PseudoTerminal.h"
+#include "support/SemDialogos.h"
+#include "support/VendaBench.h"
 #include "tef/ServicoRoteiro.h"
 #include "tef/SuperTEFStandIn.h"
 #include "tef/adapters/directpin/KitTEFAPIDirectPin.h"
@@ -68,17 +70,6 @@ static void Imprimir(const char* nome, const std::vector<double>& v, double meta
 
 namespace {
 
-class SemDialogos : public pdv::ui::ModalHandler {
-public:
-    pdv::ui::Answer message(pdv::ui::MsgKind, const QString&, const QString& t, pdv::ui::Buttons, QWidget*) override
-    {
-        std::fprintf(stderr, "mensagem: %s\n", qPrintable(t));
-        return pdv::ui::Answer::Yes;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&, bool, QWidget*) override { return {}; }
-    int exec(QDialog&) override { return 0; }
-};
-
 // F10 on a sale of one credit line paid on the cloud POS (one terminal, one
 // "Solicitado" then paid, polls every 10 ms) up to the moment the line is
 // recorded (the fiscal step that follows answers at once), on an embedded
@@ -86,7 +77,7 @@ public:
 // transaction's commit and a one-row update's commit.
 int F10NuvemAteALinhaGravada(const pdv::test::CertificadosTeste& certs, int rodadas)
 {
-    SemDialogos semDialogos;
+    pdv::test::SemDialogos semDialogos(pdv::ui::Answer::Yes, pdv::test::SemDialogos::Eco::Erro);
     pdv::ui::setModalHandler(&semDialogos);
     pdv::db::prepareEmbeddedEngine();
     const QString dir = QDir::tempPath() + QStringLiteral("/pdv-bench-nuvem-%1").arg(getpid());
@@ -105,20 +96,11 @@ int F10NuvemAteALinhaGravada(const pdv::test::CertificadosTeste& certs, int roda
         ex(QStringLiteral("insert into VENDAS_PARAMETROS (EMPRESA, CLIENTE_PADRAO, VENDEDOR_PADRAO) values (1, 1, 1)"));
         ex(QStringLiteral("insert into VENDAS_TERMINAIS (NOME, EMPRESA, EH_CAIXA, PDV, FLAG, USA_TEF) values (:n, 1, 'S', 'S', 'N', 'N')"),
            {{"n", dados.Getcomputer()}});
-        ex(QStringLiteral("insert into USUARIOS (CODIGO, LOGIN, ATIVO) values (1, 'CAIXA', 'S')"));
-        ex(QStringLiteral("insert into VENDEDORES (CODIGO, NOME) values (1, 'VENDEDOR')"));
-        ex(QStringLiteral("insert into PESSOA (CODIGO, EMPRESA, RAZAO, CLI, ATIVO) values (1, 1, 'CONSUMIDOR FINAL', 'S', 'S')"));
-        ex(QStringLiteral("insert into CONTAS (CODIGO, EMPRESA, DESCRICAO, TIPO, SITUACAO, ATIVO, ID_USUARIO, LOTE) values "
-                          "(2, 1, 'CAIXA 01', 'S', 'A', 'S', 1, 1)"));
+        pdv::bench::GravaCaixaAberto(dados);
         ex(QStringLiteral("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO, ATALHO, USA_TEF, USA_SUPERTEF) values "
                           "(2, 'CREDITO POS', 'C', 'S', 'C', 'N', 'S')"));
         ex(QStringLiteral("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, PR_VENDA, ATIVO) values (1, 1, 'PRODUTO', 25.90, 'S')"));
-        dados.idEmpresa = 1;
-        dados.idUsuario = 1;
-        dados.idCaixa = 2;
-        dados.Lote = 1;
-        dados.TerminalCaixa = true;
-        dados.FTIpoPDV = QStringLiteral("PDV");
+        pdv::bench::EntraNoCaixa(dados);
 
         auto dm = std::make_unique<cloud::TDMSuperTEF>();
         dm->DataModuleCreate(dados);
@@ -144,18 +126,7 @@ int F10NuvemAteALinhaGravada(const pdv::test::CertificadosTeste& certs, int roda
         std::vector<double> tempos;
         for (int r = 0; r < rodadas && !erro; ++r) {
             servico.Status({{200, R"({"payment_status":1})"}, {200, teste::PagamentoSuperTEF(4)}});
-            const int v = dados.Numerador(QStringLiteral("VENDAS_MASTER"), QStringLiteral("CODIGO"));
-            {
-                pdv::db::Transaction tx(db);
-                ex(QStringLiteral("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, DATAEMISSAO, ID_CLIENTE, FK_VENDEDOR, FK_USUARIO, "
-                                  "FK_CAIXA, SUBTOTAL, DESCONTO, ACRESCIMO, TOTAL, SITUACAO, NOME, TELA) values (:c, 1, "
-                                  "current_date, 1, 1, 1, 2, 25.90, 0, 0, 25.90, 'X', 'CONSUMIDOR FINAL', 'PDV')"),
-                   {{"c", v}});
-                ex(QStringLiteral("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ITEM, ID_PRODUTO, QTD, PRECO, VALOR_ITEM, TOTAL, "
-                                  "VDESCONTO, ACRESCIMO) values (:c, :v, 1, 1, 1, 25.90, 25.90, 25.90, 0, 0)"),
-                   {{"c", dados.Numerador(QStringLiteral("VENDAS_DETALHE"), QStringLiteral("CODIGO"))}, {"v", v}});
-                tx.commit();
-            }
+            const int v = pdv::bench::GravaVendaAberta(dados, {.preco = pdv::Currency::cents(2590)});
             pdv::closing::TfrmFechaVenda f(dados, v, nullptr, sv);
             f.show();
             QApplication::processEvents();

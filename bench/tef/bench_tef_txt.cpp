@@ -19,13 +19,14 @@
 
 #include "closing/uFechaVenda.h"
 #include "core/Instalacao.h"
-#include "platform/db/Transaction.h"
 #include "platform/ui/Modal.h"
 #include "sale/ConfigVenda.h"
 #include "sale/Venda.h"
 #include "support/BancoBench.h"
 #include "support/BenchStats.h"
 #include "support/SemTela.h"
+#include "support/SemDialogos.h"
+#include "support/VendaBench.h"
 #include "tef/adapters/txt/KitTEFAPITXT.h"
 #include "tef/adapters/txt/KitTEFTXTGerenciadorPadrao.h"
 #include "tef/front/DespachoCartao.h"
@@ -38,21 +39,10 @@ using Relogio = std::chrono::steady_clock;
 
 namespace {
 
-class SemDialogos : public pdv::ui::ModalHandler {
-public:
-    pdv::ui::Answer message(pdv::ui::MsgKind, const QString&, const QString& t, pdv::ui::Buttons, QWidget*) override
-    {
-        std::fprintf(stderr, "mensagem: %s\n", qPrintable(t));
-        return pdv::ui::Answer::Yes;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&, bool, QWidget*) override { return {}; }
-    int exec(QDialog&) override { return 0; }
-};
-
 // F10 to the next sale, one credit card line of 25,90 per sale.
 int F10AteAProximaVenda(const QString& pastaCliente, int rodadas)
 {
-    SemDialogos semDialogos;
+    pdv::test::SemDialogos semDialogos(pdv::ui::Answer::Yes, pdv::test::SemDialogos::Eco::Erro);
     pdv::ui::setModalHandler(&semDialogos);
     pdv::core::definirInstalacao(pdv::core::lerInstalacao(QStringLiteral(PDV_SOURCE_DIR "/app/Pdv.ini")));
     pdv::db::prepareEmbeddedEngine();
@@ -69,20 +59,11 @@ int F10AteAProximaVenda(const QString& pastaCliente, int rodadas)
         ex("insert into VENDAS_PARAMETROS (EMPRESA, CLIENTE_PADRAO, VENDEDOR_PADRAO) values (1, 1, 1)");
         ex("insert into VENDAS_TERMINAIS (NOME, EMPRESA, EH_CAIXA, PDV, FLAG, USA_TEF) values (:n, 1, 'S', 'S', 'N', 'S')",
            {{"n", dados.Getcomputer()}});
-        ex("insert into USUARIOS (CODIGO, LOGIN, ATIVO) values (1, 'CAIXA', 'S')");
-        ex("insert into VENDEDORES (CODIGO, NOME) values (1, 'VENDEDOR')");
-        ex("insert into PESSOA (CODIGO, EMPRESA, RAZAO, CLI, ATIVO) values (1, 1, 'CONSUMIDOR FINAL', 'S', 'S')");
-        ex("insert into CONTAS (CODIGO, EMPRESA, DESCRICAO, TIPO, SITUACAO, ATIVO, ID_USUARIO, LOTE) values "
-           "(2, 1, 'CAIXA 01', 'S', 'A', 'S', 1, 1)");
+        pdv::bench::GravaCaixaAberto(dados);
         ex("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO, ATALHO, USA_TEF) values "
            "(2, 'CREDITO', 'C', 'S', 'C', 'S')");
         ex("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, PR_VENDA, ATIVO) values (1, 1, 'PRODUTO', 25.90, 'S')");
-        dados.idEmpresa = 1;
-        dados.idUsuario = 1;
-        dados.idCaixa = 2;
-        dados.Lote = 1;
-        dados.TerminalCaixa = true;
-        dados.FTIpoPDV = QStringLiteral("PDV");
+        pdv::bench::EntraNoCaixa(dados);
 
         auto tef = std::make_unique<TFrmTef>(&db, [](const std::string&) {});
         tef->ConfigurarTEF({});
@@ -99,18 +80,7 @@ int F10AteAProximaVenda(const QString& pastaCliente, int rodadas)
         pdv::sale::TVenda venda(dados, config);
         std::vector<double> tempos;
         for (int r = 0; r < rodadas && !erro; ++r) {
-            const int v = dados.Numerador(QStringLiteral("VENDAS_MASTER"), QStringLiteral("CODIGO"));
-            {
-                pdv::db::Transaction tx(db);
-                ex("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, DATAEMISSAO, ID_CLIENTE, FK_VENDEDOR, FK_USUARIO, "
-                   "FK_CAIXA, SUBTOTAL, DESCONTO, ACRESCIMO, TOTAL, SITUACAO, NOME, TELA) values (:c, 1, current_date, "
-                   "1, 1, 1, 2, 25.90, 0, 0, 25.90, 'X', 'CONSUMIDOR FINAL', 'PDV')",
-                   {{"c", v}});
-                ex("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ITEM, ID_PRODUTO, QTD, PRECO, VALOR_ITEM, TOTAL, "
-                   "VDESCONTO, ACRESCIMO) values (:c, :v, 1, 1, 1, 25.90, 25.90, 25.90, 0, 0)",
-                   {{"c", dados.Numerador(QStringLiteral("VENDAS_DETALHE"), QStringLiteral("CODIGO"))}, {"v", v}});
-                tx.commit();
-            }
+            const int v = pdv::bench::GravaVendaAberta(dados, {.preco = pdv::Currency::cents(2590)});
             venda.carrega(v);
             pdv::closing::TfrmFechaVenda f(dados, v, nullptr, sv);
             f.show();

@@ -44,8 +44,7 @@ namespace {
 const QString S = QStringLiteral("S"), N = QStringLiteral("N");
 QString fisica() { return FromUtf8("FÍSICA"); }
 QString juridica() { return FromUtf8("JURÍDICA"); }
-QString digitos(const QString& s) { return QString::fromStdString(pdv::OnlyNumber(s.toStdString())); }
-bool temDigito(const QString& s) { return !digitos(s).isEmpty(); }
+bool temDigito(const QString& s) { return !pdv::OnlyNumber(s).isEmpty(); }
 
 struct ErroCadastro : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -432,11 +431,11 @@ void TfrmCadPessoa::deduzTipo()
 {
     auto& p = dados_.qryPessoas;
     if (!p.text(QStringLiteral("TIPO")).trimmed().isEmpty()) return;
-    const int n = digitos(p.text(QStringLiteral("CNPJ"))).size();
+    const int n = pdv::OnlyNumber(p.text(QStringLiteral("CNPJ"))).size();
     if (n == 11) p.setValue("TIPO", fisica());
     else if (n == 14) p.setValue("TIPO", juridica());
     else return;
-    p.setValue("CNPJ", FormataDocumento(p.text(QStringLiteral("TIPO")), digitos(p.text(QStringLiteral("CNPJ")))));
+    p.setValue("CNPJ", FormataDocumento(p.text(QStringLiteral("TIPO")), pdv::OnlyNumber(p.text(QStringLiteral("CNPJ")))));
 }
 
 namespace {
@@ -599,7 +598,7 @@ void TfrmCadPessoa::daTela()
     set("NUMERO", edtNumero->text());
     set("COMPLEMENTO", edtComplemento->text());
     set("BAIRRO", edtBairro->text());
-    set("CEP", digitos(edtCEP->text()));
+    set("CEP", pdv::OnlyNumber(edtCEP->text()));
     p.setValue("CODMUN", cbCidade->currentData());
     set("UF", cbUF->currentText());
     set("FONE1", edtFone1->text());
@@ -721,8 +720,8 @@ void TfrmCadPessoa::PesquisaCNPJ()
     daTela();
     try {
         if (p.text(QStringLiteral("TIPO")) == juridica()) {
-            const std::string msg = pdv::ValidarCNPJDoc(digitos(p.text(QStringLiteral("CNPJ"))).toStdString());
-            if (!digitos(p.text(QStringLiteral("CNPJ"))).isEmpty() && !msg.empty()) throw ErroCadastro(msg);
+            const std::string msg = pdv::ValidarCNPJDoc(pdv::OnlyNumber(p.text(QStringLiteral("CNPJ"))).toStdString());
+            if (!pdv::OnlyNumber(p.text(QStringLiteral("CNPJ"))).isEmpty() && !msg.empty()) throw ErroCadastro(msg);
         } else {
             pdv::ui::showMessage(FromUtf8("Não é possivel buscar informações de pessoas físicas!"), pdv::ui::MsgKind::Warning, this);
             return;
@@ -730,7 +729,7 @@ void TfrmCadPessoa::PesquisaCNPJ()
         pdv::core::TDMRotinas* r = rotinas ? rotinas : pdv::core::DMRotinas;
         if (!r) throw ErroCadastro("Consulta de CNPJ não disponível.");
         r->Pessoa.Clear();
-        r->BuscaCNPJ(digitos(p.text(QStringLiteral("CNPJ"))));
+        r->BuscaCNPJ(pdv::OnlyNumber(p.text(QStringLiteral("CNPJ"))));
         const auto& c = r->Pessoa;
         if (!p.editingOrInserting()) return;
         p.setValue("RAZAO", c.razao.toUpper().left(100));
@@ -740,11 +739,11 @@ void TfrmCadPessoa::PesquisaCNPJ()
         p.setValue("BAIRRO", c.bairro.toUpper().left(35));
         p.setValue("MUNICIPIO", c.municipio.toUpper().left(35));
         p.setValue("UF", c.uf.toUpper().left(2));
-        p.setValue("CEP", digitos(c.cep).left(8));
+        p.setValue("CEP", pdv::OnlyNumber(c.cep).left(8));
         p.setValue("EMAIL1", c.email.toUpper().left(60));
         p.setValue("CODMUN", pdv::core::BuscaCodigoIbge(dados_, p.text(QStringLiteral("MUNICIPIO")), p.text(QStringLiteral("UF"))));
         // The registry fills IE and regime of the person being edited.
-        if (servicos_.consultaIE) servicos_.consultaIE(digitos(p.text(QStringLiteral("CNPJ"))), p.text(QStringLiteral("UF")));
+        if (servicos_.consultaIE) servicos_.consultaIE(pdv::OnlyNumber(p.text(QStringLiteral("CNPJ"))), p.text(QStringLiteral("UF")));
         paraTela();
     } catch (const std::exception& e) {
         paraTela();
@@ -803,7 +802,7 @@ bool TfrmCadPessoa::btnSalvarClick()
                     .toInt() > 0 &&
             !pdv::ui::confirm(FromUtf8("Já existe pessoa cadastrada com este NOME!\r\nDeseja Continuar?"), this))
             return false;
-        const QString doc = t("CNPJ"), docDigitos = digitos(t("CNPJ"));
+        const QString doc = t("CNPJ"), docDigitos = pdv::OnlyNumber(t("CNPJ"));
         if (!doc.trimmed().isEmpty() && doc != QLatin1String("000.000.000-00") && doc != QLatin1String("00.000.000/0000-00") &&
             !docDigitos.isEmpty()) {
             // The same document typed with or without its mask is the same person.
@@ -832,7 +831,7 @@ bool TfrmCadPessoa::btnSalvarClick()
             if (!m.empty()) throw ErroCadastro(m);
         }
         if (t("TIPO") == juridica() && t("IE") != QLatin1String("0") && !vazio("IE")) {
-            const std::string m = pdv::ValidarIEDoc(digitos(t("IE")).toStdString(), t("UF").toStdString());
+            const std::string m = pdv::ValidarIEDoc(pdv::OnlyNumber(t("IE")).toStdString(), t("UF").toStdString());
             if (!m.empty()) throw ErroCadastro(m);
         }
         if (t("TIPO") == fisica() && doc != QLatin1String("000.000.000-00") && !docDigitos.isEmpty()) {

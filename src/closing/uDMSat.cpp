@@ -5,6 +5,7 @@
 #include "platform/db/Query.h"
 #include "platform/host/Host.h"
 #include "platform/host/PrivateFiles.h"
+#include "platform/kit/KitQtTexto.h"
 #include "platform/kit/KitStr.h"
 #include "platform/ui/Modal.h"
 #include "sat/KitSATMFe_integrador.h"
@@ -22,10 +23,9 @@ namespace pdv::closing {
 using pdv::db::Query;
 using namespace pdv::sat;
 using pdv::peripherals::TKitPosPrinterModelo;
+using pdv::ToUtf8;
 
 namespace {
-
-std::string U(const QString& s) { return s.toStdString(); }
 
 // CNPJ, IE and IM lose the mask characters only (letters stay: "ISENTO").
 std::string SemMascara(const QString& s)
@@ -33,7 +33,7 @@ std::string SemMascara(const QString& s)
     QString r;
     for (QChar c : s)
         if (!QStringLiteral(" (),-./").contains(c)) r += c;
-    return U(r);
+    return ToUtf8(r);
 }
 
 Query abre(pdv::db::Connection& db, const QString& sql, const QVariantMap& p = {})
@@ -50,7 +50,7 @@ int Inteiro(const Query& t, const char* coluna)
     bool ok = false;
     const QString v = t.text(QLatin1String(coluna)).trimmed();
     const int n = v.toInt(&ok);
-    if (!ok) throw std::runtime_error("\"" + U(v) + "\" não é um número válido em " + coluna + " do terminal.");
+    if (!ok) throw std::runtime_error("\"" + ToUtf8(v) + "\" não é um número válido em " + coluna + " do terminal.");
     return n;
 }
 
@@ -120,8 +120,8 @@ TDMSat::TDMSat(pdv::core::TDados& dados) : dados_(dados)
     KitPosPrinter1.ConfigBarras.Margem = 0;
     KitPosPrinter1.LinhasEntreCupons = 0;
 
-    KitIntegrador1.SetPastaInput(U(PastaIntegradorPadrao("Input")));
-    KitIntegrador1.SetPastaOutput(U(PastaIntegradorPadrao("Output")));
+    KitIntegrador1.SetPastaInput(ToUtf8(PastaIntegradorPadrao("Input")));
+    KitIntegrador1.SetPastaOutput(ToUtf8(PastaIntegradorPadrao("Output")));
 }
 
 TDMSat::~TDMSat()
@@ -139,7 +139,7 @@ double TDMSat::VersaoLayout(const QString& texto)
 {
     // The stored text is the layout's own number: read with a point or a
     // comma, never through the machine's regional settings.
-    const std::string n = pdv::dfe::NormalizarNumero(pdv::Trim(U(texto)));
+    const std::string n = pdv::dfe::NormalizarNumero(pdv::Trim(ToUtf8(texto)));
     if (n.empty()) return 0.09;
     try {
         return std::stod(n);
@@ -154,19 +154,19 @@ void TDMSat::ConfiguraSAT()
     const QString pastaLog = pdv::host::executableDir() + QStringLiteral("CFe/Log/");
     pdv::host::makePrivateDir(pastaLog);
     KitPosPrinter1.ArqLOG =
-        U(pastaLog + QStringLiteral("POSPRINTER_") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+        ToUtf8(pastaLog + QStringLiteral("POSPRINTER_") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
           QStringLiteral(".TXT"));
 
     // 2. The company's fiscal parameters.
     Query par = abre(dados_.Conexao, QStringLiteral("select * from VENDAS_PARAMETROS where EMPRESA = :e"),
                      {{QStringLiteral("e"), dados_.idEmpresa}});
     if (par.eof()) throw std::runtime_error("Módulo DF-e ainda não foi configurado, impossível continuar!");
-    codigoAtivacao_ = U(par.text(QStringLiteral("CODIGO_ATIVACAO")));
-    signAC_ = U(par.text(QStringLiteral("CODIGO_VINCULACAO")));
+    codigoAtivacao_ = ToUtf8(par.text(QStringLiteral("CODIGO_ATIVACAO")));
+    signAC_ = ToUtf8(par.text(QStringLiteral("CODIGO_VINCULACAO")));
 
     Query term = abre(dados_.Conexao, QStringLiteral("select * from VENDAS_TERMINAIS where NOME = :n"),
                       {{QStringLiteral("n"), dados_.nometerminal}});
-    if (term.eof()) throw std::runtime_error(U(QStringLiteral("Terminal não cadastrado: ") + dados_.nometerminal));
+    if (term.eof()) throw std::runtime_error(ToUtf8(QStringLiteral("Terminal não cadastrado: ") + dados_.nometerminal));
     Query emp = abre(dados_.Conexao, QStringLiteral("select CODIGO, CNPJ, IE, IM, CRT, SITE, EMAIL from EMPRESA "
                                                     "where CODIGO = :e"),
                      {{QStringLiteral("e"), dados_.idEmpresa}});
@@ -187,7 +187,7 @@ void TDMSat::ConfiguraSAT()
     if (modelo) KitSAT1.SetModelo(*modelo);
     // 4, 5.
     // The library's folder is this machine's setting; the row names the file.
-    KitSAT1.SetNomeDLL(U(pdv::core::bibliotecaSatDoTerminal(term.text(QStringLiteral("CAMINHO_SAT_DLL")))));
+    KitSAT1.SetNomeDLL(ToUtf8(pdv::core::bibliotecaSatDoTerminal(term.text(QStringLiteral("CAMINHO_SAT_DLL")))));
     KitSAT1.ArqLOG = "KITLOG.TXT";
     // 6. Identification.
     auto& c = KitSAT1.Config;
@@ -216,39 +216,39 @@ void TDMSat::ConfiguraSAT()
     if (crt == 1 || crt == 2) c.emit_cRegTrib = pdv::dfe::RTSimplesNacional;
     else if (crt == 3) c.emit_cRegTrib = pdv::dfe::RTRegimeNormal;
     // 12. Files (the save switches stay off: the CF-e goes to the database).
-    c.ArqSchema = U(par.text(QStringLiteral("PASTA_CFE_SCHEMA")).trimmed());
-    KitSAT1.ConfigArquivos.SetPastaCFeVenda(U(par.text(QStringLiteral("PASTA_CFE_VENDA"))));
-    KitSAT1.ConfigArquivos.SetPastaCFeCancelamento(U(par.text(QStringLiteral("PASTA_CFE_CANCELAMENTO"))));
-    KitSAT1.ConfigArquivos.SetPastaEnvio(U(par.text(QStringLiteral("PASTA_CFE_ENVIO"))));
+    c.ArqSchema = ToUtf8(par.text(QStringLiteral("PASTA_CFE_SCHEMA")).trimmed());
+    KitSAT1.ConfigArquivos.SetPastaCFeVenda(ToUtf8(par.text(QStringLiteral("PASTA_CFE_VENDA"))));
+    KitSAT1.ConfigArquivos.SetPastaCFeCancelamento(ToUtf8(par.text(QStringLiteral("PASTA_CFE_CANCELAMENTO"))));
+    KitSAT1.ConfigArquivos.SetPastaEnvio(ToUtf8(par.text(QStringLiteral("PASTA_CFE_ENVIO"))));
     // The integrator's folders are this machine's settings.
     const QString in = term.text(QStringLiteral("PASTA_INTEGRADOR_INPUT")).trimmed();
     const QString out = term.text(QStringLiteral("PASTA_INTEGRADOR_OUTPUT")).trimmed();
-    KitIntegrador1.SetPastaInput(U(in.isEmpty() ? PastaIntegradorPadrao("Input") : in));
-    KitIntegrador1.SetPastaOutput(U(out.isEmpty() ? PastaIntegradorPadrao("Output") : out));
+    KitIntegrador1.SetPastaInput(ToUtf8(in.isEmpty() ? PastaIntegradorPadrao("Input") : in));
+    KitIntegrador1.SetPastaOutput(ToUtf8(out.isEmpty() ? PastaIntegradorPadrao("Output") : out));
 
     // 13. The extract.
     ConfiguraImpressoraSAT();
     // On the extract the component is linked to.
     auto* x = dynamic_cast<pdv::peripherals::TKitSATExtratoClass*>(KitSAT1.Extrato());
     if (!x) return;
-    x->Sistema = cfg.eof() ? std::string() : U(cfg.text(QStringLiteral("EMPRESA")));
+    x->Sistema = cfg.eof() ? std::string() : ToUtf8(cfg.text(QStringLiteral("EMPRESA")));
     x->ImprimeDescAcrescItem = false;
     x->ImprimeCodigoEan = true;
     const QString logo = par.text(QStringLiteral("LOGOMARCA")).trimmed();
-    if (!logo.isEmpty() && QFile::exists(logo)) x->Logo = U(logo);
-    x->Site = U(emp.text(QStringLiteral("SITE")));
-    x->Email = U(emp.text(QStringLiteral("EMAIL")));
+    if (!logo.isEmpty() && QFile::exists(logo)) x->Logo = ToUtf8(logo);
+    x->Site = ToUtf8(emp.text(QStringLiteral("SITE")));
+    x->Email = ToUtf8(emp.text(QStringLiteral("EMAIL")));
 }
 
 void TDMSat::ConfiguraImpressoraSAT()
 {
     Query t = abre(dados_.Conexao, QStringLiteral("select * from VENDAS_TERMINAIS where NOME = :n"),
                    {{QStringLiteral("n"), dados_.nometerminal}});
-    if (t.eof()) throw std::runtime_error(U(QStringLiteral("Terminal não cadastrado: ") + dados_.nometerminal));
+    if (t.eof()) throw std::runtime_error(ToUtf8(QStringLiteral("Terminal não cadastrado: ") + dados_.nometerminal));
     if (t.text(QStringLiteral("TIPOIMPRESSORA")).trimmed() == QLatin1String("1")) {
         // The page printer: the POS printer keeps its settings and stays off.
         KitSAT1.SetExtrato(&KitSATExtratoFortes1);
-        KitSATExtratoFortes1.Impressora = U(t.text(QStringLiteral("PORTA")).trimmed());
+        KitSATExtratoFortes1.Impressora = ToUtf8(t.text(QStringLiteral("PORTA")).trimmed());
         return;
     }
     KitSAT1.SetExtrato(&KitSATExtratoESCPOS1);
@@ -269,7 +269,7 @@ void TDMSat::ConfiguraImpressoraSAT()
     // Device names are lower case; a file path keeps its case.
     QString porta = t.text(QStringLiteral("PORTA")).trimmed();
     if (!porta.contains(QLatin1Char('/'))) porta = porta.toLower();
-    p.Device.SetPorta(U(porta));
+    p.Device.SetPorta(ToUtf8(porta));
     if (t.asInt(QStringLiteral("VELOCIDADE")) > 0) p.Device.Serial.Baud = t.asInt(QStringLiteral("VELOCIDADE"));
     const QString m = t.text(QStringLiteral("MODELO")).trimmed();
     TKitPosPrinterModelo d = TKitPosPrinterModelo::ppTexto;
@@ -301,21 +301,21 @@ void TDMSat::EnviarPagamentoPOS(const QString& aChaveAcessoValidador, const QStr
                                 const QString& aOrigem)
 {
     TEnviarPagamento p;
-    p.ChaveAcessoValidador = U(aChaveAcessoValidador);
-    p.ChaveRequisicao = U(QUuid::createUuid().toString(QUuid::WithBraces).toUpper());
-    p.Estabelecimento = U(aEstabelecimento);
-    p.SerialPOS = U(aSerialPOS);
-    p.CNPJ = U(aCNPJ);
+    p.ChaveAcessoValidador = ToUtf8(aChaveAcessoValidador);
+    p.ChaveRequisicao = ToUtf8(QUuid::createUuid().toString(QUuid::WithBraces).toUpper());
+    p.Estabelecimento = ToUtf8(aEstabelecimento);
+    p.SerialPOS = ToUtf8(aSerialPOS);
+    p.CNPJ = ToUtf8(aCNPJ);
     p.IcmsBase = aTotalIcms;
     p.ValorTotalVenda = aTotalVenda;
     p.HabilitarMultiplosPagamentos = true;
     p.HabilitarControleAntiFraude = false;
     p.CodigoMoeda = "BRL";
     p.EmitirCupomNFCE = false;
-    p.OrigemPagamento = U(QStringLiteral("Caixa ") + aOrigem);
+    p.OrigemPagamento = ToUtf8(QStringLiteral("Caixa ") + aOrigem);
     std::unique_ptr<TRespostaPagamento> r(EnviarPeloCanal(p, &TKitIntegrador::EnviarPagamento));
     if (!KitIntegrador1.ErroResposta().empty())
-        throw std::runtime_error(U(GetErroMFe(QString::fromStdString(KitIntegrador1.ErroResposta()))));
+        throw std::runtime_error(ToUtf8(GetErroMFe(QString::fromStdString(KitIntegrador1.ErroResposta()))));
 }
 
 void TDMSat::EnviarPagamentoTEF(int aVenda)
@@ -327,20 +327,20 @@ void TDMSat::EnviarPagamentoTEF(int aVenda)
         try {
             TStatusPagamento s;
             s.ChaveAcessoValidador = signAC_;
-            s.CodigoAutorizacao = U(q.text(QStringLiteral("CODIGOAUTORIZACAO")));
-            s.Bin = U(q.text(QStringLiteral("BIN")));
-            s.DonoCartao = U(q.text(QStringLiteral("DONOCARTAO")));
-            s.DataExpiracao = U(q.text(QStringLiteral("DATAEXPIRACAO")));
-            s.InstituicaoFinanceira = U(q.text(QStringLiteral("REDE")));
+            s.CodigoAutorizacao = ToUtf8(q.text(QStringLiteral("CODIGOAUTORIZACAO")));
+            s.Bin = ToUtf8(q.text(QStringLiteral("BIN")));
+            s.DonoCartao = ToUtf8(q.text(QStringLiteral("DONOCARTAO")));
+            s.DataExpiracao = ToUtf8(q.text(QStringLiteral("DATAEXPIRACAO")));
+            s.InstituicaoFinanceira = ToUtf8(q.text(QStringLiteral("REDE")));
             s.Parcelas = q.asInt(QStringLiteral("PARCELAS"));
-            s.CodigoPagamento = U(q.text(QStringLiteral("CODIGOPAGAMENTO")));
+            s.CodigoPagamento = ToUtf8(q.text(QStringLiteral("CODIGOPAGAMENTO")));
             s.ValorPagamento = q.value(QStringLiteral("VALORPAGAMENTO")).toDouble();
             s.IDFila = q.asInt(QStringLiteral("ID_FILA"));
-            s.Tipo = U(q.text(QStringLiteral("TIPO_TEF")));
+            s.Tipo = ToUtf8(q.text(QStringLiteral("TIPO_TEF")));
             s.UltimosQuatroDigitos = q.asInt(QStringLiteral("ULTIMOSQUATRODIGITOS"));
             std::unique_ptr<TRespostaStatusPagamento> r(EnviarPeloCanal(s, &TKitIntegrador::EnviarStatusPagamento));
         } catch (...) {
-            throw std::runtime_error(U(GetErroMFe(QString::fromStdString(KitIntegrador1.ErroResposta()))));
+            throw std::runtime_error(ToUtf8(GetErroMFe(QString::fromStdString(KitIntegrador1.ErroResposta()))));
         }
     }
 }
@@ -355,8 +355,8 @@ void TDMSat::EnviaPagamentoTeste(const QString& aEmitente, double aICMSBase, dou
     p.ChaveAcessoValidador = kChaveAcessoValidadorTeste;
     p.ChaveRequisicao = "26359854-5698-1365-9856-965478231456";
     p.Estabelecimento = "1";
-    p.SerialPOS = U(*serial);
-    p.CNPJ = U(aEmitente);
+    p.SerialPOS = ToUtf8(*serial);
+    p.CNPJ = ToUtf8(aEmitente);
     p.IcmsBase = aICMSBase;
     p.ValorTotalVenda = aTotalVenda;
     p.HabilitarMultiplosPagamentos = true;

@@ -17,12 +17,12 @@
 #include "platform/db/Query.h"
 #include "platform/db/Retentativa.h"
 #include "platform/db/Transaction.h"
+#include "platform/kit/KitQtTexto.h"
 #include "platform/kit/KitStr.h"
 #include "platform/validators/KitValidador.h"
 
 #include <optional>
 #include <QDateTime>
-#include <QRegularExpression>
 #include <cstdio>
 #include <random>
 
@@ -31,11 +31,9 @@ namespace pdv::closing {
 using pdv::db::Query;
 using namespace pdv::sat;
 using namespace pdv::sat::cfe;
+using pdv::ToUtf8;
 
 namespace {
-
-std::string U(const QString& s) { return s.toStdString(); }
-QString Digitos(const QString& t) { return QString(t).remove(QRegularExpression(QStringLiteral("[^0-9]"))); }
 
 Query abre(pdv::db::Connection& db, const QString& sql, const QVariantMap& p)
 {
@@ -65,7 +63,7 @@ std::string Formatar(const char* fmt, const QString& a, const QString& b, const 
     m.replace(i2, 2, b);
     const int i3 = m.indexOf(QStringLiteral("%s"), i2 + b.size());
     m.replace(i3, 2, c);
-    return U(m);
+    return ToUtf8(m);
 }
 
 // Fills the SAT component's CF-e from fiscal record `mestre` of the sale.
@@ -86,13 +84,13 @@ void GeraCFe(pdv::core::TDados& d, TKitSAT& sat, const VendaConcluida& venda, in
     const int clientePadrao = par.eof() ? 0 : par.asInt(QStringLiteral("CLIENTE_PADRAO"));
     const int cliente = m.asInt(QStringLiteral("ID_CLIENTE"));
     if (venda.idCliente.toInt() == clientePadrao) {
-        const QString cpf = Digitos(venda.cpfNota.toString());
-        cfe.Dest.CNPJCPF = cpf.size() >= 9 ? U(cpf) : std::string();
+        const QString cpf = pdv::OnlyNumber(venda.cpfNota.toString());
+        cfe.Dest.CNPJCPF = cpf.size() >= 9 ? ToUtf8(cpf) : std::string();
         cfe.Dest.xNome = "CONSUMIDOR FINAL";
     } else {
-        cfe.Dest.CNPJCPF = U(Digitos(m.text(QStringLiteral("CPF_NOTA"))));
+        cfe.Dest.CNPJCPF = ToUtf8(pdv::OnlyNumber(m.text(QStringLiteral("CPF_NOTA"))));
         Query p = abre(db, QStringLiteral("select RAZAO from PESSOA where CODIGO = :c"), {{QStringLiteral("c"), cliente}});
-        cfe.Dest.xNome = p.eof() ? std::string() : U(p.text(QStringLiteral("RAZAO")));
+        cfe.Dest.xNome = p.eof() ? std::string() : ToUtf8(p.text(QStringLiteral("RAZAO")));
     }
     cfe.Entrega.Clear();
 
@@ -104,7 +102,7 @@ void GeraCFe(pdv::core::TDados& d, TKitSAT& sat, const VendaConcluida& venda, in
     for (; !it.eof(); it.next()) {
         const QString id = it.text(QStringLiteral("ID_PRODUTO"));
         const QString desc = it.text(QStringLiteral("DESCRICAO_PRODUTO"));
-        const std::string gtin = U(Digitos(it.text(QStringLiteral("COD_BARRA")).trimmed()));
+        const std::string gtin = ToUtf8(pdv::OnlyNumber(it.text(QStringLiteral("COD_BARRA")).trimmed()));
         if (!gtin.empty()) {
             const std::string erro = pdv::ValidarGTINDoc(gtin);
             if (!erro.empty()) throw std::runtime_error("GTIN inválido: " + erro);
@@ -112,12 +110,12 @@ void GeraCFe(pdv::core::TDados& d, TKitSAT& sat, const VendaConcluida& venda, in
         auto& det = cfe.Det.Add();
         det.nItem = ++n;
         TProd& p = det.Prod;
-        p.cProd = U(id);
+        p.cProd = ToUtf8(id);
         p.cEAN = gtin;
-        p.xProd = U(desc);
-        p.NCM = U(it.text(QStringLiteral("NCM")));
-        p.CFOP = U(it.text(QStringLiteral("CFOP")));
-        p.uCom = U(it.text(QStringLiteral("UNIDADE")));
+        p.xProd = ToUtf8(desc);
+        p.NCM = ToUtf8(it.text(QStringLiteral("NCM")));
+        p.CFOP = ToUtf8(it.text(QStringLiteral("CFOP")));
+        p.uCom = ToUtf8(it.text(QStringLiteral("UNIDADE")));
         p.indRegra = irTruncamento;
         p.qCom = it.currency(QStringLiteral("QTD"));
         p.vUnCom = it.currency(QStringLiteral("PRECO"));
@@ -128,17 +126,17 @@ void GeraCFe(pdv::core::TDados& d, TKitSAT& sat, const VendaConcluida& venda, in
 
         bool ok = true;
         const QString cst = it.text(QStringLiteral("CST")).trimmed();
-        det.Imposto.ICMS.orig = StrToOrig(ok, U(cst.left(1)));
+        det.Imposto.ICMS.orig = StrToOrig(ok, ToUtf8(cst.left(1)));
         if (!ok || cst.isEmpty())
             throw std::runtime_error(Formatar("Código origem \"%d\" inválida para o item \"%s - %s\"", cst.left(1), id, desc));
         const QString csosn = it.text(QStringLiteral("CSOSN")).trimmed();
         if (!normal) {
-            det.Imposto.ICMS.CSOSN = StrToCSOSN(ok, U(csosn));
+            det.Imposto.ICMS.CSOSN = StrToCSOSN(ok, ToUtf8(csosn));
             if (!ok || csosn.isEmpty())
                 throw std::runtime_error(
                     Formatar("Código do VSOSN \"%s\" inválido para o item \"%s - %s\"", csosn, id, desc));
         } else {
-            det.Imposto.ICMS.CST = StrToICMSCST(ok, U(cst.mid(1, 2)));
+            det.Imposto.ICMS.CST = StrToICMSCST(ok, ToUtf8(cst.mid(1, 2)));
             if (!ok || cst.mid(1, 2).size() != 2)
                 throw std::runtime_error(
                     Formatar("Código do CST \"%s\" inválido para o item \"%s - %s\"", cst.mid(1, 2), id, desc));
@@ -152,7 +150,7 @@ void GeraCFe(pdv::core::TDados& d, TKitSAT& sat, const VendaConcluida& venda, in
             pis.CST = pis49;
         } else {
             const QString c = it.text(QStringLiteral("CST_PIS")).trimmed();
-            pis.CST = StrToPISCST(ok, U(c));
+            pis.CST = StrToPISCST(ok, ToUtf8(c));
             if (!ok) throw std::runtime_error(Formatar("Código CST do Pis \"%d\" inválido para o item \"%s - %s\"", c, id, desc));
         }
         const Currency aliqPis = it.currency(QStringLiteral("ALIQ_PIS_ICMS"));
@@ -165,7 +163,7 @@ void GeraCFe(pdv::core::TDados& d, TKitSAT& sat, const VendaConcluida& venda, in
             cof.CST = cof49;
         } else {
             const QString c = it.text(QStringLiteral("CST_COFINS")).trimmed();
-            cof.CST = StrToCOFINSCST(ok, U(c));
+            cof.CST = StrToCOFINSCST(ok, ToUtf8(c));
             if (!ok)
                 throw std::runtime_error(
                     Formatar("Código CST do Cofins \"%d\" inválido para o item \"%s - %s\"", c, id, desc));

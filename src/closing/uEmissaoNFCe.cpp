@@ -20,7 +20,6 @@
 #include "platform/validators/KitValidador.h"
 
 #include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QTime>
 #include <stdexcept>
 
@@ -31,8 +30,6 @@ using namespace pdv::dfe;
 using pdv::db::Query;
 
 namespace {
-
-QString digitos(const QString& t) { return QString(t).remove(QRegularExpression(QStringLiteral("[^0-9]"))); }
 
 Query abre(pdv::db::Connection& db, const QString& sql, const QVariantMap& p)
 {
@@ -110,7 +107,7 @@ void preencheDestinatario(TNFe& n, const Query& m, const Query& e, const Query& 
     const std::optional<ClienteVendaConcluida> cli = venda.cliente && venda.cliente->codigo == cliente
                                                          ? venda.cliente
                                                          : LeClienteVendaConcluida(db, cliente);
-    const QString cpf = digitos(m.text(QStringLiteral("CPF_NOTA")));
+    const QString cpf = pdv::OnlyNumber(m.text(QStringLiteral("CPF_NOTA")));
     auto& ed = n.Dest.EnderDest;
     if (cliente == padrao || !cli) {
         n.Dest.CNPJCPF = ToUtf8(cpf);
@@ -126,8 +123,8 @@ void preencheDestinatario(TNFe& n, const Query& m, const Query& e, const Query& 
         n.Dest.xNome = ToUtf8(cli->razao);
         ed.cPais = 1058;
         ed.xPais = "BRASIL";
-        ed.fone = ToUtf8(digitos(cli->fone1));
-        ed.CEP = digitos(cli->cep).toInt();
+        ed.fone = ToUtf8(pdv::OnlyNumber(cli->fone1));
+        ed.CEP = pdv::OnlyNumber(cli->cep).toInt();
         ed.xLgr = ToUtf8(cli->endereco);
         ed.nro = ToUtf8(cli->numero);
         ed.xBairro = ToUtf8(cli->bairro);
@@ -373,8 +370,8 @@ void geraNFCe(pdv::core::TDados& d, TKitNFe& nfe, const VendaConcluida& venda, i
         ide.indFinal = cfConsumidorFinal;
         ide.indPres = pcPresencial;
 
-        n.Emit.CNPJCPF = ToUtf8(digitos(e.text(QStringLiteral("CNPJ"))));
-        n.Emit.IE = ToUtf8(digitos(e.text(QStringLiteral("IE"))));
+        n.Emit.CNPJCPF = ToUtf8(pdv::OnlyNumber(e.text(QStringLiteral("CNPJ"))));
+        n.Emit.IE = ToUtf8(pdv::OnlyNumber(e.text(QStringLiteral("IE"))));
         n.Emit.xNome = ToUtf8(e.text(QStringLiteral("RAZAO")));
         n.Emit.xFant = ToUtf8(e.text(QStringLiteral("FANTASIA")));
         auto& ee = n.Emit.EnderEmit;
@@ -385,10 +382,10 @@ void geraNFCe(pdv::core::TDados& d, TKitNFe& nfe, const VendaConcluida& venda, i
         ee.cMun = e.asInt(QStringLiteral("ID_CIDADE"));
         ee.xMun = ToUtf8(e.text(QStringLiteral("CIDADE")));
         ee.UF = ToUtf8(e.text(QStringLiteral("UF")));
-        ee.CEP = digitos(e.text(QStringLiteral("CEP"))).toInt();
+        ee.CEP = pdv::OnlyNumber(e.text(QStringLiteral("CEP"))).toInt();
         ee.cPais = 1058;
         ee.xPais = "BRASIL";
-        ee.fone = ToUtf8(digitos(e.text(QStringLiteral("FONE"))));
+        ee.fone = ToUtf8(pdv::OnlyNumber(e.text(QStringLiteral("FONE"))));
         n.Emit.IM = ToUtf8(e.text(QStringLiteral("IM")));
         if (crt >= 1 && crt <= 4) n.Emit.CRT = static_cast<TpcnCRT>(crt - 1);
 
@@ -437,10 +434,10 @@ void geraNFCe(pdv::core::TDados& d, TKitNFe& nfe, const VendaConcluida& venda, i
         if (e.text(QStringLiteral("RESPONSAVEL_TECNICO")).trimmed() == QLatin1String("S")) {
             Query cfg = abre(db, QStringLiteral("select first 1 * from CONFIG"), {});
             if (!cfg.eof()) {
-                n.infRespTec.CNPJ = ToUtf8(digitos(cfg.text(QStringLiteral("CNPJ"))));
+                n.infRespTec.CNPJ = ToUtf8(pdv::OnlyNumber(cfg.text(QStringLiteral("CNPJ"))));
                 n.infRespTec.xContato = ToUtf8(cfg.text(QStringLiteral("CONTATO")));
                 n.infRespTec.email = ToUtf8(cfg.text(QStringLiteral("EMAIL_SUPORTE")));
-                n.infRespTec.fone = ToUtf8(digitos(cfg.text(QStringLiteral("FONE1"))));
+                n.infRespTec.fone = ToUtf8(pdv::OnlyNumber(cfg.text(QStringLiteral("FONE1"))));
             }
         }
         n.InfAdic.infCpl = ToUtf8(m.text(QStringLiteral("OBSERVACOES")) + QStringLiteral("\r\n") +

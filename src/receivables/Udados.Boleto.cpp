@@ -24,8 +24,6 @@ void falha(const char* titulo, const std::exception& e)
                              pdv::ui::Buttons::Ok, nullptr);
 }
 
-QString digitos(const QString& t) { return QString::fromStdString(pdv::OnlyNumber(t.toStdString())); }
-
 // BOLETO_PARAMETROS of the current company (empty record when none).
 struct Parametros {
     QString LAYOUT, ESPECIE_DOCTO, ACEITE, CARTEIRA, MS_LOCAL_PAGAMENTO, IMP_VERSO_FATURA;
@@ -150,20 +148,20 @@ bool IncluiBoleto(pdv::core::TDados& d, TdmForte& dm, int iCodCliente, const QDa
         t.NumeroDocumento = NumDocumento;
         // The bank layouts need the title's own number; the document number
         // is the shop's sequence for it.
-        t.NossoNumero = digitos(NumDocumento);
+        t.NossoNumero = pdv::OnlyNumber(NumDocumento);
         t.EspecieDoc = p.ESPECIE_DOCTO;
         t.Aceite = p.ACEITE == u"SIM";
         t.DataProcessamento = QDateTime::currentDateTime();
         t.Carteira = p.CARTEIRA;
         t.ValorDocumento = rValor;
         t.Sacado.NomeSacado = c("RAZAO");
-        t.Sacado.CNPJCPF = digitos(c("CNPJ"));
+        t.Sacado.CNPJCPF = pdv::OnlyNumber(c("CNPJ"));
         t.Sacado.Logradouro = c("ENDERECO");
         t.Sacado.Numero = c("NUMERO");
         t.Sacado.Bairro = c("BAIRRO");
         t.Sacado.Cidade = c("MUNICIPIO");
         t.Sacado.UF = c("UF");
-        t.Sacado.CEP = digitos(c("CEP"));
+        t.Sacado.CEP = pdv::OnlyNumber(c("CEP"));
         t.Sacado.Email = c("EMAIL1");
         t.ValorAbatimento = rVlrAbatimento;
         t.LocalPagamento = p.MS_LOCAL_PAGAMENTO;

@@ -4,12 +4,10 @@
 // from a script and writes down every call.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QTemporaryDir>
-#include <deque>
 #include <fstream>
 
 #include "support/Arquivos.h"
+#include "support/TerminalTef.h"
 #include "tef/adapters/clisitef/KitTEFAPICliSiTef.h"
 
 using namespace pdv::tef;
@@ -106,68 +104,10 @@ TEST(CliSiTefCodigos, FuncoesListasETextos)
     EXPECT_EQ(TKitTEFCliSiTefAPI::MascararDigitos("CARTAO 4111111111111111 OK"), "CARTAO 411111******1111 OK");
 }
 
-struct Terminal {
-    QTemporaryDir tmp;
-    std::string roteiro = tmp.path().toStdString() + "/roteiro.txt";
-    std::string registro = tmp.path().toStdString() + "/registro.txt";
-    std::string log = tmp.path().toStdString() + "/tef.log";
-    std::deque<std::string> campos;
-    std::deque<int> menus;
-    std::vector<std::string> mensagens, perguntas;
-    std::unique_ptr<TKitTEFAPI> api;
-
+struct Terminal : pdv::testes::TerminalTef {
     explicit Terminal(const std::string& script, const char* variante = "clisitef")
+        : TerminalTef("PDV_CLISITEF", TKitTEFAPITipo::tefApiCliSiTEF, Pasta(variante), script)
     {
-        std::ofstream(roteiro) << script;
-        ::setenv("PDV_CLISITEF_ROTEIRO", roteiro.c_str(), 1);
-        ::setenv("PDV_CLISITEF_REGISTRO", registro.c_str(), 1);
-        api = std::make_unique<TKitTEFAPI>();
-        api->ArqLOG = log;
-        api->SetModelo(TKitTEFAPITipo::tefApiCliSiTEF);
-        api->SetPathDLL(Pasta(variante));
-        api->SetDiretorioTrabalho(tmp.path().toStdString() + "/tef/");
-        api->QuandoFinalizarOperacao = [](TKitTEFResp&) {};
-        api->QuandoExibirMensagem = [this](const std::string& m, TKitTEFAPITela, int32_t ms) {
-            if (!m.empty()) mensagens.push_back(m + "|" + std::to_string(ms));
-        };
-        api->QuandoPerguntarMenu = [this](const std::string& t, const std::vector<std::string>& o, int32_t& item) {
-            std::string s = "menu:" + t;
-            for (const auto& x : o) s += "|" + x;
-            perguntas.push_back(s);
-            item = menus.empty() ? -1 : menus.front();
-            if (!menus.empty()) menus.pop_front();
-        };
-        api->QuandoPerguntarCampo = [this](const TKitTEFAPIDefinicaoCampo& d, std::string& r, bool&, bool& cancelado) {
-            perguntas.push_back("campo:" + d.TituloPergunta);
-            if (campos.empty()) {
-                cancelado = true;
-                return;
-            }
-            r = campos.front();
-            campos.pop_front();
-        };
-    }
-    ~Terminal()
-    {
-        api.reset();
-        ::unsetenv("PDV_CLISITEF_ROTEIRO");
-        ::unsetenv("PDV_CLISITEF_REGISTRO");
-    }
-    std::vector<std::string> chamadas(const std::string& prefixo) const
-    {
-        std::vector<std::string> out;
-        std::ifstream f(registro);
-        std::string l;
-        while (std::getline(f, l))
-            if (l.rfind(prefixo, 0) == 0) out.push_back(l);
-        return out;
-    }
-    std::string guardados() const
-    {
-        std::string t;
-        for (const QString& a : QDir(tmp.path() + "/tef").entryList({"Kit_*"}, QDir::Files))
-            t += LerArquivo((tmp.path() + "/tef/" + a).toStdString());
-        return t;
     }
     bool Pagar(const char* venda = "V1")
     {

@@ -4,12 +4,10 @@
 // writes down every call.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QTemporaryDir>
-#include <deque>
-#include <fstream>
+#include <algorithm>
 
 #include "support/Arquivos.h"
+#include "support/TerminalTef.h"
 #include "tef/adapters/elgin/KitTEFElgin.h"
 
 using namespace pdv::tef;
@@ -113,63 +111,14 @@ TEST(ElginResposta, RespostaFinal)
     EXPECT_EQ(r.DataHoraTransacaoHost, pdv::EncodeDateTime(2026, 1, 10, 12, 30, 0));
 }
 
-struct Terminal {
-    QTemporaryDir tmp;
-    std::string roteiro = tmp.path().toStdString() + "/roteiro.txt";
-    std::string registro = tmp.path().toStdString() + "/registro.txt";
-    std::string log = tmp.path().toStdString() + "/tef.log";
-    std::deque<std::string> campos;
-    std::deque<int> menus;
-    std::vector<std::string> eventos;
-    std::unique_ptr<TKitTEFAPI> api;
-
+struct Terminal : pdv::testes::TerminalTef {
     explicit Terminal(const std::string& script, const char* variante = "elgin")
+        : TerminalTef("PDV_ELGIN", TKitTEFAPITipo::tefApiElgin, Pasta(variante), script)
     {
-        std::ofstream(roteiro) << script;
-        ::setenv("PDV_ELGIN_ROTEIRO", roteiro.c_str(), 1);
-        ::setenv("PDV_ELGIN_REGISTRO", registro.c_str(), 1);
-        api = std::make_unique<TKitTEFAPI>();
-        api->ArqLOG = log;
-        api->SetModelo(TKitTEFAPITipo::tefApiElgin);
-        api->SetPathDLL(Pasta(variante));
-        api->SetDiretorioTrabalho(tmp.path().toStdString() + "/tef/");
         api->DadosTerminal.EnderecoServidor = "127.0.0.1";
         api->DadosTerminal.PortaPinPad = "COM1";
-        api->QuandoFinalizarOperacao = [](TKitTEFResp&) {};
-        api->QuandoExibirMensagem = [this](const std::string& m, TKitTEFAPITela, int32_t ms) {
-            if (!m.empty()) eventos.push_back("msg:" + m + "|" + std::to_string(ms));
-        };
-        api->QuandoPerguntarMenu = [this](const std::string& t, const std::vector<std::string>&, int32_t& item) {
-            eventos.push_back("menu:" + t);
-            item = menus.empty() ? -1 : menus.front();
-            if (!menus.empty()) menus.pop_front();
-        };
-        api->QuandoPerguntarCampo = [this](const TKitTEFAPIDefinicaoCampo& d, std::string& r, bool&, bool& cancelado) {
-            eventos.push_back("campo:" + d.TituloPergunta);
-            if (campos.empty()) {
-                cancelado = true;
-                return;
-            }
-            r = campos.front();
-            campos.pop_front();
-        };
-        api->QuandoExibirQRCode = [this](const std::string& q) { eventos.push_back("qr:" + q); };
-        api->QuandoEsperarOperacao = [this](TKitTEFAPIOperacaoAPI, bool&) { eventos.push_back("espera"); };
-    }
-    ~Terminal()
-    {
-        api.reset();
-        ::unsetenv("PDV_ELGIN_ROTEIRO");
-        ::unsetenv("PDV_ELGIN_REGISTRO");
-    }
-    std::vector<std::string> chamadas(const std::string& prefixo) const
-    {
-        std::vector<std::string> out;
-        std::ifstream f(registro);
-        std::string l;
-        while (std::getline(f, l))
-            if (l.rfind(prefixo, 0) == 0) out.push_back(l);
-        return out;
+        RegistrarQRCode();
+        RegistrarEspera();
     }
 };
 

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "support/Arquivos.h"
+#include "support/TerminalTef.h"
 #include "platform/kit/KitStr.h"
 #include "tef/adapters/paygoweb/KitTEFAPIPayGoWeb.h"
 
@@ -249,80 +250,19 @@ TEST(PayGoWebOcioso, IntervaloDoTimer)
 
 // ---- through the component and the stand-in library ---------------------------------
 
-struct Terminal {
-    QTemporaryDir tmp;
-    std::string roteiro = tmp.path().toStdString() + "/roteiro.txt";
-    std::string registro = tmp.path().toStdString() + "/registro.txt";
-    std::string log = tmp.path().toStdString() + "/tef.log";
-    std::deque<std::string> campos;   // answers to the field questions
-    std::deque<int> menus;            // answers to the menus
-    std::vector<std::string> mensagens, perguntas, pendentes;
-    std::unique_ptr<TKitTEFAPI> api;
-
+struct Terminal : pdv::testes::TerminalTef {
     explicit Terminal(const std::string& script, const char* variante = "pgweb",
                       TKitTEFTratamentoTransacaoPendente pend = TKitTEFTratamentoTransacaoPendente::tefpenConfirmar)
+        : TerminalTef("PDV_PGWEB", TKitTEFAPITipo::tefApiPayGoWeb, Pasta(variante), script)
     {
-        std::ofstream(roteiro) << script;
-        ::setenv("PDV_PGWEB_ROTEIRO", roteiro.c_str(), 1);
-        ::setenv("PDV_PGWEB_REGISTRO", registro.c_str(), 1);
-        api = std::make_unique<TKitTEFAPI>();
-        api->ArqLOG = log;
-        api->SetModelo(TKitTEFAPITipo::tefApiPayGoWeb);
-        api->SetPathDLL(Pasta(variante));
-        api->SetDiretorioTrabalho(tmp.path().toStdString() + "/tef/");
         api->SetTratamentoTransacaoPendente(pend);
         api->DadosEstabelecimento.CNPJ = "11.222.333/0001-81";
         api->DadosAutomacao.SetNomeAplicacao("PDV");
         api->DadosAutomacao.SetVersaoAplicacao("1.0");
         api->DadosAutomacao.SetNomeSoftwareHouse("LOJA SOFTWARE");
         api->DadosTerminal.EnderecoServidor = "10.0.0.5:17502";
-        api->QuandoFinalizarOperacao = [](TKitTEFResp&) {};
-        api->QuandoExibirMensagem = [this](const std::string& m, TKitTEFAPITela, int32_t ms) {
-            if (!m.empty()) mensagens.push_back(m + "|" + std::to_string(ms));
-        };
-        api->QuandoPerguntarMenu = [this](const std::string& t, const std::vector<std::string>&, int32_t& item) {
-            perguntas.push_back("menu:" + t);
-            item = menus.empty() ? -1 : menus.front();
-            if (!menus.empty()) menus.pop_front();
-        };
-        api->QuandoPerguntarCampo = [this](const TKitTEFAPIDefinicaoCampo& d, std::string& r, bool&, bool& cancelado) {
-            perguntas.push_back("campo:" + d.TituloPergunta);
-            if (campos.empty()) {
-                cancelado = true;
-                return;
-            }
-            r = campos.front();
-            campos.pop_front();
-        };
-        api->QuandoExibirQRCode = [this](const std::string& q) { mensagens.push_back("QR:" + q); };
-        api->QuandoDetectarTransacaoPendente = [this](TKitTEFResp&, const std::string& msg) { pendentes.push_back(msg); };
-    }
-    ~Terminal()
-    {
-        api.reset();
-        ::unsetenv("PDV_PGWEB_ROTEIRO");
-        ::unsetenv("PDV_PGWEB_REGISTRO");
-    }
-    std::vector<std::string> chamadas(const std::string& prefixo) const
-    {
-        std::vector<std::string> out;
-        std::ifstream f(registro);
-        std::string l;
-        while (std::getline(f, l))
-            if (l.rfind(prefixo, 0) == 0) out.push_back(l);
-        return out;
-    }
-    bool recebeu(const std::string& linha) const
-    {
-        const auto c = chamadas(linha);
-        return std::find(c.begin(), c.end(), linha) != c.end();
-    }
-    std::string arquivosGuardados() const
-    {
-        std::string tudo;
-        for (const QString& a : QDir(tmp.path() + "/tef").entryList({"Kit_*"}, QDir::Files))
-            tudo += LerArquivo((tmp.path() + "/tef/" + a).toStdString());
-        return tudo;
+        RegistrarQRCode();
+        RegistrarPendentes();
     }
     bool Pagar()
     {
@@ -374,11 +314,11 @@ TEST(PayGoWebComponente, PagamentoAprovadoGuardadoConfirmadoUmaVez)
                           "PW_iPPGetPIN 0"})
         EXPECT_TRUE(t.recebeu(p)) << p;
     EXPECT_EQ(t.chamadas("PW_iConfirmation"), std::vector<std::string>{"PW_iConfirmation 289 77 LOC1 NSU123  CIELO"});
-    EXPECT_EQ(t.perguntas, (std::vector<std::string>{"menu:FORMA DE PAGAMENTO", "campo:DIGITE O CARTAO",
+    EXPECT_EQ(t.perguntas, (std::vector<std::string>{"menu:FORMA DE PAGAMENTO|A VISTA|PARCELADO", "campo:DIGITE O CARTAO",
                                                      "campo:VENCIMENTO CARTAO", "campo:SENHA DO GERENTE"}));
     // Nothing secret in the log or the kept files.
     t.api->DesInicializar();
-    const std::string log = LerArquivo(t.log) + t.arquivosGuardados();
+    const std::string log = LerArquivo(t.log) + t.guardados();
     for (const char* segredo : {"5555666677778884", "SEGREDO1", "SENHAPP", "1230"})
         EXPECT_EQ(log.find(segredo), std::string::npos) << segredo;
     EXPECT_NE(log.find("555566******8884"), std::string::npos);

@@ -38,12 +38,8 @@ std::string Juntar(const std::vector<std::string>& l) {
 }
 
 std::vector<std::string> RefazerLinhas(const std::string& texto) {
-    std::vector<std::string> r;
-    const std::string t = pdv::ReplaceAll(pdv::ReplaceAll(texto, "\r\n", "\n"), "\r", "\n");
-    size_t i = 0;
-    for (size_t p; (p = t.find('\n', i)) != std::string::npos; i = p + 1) r.push_back(t.substr(i, p - i));
-    r.push_back(t.substr(i));
-    return r;
+    using C = pdv::CorteDeLinhas;
+    return pdv::LinhasDoTexto(texto, {.fim = C::Fim::CRouLF, .linhaAposFimFinal = true, .vazio = C::Vazio::UmaLinha});
 }
 
 // The QR content is a URL; a "<" or ">" in it (never in a valid one) is

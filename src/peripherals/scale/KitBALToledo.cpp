@@ -12,24 +12,6 @@ using namespace balanca;
 
 namespace {
 
-// Lines of a text split at CR, LF or CR LF.
-std::vector<std::string> Linhas(const std::string& s)
-{
-    std::vector<std::string> r;
-    std::string atual;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == CR || s[i] == LF) {
-            r.push_back(atual);
-            atual.clear();
-            if (s[i] == CR && i + 1 < s.size() && s[i + 1] == LF) ++i;
-        } else {
-            atual += s[i];
-        }
-    }
-    if (!atual.empty()) r.push_back(atual);
-    return r;
-}
-
 char Minuscula(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
 // The byte at a position with bit 3 set: the indicator sends whole weights
@@ -162,7 +144,7 @@ double TKitBALToledo2090::InterpretarRepostaPeso(const std::string& a)
 {
     if (a.empty()) return -9;
     int divisor = 100;
-    const auto linhas = Linhas(a);
+    const auto linhas = pdv::LinhasDoTexto(a, {.fim = pdv::CorteDeLinhas::Fim::CRouLF});
     const std::string L = linhas.size() > 1 ? linhas[1] : std::string();
     if (Caractere(L, 2) != STX && Caractere(L, 1) != STX) return -9;
     if (L.size() != 17 && L.size() != 16) return -9;

@@ -82,10 +82,12 @@ void TBibliotecaDinamica::Descarregar() {
 }
 
 void ResolverTabela(const TBibliotecaDinamica& lib, std::span<const Simbolo> tabela,
-                    const std::function<void(const char* nome)>& erro) {
+                    const std::function<void(const char* nome)>& erro,
+                    const std::function<void(const Simbolo& simbolo, bool achado)>& procurado) {
     for (const auto& s : tabela) {
         if (*s.endereco != nullptr) continue;
         *s.endereco = lib.Simbolo(s.nome);
+        if (procurado) procurado(s, *s.endereco != nullptr);
         if (*s.endereco == nullptr && !s.opcional && erro) erro(s.nome);
     }
 }

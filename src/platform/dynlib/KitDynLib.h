@@ -53,8 +53,11 @@ private:
 // Resolves a table of symbols in order. For the first missing required symbol
 // the callback `erro` is called with its name (it usually raises); a missing
 // optional one only leaves its address empty. Addresses already set are kept.
+// `procurado`, when given, hears of every symbol looked up, found or not,
+// before `erro` does: the loaders write their table to the log with it.
 void ResolverTabela(const TBibliotecaDinamica& lib, std::span<const Simbolo> tabela,
-                    const std::function<void(const char* nome)>& erro);
+                    const std::function<void(const char* nome)>& erro,
+                    const std::function<void(const Simbolo& simbolo, bool achado)>& procurado = {});
 
 // The folder of the running executable, with a trailing "/".
 std::string PastaDoExecutavel();

@@ -14,6 +14,15 @@ inline QString FromUtf8(const char* utf8) { return QString::fromUtf8(utf8); }
 inline QString FromUtf8(const std::string& utf8) { return QString::fromStdString(utf8); }
 // A QString as UTF-8 bytes.
 inline std::string ToUtf8(const QString& texto) { return texto.toStdString(); }
+// The digits 0-9 of a text, in order, as OnlyNumber does for UTF-8 texts:
+// digits of other scripts are not digits of a document, a postcode or a code.
+inline QString OnlyNumber(const QString& texto)
+{
+    QString r;
+    for (QChar c : texto)
+        if (c >= u'0' && c <= u'9') r += c;
+    return r;
+}
 // `texto` centred in `largura` characters between runs of `preenche` (the odd
 // one on the right), as receipt titles are; a longer text is kept whole.
 inline QString CentralizaTexto(const QString& texto, int largura, QChar preenche = u' ')

@@ -182,6 +182,31 @@ bool StrIsNumber(std::string_view s) {
     return true;
 }
 
+std::vector<std::string> Dividir(std::string_view texto, char separador) {
+    std::vector<std::string> r;
+    std::size_t inicio = 0;
+    for (std::size_t p; (p = texto.find(separador, inicio)) != std::string_view::npos; inicio = p + 1)
+        r.emplace_back(texto.substr(inicio, p - inicio));
+    r.emplace_back(texto.substr(inicio));
+    return r;
+}
+
+std::vector<std::string> LinhasDoTexto(std::string_view texto, const CorteDeLinhas& corte) {
+    using C = CorteDeLinhas;
+    if (corte.vazio == C::Vazio::SemLinhasSeEmBranco && TrimView(texto).empty()) return {};
+    std::string t(texto);
+    if (corte.fim == C::Fim::CRouLF) t = ReplaceAll(ReplaceAll(t, "\r\n", "\n"), "\r", "\n");
+    else if (corte.cr == C::CR::Todos) t = ReplaceAll(t, "\r", "");
+    if (t.empty()) return corte.vazio == C::Vazio::UmaLinha ? std::vector<std::string>{std::string()}
+                                                            : std::vector<std::string>{};
+    std::vector<std::string> r = Dividir(t, '\n');
+    if (corte.fim == C::Fim::LF && corte.cr == C::CR::AntesDoLF)
+        for (auto& l : r)
+            if (!l.empty() && l.back() == '\r') l.pop_back();
+    if (!corte.linhaAposFimFinal && t.back() == '\n') r.pop_back();
+    return r;
+}
+
 std::string PadLeft(std::string_view s, std::size_t len, char ch, bool cut) {
     if (s.size() >= len) return std::string(cut ? s.substr(s.size() - len) : s);
     return std::string(len - s.size(), ch) + std::string(s);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pdv {
 
@@ -42,6 +43,34 @@ std::string PadRight(std::string_view s, std::size_t len, char ch = ' ', bool cu
 std::string PoemZeros(std::string_view s, std::size_t len);
 // Replaces every occurrence of from by to.
 std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to);
+
+// ---- cutting into pieces -------------------------------------------------
+// Every piece of texto between separators, in order: n separators give n + 1
+// pieces, so an empty text gives one empty piece and a final separator a
+// final empty piece.
+std::vector<std::string> Dividir(std::string_view texto, char separador);
+
+// How a text is cut into lines. The peers and devices that send lines do not
+// agree on the line end, on stray CRs or on what a final line end means, and a
+// receipt's line count is stored and printed, so each reader names its cut.
+struct CorteDeLinhas {
+    // What ends a line: LF (a CR just before it belongs to the line end), or
+    // any of CR LF, LF and a CR on its own.
+    enum class Fim { LF, CRouLF };
+    // With Fim::LF, which CRs go: the one just before each LF (and one at the
+    // very end), or every CR wherever it stands.
+    enum class CR { AntesDoLF, Todos };
+    // What a text with nothing to cut gives: no line; one empty line; or no
+    // line also for a text of blanks and control bytes only (as Trim sees them).
+    enum class Vazio { SemLinhas, UmaLinha, SemLinhasSeEmBranco };
+    Fim fim = Fim::LF;
+    CR cr = CR::AntesDoLF;
+    // A line end at the very end opens one more, empty, line.
+    bool linhaAposFimFinal = false;
+    Vazio vazio = Vazio::SemLinhas;
+};
+// The lines of texto, without their line ends, cut as `corte` says.
+std::vector<std::string> LinhasDoTexto(std::string_view texto, const CorteDeLinhas& corte = {});
 
 // ---- encodings ------------------------------------------------------------
 bool IsValidUtf8(std::string_view s);

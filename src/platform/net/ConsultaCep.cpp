@@ -1,6 +1,7 @@
 #include "platform/net/ConsultaCep.h"
 
 #include "platform/kit/KitJson.h"
+#include "platform/kit/KitQtTexto.h"
 
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -20,25 +21,17 @@ QString texto(const nlohmann::json& o, const char* chave)
     return QString::fromStdString(it->get<std::string>()).trimmed().left(kMaxTexto);
 }
 
-QString digitos(const QString& s)
-{
-    QString d;
-    for (QChar c : s)
-        if (c >= u'0' && c <= u'9') d += c;
-    return d;
-}
-
 EnderecoCep endereco(const nlohmann::json& o)
 {
     EnderecoCep e;
-    e.cep = digitos(texto(o, "cep"));
+    e.cep = pdv::OnlyNumber(texto(o, "cep"));
     e.tipoLogradouro = texto(o, "tipo_logradouro");
     e.logradouro = texto(o, "logradouro");
     e.complemento = texto(o, "complemento");
     e.bairro = texto(o, "bairro");
     e.municipio = texto(o, "localidade");
     e.uf = texto(o, "uf").left(2);
-    e.ibge = digitos(texto(o, "ibge"));
+    e.ibge = pdv::OnlyNumber(texto(o, "ibge"));
     return e;
 }
 
@@ -77,7 +70,7 @@ ConsultaCep::~ConsultaCep() = default;
 
 std::vector<EnderecoCep> ConsultaCep::Buscar(const QString& cep)
 {
-    const QString d = digitos(cep);
+    const QString d = pdv::OnlyNumber(cep);
     if (d.size() != 8) throw std::invalid_argument("CEP inválido: informe os 8 dígitos.");
     if (!cliente_) cliente_ = std::make_unique<HttpClient>();
     cliente_->settings() = config_.http;

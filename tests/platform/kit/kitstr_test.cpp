@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/kit/KitDateText.h"
 #include "platform/kit/KitStr.h"
@@ -175,4 +176,71 @@ TEST(KitStr, TiraAcentosOfPlainAndMixedTexts) {
         {"", ""},
     };
     for (const auto& [de, para] : casos) EXPECT_EQ(TiraAcentos(de), para) << de;
+}
+
+TEST(KitStr, DividirKeepsEveryPiece) {
+    const struct {
+        std::string texto;
+        std::vector<std::string> pecas;
+    } casos[] = {
+        {"", {""}},
+        {"a", {"a"}},
+        {"a@b", {"a", "b"}},
+        {"@", {"", ""}},
+        {"a@@b@", {"a", "", "b", ""}},
+        {"\r@\n", {"\r", "\n"}},
+    };
+    for (const auto& c : casos) EXPECT_EQ(Dividir(c.texto, '@'), c.pecas) << '"' << c.texto << '"';
+}
+
+// Each cut the readers of receipts and device answers use, over the same texts.
+TEST(KitStr, LinhasDoTextoByCut) {
+    using C = CorteDeLinhas;
+    using L = std::vector<std::string>;
+    const C lf{};
+    const C lfComFinal{.linhaAposFimFinal = true, .vazio = C::Vazio::SemLinhasSeEmBranco};
+    const C semCR{.cr = C::CR::Todos};
+    const C semCRUmaLinha{.cr = C::CR::Todos, .vazio = C::Vazio::UmaLinha};
+    const C qualquerFim{.fim = C::Fim::CRouLF};
+    const C qualquerFimComFinal{.fim = C::Fim::CRouLF, .linhaAposFimFinal = true, .vazio = C::Vazio::UmaLinha};
+    const struct {
+        const char* corte;
+        const C& c;
+        std::string texto;
+        L linhas;
+    } casos[] = {
+        {"lf", lf, "", {}},
+        {"lf", lf, "a", {"a"}},
+        {"lf", lf, "a\nb", {"a", "b"}},
+        {"lf", lf, "a\r\nb\r\n", {"a", "b"}},
+        {"lf", lf, "a\n\nb\n", {"a", "", "b"}},
+        {"lf", lf, "\n", {""}},
+        {"lf", lf, "\r", {""}},
+        {"lf", lf, "a\rb\r\r\n", {"a\rb\r"}},
+        {"lf", lf, "  ", {"  "}},
+        {"lfComFinal", lfComFinal, "", {}},
+        {"lfComFinal", lfComFinal, " \r\n\t", {}},
+        {"lfComFinal", lfComFinal, "a\n", {"a", ""}},
+        {"lfComFinal", lfComFinal, "a\r\n\r\nb", {"a", "", "b"}},
+        {"lfComFinal", lfComFinal, "a\rb\r", {"a\rb"}},
+        {"semCR", semCR, "", {}},
+        {"semCR", semCR, "\r\r", {}},
+        {"semCR", semCR, "a\rb\r\n\nc\n", {"ab", "", "c"}},
+        {"semCR", semCR, "\n", {""}},
+        {"semCRUmaLinha", semCRUmaLinha, "", {""}},
+        {"semCRUmaLinha", semCRUmaLinha, "\r", {""}},
+        {"semCRUmaLinha", semCRUmaLinha, "a\r\nb\n", {"a", "b"}},
+        {"qualquerFim", qualquerFim, "", {}},
+        {"qualquerFim", qualquerFim, "a\rb\nc\r\nd", {"a", "b", "c", "d"}},
+        {"qualquerFim", qualquerFim, "a\r\n\r\nb\r", {"a", "", "b"}},
+        {"qualquerFim", qualquerFim, "\n\r", {"", ""}},
+        {"qualquerFim", qualquerFim, "\r\r\n", {"", ""}},
+        {"qualquerFimComFinal", qualquerFimComFinal, "", {""}},
+        {"qualquerFimComFinal", qualquerFimComFinal, "a\r\nb\r", {"a", "b", ""}},
+        {"qualquerFimComFinal", qualquerFimComFinal, "  ", {"  "}},
+        // Bytes above ASCII (a UTF-8 or a Windows-1252 receipt) are line content.
+        {"lf", lf, "P\xC3\xA3o\n\xE7", {"P\xC3\xA3o", "\xE7"}},
+        {"qualquerFim", qualquerFim, "\x85\r\xC2\x85", {"\x85", "\xC2\x85"}},
+    };
+    for (const auto& c : casos) EXPECT_EQ(LinhasDoTexto(c.texto, c.c), c.linhas) << c.corte << " \"" << c.texto << '"';
 }

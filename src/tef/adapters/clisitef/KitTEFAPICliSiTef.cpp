@@ -32,21 +32,10 @@ TKitInformacao Valor(const TKitTEFLinha& l)
     return v;
 }
 
+// The receipt's lines end in CR, LF or CR LF.
 std::vector<std::string> LinhasDe(const std::string& t)
 {
-    std::vector<std::string> out;
-    std::string cur;
-    for (size_t i = 0; i < t.size(); ++i) {
-        if (t[i] == '\r' || t[i] == '\n') {
-            out.push_back(cur);
-            cur.clear();
-            if (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n') ++i;
-        } else {
-            cur += t[i];
-        }
-    }
-    if (!cur.empty()) out.push_back(cur);
-    return out;
+    return pdv::LinhasDoTexto(t, {.fim = pdv::CorteDeLinhas::Fim::CRouLF});
 }
 
 std::string AjustarMensagem(const std::string& t) { return pdv::ReplaceAll(pdv::ReplaceAll(t, "@", "\n"), "/n", "\n"); }

@@ -92,41 +92,36 @@ void TKitTEFCliSiTefAPI::LoadDLLFunctions()
     const std::string motivo = fLib.Carregar(lib);
     if (!motivo.empty()) GravarLog("  " + motivo);
     Funcoes& f = *fFn;
-    struct Item {
-        const char* nome;
-        void** end;
-        bool req;
+    const pdv::dynlib::Simbolo tabela[] = {
+        {"ConfiguraIntSiTefInterativoEx", End(f.ConfiguraIntSiTefInterativoEx)},
+        {"IniciaFuncaoSiTefInterativo", End(f.IniciaFuncaoSiTefInterativo)},
+        {"FinalizaFuncaoSiTefInterativo", End(f.FinalizaFuncaoSiTefInterativo)},
+        {"ContinuaFuncaoSiTefInterativo", End(f.ContinuaFuncaoSiTefInterativo)},
+        {"EscreveMensagemPermanentePinPad", End(f.EscreveMensagemPermanentePinPad)},
+        {"EscreveMensagemPinPad", End(f.EscreveMensagemPinPad)},
+        {"ObtemQuantidadeTransacoesPendentes", End(f.ObtemQuantidadeTransacoesPendentes)},
+        {"ValidaCampoCodigoEmBarras", End(f.ValidaCampoCodigoEmBarras)},
+        {"EnviaRecebeSiTefDireto", End(f.EnviaRecebeSiTefDireto)},
+        {"VerificaPresencaPinPad", End(f.VerificaPresencaPinPad)},
+        {"ObtemVersao", End(f.ObtemVersao)},
+        {"KeepAlivePinPad", End(f.KeepAlivePinPad), true},
+        {"ObtemDadoPinPadDiretoEx", End(f.ObtemDadoPinPadDiretoEx), true},
+        {"LeDigitoPinPad", End(f.LeDigitoPinPad), true},
+        {"LeSimNaoPinPad", End(f.LeSimNaoPinPad), true},
+        {"ObtemInformacoesPinPad", End(f.ObtemInformacoesPinPad), true},
     };
-    const Item tabela[] = {
-        {"ConfiguraIntSiTefInterativoEx", End(f.ConfiguraIntSiTefInterativoEx), true},
-        {"IniciaFuncaoSiTefInterativo", End(f.IniciaFuncaoSiTefInterativo), true},
-        {"FinalizaFuncaoSiTefInterativo", End(f.FinalizaFuncaoSiTefInterativo), true},
-        {"ContinuaFuncaoSiTefInterativo", End(f.ContinuaFuncaoSiTefInterativo), true},
-        {"EscreveMensagemPermanentePinPad", End(f.EscreveMensagemPermanentePinPad), true},
-        {"EscreveMensagemPinPad", End(f.EscreveMensagemPinPad), true},
-        {"ObtemQuantidadeTransacoesPendentes", End(f.ObtemQuantidadeTransacoesPendentes), true},
-        {"ValidaCampoCodigoEmBarras", End(f.ValidaCampoCodigoEmBarras), true},
-        {"EnviaRecebeSiTefDireto", End(f.EnviaRecebeSiTefDireto), true},
-        {"VerificaPresencaPinPad", End(f.VerificaPresencaPinPad), true},
-        {"ObtemVersao", End(f.ObtemVersao), true},
-        {"KeepAlivePinPad", End(f.KeepAlivePinPad), false},
-        {"ObtemDadoPinPadDiretoEx", End(f.ObtemDadoPinPadDiretoEx), false},
-        {"LeDigitoPinPad", End(f.LeDigitoPinPad), false},
-        {"LeSimNaoPinPad", End(f.LeSimNaoPinPad), false},
-        {"ObtemInformacoesPinPad", End(f.ObtemInformacoesPinPad), false},
-    };
-    for (const Item& it : tabela) {
-        if (*it.end) continue;
-        GravarLog(std::string("   ") + it.nome);
-        *it.end = fLib.Simbolo(it.nome);
-        if (*it.end) continue;
-        if (it.req) {
+    pdv::dynlib::ResolverTabela(
+        fLib, tabela,
+        [&](const char* nome) {
             *fFn = Funcoes{};
             fLib.Descarregar();
-            DoException(std::string("Erro ao carregar a função: ") + it.nome + " de: " + lib);
-        }
-        GravarLog(std::string("     Função não requerida: ") + it.nome + " não encontrada em: " + lib);
-    }
+            DoException(std::string("Erro ao carregar a função: ") + nome + " de: " + lib);
+        },
+        [&](const pdv::dynlib::Simbolo& s, bool achado) {
+            GravarLog(std::string("   ") + s.nome);
+            if (!achado && s.opcional)
+                GravarLog(std::string("     Função não requerida: ") + s.nome + " não encontrada em: " + lib);
+        });
     fInicializada = true;
 }
 

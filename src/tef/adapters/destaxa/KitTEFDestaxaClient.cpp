@@ -33,22 +33,6 @@ int64_t Agora()
         .count();
 }
 
-std::vector<std::string> Dividir(const std::string& t, char sep)
-{
-    std::vector<std::string> r;
-    std::string atual;
-    for (char c : t) {
-        if (c == sep) {
-            r.push_back(atual);
-            atual.clear();
-        } else {
-            atual += c;
-        }
-    }
-    r.push_back(atual);
-    return r;
-}
-
 // Control characters made readable for the log.
 std::string Traduzir(const std::string& s)
 {
@@ -708,7 +692,7 @@ void TKitTEFDestaxaClient::ProcessarColeta()
 
 void TKitTEFDestaxaClient::ColetarQRCode()
 {
-    const auto partes = Dividir(ColetaResposta().Texto("automacao_coleta_mensagem"), ';');
+    const auto partes = pdv::Dividir(ColetaResposta().Texto("automacao_coleta_mensagem"), ';');
     if (partes.size() > 2 && partes[0] == "QRCODE") {
         fAguardandoQRCode = bool(OnExibirQRCode);
         if (OnExibirQRCode) OnExibirQRCode(partes[2]);
@@ -719,7 +703,7 @@ void TKitTEFDestaxaClient::ColetarOpcao()
 {
     TKitTEFDestaxaAutomacaoColeta& passo = ColetaResposta();
     TKitTEFDestaxaAutomacaoColeta& envio = ColetaRequisicao();
-    const auto opcoes = Dividir(passo.Texto("automacao_coleta_opcao"), ';');
+    const auto opcoes = pdv::Dividir(passo.Texto("automacao_coleta_opcao"), ';');
     if (opcoes.size() == 1) {
         envio.SetTexto("automacao_coleta_informacao", opcoes[0]);
         return;

@@ -117,21 +117,10 @@ const std::vector<TKitTEFDestaxaChave> kChavesColeta = {
     {"automacao_coleta_mensagem_tipo", T::Enumerado, &kBinarioTipo},
 };
 
+// Every CR dropped.
 std::vector<std::string> DividirLinhas(const std::string& texto)
 {
-    std::vector<std::string> r;
-    std::string atual;
-    for (char c : texto) {
-        if (c == '\r') continue;
-        if (c == '\n') {
-            r.push_back(atual);
-            atual.clear();
-        } else {
-            atual += c;
-        }
-    }
-    if (!atual.empty()) r.push_back(atual);
-    return r;
+    return pdv::LinhasDoTexto(texto, {.cr = pdv::CorteDeLinhas::CR::Todos});
 }
 
 std::string Juntar(const std::vector<std::string>& linhas, const char* sep)

@@ -9,22 +9,6 @@ using R = TKitTEFDestaxaRetornoResposta;
 
 namespace {
 
-std::vector<std::string> Partes(const std::string& t)
-{
-    std::vector<std::string> r;
-    std::string atual;
-    for (char c : t) {
-        if (c == ';') {
-            r.push_back(atual);
-            atual.clear();
-        } else {
-            atual += c;
-        }
-    }
-    r.push_back(atual);
-    return r;
-}
-
 // A money text as the service writes it (decimal comma or point); invalid gives 0.
 Currency Dinheiro(const std::string& t)
 {
@@ -53,8 +37,8 @@ void PreencherParcelasDestaxa(const TKitTEFDestaxaTransacaoResposta& r, TKitTEFR
     const std::string valores = r.Texto("transacao_parcela_valor");
     const std::string vencimentos = r.Texto("transacao_parcela_vencimento");
     if (!valores.empty()) {
-        const auto vs = Partes(valores);
-        const auto ds = vencimentos.empty() ? std::vector<std::string>() : Partes(vencimentos);
+        const auto vs = pdv::Dividir(valores, ';');
+        const auto ds = vencimentos.empty() ? std::vector<std::string>() : pdv::Dividir(vencimentos, ';');
         for (size_t i = 0; i < vs.size(); ++i) {
             TKitTEFRespParcela p;
             p.Valor = Dinheiro(vs[i]);

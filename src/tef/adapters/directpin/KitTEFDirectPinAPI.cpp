@@ -502,18 +502,11 @@ std::string TDPAPI::SerialPortsList()
 
 namespace {
 
+// An empty receipt has no lines.
 std::vector<std::string> LinhasComprovante(const std::string& texto)
 {
-    std::vector<std::string> r;
-    if (texto.empty()) return r;
-    size_t inicio = 0;
-    while (true) {
-        const size_t p = texto.find('@', inicio);
-        r.push_back(texto.substr(inicio, p == std::string::npos ? std::string::npos : p - inicio));
-        if (p == std::string::npos) break;
-        inicio = p + 1;
-    }
-    return r;
+    if (texto.empty()) return {};
+    return pdv::Dividir(texto, '@');
 }
 
 }  // namespace

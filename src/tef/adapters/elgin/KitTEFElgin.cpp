@@ -91,11 +91,7 @@ void TKitTEFElginAPI::LoadDLLFunctions()
     const std::string motivo = fLib.Carregar(lib);
     if (!motivo.empty()) Log("  " + motivo);
     Funcoes& f = *fFn;
-    struct Item {
-        const char* nome;
-        void** end;
-    };
-    const Item tabela[] = {
+    const pdv::dynlib::Simbolo tabela[] = {
         {"SetClientTCP", reinterpret_cast<void**>(&f.SetClientTCP)},
         {"ConfigurarDadosPDV", reinterpret_cast<void**>(&f.ConfigurarDadosPDV)},
         {"IniciarOperacaoTEF", reinterpret_cast<void**>(&f.IniciarOperacaoTEF)},
@@ -108,17 +104,16 @@ void TKitTEFElginAPI::LoadDLLFunctions()
         {"RealizarColetaPinPad", reinterpret_cast<void**>(&f.RealizarColetaPinPad)},
         {"ConfirmarCapturaPinPad", reinterpret_cast<void**>(&f.ConfirmarCapturaPinPad)},
     };
-    for (const Item& it : tabela) {
-        *it.end = fLib.Simbolo(it.nome);
-        if (*it.end) {
-            Log(std::string("func(ok):") + it.nome + "path:" + lib);
-            continue;
-        }
-        Log(std::string("func(falha) : ") + it.nome + "path:" + lib);
-        *fFn = Funcoes{};
-        fLib.Descarregar();
-        throw EKitTEFErro(std::string("Erro ao carregar a função: ") + it.nome + " de: " + lib);
-    }
+    pdv::dynlib::ResolverTabela(
+        fLib, tabela,
+        [&](const char* nome) {
+            *fFn = Funcoes{};
+            fLib.Descarregar();
+            throw EKitTEFErro(std::string("Erro ao carregar a função: ") + nome + " de: " + lib);
+        },
+        [&](const pdv::dynlib::Simbolo& s, bool achado) {
+            Log(std::string(achado ? "func(ok):" : "func(falha) : ") + s.nome + "path:" + lib);
+        });
     fInicializada = true;
 }
 
@@ -345,13 +340,7 @@ int32_t TKitTEFElginUtils::OperacaoAdminToElginInt(TKitTEFOperacao op)
     return int32_t(OperacaoAdminToElgin(op)[0] - '0');
 }
 
-std::string TKitTEFElginUtils::RemoveNonNumericChars(const std::string& AStr)
-{
-    std::string r;
-    for (char c : AStr)
-        if (c >= '0' && c <= '9') r += c;
-    return r;
-}
+std::string TKitTEFElginUtils::RemoveNonNumericChars(const std::string& AStr) { return pdv::OnlyNumber(AStr); }
 
 void TKitTEFElginUtils::Split(char Delimiter, const std::string& Str, std::vector<std::string>& ListOfStrings)
 {

@@ -324,48 +324,43 @@ void TKitTEFPGWebAPI::LoadDLLFunctions()
     const std::string motivo = fLib.Carregar(lib);
     if (!motivo.empty()) GravarLog("  " + motivo);
     Funcoes& f = *fFn;
-    struct Item {
-        const char* nome;
-        void** end;
-        bool req;
+    const pdv::dynlib::Simbolo tabela[] = {
+        {"PW_iInit", End(f.PW_iInit)}, {"PW_iGetResult", End(f.PW_iGetResult)},
+        {"PW_iNewTransac", End(f.PW_iNewTransac)}, {"PW_iAddParam", End(f.PW_iAddParam)},
+        {"PW_iExecTransac", End(f.PW_iExecTransac)}, {"PW_iConfirmation", End(f.PW_iConfirmation)},
+        {"PW_iIdleProc", End(f.PW_iIdleProc)}, {"PW_iGetOperations", &f.PW_iGetOperations},
+        {"PW_iPPEventLoop", End(f.PW_iPPEventLoop)}, {"PW_iPPAbort", End(f.PW_iPPAbort)},
+        {"PW_iPPGetCard", End(f.PW_iPPGetCard)}, {"PW_iPPGetPIN", End(f.PW_iPPGetPIN)},
+        {"PW_iPPGetData", End(f.PW_iPPGetData)}, {"PW_iPPGoOnChip", End(f.PW_iPPGoOnChip)},
+        {"PW_iPPFinishChip", End(f.PW_iPPFinishChip)}, {"PW_iPPConfirmData", End(f.PW_iPPConfirmData)},
+        {"PW_iPPGenericCMD", End(f.PW_iPPGenericCMD)}, {"PW_iPPDisplay", End(f.PW_iPPDisplay)},
+        {"PW_iPPGetUserData", End(f.PW_iPPGetUserData)}, {"PW_iPPWaitEvent", &f.PW_iPPWaitEvent},
+        {"PW_iPPRemoveCard", End(f.PW_iPPRemoveCard)}, {"PW_iPPGetPINBlock", &f.PW_iPPGetPINBlock, true},
+        {"PW_iPPCommTest", End(f.PW_iPPCommTest), true}, {"PW_iTransactionInquiry", &f.PW_iTransactionInquiry},
+        {"PW_iPPDataConfirmation", End(f.PW_iPPDataConfirmation), true}, {"PW_iPPTestKey", End(f.PW_iPPTestKey), true},
+        {"PW_iWaitConfirmation", &f.PW_iWaitConfirmation, true},
+        {"PW_iGetOperationsEx", End(f.PW_iGetOperationsEx), true}, {"PW_End", End(f.PW_End), true},
+        {"PW_iPPLoadImage", End(f.PW_iPPLoadImage), true}, {"PW_iPPListImages", End(f.PW_iPPListImages), true},
+        {"PW_iPPDeleteImage", End(f.PW_iPPDeleteImage), true},
+        {"PW_iPPDisplayLoadedImage", End(f.PW_iPPDisplayLoadedImage), true},
+        {"PW_iPPKeepDisplayImage", &f.PW_iPPKeepDisplayImage, true},
+        {"PW_iPPEndDisplayImage", &f.PW_iPPEndDisplayImage, true},
+        {"PW_iPPSetIdleImage", End(f.PW_iPPSetIdleImage), true}, {"PW_iPPStartMenu", End(f.PW_iPPStartMenu), true},
+        {"PW_iPPAddMenuOption", End(f.PW_iPPAddMenuOption), true}, {"PW_iPPShowMenu", End(f.PW_iPPShowMenu), true},
+        {"PW_iPPEndMenu", End(f.PW_iPPEndMenu), true}, {"PW_iSetEnvironment", End(f.PW_iSetEnvironment), true},
     };
-    const Item tabela[] = {
-        {"PW_iInit", End(f.PW_iInit), true}, {"PW_iGetResult", End(f.PW_iGetResult), true},
-        {"PW_iNewTransac", End(f.PW_iNewTransac), true}, {"PW_iAddParam", End(f.PW_iAddParam), true},
-        {"PW_iExecTransac", End(f.PW_iExecTransac), true}, {"PW_iConfirmation", End(f.PW_iConfirmation), true},
-        {"PW_iIdleProc", End(f.PW_iIdleProc), true}, {"PW_iGetOperations", &f.PW_iGetOperations, true},
-        {"PW_iPPEventLoop", End(f.PW_iPPEventLoop), true}, {"PW_iPPAbort", End(f.PW_iPPAbort), true},
-        {"PW_iPPGetCard", End(f.PW_iPPGetCard), true}, {"PW_iPPGetPIN", End(f.PW_iPPGetPIN), true},
-        {"PW_iPPGetData", End(f.PW_iPPGetData), true}, {"PW_iPPGoOnChip", End(f.PW_iPPGoOnChip), true},
-        {"PW_iPPFinishChip", End(f.PW_iPPFinishChip), true}, {"PW_iPPConfirmData", End(f.PW_iPPConfirmData), true},
-        {"PW_iPPGenericCMD", End(f.PW_iPPGenericCMD), true}, {"PW_iPPDisplay", End(f.PW_iPPDisplay), true},
-        {"PW_iPPGetUserData", End(f.PW_iPPGetUserData), true}, {"PW_iPPWaitEvent", &f.PW_iPPWaitEvent, true},
-        {"PW_iPPRemoveCard", End(f.PW_iPPRemoveCard), true}, {"PW_iPPGetPINBlock", &f.PW_iPPGetPINBlock, false},
-        {"PW_iPPCommTest", End(f.PW_iPPCommTest), false}, {"PW_iTransactionInquiry", &f.PW_iTransactionInquiry, true},
-        {"PW_iPPDataConfirmation", End(f.PW_iPPDataConfirmation), false}, {"PW_iPPTestKey", End(f.PW_iPPTestKey), false},
-        {"PW_iWaitConfirmation", &f.PW_iWaitConfirmation, false},
-        {"PW_iGetOperationsEx", End(f.PW_iGetOperationsEx), false}, {"PW_End", End(f.PW_End), false},
-        {"PW_iPPLoadImage", End(f.PW_iPPLoadImage), false}, {"PW_iPPListImages", End(f.PW_iPPListImages), false},
-        {"PW_iPPDeleteImage", End(f.PW_iPPDeleteImage), false},
-        {"PW_iPPDisplayLoadedImage", End(f.PW_iPPDisplayLoadedImage), false},
-        {"PW_iPPKeepDisplayImage", &f.PW_iPPKeepDisplayImage, false},
-        {"PW_iPPEndDisplayImage", &f.PW_iPPEndDisplayImage, false},
-        {"PW_iPPSetIdleImage", End(f.PW_iPPSetIdleImage), false}, {"PW_iPPStartMenu", End(f.PW_iPPStartMenu), false},
-        {"PW_iPPAddMenuOption", End(f.PW_iPPAddMenuOption), false}, {"PW_iPPShowMenu", End(f.PW_iPPShowMenu), false},
-        {"PW_iPPEndMenu", End(f.PW_iPPEndMenu), false}, {"PW_iSetEnvironment", End(f.PW_iSetEnvironment), false},
-    };
-    for (const Item& it : tabela) {
-        if (*it.end) continue;
-        GravarLog(std::string("   ") + it.nome);
-        *it.end = fLib.Simbolo(it.nome);
-        if (*it.end) continue;
-        if (it.req) {
+    pdv::dynlib::ResolverTabela(
+        fLib, tabela,
+        [&](const char* nome) {
             DescarregarDLL();
             fLib.Descarregar();
-            DispararExcecao(std::string("Erro ao carregar a função: ") + it.nome + " de: " + lib);
-        }
-        GravarLog(std::string("     Função não requerida: ") + it.nome + " não encontrada em: " + lib);
-    }
+            DispararExcecao(std::string("Erro ao carregar a função: ") + nome + " de: " + lib);
+        },
+        [&](const pdv::dynlib::Simbolo& s, bool achado) {
+            GravarLog(std::string("   ") + s.nome);
+            if (!achado && s.opcional)
+                GravarLog(std::string("     Função não requerida: ") + s.nome + " não encontrada em: " + lib);
+        });
     fCarregada = true;
 }
 

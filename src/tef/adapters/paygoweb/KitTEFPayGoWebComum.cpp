@@ -816,21 +816,12 @@ std::vector<TKitTEFChaveCartao> TKitTEFRespPayGoWeb::ChavesDadosCartao() const
 }
 
 namespace {
+// A final line end opens an empty last line; a blank receipt (also a missing
+// one, which reads as blanks) has no lines.
 std::vector<std::string> Linhas(const std::string& texto)
 {
-    std::vector<std::string> out;
-    if (pdv::Trim(texto).empty()) return out;  // also a missing line, which reads as blanks
-    size_t p = 0;
-    while (p <= texto.size()) {
-        size_t q = texto.find('\n', p);
-        if (q == std::string::npos) q = texto.size();
-        std::string l = texto.substr(p, q - p);
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-        out.push_back(std::move(l));
-        if (q == texto.size()) break;
-        p = q + 1;
-    }
-    return out;
+    using C = pdv::CorteDeLinhas;
+    return pdv::LinhasDoTexto(texto, {.linhaAposFimFinal = true, .vazio = C::Vazio::SemLinhasSeEmBranco});
 }
 }  // namespace
 

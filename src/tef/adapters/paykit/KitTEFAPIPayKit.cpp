@@ -12,6 +12,7 @@
 #include "platform/kit/KitDateTime.h"
 #include "platform/kit/KitInteiro.h"
 #include "platform/kit/KitJson.h"
+#include "platform/kit/KitStr.h"
 
 namespace pdv::tef {
 
@@ -36,21 +37,6 @@ std::string Desescapar(const std::string& s)
     TKitInformacao i;
     i.SetAsString(s);
     return i.AsBinary();
-}
-
-std::vector<std::string> Linhas(const std::string& texto)
-{
-    std::vector<std::string> l;
-    size_t pos = 0;
-    while (pos < texto.size()) {
-        size_t fim = texto.find('\n', pos);
-        if (fim == std::string::npos) fim = texto.size();
-        std::string s = texto.substr(pos, fim - pos);
-        if (!s.empty() && s.back() == '\r') s.pop_back();
-        l.push_back(s);
-        pos = fim + 1;
-    }
-    return l;
 }
 
 }  // namespace
@@ -108,7 +94,7 @@ void TKitTEFRespPayKit::ConteudoToProperty()
     SetCNFEnviado(pdv::UpperCase(LeInformacao(899, 1).AsString()) == "S");
     SetHeader(LeInformacao(899, 100).AsString());
     const std::string recibo = pdv::Windows1252ToUtf8(Desescapar(LeInformacao(899, 300).AsString()));
-    ImagemComprovante1aVia = ImagemComprovante2aVia = Linhas(recibo);
+    ImagemComprovante1aVia = ImagemComprovante2aVia = pdv::LinhasDoTexto(recibo);
     QtdLinhasComprovante = int32_t(ImagemComprovante1aVia.size());
     Confirmar = !recibo.empty();
     const json j = Ler(Desescapar(LeInformacao(899, 200).AsString()));

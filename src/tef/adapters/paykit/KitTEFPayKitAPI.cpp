@@ -543,16 +543,14 @@ void TKitTEFPayKitAPI::LoadLibFunctions()
         PK(ExibeImagemPinPadPayKit), PK(ApagaImagemPinPadPayKit), PK(ObtemDadosEmpresaLojaTEF)};
 #undef PK
     for (int i = 0; i < 27; ++i) tabela.push_back({kRegistros[i], &f->Reg[i]});
-    for (const auto& s : tabela) {
-        if (*s.endereco) continue;
-        GravarLog(std::string("   ") + s.nome);
-        const pdv::dynlib::Simbolo um[] = {s};
-        pdv::dynlib::ResolverTabela(fLib, um, [&](const char* nome) {
+    pdv::dynlib::ResolverTabela(
+        fLib, tabela,
+        [&](const char* nome) {
             *f = Funcoes{};
             fLib.Descarregar();
             Erro(std::string("Erro ao carregar a função: ") + nome + " de: " + arq);
-        });
-    }
+        },
+        [&](const pdv::dynlib::Simbolo& s, bool) { GravarLog(std::string("   ") + s.nome); });
     fCarregada = true;
 }
 

@@ -59,21 +59,6 @@ bool ChecagemExtra(int formato, const std::string& r)
 
 bool Oculto(int formato) { return formato == 5 || formato == 11; }
 
-std::vector<std::string> Linhas(const std::string& texto)
-{
-    std::vector<std::string> l;
-    size_t pos = 0;
-    while (pos < texto.size()) {
-        size_t fim = texto.find('\n', pos);
-        if (fim == std::string::npos) fim = texto.size();
-        std::string s = texto.substr(pos, fim - pos);
-        if (!s.empty() && s.back() == '\r') s.pop_back();
-        l.push_back(s);
-        pos = fim + 1;
-    }
-    return l;
-}
-
 std::string Desescapar(const std::string& v)
 {
     TKitInformacao i;
@@ -191,9 +176,9 @@ void TKitTEFRespScope::ConteudoToProperty()
             continue;
         }
         if (chave == "STATUS") Sucesso = pdv::StrToIntDef(pdv::Trim(v), -1) == 0;
-        else if (chave == "CUPOM_LOJA") ImagemComprovante2aVia = Linhas(Desescapar(v));
-        else if (chave == "CUPOM_CLIENTE") ImagemComprovante1aVia = Linhas(Desescapar(v));
-        else if (chave == "CUPOM_REDUZIDO") { if (ViaClienteReduzida) ImagemComprovante1aVia = Linhas(Desescapar(v)); }
+        else if (chave == "CUPOM_LOJA") ImagemComprovante2aVia = pdv::LinhasDoTexto(Desescapar(v));
+        else if (chave == "CUPOM_CLIENTE") ImagemComprovante1aVia = pdv::LinhasDoTexto(Desescapar(v));
+        else if (chave == "CUPOM_REDUZIDO") { if (ViaClienteReduzida) ImagemComprovante1aVia = pdv::LinhasDoTexto(Desescapar(v)); }
         else if (chave == "CHEQUE_BANCO") Banco = v;
         else if (chave == "CHEQUE_AGENCIA") Agencia = v;
         else if (chave == "CHEQUE_NUMERO") Cheque = v;

@@ -563,18 +563,18 @@ void TKitTEFScopeAPI::LoadLibFunctions()
         PDV_SCOPE_FN(ScopePPMMFileDelete), PDV_SCOPE_FN(ScopePPGetInfoEx),
     };
 #undef PDV_SCOPE_FN
-    for (const auto& s : tabela) {
-        if (*s.endereco) continue;
-        GravarLog(std::string("   ") + s.nome);
-        const pdv::dynlib::Simbolo um[] = {s};
-        pdv::dynlib::ResolverTabela(fLib, um, [&](const char* nome) {
+    pdv::dynlib::ResolverTabela(
+        fLib, tabela,
+        [&](const char* nome) {
             *f = Funcoes{};
             fLib.Descarregar();
             Erro(std::string("Erro ao carregar a função: ") + nome + " de: " + caminho);
+        },
+        [&](const pdv::dynlib::Simbolo& s, bool achado) {
+            GravarLog(std::string("   ") + s.nome);
+            if (!achado && s.opcional)
+                GravarLog(std::string("     Função não requerida: ") + s.nome + " não encontrada em: " + caminho);
         });
-        if (!*s.endereco && s.opcional)
-            GravarLog(std::string("     Função não requerida: ") + s.nome + " não encontrada em: " + caminho);
-    }
     fCarregada = true;
 }
 

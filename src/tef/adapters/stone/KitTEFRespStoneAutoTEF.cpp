@@ -51,21 +51,11 @@ Currency Reais(const json& o, const char* chave)
     return {};
 }
 
+// Every CR dropped; an empty receipt still has its one (empty) line.
 std::vector<std::string> Linhas(const std::string& texto)
 {
-    std::vector<std::string> r;
-    std::string atual;
-    for (char c : texto) {
-        if (c == '\r') continue;
-        if (c == '\n') {
-            r.push_back(atual);
-            atual.clear();
-        } else {
-            atual += c;
-        }
-    }
-    if (!atual.empty() || r.empty()) r.push_back(atual);
-    return r;
+    using C = pdv::CorteDeLinhas;
+    return pdv::LinhasDoTexto(texto, {.cr = C::CR::Todos, .vazio = C::Vazio::UmaLinha});
 }
 
 bool ChaveDeNumeroCartao(const std::string& k)

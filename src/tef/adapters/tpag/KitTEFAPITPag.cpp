@@ -9,18 +9,7 @@ namespace pdv::tef {
 
 namespace {
 
-std::vector<std::string> LinhasRecibo(const std::string& texto)
-{
-    std::vector<std::string> l;
-    size_t pos = 0;
-    while (pos <= texto.size()) {
-        size_t fim = texto.find('@', pos);
-        if (fim == std::string::npos) fim = texto.size();
-        l.push_back(texto.substr(pos, fim - pos));
-        pos = fim + 1;
-    }
-    return l;
-}
+std::vector<std::string> LinhasRecibo(const std::string& texto) { return pdv::Dividir(texto, '@'); }
 
 int64_t MsDesde1970(TDateTime v)
 {
