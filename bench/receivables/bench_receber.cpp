@@ -207,7 +207,7 @@ int main(int argc, char** argv)
             l.FK_CONTA = 1;
             l.FK_FPG = 1;
             l.TOTAL_RECEBIDO = l.TOTAL_FINAL;
-            GravaLote(dados, l, linhas, SessaoDe(dados));
+            GravaLote(dados, l, linhas, SessaoDe(dados, {}));
             lotes.push_back(ms(t));
         }
         std::printf("baixa em lote de 100 parcelas: mediana %.1f ms\n", Mediana(lotes));

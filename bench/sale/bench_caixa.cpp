@@ -132,13 +132,12 @@ int MedeCaixa(int vendas)
         f.Tag = 1;
         f.show();
         f.edtValor->setText(QString::fromStdString(f.resumo()->esperado().toBr(2)));
-        dados.vPodeFecharCaixa = false;
         QElapsedTimer t;
         t.start();
         f.btnFinalizarClick();
-        if (dados.vPodeFecharCaixa) pdv::sale::FechaContaCaixa(dados, 0);
+        if (f.podeFecharCaixa()) pdv::sale::FechaContaCaixa(dados, 0);
         f10.push_back(t.nsecsElapsed() / 1e6);
-        if (!dados.vPodeFecharCaixa || QFile(captura).size() == 0) {
+        if (!f.podeFecharCaixa() || QFile(captura).size() == 0) {
             std::fprintf(stderr, "o fechamento não imprimiu\n");
             ++falhas;
         }

@@ -671,21 +671,15 @@ Desfecho TFechamento::parcelas(int idForma, Currency valor, const QString& opcao
     p.intervalo = f.eof() ? 1 : f.asInt("INTERVALO");
     if ((opcao == u"C" || opcao == u"E") && !f.eof() && f.asInt("FK_PESSOA") > 0) p.idCliente = f.asInt("FK_PESSOA");
     f.close();
-    dados_.vChamaImpressao = false;
     if (!servicos_.parcelas) throw ErroFechamento(FromUtf8("Formulário de parcelas não configurado."));
-    Desfecho d = servicos_.parcelas(dados_, p);
-    dados_.vChamaImpressao = d.concluido();
-    return d;
+    return servicos_.parcelas(dados_, p);
 }
 
 Desfecho TFechamento::deposito(int idForma, Currency valor)
 {
-    dados_.vChamaImpressao = false;
     if (!servicos_.deposito) throw ErroFechamento(FromUtf8("Formulário de depósito não configurado."));
     // The deposit records its own line's amount.
-    Desfecho d = servicos_.deposito(dados_, {venda.codigo, idForma, valor});
-    dados_.vChamaImpressao = d.concluido();
-    return d;
+    return servicos_.deposito(dados_, {venda.codigo, idForma, valor});
 }
 
 void TFechamento::lancaTotalTroca()
@@ -810,10 +804,7 @@ Desfecho TFechamento::GeraFinanceiro()
             lancaContaCliente(l.valor);
         }
         // Any secondary form cancelled stops the conclusion.
-        if (!seguiu.concluido()) {
-            dados_.vChamaImpressao = false;
-            return seguiu;
-        }
+        if (!seguiu.concluido()) return seguiu;
     }
     return Desfecho::feito();
 }
@@ -1102,7 +1093,6 @@ Desfecho TFechamento::verificaVenda(bool temTerminal)
         aviso(FromUtf8("ATENÇÃO! Acrescimo maior que o máximo permitido!"), janela);
         if (!pdv::core::TFrmSupervisor::Autorizar(dados_, janela)) return Desfecho::cancelado();
     }
-    dados_.vChamaImpressao = true;
     if (!temTerminal) return Desfecho::recusado(FromUtf8("Terminal não cadastrado!"));
     return Desfecho::feito();
 }
@@ -1224,7 +1214,6 @@ TFechamento::Resultado TFechamento::Concluir()
         }
 
         dados_.EstornaFinanceiro(venda.codigo);
-        dados_.vChamaImpressao = true;
         // A secondary form cancelled stops here.
         if (const Desfecho d = GeraFinanceiro(); !d.concluido()) return para(d, MsgKind::Warning);
         GravaTrocoDinheiro();

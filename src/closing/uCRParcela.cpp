@@ -213,7 +213,6 @@ TfrmCRParcela::TfrmCRParcela(pdv::core::TDados& dados, const PedidoParcelas& ped
 
 Desfecho TfrmCRParcela::Mostra(pdv::core::TDados& dados, const PedidoParcelas& pedido)
 {
-    dados.vChamaImpressao = false;
     TfrmCRParcela f(dados, pedido);
     pdv::ui::execModal(f);
     return f.concluido ? Desfecho::feito() : Desfecho::cancelado();
@@ -314,14 +313,12 @@ void TfrmCRParcela::cxExcluirClick()
 void TfrmCRParcela::cxVoltarClick()
 {
     PodeFechar = true;
-    dados_.vChamaImpressao = false;
     reject();
 }
 
 void TfrmCRParcela::cxAvancarClick()
 {
     if (!ConfereTotal(dados_, p_.idVenda, p_.eOpcao, p_.vValor)) return;
-    dados_.vChamaImpressao = true;
     concluido = true;
     PodeFechar = true;
     accept();

@@ -69,7 +69,6 @@ void TFrmContaDeposito::FormCreate()
 
 Desfecho TFrmContaDeposito::Mostra(pdv::core::TDados& dados, const PedidoDeposito& pedido)
 {
-    dados.vChamaImpressao = false;
     TFrmContaDeposito f(dados, pedido);
     pdv::ui::execModal(f);
     return f.concluido ? Desfecho::feito() : Desfecho::cancelado();
@@ -85,7 +84,6 @@ void TFrmContaDeposito::btnAvancarClick()
         return;
     }
     LancaDepositoConta(dados_, p_, DBLookupComboboxEh1->itemData(i).toInt());
-    dados_.vChamaImpressao = true;
     concluido = true;
     PodeFechar = true;
     accept();
@@ -94,7 +92,6 @@ void TFrmContaDeposito::btnAvancarClick()
 void TFrmContaDeposito::btnVoltarClick()
 {
     PodeFechar = true;
-    dados_.vChamaImpressao = false;
     pdv::ui::Form::reject();
 }
 

@@ -101,15 +101,11 @@ public:
     int idCaixa = 0;
     int Lote = 0;
     QString vConta;
-    int vidLote = 0;
     QString tela;  // "PDV", "FPG", "PVENDA"
     QWidget* vForm = nullptr;
     QString aMenu;
     bool vAutorizar = false;
-    bool vPodeFecharCaixa = false;
-    bool vChamaImpressao = false;
     bool vMudouEstoque = false;
-    bool vLancamentoCaixa = false;
     int vCodProduto = 0;
     int vCodGrupo = 0;
     bool habilita_menu = false;

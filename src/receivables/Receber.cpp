@@ -470,9 +470,9 @@ std::optional<Recusa> ValidaBaixa(const Baixa& b)
     return std::nullopt;
 }
 
-Sessao SessaoDe(const TDados& d)
+Sessao SessaoDe(const TDados& d, const Origem& origem)
 {
-    return {.lancamentoCaixa = d.vLancamentoCaixa, .idLote = d.vidLote, .idUsuario = d.idUsuario, .idEmpresa = d.idEmpresa};
+    return {.lancamentoCaixa = origem.caixa, .idLote = origem.lote, .idUsuario = d.idUsuario, .idEmpresa = d.idEmpresa};
 }
 
 int GravaBaixa(TDados& d, const Baixa& entrada, const Sessao& s)

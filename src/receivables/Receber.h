@@ -157,7 +157,13 @@ struct Sessao {
     int idUsuario = 0;
     int idEmpresa = 0;
 };
-Sessao SessaoDe(const pdv::core::TDados& d);
+// Where the receivables are worked, as their opener says: at the till, with
+// its open batch, or in the back office.
+struct Origem {
+    bool caixa = false;
+    int lote = 0;
+};
+Sessao SessaoDe(const pdv::core::TDados& d, const Origem& origem);
 
 // Receipt, its cash-book lines ('RE' and the card fee) and the receivable's
 // recomputation in one transaction. Returns the receipt's code.

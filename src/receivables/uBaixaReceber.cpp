@@ -28,8 +28,9 @@ QLineEdit* campo(QWidget* dono, const char* nome, bool somenteLeitura = false)
 }
 }  // namespace
 
-TfrmBaixaReceber::TfrmBaixaReceber(pdv::core::TDados& dados, const LinhaReceber& conta, QWidget* owner)
-    : Form(owner, QStringLiteral("frmBaixaReceber")), dados_(dados), conta_(conta)
+TfrmBaixaReceber::TfrmBaixaReceber(pdv::core::TDados& dados, const LinhaReceber& conta, const Origem& origem,
+                                   QWidget* owner)
+    : Form(owner, QStringLiteral("frmBaixaReceber")), dados_(dados), origem_(origem), conta_(conta)
 {
     setWindowTitle(pdv::FromUtf8("Baixar - Contas à Receber"));
     setEnterAsTab(true);
@@ -198,7 +199,7 @@ void TfrmBaixaReceber::cxGravarClick()
         ~Reabilita() { b->setEnabled(true); }
     } reabilita{cxGravar};
     try {
-        recibo = GravaBaixa(dados_, b_, SessaoDe(dados_));
+        recibo = GravaBaixa(dados_, b_, SessaoDe(dados_, origem_));
     } catch (const RecusaReceber& e) {
         pdv::ui::showMessage(e.mensagem(), pdv::ui::MsgKind::Warning, this);
         return;
@@ -234,9 +235,9 @@ void TfrmBaixaReceber::keyPressEvent(QKeyEvent* e)
     Form::keyPressEvent(e);
 }
 
-int TfrmBaixaReceber::Mostra(pdv::core::TDados& dados, const LinhaReceber& conta, QWidget* owner)
+int TfrmBaixaReceber::Mostra(pdv::core::TDados& dados, const LinhaReceber& conta, const Origem& origem, QWidget* owner)
 {
-    TfrmBaixaReceber f(dados, conta, owner);
+    TfrmBaixaReceber f(dados, conta, origem, owner);
     pdv::ui::execModal(f);
     return f.recibo;
 }

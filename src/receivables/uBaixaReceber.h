@@ -14,11 +14,11 @@ namespace pdv::receivables {
 
 class TfrmBaixaReceber : public pdv::ui::Form {
 public:
-    TfrmBaixaReceber(pdv::core::TDados& dados, const LinhaReceber& conta, QWidget* owner = nullptr);
+    TfrmBaixaReceber(pdv::core::TDados& dados, const LinhaReceber& conta, const Origem& origem, QWidget* owner = nullptr);
 
     // Shows the dialog modally on the receivable; the receipt's code once
     // saved, 0 otherwise.
-    static int Mostra(pdv::core::TDados& dados, const LinhaReceber& conta, QWidget* owner = nullptr);
+    static int Mostra(pdv::core::TDados& dados, const LinhaReceber& conta, const Origem& origem, QWidget* owner = nullptr);
 
     void FormShow();
     void cxGravarClick();
@@ -43,6 +43,7 @@ private:
     void leCampos();
     void mostraCampos();
     pdv::core::TDados& dados_;
+    const Origem origem_;
     LinhaReceber conta_;
     Baixa b_;
 };

@@ -30,8 +30,9 @@ QLineEdit* campo(QWidget* dono, const char* nome, bool somenteLeitura = false)
 }
 }  // namespace
 
-TfrmBaixaReceberLote::TfrmBaixaReceberLote(pdv::core::TDados& dados, std::vector<LinhaLote> linhas, QWidget* owner)
-    : Form(owner, QStringLiteral("frmBaixaReceberLote")), dados_(dados), linhas_(std::move(linhas))
+TfrmBaixaReceberLote::TfrmBaixaReceberLote(pdv::core::TDados& dados, std::vector<LinhaLote> linhas, const Origem& origem,
+                                           QWidget* owner)
+    : Form(owner, QStringLiteral("frmBaixaReceberLote")), dados_(dados), origem_(origem), linhas_(std::move(linhas))
 {
     setWindowTitle(pdv::FromUtf8("Baixar - Contas à Receber em Lote"));
     setEnterAsTab(true);
@@ -205,7 +206,7 @@ void TfrmBaixaReceberLote::cxGravarClick()
         ~Reabilita() { b->setEnabled(true); }
     } reabilita{cxGravar};
     try {
-        lote = GravaLote(dados_, l_, linhas_, SessaoDe(dados_));
+        lote = GravaLote(dados_, l_, linhas_, SessaoDe(dados_, origem_));
     } catch (const RecusaReceber& e) {
         pdv::ui::showMessage(e.mensagem(), pdv::ui::MsgKind::Warning, this);
         return;
@@ -244,7 +245,7 @@ void TfrmBaixaReceberLote::keyPressEvent(QKeyEvent* e)
     Form::keyPressEvent(e);
 }
 
-int TfrmBaixaReceberLote::Mostra(pdv::core::TDados& dados, int cliente, QWidget* owner)
+int TfrmBaixaReceberLote::Mostra(pdv::core::TDados& dados, int cliente, const Origem& origem, QWidget* owner)
 {
     auto linhas = LerMarcadas(dados, cliente);
     if (linhas.size() < 2) {
@@ -252,7 +253,7 @@ int TfrmBaixaReceberLote::Mostra(pdv::core::TDados& dados, int cliente, QWidget*
                              pdv::ui::MsgKind::Warning, owner);
         return 0;
     }
-    TfrmBaixaReceberLote f(dados, std::move(linhas), owner);
+    TfrmBaixaReceberLote f(dados, std::move(linhas), origem, owner);
     pdv::ui::execModal(f);
     return f.lote;
 }

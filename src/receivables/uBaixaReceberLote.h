@@ -13,11 +13,12 @@ namespace pdv::receivables {
 
 class TfrmBaixaReceberLote : public pdv::ui::Form {
 public:
-    TfrmBaixaReceberLote(pdv::core::TDados& dados, std::vector<LinhaLote> linhas, QWidget* owner = nullptr);
+    TfrmBaixaReceberLote(pdv::core::TDados& dados, std::vector<LinhaLote> linhas, const Origem& origem,
+                         QWidget* owner = nullptr);
 
     // Reads the customer's marked rows; with fewer than two the refusal is
     // shown and no dialog opens. The batch's code once saved, 0 otherwise.
-    static int Mostra(pdv::core::TDados& dados, int cliente, QWidget* owner = nullptr);
+    static int Mostra(pdv::core::TDados& dados, int cliente, const Origem& origem, QWidget* owner = nullptr);
 
     void FormShow();
     void cxGravarClick();
@@ -43,6 +44,7 @@ private:
     void leCampos();
     void mostraCampos();
     pdv::core::TDados& dados_;
+    const Origem origem_;
     std::vector<LinhaLote> linhas_;
     Lote l_;
 };

@@ -145,8 +145,8 @@ public:
     }
 };
 
-TfrmConsReceber::TfrmConsReceber(pdv::core::TDados& dados, QWidget* owner)
-    : Form(owner, QStringLiteral("frmConsReceber")), dados_(dados), vivo_(std::make_shared<std::atomic<bool>>(true))
+TfrmConsReceber::TfrmConsReceber(pdv::core::TDados& dados, QWidget* owner, const Origem& origem)
+    : Form(owner, QStringLiteral("frmConsReceber")), dados_(dados), origem_(origem), vivo_(std::make_shared<std::atomic<bool>>(true))
 {
     RegistraRelatoriosReceber();
     setWindowTitle(pdv::FromUtf8("Contas à Receber"));
@@ -376,7 +376,7 @@ TfrmConsReceber::~TfrmConsReceber() { *vivo_ = false; }
 void TfrmConsReceber::FormShow()
 {
     // The till works receivables only: no entry, edit or list print there.
-    const bool caixa = dados_.vLancamentoCaixa;
+    const bool caixa = origem_.caixa;
     btnNovo->setVisible(!caixa);
     btnAlterar->setVisible(!caixa);
     btnImprimir->setVisible(!caixa);
@@ -630,7 +630,7 @@ void TfrmConsReceber::btnNovoClick()
 
 void TfrmConsReceber::btnAlterarClick()
 {
-    if (dados_.vLancamentoCaixa || btnAlterar->isHidden()) return;
+    if (origem_.caixa || btnAlterar->isHidden()) return;
     const LinhaReceber* a = Atual();
     if (!a) return;
     if (TfrmCadReceber::Alterar(dados_, *a, this)) Filtrar();
@@ -669,7 +669,7 @@ void TfrmConsReceber::btnBaixarClick()
         pdv::ui::showMessage(pdv::FromUtf8("Conta já baixada!"), pdv::ui::MsgKind::Warning, this);
         return;
     }
-    TfrmBaixaReceber::Mostra(dados_, *a, this);
+    TfrmBaixaReceber::Mostra(dados_, *a, origem_, this);
     Filtrar();
 }
 
@@ -691,7 +691,7 @@ void TfrmConsReceber::btnLoteClick()
         return;
     }
     try {
-        TfrmBaixaReceberLote::Mostra(dados_, cliente, this);
+        TfrmBaixaReceberLote::Mostra(dados_, cliente, origem_, this);
     } catch (const std::exception& e) {
         pdv::ui::showError(QString::fromUtf8(e.what()), this);
     }
@@ -703,7 +703,7 @@ void TfrmConsReceber::btnEstornarClick()
     const int i = gridRecebimentos->currentRow();
     if (i < 0 || i >= int(recebimentos_.size())) return;
     const Recebimento r = recebimentos_[i];
-    const Sessao s = SessaoDe(dados_);
+    const Sessao s = SessaoDe(dados_, origem_);
     try {
         PodeEstornar(r, s);
     } catch (const RecusaReceber& e) {
@@ -724,7 +724,7 @@ void TfrmConsReceber::btnEstornarClick()
 void TfrmConsReceber::ExcluirConta()
 {
     const LinhaReceber* a = Atual();
-    if (!a || dados_.vLancamentoCaixa) return;
+    if (!a || origem_.caixa) return;
     const LinhaReceber conta = *a;
     try {
         PodeExcluir(dados_, conta);
@@ -1004,20 +1004,13 @@ bool TfrmConsReceber::eventFilter(QObject* o, QEvent* e)
 
 void TfrmConsReceber::MostraDoCaixa(pdv::core::TDados& dados, QWidget* owner)
 {
-    struct Caixa {
-        pdv::core::TDados& d;
-        ~Caixa() { d.vLancamentoCaixa = false; }
-    } caixa{dados};
-    dados.vLancamentoCaixa = true;
-    dados.vidLote = dados.Lote;
-    TfrmConsReceber f(dados, owner);
+    TfrmConsReceber f(dados, owner, Origem{.caixa = true, .lote = dados.Lote});
     f.setWindowState(Qt::WindowMaximized);
     pdv::ui::execModal(f);
 }
 
 void TfrmConsReceber::MostraRetaguarda(pdv::core::TDados& dados, QWidget* owner)
 {
-    dados.vLancamentoCaixa = false;
     TfrmConsReceber f(dados, owner);
     f.setWindowState(Qt::WindowMaximized);
     pdv::ui::execModal(f);

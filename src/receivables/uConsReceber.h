@@ -27,13 +27,14 @@ class ModeloReceber;
 
 class TfrmConsReceber : public pdv::ui::Form {
 public:
-    explicit TfrmConsReceber(pdv::core::TDados& dados, QWidget* owner = nullptr);
+    // origem: the till (with its open batch) or the back office, as the
+    // opener says; the settlements and refunds are recorded there.
+    explicit TfrmConsReceber(pdv::core::TDados& dados, QWidget* owner = nullptr, const Origem& origem = {});
     ~TfrmConsReceber() override;
 
-    // The till's opening: vLancamentoCaixa on and vidLote = the open till's
-    // batch while the browser is shown, off again afterwards (also when an
-    // error ends it).
+    // The till's opening: the browser works at the till, with the open till's batch.
     static void MostraDoCaixa(pdv::core::TDados& dados, QWidget* owner = nullptr);
+    const Origem& origem() const { return origem_; }
     // The back office's browser: entry (F2), edit (F3) and the list (F4)
     // shown, every receipt reversible.
     static void MostraRetaguarda(pdv::core::TDados& dados, QWidget* owner = nullptr);
@@ -110,6 +111,7 @@ private:
     void mostraTotais();
     void reaplicaMarcas();
     pdv::core::TDados& dados_;
+    const Origem origem_;
     ModeloReceber* modelo_;
     int coluna_ = 1;
     QString direcao_ = QStringLiteral(" ASC");

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "core/Udados.Valores.h"
+#include "sale/BalancaPDV.h"
 
 namespace pdv::sale {
 
@@ -141,6 +142,66 @@ ValoresItem calculaValores(const QString& entrada, const QString& campoQuantidad
         break;
     }
     return v;
+}
+
+Entrada leEntrada(const QString& texto, const QString& prefixoBalanca)
+{
+    Entrada e;
+    if (texto.startsWith(u'*')) return e;
+    e.texto = texto.trimmed();
+    if (e.texto.isEmpty()) {
+        e.pedido = Entrada::Pedido::Finaliza;
+        return e;
+    }
+    // A quantity prefix the till cannot sell is refused before any lookup,
+    // never read as 1.
+    switch (prefixoQuantidade(e.texto)) {
+    case PrefixoQuantidade::Invalida: e.pedido = Entrada::Pedido::QuantidadeInvalida; return e;
+    case PrefixoQuantidade::SemCodigo: e.pedido = Entrada::Pedido::Limpa; return e;
+    default: break;
+    }
+    e.pedido = Entrada::Pedido::Produto;
+    QString resto = e.texto;
+    if (const Currency q = ExtraiQuantidade(resto); q > Currency(0)) e.quantidade = q;
+    e.codigo = codigoDaEntrada(e.texto);
+    e.porCodigo = !e.codigo.isEmpty() && pdv::core::EhNumero(e.codigo);
+    if (e.porCodigo)
+        e.busca = tipoDeBusca(e.texto, prefixoBalanca) == Busca::Balanca ? Busca::Balanca : Busca::CodigoOuBarras;
+    return e;
+}
+
+ItemDaEntrada itemDaEntrada(const Entrada& e, const QString& campoQuantidade, const Produto& p, const RegrasEntrada& r,
+                            std::optional<Currency> peso, bool grade, bool serial, Currency precoGrade, const QDate& dia)
+{
+    ItemDaEntrada i;
+    // No transaction stays open while the scale and its warnings take their time.
+    if (p.pesado && !e.quantidade && r.temBalanca && !peso) {
+        i.pesar = true;
+        return i;
+    }
+    const ValoresItem v = calculaValores(e.texto, campoQuantidade, p, r.prefixoBalanca, r.modeloBalanca, dia);
+    const int casas = v.casasQuantidade ? 3 : (v.quantidade.rounded(0, Rounding::Truncate) == v.quantidade ? 0 : 3);
+    i.quantidade = v.quantidade.rounded(casas, Rounding::HalfAwayFromZero);
+    i.textoQuantidade = formataValor(v.quantidade, casas);
+    // A product sold by weight takes the typed quantity or the weight read
+    // as it stands.
+    if (p.pesado && (e.quantidade || peso)) {
+        i.quantidade = e.quantidade ? *e.quantidade : *peso;
+        i.textoQuantidade = formataPeso(i.quantidade, 4);
+    }
+    i.preco = v.preco.rounded(2, Rounding::HalfAwayFromZero);
+    i.total = v.total;
+    // A variable price always goes through confirmed entry.
+    i.direto = r.caixaRapido && !p.precoVariavel;
+    i.precoEditavel = p.precoVariavel || !r.caixaRapido || !r.bloquearPreco;
+    // Fast entry asks only the grade of a product with both.
+    i.pedeGrade = p.grade && !grade;
+    i.pedeSerial = p.serial && !serial && !(i.direto && p.grade);
+    if (p.grade && precoGrade > Currency(0)) {
+        i.preco = precoGrade.rounded(2, Rounding::HalfAwayFromZero);
+        i.total = precoGrade.mul(i.quantidade).abnt();
+    }
+    return i;
 }
 
 bool teclaProdutoAceita(const QString& textoAtual, QChar tecla)

@@ -64,6 +64,50 @@ ValoresItem calculaValores(const QString& entrada, const QString& campoQuantidad
 // when a quantity pasted or scanned is so large that it would wrap around.
 std::optional<Currency> multiplicaSemEstouro(Currency preco, Currency quantidade);
 
+// What an Enter in the product field asks for, read from the typed text
+// alone. Nada: a field beginning with "*" (the operator still types the
+// quantity); Finaliza: an empty field; QuantidadeInvalida: a quantity
+// prefix the till cannot sell; Limpa: "3**code", emptied; Produto: the
+// product to insert, looked up by its code part when that is a number (the
+// kind of lookup in busca), otherwise the one chosen in the description
+// list.
+struct Entrada {
+    enum class Pedido { Nada, Finaliza, QuantidadeInvalida, Limpa, Produto };
+    Pedido pedido = Pedido::Nada;
+    QString texto;                       // the trimmed entry
+    QString codigo;                      // its code part
+    bool porCodigo = false;              // the code part is a number
+    Busca busca = Busca::Descricao;
+    std::optional<Currency> quantidade;  // the quantity prefix ("3*code")
+};
+Entrada leEntrada(const QString& texto, const QString& prefixoBalanca);
+
+// The settings of the till the entry reads.
+struct RegrasEntrada {
+    bool caixaRapido = false;    // fast entry: a product found is inserted at once
+    bool bloquearPreco = false;  // fast entry keeps the price field locked
+    bool temBalanca = false;     // a scale is attached and read on demand
+    QString prefixoBalanca;
+    int modeloBalanca = 0;
+};
+
+// What the entry inserts for the product found, with the values the entry
+// row shows. pesar: sold by weight with no quantity typed, so the scale is
+// read before anything is written (peso: the weight it gave, once read);
+// pedeGrade / pedeSerial: the dialogs asked before the insertion (grade /
+// serial: already asked); direto: inserted at once, otherwise the quantity
+// field takes the focus for the operator to confirm. precoGrade: the
+// chosen grade's price (0: the product's own applies).
+struct ItemDaEntrada {
+    Currency quantidade, preco, total;
+    QString textoQuantidade;  // the quantity as its field shows it
+    bool pesar = false, pedeGrade = false, pedeSerial = false;
+    bool direto = false;
+    bool precoEditavel = true;
+};
+ItemDaEntrada itemDaEntrada(const Entrada& e, const QString& campoQuantidade, const Produto& p, const RegrasEntrada& r,
+                            std::optional<Currency> peso, bool grade, bool serial, Currency precoGrade, const QDate& dia);
+
 // Key filters of the entry row (true: the key is kept).
 bool teclaProdutoAceita(const QString& textoAtual, QChar tecla);  // an entry beginning with "*"
 bool teclaQuantidadeAceita(QChar tecla);

@@ -16,10 +16,6 @@
 
 namespace pdv::sale {
 
-namespace {
-
-}  // namespace
-
 TItensVenda::TItensVenda(pdv::core::TDados& dados, const ConfigVenda& config, TVenda& venda,
                          pdv::backoffice::TDMEstoque& estoque)
     : dados_(dados), config_(config), venda_(venda), estoque_(estoque)
@@ -28,7 +24,6 @@ TItensVenda::TItensVenda(pdv::core::TDados& dados, const ConfigVenda& config, TV
 
 QString TItensVenda::ValidaItem(const Produto& p, Currency preco, Currency quantidade, int grade) const
 {
-    if (dados_.tela != QLatin1String("PDV")) return FromUtf8(" ");
     if (config_.bloquearEstoqueNegativo) {
         if (!p.servico && p.qtdAtual.isNegative()) return QStringLiteral("Estoque Negativo!");
         if (!p.servico && p.qtdAtual < quantidade) return QStringLiteral("Estoque insuficiente!");
@@ -96,7 +91,8 @@ bool TItensVenda::vendaRecusaItens(int venda, ResultadoItem& r) const
 }
 
 bool TItensVenda::recusa(const Produto& p, const QString& texto, Currency preco, Currency quantidade, int grade,
-                         int venda, ResultadoItem& r, std::vector<std::pair<int, Currency>>& componentes) const
+                         int venda, const RegraItem& regra, ResultadoItem& r,
+                         std::vector<std::pair<int, Currency>>& componentes) const
 {
     if (texto.trimmed().isEmpty() || texto.startsWith(u'*') || p.codigo == 0 || venda <= 0) return true;
     if (preco <= Currency(0)) {
@@ -108,7 +104,7 @@ bool TItensVenda::recusa(const Produto& p, const QString& texto, Currency preco,
         r.limpaEntrada = quantidade > Currency(9999);
         return true;
     }
-    if (p.composicao && dados_.tela != QLatin1String("FPG")) {
+    if (p.composicao && regra.moveEstoque) {
         // The components are read once: this read is the check (what
         // ValidaComposicao tells), and its moves are the stock step's. A
         // negative component quantity fails the item as the move would.
@@ -119,6 +115,7 @@ bool TItensVenda::recusa(const Produto& p, const QString& texto, Currency preco,
             return true;
         }
     }
+    if (!regra.valida) return false;
     if (QString motivo = ValidaItem(p, preco, quantidade, grade); !motivo.isEmpty()) {
         r.mensagem = motivo.trimmed();
         r.limpaEntrada = motivo.startsWith(QLatin1String("Estoque"));
@@ -128,7 +125,7 @@ bool TItensVenda::recusa(const Produto& p, const QString& texto, Currency preco,
 }
 
 ResultadoItem TItensVenda::InsereItem(const Produto& p, const QString& texto, const QString& observacao, Currency preco,
-                                      Currency quantidade, int grade, int mesa, int serial)
+                                      Currency quantidade, int grade, int mesa, int serial, const RegraItem& regra)
 {
     const int venda = venda_.codigo();
     if (texto.trimmed().isEmpty() || texto.startsWith(u'*') || p.codigo == 0 || venda <= 0) return {};
@@ -139,12 +136,13 @@ ResultadoItem TItensVenda::InsereItem(const Produto& p, const QString& texto, co
     // product other terminals sell at the same moment is a shared row: the
     // item starts again when it meets their change.
     return pdv::db::comRetentativas(dados_.Conexao, [&] {
-        return gravaItem(p, texto, observacao, preco, quantidade, grade, mesa, venda, serial);
+        return gravaItem(p, texto, observacao, preco, quantidade, grade, mesa, venda, serial, regra);
     });
 }
 
 ResultadoItem TItensVenda::gravaItem(const Produto& p, const QString& texto, const QString& observacao, Currency preco,
-                                     Currency quantidade, int grade, int mesa, int venda, int serial)
+                                     Currency quantidade, int grade, int mesa, int venda, int serial,
+                                     const RegraItem& regra)
 {
     ResultadoItem r;
     pdv::db::Transaction item(dados_.Conexao);
@@ -165,7 +163,7 @@ ResultadoItem TItensVenda::gravaItem(const Produto& p, const QString& texto, con
         return r;
     };
     std::vector<std::pair<int, Currency>> componentes;
-    if (recusa(p, texto, preco, quantidade, grade, venda, r, componentes)) return recusado();
+    if (recusa(p, texto, preco, quantidade, grade, venda, regra, r, componentes)) return recusado();
     const Currency qtd = quantidade.rounded(3, Rounding::HalfAwayFromZero);
     const Currency valor = qtd.mul(preco).abnt();
     if (QString erro = ValidaValorItem(valor); !erro.isEmpty()) {
@@ -193,13 +191,9 @@ ResultadoItem TItensVenda::gravaItem(const Produto& p, const QString& texto, con
                                     {FromUtf8("VALOR"), pdv::db::fromCurrency(qtd.mul(precoGravado).abnt())},
                                     {FromUtf8("CODIGO"), codigo}});
             // The added quantity moves stock and components like a new item.
-            if (p.composicao && dados_.tela != QLatin1String("FPG")) GravaComposicao(dados_.Conexao, codigo, p.codigo, qtd);
+            if (p.composicao && regra.moveEstoque) GravaComposicao(dados_.Conexao, codigo, p.codigo, qtd);
             r.totais = venda_.RecalculaTotais(venda);
-            if (dados_.tela != QLatin1String("FPG")) {
-                if (!p.composicao) estoque_.MoveEstoqueProduto(p.codigo, qtd, FromUtf8("S"), FromUtf8("R"));
-                estoque_.AtualizaGrade(p.codigo, grade, qtd, FromUtf8("S"), Currency(0));
-                if (p.composicao) estoque_.MoveComponentes(componentes, FromUtf8("S"), FromUtf8("R"));
-            }
+            moveEstoque(p, grade, qtd, componentes, regra);
             for (const ItemVenda& i : itens())
                 if (i.codigo == codigo) r.novo = i;
             item.commit();
@@ -262,7 +256,7 @@ ResultadoItem TItensVenda::gravaItem(const Produto& p, const QString& texto, con
         n.emPromocao = promocao;
     }
     // The kit's components, with the item and in its transaction.
-    if (p.composicao && dados_.tela != QLatin1String("FPG")) GravaComposicao(dados_.Conexao, r.novo.codigo, p.codigo, qtd);
+    if (p.composicao && regra.moveEstoque) GravaComposicao(dados_.Conexao, r.novo.codigo, p.codigo, qtd);
     // The header's totals; for a product with wholesale terms the same pass
     // sums its quantity in the sale, and only when that reaches the
     // wholesale quantity are its items read and re-priced (the totals then
@@ -278,18 +272,23 @@ ResultadoItem TItensVenda::gravaItem(const Produto& p, const QString& texto, con
     }
     // The stock last: the product's row is the one other terminals change
     // too, and it stays locked from this UPDATE to the commit.
-    // The product was read in this transaction: a kit's own row does not
-    // move (its components do), any other moves without reading it again.
-    if (dados_.tela != QLatin1String("FPG")) {
-        if (!p.composicao) estoque_.MoveEstoqueProduto(p.codigo, qtd, FromUtf8("S"), FromUtf8("R"));
-        estoque_.AtualizaGrade(p.codigo, grade, qtd, FromUtf8("S"), Currency(0));
-        // A product that is no kit has no components to move: no read.
-        if (p.composicao) estoque_.MoveComponentes(componentes, FromUtf8("S"), FromUtf8("R"));
-    }
+    moveEstoque(p, grade, qtd, componentes, regra);
     item.commit();
     r.gravado = true;
     r.limpaEntrada = true;
     return r;
+}
+
+void TItensVenda::moveEstoque(const Produto& p, int grade, Currency qtd,
+                              const std::vector<std::pair<int, Currency>>& componentes, const RegraItem& regra)
+{
+    if (!regra.moveEstoque) return;
+    // The product was read in this transaction: a kit's own row does not
+    // move (its components do), any other moves without reading it again.
+    if (!p.composicao) estoque_.MoveEstoqueProduto(p.codigo, qtd, FromUtf8("S"), regra.estoque);
+    estoque_.AtualizaGrade(p.codigo, grade, qtd, FromUtf8("S"), Currency(0));
+    // A product that is no kit has no components to move: no read.
+    if (p.composicao) estoque_.MoveComponentes(componentes, FromUtf8("S"), regra.estoque);
 }
 
 std::vector<ItemVenda> TItensVenda::AplicaPrecoAtacado(int produto, int venda)
@@ -349,7 +348,7 @@ std::vector<ItemVenda> TItensVenda::AplicaPrecoAtacado(int produto, int venda)
     return alterados;
 }
 
-QString TItensVenda::ExcluiItem(int codigoItem)
+QString TItensVenda::ExcluiItem(int codigoItem, const RegraItem& regra)
 {
     // The stock coming back is a row other terminals change too: see InsereItem.
     return pdv::db::comRetentativas(dados_.Conexao, [&]() -> QString {
@@ -371,7 +370,7 @@ QString TItensVenda::ExcluiItem(int codigoItem)
             qtd = q.numero(3).rounded(3, Rounding::HalfAwayFromZero);
             os = q.texto(4) == QLatin1String("S");
         }
-        const bool guarda = !os && dados_.tela != QLatin1String("FPG");
+        const bool guarda = !os && regra.moveEstoque;
         if (guarda && dados_.checanfce(venda)) {
             const QString numero = dados_.Conexao.scalar(FromUtf8("select NUMERO from NFCE_MASTER where FK_VENDA = :v and SITUACAO "
                                                                   "<> 'G' and SITUACAO <> 'O'"), {{FromUtf8("v"), venda}}).toString();
@@ -383,9 +382,9 @@ QString TItensVenda::ExcluiItem(int codigoItem)
         dados_.Conexao.execute(FromUtf8("delete from VENDAS_COMPOSICAO where FK_VENDA_DETALHE = :c"), {{FromUtf8("c"), codigoItem}});
         dados_.Conexao.execute(FromUtf8("delete from VENDAS_DETALHE where CODIGO = :c"), {{FromUtf8("c"), codigoItem}});
         if (guarda) {
-            estoque_.AtualizaEstoque(produto, qtd, Currency(0), FromUtf8("E"), FromUtf8("R"));
+            estoque_.AtualizaEstoque(produto, qtd, Currency(0), FromUtf8("E"), regra.estoque);
             estoque_.AtualizaGrade(produto, grade, qtd, FromUtf8("E"), Currency(0));
-            estoque_.AtualizaComposicao(produto, qtd, Currency(0), FromUtf8("E"), FromUtf8("R"));
+            estoque_.AtualizaComposicao(produto, qtd, Currency(0), FromUtf8("E"), regra.estoque);
         }
         venda_.RecalculaTotais(venda);
         tx.commit();

@@ -49,6 +49,16 @@ struct ResultadoItem {
     bool agrupado = false;
 };
 
+// What writing an item does besides its own row, as the screen that enters
+// it decides: the counter checks the item (stock, promotion, maximum
+// discount) and moves the stock it sells; a screen that only completes a
+// sale already checked and moved does neither.
+struct RegraItem {
+    bool valida = true;       // ValidaItem before anything is written
+    bool moveEstoque = true;  // the quantity leaves (on deletion: comes back to) stock, variant and kit components included
+    QString estoque = QStringLiteral("R");  // which stock moves: "R" the shop's, "F" the fiscal one
+};
+
 // The item view's field checks: a quantity below 0 or above 9999, an item
 // value below 0 or above 999999 is refused with the operator's message.
 QString ValidaQuantidadeItem(Currency quantidade);
@@ -60,9 +70,10 @@ public:
 
     // InsereItem: the product is the lookup's row; texto is the product
     // field (blank or beginning with "*": nothing happens); mesa is the
-    // restaurant table (0 outside the tables mode).
+    // restaurant table (0 outside the tables mode); regra: what the writing
+    // does besides the row (the counter's by default).
     ResultadoItem InsereItem(const Produto& produto, const QString& texto, const QString& observacao, Currency preco,
-                             Currency quantidade, int grade = 0, int mesa = 0, int serial = 0);
+                             Currency quantidade, int grade = 0, int mesa = 0, int serial = 0, const RegraItem& regra = {});
     // ValidaItem: empty when accepted, else the refusal's message.
     QString ValidaItem(const Produto& produto, Currency preco, Currency quantidade, int grade) const;
     int ProximoItem(int venda) const;
@@ -73,8 +84,9 @@ public:
     // at its wholesale values is not written again).
     std::vector<ItemVenda> AplicaPrecoAtacado(int produto, int venda);
     // Deletes one item: refused (message) when the sale has a fiscal record;
-    // the item's whole quantity comes back to stock.
-    QString ExcluiItem(int codigoItem);
+    // the item's whole quantity comes back to stock. With a regra that moves
+    // no stock neither the guard nor the stock apply.
+    QString ExcluiItem(int codigoItem, const RegraItem& regra = {});
     // The item discount: the item gets the new unit price as a discount on
     // its base price (wholesale above the wholesale quantity, else retail),
     // within the product's and the company's maximum discount (a supervisor
@@ -87,12 +99,15 @@ public:
 private:
     // One try of InsereItem: checks and writes in one transaction.
     ResultadoItem gravaItem(const Produto& p, const QString& texto, const QString& observacao, Currency preco,
-                            Currency quantidade, int grade, int mesa, int venda, int serial);
+                            Currency quantidade, int grade, int mesa, int venda, int serial, const RegraItem& regra);
     // The item's own refusals before anything is written; true when refused
     // (r holds the message). A kit's component moves are read here, for its
     // check and for the stock step.
     bool recusa(const Produto& p, const QString& texto, Currency preco, Currency quantidade, int grade, int venda,
-                ResultadoItem& r, std::vector<std::pair<int, Currency>>& componentes) const;
+                const RegraItem& regra, ResultadoItem& r, std::vector<std::pair<int, Currency>>& componentes) const;
+    // The stock an item of the product moves (out "S", in "E").
+    void moveEstoque(const Produto& p, int grade, Currency qtd, const std::vector<std::pair<int, Currency>>& componentes,
+                     const RegraItem& regra);
     // The sale's guards: no longer open, or a fiscal record of it (what
     // TDados::checanfce tells, with its number). True when the sale takes no
     // item; r is then the refusal.

@@ -792,11 +792,12 @@ void TFrmPDV::mostraValores(const QString& entrada)
 
 void TFrmPDV::EdtProdutoPKeyPress()
 {
-    const QString texto = EdtProdutoP->text();
-    if (EdtProdutoP->isReadOnly() || texto.startsWith(u'*')) return;
-    const QString trim = texto.trimmed();
+    if (EdtProdutoP->isReadOnly()) return;
+    const Entrada e = leEntrada(EdtProdutoP->text(), config_.prefixoBalanca);
     try {
-        if (trim.isEmpty()) {
+        switch (e.pedido) {
+        case Entrada::Pedido::Nada: return;
+        case Entrada::Pedido::Finaliza:
             // Empty entry: finishes the sale when the product list holds a row.
             if (lista_.empty()) {
                 pdv::core::TFormMensagem::MostrarMensagem(FromUtf8("PRODUTO NÃO ENCONTRADO"));
@@ -805,153 +806,158 @@ void TFrmPDV::EdtProdutoPKeyPress()
             limpaEntrada();
             btnFinalizaClick();
             return;
-        }
-        // A quantity prefix the till cannot sell is refused before any lookup,
-        // never read as 1; "3**code" is emptied as an entry starting with "*".
-        switch (prefixoQuantidade(trim)) {
-        case PrefixoQuantidade::Invalida:
+        case Entrada::Pedido::QuantidadeInvalida:
             limpaEntrada();
             pdv::ui::showMessage(FromUtf8("Produto está com a quantidade inválida"), pdv::ui::MsgKind::Warning, this);
             EdtProdutoP->setFocus();
             return;
-        case PrefixoQuantidade::SemCodigo:
+        case Entrada::Pedido::Limpa:
             limpaEntrada();
             EdtProdutoP->setFocus();
             return;
-        default:
-            break;
+        case Entrada::Pedido::Produto: break;
         }
-        // Lookup and fast-entry insertion share the item's transaction: one
-        // commit per Enter. The screen changes only after it committed. When
-        // the item meets another terminal's change of the same stock row the
-        // whole Enter runs again (lookup included, on a fresh snapshot).
-        std::optional<ResultadoItem> gravado;
-        bool achou = true;
-        // A product sold by weight without a typed quantity is weighed
-        // between two passes: no transaction stays open while the scale and
-        // its warnings take their time.
-        bool precisaPesar = false, pesado = false;
-        // Grade and serial are asked between two passes too.
-        bool precisaDialogo = false, gradePedida = false, serialPedido = false;
         FGrade = 0;
         vSerie = FromUtf8("0");
         pesoLido_.reset();
-        const auto passo = [&] {
-        pdv::db::comRetentativas(dados_.Conexao, [&] {
-            gravado.reset();
-            precisaPesar = false;
-            precisaDialogo = false;
-            pdv::db::Transaction tx(dados_.Conexao);
-            QString entrada = trim;
-            const Currency qtd = ExtraiQuantidade(entrada);
-            const QString pesquisa = codigoDaEntrada(trim);
-            if (!pesquisa.isEmpty() && pdv::core::EhNumero(pesquisa)) {
-                switch (tipoDeBusca(trim, config_.prefixoBalanca)) {
-                case Busca::Balanca: lista_ = busca_->BuscaProdutoBalanca(pesquisa); break;
-                default: lista_ = busca_->BuscaProdutoCodigoBarras(pesquisa); break;
-                }
-                atual_ = lista_.empty() ? -1 : 0;
-            }
-            if (atual_ < 0 || lista_.empty()) {
-                tx.commit();
-                achou = false;
-                return;
-            }
-            if (lista_[size_t(atual_)].pesado && qtd <= Currency(0) && balanca_.lerPeso && !pesado) {
-                tx.rollback();
-                precisaPesar = true;
-                return;
-            }
-            if (qtd > Currency(0) && trim.indexOf(u'*') < 1) edtQtdP->setText(formataValor(qtd, 3));
-            mostraValores(trim);
-            const Produto& p = lista_[size_t(atual_)];
-            if (p.pesado && qtd > Currency(0)) LePesoProduto(qtd);
-            if (p.pesado && pesoLido_) edtQtdP->setText(formataPeso(*pesoLido_, 4));
-            // A variable price always goes through confirmed entry.
-            ehCaixaRapido_ = config_.caixaRapido && !p.precoVariavel;
-            edtPrecoP->setReadOnly(!(p.precoVariavel || !config_.caixaRapido || !config_.bloquearPreco));
-            // Fast entry asks only the grade of a product with both.
-            const bool querSerial = p.serial && !serialPedido && !(ehCaixaRapido_ && p.grade);
-            if ((p.grade && !gradePedida) || querSerial) {
-                tx.rollback();
-                precisaDialogo = true;
-                return;
-            }
-            if (p.grade) AplicaPrecoGrade(valorCampo(edtQtdP->text(), Currency(1)));
-            if (ehCaixaRapido_) {
-                gravado = gravaEntrada();
-                if (gravado->gravado) {
-                    try {
-                        tx.commit();
-                    } catch (const std::exception& e) {
-                        *gravado = ResultadoItem{};
-                        gravado->mensagem = QString::fromUtf8(e.what()) + FromUtf8("\r\nEntre em contato com o suporte!");
-                    }
-                } else {
-                    tx.rollback();  // refused or failed: nothing of it stays
-                }
-            } else {
-                tx.commit();
-            }
-        });
-        };
-        passo();
-        if (precisaPesar) {
-            // No weight: the warning said why and the product field has the
-            // focus again; nothing is rung up with a quantity nobody read.
-            if (!LePesoProduto(Currency(0))) return;
-            pesado = true;
-            passo();
-        }
-        if (precisaDialogo && atual_ >= 0) {
-            const Produto p = lista_[size_t(atual_)];
-            if (p.grade) {
-                SelecionaGrade(p.codigo);
-                gradePedida = true;
-            }
-            if (p.serial && !(ehCaixaRapido_ && p.grade) && !InformaSerial(p.codigo)) {
+        // The weight, the grade and the serial are asked between two passes:
+        // no transaction stays open while the operator or the scale answer.
+        // Each pass starts from the quantity the previous one showed.
+        QString quantidade = edtQtdP->text();
+        bool gradePedida = false, serialPedido = false;
+        for (;;) {
+            const PassoEntrada passo = passoDaEntrada(e, quantidade, gradePedida, serialPedido);
+            if (!passo.achou) {
+                lista_.clear();
+                atual_ = -1;
                 limpaEntrada();
-                PosicionaFoco();
+                pdv::core::TFormMensagem::MostrarMensagem(FromUtf8("PRODUTO NÃO ENCONTRADO"));
+                EdtProdutoP->setFocus();
                 return;
             }
-            serialPedido = true;
-            passo();
-        }
-        if (!achou) {
-            lista_.clear();
-            atual_ = -1;
-            limpaEntrada();
-            pdv::core::TFormMensagem::MostrarMensagem(FromUtf8("PRODUTO NÃO ENCONTRADO"));
-            EdtProdutoP->setFocus();
+            const ItemDaEntrada& item = passo.item;
+            if (item.pesar) {
+                // No weight: the warning said why and the product field has
+                // the focus again; nothing is rung up with a quantity nobody read.
+                if (!LePesoProduto(Currency(0))) return;
+                quantidade = formataPeso(*pesoLido_, 4);
+                continue;
+            }
+            mostraEntrada(item);
+            quantidade = item.textoQuantidade;
+            if (item.pedeGrade || item.pedeSerial) {
+                const Produto p = lista_[size_t(atual_)];
+                if (item.pedeGrade) {
+                    SelecionaGrade(p.codigo);
+                    gradePedida = true;
+                }
+                if (item.pedeSerial && !InformaSerial(p.codigo)) {
+                    limpaEntrada();
+                    PosicionaFoco();
+                    return;
+                }
+                serialPedido = true;
+                continue;
+            }
+            if (!item.direto) {
+                const Produto& p = lista_[size_t(atual_)];
+                if (!pdv::core::EhNumero(e.codigo)) {
+                    const int estrela = e.texto.indexOf(u'*');
+                    QSignalBlocker b(EdtProdutoP);
+                    EdtProdutoP->setText((estrela >= 0 ? e.texto.left(estrela + 1) : QString()) + p.descricao);
+                }
+                mostraBusca(false);
+                edtQtdP->setFocus();
+                edtQtdP->selectAll();
+            }
+            if (passo.gravado) mostraResultado(*passo.gravado);
             return;
         }
-        if (!ehCaixaRapido_) {
-            const Produto& p = lista_[size_t(atual_)];
-            if (!pdv::core::EhNumero(codigoDaEntrada(trim))) {
-                const int estrela = trim.indexOf(u'*');
-                QSignalBlocker b(EdtProdutoP);
-                EdtProdutoP->setText((estrela >= 0 ? trim.left(estrela + 1) : QString()) + p.descricao);
-            }
-            mostraBusca(false);
-            edtQtdP->setFocus();
-            edtQtdP->selectAll();
-        }
-        if (gravado) mostraResultado(*gravado);
-    } catch (const std::exception& e) {
-        pdv::ui::showError(QString::fromUtf8(e.what()), this);
+    } catch (const std::exception& ex) {
+        pdv::ui::showError(QString::fromUtf8(ex.what()), this);
         if (ehCaixaRapido_) limpaEntrada();
     }
 }
 
+void TFrmPDV::mostraEntrada(const ItemDaEntrada& item)
+{
+    edtPrecoP->setReadOnly(!item.precoEditavel);
+    edtQtdP->setText(item.textoQuantidade);
+    edtPrecoP->setText(formataValor(item.preco));
+    lblTotalP->setText(formataValor(item.total));
+}
+
+TFrmPDV::PassoEntrada TFrmPDV::passoDaEntrada(const Entrada& e, const QString& quantidade, bool gradePedida,
+                                              bool serialPedido)
+{
+    // Lookup and fast-entry insertion share the item's transaction: one
+    // commit per Enter. The screen changes only after it committed. When
+    // the item meets another terminal's change of the same stock row the
+    // whole pass runs again (lookup included, on a fresh snapshot).
+    PassoEntrada r;
+    const RegrasEntrada regras{.caixaRapido = config_.caixaRapido,
+                               .bloquearPreco = config_.bloquearPreco,
+                               .temBalanca = bool(balanca_.lerPeso),
+                               .prefixoBalanca = config_.prefixoBalanca,
+                               .modeloBalanca = config_.modeloBalanca};
+    pdv::db::comRetentativas(dados_.Conexao, [&] {
+        r = PassoEntrada{};
+        pdv::db::Transaction tx(dados_.Conexao);
+        if (e.porCodigo) {
+            lista_ = e.busca == Busca::Balanca ? busca_->BuscaProdutoBalanca(e.codigo)
+                                               : busca_->BuscaProdutoCodigoBarras(e.codigo);
+            atual_ = lista_.empty() ? -1 : 0;
+        }
+        if (atual_ < 0 || lista_.empty()) {
+            tx.commit();
+            return;
+        }
+        r.achou = true;
+        const Produto& p = lista_[size_t(atual_)];
+        const Currency precoGrade = p.grade && gradePedida ? PrecoGrade(dados_.Conexao, FGrade) : Currency(0);
+        r.item = itemDaEntrada(e, quantidade, p, regras, pesoLido_, gradePedida, serialPedido, precoGrade,
+                               QDate::currentDate());
+        if (r.item.pesar) {
+            tx.rollback();
+            return;
+        }
+        ehCaixaRapido_ = r.item.direto;
+        if (r.item.pedeGrade || r.item.pedeSerial) {
+            tx.rollback();
+            return;
+        }
+        if (!r.item.direto) {
+            tx.commit();
+            return;
+        }
+        r.gravado = gravaEntrada(r.item.preco, r.item.quantidade);
+        if (!r.gravado->gravado) {
+            tx.rollback();  // refused or failed: nothing of it stays
+            return;
+        }
+        try {
+            tx.commit();
+        } catch (const std::exception& ex) {
+            *r.gravado = ResultadoItem{};
+            r.gravado->mensagem = QString::fromUtf8(ex.what()) + FromUtf8("\r\nEntre em contato com o suporte!");
+        }
+    });
+    return r;
+}
+
 ResultadoItem TFrmPDV::gravaEntrada()
+{
+    return gravaEntrada(valorCampo(edtPrecoP->text(), Currency(0)), valorCampo(edtQtdP->text(), Currency(1)));
+}
+
+ResultadoItem TFrmPDV::gravaEntrada(Currency preco, Currency quantidade)
 {
     ResultadoItem r;
     if (atual_ < 0 || inserindo_) return r;
     inserindo_ = true;
     const Produto p = lista_[size_t(atual_)];
     try {
-        r = itens_->InsereItem(p, EdtProdutoP->text(), QString(), valorCampo(edtPrecoP->text(), Currency(0)),
-                               valorCampo(edtQtdP->text(), Currency(1)), std::max(FGrade, 0), 0, vSerie.toInt());
+        r = itens_->InsereItem(p, EdtProdutoP->text(), QString(), preco, quantidade, std::max(FGrade, 0), 0, vSerie.toInt());
     } catch (const pdv::db::DbError& e) {
         inserindo_ = false;
         // Inside the Enter's transaction a conflict with another terminal
@@ -1208,7 +1214,7 @@ void TFrmPDV::EncerraCaixa()
         return;
     }
     if (!pdv::ui::confirm(FromUtf8("Tem certeza de que deseja Fechar Caixa?"), this)) return;
-    dados_.vPodeFecharCaixa = false;
+    bool podeFechar = false;
     {
         TfrmResumoCaixa f(dados_, this);
         f.setWindowTitle(FromUtf8("Resumo Caixa - Usuário:") + dados_.vUsuario);
@@ -1217,8 +1223,9 @@ void TFrmPDV::EncerraCaixa()
         f.Tag = 1;
         f.VwResumo = false;
         pdv::ui::execModal(f);
+        podeFechar = f.podeFecharCaixa();
     }
-    if (!dados_.vPodeFecharCaixa) {
+    if (!podeFechar) {
         PosicionaFoco();
         return;
     }
@@ -1229,7 +1236,6 @@ void TFrmPDV::EncerraCaixa()
         PosicionaFoco();
         return;
     }
-    dados_.vPodeFecharCaixa = false;
     CaixaAberto = false;
     TimerInatividade->stop();
     // The till is closed: the sale screen ends, and with it the program.

@@ -4,6 +4,7 @@
 // (ItemEntry, TBuscaProduto, TVenda, TItensVenda, AberturaCaixa).
 #include "sale/ConfigVenda.h"
 #include "sale/Fechamento.h"
+#include "sale/ItemEntry.h"
 #include "sale/ItensVenda.h"
 #include "sale/Produto.h"
 
@@ -242,7 +243,21 @@ private:
     void preencheGradeBusca(QTableWidget* grade, QLineEdit* qtd);
     void mostraValores(const QString& entrada);
     void insereDaEntrada();
+    // One pass of an Enter in the product field: the lookup, what the entry
+    // inserts and (fast entry, nothing left to ask) the insertion, in one
+    // transaction run again when it meets another terminal's change.
+    // quantidade: the quantity field's text the pass starts from.
+    struct PassoEntrada {
+        bool achou = false;
+        ItemDaEntrada item;
+        std::optional<ResultadoItem> gravado;
+    };
+    PassoEntrada passoDaEntrada(const Entrada& e, const QString& quantidade, bool gradePedida, bool serialPedido);
+    void mostraEntrada(const ItemDaEntrada& item);
+    // The entry row's item (price and quantity as its fields hold them), or
+    // the values given.
     ResultadoItem gravaEntrada();
+    ResultadoItem gravaEntrada(Currency preco, Currency quantidade);
     void mostraResultado(const ResultadoItem& r);
     void acrescentaItem(const ResultadoItem& r);
     void preencheLinha(int linha, const ItemVenda& item);

@@ -267,7 +267,7 @@ void TfrmResumoCaixa::btnFinalizarClick()
     }
     // From here the takings are posted: leaving the form closes the till
     // even when the report fails to print.
-    dados_.vPodeFecharCaixa = true;
+    podeFecharCaixa_ = true;
     try {
         ImprimeResumo(dados_, *resumo_, *c);
     } catch (const std::exception& e) {

@@ -36,6 +36,9 @@ public:
     void Button2Click();
     void Button3Click();
     TResumo* resumo() { return resumo_.get(); }
+    // The form's answer to its opener: the takings were posted by F10, so
+    // the till may be closed (also when the report then failed to print).
+    bool podeFecharCaixa() const { return podeFecharCaixa_; }
 
     QTableWidget* DBGridEh1;
     QFrame* Panel3;
@@ -61,6 +64,7 @@ private:
     pdv::core::TDados& dados_;
     std::unique_ptr<TResumo> resumo_;
     bool mostrado_ = false;
+    bool podeFecharCaixa_ = false;
 };
 
 }  // namespace pdv::sale

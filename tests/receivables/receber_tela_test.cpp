@@ -74,9 +74,9 @@ protected:
         for (const auto& l : f.Linhas()) v.push_back(l.CODIGO);
         return v;
     }
-    std::unique_ptr<TfrmConsReceber> tela()
+    std::unique_ptr<TfrmConsReceber> tela(const Origem& origem = {})
     {
-        auto f = std::make_unique<TfrmConsReceber>(*dados);
+        auto f = std::make_unique<TfrmConsReceber>(*dados, nullptr, origem);
         f->show();
         EXPECT_TRUE(f->AguardaLista());
         return f;
@@ -100,8 +100,8 @@ TEST_F(TelaReceberTest, AbertoNoCaixaComLoteEDepoisFechado)
     modal->expectForm(
         [&](QDialog& d) {
             auto& f = static_cast<TfrmConsReceber&>(d);
-            EXPECT_TRUE(dados->vLancamentoCaixa);
-            EXPECT_EQ(dados->vidLote, 31);
+            EXPECT_TRUE(f.origem().caixa);
+            EXPECT_EQ(f.origem().lote, 31);
             EXPECT_TRUE(f.btnNovo->isHidden());
             EXPECT_TRUE(f.btnAlterar->isHidden());
             EXPECT_TRUE(f.btnImprimir->isHidden());
@@ -112,7 +112,6 @@ TEST_F(TelaReceberTest, AbertoNoCaixaComLoteEDepoisFechado)
         },
         "frmConsReceber");
     TfrmConsReceber::MostraDoCaixa(*dados);
-    EXPECT_FALSE(dados->vLancamentoCaixa);
 }
 
 TEST_F(TelaReceberTest, BuscaPorClienteAbaEOrdemDoTitulo)
@@ -241,14 +240,11 @@ TEST_F(TelaReceberTest, EstornoDeOutroCaixaRecusado)
     b.FKPLANO = 3;
     b.VALOR_RECEBIDO = Currency(10);
     GravaBaixa(*dados, b, {true, 40, 5, 1});
-    dados->vLancamentoCaixa = true;
-    dados->vidLote = 41;
-    auto f = tela();
+    auto f = tela({.caixa = true, .lote = 41});
     f->posiciona(2);
     modal->expectMessage(u8("Recebimento não foi feita por este caixa!"));
     tecla(*f, f->edtLocalizar, Qt::Key_F11);
     EXPECT_EQ(db.scalar("select count(*) from CRRECEBIMENTO").toInt(), 1);
-    dados->vLancamentoCaixa = false;
 }
 
 TEST_F(TelaReceberTest, LoteDoClienteMarcado)

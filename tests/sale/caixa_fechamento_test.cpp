@@ -491,7 +491,6 @@ TEST_F(CaixaFechamentoTest, SummaryVisibilityAndKeys)
     }
     // F10 in the read-only summary does nothing.
     empresa("EXIBE_RESUMO_CAIXA = 'S'");
-    dados->vPodeFecharCaixa = false;
     TfrmResumoCaixa f(*dados);
     f.FLote = dados->Lote;
     f.FUsuario = 1;
@@ -500,7 +499,7 @@ TEST_F(CaixaFechamentoTest, SummaryVisibilityAndKeys)
     f.show();
     QTest::keyClick(&f, Qt::Key_F10);
     QTest::keyClick(&f, Qt::Key_F2);
-    EXPECT_FALSE(dados->vPodeFecharCaixa);
+    EXPECT_FALSE(f.podeFecharCaixa());
     EXPECT_EQ(linhas("RESUMO_CAIXA where FLAG = 'B'"), 0);
     EXPECT_EQ(linhas("CAIXA where RESUMO_CAIXA = 'S'"), 0);
     EXPECT_TRUE(impresso().empty());
@@ -527,7 +526,7 @@ TEST_F(CaixaFechamentoTest, BlindClosingRecordsAndPrintsTheReceiptOnly)
     EXPECT_TRUE(f.grab().save(pdv::test::scratchDir() + "/resumo_cego.png"));
     QFile::remove(captura);
     QTest::keyClick(&f, Qt::Key_F10);
-    EXPECT_TRUE(dados->vPodeFecharCaixa);
+    EXPECT_TRUE(f.podeFecharCaixa());
     EXPECT_EQ(linhas("CAIXA where RESUMO_CAIXA = 'S'"), 1);
     EXPECT_NE(impresso().find("RESUMO DO CAIXA"), std::string::npos);
 }
@@ -545,14 +544,14 @@ TEST_F(CaixaFechamentoTest, PrintingFailureThenF10AgainPostsNothingMore)
     f.edtValor->setText("0");
     modal->expectMessage("Atenção! Informe o total em dinheiro no caixa!!");
     QTest::keyClick(&f, Qt::Key_F10);
-    EXPECT_FALSE(dados->vPodeFecharCaixa);
+    EXPECT_FALSE(f.podeFecharCaixa());
     EXPECT_EQ(linhas("RESUMO_CAIXA where FLAG = 'B'"), 0);
 
     porta = "/nonexistent-folder/captura.prn";
     f.edtValor->setText("118,00");
     modal->expectMessage("Erro ao imprimir!");
     QTest::keyClick(&f, Qt::Key_F10);
-    EXPECT_TRUE(dados->vPodeFecharCaixa) << "posted: leaving the form closes the till";
+    EXPECT_TRUE(f.podeFecharCaixa()) << "posted: leaving the form closes the till";
     EXPECT_TRUE(f.isVisible());
     const int postadas = linhas("CAIXA where RESUMO_CAIXA = 'S'");
     EXPECT_EQ(postadas, 1);

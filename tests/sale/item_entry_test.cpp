@@ -1,6 +1,7 @@
 // Entry texts, scale labels and prices: no database.
 #include "sale/ItemEntry.h"
 
+#include <QDate>
 #include <gtest/gtest.h>
 
 using pdv::Currency;
@@ -137,6 +138,142 @@ TEST(CalculaValores, QuantityPrefixThatCannotBeCountedIsRefused)
             EXPECT_FALSE(c.aceita) << c.entrada;
             EXPECT_STREQ(e.what(), "Não foi possível Selecionar Produto!") << c.entrada;
         }
+    }
+}
+
+// An Enter in the product field, from the typed text alone: what it asks for,
+// the code looked up and how, and the quantity typed before the code.
+TEST(LeEntrada, WhatTheEnterAsksFor)
+{
+    using P = Entrada::Pedido;
+    const struct {
+        const char* texto;
+        P pedido;
+        const char *codigo, *quantidade;  // quantidade "": none typed
+        bool porCodigo;
+        Busca busca;
+    } casos[] = {
+        {"*3", P::Nada, "", "", false, Busca::Descricao},  // the quantity of the last item is still being typed
+        {"", P::Finaliza, "", "", false, Busca::Descricao},
+        {"   ", P::Finaliza, "", "", false, Busca::Descricao},
+        {"1e30*7891234567895", P::QuantidadeInvalida, "", "", false, Busca::Descricao},
+        {"3*3*7891234567895", P::QuantidadeInvalida, "", "", false, Busca::Descricao},
+        {"3**7891234567895", P::Limpa, "", "", false, Busca::Descricao},
+        {"7891234567895", P::Produto, "7891234567895", "", true, Busca::CodigoOuBarras},
+        {" 15 ", P::Produto, "15", "", true, Busca::CodigoOuBarras},
+        {"3*7891234567895", P::Produto, "7891234567895", "3", true, Busca::CodigoOuBarras},
+        {"2,5*15", P::Produto, "15", "2.5", true, Busca::CodigoOuBarras},
+        {"2000123012345", P::Produto, "2000123012345", "", true, Busca::Balanca},
+        {"3*2000123012345", P::Produto, "2000123012345", "3", true, Busca::CodigoOuBarras},
+        {"ARROZ", P::Produto, "ARROZ", "", false, Busca::Descricao},
+        {"2*ARROZ", P::Produto, "ARROZ", "2", false, Busca::Descricao},
+        {"0*15", P::Produto, "15", "", true, Busca::CodigoOuBarras},  // no quantity: the insertion refuses the 0
+        {"3*", P::Produto, "", "", false, Busca::Descricao},          // three of the product chosen in the list
+    };
+    for (const auto& c : casos) {
+        const Entrada e = leEntrada(QString::fromUtf8(c.texto), "2");
+        EXPECT_EQ(e.pedido, c.pedido) << c.texto;
+        if (e.pedido != P::Produto) continue;
+        EXPECT_EQ(e.codigo, QString::fromUtf8(c.codigo)) << c.texto;
+        EXPECT_EQ(e.porCodigo, c.porCodigo) << c.texto;
+        EXPECT_EQ(e.busca, c.busca) << c.texto;
+        if (*c.quantidade) {
+            EXPECT_EQ(e.quantidade.value_or(Currency(-1)), C(c.quantidade)) << c.texto;
+        } else {
+            EXPECT_FALSE(e.quantidade) << c.texto;
+        }
+    }
+}
+
+// What the entry inserts for the product found: the values the entry row
+// shows and the item gets, and what is asked before (the scale, the grade,
+// the serial) or instead (the operator's confirmation).
+TEST(ItemDaEntrada, WhatIsInsertedAndWhatIsAskedFirst)
+{
+    Produto un;
+    un.codigo = 1;
+    un.unidade = "UN";
+    un.prVenda = C("10.00");
+    Produto kg = un;
+    kg.unidade = "KG";
+    kg.pesado = true;
+    kg.prefixoBalanca = "2000123";
+    Produto variavel = un;
+    variavel.precoVariavel = true;
+    Produto grade = un;
+    grade.grade = true;
+    Produto serial = un;
+    serial.serial = true;
+    Produto ambos = grade;
+    ambos.serial = true;
+    const RegrasEntrada rapido{.caixaRapido = true, .bloquearPreco = true, .temBalanca = true, .prefixoBalanca = "2",
+                               .modeloBalanca = 1};
+    RegrasEntrada conferido = rapido;
+    conferido.caixaRapido = false;
+    RegrasEntrada semBalanca = rapido;
+    semBalanca.temBalanca = false;
+    const struct {
+        const char* caso;
+        const char *texto, *campo;
+        const Produto* p;
+        const RegrasEntrada* r;
+        const char* peso;  // "": none read
+        bool gradeFeita, serialFeito;
+        const char* precoGrade;
+        // answer
+        bool pesar, pedeGrade, pedeSerial, direto, precoEditavel;
+        const char *qtd, *textoQtd, *preco, *total;
+    } casos[] = {
+        {"code", "15", "1", &un, &rapido, "", false, false, "0", false, false, false, true, false, "1", "1", "10", "10"},
+        {"field quantity", "15", "2", &un, &rapido, "", false, false, "0", false, false, false, true, false, "2", "2", "10", "20"},
+        {"prefix", "3*15", "1", &un, &rapido, "", false, false, "0", false, false, false, true, false, "3", "3", "10", "30"},
+        {"decimal prefix", "2,5*15", "1", &un, &rapido, "", false, false, "0", false, false, false, true, false, "2.5", "2,500",
+         "10", "25"},
+        {"four decimals shown as three", "1,2344*15", "1", &un, &rapido, "", false, false, "0", false, false, false, true,
+         false, "1.234", "1,234", "10", "12.34"},
+        {"confirmed entry", "15", "1", &un, &conferido, "", false, false, "0", false, false, false, false, true, "1", "1", "10",
+         "10"},
+        {"variable price", "15", "1", &variavel, &rapido, "", false, false, "0", false, false, false, false, true, "1", "1",
+         "10", "10"},
+        {"weighed: scale first", "15", "1", &kg, &rapido, "", false, false, "0", true, false, false, false, true, "0", "", "0",
+         "0"},
+        {"weighed: weight read", "15", "0,7550", &kg, &rapido, "0.755", false, false, "0", false, false, false, true, false,
+         "0.755", "0,7550", "10", "7.55"},
+        {"weighed: typed quantity", "2*15", "1", &kg, &rapido, "", false, false, "0", false, false, false, true, false, "2",
+         "2,0000", "10", "20"},
+        {"weighed: no scale", "15", "1", &kg, &semBalanca, "", false, false, "0", false, false, false, true, false, "1", "1",
+         "10", "10"},
+        {"scale label", "2000123012345", "1", &kg, &semBalanca, "", false, false, "0", false, false, false, true, false,
+         "1.234", "1,234", "10", "12.34"},
+        {"grade asked", "15", "1", &grade, &rapido, "", false, false, "0", false, true, false, true, false, "1", "1", "10", "10"},
+        {"grade price", "2*15", "1", &grade, &rapido, "", true, false, "12.50", false, false, false, true, false, "2", "2",
+         "12.5", "25"},
+        {"grade without price", "15", "1", &grade, &rapido, "", true, false, "0", false, false, false, true, false, "1", "1",
+         "10", "10"},
+        {"serial asked", "15", "1", &serial, &rapido, "", false, false, "0", false, false, true, true, false, "1", "1", "10",
+         "10"},
+        {"serial given", "15", "1", &serial, &rapido, "", false, true, "0", false, false, false, true, false, "1", "1", "10",
+         "10"},
+        {"fast entry asks only the grade", "15", "1", &ambos, &rapido, "", false, false, "0", false, true, false, true, false,
+         "1", "1", "10", "10"},
+        {"confirmed entry asks both", "15", "1", &ambos, &conferido, "", false, false, "0", false, true, true, false, true, "1",
+         "1", "10", "10"},
+    };
+    const QDate hoje = QDate::currentDate();
+    for (const auto& c : casos) {
+        const std::optional<Currency> peso = *c.peso ? std::optional(C(c.peso)) : std::nullopt;
+        const ItemDaEntrada i = itemDaEntrada(leEntrada(c.texto, "2"), c.campo, *c.p, *c.r, peso, c.gradeFeita,
+                                              c.serialFeito, C(c.precoGrade), hoje);
+        EXPECT_EQ(i.pesar, c.pesar) << c.caso;
+        if (c.pesar) continue;
+        EXPECT_EQ(i.pedeGrade, c.pedeGrade) << c.caso;
+        EXPECT_EQ(i.pedeSerial, c.pedeSerial) << c.caso;
+        EXPECT_EQ(i.direto, c.direto) << c.caso;
+        EXPECT_EQ(i.precoEditavel, c.precoEditavel) << c.caso;
+        EXPECT_EQ(i.quantidade, C(c.qtd)) << c.caso;
+        EXPECT_EQ(i.textoQuantidade, QString::fromUtf8(c.textoQtd)) << c.caso;
+        EXPECT_EQ(i.preco, C(c.preco)) << c.caso;
+        EXPECT_EQ(i.total, C(c.total)) << c.caso;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "sale/Venda.h"
 #include "sale/uPDV.h"
 #include "sale/uDialogosPDV.h"
+#include "receivables/uConsReceber.h"
 
 #include "core/SWHDBLookupComboBox.h"
 #include "core/SenhaUsuario.h"
@@ -313,9 +314,13 @@ TEST_F(TelaTest, ShortcutsAndOptionsMenuReachTheirCommands)
     const auto i = entradas.indexOf(mesas.front());
     ASSERT_GE(i, 0);
     EXPECT_EQ(entradas.mid(i, mesas.size()), mesas);
-    modal->expectForm([&](QDialog& d) { EXPECT_TRUE(dados->vLancamentoCaixa); d.reject(); }, "frmConsReceber");
+    modal->expectForm(
+        [&](QDialog& d) {
+            EXPECT_TRUE(static_cast<pdv::receivables::TfrmConsReceber&>(d).origem().caixa);
+            d.reject();
+        },
+        "frmConsReceber");
     receber->trigger();
-    EXPECT_FALSE(dados->vLancamentoCaixa);
     // The back office's entry shows hand entry, edit and the list print.
     auto* retaguarda = t->PopupMenu_opcoes->findChild<QAction*>("acaoContasReceber");
     if (!retaguarda)
@@ -593,8 +598,8 @@ TEST_F(TelaTest, CtrlRAbreContasAReceberComOLoteDoCaixa)
     modal->expectForm(
         [&](QDialog& d) {
             abriu = true;
-            EXPECT_TRUE(dados->vLancamentoCaixa);
-            EXPECT_EQ(dados->vidLote, lote);
+            EXPECT_TRUE(static_cast<pdv::receivables::TfrmConsReceber&>(d).origem().caixa);
+            EXPECT_EQ(static_cast<pdv::receivables::TfrmConsReceber&>(d).origem().lote, lote);
             auto* novo = d.findChild<QPushButton*>("btnNovo");
             ASSERT_NE(novo, nullptr);
             EXPECT_TRUE(novo->isHidden());  // no hand entry at the till
@@ -603,7 +608,6 @@ TEST_F(TelaTest, CtrlRAbreContasAReceberComOLoteDoCaixa)
         "frmConsReceber");
     QTest::keyClick(t->EdtProdutoP, Qt::Key_R, Qt::ControlModifier);
     EXPECT_TRUE(abriu);
-    EXPECT_FALSE(dados->vLancamentoCaixa);
 }
 
 }  // namespace

@@ -245,6 +245,54 @@ TEST_F(VendaTest, StockLeavesOnInsertionAndComesBackOnDeletion)
     EXPECT_EQ(venda->totais().total, C("0"));
 }
 
+// What an item's writing does besides its row is the caller's rule: the
+// checks, whether stock moves and which stock (the shop's or the fiscal
+// one), on insertion and on deletion alike; kit rows go with the stock.
+TEST_F(VendaTest, TheCallersRuleDecidesChecksAndStock)
+{
+    produto(1, "REFRIGERANTE", "100", "10.00", "5");
+    produto(2, "KIT CAFE", "200", "30.00", "100", "COMPOSICAO='S'");
+    produto(3, "CAFE 500G", "300", "15.00", "10");
+    db.execute("insert into PRODUTO_COMPOSICAO (CODIGO, FK_PRODUTO, ID_PRODUTO, QUANTIDADE) values (1, 2, 3, 1)");
+    empresa("BLOQUEAR_ESTOQUE_NEGATIVO='S'");
+    abre();
+    const auto fiscal = [&](int p) {
+        return pdv::db::toCurrency(db.scalar("select QTD_FISCAL from PRODUTO where CODIGO = :c", {{"c", p}}), 3);
+    };
+    const auto kits = [&] { return db.scalar("select count(*) from VENDAS_COMPOSICAO").toInt(); };
+    const struct {
+        const char* caso;
+        RegraItem regra;
+        bool gravado;  // 6 units of a product with 5 in stock
+        const char *real, *fiscal;  // product 1 after the insertion
+        int linhasKit;  // kit rows after a kit of 2
+        const char* componente;  // product 3's stock of the rule after the kit
+    } casos[] = {
+        {"counter", {}, false, "5", "5", 1, "8"},
+        {"no checks", {.valida = false}, true, "-1", "5", 1, "8"},
+        {"no stock", {.valida = false, .moveEstoque = false}, true, "5", "5", 0, "10"},
+        {"fiscal stock", {.valida = false, .estoque = "F"}, true, "5", "-1", 1, "8"},
+    };
+    for (const auto& c : casos) {
+        const auto antes1 = estoque(1), antesF1 = fiscal(1);
+        const ResultadoItem r = itens->InsereItem(achar("100"), "100", {}, C("10.00"), C("6"), 0, 0, 0, c.regra);
+        EXPECT_EQ(r.gravado, c.gravado) << c.caso;
+        EXPECT_EQ(estoque(1), C(c.real)) << c.caso;
+        EXPECT_EQ(fiscal(1), C(c.fiscal)) << c.caso;
+        const ResultadoItem k = itens->InsereItem(achar("200"), "200", {}, C("30.00"), C("2"), 0, 0, 0, c.regra);
+        ASSERT_TRUE(k.gravado) << c.caso;
+        EXPECT_EQ(kits(), c.linhasKit) << c.caso;
+        EXPECT_EQ(c.regra.estoque == "F" ? fiscal(3) : estoque(3), C(c.componente)) << c.caso;
+        // Deleting with the same rule gives back what the insertion took.
+        for (const ItemVenda& i : itens->itens()) EXPECT_TRUE(itens->ExcluiItem(i.codigo, c.regra).isEmpty()) << c.caso;
+        EXPECT_EQ(estoque(1), antes1) << c.caso;
+        EXPECT_EQ(fiscal(1), antesF1) << c.caso;
+        EXPECT_EQ(estoque(3), C("10")) << c.caso;
+        EXPECT_EQ(fiscal(3), C("10")) << c.caso;
+        EXPECT_EQ(kits(), 0) << c.caso;
+    }
+}
+
 TEST_F(VendaTest, FiscalRecordRefusesItemsAndDeletions)
 {
     produto(1, "ARROZ", "100", "20.00");
