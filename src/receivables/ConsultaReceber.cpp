@@ -143,6 +143,13 @@ ConsultaReceber MontaConsultaReceber(const FiltroReceber& f)
         c.params.insert(QStringLiteral("tipo"), QString::fromLatin1(t));
     }
 
+    // The totals of the listed rows, same joins and conditions.
+    const QString lista = QStringLiteral("select r.*, p.RAZAO, v.NOME as VENDEDOR from ");
+    c.totais = QStringLiteral("select coalesce(sum(coalesce(r.VALOR, 0) + coalesce(r.JUROS, 0) - coalesce(r.DESCONTO, 0) - "
+                              "coalesce(r.VRECEBIDO, 0)), 0) as ARECEBER, coalesce(sum(coalesce(r.VRECEBIDO, 0)), 0) as "
+                              "RECEBIDO from ") +
+               sql.mid(lista.size());
+
     const int coluna = f.coluna >= 0 && f.coluna < kColunasReceber ? f.coluna : 1;
     const QString campo = CampoColuna(coluna);
     const QString direcao = f.direcao.trimmed().toUpper() == QLatin1String("DESC") ? QStringLiteral(" desc")
