@@ -29,6 +29,8 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+
 namespace pdv::boleto {
 
 namespace {
