@@ -493,7 +493,9 @@ void TfrmConsReceber::aplicaLista(int pedido, const ConsultaReceber& c)
     }
     mostraTotais();
     ajustaColunas(DBGrid1);
-    if (antes) posiciona(antes);
+    // The row that was current stays so when it is among the rows read;
+    // a refresh does not read a long list to the end to look for it.
+    if (antes) posicionaNasLidas(antes);
     if (linhaAtual() < 0 && !modelo_->linhas.empty()) DBGrid1->selectRow(0);
     mostraRecebimentos();
 }
@@ -559,20 +561,32 @@ const LinhaReceber* TfrmConsReceber::Atual() const
     return l < 0 ? nullptr : &modelo_->linhas[l];
 }
 
-void TfrmConsReceber::posiciona(int codigo)
+bool TfrmConsReceber::posicionaNasLidas(int codigo)
 {
-    // Pages are read on until the row comes (or the list ends).
-    for (int i = 0;; ++i) {
-        if (i >= int(modelo_->linhas.size())) {
-            if (modelo_->completo) return;
-            modelo_->fetchMore({});
-            if (i >= int(modelo_->linhas.size())) return;
-        }
+    for (int i = 0; i < int(modelo_->linhas.size()); ++i)
         if (modelo_->linhas[i].CODIGO == codigo) {
             DBGrid1->setCurrentIndex(modelo_->index(i, 1));
             DBGrid1->selectRow(i);
-            return;
+            return true;
         }
+    return false;
+}
+
+void TfrmConsReceber::posiciona(int codigo)
+{
+    // Pages are read on until the row comes (or the list ends).
+    std::size_t lidas = 0;
+    while (true) {
+        for (std::size_t i = lidas; i < modelo_->linhas.size(); ++i)
+            if (modelo_->linhas[i].CODIGO == codigo) {
+                DBGrid1->setCurrentIndex(modelo_->index(int(i), 1));
+                DBGrid1->selectRow(int(i));
+                return;
+            }
+        lidas = modelo_->linhas.size();
+        if (modelo_->completo) return;
+        modelo_->fetchMore({});
+        if (modelo_->linhas.size() == lidas) return;
     }
 }
 

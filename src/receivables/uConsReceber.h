@@ -110,6 +110,7 @@ private:
     void carregaClientes();
     void mostraTotais();
     void reaplicaMarcas();
+    bool posicionaNasLidas(int codigo);
     pdv::core::TDados& dados_;
     ModeloReceber* modelo_;
     int coluna_ = 1;
