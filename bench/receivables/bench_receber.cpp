@@ -189,7 +189,12 @@ int main(int argc, char** argv)
             f.AguardaLista(60000);
             todos.push_back(ms(t));
         }
-        std::printf("marcar todos (%zu linhas): mediana %.1f ms\n", f.Linhas().size(), Mediana(todos));
+        // The list is read by pages: the rows marked are counted where the
+        // marks are kept.
+        QSqlQuery n(db.database());
+        n.exec("select count(*) from CRECEBER where FKCLIENTE = 2001 and FLAG = 'S'");
+        std::printf("marcar todos (%d linhas marcadas): mediana %.1f ms\n", n.next() ? n.value(0).toInt() : -1,
+                    Mediana(todos));
     }
 
     // 3. Batch settlement of 100 marked rows of a customer.

@@ -143,6 +143,17 @@ ConsultaReceber MontaConsultaReceber(const FiltroReceber& f)
         c.params.insert(QStringLiteral("tipo"), QString::fromLatin1(t));
     }
 
+    // The totals of the listed rows under the same conditions. The outer
+    // joins by key neither add nor drop a row and are left out; the key's
+    // "> 0" is kept off its index, which would otherwise be walked whole
+    // for every customer a name search finds.
+    const qsizetype onde = sql.indexOf(QStringLiteral(" where r.CODIGO > 0"));
+    c.totais = QStringLiteral("select coalesce(sum(coalesce(r.VALOR, 0) + coalesce(r.JUROS, 0) - coalesce(r.DESCONTO, 0) - "
+                              "coalesce(r.VRECEBIDO, 0)), 0) as ARECEBER, coalesce(sum(coalesce(r.VRECEBIDO, 0)), 0) as "
+                              "RECEBIDO from CRECEBER r") +
+               (buscaCliente ? QStringLiteral(" join PESSOA p on p.CODIGO = r.FKCLIENTE") : QString()) +
+               QStringLiteral(" where r.CODIGO + 0 > 0") + sql.mid(onde + qsizetype(sizeof(" where r.CODIGO > 0") - 1));
+
     const int coluna = f.coluna >= 0 && f.coluna < kColunasReceber ? f.coluna : 1;
     const QString campo = CampoColuna(coluna);
     const QString direcao = f.direcao.trimmed().toUpper() == QLatin1String("DESC") ? QStringLiteral(" desc")

@@ -232,6 +232,30 @@ std::vector<LinhaReceber> LerReceber(TDados& d, const ConsultaReceber& c)
     return out;
 }
 
+std::vector<LinhaReceber> LerReceber(TDados& d, const ConsultaReceber& c, int primeira, int quantas)
+{
+    std::vector<LinhaReceber> out;
+    if (quantas <= 0) return out;
+    // Two numbers of our own, never operator text.
+    Query q(d.Conexao, c.sql + QStringLiteral(" rows %1 to %2").arg(qint64(primeira) + 1).arg(qint64(primeira) + quantas));
+    q.setParams(c.params);
+    for (q.open(); !q.eof(); q.next()) out.push_back(linhaDe(q));
+    return out;
+}
+
+TotaisReceber Totais(TDados& d, const ConsultaReceber& c)
+{
+    Query q(d.Conexao, c.totais);
+    q.setParams(c.params);
+    q.open();
+    TotaisReceber t;
+    if (!q.eof()) {
+        t.aReceber = ler(q, "ARECEBER");
+        t.recebido = ler(q, "RECEBIDO");
+    }
+    return t;
+}
+
 LinhaReceber LerUmReceber(TDados& d, int codigo)
 {
     Query q(d.Conexao, QStringLiteral("select r.*, p.RAZAO, v.NOME as VENDEDOR from CRECEBER r left join PESSOA p on "

@@ -66,6 +66,9 @@ struct FiltroReceber {
 struct ConsultaReceber {
     QString sql;
     QVariantMap params;
+    // The same rows' "TOTAL À RECEBER" and "TOTAL RECEBIDO" summed by the
+    // engine (same parameters).
+    QString totais;
 };
 
 // The list's statement: every value the operator typed is a parameter.
@@ -81,6 +84,8 @@ struct LinhaReceber {
 };
 
 std::vector<LinhaReceber> LerReceber(pdv::core::TDados& d, const ConsultaReceber& c);
+// Rows primeira (from 0) to primeira + quantas - 1 of the list, in its order.
+std::vector<LinhaReceber> LerReceber(pdv::core::TDados& d, const ConsultaReceber& c, int primeira, int quantas);
 LinhaReceber LerUmReceber(pdv::core::TDados& d, int codigo);
 
 // "TOTAL À RECEBER" and "TOTAL RECEBIDO" of the listed rows.
@@ -88,6 +93,8 @@ struct TotaisReceber {
     Currency aReceber, recebido;
 };
 TotaisReceber Totais(const std::vector<LinhaReceber>& linhas);
+// The totals of every row of the list, however many are read.
+TotaisReceber Totais(pdv::core::TDados& d, const ConsultaReceber& c);
 
 // ---- marks ---------------------------------------------------------------------
 

@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+
+#include <optional>
 
 namespace pdv::receivables {
 
@@ -300,12 +303,136 @@ void GravarNoGerenciadorBoleto(pdv::core::TDados& d, TdmForte& dm, const QString
     }
 }
 
+namespace {
+
+// A value from the bank stays on its own line of the report.
+QString umaLinha(QString t)
+{
+    t.replace(u'\r', u' ');
+    t.replace(u'\n', u' ');
+    return t;
+}
+
+QString dia(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
+
+}  // namespace
+
+QString RelatorioRetornoRegistro(const std::vector<pdv::boleto::TKitRetornoWeb>& retornos)
+{
+    QString out;
+    const auto linha = [&](const char* chave, const QString& valor) {
+        out += QString::fromLatin1(chave) + u'=' + umaLinha(valor) + QStringLiteral("\r\n");
+    };
+    const auto bloco = [&](const QString& nome) { out += u'[' + nome + QStringLiteral("]\r\n"); };
+    for (const pdv::boleto::TKitRetornoWeb& r : retornos) {
+        linha("Cod_Retorno", r.Cod_Retorno);
+        linha("Msg_Retorno", r.Msg_Retorno);
+        linha("Ori_Retorno", r.Ori_Retorno);
+        linha("HTTP_Result", QString::number(r.HTTP_Result));
+        linha("JSON", r.JSON);
+        for (std::size_t i = 0; i < r.ListaRejeicao.size(); ++i) {
+            const auto& j = r.ListaRejeicao[i];
+            bloco(QStringLiteral("Rejeicao") + QString::number(i));
+            linha("Campo", j.Campo);
+            linha("Codigo", j.Codigo);
+            linha("Versao", j.Versao);
+            linha("Mensagem", j.Mensagem);
+            linha("Ocorrencia", j.Ocorrencia);
+            linha("Valor", j.Valor);
+        }
+        bloco(QStringLiteral("HEADER"));
+        linha("Versao", r.Header.Versao);
+        linha("Autenticacao", r.Header.Autenticacao);
+        linha("Usuario_Servico", r.Header.Usuario_Servico);
+        linha("Usuario", r.Header.Usuario);
+        linha("Operacao", r.Header.Operacao);
+        linha("Indice", r.Header.Indice);
+        linha("Sistema_Origem", r.Header.Sistema_Origem);
+        linha("Agencia", r.Header.Agencia);
+        linha("ID_Origem", r.Header.ID_Origem);
+        linha("Data_Hora", r.Header.Data_Hora.isValid() ? r.Header.Data_Hora.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))
+                                                        : QString());
+        linha("ID_Processo", r.Header.ID_Processo);
+        bloco(QStringLiteral("DADOS"));
+        linha("Excessao", r.DadosRet.Excessao);
+        bloco(QStringLiteral("CONTROLE_NEGOCIAL"));
+        linha("Origem_Retorno", r.ControleNegocial.Origem_Retorno);
+        linha("NSU", r.ControleNegocial.NSU);
+        bloco(QStringLiteral("COMPROVANTE"));
+        linha("Data", dia(r.Comprovante.Data));
+        linha("Hora", r.Comprovante.Hora);
+        bloco(QStringLiteral("ID_BOLETO"));
+        linha("Codigo_Barras", r.IDBoleto.Codigo_Barras);
+        linha("Linha_Digitavel", r.IDBoleto.Linha_Digitavel);
+        linha("Nosso_Numero", r.IDBoleto.Nosso_Numero);
+        linha("URL", r.IDBoleto.URL);
+        bloco(QStringLiteral("CONSULTA_BOLETO"));
+        linha("Numero_Documento", r.ConsultaBoleto.Numero_Documento);
+        linha("Data_Vencimento", dia(r.ConsultaBoleto.Data_Vencimento));
+        linha("Valor", r.ConsultaBoleto.Valor ? FormataReais(*r.ConsultaBoleto.Valor) : QString());
+        if (r.TituloRet && !r.TituloRet->codigo_barras.isEmpty()) {
+            const pdv::boleto::TKitTituloRetorno& t = *r.TituloRet;
+            bloco(QStringLiteral("TITULO_RETORNO"));
+            linha("vencimento_titulo", dia(t.vencimento_titulo));
+            linha("tipo_carteira_titulo", t.tipo_carteira_titulo);
+            linha("nosso_numero", t.nosso_numero);
+            linha("seu_numero", t.seu_numero);
+            linha("especie", t.especie);
+            linha("codigo_barras", t.codigo_barras);
+            linha("numero_linha_digitavel", t.numero_linha_digitavel);
+            linha("local_pagamento", t.local_pagamento);
+            linha("data_processamento", dia(t.data_processamento));
+            linha("data_emissao", dia(t.data_emissao));
+            linha("uso_banco", t.uso_banco);
+            linha("valor_titulo", FormataReais(t.valor_titulo));
+            linha("valor_desconto", FormataReais(t.valor_desconto));
+            linha("valor_outra_deducao", FormataReais(t.valor_outra_deducao));
+            linha("valor_juro_multa", FormataReais(t.valor_juro_multa));
+            linha("valor_outro_acrescimo", FormataReais(t.valor_outro_acrescimo));
+            linha("valor_total_cobrado", FormataReais(t.valor_total_cobrado));
+            linha("texto_informacao_cliente_beneficiario", t.texto_informacao_cliente_beneficiario);
+        }
+    }
+    return out;
+}
+
 bool RegistraBoleto(pdv::core::TDados&, TdmForte& dm)
 {
     try {
-        // The component carries no bank web-service client: the call raises
-        // its own message, which the operator sees.
-        dm.KitBoleto.EnviarBoleto();
+        dm.KitBoleto.Operacao = pdv::boleto::TKitOperacaoWeb::tpInclui;
+        pdv::boleto::TKitCredenciaisWeb cred;
+        cred.ClientID = dm.WebService.ClientID;
+        cred.ClientSecret = dm.WebService.ClientSecret;
+        cred.KeyUser = dm.WebService.KeyUser;
+        cred.IndicadorPix = dm.WebService.IndicadorPix;
+        // The answers that came back and passed their checks are reported
+        // also when a later title failed: a registered slip is never lost
+        // from the report.
+        std::optional<std::string> erro;
+        try {
+            dm.KitBoleto.EnviarBoleto(cred);
+        } catch (const pdv::boleto::BoletoError& e) {
+            erro = e.what();
+        }
+        const auto& retornos = dm.KitBoleto.RetornoWeb;
+        if (!retornos.empty()) {
+            const QString pasta = pdv::host::besideExecutable(QStringLiteral("Boleto"));
+            if (!pdv::host::makePrivateDir(pasta))
+                throw std::runtime_error((FromUtf8("Não foi possível criar a pasta ") + pasta).toStdString());
+            QSaveFile f(pasta + QStringLiteral("/RetornoRegistro.txt"));
+            if (!f.open(QIODevice::WriteOnly) || f.write(RelatorioRetornoRegistro(retornos).toUtf8()) < 0 || !f.commit())
+                throw std::runtime_error(
+                    (FromUtf8("Não foi possível gravar ") + f.fileName() + QStringLiteral(": ") + f.errorString())
+                        .toStdString());
+        }
+        if (erro) throw std::runtime_error(*erro);
+        // A refusal is the bank's answer (in the report) but no registration.
+        for (const auto& r : retornos) {
+            if (!r.Recusado()) continue;
+            QString motivo = r.ListaRejeicao.empty() ? r.Msg_Retorno : r.ListaRejeicao.front().Mensagem;
+            if (motivo.isEmpty()) motivo = QStringLiteral("status HTTP ") + QString::number(r.HTTP_Result);
+            throw std::runtime_error((FromUtf8("O banco recusou o registro do boleto: ") + motivo).toStdString());
+        }
         return true;
     } catch (const std::exception& e) {
         falha("Falha ao registrar Boleto.", e);

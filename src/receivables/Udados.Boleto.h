@@ -13,6 +13,8 @@
 #include <QDate>
 #include <QString>
 
+#include <vector>
+
 namespace pdv::core {
 class TDados;
 }
@@ -35,7 +37,14 @@ bool IncluiBoleto(pdv::core::TDados& d, TdmForte& dm, int iCodCliente, const QDa
 void GerarBoleto(pdv::core::TDados& d, TdmForte& dm, QString& sPath, QString& sErro, bool bImprimir);
 void GravarNoGerenciadorBoleto(pdv::core::TDados& d, TdmForte& dm, const QString& sOrigem, const QString& sPath,
                                int iCodCReceber, int iCodNFeFatura, const QString& CodigoBarras);
+// Registers the list's titles at the bank (the web-service settings of
+// the settings file and of BOLETO_PARAMETROS) and writes the bank's answers
+// to Boleto/RetornoRegistro.txt beside the executable. False, with the
+// message shown, when the bank refused a title, could not be reached, or
+// answered something that is not the registration of the title sent.
 bool RegistraBoleto(pdv::core::TDados& d, TdmForte& dm);
+// The text of that report (key=value lines, one block per answer).
+QString RelatorioRetornoRegistro(const std::vector<pdv::boleto::TKitRetornoWeb>& retornos);
 
 // Kept characters of a text that becomes part of a file name: letters,
 // digits and '-'; any other character becomes '-'.

@@ -18,6 +18,9 @@
 #include "receivables/udtmCBR.h"
 #include "receivables/uReceberComum.h"
 
+#include <functional>
+#include <iterator>
+
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QCheckBox>
@@ -83,18 +86,54 @@ void ajustaColunas(QTableView* grade)
 }  // namespace
 
 // The list rows for the grid, with the colours of the state of each row.
+// A list is read a page at a time: the first page when it is refreshed,
+// the next ones as the grid scrolls towards the end (fetchMore), all of it
+// only where every row is needed (marking all, the carnê of the marked).
 class ModeloReceber : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
+    static constexpr int kPagina = 200;
+    // Rows `primeira` to primeira + quantas - 1 of the current list.
+    using Leitor = std::function<std::vector<LinhaReceber>(int primeira, int quantas)>;
     std::vector<LinhaReceber> linhas;
     QStringList titulos;
     QDate hoje = QDate::currentDate();
+    Leitor leitor;
+    bool completo = true;
+    QWidget* janela = nullptr;  // where a reading error is shown
 
-    void troca(std::vector<LinhaReceber> novas)
+    // The list's first page.
+    void troca(Leitor l)
     {
+        std::vector<LinhaReceber> novas = l(0, kPagina);
         beginResetModel();
+        completo = int(novas.size()) < kPagina;
+        leitor = std::move(l);
         linhas = std::move(novas);
         endResetModel();
+    }
+    bool canFetchMore(const QModelIndex& p) const override { return !p.isValid() && !completo; }
+    void fetchMore(const QModelIndex& p) override
+    {
+        if (p.isValid() || completo) return;
+        std::vector<LinhaReceber> mais;
+        try {
+            mais = leitor(int(linhas.size()), kPagina);
+        } catch (const std::exception& e) {
+            completo = true;
+            pdv::ui::showError(QString::fromUtf8(e.what()), janela);
+            return;
+        }
+        completo = int(mais.size()) < kPagina;
+        if (mais.empty()) return;
+        const int n = int(linhas.size());
+        beginInsertRows({}, n, n + int(mais.size()) - 1);
+        linhas.insert(linhas.end(), std::make_move_iterator(mais.begin()), std::make_move_iterator(mais.end()));
+        endInsertRows();
+    }
+    void carregaTudo()
+    {
+        while (!completo) fetchMore({});
     }
     void atualiza(int linha, const LinhaReceber& l)
     {
@@ -183,6 +222,7 @@ TfrmConsReceber::TfrmConsReceber(pdv::core::TDados& dados, QWidget* owner, const
         tabTipo->addTab(TituloTipo(a));
 
     modelo_ = new ModeloReceber(this);
+    modelo_->janela = this;
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setModel(modelo_);
@@ -444,14 +484,18 @@ void TfrmConsReceber::aplicaLista(int pedido, const ConsultaReceber& c)
     const int antes = Atual() ? Atual()->CODIGO : 0;
     try {
         modelo_->hoje = QDate::currentDate();
-        modelo_->troca(LerReceber(dados_, c));
+        pdv::core::TDados* d = &dados_;
+        modelo_->troca([d, c](int primeira, int quantas) { return LerReceber(*d, c, primeira, quantas); });
+        totais_ = Totais(dados_, c);
     } catch (const std::exception& e) {
         pdv::ui::showError(QString::fromUtf8(e.what()), this);
         return;
     }
     mostraTotais();
     ajustaColunas(DBGrid1);
-    if (antes) posiciona(antes);
+    // The row that was current stays so when it is among the rows read;
+    // a refresh does not read a long list to the end to look for it.
+    if (antes) posicionaNasLidas(antes);
     if (linhaAtual() < 0 && !modelo_->linhas.empty()) DBGrid1->selectRow(0);
     mostraRecebimentos();
 }
@@ -469,7 +513,7 @@ bool TfrmConsReceber::AguardaLista(int milissegundos)
 
 void TfrmConsReceber::mostraTotais()
 {
-    const TotaisReceber t = Totais(modelo_->linhas);
+    const TotaisReceber& t = totais_;
     lblTotalReceber->setText(pdv::FromUtf8("TOTAL À RECEBER: ") + FormataMilhar(t.aReceber));
     lblTotalRecebido->setText(QStringLiteral("TOTAL RECEBIDO: ") + FormataMilhar(t.recebido));
 }
@@ -517,14 +561,33 @@ const LinhaReceber* TfrmConsReceber::Atual() const
     return l < 0 ? nullptr : &modelo_->linhas[l];
 }
 
-void TfrmConsReceber::posiciona(int codigo)
+bool TfrmConsReceber::posicionaNasLidas(int codigo)
 {
     for (int i = 0; i < int(modelo_->linhas.size()); ++i)
         if (modelo_->linhas[i].CODIGO == codigo) {
             DBGrid1->setCurrentIndex(modelo_->index(i, 1));
             DBGrid1->selectRow(i);
-            return;
+            return true;
         }
+    return false;
+}
+
+void TfrmConsReceber::posiciona(int codigo)
+{
+    // Pages are read on until the row comes (or the list ends).
+    std::size_t lidas = 0;
+    while (true) {
+        for (std::size_t i = lidas; i < modelo_->linhas.size(); ++i)
+            if (modelo_->linhas[i].CODIGO == codigo) {
+                DBGrid1->setCurrentIndex(modelo_->index(int(i), 1));
+                DBGrid1->selectRow(int(i));
+                return;
+            }
+        lidas = modelo_->linhas.size();
+        if (modelo_->completo) return;
+        modelo_->fetchMore({});
+        if (modelo_->linhas.size() == lidas) return;
+    }
 }
 
 void TfrmConsReceber::mostraRecebimentos()
@@ -594,6 +657,7 @@ void TfrmConsReceber::DBGrid1CellClick(int linha)
 
 void TfrmConsReceber::chkTodosClick()
 {
+    modelo_->carregaTudo();
     std::vector<int> codigos;
     codigos.reserve(modelo_->linhas.size());
     for (const auto& l : modelo_->linhas) codigos.push_back(l.CODIGO);
@@ -607,6 +671,7 @@ void TfrmConsReceber::chkTodosClick()
 
 void TfrmConsReceber::reaplicaMarcas()
 {
+    modelo_->carregaTudo();
     std::vector<int> codigos;
     for (const auto& l : modelo_->linhas) codigos.push_back(l.CODIGO);
     MarcaTodos(dados_, codigos, chkTodos->isChecked());
@@ -813,6 +878,7 @@ void TfrmConsReceber::btnCarneClick()
 void TfrmConsReceber::btnCarneVisualizarClick()
 {
     try {
+        modelo_->carregaTudo();
         const TCarne c = carneDasMarcadas(dados_, modelo_->linhas);
         if (c.Parcelas.empty()) return;
         MostraCarne(c, pdv::host::besideExecutable(QStringLiteral("Carne_Receber.pdf")), this);
@@ -824,6 +890,7 @@ void TfrmConsReceber::btnCarneVisualizarClick()
 void TfrmConsReceber::btnCarneBobinaClick()
 {
     try {
+        modelo_->carregaTudo();
         const TCarne c = carneDasMarcadas(dados_, modelo_->linhas);
         if (c.Parcelas.empty()) return;
         std::unique_ptr<pdv::peripherals::TDMImpressao> proprio;

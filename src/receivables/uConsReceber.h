@@ -70,6 +70,7 @@ public:
     const LinhaReceber* Atual() const;
     int linhaAtual() const;
     void posiciona(int codigo);
+    // The rows read so far (the list is read a page at a time as it scrolls).
     const std::vector<LinhaReceber>& Linhas() const;
     FiltroReceber Filtro() const;
 
@@ -110,6 +111,7 @@ private:
     void carregaClientes();
     void mostraTotais();
     void reaplicaMarcas();
+    bool posicionaNasLidas(int codigo);
     pdv::core::TDados& dados_;
     const Origem origem_;
     ModeloReceber* modelo_;
@@ -119,6 +121,7 @@ private:
     bool pesquisaPorParte_ = false;
     std::shared_ptr<std::atomic<bool>> vivo_;
     std::vector<Recebimento> recebimentos_;
+    TotaisReceber totais_;  // of the whole list, not only the rows read
 };
 
 }  // namespace pdv::receivables

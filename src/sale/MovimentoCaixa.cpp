@@ -37,22 +37,41 @@ std::vector<PlanoConta> planosDeConta(pdv::db::Connection& db)
     return r;
 }
 
+void ContaPeriodo(pdv::db::Connection& db, int usuario, int lote)
+{
+    const QVariantMap p{{QStringLiteral("u"), usuario}, {QStringLiteral("l"), lote}};
+    if (db.scalar(QStringLiteral("select count(*) from RESUMO_PERIODO_FORMA where LOTE = :l and USUARIO = :u and "
+                                 "ID_FORMA = -1"),
+                  p)
+            .toInt() > 0)
+        return;
+    // Once per period that was open when the running totals came in: what
+    // the triggers added so far is replaced by the count of its sales.
+    db.execute(QStringLiteral("delete from RESUMO_PERIODO_FORMA where LOTE = :l and USUARIO = :u"), p);
+    db.execute(QStringLiteral("insert into RESUMO_PERIODO_FORMA (LOTE, USUARIO, ID_FORMA, VALOR) "
+                              "select :l, :u, f.ID_FORMA, sum(f.VALOR - coalesce(f.TROCO, 0)) from CONTAS_MOVIMENTO m "
+                              "join VENDAS_MASTER v on v.CODIGO = m.FKVENDA join VENDAS_FPG f on f.VENDAS_MASTER = v.CODIGO "
+                              "where m.ID_USUARIO = :u and m.LOTE = :l and m.FKVENDA > 0 and v.SITUACAO = 'F' "
+                              "and f.VALOR > 0 and f.ID_FORMA is not null group by f.ID_FORMA"),
+               p);
+    db.execute(QStringLiteral("insert into RESUMO_PERIODO_FORMA (LOTE, USUARIO, ID_FORMA, VALOR) values (:l, :u, -1, 0)"), p);
+}
+
 Currency SaldoCaixa(pdv::db::Connection& db, int usuario, int lote)
 {
+    ContaPeriodo(db, usuario, lote);
     // The sales part counts what stayed in the drawer from the cash lines of
     // the period's finished sales: VALOR less the change given back.
     static const QString sql = QStringLiteral(
         "select coalesce(sum(E - S), 0) from ("
         " select coalesce(sum(m.ENTRADA), 0) as E, coalesce(sum(m.SAIDA), 0) as S from CONTAS_MOVIMENTO m"
-        "  where m.ID_USUARIO = :u and m.LOTE = :l and coalesce(m.FKVENDA, 0) = 0"
+        "  where %1"
         " union all"
         " select coalesce(sum(r.VALOR_RECEBIDO), 0), 0 from CRRECEBIMENTO r where r.FKUSUARIO = :u and r.ID_SUBCAIXA = :l"
         " union all"
-        " select coalesce(sum(f.VALOR - coalesce(f.TROCO, 0)), 0), 0 from CONTAS_MOVIMENTO m"
-        "  join VENDAS_MASTER v on v.CODIGO = m.FKVENDA join VENDAS_FPG f on f.VENDAS_MASTER = v.CODIGO"
-        "  join FORMA_PAGAMENTO p on p.CODIGO = f.ID_FORMA"
-        "  where m.ID_USUARIO = :u and m.LOTE = :l and m.FKVENDA > 0 and v.SITUACAO = 'F' and p.TIPO = 'D'"
-        "  and f.VALOR > 0)");
+        " select coalesce(sum(t.VALOR), 0), 0 from RESUMO_PERIODO_FORMA t join FORMA_PAGAMENTO p on p.CODIGO = t.ID_FORMA"
+        "  where t.USUARIO = :u and t.LOTE = :l and p.TIPO = 'D')")
+                                  .arg(QString::fromLatin1(kMovimentosDoPeriodo));
     return dinheiro(db.scalar(sql, {{QStringLiteral("u"), usuario}, {QStringLiteral("l"), lote}}));
 }
 

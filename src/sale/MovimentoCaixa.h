@@ -37,7 +37,23 @@ std::vector<PlanoConta> planosDeConta(pdv::db::Connection& db);
 // Cash in the drawer of a user's period: openings and cash-ins, minus
 // cash-outs, plus receipts of receivables taken in the period and the cash
 // kept from the period's finished sales (amount less change).
+// Read from the period's own movements and its running totals per payment
+// form: the cost does not grow with the period's sales. Inside the caller's
+// transaction (it may count the period first, see ContaPeriodo).
 pdv::Currency SaldoCaixa(pdv::db::Connection& db, int usuario, int lote);
+
+// Makes sure RESUMO_PERIODO_FORMA holds the period's sales per payment form:
+// a period counted by the triggers from its first movement on is left as it
+// is; one with movements from before them is counted once from its sales.
+// Inside the caller's transaction.
+void ContaPeriodo(pdv::db::Connection& db, int usuario, int lote);
+
+// The condition on CONTAS_MOVIMENTO (alias m) of a period's own movements,
+// without its sales (:u, :l). Spelled out per branch: each one is an exact
+// range of the period index, where "period and (0 or null)" would walk all
+// the period's sales.
+inline constexpr const char* kMovimentosDoPeriodo =
+    "((m.ID_USUARIO = :u and m.LOTE = :l and m.FKVENDA = 0) or (m.ID_USUARIO = :u and m.LOTE = :l and m.FKVENDA is null))";
 
 // The operator's amount ("1.234,50", "30", empty for 0): nullopt when it is
 // not an amount or is negative; rounded to cents.

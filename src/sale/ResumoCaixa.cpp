@@ -19,22 +19,24 @@ Currency dinheiro(const QVariant& v) { return pdv::db::toCurrency(v, 4).round2()
 QVariantMap periodo(int lote, int usuario) { return {{QStringLiteral("l"), lote}, {QStringLiteral("u"), usuario}}; }
 
 // The five parts of the period's summary. The sales part counts the
-// finished sales of the period (amount less change of each payment line).
+// finished sales of the period (amount less change of each payment line),
+// read from the period's running totals per payment form (ContaPeriodo
+// first).
 const QString& sqlResumo()
 {
     static const QString sql = QStringLiteral(
         "select HISTORICO, TIPO, ENTRADA, SAIDA from ("
         " select cast('ABERTURA DE CAIXA' as varchar(100)) as HISTORICO, cast('D' as varchar(1)) as TIPO,"
-        "  cast(coalesce(sum(ENTRADA), 0) as numeric(18, 4)) as ENTRADA, cast(0 as numeric(18, 4)) as SAIDA"
-        "  from CONTAS_MOVIMENTO where ID_USUARIO = :u and LOTE = :l and coalesce(FKVENDA, 0) = 0"
-        "  and trim(HISTORICO) = 'ABERTURA DE CAIXA'"
+        "  cast(coalesce(sum(m.ENTRADA), 0) as numeric(18, 4)) as ENTRADA, cast(0 as numeric(18, 4)) as SAIDA"
+        "  from CONTAS_MOVIMENTO m where %1"
+        "  and trim(m.HISTORICO) = 'ABERTURA DE CAIXA'"
         " union all"
-        " select 'SUPRIMENTO DE CAIXA', 'D', coalesce(sum(ENTRADA), 0), 0"
-        "  from CONTAS_MOVIMENTO where ID_USUARIO = :u and LOTE = :l and coalesce(FKVENDA, 0) = 0"
-        "  and trim(coalesce(HISTORICO, '')) <> 'ABERTURA DE CAIXA'"
+        " select 'SUPRIMENTO DE CAIXA', 'D', coalesce(sum(m.ENTRADA), 0), 0"
+        "  from CONTAS_MOVIMENTO m where %1"
+        "  and trim(coalesce(m.HISTORICO, '')) <> 'ABERTURA DE CAIXA'"
         " union all"
-        " select cast(substring(trim(HISTORICO) from 1 for 100) as varchar(100)), 'D', 0, coalesce(sum(SAIDA), 0)"
-        "  from CONTAS_MOVIMENTO where ID_USUARIO = :u and LOTE = :l and coalesce(FKVENDA, 0) = 0"
+        " select cast(substring(trim(m.HISTORICO) from 1 for 100) as varchar(100)), 'D', 0, coalesce(sum(m.SAIDA), 0)"
+        "  from CONTAS_MOVIMENTO m where %1"
         "  group by 1"
         " union all"
         " select cast(substring('REC.' || coalesce(p.RAZAO, '') from 1 for 100) as varchar(100)), fp.TIPO,"
@@ -43,13 +45,12 @@ const QString& sqlResumo()
         "  left join FORMA_PAGAMENTO fp on fp.CODIGO = r.FK_FORMA_PGTO"
         "  where r.FKUSUARIO = :u and r.ID_SUBCAIXA = :l group by 1, 2"
         " union all"
-        " select cast(substring(fp.DESCRICAO from 1 for 100) as varchar(100)), fp.TIPO,"
-        "  coalesce(sum(f.VALOR - coalesce(f.TROCO, 0)), 0), 0"
-        "  from CONTAS_MOVIMENTO m join VENDAS_MASTER v on v.CODIGO = m.FKVENDA"
-        "  join VENDAS_FPG f on f.VENDAS_MASTER = v.CODIGO join FORMA_PAGAMENTO fp on fp.CODIGO = f.ID_FORMA"
-        "  where m.ID_USUARIO = :u and m.LOTE = :l and m.FKVENDA > 0 and v.SITUACAO = 'F' and f.VALOR > 0"
+        " select cast(substring(fp.DESCRICAO from 1 for 100) as varchar(100)), fp.TIPO, coalesce(sum(t.VALOR), 0), 0"
+        "  from RESUMO_PERIODO_FORMA t join FORMA_PAGAMENTO fp on fp.CODIGO = t.ID_FORMA"
+        "  where t.USUARIO = :u and t.LOTE = :l"
         "  group by 1, 2"
-        ") where ENTRADA > 0 or SAIDA > 0");
+        ") where ENTRADA > 0 or SAIDA > 0")
+                                  .arg(QString::fromLatin1(kMovimentosDoPeriodo));
     return sql;
 }
 
@@ -83,6 +84,7 @@ void TResumo::ExecutaSql(bool grava)
     pdv::db::comRetentativas(db, [&] {
         pdv::db::Transaction tx(db);
         if (grava) {
+            ContaPeriodo(db, usuario_, lote_);
             db.execute(QStringLiteral("delete from RESUMO_CAIXA where LOTE = :l and USUARIO = :u"), periodo(lote_, usuario_));
             // The 'A' lines straight from the summary query: one statement
             // however many forms, customers and cash-out histories.

@@ -7,6 +7,7 @@
 #include "receivables/Udados.Boleto.h"
 #include "receivables/udtmCBR.h"
 #include "receivables/uConsReceber.h"
+#include "support/BoletoBancoStandIn.h"
 #include "support/SmtpStandIn.h"
 #include "support/TestDb.h"
 
@@ -20,6 +21,11 @@
 #include <QPrinter>
 #include <QTabBar>
 #include <QTest>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
 
 namespace pdv::test {
 
@@ -419,6 +425,211 @@ TEST_F(CobrancaTest, RegistraBoletoSemWebServiceFalhaComMensagem)
         EXPECT_FALSE(m.contains("segredo-do-banco"));
         EXPECT_FALSE(m.contains("chave-do-usuario"));
     }
+}
+
+// Registration at a bank's API on the loopback: the settings file names its
+// addresses and the test CA, BOLETO_PARAMETROS the company's credentials.
+class RegistroBoletoTest : public CobrancaTest {
+protected:
+    void SetUp() override
+    {
+        CobrancaTest::SetUp();
+        certs = GerarCertificados(scratchDir().toStdString() + "/pki-boleto");
+        banco = std::make_unique<BoletoBancoStandIn>(certs, "cliente-1", "segredo-do-banco", "chave-do-usuario");
+        relatorio = pdv::host::besideExecutable("Boleto/RetornoRegistro.txt");
+        QFile::remove(relatorio);
+        db.execute("insert into BOLETO_PARAMETROS (CODIGO, FK_EMPRESA, LAYOUT, WEBSERVICE_CLIENT_ID, "
+                   "WEBSERVICE_CLIENT_SECRET, WEBSERVICE_KEY_USER, WEBSERVICE_INDICADOR_PIX, CARTEIRA, ESPECIE_DOCTO) "
+                   "values (1, 1, 'lPadrao', 'cliente-1', 'segredo-do-banco', 'chave-do-usuario', 'S', '17', 'DM')");
+    }
+    void TearDown() override
+    {
+        QFile::remove(relatorio);
+        CobrancaTest::TearDown();
+    }
+
+    void ini(const std::string& urlToken, const std::string& urlRegistro)
+    {
+        iniBoleto();
+        QFile f(iniPath);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write(("[WebService]\nURLToken=" + urlToken + "\nURLRegistro=" + urlRegistro + "\nArquivoCA=" + certs.caPem +
+                 "\nTimeoutMs=5000\n")
+                    .c_str());
+    }
+
+    // A slip for customer 2 in the list of dm: 150,00 due on 15/03/2031.
+    void incluir(TdmForte& dm)
+    {
+        CarregarParametrosBoleto(*dados, dm);
+        QString barras;
+        ASSERT_TRUE(IncluiBoleto(*dados, dm, 2, QDate(2031, 3, 15), "123", c("150"), {}, {}, {}, {}, "", "", "", "",
+                                 "", "", QDate(2026, 12, 17), barras));
+    }
+
+    QString lerRelatorio()
+    {
+        QFile f(relatorio);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(f.readAll());
+    }
+
+    void semSegredos(const QString& t)
+    {
+        EXPECT_FALSE(t.contains("segredo-do-banco")) << t.toStdString();
+        EXPECT_FALSE(t.contains("chave-do-usuario")) << t.toStdString();
+        EXPECT_FALSE(t.contains("TOKEN-BOLETO")) << t.toStdString();
+    }
+
+    CertificadosTeste certs;
+    std::unique_ptr<BoletoBancoStandIn> banco;
+    QString relatorio;
+};
+
+TEST_F(RegistroBoletoTest, RegistradoNoBancoComORelatorioDaResposta)
+{
+    ini(banco->UrlToken(), banco->UrlRegistro());
+    TdmForte dm;
+    incluir(dm);
+    EXPECT_TRUE(RegistraBoleto(*dados, dm));
+    EXPECT_TRUE(modal->messages().isEmpty()) << modal->messages().join("|").toStdString();
+
+    // What was asked: the token with the client's credentials, then the
+    // title with the bearer token and the user key.
+    const auto pedidos = banco->Pedidos();
+    ASSERT_EQ(pedidos.size(), 2u);
+    EXPECT_EQ(pedidos[1].autorizacao, "Bearer TOKEN-BOLETO-1");
+    EXPECT_EQ(pedidos[1].chaveUsuario, "chave-do-usuario");
+    EXPECT_EQ(pedidos[1].tipoConteudo, "application/json");
+    ASSERT_EQ(banco->Registrados().size(), 1u);
+    const auto corpo = nlohmann::json::parse(banco->Registrados()[0]);
+    EXPECT_EQ(corpo["nosso_numero"], "123");
+    EXPECT_EQ(corpo["numero_documento"], "123");
+    EXPECT_EQ(corpo["valor"], "150.00");
+    EXPECT_EQ(corpo["data_vencimento"], "2031-03-15");
+    EXPECT_EQ(corpo["data_emissao"], "2026-12-17");
+    EXPECT_EQ(corpo["especie"], "DM");
+    EXPECT_EQ(corpo["carteira"], "17");
+    EXPECT_EQ(corpo["indicador_pix"], "S");
+    EXPECT_EQ(corpo["pagador"]["documento"], "12345678909");
+    EXPECT_EQ(corpo["pagador"]["cep"], "80420090");
+    EXPECT_EQ(corpo["beneficiario"]["documento"], "12345678000195");
+
+    const QString r = lerRelatorio();
+    for (const char* linha :
+         {"Cod_Retorno=0\r\n", "Msg_Retorno=TITULO REGISTRADO\r\n", "Ori_Retorno=SIGCB\r\n", "HTTP_Result=201\r\n",
+          "[HEADER]\r\nVersao=3.0\r\nAutenticacao=HASH-DA-OPERACAO\r\nUsuario_Servico=SGCBS02P\r\nUsuario=LOJA\r\n"
+          "Operacao=INCLUI_BOLETO\r\nIndice=0\r\nSistema_Origem=SIGCB\r\nAgencia=1234\r\nID_Origem=PDV\r\n"
+          "Data_Hora=17/12/2026 08:30:15\r\nID_Processo=998877\r\n",
+          "[DADOS]\r\nExcessao=\r\n", "[CONTROLE_NEGOCIAL]\r\nOrigem_Retorno=SIGCB\r\nNSU=NSU-1\r\n",
+          "[COMPROVANTE]\r\nData=17/12/2026\r\nHora=08:30:15\r\n",
+          "[ID_BOLETO]\r\nCodigo_Barras=00195000000000150007777777777777777777777777\r\n",
+          "Nosso_Numero=000123\r\nURL=https://boletos.banco.example/b/123\r\n",
+          "[CONSULTA_BOLETO]\r\nNumero_Documento=123\r\nData_Vencimento=15/03/2031\r\nValor=R$ 150,00\r\n",
+          "[TITULO_RETORNO]\r\nvencimento_titulo=15/03/2031\r\ntipo_carteira_titulo=17\r\nnosso_numero=123\r\n",
+          "data_emissao=17/12/2026\r\n", "valor_titulo=R$ 150,00\r\nvalor_desconto=R$ 0,00\r\n",
+          "valor_total_cobrado=R$ 150,00\r\ntexto_informacao_cliente_beneficiario=OBRIGADO\r\n"})
+        EXPECT_TRUE(r.contains(u8(linha))) << linha << "\n--- relatório:\n" << r.toStdString();
+    EXPECT_TRUE(r.contains(QRegularExpression("\r\nJSON=\\{[^\r\n]*\"nosso_numero\":\"000123\"[^\r\n]*\\}\r\n")));
+    EXPECT_FALSE(r.contains("[Rejeicao"));
+    semSegredos(r);
+}
+
+TEST_F(RegistroBoletoTest, RecusaDivergenciaEBancoForaDoAr)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void()> preparar;
+        const char* mensagem;  // part of the operator's message
+        bool relatorio;        // the bank's answer reported
+        std::vector<const char*> noRelatorio;
+    };
+    const std::vector<Caso> casos{
+        {"recusado pelo banco",
+         [this] { banco->Recusar("nosso_numero", "47", "NOSSO NUMERO JA REGISTRADO"); },
+         "O banco recusou o registro do boleto: NOSSO NUMERO JA REGISTRADO", true,
+         {"Cod_Retorno=1\r\n", "HTTP_Result=422\r\n",
+          "[Rejeicao0]\r\nCampo=nosso_numero\r\nCodigo=47\r\nVersao=1\r\nMensagem=NOSSO NUMERO JA REGISTRADO\r\n"
+          "Ocorrencia=REJEITADO\r\nValor=123\r\n"}},
+        {"outro nosso número", [this] { banco->Divergir("nosso_numero", "999"); },
+         "não corresponde ao boleto 123 (nosso número)", false, {}},
+        {"outro valor", [this] { banco->Divergir("valor", "15.00"); },
+         "não corresponde ao boleto 123 (valor)", false, {}},
+        {"outro vencimento", [this] { banco->Divergir("data_vencimento", "2031-03-16"); },
+         "não corresponde ao boleto 123 (vencimento)", false, {}},
+        {"código de barras de outro valor",
+         [this] { banco->Divergir("codigo_barras", "00195000000000015007777777777777777777777777"); },
+         "não corresponde ao boleto 123 (valor no código de barras)", false, {}},
+        {"valor ilegível", [this] { banco->Divergir("valor", "cento e cinquenta"); },
+         "valor ilegível", false, {}},
+        {"resposta que não é JSON",
+         [this] {
+             banco->Interceptar = [](const PedidoRegistro& p) -> std::optional<std::pair<int, std::string>> {
+                 if (p.caminho == "/boletos") return std::make_pair(502, std::string("<html>Bad Gateway</html>"));
+                 return std::nullopt;
+             };
+         },
+         "respondeu com o status HTTP 502", false, {}},
+        {"credenciais recusadas",
+         [this] {
+             db.execute("update BOLETO_PARAMETROS set WEBSERVICE_CLIENT_SECRET = 'segredo-do-banco-velho'");
+         },
+         "O banco não forneceu o acesso ao registro de boletos (status HTTP 401)", false, {}},
+        {"banco fora do ar",
+         [this] {
+             const std::string token = banco->UrlToken(), registro = banco->UrlRegistro();
+             banco.reset();
+             ini(token, registro);
+         },
+         "Não foi possível falar com o serviço de registro de boletos", false, {}},
+        {"sem endereço do banco", [this] { iniBoleto(); },
+         "Endereço do serviço de registro de boletos não configurado", false, {}},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        QFile::remove(relatorio);
+        db.execute("update BOLETO_PARAMETROS set WEBSERVICE_CLIENT_SECRET = 'segredo-do-banco'");
+        banco = std::make_unique<BoletoBancoStandIn>(certs, "cliente-1", "segredo-do-banco", "chave-do-usuario");
+        ini(banco->UrlToken(), banco->UrlRegistro());
+        caso.preparar();
+        TdmForte dm;
+        incluir(dm);
+        {
+            pdv::ui::ScriptedModal m;
+            m.expectMessage(u8(caso.mensagem));
+            EXPECT_FALSE(RegistraBoleto(*dados, dm));
+            for (const QString& t : m.messages()) {
+                EXPECT_TRUE(t.startsWith(u8("Falha ao registrar Boleto.\r\nFalha: \r\n")));
+                semSegredos(t);
+            }
+        }
+        const QString r = lerRelatorio();
+        EXPECT_EQ(QFileInfo::exists(relatorio), caso.relatorio) << r.toStdString();
+        for (const char* l : caso.noRelatorio) EXPECT_TRUE(r.contains(u8(l))) << l << "\n" << r.toStdString();
+        semSegredos(r);
+    }
+}
+
+// A later title that fails keeps the answers of the ones the bank already
+// registered in the report.
+TEST_F(RegistroBoletoTest, TitulosJaRegistradosFicamNoRelatorioQuandoOSeguinteFalha)
+{
+    ini(banco->UrlToken(), banco->UrlRegistro());
+    TdmForte dm;
+    incluir(dm);
+    QString barras;
+    ASSERT_TRUE(IncluiBoleto(*dados, dm, 2, QDate(2031, 4, 15), "124", c("150"), {}, {}, {}, {}, "", "", "", "", "", "",
+                             QDate(2026, 12, 17), barras));
+    int n = 0;
+    banco->Interceptar = [&n](const PedidoRegistro& p) -> std::optional<std::pair<int, std::string>> {
+        if (p.caminho == "/boletos" && ++n == 2) return std::make_pair(503, std::string());
+        return std::nullopt;
+    };
+    modal->expectMessage(u8("respondeu com o status HTTP 503"));
+    EXPECT_FALSE(RegistraBoleto(*dados, dm));
+    const QString r = lerRelatorio();
+    EXPECT_TRUE(r.contains("Nosso_Numero=000123\r\n")) << r.toStdString();
+    EXPECT_FALSE(r.contains("124"));
 }
 
 TEST_F(CobrancaTest, ChavesDeRemessaTitulosERetornos)

@@ -12,6 +12,7 @@
 #include "support/TestDb.h"
 #include "platform/host/Host.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QAbstractItemView>
@@ -25,6 +26,8 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+
+#include <algorithm>
 
 namespace pdv::test {
 
@@ -154,6 +157,51 @@ TEST_F(TelaReceberTest, BuscaPorClienteAbaEOrdemDoTitulo)
     modal->expectMessage(u8("Contas enviadas para lista de cobrança!"));
     tecla(*f, f->edtLocalizar, Qt::Key_F10);
     EXPECT_EQ(db.scalar("select count(*) from MENSAGEM_ZAP").toInt(), 1);
+}
+
+// A long list opens with its first rows and reads the rest as the grid
+// scrolls; the totals are those of the whole list from the start, and
+// marking all marks every row, read or not yet.
+TEST_F(TelaReceberTest, ListaLongaLidaAosPoucosComTotaisDeTodas)
+{
+    db.execute("execute block as declare i integer = 100; begin while (i < 1100) do begin "
+               "insert into CRECEBER (CODIGO, FKEMPRESA, DATA, FKCLIENTE, DOC, VALOR, DTVENCIMENTO, DESCONTO, JUROS, "
+               "VRECEBIDO, VL_RESTANTE, SITUACAO, TIPO, FLAG) values (:i, 1, current_date, 3, 'DOC', 10, "
+               "current_date + 30, 1, 2, iif(mod(:i, 2) = 0, 4, 0), 10, 'A', 'T', 'N'); i = i + 1; end end");
+    // 5 rows of the fixture (390,00) and 1,000 of 10,00 + 2,00 - 1,00, half
+    // of them with 4,00 received: 390 + 11,000 - 2,000.
+    const QString aReceber = u8("TOTAL À RECEBER: ") + FormataMilhar(*Currency::parse("9390"));
+    const QString recebido = u8("TOTAL RECEBIDO: ") + FormataMilhar(*Currency::parse("2000"));
+    auto f = tela();
+    const std::size_t primeiras = f->Linhas().size();
+    EXPECT_GT(primeiras, 0u);
+    EXPECT_LT(primeiras, 1005u);
+    EXPECT_EQ(f->lblTotalReceber->text(), aReceber);
+    EXPECT_EQ(f->lblTotalRecebido->text(), recebido);
+    // Scrolling to the end reads the next pages, in the list's order.
+    for (int i = 0; i < 20 && f->Linhas().size() < 1005u; ++i) {
+        f->DBGrid1->scrollToBottom();
+        QApplication::processEvents();
+    }
+    const auto todos = codigos(*f);
+    ASSERT_EQ(todos.size(), 1005u);
+    EXPECT_TRUE(std::is_sorted(todos.begin(), todos.end()));
+    EXPECT_EQ(f->lblTotalReceber->text(), aReceber);
+    // A refresh starts again from the first page; a row further down is
+    // found by reading on.
+    f->Filtrar();
+    EXPECT_TRUE(f->AguardaLista());
+    EXPECT_EQ(f->Linhas().size(), primeiras);
+    f->posiciona(1090);
+    ASSERT_NE(f->Atual(), nullptr);
+    EXPECT_EQ(f->Atual()->CODIGO, 1090);
+    // Marking all reaches the rows not read yet.
+    f->Filtrar();
+    EXPECT_TRUE(f->AguardaLista());
+    f->chkTodos->setChecked(true);
+    f->chkTodosClick();
+    EXPECT_TRUE(f->AguardaLista());
+    EXPECT_EQ(db.scalar("select count(*) from CRECEBER where FLAG = 'S'").toInt(), 1005);
 }
 
 TEST_F(TelaReceberTest, BaixaPelaF8ComJurosPropostos)

@@ -4,6 +4,7 @@
 
 #include "peripherals/posprinter/udmImpressao.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "platform/host/Host.h"
 #include "sale/AberturaCaixa.h"
 #include "sale/MovimentoCaixa.h"
@@ -21,6 +22,7 @@
 #include <QTest>
 
 #include <functional>
+#include <map>
 
 using pdv::Currency;
 using namespace pdv::sale;
@@ -789,4 +791,226 @@ TEST_F(CaixaFechamentoTest, CashOutAndCashInNeedTheSupervisorWhereTheCompanyAsks
     dados->eSupervisor = true;
     modal->expectForm([](QDialog& d) { d.reject(); }, "FrmSuprimento_Sangria");
     QTest::keyClick(tela->EdtProdutoP, Qt::Key_F9);
+}
+
+namespace {
+
+using Formas = std::map<int, Currency>;
+
+// The period's takings per payment form counted from its sales, as the
+// summary counted them before it kept running totals.
+Formas contadoDasVendas(pdv::db::Connection& db, int lote, int usuario)
+{
+    Formas r;
+    pdv::db::Query q(db, "select f.ID_FORMA, sum(f.VALOR - coalesce(f.TROCO, 0)) as V from CONTAS_MOVIMENTO m "
+                         "join VENDAS_MASTER v on v.CODIGO = m.FKVENDA join VENDAS_FPG f on f.VENDAS_MASTER = v.CODIGO "
+                         "where m.ID_USUARIO = :u and m.LOTE = :l and m.FKVENDA > 0 and v.SITUACAO = 'F' and f.VALOR > 0 "
+                         "and f.ID_FORMA is not null group by f.ID_FORMA");
+    q.setParams({{"u", usuario}, {"l", lote}});
+    for (q.open(); !q.eof(); q.next()) {
+        const Currency v = pdv::db::toCurrency(q.value("V"), 4);
+        if (!v.isZero()) r[q.asInt("ID_FORMA")] = v;
+    }
+    return r;
+}
+
+Formas totaisCorrentes(pdv::db::Connection& db, int lote, int usuario)
+{
+    Formas r;
+    pdv::db::Query q(db, "select ID_FORMA, VALOR from RESUMO_PERIODO_FORMA where LOTE = :l and USUARIO = :u and "
+                         "ID_FORMA <> -1");
+    q.setParams({{"u", usuario}, {"l", lote}});
+    for (q.open(); !q.eof(); q.next()) {
+        const Currency v = pdv::db::toCurrency(q.value("VALOR"), 4);
+        if (!v.isZero()) r[q.asInt("ID_FORMA")] = v;
+    }
+    return r;
+}
+
+std::string descreve(const Formas& f)
+{
+    std::string s;
+    for (const auto& [forma, v] : f) s += std::to_string(forma) + "=" + v.toString(2) + " ";
+    return s;
+}
+
+}  // namespace
+
+// Whatever writes a sale's header, payment lines or movements, in whatever
+// order, the period's running totals are what its sales add up to.
+TEST_F(CaixaFechamentoTest, RunningTotalsFollowEveryWriteOfASale)
+{
+    abre();
+    db.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO) values (2, 'PIX', 'I', 'S')");
+    db.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO) values (3, 'CARTAO', 'C', 'S')");
+    const int l = dados->Lote;
+    const auto mov = [&](int codigo, int venda, int usuario, int lote) {
+        db.execute("insert into CONTAS_MOVIMENTO (CODIGO, ID_CONTA_CAIXA, ID_USUARIO, HISTORICO, DATA, ENTRADA, SAIDA, "
+                   "FKVENDA, LOTE) values (:c, 2, :u, 'REF.VENDA', CURRENT_TIMESTAMP, 1, 0, :v, :l)",
+                   {{"c", codigo}, {"u", usuario}, {"v", venda}, {"l", lote}});
+    };
+    const auto fpg = [&](int codigo, int venda, QVariant forma, const char* valor, const char* troco) {
+        db.execute("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, VALOR, TROCO) values (:c, :v, :f, :valor, "
+                   ":troco)",
+                   {{"c", codigo}, {"v", venda}, {"f", forma}, {"valor", valor}, {"troco", troco}});
+    };
+    const auto venda = [&](int codigo, const char* situacao) {
+        db.execute("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, FK_USUARIO, FK_CAIXA, LOTE, TOTAL, SITUACAO) values "
+                   "(:c, 1, 1, 2, :l, 0, :s)",
+                   {{"c", codigo}, {"l", l}, {"s", situacao}});
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> passos{
+        {"venda aberta com pagamentos e movimento", [&] { venda(10, "A"); fpg(100, 10, 1, "50", "5"); fpg(101, 10, 2, "20", "0"); mov(900, 10, 1, l); }},
+        {"venda finalizada", [&] { db.execute("update VENDAS_MASTER set SITUACAO = 'F' where CODIGO = 10"); }},
+        {"cabeçalho regravado sem mudar a situação", [&] { db.execute("update VENDAS_MASTER set TOTAL = 65 where CODIGO = 10"); }},
+        {"pagamento a mais na venda finalizada", [&] { fpg(102, 10, 3, "30", "0"); }},
+        {"valor e troco de um pagamento mudam", [&] { db.execute("update VENDAS_FPG set VALOR = 60, TROCO = 4 where CODIGO = 100"); }},
+        {"forma de um pagamento muda", [&] { db.execute("update VENDAS_FPG set ID_FORMA = 3 where CODIGO = 101"); }},
+        {"pagamentos de valor zero, negativo e sem forma", [&] { fpg(103, 10, 1, "0", "0"); fpg(104, 10, 1, "-5", "0"); fpg(105, 10, QVariant(), "7", "0"); }},
+        {"movimento antes da venda, venda gravada já finalizada", [&] { mov(901, 11, 1, l); fpg(106, 11, 1, "12", "2"); venda(11, "F"); }},
+        {"segundo movimento da mesma venda no período", [&] { mov(902, 11, 1, l); }},
+        {"movimento de outro operador", [&] { mov(903, 11, 9, l); }},
+        {"movimento passa para outro período", [&] { db.execute("update CONTAS_MOVIMENTO set LOTE = :o where CODIGO = 902", {{"o", l + 1}}); }},
+        {"pagamento muda de venda", [&] { db.execute("update VENDAS_FPG set VENDAS_MASTER = 11 where CODIGO = 102"); }},
+        {"pagamento apagado", [&] { db.execute("delete from VENDAS_FPG where CODIGO = 106"); }},
+        {"venda cancelada", [&] { db.execute("update VENDAS_MASTER set SITUACAO = 'C' where CODIGO = 10"); }},
+        {"venda cancelada volta a finalizada", [&] { db.execute("update VENDAS_MASTER set SITUACAO = 'F' where CODIGO = 10"); }},
+        {"cabeçalho de venda apagado", [&] { db.execute("delete from VENDAS_MASTER where CODIGO = 11"); }},
+        {"movimento apagado", [&] { db.execute("delete from CONTAS_MOVIMENTO where CODIGO = 900"); }},
+        {"movimento volta", [&] { mov(904, 10, 1, l); }},
+    };
+    for (const auto& [nome, passo] : passos) {
+        SCOPED_TRACE(nome);
+        passo();
+        for (const auto& [lote, usuario] : {std::pair{l, 1}, std::pair{l, 9}, std::pair{l + 1, 1}}) {
+            ContaPeriodo(db, usuario, lote);
+            EXPECT_EQ(descreve(totaisCorrentes(db, lote, usuario)), descreve(contadoDasVendas(db, lote, usuario)))
+                << "período " << lote << "/" << usuario;
+        }
+    }
+    // Sale 10 is left with 60,00 less 4,00 change in cash and 20,00 by
+    // card, one movement in the period; sale 11 lost its header.
+    EXPECT_EQ(descreve(totaisCorrentes(db, l, 1)), "1=56.00 3=20.00 ");
+    // The summary and the drawer read the same figures.
+    EXPECT_EQ(SaldoCaixa(db, 1, l), c("100") + contadoDasVendas(db, l, 1)[1]);
+    TResumo r(*dados, l, 1);
+    r.ExecutaSql(true);
+    Currency cartao;
+    for (const auto& linha : r.linhas())
+        if (linha.historico == "CARTAO") cartao = linha.entrada;
+    EXPECT_EQ(cartao, contadoDasVendas(db, l, 1)[3]);
+}
+
+// A period open when the running totals came in (its movements have no
+// mark) is counted once from its sales by the first summary or cash out.
+TEST_F(CaixaFechamentoTest, PeriodFromBeforeTheRunningTotalsIsCountedOnce)
+{
+    periodoDoExemplo();
+    venda("20", {{1, "25", "5"}});
+    // As a database upgraded in the middle of the period leaves it.
+    db.execute("delete from RESUMO_PERIODO_FORMA");
+    venda("10", {{1, "10", "0"}});  // counted by the triggers, unmarked
+    EXPECT_EQ(SaldoCaixa(db, 1, dados->Lote), c("150"));
+    EXPECT_EQ(linhas("RESUMO_PERIODO_FORMA where ID_FORMA = -1"), 1);
+    EXPECT_EQ(valor(QString("select VALOR from RESUMO_PERIODO_FORMA where ID_FORMA = 1 and LOTE = %1").arg(dados->Lote)),
+              c("80"));
+    sangria("50");
+    venda("5", {{1, "5", "0"}});
+    TResumo r(*dados, dados->Lote, 1);
+    r.ExecutaSql(true);
+    EXPECT_EQ(r.esperado(), c("105"));
+    EXPECT_EQ(linhas("RESUMO_PERIODO_FORMA where ID_FORMA = -1"), 1);
+}
+
+// Sixteen terminals sell at once on the server, each in its own period,
+// with cash outs between the sales: no sale waits on another's totals or
+// fails, and every period adds up.
+TEST(CaixaServidor, SixteenTerminalsKeepTheirPeriodTotals)
+{
+    const QString server = qEnvironmentVariable("PDV_TEST_FB_SERVER");
+    if (server.isEmpty()) GTEST_SKIP() << "PDV_TEST_FB_SERVER not set: run through scripts/test.sh to start the server";
+    pdv::db::ConnectionParams p{"SYSDBA", qEnvironmentVariable("PDV_TEST_FB_PASSWORD"), server.section('/', 1, 1),
+                                server.section('/', 0, 0),
+                                qEnvironmentVariable("PDV_TEST_FB_SERVER_DIR") +
+                                    QString("/periodos-%1.fdb").arg(QCoreApplication::applicationPid())};
+    QFile::remove(p.database);
+    pdv::db::createDatabase(p.server + "/" + p.port + ":" + p.database, "SYSDBA", p.password, false);
+    pdv::test::useTestInstallation();
+    constexpr int kTerminais = 16, kVendas = 15;
+    {
+        pdv::db::Connection c;
+        c.setParams(p);
+        c.open();
+        pdv::core::schema::aplicar(c);
+        c.execute("insert into EMPRESA (CODIGO, RAZAO, ID_CAIXA_GERAL) values (1, 'LOJA', 1)");
+        c.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO) values (1, 'DINHEIRO', 'D', 'S')");
+        c.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO) values (2, 'PIX', 'I', 'S')");
+        c.execute("insert into PLANO (CODIGO, DESCRICAO, TIPO) values (11, 'RETIRADA', 'D')");
+        for (int t = 1; t <= kTerminais; ++t) {
+            c.execute("insert into CONTAS (CODIGO, EMPRESA, DESCRICAO, TIPO, SITUACAO, ATIVO, ID_USUARIO, LOTE) values "
+                      "(:c, 1, 'CAIXA', 'S', 'A', 'S', :u, :l)",
+                      {{"c", 100 + t}, {"u", t}, {"l", 50 + t}});
+            c.execute("insert into CONTAS_MOVIMENTO (CODIGO, ID_CONTA_CAIXA, ID_USUARIO, HISTORICO, DATA, ENTRADA, SAIDA, "
+                      "FKVENDA, LOTE) values (:m, :c, :u, 'ABERTURA DE CAIXA', CURRENT_TIMESTAMP, 100, 0, 0, :l)",
+                      {{"m", t}, {"c", 100 + t}, {"u", t}, {"l", 50 + t}});
+        }
+    }
+    std::barrier juntos(kTerminais);
+    std::mutex mx, sangrias;
+    QStringList falhas;
+    auto terminal = [&](int t) {
+        try {
+            pdv::core::TDados d;
+            d.Conexao.setParams(p);
+            d.Conexao.open();
+            d.idEmpresa = 1;
+            d.idUsuario = t;
+            d.idCaixa = 100 + t;
+            d.Lote = 50 + t;
+            auto& db = d.Conexao;
+            juntos.arrive_and_wait();
+            for (int i = 1; i <= kVendas; ++i) {
+                const int v = t * 1000 + i;
+                pdv::db::Transaction tx(db);
+                db.execute("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, FK_USUARIO, FK_CAIXA, LOTE, TOTAL, SITUACAO) "
+                           "values (:v, 1, :u, :c, :l, 30, 'A')",
+                           {{"v", v}, {"u", t}, {"c", 100 + t}, {"l", 50 + t}});
+                db.execute("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, VALOR, TROCO) values (:f, :v, 1, 22, 2)",
+                           {{"f", v * 2}, {"v", v}});
+                db.execute("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, VALOR, TROCO) values (:f, :v, 2, 10, 0)",
+                           {{"f", v * 2 + 1}, {"v", v}});
+                // Keys of their own below the ones the cash outs number
+                // (highest plus one), so that only the totals are shared.
+                db.execute("insert into CONTAS_MOVIMENTO (CODIGO, ID_CONTA_CAIXA, ID_USUARIO, HISTORICO, DATA, ENTRADA, "
+                           "SAIDA, FKVENDA, LOTE) values (:m, :c, :u, 'REF.VENDA', CURRENT_TIMESTAMP, 30, 0, :v, :l)",
+                           {{"m", -v}, {"c", 100 + t}, {"u", t}, {"v", v}, {"l", 50 + t}});
+                db.execute("update VENDAS_MASTER set SITUACAO = 'F' where CODIGO = :v", {{"v", v}});
+                tx.commit();
+                // The cash outs number their rows highest-plus-one: one
+                // terminal at a time here, while the others go on selling.
+                if (i % 5 == 0) {
+                    std::lock_guard umPorVez(sangrias);
+                    GravaMovimento(d, {QString(kSangria), QString("PAGTO"), *Currency::parse("10"), 11,
+                                       DestinoSangria::Retirada});
+                }
+            }
+        } catch (const std::exception& e) {
+            std::lock_guard l(mx);
+            falhas << QString::fromUtf8(e.what());
+        }
+    };
+    std::vector<std::thread> ts;
+    for (int t = 1; t <= kTerminais; ++t) ts.emplace_back(terminal, t);
+    for (auto& th : ts) th.join();
+    EXPECT_TRUE(falhas.isEmpty()) << falhas.value(0).toStdString();
+    pdv::db::Connection c;
+    c.setParams(p);
+    c.open();
+    for (int t = 1; t <= kTerminais; ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(descreve(totaisCorrentes(c, 50 + t, t)), descreve(contadoDasVendas(c, 50 + t, t)));
+        EXPECT_EQ(descreve(totaisCorrentes(c, 50 + t, t)), "1=300.00 2=150.00 ");
+        // 100 opening + 15 x 20 cash kept - 3 cash outs of 10.
+        EXPECT_EQ(SaldoCaixa(c, t, 50 + t), *Currency::parse("370"));
+    }
 }

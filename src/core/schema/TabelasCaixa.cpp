@@ -8,6 +8,8 @@ namespace pdv::core::schema {
 
 namespace {
 constexpr int kVersao = 4;
+// The period's running totals per payment form.
+constexpr int kSaldo = 23;
 constexpr Column key(const char* name) { return {.name = name, .type = Integer, .notNull = true, .since = kVersao}; }
 constexpr Column integer(const char* name) { return {.name = name, .type = Integer, .since = kVersao}; }
 constexpr Column text(const char* name, int n) { return {.name = name, .type = Varchar(n), .since = kVersao}; }
@@ -52,6 +54,116 @@ std::vector<Table> tabelasCaixa()
          .indexes = {{.name = "IX_CRRECEBIMENTO_FKRECEBER", .columns = {"FKRECEBER"}, .since = kVersao},
                      {.name = "IX_CRRECEBIMENTO_SUBCAIXA", .columns = {"ID_SUBCAIXA"}, .since = kVersao}},
          .since = kVersao},
+
+        // What the finished sales of a till period took per payment form,
+        // kept by the triggers below in the transaction of every write of a
+        // sale's movement, header or payment line, so that the summary and
+        // the drawer's balance never read the period's sales. Each period
+        // is written by its own till only. ID_FORMA -1 marks a period
+        // counted from its first movement on; a period without the mark
+        // (movements from before these triggers) is counted once from the
+        // sales by the first reader (ResumoPorForma).
+        {.name = "RESUMO_PERIODO_FORMA",
+         .columns = {{.name = "LOTE", .type = Integer, .notNull = true, .since = kSaldo},
+                     {.name = "USUARIO", .type = Integer, .notNull = true, .since = kSaldo},
+                     {.name = "ID_FORMA", .type = Integer, .notNull = true, .since = kSaldo},
+                     {.name = "VALOR", .type = Numeric(18, 4), .notNull = true, .defaultSql = "0", .since = kSaldo}},
+         .primaryKey = {"LOTE", "USUARIO", "ID_FORMA"},
+         .since = kSaldo},
+        // The period's own movements (opening, cash in, cash out) without
+        // its sales: FKVENDA 0 or null within the period's range.
+        {.name = "CONTAS_MOVIMENTO",
+         .indexes = {{.name = "IX_CONTAS_MOVIMENTO_PERIODO", .columns = {"ID_USUARIO", "LOTE", "FKVENDA"}, .since = kSaldo}},
+         .triggers = {{.name = "TG_CONTAS_MOVIMENTO_PERIODO",
+                       .definition = "AFTER INSERT OR UPDATE OR DELETE POSITION 10 AS "
+                                     "DECLARE F INTEGER; DECLARE D NUMERIC(18, 4); "
+                                     "BEGIN "
+                                     "IF (UPDATING AND NEW.FKVENDA IS NOT DISTINCT FROM OLD.FKVENDA "
+                                     "AND NEW.LOTE IS NOT DISTINCT FROM OLD.LOTE "
+                                     "AND NEW.ID_USUARIO IS NOT DISTINCT FROM OLD.ID_USUARIO) THEN EXIT; "
+                                     "IF (NOT INSERTING AND OLD.FKVENDA > 0 AND OLD.LOTE IS NOT NULL "
+                                     "AND OLD.ID_USUARIO IS NOT NULL) THEN "
+                                     "FOR SELECT F.ID_FORMA, SUM(F.VALOR - COALESCE(F.TROCO, 0)) FROM VENDAS_FPG F "
+                                     "JOIN VENDAS_MASTER V ON V.CODIGO = F.VENDAS_MASTER WHERE F.VENDAS_MASTER = OLD.FKVENDA "
+                                     "AND V.SITUACAO = 'F' AND F.VALOR > 0 AND F.ID_FORMA IS NOT NULL GROUP BY F.ID_FORMA "
+                                     "INTO :F, :D DO BEGIN "
+                                     "UPDATE RESUMO_PERIODO_FORMA SET VALOR = VALOR - :D WHERE LOTE = OLD.LOTE "
+                                     "AND USUARIO = OLD.ID_USUARIO AND ID_FORMA = :F; "
+                                     "IF (ROW_COUNT = 0) THEN INSERT INTO RESUMO_PERIODO_FORMA (LOTE, USUARIO, ID_FORMA, "
+                                     "VALOR) VALUES (OLD.LOTE, OLD.ID_USUARIO, :F, -:D); END "
+                                     "IF (NOT DELETING AND NEW.LOTE IS NOT NULL AND NEW.ID_USUARIO IS NOT NULL) THEN BEGIN "
+                                     "IF (INSERTING AND NOT EXISTS (SELECT 1 FROM RESUMO_PERIODO_FORMA WHERE "
+                                     "LOTE = NEW.LOTE AND USUARIO = NEW.ID_USUARIO AND ID_FORMA = -1) AND NOT EXISTS "
+                                     "(SELECT 1 FROM CONTAS_MOVIMENTO WHERE ID_USUARIO = NEW.ID_USUARIO AND "
+                                     "LOTE = NEW.LOTE AND CODIGO <> NEW.CODIGO)) THEN "
+                                     "INSERT INTO RESUMO_PERIODO_FORMA (LOTE, USUARIO, ID_FORMA, VALOR) "
+                                     "VALUES (NEW.LOTE, NEW.ID_USUARIO, -1, 0); "
+                                     "IF (NEW.FKVENDA > 0) THEN "
+                                     "FOR SELECT F.ID_FORMA, SUM(F.VALOR - COALESCE(F.TROCO, 0)) FROM VENDAS_FPG F "
+                                     "JOIN VENDAS_MASTER V ON V.CODIGO = F.VENDAS_MASTER WHERE F.VENDAS_MASTER = NEW.FKVENDA "
+                                     "AND V.SITUACAO = 'F' AND F.VALOR > 0 AND F.ID_FORMA IS NOT NULL GROUP BY F.ID_FORMA "
+                                     "INTO :F, :D DO BEGIN "
+                                     "UPDATE RESUMO_PERIODO_FORMA SET VALOR = VALOR + :D WHERE LOTE = NEW.LOTE "
+                                     "AND USUARIO = NEW.ID_USUARIO AND ID_FORMA = :F; "
+                                     "IF (ROW_COUNT = 0) THEN INSERT INTO RESUMO_PERIODO_FORMA (LOTE, USUARIO, ID_FORMA, "
+                                     "VALOR) VALUES (NEW.LOTE, NEW.ID_USUARIO, :F, :D); END "
+                                     "END "
+                                     "END",
+                       .since = kSaldo}}},
+        // A sale counts in its movements' periods while it is finished.
+        {.name = "VENDAS_MASTER",
+         .triggers = {{.name = "TG_VENDAS_MASTER_PERIODO",
+                       .definition = "AFTER INSERT OR UPDATE OR DELETE POSITION 10 AS "
+                                     "DECLARE ANTES BOOLEAN; DECLARE AGORA BOOLEAN; DECLARE SINAL INTEGER; DECLARE C INTEGER; "
+                                     "DECLARE L INTEGER; DECLARE U INTEGER; DECLARE F INTEGER; DECLARE D NUMERIC(18, 4); "
+                                     "BEGIN "
+                                     "ANTES = NOT INSERTING AND COALESCE(OLD.SITUACAO, '') = 'F'; "
+                                     "AGORA = NOT DELETING AND COALESCE(NEW.SITUACAO, '') = 'F'; "
+                                     "IF (ANTES = AGORA) THEN EXIT; "
+                                     "SINAL = IIF(AGORA, 1, -1); "
+                                     "C = IIF(DELETING, OLD.CODIGO, NEW.CODIGO); "
+                                     "FOR SELECT M.LOTE, M.ID_USUARIO FROM CONTAS_MOVIMENTO M WHERE M.FKVENDA = :C "
+                                     "AND :C > 0 AND M.LOTE IS NOT NULL AND M.ID_USUARIO IS NOT NULL INTO :L, :U DO "
+                                     "FOR SELECT F.ID_FORMA, SUM(F.VALOR - COALESCE(F.TROCO, 0)) FROM VENDAS_FPG F "
+                                     "WHERE F.VENDAS_MASTER = :C AND F.VALOR > 0 AND F.ID_FORMA IS NOT NULL "
+                                     "GROUP BY F.ID_FORMA INTO :F, :D DO BEGIN "
+                                     "UPDATE RESUMO_PERIODO_FORMA SET VALOR = VALOR + :SINAL * :D WHERE LOTE = :L "
+                                     "AND USUARIO = :U AND ID_FORMA = :F; "
+                                     "IF (ROW_COUNT = 0) THEN INSERT INTO RESUMO_PERIODO_FORMA (LOTE, USUARIO, ID_FORMA, "
+                                     "VALOR) VALUES (:L, :U, :F, :SINAL * :D); END "
+                                     "END",
+                       .since = kSaldo}}},
+        // A payment line counts in the periods of its sale's movements
+        // while the sale is finished.
+        {.name = "VENDAS_FPG",
+         .triggers = {{.name = "TG_VENDAS_FPG_PERIODO",
+                       .definition = "AFTER INSERT OR UPDATE OR DELETE POSITION 10 AS "
+                                     "DECLARE L INTEGER; DECLARE U INTEGER; "
+                                     "BEGIN "
+                                     "IF (UPDATING AND NEW.VALOR IS NOT DISTINCT FROM OLD.VALOR "
+                                     "AND NEW.TROCO IS NOT DISTINCT FROM OLD.TROCO "
+                                     "AND NEW.ID_FORMA IS NOT DISTINCT FROM OLD.ID_FORMA "
+                                     "AND NEW.VENDAS_MASTER IS NOT DISTINCT FROM OLD.VENDAS_MASTER) THEN EXIT; "
+                                     "IF (NOT INSERTING AND OLD.VALOR > 0 AND OLD.ID_FORMA IS NOT NULL AND EXISTS "
+                                     "(SELECT 1 FROM VENDAS_MASTER V WHERE V.CODIGO = OLD.VENDAS_MASTER AND V.SITUACAO = 'F')) THEN "
+                                     "FOR SELECT M.LOTE, M.ID_USUARIO FROM CONTAS_MOVIMENTO M WHERE M.FKVENDA = OLD.VENDAS_MASTER "
+                                     "AND OLD.VENDAS_MASTER > 0 AND M.LOTE IS NOT NULL AND M.ID_USUARIO IS NOT NULL "
+                                     "INTO :L, :U DO BEGIN "
+                                     "UPDATE RESUMO_PERIODO_FORMA SET VALOR = VALOR - (OLD.VALOR - COALESCE(OLD.TROCO, 0)) "
+                                     "WHERE LOTE = :L AND USUARIO = :U AND ID_FORMA = OLD.ID_FORMA; "
+                                     "IF (ROW_COUNT = 0) THEN INSERT INTO RESUMO_PERIODO_FORMA (LOTE, USUARIO, ID_FORMA, "
+                                     "VALOR) VALUES (:L, :U, OLD.ID_FORMA, -(OLD.VALOR - COALESCE(OLD.TROCO, 0))); END "
+                                     "IF (NOT DELETING AND NEW.VALOR > 0 AND NEW.ID_FORMA IS NOT NULL AND EXISTS "
+                                     "(SELECT 1 FROM VENDAS_MASTER V WHERE V.CODIGO = NEW.VENDAS_MASTER AND V.SITUACAO = 'F')) THEN "
+                                     "FOR SELECT M.LOTE, M.ID_USUARIO FROM CONTAS_MOVIMENTO M WHERE M.FKVENDA = NEW.VENDAS_MASTER "
+                                     "AND NEW.VENDAS_MASTER > 0 AND M.LOTE IS NOT NULL AND M.ID_USUARIO IS NOT NULL "
+                                     "INTO :L, :U DO BEGIN "
+                                     "UPDATE RESUMO_PERIODO_FORMA SET VALOR = VALOR + (NEW.VALOR - COALESCE(NEW.TROCO, 0)) "
+                                     "WHERE LOTE = :L AND USUARIO = :U AND ID_FORMA = NEW.ID_FORMA; "
+                                     "IF (ROW_COUNT = 0) THEN INSERT INTO RESUMO_PERIODO_FORMA (LOTE, USUARIO, ID_FORMA, "
+                                     "VALOR) VALUES (:L, :U, NEW.ID_FORMA, NEW.VALOR - COALESCE(NEW.TROCO, 0)); END "
+                                     "END",
+                       .since = kSaldo}}},
     };
 }
 

@@ -252,10 +252,6 @@ void TKitBoleto::Preparar() {
     }
 }
 
-bool TKitBoleto::EnviarBoleto() {
-    throw BoletoError("Registro de boletos por web service não disponível para o banco configurado.");
-}
-
 // -------------------------------------------------------- settings file
 
 namespace {
@@ -301,6 +297,7 @@ void TKitBoleto::LerConfiguracao(const QString& arquivoIni) {
     TKitLayoutRemessa remessa = LayoutRemessa;
     QString dirRet = DirArqRetorno, dirRem = DirArqRemessa, dirLogos = DirLogos, dirLog = DirLogRegistro;
     TKitBoletoReport rep = Report;
+    TKitWebService web = WebService;
 
     const std::map<QString, QString TKitCedente::*> camposCedente{
         {"nomecedente", &TKitCedente::NomeCedente},   {"fantasiacedente", &TKitCedente::FantasiaCedente},
@@ -362,6 +359,17 @@ void TKitBoleto::LerConfiguracao(const QString& arquivoIni) {
             } else if (auto it = camposBoleto.find(chave); it != camposBoleto.end()) {
                 *it->second = valor;
             }
+        } else if (secao == u"webservice") {
+            if (chave == u"urltoken") web.URLToken = valor;
+            else if (chave == u"urlregistro") web.URLRegistro = valor;
+            else if (chave == u"arquivoca") web.ArquivoCA = valor;
+            else if (chave == u"timeoutms") {
+                bool ok = false;
+                const int n = valor.toInt(&ok);
+                if (!ok || n < 1000 || n > 300000)
+                    ErroIni(arquivoIni, nl, QStringLiteral("TimeoutMs inválido: \"%1\" (1000 a 300000).").arg(valor));
+                web.TimeoutMs = n;
+            }
         } else if (secao == u"report") {
             if (chave == u"layout") {
                 const int pos = NomesLayOut().indexOf(valor);
@@ -385,6 +393,7 @@ void TKitBoleto::LerConfiguracao(const QString& arquivoIni) {
     DirLogos = dirLogos;
     DirLogRegistro = dirLog;
     Report = rep;
+    WebService = web;
 }
 
 }  // namespace pdv::boleto

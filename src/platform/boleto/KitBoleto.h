@@ -18,6 +18,8 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <stdexcept>
 #include <vector>
 
@@ -104,6 +106,73 @@ struct TKitTitulo {
 
 class TKitBoleto;
 
+// Operations of the bank's registration web service.
+enum class TKitOperacaoWeb { tpInclui };
+
+// Where the bank's registration service is: both addresses come from the
+// settings file ([WebService]); none is built in.
+struct TKitWebService {
+    QString URLToken;     // OAuth client-credentials token service
+    QString URLRegistro;  // the titles are POSTed here
+    QString ArquivoCA;    // extra trusted roots (PEM), beside the system ones
+    int TimeoutMs = 30000;
+};
+
+// The company's credentials at the bank (BOLETO_PARAMETROS).
+struct TKitCredenciaisWeb {
+    QString ClientID;
+    QString ClientSecret;  // never shown or logged
+    QString KeyUser;       // never shown or logged
+    bool IndicadorPix = false;
+};
+
+struct TKitRejeicaoWeb {
+    QString Campo, Codigo, Versao, Mensagem, Ocorrencia, Valor;
+};
+
+// The title as the bank registered it (present when it has a bar code).
+struct TKitTituloRetorno {
+    QDate vencimento_titulo, data_processamento, data_emissao;
+    QString tipo_carteira_titulo, nosso_numero, seu_numero, especie, codigo_barras, numero_linha_digitavel,
+        local_pagamento, uso_banco, texto_informacao_cliente_beneficiario;
+    pdv::Currency valor_titulo, valor_desconto, valor_outra_deducao, valor_juro_multa, valor_outro_acrescimo,
+        valor_total_cobrado;
+};
+
+// One answer of the registration service.
+struct TKitRetornoWeb {
+    QString Cod_Retorno, Msg_Retorno, Ori_Retorno;
+    long HTTP_Result = 0;
+    QString JSON;  // the answer's body on one line
+    std::vector<TKitRejeicaoWeb> ListaRejeicao;
+    struct {
+        QString Versao, Autenticacao, Usuario_Servico, Usuario, Operacao, Indice, Sistema_Origem, Agencia, ID_Origem,
+            ID_Processo;
+        QDateTime Data_Hora;
+    } Header;
+    struct {
+        QString Excessao;
+    } DadosRet;
+    struct {
+        QString Origem_Retorno, NSU;
+    } ControleNegocial;
+    struct {
+        QDate Data;
+        QString Hora;
+    } Comprovante;
+    struct {
+        QString Codigo_Barras, Linha_Digitavel, Nosso_Numero, URL;
+    } IDBoleto;
+    struct {
+        QString Numero_Documento;
+        QDate Data_Vencimento;
+        std::optional<pdv::Currency> Valor;
+    } ConsultaBoleto;
+    std::optional<TKitTituloRetorno> TituloRet;
+
+    bool Recusado() const { return !ListaRejeicao.empty() || HTTP_Result < 200 || HTTP_Result > 299; }
+};
+
 // The page report linked to the component.
 struct TKitBoletoReport {
     TKitBolLayOut LayOut = TKitBolLayOut::lPadrao;
@@ -140,6 +209,8 @@ public:
     //              DirLogos, DirLogRegistro
     //   [Report]   LayOut (a NomesLayOut() name), NomeArquivo, SoftwareHouse,
     //              PrinterName, MostrarPreview (S/N, 1/0, true/false)
+    //   [WebService] URLToken, URLRegistro (https addresses of the bank's
+    //              registration service), ArquivoCA, TimeoutMs (1000..300000)
     // Absent keys keep their values; unknown sections and keys are ignored.
     // A missing file or a bad value raises BoletoError naming the key and
     // line, and then nothing of the file is applied.
@@ -173,11 +244,32 @@ public:
     void EnviarEmail(const QString& para, const QString& assunto, const QStringList& mensagem,
                      bool enviarAnexoPDF = true);
 
-    // Registration of the titles at the bank's web service: raises
-    // BoletoError "Registro de boletos por web service não disponível para
-    // o banco configurado." (no bank API is carried).
-    bool EnviarBoleto();
+    // Registration of the titles at the bank's web service (Operacao, only
+    // the inclusion): for each title, a client-credentials token from
+    // WebService.URLToken and then the title posted as JSON to
+    // WebService.URLRegistro. Each answer is read and checked against the
+    // title it answers (our number, amount, due date) before it is kept:
+    // the answers of the titles done so far stay in RetornoWeb also when a
+    // later one fails. Raises BoletoError when no address is configured, the
+    // bank cannot be reached, or an answer is unreadable or does not match
+    // its title; the credentials never appear in a message.
+    TKitOperacaoWeb Operacao = TKitOperacaoWeb::tpInclui;
+    TKitWebService WebService;
+    std::vector<TKitRetornoWeb> RetornoWeb;
+    void EnviarBoleto(const TKitCredenciaisWeb& credenciais);
 };
+
+// An answer of the registration service as it came (HTTP status and body):
+// the fields the bank filled. Raises BoletoError when the body is not a JSON
+// object (or nests too deep).
+TKitRetornoWeb LerRetornoRegistro(std::string_view corpo, long statusHttp);
+// Why the answer is not the registration of `titulo` (our number, amount or
+// due date differ, or a bar code that is not one); nothing when it is. A
+// refusal (rejections) is an answer about the title too and is not judged
+// here.
+std::optional<QString> ConfereRetornoRegistro(const TKitTitulo& titulo, const TKitRetornoWeb& r);
+// The JSON body posted for `titulo`.
+std::string CorpoRegistro(const TKitBoleto& boleto, const TKitTitulo& titulo, bool indicadorPix);
 
 // Due-date factor (FEBRABAN): days since 07/10/1997, restarted at 1000 on
 // 22/02/2025 (10000 days) and every 9000 days after. 0 for a null date;

@@ -478,7 +478,9 @@ TEST(BoletoConfiguracao, NomesDeTipoELayout) {
 
 TEST(BoletoConfiguracao, EnviarBoletoSemWebService) {
     TKitBoleto b;
-    EXPECT_TRUE(Mensagem([&] { b.EnviarBoleto(); }).contains("web service"));
+    // No bank address in the settings: nothing is sent and the operator is
+    // told what is missing.
+    EXPECT_TRUE(Mensagem([&] { b.EnviarBoleto({}); }).contains("serviço de registro de boletos não configurado"));
 }
 
 namespace {
