@@ -19,6 +19,14 @@ if(PDV_DEBUG_INFO STREQUAL "lines")
       string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${lang}_FLAGS_${cfg} "${CMAKE_${lang}_FLAGS_${cfg}}")
     endforeach()
   endforeach()
+  # The linker compresses the debug sections of every program and library
+  # (zstd: a fifth of a second per test program, and half its size; gdb and
+  # addr2line read them as they are).
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-Wl,--compress-debug-sections=zstd" PDV_LD_ZSTD)
+  if(PDV_LD_ZSTD)
+    add_link_options(-Wl,--compress-debug-sections=zstd)
+  endif()
 elseif(NOT PDV_DEBUG_INFO STREQUAL "full")
   message(FATAL_ERROR "PDV_DEBUG_INFO must be full or lines, not ${PDV_DEBUG_INFO}")
 endif()
