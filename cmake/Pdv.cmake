@@ -275,12 +275,13 @@ function(pdv_test name)
   if(A_SERIAL)
     set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
   endif()
-  # g++ 12 at -O2 warns -Warray-bounds inside libstdc++ on a string built as
-  # std::string(literal) + "literal", which the tests do everywhere (a false
-  # positive of that version, gone in g++ 13); the program's own code keeps
-  # the warning.
+  # g++ 12 at -O2 warns inside libstdc++'s memcpy on a string built as
+  # std::string(literal) + "literal", which the tests do everywhere: a false
+  # positive of that version (gone in g++ 13), given as -Warray-bounds or,
+  # with that off, as -Wstringop-overflow/-overread. The program's own code
+  # keeps all three.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(${name} PRIVATE -Wno-array-bounds)
+    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
   endif()
   pdv_test_pch(${name})
   pdv_unity(${name})
