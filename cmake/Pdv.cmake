@@ -31,6 +31,12 @@ elseif(NOT PDV_DEBUG_INFO STREQUAL "full")
   message(FATAL_ERROR "PDV_DEBUG_INFO must be full or lines, not ${PDV_DEBUG_INFO}")
 endif()
 
+# moc reads only a target's own headers (the project generates no header),
+# so a target's moc step need not wait for the libraries it links: without
+# this every library's moc waited for the whole stack below it, a serial chain
+# through the build.
+set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
+
 # Unity builds (PDV_UNITY, on in scripts/test.sh, off by default): the
 # sources of each library, test, benchmark and fuzz target are compiled in
 # batches of several files per unit, so the Qt, JSON and HTTP headers that
