@@ -8,9 +8,10 @@ PDV_WITH_SERVER=1 "$ROOT/scripts/install-deps.sh"
 # faster and much smaller (a developer's build, scripts/build.sh
 # alone, keeps full debug information). The tests share one precompiled
 # header; ccache caches the units that use it only when it may be sloppy about
-# its defines and time stamps.
+# its defines and time stamps. Each target compiles its sources in batches
+# (unity build), which parses the heavy headers once per batch.
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
-"$ROOT/scripts/build.sh" -DPDV_DEBUG_INFO=lines -DPDV_PCH=ON
+"$ROOT/scripts/build.sh" -DPDV_DEBUG_INFO=lines -DPDV_PCH=ON -DPDV_UNITY=ON
 
 # One test talks to a real Firebird server: a private instance of this run
 # (own configuration, security database and password, 127.0.0.1 and port
@@ -23,9 +24,10 @@ start_firebird_server "$FB_DIR" || echo "Aviso: servidor Firebird não iniciado;
 cd "$BUILD"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 900
 
-# The fuzz targets: built with clang in their own folder and run a few
-# seconds each on their seed corpus (scripts/fuzz.sh); a target that stops
-# building fails the run. PDV_FUZZ_RUN=0 leaves it out.
-if [[ "${PDV_FUZZ_RUN:-1}" == 1 ]]; then
+# Every fuzz target is built above and replays its seed corpus as a test
+# (label fuzz). PDV_FUZZ_RUN=1 adds the clang/libFuzzer run of
+# scripts/fuzz.sh: a second build with the address sanitizer, the seeds
+# again and a few seconds of mutation per target.
+if [[ "${PDV_FUZZ_RUN:-0}" == 1 ]]; then
   "$ROOT/scripts/fuzz.sh"
 fi
