@@ -71,6 +71,7 @@ set(PDV_UNITY_A_PARTE
   src/closing/uFechaVenda.DAV.cpp
   src/closing/uFechaVenda.Pedido.cpp
   src/closing/uRegistroFiscal.cpp
+  src/core/schema/Privilegios.cpp
   src/core/schema/TabelasCadastros.cpp
   src/core/schema/TabelasCadastrosListas.cpp
   src/core/schema/TabelasCaixa.cpp
@@ -95,10 +96,10 @@ set(PDV_UNITY_A_PARTE
   src/core/schema/TabelasVendaDialogos.cpp
   src/dfe/KitDFeSSL.cpp
   src/dfe/KitDFeXsLibXml2.cpp
-  src/dfe/KitNFe.IniJson.cpp
-  src/dfe/KitNFeNotasFiscais.cpp
-  src/dfe/KitNFeWebServices.Eventos.cpp
-  src/dfe/KitNFeWebServices.cpp
+  src/nfe_componente/KitNFe.IniJson.cpp
+  src/nfe_componente/KitNFeNotasFiscais.cpp
+  src/nfe_componente/KitNFeWebServices.Eventos.cpp
+  src/nfe_componente/KitNFeWebServices.cpp
   src/nfe/KitNFe.XmlWriter.cpp
   src/pedidos/Importacao.cpp
   src/pedidos/PedidoVenda.cpp
@@ -130,6 +131,7 @@ set(PDV_UNITY_A_PARTE
   src/sat/pcnCFeIni.cpp
   src/sat/pcnCFeW.cpp
   src/sat/pcnVFPe.cpp
+  src/tef/front/ServicoCartao.cpp
   src/tef/adapters/aditum/KitTEFRespAditum.cpp
   src/tef/adapters/clisitef/KitTEFAPICliSiTef.cpp
   src/tef/adapters/directpin/KitTEFDirectPinAPI.cpp

@@ -53,11 +53,6 @@ QString mensagemPeso(double codigo)
 
 Currency pesoDaBalanca(double kg) { return Currency::fromDouble(kg); }
 
-QString formataPeso(Currency peso, int casas)
-{
-    return QString::fromStdString(peso.toString(casas, ','));
-}
-
 std::optional<Currency> lePesoDigitado(const QString& texto)
 {
     QString t = texto.trimmed();

@@ -8,6 +8,13 @@
 
 namespace pdv::sale {
 
+// Declared with the scale's helpers; defined here, where the entry shows a
+// weight, so that the entry needs nothing of the scale.
+QString formataPeso(Currency peso, int casas)
+{
+    return QString::fromStdString(peso.toString(casas, ','));
+}
+
 std::optional<Currency> lerNumero(const QString& texto)
 {
     const QString t = texto.trimmed();
