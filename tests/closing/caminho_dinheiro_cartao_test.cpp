@@ -3,18 +3,21 @@
 // database, the TEF front end against the stand-in TEF manager process, the
 // NFC-e issued through the real emission against the loopback tax-authority
 // stand-in (authorised, offline contingency with the authority gone,
-// rejected), and the SAT service answering as it answers (finishing the sale
-// with its CF-e). For every row: the sale is finished
-// exactly when its card is confirmed; an open sale leaves nothing approved
-// and unconfirmed at the acquirer; an open sale keeps no posting in the
-// till; the operator is told whenever the outcome is not the plain success.
+// rejected), and the CF-e issued at the stand-in SAT device library. For
+// every row: the sale is finished exactly when its card is confirmed; an
+// open sale leaves nothing approved and unconfirmed at the acquirer; an open
+// sale keeps no posting in the till; the operator is told whenever the
+// outcome is not the plain success.
 #include "ClosingFixture.h"
 
 #include <QRegularExpression>
 
+#include "closing/uDMSat.h"
 #include "closing/uDmNFe.h"
 #include "closing/uEmissaoNFCe.h"
+#include "core/schema/TabelasImpressao.h"
 #include "nfe_componente/KitNFe.h"
+#include "support/LojaSat.h"
 #include "support/SefazStandIn.NFCe.h"
 #include "support/SefazStandIn.h"
 
@@ -95,10 +98,15 @@ protected:
         terminal("USA_TEF = 'S', FLAG = 'N'");
         db.execute("update FORMA_PAGAMENTO set USA_TEF = 'S', GERACR = null where CODIGO = 2");
         pastaNFCe = PastaDoTeste("caminho-cartao-");
+        pdv::core::schema::ensureColunasImpressora(db);
+        terminal(QString("TIPOIMPRESSORA = '2', MODELO = 'EPSON', PORTA = 'FILE:%1', COLUNAS = 48, "
+                         "ESPACO_ENTRE_LINHAS = '0', LINHAS_ENTRE_CUPOM = '0'")
+                     .arg(QString::fromStdString(pastaNFCe + "/cupom.prn")));
     }
     void TearDown() override
     {
         pdv::core::setFrmTef(nullptr);
+        dmSat.reset();
         nfe.reset();
         sefaz.reset();
         ClosingFixture::TearDown();
@@ -126,6 +134,16 @@ protected:
             ResponderAutorizando(*sefaz);
         }
         if (f == Fiscal::Contingencia) sefaz.reset();
+        // The SAT row: the shop issuing CF-e through the stand-in device,
+        // its extract printed to a file; the others issue NFC-e.
+        if (f == Fiscal::SatEmitido) {
+            LojaEmissoraSat(db, dados->nometerminal, PDV_SAT_STANDIN);
+            pdv::closing::InstalaDMSat(*dados);
+            dmSat = std::make_unique<pdv::closing::TdmNFe>(*dados);
+            pdv::closing::RegistraEmissaoNFCe(servicosSat, *dmSat);
+        } else {
+            db.execute("update VENDAS_PARAMETROS set TIPO_APLICATIVO = 'N' where EMPRESA = 1");
+        }
     }
     int Autorizacoes() const
     {
@@ -160,14 +178,11 @@ protected:
     }
     // The fiscal service: the NFC-e issued at the row's authority and its
     // outcome taken as the closing's fiscal seam takes it (the voucher
-    // printer failing afterwards, on an authorised NFC-e); the SAT answering
-    // as its service does, the sale finished with the CF-e.
+    // printer failing afterwards, on an authorised NFC-e); the CF-e through
+    // the closing's fiscal seam at the stand-in SAT device.
     Desfecho Emite(pdv::core::TDados& d, int v, Fiscal f)
     {
-        if (f == Fiscal::SatEmitido) {
-            TFechamento::FinalizaVendaEmitida(d, v);
-            return Desfecho::feito();
-        }
+        if (f == Fiscal::SatEmitido) return servicosSat.emissaoFiscal(d, v);
         return pdv::closing::DesfechoDaNFCe(pdv::closing::EmiteNFCe(d, *nfe, v));
     }
     int Quantos(const QString& cab) const { return int(g->cabecalhos().filter(QRegularExpression("^" + cab + "$")).size()); }
@@ -176,6 +191,8 @@ protected:
     std::unique_ptr<SefazStandIn> sefaz;
     std::unique_ptr<pdv::dfe::TKitNFe> nfe;
     std::string pastaNFCe;
+    std::unique_ptr<pdv::closing::TdmNFe> dmSat;
+    ServicosFechamento servicosSat;
     std::unique_ptr<teste::Gerenciador> g;
     QTemporaryDir trabalho;
     std::vector<std::string> impressos;
@@ -224,17 +241,16 @@ TEST_F(CaminhoDinheiroCartao, CadaCartaoComCadaDocumentoFiscal)
             EXPECT_EQ(linha, finalizada ? "S" : "N");
             EXPECT_EQ(emissoes, aprovada ? 1 : 0);
             // The NFC-e reached the authority only for an approved card,
-            // once; the record says what the authority made of it.
+            // once; the record says what the authority (or the device) made
+            // of the document.
             const bool nfce = fiscal != Fiscal::SatEmitido && fiscal != Fiscal::Contingencia;
             EXPECT_EQ(Autorizacoes(), nfce && aprovada ? 1 : 0);
-            if (fiscal != Fiscal::SatEmitido) {
-                const QString registro =
-                    db.scalar("select SITUACAO from NFCE_MASTER where FK_VENDA = :v", {{"v", v}}).toString();
-                EXPECT_EQ(registro, !aprovada                          ? QString()
-                                    : fiscal == Fiscal::Rejeitada    ? QString("D")
-                                    : fiscal == Fiscal::Contingencia ? QString("O")
-                                                                     : QString("T"));
-            }
+            const QString registro =
+                db.scalar("select SITUACAO from NFCE_MASTER where FK_VENDA = :v", {{"v", v}}).toString();
+            EXPECT_EQ(registro, !aprovada                          ? QString()
+                                : fiscal == Fiscal::Rejeitada    ? QString("D")
+                                : fiscal == Fiscal::Contingencia ? QString("O")
+                                                                 : QString("T"));
             // Nothing confirmed is ever undone, and an open sale leaves no
             // approval waiting at the acquirer.
             EXPECT_EQ(Quantos("CNC"), 0);
