@@ -17,6 +17,7 @@
 #include "closing/uEmissaoNFCe.h"
 #include "core/schema/TabelasImpressao.h"
 #include "nfe_componente/KitNFe.h"
+#include "support/LojaNFCe.h"
 #include "support/LojaSat.h"
 #include "support/SefazStandIn.NFCe.h"
 #include "support/SefazStandIn.h"

@@ -15,6 +15,7 @@
 #include "core/schema/TabelasImpressao.h"
 #include "nfe_componente/KitNFe.h"
 #include "platform/db/Query.h"
+#include "support/LojaNFCe.h"
 #include "support/SefazStandIn.NFCe.h"
 #include "support/SefazStandIn.h"
 #include "tef/SuperTEFStandIn.h"
