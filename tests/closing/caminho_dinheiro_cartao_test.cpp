@@ -1,14 +1,26 @@
 // The money road of a card sale, F10 to the end, for each card outcome and
 // each outcome of the fiscal document: the conclusion on a real Firebird
-// database, the TEF front end against the stand-in TEF manager process, and
-// the fiscal service answering as the NFC-e and SAT services answer (and
-// leaving the sale as they leave it). For every row: the sale is finished
-// exactly when its card is confirmed; an open sale leaves nothing approved
-// and unconfirmed at the acquirer; an open sale keeps no posting in the
-// till; the operator is told whenever the outcome is not the plain success.
+// database, the TEF front end against the stand-in TEF manager process, the
+// NFC-e issued through the real emission against the loopback tax-authority
+// stand-in (authorised, offline contingency with the authority gone,
+// rejected), and the CF-e issued at the stand-in SAT device library. For
+// every row: the sale is finished exactly when its card is confirmed; an
+// open sale leaves nothing approved and unconfirmed at the acquirer; an open
+// sale keeps no posting in the till; the operator is told whenever the
+// outcome is not the plain success.
 #include "ClosingFixture.h"
 
 #include <QRegularExpression>
+
+#include "closing/uDMSat.h"
+#include "closing/uDmNFe.h"
+#include "closing/uEmissaoNFCe.h"
+#include "core/schema/TabelasImpressao.h"
+#include "nfe_componente/KitNFe.h"
+#include "support/LojaNFCe.h"
+#include "support/LojaSat.h"
+#include "support/SefazStandIn.NFCe.h"
+#include "support/SefazStandIn.h"
 
 #include "tef/GerenciadorStandIn.h"
 #include "tef/adapters/txt/KitTEFAPITXT.h"
@@ -75,16 +87,71 @@ const char* Nome(Fiscal f)
 
 class CaminhoDinheiroCartao : public ClosingFixture {
 protected:
+    static void SetUpTestSuite()
+    {
+        certs = GerarCertificados(std::string(PDV_TEST_BINARY_DIR) + "/certs-caminho-cartao", "11222333000181");
+    }
     void SetUp() override
     {
         ClosingFixture::SetUp();
+        dados->nometerminal = dados->Getcomputer();
+        LojaEmissoraNFCe(db, dados->nometerminal);
         terminal("USA_TEF = 'S', FLAG = 'N'");
         db.execute("update FORMA_PAGAMENTO set USA_TEF = 'S', GERACR = null where CODIGO = 2");
+        pastaNFCe = PastaDoTeste("caminho-cartao-");
+        pdv::core::schema::ensureColunasImpressora(db);
+        terminal(QString("TIPOIMPRESSORA = '2', MODELO = 'EPSON', PORTA = 'FILE:%1', COLUNAS = 48, "
+                         "ESPACO_ENTRE_LINHAS = '0', LINHAS_ENTRE_CUPOM = '0'")
+                     .arg(QString::fromStdString(pastaNFCe + "/cupom.prn")));
     }
     void TearDown() override
     {
         pdv::core::setFrmTef(nullptr);
+        dmSat.reset();
+        nfe.reset();
+        sefaz.reset();
         ClosingFixture::TearDown();
+    }
+    // A fresh authority for the row: in operation and authorising, or
+    // rejecting every NFC-e, or gone (the issue falls to offline
+    // contingency); a component of the row's own pointed at it (one left in
+    // contingency by an earlier row would issue offline).
+    void Autoridade(Fiscal f)
+    {
+        // The component first: its open connection would hold the old
+        // authority's shutdown until the connection timed out.
+        nfe.reset();
+        sefaz.reset();
+        sefaz = std::make_unique<SefazStandIn>(certs);
+        nfe = std::make_unique<pdv::dfe::TKitNFe>();
+        ConfigurarNFCe(*nfe, certs, EscreverServicosNFCe(*sefaz, pastaNFCe), pastaNFCe);
+        ResponderEmOperacao(*sefaz);
+        if (f == Fiscal::Rejeitada) {
+            sefaz->Responder("/autorizacao", [](const PedidoRecebido& p) {
+                return SefazStandIn::Envelope("NFeAutorizacao4",
+                                              SefazStandIn::RetEnviNFeSincrono(p.corpo, 225, "Rejeicao: Falha no Schema XML"));
+            });
+        } else {
+            ResponderAutorizando(*sefaz);
+        }
+        if (f == Fiscal::Contingencia) sefaz.reset();
+        // The SAT row: the shop issuing CF-e through the stand-in device,
+        // its extract printed to a file; the others issue NFC-e.
+        if (f == Fiscal::SatEmitido) {
+            LojaEmissoraSat(db, dados->nometerminal, PDV_SAT_STANDIN);
+            pdv::closing::InstalaDMSat(*dados);
+            dmSat = std::make_unique<pdv::closing::TdmNFe>(*dados);
+            pdv::closing::RegistraEmissaoNFCe(servicosSat, *dmSat);
+        } else {
+            db.execute("update VENDAS_PARAMETROS set TIPO_APLICATIVO = 'N' where EMPRESA = 1");
+        }
+    }
+    int Autorizacoes() const
+    {
+        if (!sefaz) return 0;
+        int n = 0;
+        for (const auto& p : sefaz->Pedidos()) n += p.caminho.find("autorizacao") != std::string::npos;
+        return n;
     }
     void IniciarTef(const QByteArray& roteiro)
     {
@@ -110,34 +177,30 @@ protected:
         txt.Config.SetTempoLimiteEsperaStatus(400);
         pdv::core::setFrmTef(std::move(f));
     }
-    // The fiscal service, answering as the real ones do: an issued document
-    // finishes the sale with its answer; the NFC-e whose DANFE failed to
-    // print was authorised and recorded first.
-    static Desfecho Emite(pdv::core::TDados& d, int v, Fiscal f)
+    // The fiscal service: the NFC-e issued at the row's authority and its
+    // outcome taken as the closing's fiscal seam takes it (the voucher
+    // printer failing afterwards, on an authorised NFC-e); the CF-e through
+    // the closing's fiscal seam at the stand-in SAT device.
+    Desfecho Emite(pdv::core::TDados& d, int v, Fiscal f)
     {
-        switch (f) {
-        case Fiscal::Autorizada:
-        case Fiscal::SatEmitido:
-            TFechamento::FinalizaVendaEmitida(d, v);
-            return Desfecho::feito();
-        case Fiscal::Contingencia:
-            TFechamento::FinalizaVendaEmitida(d, v);
-            return Desfecho::feito(QString::fromUtf8("NFC-e emitida em contingência offline."));
-        case Fiscal::Rejeitada:
-            return Desfecho::recusado(QString::fromUtf8("Rejeição: 539 - Duplicidade de NF-e"));
-        case Fiscal::ImpressoraFalha:
-            TFechamento::FinalizaVendaEmitida(d, v);
-            return Desfecho::feito();
-        }
-        return Desfecho::desconhecido();
+        if (f == Fiscal::SatEmitido) return servicosSat.emissaoFiscal(d, v);
+        return pdv::closing::DesfechoDaNFCe(pdv::closing::EmiteNFCe(d, *nfe, v));
     }
     int Quantos(const QString& cab) const { return int(g->cabecalhos().filter(QRegularExpression("^" + cab + "$")).size()); }
 
+    static CertificadosTeste certs;
+    std::unique_ptr<SefazStandIn> sefaz;
+    std::unique_ptr<pdv::dfe::TKitNFe> nfe;
+    std::string pastaNFCe;
+    std::unique_ptr<pdv::closing::TdmNFe> dmSat;
+    ServicosFechamento servicosSat;
     std::unique_ptr<teste::Gerenciador> g;
     QTemporaryDir trabalho;
     std::vector<std::string> impressos;
     bool impressoraSemPapel = false;
 };
+
+CertificadosTeste CaminhoDinheiroCartao::certs;
 
 TEST_F(CaminhoDinheiroCartao, CadaCartaoComCadaDocumentoFiscal)
 {
@@ -148,6 +211,7 @@ TEST_F(CaminhoDinheiroCartao, CadaCartaoComCadaDocumentoFiscal)
             IniciarTef(cartao == Cartao::Aprovado   ? "CRT aprovar COMPROVANTE VISA\n"
                        : cartao == Cartao::Recusado ? "CRT recusar SALDO INSUFICIENTE\n"
                                                     : "CRT silencio\n");
+            Autoridade(fiscal);
             impressos.clear();
             impressoraSemPapel = fiscal == Fiscal::ImpressoraFalha;
             int emissoes = 0;
@@ -177,6 +241,17 @@ TEST_F(CaminhoDinheiroCartao, CadaCartaoComCadaDocumentoFiscal)
             EXPECT_EQ(Quantos("CNF"), finalizada ? 1 : 0);
             EXPECT_EQ(linha, finalizada ? "S" : "N");
             EXPECT_EQ(emissoes, aprovada ? 1 : 0);
+            // The NFC-e reached the authority only for an approved card,
+            // once; the record says what the authority (or the device) made
+            // of the document.
+            const bool nfce = fiscal != Fiscal::SatEmitido && fiscal != Fiscal::Contingencia;
+            EXPECT_EQ(Autorizacoes(), nfce && aprovada ? 1 : 0);
+            const QString registro =
+                db.scalar("select SITUACAO from NFCE_MASTER where FK_VENDA = :v", {{"v", v}}).toString();
+            EXPECT_EQ(registro, !aprovada                          ? QString()
+                                : fiscal == Fiscal::Rejeitada    ? QString("D")
+                                : fiscal == Fiscal::Contingencia ? QString("O")
+                                                                 : QString("T"));
             // Nothing confirmed is ever undone, and an open sale leaves no
             // approval waiting at the acquirer.
             EXPECT_EQ(Quantos("CNC"), 0);
@@ -217,6 +292,7 @@ TEST_F(CaminhoDinheiroCartao, PendenteAoIniciarComCadaDocumentoFiscal)
              {Fiscal::Autorizada, Fiscal::Contingencia, Fiscal::Rejeitada, Fiscal::ImpressoraFalha, Fiscal::SatEmitido}) {
             SCOPED_TRACE(std::string(pendente ? "desfazer" : "confirmar") + " / " + Nome(fiscal));
             IniciarTef("CRT aprovar COMPROVANTE VISA\nCRT aprovar COMPROVANTE VISA\n");
+            Autoridade(fiscal);
             impressos.clear();
             ServicosFechamento sv;
             sv.emissaoFiscal = [&](pdv::core::TDados& d, int v) { return Emite(d, v, fiscal); };

@@ -15,6 +15,7 @@
 #include "core/schema/TabelasImpressao.h"
 #include "peripherals/fiscal_printouts/png_support.h"
 #include "platform/ui/ModalTesting.h"
+#include "support/LojaSat.h"
 #include "support/TestDb.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +34,6 @@ using namespace pdv::closing;
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string kSignAC = std::string(342, 'A') + "==";
 
 QByteArray Ler(const QString& f)
 {
@@ -86,14 +85,12 @@ protected:
                    "ID_UF, ID_CIDADE, CRT, EXIBE_ESTOQUE_FISCAL, SITE) values (1, 'LOJA TESTE LTDA', 'LOJA <TESTE>', "
                    "'11.222.333/0001-81', '111.111.111.111', 'RUA A', '10', 'CENTRO', 'SAO PAULO', 'SP', '01001-000', "
                    "35, 3550308, 1, 'N', 'www.loja.com.br')");
-        db.execute("insert into CONFIG (CODIGO, CNPJ, EMPRESA) values (1, '16.716.114/0001-72', 'PDV Sistema')");
-        db.execute("insert into VENDAS_PARAMETROS (EMPRESA, AMBIENTE, VERSAODF, TIPO_APLICATIVO, CLIENTE_PADRAO, "
-                   "CODIGO_ATIVACAO, CODIGO_VINCULACAO, CFE_VERSAO) values (1, 0, 4, 'S', 1, '123456789', :s, '0,07')",
-                   {{"s", QString::fromStdString(kSignAC)}});
+        db.execute("insert into VENDAS_PARAMETROS (EMPRESA, AMBIENTE, CLIENTE_PADRAO) values (1, 0, 1)");
         db.execute("insert into VENDAS_TERMINAIS (NOME, EMPRESA, SERIE, NUMERACAO_INICIAL, MODELO, PORTA, TIPOIMPRESSORA, "
-                   "COLUNAS, ESPACO_ENTRE_LINHAS, LINHAS_ENTRE_CUPOM, TIPO_SAT_DLL, CAMINHO_SAT_DLL) values ('CX01', 1, "
-                   "'1', '1', 'EPSON', :p, '2', 48, '0', '0', 'satDinamico_cdecl', :l)",
-                   {{"p", "FILE:" + cupom}, {"l", PDV_SAT_STANDIN}});
+                   "COLUNAS, ESPACO_ENTRE_LINHAS, LINHAS_ENTRE_CUPOM) values ('CX01', 1, '1', '1', 'EPSON', :p, '2', 48, "
+                   "'0', '0')",
+                   {{"p", "FILE:" + cupom}});
+        pdv::test::LojaEmissoraSat(db, "CX01", PDV_SAT_STANDIN);
         db.execute("insert into PESSOA (CODIGO, RAZAO) values (1, 'CONSUMIDOR')");
         db.execute("insert into PESSOA (CODIGO, RAZAO, CNPJ) values (2, 'MARIA & FILHOS', '529.982.247-25')");
         db.execute("insert into IBPT (CODIGO, NACIONALFEDERAL, IMPORTADOSFEDERAL, ESTADUAL, MUNICIPAL) "

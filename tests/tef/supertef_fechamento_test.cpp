@@ -15,6 +15,7 @@
 #include "core/schema/TabelasImpressao.h"
 #include "nfe_componente/KitNFe.h"
 #include "platform/db/Query.h"
+#include "support/LojaNFCe.h"
 #include "support/SefazStandIn.NFCe.h"
 #include "support/SefazStandIn.h"
 #include "tef/SuperTEFStandIn.h"
@@ -46,22 +47,14 @@ protected:
         ASSERT_TRUE(pasta.isValid());
         dados->nometerminal = dados->Getcomputer();
         servico = std::make_unique<SuperTEFStandIn>(certs);
-        empresa(QString("CNPJ = '11.222.333/0001-81', IE = '111.222.330.446', ENDERECO = 'RUA A', NUMERO = '10', "
-                        "BAIRRO = 'CENTRO', CIDADE = 'SAO PAULO', UF = 'SP', CEP = '01001-000', FONE = '(11) 3333-4444', "
-                        "ID_UF = 35, ID_CIDADE = 3550308, CRT = 1, SUPER_TEF_ATIVO = 1, SUPER_TEF_BASEURL = '%1', "
-                        "SUPER_TEF_TOKEN = 'tok-secreto', SUPER_TEF_CLIENTKEY = 'CHAVE 1'")
+        LojaEmissoraNFCe(db, dados->nometerminal);
+        empresa(QString("SUPER_TEF_ATIVO = 1, SUPER_TEF_BASEURL = '%1', SUPER_TEF_TOKEN = 'tok-secreto', "
+                        "SUPER_TEF_CLIENTKEY = 'CHAVE 1'")
                     .arg(QString::fromStdString(servico->BaseURL())));
-        terminal(QString("TIPOIMPRESSORA = '2', MODELO = 'EPSON', PORTA = 'FILE:%1', COLUNAS = 40, SERIE = '1', "
-                         "NUMERACAO_INICIAL = '1', FLAG = 'N'")
+        terminal(QString("TIPOIMPRESSORA = '2', MODELO = 'EPSON', PORTA = 'FILE:%1', COLUNAS = 40, FLAG = 'N'")
                      .arg(pasta.filePath("impressora.prn")));
         // A card on the POS posts nothing to the receivables here.
         db.execute("update FORMA_PAGAMENTO set USA_SUPERTEF = 'S', GERACR = '' where CODIGO = 2");
-        db.execute("insert into IBPT (CODIGO, NACIONALFEDERAL, IMPORTADOSFEDERAL, ESTADUAL, MUNICIPAL) "
-                   "values ('19059090', '4.20', '6.10', '18.00', '0.00')");
-        db.execute("insert into PRODUTO (CODIGO, DESCRICAO, CODBARRA, UNIDADE, NCM, CFOP, CSTICMS, CSOSN, CSTS, ALIQ_ICM, "
-                   "ALIQ_PIS, ALIQ_COF, QTD_FISCAL, QTD_ATUAL) values (1, 'PAO DE FORMA', '7891000315507', 'UN', "
-                   "'19059090', '5102', '000', '102', '49', 0, 0, 0, 10, 10)");
-        db.execute("update VENDAS_PARAMETROS set AMBIENTE = 0, TIPO_APLICATIVO = 'N' where EMPRESA = 1");
         // The module of the run, read from the company row.
         auto dm = std::make_unique<TDMSuperTEF>();
         dm->DataModuleCreate(*dados);
