@@ -1,6 +1,9 @@
 // The CNPJ lookup (call to filled record) and the image picker's FormShow
 // with three JPEG pictures of about 100 KB, both against the loopback HTTPS
-// stand-in of the web services. Prints medians.
+// stand-in of the web services. The picker is set up as the product register
+// opens it, the stand-in being the installation's image server. Prints
+// medians; exits with 1 when any work failed.
+#include "backoffice/uServicosProduto.h"
 #include "core/Instalacao.h"
 #include "core/uDMRotinas.h"
 #include "core/uSeletor.h"
@@ -86,13 +89,23 @@ int main(int argc, char** argv)
                 "(meta: abaixo de 50 ms)\n",
                 consulta.size(), Mediana(consulta), Percentil(consulta, 0.9));
 
-    // Picker: a new window per search, three pictures of about 100 KB.
+    // Picker: a new window per search, three pictures of about 100 KB from
+    // the installation's image server (only such a host is reached on this
+    // machine; other picture links must be public addresses).
+    pdv::backoffice::ServicosProduto produto;
+    produto.hostImagensGtin = QString::fromStdString(web.Host());
+    produto.caFile = QString::fromStdString(pdv::test::WebStandIn::Ca());
+    pdv::backoffice::definirServicosProduto(produto);
     const std::string jpeg = JpegDeTamanho(100 * 1024);
     for (const char* c : {"/1.jpg", "/2.jpg", "/3.jpg"}) web.Responder(c, {200, "image/jpeg", jpeg});
+    web.LimparPedidos();
+    constexpr int kJanelas = 43;
     std::vector<double> seletor;
-    for (int i = 0; i < 43; ++i) {
+    for (int i = 0; i < kJanelas; ++i) {
         pdv::core::TFrmSeletor f;
-        f.http().caFile = pdv::test::WebStandIn::Ca();
+        f.http() = pdv::backoffice::HttpServico(5000, 10000, 5u << 20);
+        f.http().allowPlainHttp = true;
+        f.servicoConfigurado = pdv::backoffice::HostDeServico;
         for (int n = 1; n <= 3; ++n)
             f.cdsIMG.append({n, QString::fromStdString(web.Url("/" + std::to_string(n) + ".jpg"))});
         QElapsedTimer t;
@@ -105,6 +118,10 @@ int main(int argc, char** argv)
                 return 1;
             }
         if (i >= 3) seletor.push_back(ms);
+    }
+    if (web.Pedidos().size() != 3u * kJanelas) {
+        std::fprintf(stderr, "o servidor de imagens recebeu %zu pedidos\n", web.Pedidos().size());
+        return 1;
     }
     std::printf("seletor de imagens (FormShow, 3 JPEG de %zu KB), %zu vezes: mediana %.2f ms, p90 %.2f ms "
                 "(meta: abaixo de 100 ms)\n",

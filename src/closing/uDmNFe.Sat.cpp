@@ -433,9 +433,8 @@ RetornoNFCe TdmNFe::EmiteCFeDaVenda(int venda, bool comStatus)
             }
         }
     }
-    dados_.vMudouEstoque = false;
+    bool mudou = false;  // the fiscal stock dialog's answer
     if (estoqueFiscal) {
-        bool mudou = false;
         // Read again only after the dialog could have given substitutes.
         const bool falta = TemEstoqueFiscalInsuficiente(dados_, venda);
         if (falta) mudou = MostraEstoqueFiscalInsuficiente(dados_, venda);
@@ -453,6 +452,7 @@ RetornoNFCe TdmNFe::EmiteCFeDaVenda(int venda, bool comStatus)
                                             "e marque a opção Permitir Venda"));
 
     RetornoNFCe r;
+    r.mudouEstoque = mudou;
     {
         Query g = abre(db, QStringLiteral("select SITUACAO, CHAVE from NFCE_MASTER where CODIGO = :c"),
                        {{QStringLiteral("c"), mestre}});

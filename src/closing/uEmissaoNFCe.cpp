@@ -532,10 +532,6 @@ private:
 
 RetornoNFCe Emissao::emite()
 {
-    // vMudouEstoque lives in the main data module for the whole run: a
-    // stale answer of another sale is cleared; this issue goes by its own
-    // dialog's answer.
-    d_.vMudouEstoque = false;
     estoqueFiscal_ =
         db_.scalar(QStringLiteral("select e.EXIBE_ESTOQUE_FISCAL from EMPRESA e join VENDAS_MASTER v on v.FKEMPRESA = "
                                   "e.CODIGO where v.CODIGO = :v"),
@@ -558,6 +554,7 @@ RetornoNFCe Emissao::emite()
         if (falta && !mudouEstoque_ && TemEstoqueFiscalInsuficiente(d_, venda_))
             throw ErroFechamento(QStringLiteral("Existem produtos sem estoque fiscal!"));
     }
+    r_.mudouEstoque = mudouEstoque_;
 
     // The sale is read once, after the substitutes were given: the record
     // and every build of the document below come from this value.

@@ -70,6 +70,9 @@ struct RetornoNFCe {
     int cStat = 0;
     QString motivo;  // "Retorno:" text, the connection message or the rule lines; print failures appended
     QString chave;
+    // The fiscal stock dialog gave this sale's items their substitutes (the
+    // non-fiscal DAV with the real items is printed after the receipt).
+    bool mudouEstoque = false;
 };
 
 // The NFC-e path of the fiscal issue of a sale: record, document, send and

@@ -85,9 +85,7 @@ void TrocaProdutoFiscal(pdv::core::TDados& d, int codigoItem)
         d.Conexao.execute(QStringLiteral("update VENDAS_DETALHE set ID_PRODUTO_SIMILAR = :p where CODIGO = :c"),
                           {{QStringLiteral("p"), produtos.front()}, {QStringLiteral("c"), codigoItem}});
         tx.commit();
-        d.vMudouEstoque = true;
     } catch (const std::exception& e) {
-        d.vMudouEstoque = false;
         throw std::runtime_error(e.what());
     }
 }

@@ -5,8 +5,7 @@
 // VENDAS_DETALHE.ID_PRODUTO_SIMILAR, which the fiscal record reads in place
 // of the product; the sale keeps its real product. The dialog answers the
 // fiscal issue whether substitutes were set (it then also prints the
-// non-fiscal DAV receipt with the real items); the main data module's
-// vMudouEstoque records the same answer.
+// non-fiscal DAV receipt with the real items).
 #include "platform/money/currency.h"
 #include "platform/ui/Form.h"
 
@@ -42,11 +41,10 @@ std::vector<int> ProdutosComEstoqueFiscal(pdv::core::TDados& dados);
 
 // Gives item `codigoItem` (VENDAS_DETALHE.CODIGO) the first product of
 // ProdutosComEstoqueFiscal as its substitute, in a transaction of its own,
-// and sets vMudouEstoque. Every item gets that same first product: the list
-// is read again from its start for each item, so walking it in step with the
-// items would change nothing. No such product: vMudouEstoque is cleared and
-// "Não existem produtos com Estoque Fiscal!" is raised; any other failure
-// clears it too and is raised with its message.
+// Every item gets that same first product: the list is read again from its
+// start for each item, so walking it in step with the items would change
+// nothing. No such product: "Não existem produtos com Estoque Fiscal!" is
+// raised; any other failure is raised with its message.
 void TrocaProdutoFiscal(pdv::core::TDados& dados, int codigoItem);
 
 // Every listed item in order. A failure stops at that item: the items before
@@ -81,7 +79,7 @@ private:
 
 // Shows the dialog modally (through the modal layer) with the sale's items
 // lacking fiscal stock, when there is any. True when every listed item got
-// its substitute (the answer vMudouEstoque also records).
+// its substitute: the dialog's answer to the fiscal issue.
 bool MostraEstoqueFiscalInsuficiente(pdv::core::TDados& dados, int venda, QWidget* parent = nullptr);
 
 }  // namespace pdv::closing

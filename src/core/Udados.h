@@ -105,7 +105,6 @@ public:
     QWidget* vForm = nullptr;
     QString aMenu;
     bool vAutorizar = false;
-    bool vMudouEstoque = false;
     int vCodProduto = 0;
     int vCodGrupo = 0;
     bool habilita_menu = false;

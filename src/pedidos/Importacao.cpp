@@ -184,12 +184,12 @@ ResultadoImportacao TImportacao::reabre(int codigo)
     return r;
 }
 
-ResultadoImportacao TImportacao::ImportaItens(Documento tipo, int codigo)
+ResultadoImportacao TImportacao::ImportaItens(Documento tipo, int codigo, const pdv::sale::RegraItem& regra)
 {
-    return pdv::db::comRetentativas(dados_.Conexao, [&] { return copia(tipo, codigo); });
+    return pdv::db::comRetentativas(dados_.Conexao, [&] { return copia(tipo, codigo, regra); });
 }
 
-ResultadoImportacao TImportacao::copia(Documento tipo, int codigo)
+ResultadoImportacao TImportacao::copia(Documento tipo, int codigo, const pdv::sale::RegraItem& regra)
 {
     const Tipo& t = tipoDe(tipo);
     ResultadoImportacao r;
@@ -347,12 +347,11 @@ ResultadoImportacao TImportacao::copia(Documento tipo, int codigo)
         if (!ins.next()) throw pdv::db::DbError(FromUtf8("O item não foi gravado."));
         const int item = ins.inteiro(0);
         if (p.composicao) pdv::sale::GravaComposicao(dados_.Conexao, item, i.produto, qtd);
-        // The counter's item rule: the quantity leaves real stock, with the
-        // variant and the components.
-        if (dados_.tela != u"FPG") {
-            estoque_.AtualizaEstoque(i.produto, qtd, Currency(0), FromUtf8("S"), FromUtf8("R"));
+        // The quantity leaves stock, with the variant and the components.
+        if (regra.moveEstoque) {
+            estoque_.AtualizaEstoque(i.produto, qtd, Currency(0), FromUtf8("S"), regra.estoque);
             if (i.grade > 0) estoque_.AtualizaGrade(i.produto, i.grade, qtd, FromUtf8("S"), Currency(0));
-            if (p.composicao) estoque_.AtualizaComposicao(i.produto, qtd, Currency(0), FromUtf8("S"), FromUtf8("R"));
+            if (p.composicao) estoque_.AtualizaComposicao(i.produto, qtd, Currency(0), FromUtf8("S"), regra.estoque);
         }
         ++r.itensCopiados;
     }

@@ -11,6 +11,7 @@
 // the same document get it once, the other one is told it is gone.
 #include "platform/money/currency.h"
 #include "platform/ui/GradeDataset.h"
+#include "sale/ItensVenda.h"
 
 #include <QDate>
 #include <QString>
@@ -53,12 +54,14 @@ public:
     // A stored sale or order becomes the counter's current sale again ('X'),
     // its postings reversed; refused when cancelled or fiscally issued.
     ResultadoImportacao ImportaPedido(int codigo);
-    // Budget, service order, web order or pre-sale into the current sale.
-    ResultadoImportacao ImportaItens(Documento tipo, int codigo);
+    // Budget, service order, web order or pre-sale into the current sale;
+    // each copied line moves stock as the regra says (the counter's by
+    // default: out of the shop's stock, with variant and components).
+    ResultadoImportacao ImportaItens(Documento tipo, int codigo, const pdv::sale::RegraItem& regra = {});
 
 private:
     ResultadoImportacao reabre(int codigo);
-    ResultadoImportacao copia(Documento tipo, int codigo);
+    ResultadoImportacao copia(Documento tipo, int codigo, const pdv::sale::RegraItem& regra);
 
     pdv::core::TDados& dados_;
     pdv::backoffice::TDMEstoque& estoque_;

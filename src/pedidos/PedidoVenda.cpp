@@ -303,7 +303,8 @@ pdv::sale::ResultadoItem TPedidoVenda::InsereItem(const Produto& p, Currency qua
     }
 }
 
-QString TPedidoVenda::EditaItem(int codigoItem, Currency quantidade, Currency preco, pdv::sale::ItemVenda* linha)
+QString TPedidoVenda::EditaItem(int codigoItem, Currency quantidade, Currency preco, pdv::sale::ItemVenda* linha,
+                                const pdv::sale::RegraItem& regra)
 {
     if (quantidade <= Currency(0) || quantidade > Currency(9999)) return FromUtf8("Produto está com a quantidade inválida");
     if (preco <= Currency(0)) return FromUtf8("Produto está com o preço inválido");
@@ -336,14 +337,14 @@ QString TPedidoVenda::EditaItem(int codigoItem, Currency quantidade, Currency pr
                                 {FromUtf8("valor"), pdv::db::fromCurrency(valor)},
                                 {FromUtf8("t"), pdv::db::fromCurrency(valor - desconto + acrescimo)},
                                 {FromUtf8("c"), codigoItem}});
-        if (!os && dados_.tela != u"FPG" && qtd != antes) {
+        if (!os && regra.moveEstoque && qtd != antes) {
             // Only the change moves: out for an increase, in for a decrease.
             const bool sai = qtd > antes;
             const Currency dif = sai ? qtd - antes : antes - qtd;
             const QString mov = sai ? FromUtf8("S") : FromUtf8("E");
-            estoque_.AtualizaEstoque(produto, dif, Currency(0), mov, FromUtf8("R"));
+            estoque_.AtualizaEstoque(produto, dif, Currency(0), mov, regra.estoque);
             estoque_.AtualizaGrade(produto, grade, dif, mov, Currency(0));
-            estoque_.AtualizaComposicao(produto, dif, Currency(0), mov, FromUtf8("R"));
+            estoque_.AtualizaComposicao(produto, dif, Currency(0), mov, regra.estoque);
         }
         CalculaTotais();
         tx.commit();
@@ -360,7 +361,7 @@ QString TPedidoVenda::EditaItem(int codigoItem, Currency quantidade, Currency pr
     });
 }
 
-QString TPedidoVenda::ExcluiItem(int codigoItem)
+QString TPedidoVenda::ExcluiItem(int codigoItem, const pdv::sale::RegraItem& regra)
 {
     return pdv::db::comRetentativas(dados_.Conexao, [&]() -> QString {
         pdv::db::Transaction tx(dados_.Conexao);
@@ -383,10 +384,10 @@ QString TPedidoVenda::ExcluiItem(int codigoItem)
         dados_.Conexao.execute(FromUtf8("delete from VENDAS_COMPOSICAO where FK_VENDA_DETALHE = :c"), {{FromUtf8("c"), codigoItem}});
         dados_.Conexao.execute(FromUtf8("delete from VENDAS_DETALHE where CODIGO = :c"), {{FromUtf8("c"), codigoItem}});
         // The line's quantity comes back as at the counter.
-        if (!os && dados_.tela != u"FPG") {
-            estoque_.AtualizaEstoque(produto, qtd, Currency(0), FromUtf8("E"), FromUtf8("R"));
+        if (!os && regra.moveEstoque) {
+            estoque_.AtualizaEstoque(produto, qtd, Currency(0), FromUtf8("E"), regra.estoque);
             estoque_.AtualizaGrade(produto, grade, qtd, FromUtf8("E"), Currency(0));
-            estoque_.AtualizaComposicao(produto, qtd, Currency(0), FromUtf8("E"), FromUtf8("R"));
+            estoque_.AtualizaComposicao(produto, qtd, Currency(0), FromUtf8("E"), regra.estoque);
         }
         CalculaTotais();
         tx.commit();

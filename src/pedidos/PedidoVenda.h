@@ -68,11 +68,14 @@ public:
     // the screen adds one row instead of reading the order again.
     pdv::sale::ResultadoItem InsereItem(const pdv::sale::Produto& p, Currency quantidade, Currency preco,
                                         const QString& observacao = {});
-    // A line changed in the grid: only the difference of quantity moves.
-    // `linha`, when given, receives the line as stored.
-    QString EditaItem(int codigoItem, Currency quantidade, Currency preco, pdv::sale::ItemVenda* linha = nullptr);
-    // Deletes a line; its quantity comes back, with variant and components.
-    QString ExcluiItem(int codigoItem);
+    // A line changed in the grid: only the difference of quantity moves
+    // (with a regra that moves stock, in the stock it names). `linha`, when
+    // given, receives the line as stored.
+    QString EditaItem(int codigoItem, Currency quantidade, Currency preco, pdv::sale::ItemVenda* linha = nullptr,
+                      const pdv::sale::RegraItem& regra = {});
+    // Deletes a line; its quantity comes back, with variant and components,
+    // unless the regra moves no stock.
+    QString ExcluiItem(int codigoItem, const pdv::sale::RegraItem& regra = {});
     // The lines, newest first.
     std::vector<pdv::sale::ItemVenda> itens() const;
     int numeroDeItens() const;

@@ -335,7 +335,7 @@ bool TfrmCadvenda::FormShow()
     };
     if (!caixa()) {
         if (!pdv::ui::confirm(FromUtf8("CAIXA Fechado. Deseja Abrir?"), this)) return false;
-        pdv::sale::TfrmAbreCaixa f(dados_, this);
+        pdv::sale::TfrmAbreCaixa f(dados_, pdv::sale::ModoAbertura::Abre, this);
         pdv::ui::execModal(f);
         if (!caixa()) return false;
     }

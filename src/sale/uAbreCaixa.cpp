@@ -17,8 +17,8 @@
 
 namespace pdv::sale {
 
-TfrmAbreCaixa::TfrmAbreCaixa(pdv::core::TDados& dados, QWidget* owner)
-    : pdv::ui::Form(owner, QStringLiteral("frmAbreCaixa")), dados_(dados)
+TfrmAbreCaixa::TfrmAbreCaixa(pdv::core::TDados& dados, ModoAbertura modo, QWidget* owner)
+    : pdv::ui::Form(owner, QStringLiteral("frmAbreCaixa")), dados_(dados), modo_(modo)
 {
     setWindowTitle(QStringLiteral("Abertura do Caixa"));
     setEnterAsTab(true);
@@ -71,7 +71,7 @@ void TfrmAbreCaixa::keyPressEvent(QKeyEvent* e)
 
 void TfrmAbreCaixa::btnAbrirClick()
 {
-    if (dados_.tela != QLatin1String("PDV")) return;
+    if (modo_ != ModoAbertura::Abre) return;
     try {
         AbreCaixa(dados_, cbCaixa->currentIndex() >= 0 ? cbCaixa->currentData().toInt() : 0, edtValor->text());
         aberto = true;

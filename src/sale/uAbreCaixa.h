@@ -1,6 +1,6 @@
 #pragma once
 // "Abertura do Caixa": chooses a closed till account and the opening amount.
-// F10 opens, Esc asks before leaving.
+// F10 opens (when the opener asked for an opening), Esc asks before leaving.
 #include "platform/ui/Form.h"
 
 class QComboBox;
@@ -13,9 +13,13 @@ class TDados;
 
 namespace pdv::sale {
 
+// What the opener wants of F10: the till opened, or the dialog shown with
+// the button doing nothing.
+enum class ModoAbertura { Abre, SemAbertura };
+
 class TfrmAbreCaixa : public pdv::ui::Form {
 public:
-    explicit TfrmAbreCaixa(pdv::core::TDados& dados, QWidget* owner = nullptr);
+    TfrmAbreCaixa(pdv::core::TDados& dados, ModoAbertura modo, QWidget* owner = nullptr);
 
     void btnAbrirClick();
     void btnCancelarClick();
@@ -32,6 +36,7 @@ protected:
 
 private:
     pdv::core::TDados& dados_;
+    ModoAbertura modo_;
 };
 
 }  // namespace pdv::sale

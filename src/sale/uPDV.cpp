@@ -1247,7 +1247,7 @@ void TFrmPDV::EncerraCaixa()
 void TFrmPDV::ChamaAberturaCaixa()
 {
     dados_.tela = FromUtf8("PDV");
-    TfrmAbreCaixa dlg(dados_, this);
+    TfrmAbreCaixa dlg(dados_, ModoAbertura::Abre, this);
     pdv::ui::execModal(dlg);
     if (!dlg.aberto) return;
     CaixaAberto = true;

@@ -134,8 +134,6 @@ pdv::test::CertificadosTeste EstoqueFiscalTest::certs;
 TEST_F(EstoqueFiscalTest, EscapeSemSubstitutoRecusaEmissaoENadaGrava)
 {
     venda(1, {10, 30});
-    // A previous sale's substitutes must not release this one.
-    dados->vMudouEstoque = true;
     modal->expectForm(
         [](QDialog& dlg) {
             auto& f = static_cast<TfrmEstoque_FI_Insuficiente&>(dlg);
@@ -147,6 +145,7 @@ TEST_F(EstoqueFiscalTest, EscapeSemSubstitutoRecusaEmissaoENadaGrava)
             EXPECT_EQ(f.btnCorrigir->text(), "F5  Corrigir Produtos");
             tecla(dlg, Qt::Key_Escape);
             EXPECT_FALSE(dlg.isVisible());
+            EXPECT_FALSE(f.substituiu);  // the dialog answers: no substitutes
         },
         kDialogo);
 
@@ -165,7 +164,6 @@ TEST_F(EstoqueFiscalTest, EscapeSemSubstitutoRecusaEmissaoENadaGrava)
         EXPECT_EQ(e.mensagem(), "Existem produtos sem estoque fiscal!");
     }
     EXPECT_FALSE(f.vFinalizou);
-    EXPECT_FALSE(dados->vMudouEstoque);
     EXPECT_EQ(db.scalar("select SITUACAO from VENDAS_MASTER where CODIGO = 1").toString(), "X");
     EXPECT_EQ(db.scalar("select count(*) from NFCE_MASTER").toInt(), 0);
     EXPECT_TRUE(similar(10).isNull());
@@ -197,7 +195,7 @@ TEST_F(EstoqueFiscalTest, F5DaOPrimeiroProdutoComEstoqueFiscalAoDocumentoEImprim
     };
     const RetornoNFCe r = EmiteNFCe(*dados, nfe, 2, op);
     ASSERT_EQ(r.resultado, ResultadoNFCe::Autorizada) << r.motivo.toStdString();
-    EXPECT_TRUE(dados->vMudouEstoque);
+    EXPECT_TRUE(r.mudouEstoque);
 
     // Every item gets the first product of the list; the sale keeps its own.
     EXPECT_EQ(similar(20).toInt(), 30);
@@ -239,11 +237,11 @@ TEST_F(EstoqueFiscalTest, SemProdutoComEstoqueFiscalODialogoFicaAberto)
             EXPECT_TRUE(dlg.isVisible());
             EXPECT_TRUE(f.btnCorrigir->isEnabled());
             tecla(dlg, Qt::Key_Escape);
+            EXPECT_FALSE(f.substituiu);
         },
         kDialogo);
     modal->expectMessage("Não existem produtos com Estoque Fiscal!");
     EXPECT_THROW(EmiteNFCe(*dados, nfe, 3), ErroFechamento);
-    EXPECT_FALSE(dados->vMudouEstoque);
     EXPECT_TRUE(similar(30).isNull());
     EXPECT_EQ(db.scalar("select count(*) from NFCE_MASTER").toInt(), 0);
 }
@@ -457,6 +455,7 @@ TEST_F(EstoqueFiscalTest, FalhaNoMeioDaTrocaMantemOsItensJaTrocados)
             tecla(dlg, Qt::Key_F5);
             EXPECT_TRUE(dlg.isVisible());
             tecla(dlg, Qt::Key_Escape);
+            EXPECT_FALSE(static_cast<TfrmEstoque_FI_Insuficiente&>(dlg).substituiu);
         },
         kDialogo);
     modal->expectMessage("item bloqueado");
@@ -468,6 +467,5 @@ TEST_F(EstoqueFiscalTest, FalhaNoMeioDaTrocaMantemOsItensJaTrocados)
     }
     EXPECT_EQ(similar(120).toInt(), 30);
     EXPECT_TRUE(similar(121).isNull());
-    EXPECT_FALSE(dados->vMudouEstoque);
     EXPECT_EQ(db.scalar("select count(*) from NFCE_MASTER").toInt(), 0);
 }

@@ -90,6 +90,28 @@ protected:
     std::unique_ptr<TImportacao> imp;
 };
 
+// The caller's regra decides the stock of the copied lines: the counter's
+// moves them out, a regra without stock copies the lines and moves nothing.
+TEST_F(ImportacaoTest, EstoqueDosItensCopiadosSegueARegra)
+{
+    pdv::sale::RegraItem semEstoque;
+    semEstoque.moveEstoque = false;
+    const struct {
+        const char* caso;
+        int preVenda;
+        pdv::sale::RegraItem regra;
+        const char* estoque;
+    } casos[] = {{"no stock", 41, semEstoque, "10"}, {"counter", 42, {}, "9"}};
+    for (const auto& k : casos) {
+        venda->inserevenda();
+        preVenda(k.preVenda, 0, {{13, "1"}});
+        ASSERT_TRUE(imp->ImportaItens(Documento::PreVenda, k.preVenda, k.regra).importado) << k.caso;
+        ASSERT_EQ(linhas().size(), 1u) << k.caso;
+        EXPECT_EQ(linhas()[0].qtd, C("1")) << k.caso;
+        EXPECT_EQ(estoque(13), C(k.estoque)) << k.caso;
+    }
+}
+
 // Pre-sale and web order under "block negative stock": 5 on a stock of 3
 // copies 3, a stock of 0 is skipped, a service keeps its full quantity.
 TEST_F(ImportacaoTest, PreVendaEPedidoWebSeguemOEstoque)

@@ -15,6 +15,7 @@
 #include "sale/Venda.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QStyleOptionViewItem>
@@ -273,6 +274,52 @@ TEST_F(PedidoVendaTest, EstoqueDasLinhas)
     EXPECT_EQ(estoque(22), C("40"));
     EXPECT_EQ(pedido->numeroDeItens(), 0);
     EXPECT_EQ(pedido->cabecalho().total, C("0"));
+}
+
+// A line changed or deleted moves stock as the caller's regra says: the
+// counter's by default, nothing with a regra that moves no stock.
+TEST_F(PedidoVendaTest, EstoqueDasLinhasSegueARegra)
+{
+    pdv::sale::RegraItem semEstoque;
+    semEstoque.moveEstoque = false;
+    const struct {
+        const char* caso;
+        pdv::sale::RegraItem regra;
+        const char *aposEdicao, *aposExclusao;
+    } casos[] = {{"counter", {}, "32", "40"}, {"no stock", semEstoque, "35", "35"}};
+    for (const auto& k : casos) {
+        db.execute("update PRODUTO set QTD_ATUAL = 40 where CODIGO = 22");
+        const auto r = pedido->InsereItem(achar("22"), C("5"), C("30"));
+        ASSERT_TRUE(r.gravado) << k.caso;
+        EXPECT_EQ(estoque(22), C("35")) << k.caso;
+        EXPECT_EQ(pedido->EditaItem(r.novo.codigo, C("8"), C("30"), nullptr, k.regra), "") << k.caso;
+        EXPECT_EQ(estoque(22), C(k.aposEdicao)) << k.caso;
+        EXPECT_EQ(pedido->ExcluiItem(r.novo.codigo, k.regra), "") << k.caso;
+        EXPECT_EQ(estoque(22), C(k.aposExclusao)) << k.caso;
+        EXPECT_EQ(pedido->numeroDeItens(), 0) << k.caso;
+    }
+}
+
+// A closed till is opened from the order screen itself: Yes to the question,
+// F10 on the opening form, and the order screen goes on with that till.
+TEST_F(PedidoVendaTest, CaixaFechadoAbrePelaTelaDoPedido)
+{
+    db.execute("update CONTAS set SITUACAO = 'F', ID_USUARIO = null where CODIGO = 2");
+    dados->idCaixa = 0;
+    TfrmCadvenda f(*dados, *dm);
+    modal->expectConfirm(true, "CAIXA Fechado. Deseja Abrir?");
+    modal->expectForm([](QDialog& d) {
+        auto* v = d.findChild<QLineEdit*>("edtValor");
+        ASSERT_TRUE(v);
+        v->selectAll();
+        QTest::keyClicks(v, "50,00");
+        QTest::keyClick(&d, Qt::Key_F10);
+    }, "frmAbreCaixa");
+    ASSERT_TRUE(f.FormShow());
+    EXPECT_EQ(db.scalar("select SITUACAO || ID_USUARIO from CONTAS where CODIGO = 2").toString(), "A1");
+    EXPECT_EQ(dados->idCaixa, 2);
+    EXPECT_EQ(dados->tela, "PVENDA");
+    EXPECT_GT(f.pedido().codigo(), 0);
 }
 
 // After the last line is deleted the totals are 0; a linked order keeps its

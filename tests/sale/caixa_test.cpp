@@ -3,6 +3,10 @@
 
 #include "platform/db/Query.h"
 #include "sale/AberturaCaixa.h"
+#include "sale/uAbreCaixa.h"
+
+#include <QComboBox>
+#include <QLineEdit>
 
 using pdv::Currency;
 
@@ -78,4 +82,24 @@ TEST_F(CaixaTest, OnlyClosedTillsAreOffered)
     ASSERT_EQ(contas.size(), 2u);
     EXPECT_EQ(contas[0].codigo, 2);
     EXPECT_EQ(contas[1].codigo, 4);
+}
+
+// The opening form's F10 does what its opener asked: opens the chosen till,
+// or nothing at all.
+TEST_F(CaixaTest, OpeningFormDoesWhatItsOpenerAsks)
+{
+    const struct {
+        const char* caso;
+        pdv::sale::ModoAbertura modo;
+        const char* situacao;
+    } casos[] = {{"opens", pdv::sale::ModoAbertura::Abre, "A"}, {"no opening", pdv::sale::ModoAbertura::SemAbertura, "F"}};
+    for (const auto& c : casos) {
+        db.execute("update CONTAS set SITUACAO = 'F', ID_USUARIO = null where CODIGO = 2");
+        pdv::sale::TfrmAbreCaixa f(*dados, c.modo);
+        f.cbCaixa->setCurrentIndex(f.cbCaixa->findData(2));
+        f.edtValor->setText("10,00");
+        f.btnAbrirClick();
+        EXPECT_EQ(f.aberto, c.modo == pdv::sale::ModoAbertura::Abre) << c.caso;
+        EXPECT_EQ(db.scalar("select SITUACAO from CONTAS where CODIGO = 2").toString(), c.situacao) << c.caso;
+    }
 }

@@ -295,7 +295,7 @@ TEST_F(TelasTest, EveryOtherFormFitsTheCommonMonitor)
         {"login", [&] { return std::make_unique<pdv::core::TfrmAcesso>(*dados); }, {}},
         {"supervisor", [&] { return std::make_unique<pdv::core::TFrmSupervisor>(*dados); }, {}},
         {"customers", [&] { return std::make_unique<pdv::core::TfrmConsCliente>(*dados); }, {}},
-        {"till opening", [&] { return std::make_unique<pdv::sale::TfrmAbreCaixa>(*dados); }, {}},
+        {"till opening", [&] { return std::make_unique<pdv::sale::TfrmAbreCaixa>(*dados, pdv::sale::ModoAbertura::Abre); }, {}},
         {"till summary", [&] { return std::make_unique<pdv::sale::TfrmResumoCaixa>(*dados); }, {}},
         {"cash in and out", [&] { return std::make_unique<pdv::sale::TFrmSuprimento_Sangria>(*dados); }, {}},
         {"quick customer", [&] { return std::make_unique<pdv::sale::TfrmCadPessoaRapido>(*dados, nullptr); }, {}},
