@@ -65,12 +65,12 @@ QObject* formDaPartida(QWidget* w)
 }
 
 // What the back-office registers call of the fiscal module and of the
-// reports; the fiscal module is looked up when called.
-pdv::backoffice::ServicosRetaguarda servicosDaRetaguarda(pdv::core::TDados& dados)
+// reports; without a fiscal module the IE query answers nothing.
+pdv::backoffice::ServicosRetaguarda servicosDaRetaguarda(pdv::core::TDados& dados, pdv::closing::TdmNFe* nfe)
 {
     pdv::backoffice::ServicosRetaguarda s;
-    s.consultaIE = [](const QString& doc, const QString& uf) {
-        return pdv::closing::dmNFe ? pdv::closing::dmNFe->ConsultaIE(doc, uf) : QString();
+    s.consultaIE = [nfe](const QString& doc, const QString& uf) {
+        return nfe ? nfe->ConsultaIE(doc, uf) : QString();
     };
     // The people register's F6: sales per customer.
     s.abrirCompras = [d = &dados](int) {
@@ -78,9 +78,9 @@ pdv::backoffice::ServicosRetaguarda servicosDaRetaguarda(pdv::core::TDados& dado
         f.vtipo = QStringLiteral("1");
         pdv::ui::execModal(f);
     };
-    s.imprimirNFe = [](const QString& xml) {
-        if (!pdv::closing::dmNFe) throw std::runtime_error("Módulo fiscal não iniciado.");
-        pdv::closing::dmNFe->ImprimirNFe(xml, QStringLiteral("2"), QStringLiteral("NFe"), {}, {}, {});
+    s.imprimirNFe = [nfe](const QString& xml) {
+        if (!nfe) throw std::runtime_error("Módulo fiscal não iniciado.");
+        nfe->ImprimirNFe(xml, QStringLiteral("2"), QStringLiteral("NFe"), {}, {}, {});
     };
     return s;
 }
@@ -174,9 +174,12 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
         // terminal's rows and issues the NFC-e when a sale is concluded.
         {QStringLiteral("TdmNFe"),
          [&](QObject* owner) {
-             if (dados && dados->conectado()) pdv::closing::InstalaEmissaoNFCe(*dados, servicos.fechamento);
              pdv::tef::InstalaCartaoTef(servicos.fechamento, nuvem);
-             return new QObject(owner);
+             if (!dados || !dados->conectado()) return new QObject(owner);
+             auto* m = new Dono<pdv::closing::TdmNFe>(owner, *dados);
+             servicos.nfe = m->obj.get();
+             pdv::closing::RegistraEmissaoNFCe(servicos.fechamento, *servicos.nfe);
+             return static_cast<QObject*>(m);
          }},
         // The cloud POS module, after the TEF front end: the service's
         // settings are read from the company row once for the run.
@@ -193,15 +196,18 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
         // code, payment provider), opened by the conclusion's PIX step.
         {QStringLiteral("TfrmGeradorVadevIde"),
          [&](QObject* owner) {
-             pdv::closing::InstalaPix(servicos.fechamento, pdv::pix::lerAmbientePix());
+             pdv::closing::InstalaPix(servicos.fechamento, pdv::pix::lerAmbientePix(), servicos.nfe);
              return new QObject(owner);
          }},
         // The SAT module: SAT component, CF-e extract and MF-e integrator,
         // configured before every CF-e of the closing.
         {QStringLiteral("TDMSat"),
          [&](QObject* owner) {
-             if (dados && dados->conectado()) pdv::closing::InstalaDMSat(*dados);
-             return new QObject(owner);
+             if (!dados || !dados->conectado()) return new QObject(owner);
+             auto* m = new Dono<pdv::closing::TDMSat>(owner, *dados);
+             servicos.sat = m->obj.get();
+             if (servicos.nfe) servicos.nfe->sat = servicos.sat;
+             return static_cast<QObject*>(m);
          }},
         {QStringLiteral("TDMEstoque"),
          [&](QObject* owner) {
@@ -225,7 +231,7 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
              // of the device and of the bank or provider first: what was
              // emitted or paid is recorded before anything is undone.
              try {
-                 const QStringList cfe = pdv::closing::ResolveCFePendentes(*dados);
+                 const QStringList cfe = pdv::closing::ResolveCFePendentes(*dados, servicos.sat);
                  if (!cfe.isEmpty()) pdv::ui::showError(cfe.join(QStringLiteral("\n")));
              } catch (const std::exception& e) {
                  pdv::ui::showError(QStringLiteral("Erro ao consultar CF-e pendente: ") + QString::fromUtf8(e.what()));
@@ -246,7 +252,7 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
              };
              // What the sale screen calls, complete before the screen is made.
              auto& venda = servicos.venda;
-             venda.retaguarda = servicosDaRetaguarda(*dados);
+             venda.retaguarda = servicosDaRetaguarda(*dados, servicos.nfe);
              // Reprint of a listed NFC-e and the drawer (Ctrl+A) go through
              // the NF-e data module's printer.
              venda.reimprimeNFCe = [d = dados](int codigo) { pdv::closing::TdmNFe(*d).ReimprimeNFCePorCodigo(codigo); };
