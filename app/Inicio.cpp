@@ -34,7 +34,9 @@
 #include "tef/front/uTef.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -82,6 +84,8 @@ pdv::backoffice::ServicosRetaguarda servicosDaRetaguarda(pdv::core::TDados& dado
         if (!nfe) throw std::runtime_error("Módulo fiscal não iniciado.");
         nfe->ImprimirNFe(xml, QStringLiteral("2"), QStringLiteral("NFe"), {}, {}, {});
     };
+    // The stock card's report, in the desktop's viewer.
+    s.abrirArquivo = [](const QString& arquivo) { QDesktopServices::openUrl(QUrl::fromLocalFile(arquivo)); };
     return s;
 }
 

@@ -17,6 +17,8 @@ struct ServicosRetaguarda {
     std::function<void(int pessoa)> abrirCompras;
     // Prints the DANFE of an NF-e XML (the fiscal module).
     std::function<void(const QString& xml)> imprimirNFe;
+    // Shows a report file a register wrote (the desktop's viewer).
+    std::function<void(const QString& arquivo)> abrirArquivo;
 };
 
 }  // namespace pdv::backoffice
