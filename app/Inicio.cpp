@@ -68,9 +68,11 @@ QObject* formDaPartida(QWidget* w)
 
 // What the back-office registers call of the fiscal module and of the
 // reports; without a fiscal module the IE query answers nothing.
-pdv::backoffice::ServicosRetaguarda servicosDaRetaguarda(pdv::core::TDados& dados, pdv::closing::TdmNFe* nfe)
+pdv::backoffice::ServicosRetaguarda servicosDaRetaguarda(pdv::core::TDados& dados, pdv::closing::TdmNFe* nfe,
+                                                         pdv::core::TDMRotinas* rotinas)
 {
     pdv::backoffice::ServicosRetaguarda s;
+    s.rotinas = rotinas;
     s.consultaIE = [nfe](const QString& doc, const QString& uf) {
         return nfe ? nfe->ConsultaIE(doc, uf) : QString();
     };
@@ -127,6 +129,7 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
     // earlier ones prepared); modules and forms of parts not built yet are
     // left out.
     pdv::core::TDados* dados = nullptr;
+    pdv::core::TDMRotinas* rotinas = nullptr;
     const std::vector<pdv::core::ItemCriacao> tabela = {
         {QStringLiteral("TDados"),
          [&](QObject* owner) {
@@ -146,14 +149,13 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
          [&](QObject* owner) {
              auto* m = new Dono<pdv::core::TDadosWeb>(owner);
              if (dados && dados->conectado()) m->obj->DataModuleCreate(*dados);
-             pdv::core::DadosWeb = m->obj.get();
              return static_cast<QObject*>(m);
          }},
         // Company lookup by CNPJ for the person register.
         {QStringLiteral("TDMRotinas"),
          [&](QObject* owner) {
              auto* m = new Dono<pdv::core::TDMRotinas>(owner);
-             pdv::core::DMRotinas = m->obj.get();
+             rotinas = m->obj.get();
              return static_cast<QObject*>(m);
          }},
         // Bank slips: the collection settings' module, then (after the sale
@@ -256,7 +258,7 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
              };
              // What the sale screen calls, complete before the screen is made.
              auto& venda = servicos.venda;
-             venda.retaguarda = servicosDaRetaguarda(*dados, servicos.nfe);
+             venda.retaguarda = servicosDaRetaguarda(*dados, servicos.nfe, rotinas);
              // Reprint of a listed NFC-e and the drawer (Ctrl+A) go through
              // the NF-e data module's printer.
              venda.reimprimeNFCe = [d = dados](int codigo) { pdv::closing::TdmNFe(*d).ReimprimeNFCePorCodigo(codigo); };
@@ -296,9 +298,7 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
          }},
         {QStringLiteral("Tform_esmaecer_fundo"),
          [&](QObject*) {
-             auto* f = new pdv::core::Tform_esmaecer_fundo;
-             pdv::core::form_esmaecer_fundo = f;
-             return formDaPartida(f);
+             return formDaPartida(new pdv::core::Tform_esmaecer_fundo);
          }},
         // Never shown: each question creates its own dialog.
         {QStringLiteral("Tform_msg_confirmacao"),
@@ -309,9 +309,7 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
          }},
         {QStringLiteral("TdmForte"),
          [&](QObject* owner) {
-             auto* m = new Dono<pdv::receivables::TdmForte>(owner);
-             pdv::receivables::dmForte = m->obj.get();
-             return static_cast<QObject*>(m);
+             return static_cast<QObject*>(new Dono<pdv::receivables::TdmForte>(owner));
          }},
         // Never shown: each message creates its own box.
         {QStringLiteral("Tfrmavisa_cx"),

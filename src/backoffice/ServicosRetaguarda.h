@@ -7,6 +7,10 @@
 #include <QString>
 #include <functional>
 
+namespace pdv::core {
+class TDMRotinas;
+}
+
 namespace pdv::backoffice {
 
 struct ServicosRetaguarda {
@@ -19,6 +23,9 @@ struct ServicosRetaguarda {
     std::function<void(const QString& xml)> imprimirNFe;
     // Shows a report file a register wrote (the desktop's viewer).
     std::function<void(const QString& arquivo)> abrirArquivo;
+    // The company lookup by CNPJ of the people register; null: "Consulta de
+    // CNPJ não disponível.".
+    pdv::core::TDMRotinas* rotinas = nullptr;
 };
 
 }  // namespace pdv::backoffice
