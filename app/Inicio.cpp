@@ -34,7 +34,9 @@
 #include "tef/front/uTef.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -65,12 +67,14 @@ QObject* formDaPartida(QWidget* w)
 }
 
 // What the back-office registers call of the fiscal module and of the
-// reports; the fiscal module is looked up when called.
-pdv::backoffice::ServicosRetaguarda servicosDaRetaguarda(pdv::core::TDados& dados)
+// reports; without a fiscal module the IE query answers nothing.
+pdv::backoffice::ServicosRetaguarda servicosDaRetaguarda(pdv::core::TDados& dados, pdv::closing::TdmNFe* nfe,
+                                                         pdv::core::TDMRotinas* rotinas)
 {
     pdv::backoffice::ServicosRetaguarda s;
-    s.consultaIE = [](const QString& doc, const QString& uf) {
-        return pdv::closing::dmNFe ? pdv::closing::dmNFe->ConsultaIE(doc, uf) : QString();
+    s.rotinas = rotinas;
+    s.consultaIE = [nfe](const QString& doc, const QString& uf) {
+        return nfe ? nfe->ConsultaIE(doc, uf) : QString();
     };
     // The people register's F6: sales per customer.
     s.abrirCompras = [d = &dados](int) {
@@ -78,10 +82,12 @@ pdv::backoffice::ServicosRetaguarda servicosDaRetaguarda(pdv::core::TDados& dado
         f.vtipo = QStringLiteral("1");
         pdv::ui::execModal(f);
     };
-    s.imprimirNFe = [](const QString& xml) {
-        if (!pdv::closing::dmNFe) throw std::runtime_error("Módulo fiscal não iniciado.");
-        pdv::closing::dmNFe->ImprimirNFe(xml, QStringLiteral("2"), QStringLiteral("NFe"), {}, {}, {});
+    s.imprimirNFe = [nfe](const QString& xml) {
+        if (!nfe) throw std::runtime_error("Módulo fiscal não iniciado.");
+        nfe->ImprimirNFe(xml, QStringLiteral("2"), QStringLiteral("NFe"), {}, {}, {});
     };
+    // The stock card's report, in the desktop's viewer.
+    s.abrirArquivo = [](const QString& arquivo) { QDesktopServices::openUrl(QUrl::fromLocalFile(arquivo)); };
     return s;
 }
 
@@ -123,6 +129,7 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
     // earlier ones prepared); modules and forms of parts not built yet are
     // left out.
     pdv::core::TDados* dados = nullptr;
+    pdv::core::TDMRotinas* rotinas = nullptr;
     const std::vector<pdv::core::ItemCriacao> tabela = {
         {QStringLiteral("TDados"),
          [&](QObject* owner) {
@@ -142,14 +149,13 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
          [&](QObject* owner) {
              auto* m = new Dono<pdv::core::TDadosWeb>(owner);
              if (dados && dados->conectado()) m->obj->DataModuleCreate(*dados);
-             pdv::core::DadosWeb = m->obj.get();
              return static_cast<QObject*>(m);
          }},
         // Company lookup by CNPJ for the person register.
         {QStringLiteral("TDMRotinas"),
          [&](QObject* owner) {
              auto* m = new Dono<pdv::core::TDMRotinas>(owner);
-             pdv::core::DMRotinas = m->obj.get();
+             rotinas = m->obj.get();
              return static_cast<QObject*>(m);
          }},
         // Bank slips: the collection settings' module, then (after the sale
@@ -174,9 +180,12 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
         // terminal's rows and issues the NFC-e when a sale is concluded.
         {QStringLiteral("TdmNFe"),
          [&](QObject* owner) {
-             if (dados && dados->conectado()) pdv::closing::InstalaEmissaoNFCe(*dados, servicos.fechamento);
              pdv::tef::InstalaCartaoTef(servicos.fechamento, nuvem);
-             return new QObject(owner);
+             if (!dados || !dados->conectado()) return new QObject(owner);
+             auto* m = new Dono<pdv::closing::TdmNFe>(owner, *dados);
+             servicos.nfe = m->obj.get();
+             pdv::closing::RegistraEmissaoNFCe(servicos.fechamento, *servicos.nfe);
+             return static_cast<QObject*>(m);
          }},
         // The cloud POS module, after the TEF front end: the service's
         // settings are read from the company row once for the run.
@@ -193,15 +202,18 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
         // code, payment provider), opened by the conclusion's PIX step.
         {QStringLiteral("TfrmGeradorVadevIde"),
          [&](QObject* owner) {
-             pdv::closing::InstalaPix(servicos.fechamento, pdv::pix::lerAmbientePix());
+             pdv::closing::InstalaPix(servicos.fechamento, pdv::pix::lerAmbientePix(), servicos.nfe);
              return new QObject(owner);
          }},
         // The SAT module: SAT component, CF-e extract and MF-e integrator,
         // configured before every CF-e of the closing.
         {QStringLiteral("TDMSat"),
          [&](QObject* owner) {
-             if (dados && dados->conectado()) pdv::closing::InstalaDMSat(*dados);
-             return new QObject(owner);
+             if (!dados || !dados->conectado()) return new QObject(owner);
+             auto* m = new Dono<pdv::closing::TDMSat>(owner, *dados);
+             servicos.sat = m->obj.get();
+             if (servicos.nfe) servicos.nfe->sat = servicos.sat;
+             return static_cast<QObject*>(m);
          }},
         {QStringLiteral("TDMEstoque"),
          [&](QObject* owner) {
@@ -225,7 +237,7 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
              // of the device and of the bank or provider first: what was
              // emitted or paid is recorded before anything is undone.
              try {
-                 const QStringList cfe = pdv::closing::ResolveCFePendentes(*dados);
+                 const QStringList cfe = pdv::closing::ResolveCFePendentes(*dados, servicos.sat);
                  if (!cfe.isEmpty()) pdv::ui::showError(cfe.join(QStringLiteral("\n")));
              } catch (const std::exception& e) {
                  pdv::ui::showError(QStringLiteral("Erro ao consultar CF-e pendente: ") + QString::fromUtf8(e.what()));
@@ -246,7 +258,7 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
              };
              // What the sale screen calls, complete before the screen is made.
              auto& venda = servicos.venda;
-             venda.retaguarda = servicosDaRetaguarda(*dados);
+             venda.retaguarda = servicosDaRetaguarda(*dados, servicos.nfe, rotinas);
              // Reprint of a listed NFC-e and the drawer (Ctrl+A) go through
              // the NF-e data module's printer.
              venda.reimprimeNFCe = [d = dados](int codigo) { pdv::closing::TdmNFe(*d).ReimprimeNFCePorCodigo(codigo); };
@@ -286,9 +298,7 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
          }},
         {QStringLiteral("Tform_esmaecer_fundo"),
          [&](QObject*) {
-             auto* f = new pdv::core::Tform_esmaecer_fundo;
-             pdv::core::form_esmaecer_fundo = f;
-             return formDaPartida(f);
+             return formDaPartida(new pdv::core::Tform_esmaecer_fundo);
          }},
         // Never shown: each question creates its own dialog.
         {QStringLiteral("Tform_msg_confirmacao"),
@@ -299,9 +309,7 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
          }},
         {QStringLiteral("TdmForte"),
          [&](QObject* owner) {
-             auto* m = new Dono<pdv::receivables::TdmForte>(owner);
-             pdv::receivables::dmForte = m->obj.get();
-             return static_cast<QObject*>(m);
+             return static_cast<QObject*>(new Dono<pdv::receivables::TdmForte>(owner));
          }},
         // Never shown: each message creates its own box.
         {QStringLiteral("Tfrmavisa_cx"),

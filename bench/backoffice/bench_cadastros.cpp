@@ -116,7 +116,6 @@ int main(int argc, char** argv)
         for (int r = 0; r < 5; ++r) {
             pdv::backoffice::TFrmCardex c(dados);
             c.pastaRelatorio = pasta.path();
-            pdv::backoffice::TFrmCardex::abrirArquivo() = [](const QString&) {};
             QElapsedTimer t;
             t.start();
             c.AbrirQuerys(1);

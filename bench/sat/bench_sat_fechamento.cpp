@@ -135,8 +135,9 @@ int main(int argc, char** argv)
         pdv::bench::EntraNoCaixa(dados);
         dados.nometerminal = dados.Getcomputer();
 
-        pdv::closing::InstalaDMSat(dados);
+        pdv::closing::TDMSat sat(dados);
         pdv::closing::TdmNFe dm(dados);
+        dm.sat = &sat;
         pdv::closing::RegistraEmissaoNFCe(loja.servicos, dm);
 
         // The unit the sale is measured in.
@@ -180,7 +181,7 @@ int main(int argc, char** argv)
         loja.ex("update VENDAS_TERMINAIS set TIPO_SAT_DLL = 'mfe_Integrador_XML', PASTA_INTEGRADOR_INPUT = :i, "
                 "PASTA_INTEGRADOR_OUTPUT = :o",
                 {{"i", QString::fromStdString(proc.entrada.string())}, {"o", QString::fromStdString(proc.saida.string())}});
-        pdv::closing::DMSat->KitSAT1.DesInicializar();
+        sat.KitSAT1.DesInicializar();
         if (rc == 0) {
             const double integrador = medir("MF-e (integrador)", "400 ms");
             if (rc == 0) {

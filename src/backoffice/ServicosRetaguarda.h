@@ -7,6 +7,10 @@
 #include <QString>
 #include <functional>
 
+namespace pdv::core {
+class TDMRotinas;
+}
+
 namespace pdv::backoffice {
 
 struct ServicosRetaguarda {
@@ -17,6 +21,11 @@ struct ServicosRetaguarda {
     std::function<void(int pessoa)> abrirCompras;
     // Prints the DANFE of an NF-e XML (the fiscal module).
     std::function<void(const QString& xml)> imprimirNFe;
+    // Shows a report file a register wrote (the desktop's viewer).
+    std::function<void(const QString& arquivo)> abrirArquivo;
+    // The company lookup by CNPJ of the people register; null: "Consulta de
+    // CNPJ não disponível.".
+    pdv::core::TDMRotinas* rotinas = nullptr;
 };
 
 }  // namespace pdv::backoffice

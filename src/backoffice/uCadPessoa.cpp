@@ -70,7 +70,6 @@ TfrmCadPessoa::TfrmCadPessoa(pdv::core::TDados& dados, QWidget* parent, Servicos
     setWindowTitle(QStringLiteral("Sistema ERP - Cadastro de Pessoas"));
     setEnterAsTab(true);
     resize(900, 560);
-    rotinas = pdv::core::DMRotinas;
     pdv::net::ConfigCep cfg;
     cfg.host = pdv::core::servicos().hostConsultaCep;
     cfg.chave = pdv::core::servicos().chaveConsultaCep;
@@ -726,7 +725,7 @@ void TfrmCadPessoa::PesquisaCNPJ()
             pdv::ui::showMessage(FromUtf8("Não é possivel buscar informações de pessoas físicas!"), pdv::ui::MsgKind::Warning, this);
             return;
         }
-        pdv::core::TDMRotinas* r = rotinas ? rotinas : pdv::core::DMRotinas;
+        pdv::core::TDMRotinas* r = servicos_.rotinas;
         if (!r) throw ErroCadastro("Consulta de CNPJ não disponível.");
         r->Pessoa.Clear();
         r->BuscaCNPJ(pdv::OnlyNumber(p.text(QStringLiteral("CNPJ"))));

@@ -107,8 +107,7 @@ public:
     // Deletes a special size after the confirmation and the supervisor's release.
     void ExcluiTamanho(const QString& tamanho);
 
-    // Services, set by the start-up (tests point them at stand-ins).
-    pdv::core::TDMRotinas* rotinas = nullptr;  // CNPJ lookup; null: the program's
+    // The postal-code service, set up from the settings (tests point it at a stand-in).
     pdv::net::ConsultaCep& cep() { return *cep_; }
 
     // Text of CPF/CNPJ with its mask when it has the length of one.

@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -25,7 +24,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTime>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
@@ -236,14 +234,6 @@ QString NumeroSimplesBr(Currency c)
         if (s.endsWith(u',')) s.chop(1);
     }
     return s;
-}
-
-std::function<void(const QString&)>& TFrmCardex::abrirArquivo()
-{
-    static std::function<void(const QString&)> f = [](const QString& arquivo) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(arquivo));
-    };
-    return f;
 }
 
 TFrmCardex::TFrmCardex(pdv::core::TDados& dados, QWidget* parent, ServicosRetaguarda servicos)
@@ -489,7 +479,7 @@ QString TFrmCardex::GerarRelatorioHTML()
     const QByteArray bytes = h.toUtf8();
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
         throw std::runtime_error(FromUtf8("Não foi possível gravar %1: %2").arg(arquivo, f.errorString()).toStdString());
-    if (abrirArquivo()) abrirArquivo()(arquivo);
+    if (servicos_.abrirArquivo) servicos_.abrirArquivo(arquivo);
     return h;
 }
 

@@ -69,10 +69,6 @@ public:
     // Where relatorio.html is written (the executable's folder by default).
     QString pastaRelatorio;
 
-    // Opens a file with the system's default program (Qt's desktop
-    // services); tests record the call instead.
-    static std::function<void(const QString& arquivo)>& abrirArquivo();
-
     // Totals as computed by AbrirQuerys.
     struct Totais {
         Currency compras, vendas, nfe, nfce, perdas;

@@ -82,7 +82,7 @@ Desfecho fimDaJanela(bool aprovado, const QString& motivoRecusa, const char* men
 }
 
 Desfecho PixVadevIde(pdv::core::TDados& dados, int venda, const AmbientePix& ambiente,
-                     const pdv::pix::CobrancaPix& retomar)
+                     const pdv::pix::CobrancaPix& retomar, TdmNFe* fiscal)
 {
     const PixDaVenda pix = LerPixDaVenda(dados, venda);
     // What earlier charges of this sale received counts.
@@ -99,9 +99,9 @@ Desfecho PixVadevIde(pdv::core::TDados& dados, int venda, const AmbientePix& amb
     f.sDoc = p.doc;
     f.cobrancaRetomada = retomar;
     // The receipt goes through the closing's receipt printer.
-    if (dmNFe) {
-        f.KitPosPrinter1 = dmNFe->KitPosPrinter1.get();
-        f.KitNFeDANFeESCPOS1 = dmNFe->KitNFeDANFeESCPOS1.get();
+    if (fiscal) {
+        f.KitPosPrinter1 = fiscal->KitPosPrinter1.get();
+        f.KitNFeDANFeESCPOS1 = fiscal->KitNFeDANFeESCPOS1.get();
     }
     pdv::ui::execModal(f);
     return fimDaJanela(f.bAprovado, f.sMotivoRecusa, kCancelado);
@@ -329,7 +329,7 @@ PixDaVenda LerPixDaVenda(pdv::core::TDados& dados, int venda)
     return r;
 }
 
-Desfecho ProcessaPix(pdv::core::TDados& dados, int venda, const AmbientePix& ambiente)
+Desfecho ProcessaPix(pdv::core::TDados& dados, int venda, const AmbientePix& ambiente, TdmNFe* fiscal)
 {
     if (LerPixDaVenda(dados, venda).total <= Currency()) return Desfecho::feito();
     const pdv::pix::EmpresaPix e = pdv::pix::lerEmpresaPix(dados);
@@ -343,16 +343,16 @@ Desfecho ProcessaPix(pdv::core::TDados& dados, int venda, const AmbientePix& amb
         return Desfecho::pendente(parada);
     PerguntaQRCodePix();
     switch (e.apiPixBanco) {
-    case 0: return PixVadevIde(dados, venda, ambiente, retomar);
+    case 0: return PixVadevIde(dados, venda, ambiente, retomar, fiscal);
     case 5: return PixEstatico(dados, venda, ambiente);
     default: return PixProvedor(dados, venda, ambiente);
     }
 }
 
-void InstalaPix(ServicosFechamento& servicos, AmbientePix ambiente)
+void InstalaPix(ServicosFechamento& servicos, AmbientePix ambiente, TdmNFe* fiscal)
 {
-    servicos.pix = [ambiente = std::move(ambiente)](pdv::core::TDados& dados, int venda) {
-        return ProcessaPix(dados, venda, ambiente);
+    servicos.pix = [ambiente = std::move(ambiente), fiscal](pdv::core::TDados& dados, int venda) {
+        return ProcessaPix(dados, venda, ambiente, fiscal);
     };
 }
 

@@ -14,6 +14,8 @@
 
 namespace pdv::closing {
 
+class TdmNFe;
+
 // CPF or CNPJ (punctuation and blanks ignored) with valid check digits.
 bool DocumentoValido(const QString& documento);
 
@@ -47,8 +49,11 @@ QString ResolveCobrancasPixPendentes(pdv::core::TDados& dados, const pdv::pix::A
 // or the charge expired or was refused (the bank's or provider's reason);
 // Pendente when an earlier charge still waits or could not be asked about;
 // Cancelado with the operator's message when the window reports no payment.
-Desfecho ProcessaPix(pdv::core::TDados& dados, int venda, const pdv::pix::AmbientePix& ambiente);
+// The bank's window prints its receipt through `fiscal`'s roll printer when
+// one is given.
+Desfecho ProcessaPix(pdv::core::TDados& dados, int venda, const pdv::pix::AmbientePix& ambiente,
+                     TdmNFe* fiscal = nullptr);
 
-void InstalaPix(ServicosFechamento& servicos, pdv::pix::AmbientePix ambiente);
+void InstalaPix(ServicosFechamento& servicos, pdv::pix::AmbientePix ambiente, TdmNFe* fiscal = nullptr);
 
 }  // namespace pdv::closing

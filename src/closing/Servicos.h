@@ -11,7 +11,15 @@
 
 namespace pdv::closing {
 
+class TdmNFe;
+class TDMSat;
+
 struct ServicosPdv {
+    // The fiscal modules of this start, owned by the start-up (null when the
+    // database is not connected): the NF-e module issues the NFC-e and prints
+    // through its roll printer; its CF-e go through the SAT module.
+    TdmNFe* nfe = nullptr;
+    TDMSat* sat = nullptr;
     // Card, PIX and fiscal issue at the closing, and its secondary forms.
     ServicosFechamento fechamento;
     // The TEF front end the main data module starts (InicializaTef).

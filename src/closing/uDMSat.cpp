@@ -56,16 +56,6 @@ int Inteiro(const Query& t, const char* coluna)
 
 }  // namespace
 
-TDMSat* DMSat = nullptr;
-
-TDMSat& InstalaDMSat(pdv::core::TDados& dados)
-{
-    static std::unique_ptr<TDMSat> instancia;
-    instancia = std::make_unique<TDMSat>(dados);
-    DMSat = instancia.get();
-    return *DMSat;
-}
-
 TDMSat::TDMSat(pdv::core::TDados& dados) : dados_(dados)
 {
     KitSAT1.Config.infCFe_versaoDadosEnt = 0.07;

@@ -67,8 +67,4 @@ private:
     std::string codigoAtivacao_, signAC_;
 };
 
-// The program-wide SAT module (null until the start-up creates it).
-extern TDMSat* DMSat;
-TDMSat& InstalaDMSat(pdv::core::TDados& dados);
-
 }  // namespace pdv::closing

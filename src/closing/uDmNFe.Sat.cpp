@@ -350,10 +350,10 @@ int NovaSessao()
 
 }  // namespace
 
-QStringList ResolveCFePendentes(pdv::core::TDados& dados)
+QStringList ResolveCFePendentes(pdv::core::TDados& dados, TDMSat* sat)
 {
     QStringList r;
-    if (!DMSat) return r;
+    if (!sat) return r;
     auto& db = dados.Conexao;
     std::vector<std::pair<int, int>> pendentes;  // record, sale
     {
@@ -365,7 +365,7 @@ QStringList ResolveCFePendentes(pdv::core::TDados& dados)
     }
     if (pendentes.empty()) return r;
     try {
-        DMSat->ConfiguraSAT();
+        sat->ConfiguraSAT();
     } catch (const std::exception& e) {
         r << QString::fromUtf8(e.what());
         return r;
@@ -374,8 +374,8 @@ QStringList ResolveCFePendentes(pdv::core::TDados& dados)
         const int sessao = SessaoGuardada(db, mestre);
         if (sessao <= 0) continue;
         std::string motivo;
-        switch (ConsultaSessao(*DMSat, sessao, false, motivo)) {
-        case Sessao::Emitida: GravaCFe(db, DMSat->KitSAT1.CFe, venda, mestre); break;
+        switch (ConsultaSessao(*sat, sessao, false, motivo)) {
+        case Sessao::Emitida: GravaCFe(db, sat->KitSAT1.CFe, venda, mestre); break;
         case Sessao::NaoEmitida: GuardaSessao(db, mestre, 0); break;
         case Sessao::Incerta: r << QString::fromStdString(Incerta(sessao, motivo)); break;
         }
@@ -385,8 +385,8 @@ QStringList ResolveCFePendentes(pdv::core::TDados& dados)
 
 RetornoNFCe TdmNFe::EmiteCFeDaVenda(int venda, bool comStatus)
 {
-    if (!DMSat) throw std::runtime_error("O módulo SAT não foi iniciado neste terminal.");
-    TDMSat& dm = *DMSat;
+    if (!sat) throw std::runtime_error("O módulo SAT não foi iniciado neste terminal.");
+    TDMSat& dm = *sat;
     auto& db = dados_.Conexao;
     // Reads share a transaction where nothing in between waits for anyone:
     // on a database with forced writes every transaction writes its header

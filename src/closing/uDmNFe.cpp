@@ -736,18 +736,3 @@ void RegistraEmissaoNFCe(ServicosFechamento& servicos, TdmNFe& dm)
 }
 
 }  // namespace pdv::closing
-
-namespace pdv::closing {
-
-TdmNFe* dmNFe = nullptr;
-
-TdmNFe& InstalaEmissaoNFCe(pdv::core::TDados& dados, ServicosFechamento& servicos)
-{
-    static std::unique_ptr<TdmNFe> instancia;
-    instancia = std::make_unique<TdmNFe>(dados);
-    dmNFe = instancia.get();
-    RegistraEmissaoNFCe(servicos, *dmNFe);
-    return *dmNFe;
-}
-
-}  // namespace pdv::closing

@@ -40,6 +40,7 @@ namespace pdv::closing {
 
 struct ServicosFechamento;
 struct Desfecho;
+class TDMSat;
 
 class TdmNFe {
 public:
@@ -93,8 +94,11 @@ public:
     // with the status dialog when `comStatus` is true.
     RetornoNFCe EmiteNFCeDaVenda(int venda, bool comStatus = true);
     // The CF-e of a sale for a company that issues through SAT ('S') or MF-e
-    // ('M'), through the program-wide SAT module (uDMSat.h).
+    // ('M'), through the SAT module handed to this one (`sat`).
     RetornoNFCe EmiteCFeDaVenda(int venda, bool comStatus = true);
+    // The SAT module of this terminal, made by the start-up and owned there;
+    // null: a CF-e stops with "O módulo SAT não foi iniciado neste terminal.".
+    TDMSat* sat = nullptr;
 
     // The NFC-e receipt of a stored XML (NFe or nfeProc) as a one-page PDF:
     // the lines the roll printer would print, in a monospace font, and the
@@ -223,14 +227,8 @@ void ExecutaComStatus(const QString& texto, const std::function<void()>& f);
 // (record 'O' with its session) are asked of the device; an emitted CF-e is
 // recorded, a session the device never received is forgotten. The messages
 // of the sends whose fate is still unknown.
-QStringList ResolveCFePendentes(pdv::core::TDados& dados);
+// Nothing is asked without a SAT module.
+QStringList ResolveCFePendentes(pdv::core::TDados& dados, TDMSat* sat);
 
 }  // namespace pdv::closing
 
-namespace pdv::closing {
-// Start-up: creates the program-wide NF-e data module on the main data
-// module and installs its NFC-e issue in the closing's services.
-TdmNFe& InstalaEmissaoNFCe(pdv::core::TDados& dados, ServicosFechamento& servicos);
-// The program-wide instance (null before InstalaEmissaoNFCe).
-extern TdmNFe* dmNFe;
-}  // namespace pdv::closing

@@ -8,7 +8,6 @@
 
 namespace pdv::core {
 
-TDMRotinas* DMRotinas = nullptr;
 
 TDMRotinas::TDMRotinas() : cliente_(std::make_unique<HttpClient>())
 {
@@ -17,13 +16,9 @@ TDMRotinas::TDMRotinas() : cliente_(std::make_unique<HttpClient>())
     s.connectTimeoutMs = 10000;
     s.timeoutMs = 20000;
     s.maxBodyBytes = 1u << 20;
-    if (!DMRotinas) DMRotinas = this;
 }
 
-TDMRotinas::~TDMRotinas()
-{
-    if (DMRotinas == this) DMRotinas = nullptr;
-}
+TDMRotinas::~TDMRotinas() = default;
 
 void TDMRotinas::BuscaCNPJ(const QString& CNPJ)
 {

@@ -54,7 +54,4 @@ private:
     std::unique_ptr<HttpClient> cliente_;
 };
 
-// The program-wide instance (set by the start-up).
-extern TDMRotinas* DMRotinas;
-
 }  // namespace pdv::core

@@ -9,17 +9,8 @@
 
 namespace pdv::core {
 
-TDadosWeb* DadosWeb = nullptr;
-
-TDadosWeb::TDadosWeb()
-{
-    if (!DadosWeb) DadosWeb = this;
-}
-
-TDadosWeb::~TDadosWeb()
-{
-    if (DadosWeb == this) DadosWeb = nullptr;
-}
+TDadosWeb::TDadosWeb() = default;
+TDadosWeb::~TDadosWeb() = default;
 
 const QString TDadosWeb::cdsProdutos = QStringLiteral(
     "select codigo, descricao, tipo, codbarra,referencia, unidade, pr_custo, pr_venda, qtd_atual  from produto "

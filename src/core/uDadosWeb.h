@@ -47,7 +47,4 @@ public:
     void DataModuleCreate(TDados& dados);
 };
 
-// The program-wide instance (set by the start-up).
-extern TDadosWeb* DadosWeb;
-
 }  // namespace pdv::core

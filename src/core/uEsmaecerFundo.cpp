@@ -2,8 +2,6 @@
 
 namespace pdv::core {
 
-QPointer<Tform_esmaecer_fundo> form_esmaecer_fundo;
-
 Tform_esmaecer_fundo::Tform_esmaecer_fundo(QWidget* owner) : Form(owner, QStringLiteral("form_esmaecer_fundo"))
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);

@@ -3,8 +3,6 @@
 
 #include "platform/ui/Form.h"
 
-#include <QPointer>
-
 namespace pdv::core {
 
 class Tform_esmaecer_fundo : public pdv::ui::Form {
@@ -13,7 +11,5 @@ public:
     // Shows it maximised over the screen without taking the keyboard.
     void Exibir();
 };
-
-extern QPointer<Tform_esmaecer_fundo> form_esmaecer_fundo;
 
 }  // namespace pdv::core

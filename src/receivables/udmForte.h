@@ -1,7 +1,7 @@
 #pragma once
 // TdmForte: the bank-slip component with its page report, as the main data
-// module's slip helpers (Udados.Boleto.h) use it. One instance lives for the
-// whole run (dmForte).
+// module's slip helpers (Udados.Boleto.h) use it; they are handed the
+// instance they work on.
 #include "platform/boleto/KitBoleto.h"
 
 #include <QString>
@@ -26,8 +26,5 @@ public:
     pdv::boleto::TKitBoletoReport& KitBoletoReport() { return KitBoleto.Report; }
     TBoletoWebService WebService;
 };
-
-// The program-wide instance (set by whoever creates the module first).
-extern TdmForte* dmForte;
 
 }  // namespace pdv::receivables

@@ -24,6 +24,9 @@ struct ServicosTelaVenda {
     // The options menu's back-office entries: "PVENDA" order entry, "2" to
     // "4" the history reports of that kind.
     std::function<void(TFrmPDV& tela, const QString& qual)> abreRetaguarda;
+    // The delivery tab's quick client registration (0: a new client); empty:
+    // the screen's own dialog with the postal-code service of the settings.
+    std::function<void(int cliente)> abreCadastroRapido;
 };
 
 }  // namespace pdv::sale

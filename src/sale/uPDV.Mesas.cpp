@@ -949,8 +949,8 @@ void TFrmPDV::CadastroRapidoCliente(int cliente)
         return;
     }
     try {
-        if (abreCadastroRapido) {
-            abreCadastroRapido(cliente);
+        if (servicos_.abreCadastroRapido) {
+            servicos_.abreCadastroRapido(cliente);
         } else {
             pdv::net::ConfigCep cfg;
             cfg.host = pdv::core::servicos().hostConsultaCep;

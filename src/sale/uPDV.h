@@ -168,9 +168,6 @@ public:
     void PaginaMesas(int pagina);
     int paginaMesas() const { return paginaMesas_; }
     int mesaAtual() const { return mesaAtual_; }
-    // The quick client registration of the delivery tab when handed in;
-    // empty: the dialog with the postal-code service of the settings.
-    std::function<void(int cliente)> abreCadastroRapido;
 
     int FGrade = 0;
     QString vSerie = QStringLiteral("0");

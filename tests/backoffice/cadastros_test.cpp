@@ -539,11 +539,11 @@ TEST_F(Cadastros, StockHistoryQueriesAndPage)
         sql("insert into ACERTA_ESTOQUE (CODIGO, FKPRODUTO, E_S, QTD_A, TRANSACAO) values (:k, 1, :e, :q, :t)",
             {{"k", k++}, {"e", a[0]}, {"q", a[1]}, {"t", a[2]}});
 
-    TFrmCardex c(*dados);
-    c.pastaRelatorio = pdv::test::scratchDir();
     QString aberto;
-    auto antes = TFrmCardex::abrirArquivo();
-    TFrmCardex::abrirArquivo() = [&](const QString& a) { aberto = a; };
+    ServicosRetaguarda servicos;
+    servicos.abrirArquivo = [&](const QString& a) { aberto = a; };
+    TFrmCardex c(*dados, nullptr, servicos);
+    c.pastaRelatorio = pdv::test::scratchDir();
     c.AbrirQuerys(1);
     EXPECT_EQ(c.qry[TFrmCardex::Vendas].size(), 1);  // the open sale is not listed
     EXPECT_EQ(c.qry[TFrmCardex::EntradaManual].size(), 2);
@@ -576,7 +576,6 @@ TEST_F(Cadastros, StockHistoryQueriesAndPage)
     // A purchase without XML.
     c.AbrirQuerys(1);
     EXPECT_THROW(c.btnDanfeClick(), std::runtime_error);
-    TFrmCardex::abrirArquivo() = antes;
 }
 
 }  // namespace
@@ -854,8 +853,6 @@ TEST_F(Cadastros, StockHistoryOfManySalesListsEveryClosedRowInKeyOrder)
 
     TFrmCardex c(*dados);
     c.pastaRelatorio = pdv::test::scratchDir();
-    auto antes = TFrmCardex::abrirArquivo();
-    TFrmCardex::abrirArquivo() = [](const QString&) {};
     c.AbrirQuerys(1);
     // 1.200 x 2,25 - 3,75; 1.200 x 1 - 2 whole units.
     EXPECT_EQ(c.lblVendas->text(), "2.696,25");
@@ -878,7 +875,6 @@ TEST_F(Cadastros, StockHistoryOfManySalesListsEveryClosedRowInKeyOrder)
     EXPECT_EQ(h.count(QStringLiteral("<td>2,25</td>")), 1200);
     EXPECT_EQ(h.count(QStringLiteral("<td>CLIENTE &lt;7&gt;</td>")), 600);
     EXPECT_TRUE(h.contains(QStringLiteral("Total seção: 1797,500")));  // 1.200 x 1,5 - 2,5
-    TFrmCardex::abrirArquivo() = antes;
 }
 
 }  // namespace

@@ -283,10 +283,10 @@ TEST_F(Pessoas, SupplierFromCnpjRegistryAndCep)
     pdv::closing::TdmNFe nfe(*dados);
     nfe.ajustes = pdv::test::AjustesStandIn(certs, ini.toStdString());
     retaguarda.consultaIE = [&](const QString& d, const QString& uf) { return nfe.ConsultaIE(d, uf); };
+    retaguarda.rotinas = &rotinas;
 
     auto f = nova({{"TIPO", U("JURÍDICA")}, {"RAZAO", ""}, {"CNPJ", "11.222.333/0001-81"}, {"ENDERECO", ""}, {"UF", "RJ"},
                    {"CODMUN", 3304557}, {"FORN", "S"}, {"REGIME_TRIBUTARIO", ""}});
-    f->rotinas = &rotinas;
     f->cep().config().host = QString::fromStdString(web.Host());
     f->cep().config().http.caFile = pdv::test::WebStandIn::Ca();
     f->PesquisaCNPJ();

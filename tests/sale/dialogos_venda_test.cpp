@@ -1171,3 +1171,16 @@ TEST_F(DialogosTest, OpcoesDeRetaguardaChamamOServicoRecebido)
         }
     }
 }
+
+// The delivery tab's quick registration handed in with the screen is what
+// the screen opens, with the client shown (0 for a new one).
+TEST_F(DialogosTest, CadastroRapidoChamaOServicoRecebido)
+{
+    std::vector<int> chamadas;
+    pdv::sale::ServicosTelaVenda s;
+    s.abreCadastroRapido = [&](int cliente) { chamadas.push_back(cliente); };
+    TFrmPDV t(*dados, *dm, {}, nullptr, s);
+    t.edtFone->setText("987654321");
+    for (int cliente : {0, 7}) t.CadastroRapidoCliente(cliente);
+    EXPECT_EQ(chamadas, (std::vector<int>{0, 7}));
+}

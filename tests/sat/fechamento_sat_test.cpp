@@ -99,8 +99,9 @@ protected:
         produto(20, "BOLO", "SEM GTIN");
         for (const char* f : {"1, 'DINHEIRO', 'D'", "2, 'CARTAO CREDITO', 'C'", "3, 'PIX', 'I'", "4, 'VALE TROCA', 'T'"})
             db.execute(QString("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO) values (%1)").arg(f));
-        dmSat = &InstalaDMSat(*dados);
+        dmSat = std::make_unique<TDMSat>(*dados);
         dm = std::make_unique<TdmNFe>(*dados);
+        dm->sat = dmSat.get();
         RegistraEmissaoNFCe(servicos, *dm);
     }
     void produto(int c, const char* d, const char* barra)
@@ -148,10 +149,26 @@ protected:
 
     std::string pasta;
     QString cupom;
-    TDMSat* dmSat = nullptr;
+    std::unique_ptr<TDMSat> dmSat;
     std::unique_ptr<TdmNFe> dm;
     ServicosFechamento servicos;
 };
+
+// The SAT module reaches the NF-e module from whoever made both: without one
+// handed in, a CF-e stops with its message, nothing is sent or stored, and the
+// start-up asks the device nothing.
+TEST_F(FechamentoSat, SemModuloSatEntregueNadaEEnviado)
+{
+    venda(2, {{1, "20"}}, 1, "20");
+    dm->sat = nullptr;
+    EXPECT_TRUE(recusa(2).contains("O módulo SAT não foi iniciado neste terminal.")) << recusa(2).toStdString();
+    EXPECT_EQ(envios(), 0);
+    EXPECT_TRUE(registro(2, "CHAVE").isEmpty());
+    EXPECT_TRUE(ResolveCFePendentes(*dados, nullptr).isEmpty());
+    dm->sat = dmSat.get();
+    EXPECT_EQ(servicos.emissaoFiscal(*dados, 2).estado, Desfecho::Estado::Feito);
+    EXPECT_EQ(envios(), 1);
+}
 
 TEST_F(FechamentoSat, SatRegistraEImprimeOExtratoComChaveEQRCode)
 {
@@ -497,7 +514,7 @@ TEST_F(FechamentoSat, NaPartidaOCFeEmitidoSemRespostaERegistrado)
     EXPECT_NE(recusa(500), "(sem erro)");
     ASSERT_EQ(registro(500, "SITUACAO"), "O");
     modo("normal");
-    EXPECT_TRUE(ResolveCFePendentes(*dados).isEmpty());
+    EXPECT_TRUE(ResolveCFePendentes(*dados, dmSat.get()).isEmpty());
     EXPECT_EQ(registro(500, "SITUACAO"), "T");
     EXPECT_EQ(registro(500, "CHAVE").size(), 44);
     EXPECT_EQ(servicos.emissaoFiscal(*dados, 500).estado, Desfecho::Estado::Feito);
@@ -571,11 +588,12 @@ TEST(CaixaQueda, DISABLED_Filho)
     dados.idEmpresa = 1;
     dados.idCaixa = 7;
     dados.TerminalCaixa = true;
-    InstalaDMSat(dados);
+    TDMSat sat(dados);
     TdmNFe dm(dados);
+    dm.sat = &sat;
     ServicosFechamento servicos;
     RegistraEmissaoNFCe(servicos, dm);
-    if (std::getenv("PDV_CAIXA_QUEDA_PARTIDA")) { EXPECT_TRUE(ResolveCFePendentes(dados).isEmpty()); }
+    if (std::getenv("PDV_CAIXA_QUEDA_PARTIDA")) { EXPECT_TRUE(ResolveCFePendentes(dados, &sat).isEmpty()); }
     const Desfecho d = servicos.emissaoFiscal(dados, 600);
     EXPECT_EQ(d.estado, Desfecho::Estado::Feito) << d.motivo.toStdString();
 }
@@ -603,8 +621,8 @@ TEST_F(FechamentoSat, QuedaNaTrocaComOMFeNaoEmiteDuasVezes)
     };
     // The checkout process uses the database alone (embedded engine).
     const QString ini = bancoIni;
-    dmSat = nullptr;
     dm.reset();
+    dmSat.reset();
     dados.reset();
     db.close();
     {
