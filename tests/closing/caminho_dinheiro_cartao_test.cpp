@@ -108,6 +108,7 @@ protected:
     {
         pdv::core::setFrmTef(nullptr);
         dmSat.reset();
+        sat.reset();
         nfe.reset();
         sefaz.reset();
         ClosingFixture::TearDown();
@@ -139,8 +140,10 @@ protected:
         // its extract printed to a file; the others issue NFC-e.
         if (f == Fiscal::SatEmitido) {
             LojaEmissoraSat(db, dados->nometerminal, PDV_SAT_STANDIN);
-            pdv::closing::InstalaDMSat(*dados);
+            dmSat.reset();
+            sat = std::make_unique<pdv::closing::TDMSat>(*dados);
             dmSat = std::make_unique<pdv::closing::TdmNFe>(*dados);
+            dmSat->sat = sat.get();
             pdv::closing::RegistraEmissaoNFCe(servicosSat, *dmSat);
         } else {
             db.execute("update VENDAS_PARAMETROS set TIPO_APLICATIVO = 'N' where EMPRESA = 1");
@@ -192,6 +195,7 @@ protected:
     std::unique_ptr<SefazStandIn> sefaz;
     std::unique_ptr<pdv::dfe::TKitNFe> nfe;
     std::string pastaNFCe;
+    std::unique_ptr<pdv::closing::TDMSat> sat;
     std::unique_ptr<pdv::closing::TdmNFe> dmSat;
     ServicosFechamento servicosSat;
     std::unique_ptr<teste::Gerenciador> g;
