@@ -56,15 +56,18 @@ bool isSchemaIdentifier(const QString& table, const QString& column)
     return schema::hasColumn(table.toStdString(), column.toStdString());
 }
 
-// The sequence that keys the table when `column` is its whole primary key;
-// empty when the table is numbered by its highest key.
+// The sequence that keys the table when `column` is its whole primary key:
+// the schema's GEN_<table>_ID (other sequences of a table, such as the PIX
+// txid digits, hand out numbers that are no keys). Empty when the table is
+// numbered by its highest key.
 QString sequenciaDaChave(const QString& table, const QString& column)
 {
     const schema::Table* t = schema::findTable(table.toStdString());
     if (!t || t->primaryKey.size() != 1 || QString::fromLatin1(t->primaryKey[0]).compare(column, Qt::CaseInsensitive) != 0)
         return {};
+    const QString nome = QStringLiteral("GEN_%1_ID").arg(QString::fromLatin1(t->name).toUpper());
     for (const schema::Sequence& q : t->sequences)
-        if (q.key) return QString::fromLatin1(q.name).toUpper();
+        if (q.key && QString::fromLatin1(q.name).toUpper() == nome) return nome;
     return {};
 }
 
