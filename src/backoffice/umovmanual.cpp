@@ -33,26 +33,6 @@ namespace {
 
 QString numero(Currency v) { return FromUtf8(v.toString(2, ',')); }
 
-// A key from the table's sequence, inside the caller's transaction: a max+1
-// read there would see a stale snapshot while other terminals insert. Rows
-// other screens numbered by max+1 may already hold the next values; those
-// are skipped.
-int insereComSequencia(pdv::db::Connection& db, const QString& sequencia, const std::function<void(int)>& insert)
-{
-    for (int tentativa = 1;; ++tentativa) {
-        const int chave = db.scalar(QStringLiteral("select next value for %1 from RDB$DATABASE").arg(sequencia)).toInt();
-        pdv::db::Savepoint sp(db, QStringLiteral("PDV_SEQUENCIA"));
-        try {
-            insert(chave);
-            sp.release();
-            return chave;
-        } catch (const pdv::db::DbError& e) {
-            if (!e.isUniqueViolation() || tentativa >= 1000) throw;
-            sp.rollback();
-        }
-    }
-}
-
 Currency lerColuna(const QVariant& v, int escala) { return pdv::db::toCurrency(v, escala); }
 
 }  // namespace
@@ -70,7 +50,7 @@ void GravarLog(pdv::core::TDados& dados, const QString& Operacao, const QString&
                int registro)
 {
     pdv::db::Transaction tx(dados.Conexao);
-    const int master = insereComSequencia(dados.Conexao, QStringLiteral("GEN_LOG_MASTER_ID"), [&](int codigo) {
+    const int master = dados.InsereNumerado(QStringLiteral("LOG_MASTER"), [&](int codigo) {
         dados.Conexao.execute(QStringLiteral("insert into LOG_MASTER (CODIGO, DATA, HORA, FK_USUARIO, TELA, OPERACAO, "
                                              "FK_EMPRESA, DESCRICAO, REGISTRO) values (:c, :d, :h, :u, 'REAJUSTE', :op, :e, "
                                              ":desc, :reg)"),
@@ -83,7 +63,7 @@ void GravarLog(pdv::core::TDados& dados, const QString& Operacao, const QString&
                                {QStringLiteral("desc"), descricao.left(100)},
                                {QStringLiteral("reg"), QString::number(registro)}});
     });
-    insereComSequencia(dados.Conexao, QStringLiteral("GEN_LOG_DETALHE_ID"), [&](int codigo) {
+    dados.InsereNumerado(QStringLiteral("LOG_DETALHE"), [&](int codigo) {
         dados.Conexao.execute(QStringLiteral("insert into LOG_DETALHE (CODIGO, LOG_MASTER, HISTORICO) values (:c, :m, :h)"),
                               {{QStringLiteral("c"), codigo}, {QStringLiteral("m"), master}, {QStringLiteral("h"), historico}});
     });
@@ -164,7 +144,7 @@ ResultadoMovimento GravaMovimentoManual(pdv::core::TDados& dados, int produto, c
             const QString transacao = m.tipo == TipoMovimento::AtualizarPrecoSaldo
                 ? FromUtf8("PREÇO/SALDO |") + numero(m.venda)
                 : (m.tipo == TipoMovimento::Perdas ? ObservacaoDoTipo(TipoMovimento::Perdas) : m.observacao);
-            insereComSequencia(dados.Conexao, QStringLiteral("GEN_ACERTA_ESTOQUE_ID"), [&](int codigo) {
+            dados.InsereNumerado(QStringLiteral("ACERTA_ESTOQUE"), [&](int codigo) {
                 dados.Conexao.execute(QStringLiteral("insert into ACERTA_ESTOQUE (CODIGO, DATA, FKPRODUTO, E_S, QTD_A, TRANSACAO) "
                                                      "values (:c, :d, :p, :es, :q, :t)"),
                                       {{QStringLiteral("c"), codigo},

@@ -56,6 +56,21 @@ bool isSchemaIdentifier(const QString& table, const QString& column)
     return schema::hasColumn(table.toStdString(), column.toStdString());
 }
 
+// The sequence that keys the table when `column` is its whole primary key:
+// the schema's GEN_<table>_ID (other sequences of a table, such as the PIX
+// txid digits, hand out numbers that are no keys). Empty when the table is
+// numbered by its highest key.
+QString sequenciaDaChave(const QString& table, const QString& column)
+{
+    const schema::Table* t = schema::findTable(table.toStdString());
+    if (!t || t->primaryKey.size() != 1 || QString::fromLatin1(t->primaryKey[0]).compare(column, Qt::CaseInsensitive) != 0)
+        return {};
+    const QString nome = QStringLiteral("GEN_%1_ID").arg(QString::fromLatin1(t->name).toUpper());
+    for (const schema::Sequence& q : t->sequences)
+        if (q.key && QString::fromLatin1(q.name).toUpper() == nome) return nome;
+    return {};
+}
+
 // The remittance folders of the collection settings (CBR_CONFIG.DIRENVIA),
 // resolved. The row is one a terminal may write: a folder that holds the
 // program's folder or the home folder (or is one of them) would let the
@@ -399,6 +414,33 @@ int TDados::InsereNumerado(const QString& Tabela, const std::function<void(int)>
     // meet on a number many times over; as with update conflicts, the tries
     // of a transaction of our own are spaced by a short random pause.
     constexpr int kTentativas = pdv::db::kTentativasConflito;
+    if (!isSchemaIdentifier(Tabela, Campo))
+        throw std::invalid_argument(("Numerador: coluna desconhecida " + Tabela + "." + Campo).toStdString());
+    if (const QString sequencia = sequenciaDaChave(Tabela, Campo); !sequencia.isEmpty()) {
+        // The key comes from the table's sequence, inside the transaction
+        // that inserts: GEN_ID is outside transaction control, so no two
+        // terminals ever draw the same key and none waits for another. A
+        // key already stored by a writer that numbered by the highest key
+        // (a terminal of an older version) is refused by the unique index;
+        // just that insert is undone and the next value taken.
+        constexpr int kOcupadas = 1000;
+        pdv::db::Transaction tx(Conexao);
+        for (int tentativa = 1;; ++tentativa) {
+            const int chave =
+                Conexao.scalar(QStringLiteral("select next value for %1 from RDB$DATABASE").arg(sequencia)).toInt();
+            pdv::db::Savepoint sp(Conexao, QStringLiteral("PDV_NUMERADOR"));
+            try {
+                insert(chave);
+            } catch (const DbError& e) {
+                if (!e.isUniqueViolation() || tentativa >= kOcupadas) throw;
+                sp.rollback();
+                continue;
+            }
+            sp.release();
+            tx.commit();
+            return chave;
+        }
+    }
     int key = 0;
     for (int attempt = 0;; ++attempt) {
         if (attempt > 0 && !Conexao.inTransaction()) pdv::db::detail::pausaAntesDeRepetir(attempt);

@@ -130,11 +130,14 @@ public:
     // current transaction when there is one.
     int Numerador(const QString& Tabela, const QString& Campo, const QString& filtra = QStringLiteral("N"),
                   const QString& where = {}, const QString& Valor = {});
-    // Numbers and inserts in one go: runs insert(key) with key = Numerador
-    // inside a transaction (the caller's, or its own committed at once). When
-    // another terminal took that key between the read and the insert (unique
-    // violation), tries the next number, up to 20 times (in a transaction of
-    // its own after a short random pause). Returns the key used.
+    // Numbers and inserts in one go: runs insert(key) inside a transaction
+    // (the caller's, or its own committed at once). A table the schema keys
+    // by a sequence (Campo its primary key) takes the sequence's next value;
+    // one the sequence hands out but an older writer already stored is
+    // skipped. Any other table takes key = Numerador: when another terminal
+    // took that key between the read and the insert (unique violation),
+    // tries the next number, up to 20 times (in a transaction of its own
+    // after a short random pause). Returns the key used.
     int InsereNumerado(const QString& Tabela, const std::function<void(int key)>& insert,
                        const QString& Campo = QStringLiteral("CODIGO"));
     // Removes a sale's ledger, receivable, customer-account and till rows and

@@ -64,16 +64,18 @@ void AbreCaixa(pdv::core::TDados& dados, int conta, const QString& valorTexto)
         dados.Conexao.execute(FromUtf8("UPDATE CONTAS SET DATA_ABERTURA=CURRENT_DATE, SITUACAO='A', LOTE=:LOTE, ID_USUARIO=:ID "
                                        "WHERE CODIGO=:COD"),
                               {{FromUtf8("LOTE"), lote}, {FromUtf8("ID"), dados.idUsuario}, {FromUtf8("COD"), conta}});
-        const int mov = dados.Numerador(FromUtf8("CONTAS_MOVIMENTO"), FromUtf8("CODIGO"));
-        dados.Conexao.execute(FromUtf8("insert into CONTAS_MOVIMENTO (CODIGO, ID_CONTA_CAIXA, FKCONTA, HISTORICO, DATA, HORA, "
-                                       "ENTRADA, SAIDA, FKVENDA, LOTE, ID_USUARIO) values (:c, :conta, :conta, 'ABERTURA DE CAIXA ', "
-                                       "CURRENT_TIMESTAMP, :hora, :valor, 0, 0, :lote, :usu)"),
-                              {{FromUtf8("c"), mov}, {FromUtf8("conta"), conta}, {FromUtf8("hora"), QTime::currentTime()},
-                               {FromUtf8("valor"), pdv::db::fromCurrency(abertura)}, {FromUtf8("lote"), lote}, {FromUtf8("usu"), dados.idUsuario}});
+        dados.InsereNumerado(FromUtf8("CONTAS_MOVIMENTO"), [&](int mov) {
+            dados.Conexao.execute(FromUtf8("insert into CONTAS_MOVIMENTO (CODIGO, ID_CONTA_CAIXA, FKCONTA, HISTORICO, DATA, HORA, "
+                                           "ENTRADA, SAIDA, FKVENDA, LOTE, ID_USUARIO) values (:c, :conta, :conta, 'ABERTURA DE CAIXA ', "
+                                           "CURRENT_TIMESTAMP, :hora, :valor, 0, 0, :lote, :usu)"),
+                                  {{FromUtf8("c"), mov}, {FromUtf8("conta"), conta}, {FromUtf8("hora"), QTime::currentTime()},
+                                   {FromUtf8("valor"), pdv::db::fromCurrency(abertura)}, {FromUtf8("lote"), lote},
+                                   {FromUtf8("usu"), dados.idUsuario}});
+        });
         if (abertura > Currency(0)) {
             // LancaCaixaAbertura: seen from the general till the money leaves it.
             const int fpg = dados.Conexao.scalar(FromUtf8("select min(CODIGO) from FORMA_PAGAMENTO where TIPO = 'D'")).toInt();
-            const int linha = dados.Numerador(FromUtf8("CAIXA"), FromUtf8("CODIGO"));
+            dados.InsereNumerado(FromUtf8("CAIXA"), [&](int linha) {
             dados.Conexao.execute(
                 FromUtf8("insert into CAIXA (CODIGO, EMISSAO, HORA_EMISSAO, DT_CADASTRO, DOC, HISTORICO, ENTRADA, SAIDA, "
                          "TIPO_MOVIMENTO, FKPLANO, FKCONTA, FKVENDA, TRANSFERENCIA, EMPRESA, ID_USUARIO, FPG) values (:c, "
@@ -82,6 +84,7 @@ void AbreCaixa(pdv::core::TDados& dados, int conta, const QString& valorTexto)
                  {FromUtf8("hist"), (QStringLiteral("ABERTURA DE CAIXA -") + descricao).left(50)},
                  {FromUtf8("valor"), pdv::db::fromCurrency(abertura)}, {FromUtf8("plano"), plano}, {FromUtf8("geral"), caixaGeral},
                  {FromUtf8("emp"), empresa}, {FromUtf8("usu"), dados.idUsuario}, {FromUtf8("fpg"), fpg}});
+            });
         }
         tx.commit();
     } catch (const std::exception& e) {

@@ -89,6 +89,40 @@ TEST_F(SchemaTest, UpgradeDropsIndexesAnItemNeedNotWrite)
     EXPECT_NO_THROW(pdv::core::schema::aplicar(db));
 }
 
+// The tables every terminal inserts into at once take their keys from
+// sequences. A database of the version before has none of them: the upgrade
+// makes each one past the highest key already stored, and the terminals'
+// role may draw from it.
+TEST_F(SchemaTest, UpgradeKeysTheSharedTablesBySequences)
+{
+    const std::vector<std::pair<const char*, const char*>> chaves{
+        {"VENDAS_MASTER", "GEN_VENDAS_MASTER_ID"}, {"VENDAS_FPG", "GEN_VENDAS_FPG_ID"},
+        {"CONTAS_MOVIMENTO", "GEN_CONTAS_MOVIMENTO_ID"}, {"CAIXA", "GEN_CAIXA_ID"},
+        {"PESSOA_CONTA", "GEN_PESSOA_CONTA_ID"}, {"CRECEBER", "GEN_CRECEBER_ID"},
+        {"CRRECEBIMENTO", "GEN_CRRECEBIMENTO_ID"}, {"CRRECEBIMENTO_LOTE", "GEN_CRRECEBIMENTO_LOTE_ID"},
+    };
+    int maior = 700;
+    for (const auto& [tabela, sequencia] : chaves) {
+        db.execute(QString("drop sequence %1").arg(sequencia));
+        for (int k : {3, ++maior}) db.execute(QString("insert into %1 (CODIGO) values (:k)").arg(tabela), {{"k", k}});
+    }
+    db.execute("delete from VERSAO_ESQUEMA");
+    db.execute("insert into VERSAO_ESQUEMA (VERSAO) values (24)");
+    pdv::core::schema::aplicar(db);
+    EXPECT_EQ(databaseVersion(db), programVersion());
+    maior = 700;
+    for (const auto& [tabela, sequencia] : chaves) {
+        SCOPED_TRACE(tabela);
+        EXPECT_EQ(db.scalar(QString("select next value for %1 from rdb$database").arg(sequencia)).toInt(), ++maior + 1);
+        EXPECT_EQ(db.scalar("select count(*) from rdb$user_privileges where rdb$relation_name = :g and "
+                            "rdb$user = :p and rdb$privilege = 'G'",
+                            {{"g", sequencia}, {"p", pdv::core::schema::kPapelTerminal}})
+                      .toInt(),
+                  1);
+    }
+    EXPECT_NO_THROW(pdv::core::schema::aplicar(db));
+}
+
 // A database of an earlier version has the outgoing message column at 300
 // characters: the upgrade widens it and keeps the queued messages.
 TEST_F(SchemaTest, UpgradeWidensMessageQueueColumn)

@@ -6,6 +6,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/host/Host.h"
+#include "receivables/Receber.h"
 #include "sale/AberturaCaixa.h"
 #include "sale/MovimentoCaixa.h"
 #include "sale/ResumoCaixa.h"
@@ -922,43 +923,66 @@ TEST_F(CaixaFechamentoTest, PeriodFromBeforeTheRunningTotalsIsCountedOnce)
     EXPECT_EQ(linhas("RESUMO_PERIODO_FORMA where ID_FORMA = -1"), 1);
 }
 
-// Sixteen terminals sell at once on the server, each in its own period,
-// with cash outs between the sales: no sale waits on another's totals or
-// fails, and every period adds up.
-TEST(CaixaServidor, SixteenTerminalsKeepTheirPeriodTotals)
+namespace {
+
+// A fresh database on the test run's Firebird server with the program's
+// schema, one company whose general till is account 1, cash and PIX, and
+// `terminais` tills open, till t in period 50 + t of user t with 100,00 of
+// opening. The opening movements carry keys written by hand (keys 1..16, as
+// a terminal of an older version left them): the terminals' own keys skip
+// them.
+std::optional<pdv::db::ConnectionParams> servidorComCaixas(const char* nome, int terminais)
 {
     const QString server = qEnvironmentVariable("PDV_TEST_FB_SERVER");
-    if (server.isEmpty()) GTEST_SKIP() << "PDV_TEST_FB_SERVER not set: run through scripts/test.sh to start the server";
+    if (server.isEmpty()) return std::nullopt;
     pdv::db::ConnectionParams p{"SYSDBA", qEnvironmentVariable("PDV_TEST_FB_PASSWORD"), server.section('/', 1, 1),
                                 server.section('/', 0, 0),
                                 qEnvironmentVariable("PDV_TEST_FB_SERVER_DIR") +
-                                    QString("/periodos-%1.fdb").arg(QCoreApplication::applicationPid())};
+                                    QString("/%1-%2.fdb").arg(nome).arg(QCoreApplication::applicationPid())};
     QFile::remove(p.database);
     pdv::db::createDatabase(p.server + "/" + p.port + ":" + p.database, "SYSDBA", p.password, false);
     pdv::test::useTestInstallation();
-    constexpr int kTerminais = 16, kVendas = 15;
-    {
-        pdv::db::Connection c;
-        c.setParams(p);
-        c.open();
-        pdv::core::schema::aplicar(c);
-        c.execute("insert into EMPRESA (CODIGO, RAZAO, ID_CAIXA_GERAL) values (1, 'LOJA', 1)");
-        c.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO) values (1, 'DINHEIRO', 'D', 'S')");
-        c.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO) values (2, 'PIX', 'I', 'S')");
-        c.execute("insert into PLANO (CODIGO, DESCRICAO, TIPO) values (11, 'RETIRADA', 'D')");
-        for (int t = 1; t <= kTerminais; ++t) {
-            c.execute("insert into CONTAS (CODIGO, EMPRESA, DESCRICAO, TIPO, SITUACAO, ATIVO, ID_USUARIO, LOTE) values "
-                      "(:c, 1, 'CAIXA', 'S', 'A', 'S', :u, :l)",
-                      {{"c", 100 + t}, {"u", t}, {"l", 50 + t}});
-            c.execute("insert into CONTAS_MOVIMENTO (CODIGO, ID_CONTA_CAIXA, ID_USUARIO, HISTORICO, DATA, ENTRADA, SAIDA, "
-                      "FKVENDA, LOTE) values (:m, :c, :u, 'ABERTURA DE CAIXA', CURRENT_TIMESTAMP, 100, 0, 0, :l)",
-                      {{"m", t}, {"c", 100 + t}, {"u", t}, {"l", 50 + t}});
-        }
+    pdv::db::Connection c;
+    c.setParams(p);
+    c.open();
+    pdv::core::schema::aplicar(c);
+    c.execute("insert into EMPRESA (CODIGO, RAZAO, ID_CAIXA_GERAL) values (1, 'LOJA', 1)");
+    c.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO) values (1, 'DINHEIRO', 'D', 'S')");
+    c.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO) values (2, 'PIX', 'I', 'S')");
+    c.execute("insert into PLANO (CODIGO, DESCRICAO, TIPO) values (11, 'RETIRADA', 'D')");
+    c.execute("insert into PLANO (CODIGO, DESCRICAO, TIPO) values (12, 'RECEBIMENTO', 'C')");
+    for (int t = 1; t <= terminais; ++t) {
+        c.execute("insert into CONTAS (CODIGO, EMPRESA, DESCRICAO, TIPO, SITUACAO, ATIVO, ID_USUARIO, LOTE) values "
+                  "(:c, 1, 'CAIXA', 'S', 'A', 'S', :u, :l)",
+                  {{"c", 100 + t}, {"u", t}, {"l", 50 + t}});
+        c.execute("insert into CONTAS_MOVIMENTO (CODIGO, ID_CONTA_CAIXA, ID_USUARIO, HISTORICO, DATA, ENTRADA, SAIDA, "
+                  "FKVENDA, LOTE) values (:m, :c, :u, 'ABERTURA DE CAIXA', CURRENT_TIMESTAMP, 100, 0, 0, :l)",
+                  {{"m", t}, {"c", 100 + t}, {"u", t}, {"l", 50 + t}});
     }
-    std::barrier juntos(kTerminais);
-    std::mutex mx, sangrias;
+    return p;
+}
+
+// The keys of a table: how many rows, how many distinct keys, the lowest.
+struct Chaves {
+    int linhas = 0, distintas = 0, menor = 0;
+};
+Chaves chaves(pdv::db::Connection& c, const QString& tabela)
+{
+    pdv::db::Query q(c, "select count(*) as N, count(distinct CODIGO) as D, coalesce(min(CODIGO), 0) as M from " + tabela);
+    q.open();
+    return {q.asInt("N"), q.asInt("D"), q.asInt("M")};
+}
+
+// Runs terminal(t, juntos) on `terminais` threads, each with its own
+// connection as till t; the barrier lets them start each round together.
+// The messages of the terminals that failed.
+QStringList emTerminais(const pdv::db::ConnectionParams& p, int terminais,
+                        const std::function<void(pdv::core::TDados&, int, std::barrier<>&)>& terminal)
+{
+    std::barrier juntos(terminais);
+    std::mutex mx;
     QStringList falhas;
-    auto terminal = [&](int t) {
+    auto corre = [&](int t) {
         try {
             pdv::core::TDados d;
             d.Conexao.setParams(p);
@@ -967,50 +991,154 @@ TEST(CaixaServidor, SixteenTerminalsKeepTheirPeriodTotals)
             d.idUsuario = t;
             d.idCaixa = 100 + t;
             d.Lote = 50 + t;
-            auto& db = d.Conexao;
-            juntos.arrive_and_wait();
-            for (int i = 1; i <= kVendas; ++i) {
-                const int v = t * 1000 + i;
-                pdv::db::Transaction tx(db);
-                db.execute("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, FK_USUARIO, FK_CAIXA, LOTE, TOTAL, SITUACAO) "
-                           "values (:v, 1, :u, :c, :l, 30, 'A')",
-                           {{"v", v}, {"u", t}, {"c", 100 + t}, {"l", 50 + t}});
-                db.execute("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, VALOR, TROCO) values (:f, :v, 1, 22, 2)",
-                           {{"f", v * 2}, {"v", v}});
-                db.execute("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, VALOR, TROCO) values (:f, :v, 2, 10, 0)",
-                           {{"f", v * 2 + 1}, {"v", v}});
-                // Keys of their own below the ones the cash outs number
-                // (highest plus one), so that only the totals are shared.
-                db.execute("insert into CONTAS_MOVIMENTO (CODIGO, ID_CONTA_CAIXA, ID_USUARIO, HISTORICO, DATA, ENTRADA, "
-                           "SAIDA, FKVENDA, LOTE) values (:m, :c, :u, 'REF.VENDA', CURRENT_TIMESTAMP, 30, 0, :v, :l)",
-                           {{"m", -v}, {"c", 100 + t}, {"u", t}, {"v", v}, {"l", 50 + t}});
-                db.execute("update VENDAS_MASTER set SITUACAO = 'F' where CODIGO = :v", {{"v", v}});
-                tx.commit();
-                // The cash outs number their rows highest-plus-one: one
-                // terminal at a time here, while the others go on selling.
-                if (i % 5 == 0) {
-                    std::lock_guard umPorVez(sangrias);
-                    GravaMovimento(d, {QString(kSangria), QString("PAGTO"), *Currency::parse("10"), 11,
-                                       DestinoSangria::Retirada});
-                }
-            }
+            terminal(d, t, juntos);
         } catch (const std::exception& e) {
             std::lock_guard l(mx);
-            falhas << QString::fromUtf8(e.what());
+            falhas << QString("terminal %1: %2").arg(t).arg(QString::fromUtf8(e.what()));
         }
+        // Done, or stopped early: the others no longer wait for this one.
+        juntos.arrive_and_drop();
     };
     std::vector<std::thread> ts;
-    for (int t = 1; t <= kTerminais; ++t) ts.emplace_back(terminal, t);
+    for (int t = 1; t <= terminais; ++t) ts.emplace_back(corre, t);
     for (auto& th : ts) th.join();
-    EXPECT_TRUE(falhas.isEmpty()) << falhas.value(0).toStdString();
+    return falhas;
+}
+
+}  // namespace
+
+// Sixteen terminals sell at once on the server, each in its own period,
+// and every fifth sale all sixteen take a cash out at the same moment: the
+// sales, their payment lines and movements and the cash outs all take
+// their keys as the program does; none fails, every key is distinct and
+// positive, and every period adds up.
+TEST(CaixaServidor, SixteenTerminalsKeepTheirPeriodTotals)
+{
+    constexpr int kTerminais = 16, kVendas = 15, kSangrias = kVendas / 5;
+    const auto p = servidorComCaixas("periodos", kTerminais);
+    if (!p) GTEST_SKIP() << "PDV_TEST_FB_SERVER not set: run through scripts/test.sh to start the server";
+    std::mutex mx;
+    QSet<int> movimentos, linhasLivro;
+    const QStringList falhas = emTerminais(*p, kTerminais, [&](pdv::core::TDados& d, int t, std::barrier<>& juntos) {
+        auto& db = d.Conexao;
+        juntos.arrive_and_wait();
+        for (int i = 1; i <= kVendas; ++i) {
+            pdv::db::Transaction tx(db);
+            const int v = d.InsereNumerado("VENDAS_MASTER", [&](int k) {
+                db.execute("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, FK_USUARIO, FK_CAIXA, LOTE, TOTAL, SITUACAO) "
+                           "values (:v, 1, :u, :c, :l, 30, 'A')",
+                           {{"v", k}, {"u", t}, {"c", 100 + t}, {"l", 50 + t}});
+            });
+            for (auto [forma, valor, troco] : {std::tuple{1, 22, 2}, {2, 10, 0}})
+                d.InsereNumerado("VENDAS_FPG", [&](int k) {
+                    db.execute("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, VALOR, TROCO) values (:f, :v, "
+                               ":forma, :valor, :troco)",
+                               {{"f", k}, {"v", v}, {"forma", forma}, {"valor", valor}, {"troco", troco}});
+                });
+            d.InsereNumerado("CONTAS_MOVIMENTO", [&](int k) {
+                db.execute("insert into CONTAS_MOVIMENTO (CODIGO, ID_CONTA_CAIXA, ID_USUARIO, HISTORICO, DATA, "
+                           "ENTRADA, SAIDA, FKVENDA, LOTE) values (:m, :c, :u, 'REF.VENDA', CURRENT_TIMESTAMP, 30, 0, "
+                           ":v, :l)",
+                           {{"m", k}, {"c", 100 + t}, {"u", t}, {"v", v}, {"l", 50 + t}});
+            });
+            db.execute("update VENDAS_MASTER set SITUACAO = 'F' where CODIGO = :v", {{"v", v}});
+            tx.commit();
+            if (i % 5 == 0) {
+                juntos.arrive_and_wait();  // all sixteen cash outs at once
+                const MovimentoGravado g = GravaMovimento(
+                    d, {QString(kSangria), QString("PAGTO"), *Currency::parse("10"), 11, DestinoSangria::Retirada});
+                std::lock_guard l(mx);
+                movimentos.insert(g.codigo);
+                linhasLivro.insert(g.linhaLivro);
+            }
+        }
+    });
+    EXPECT_TRUE(falhas.isEmpty()) << falhas.join('\n').toStdString();
     pdv::db::Connection c;
-    c.setParams(p);
+    c.setParams(*p);
     c.open();
+    EXPECT_EQ(movimentos.size(), kTerminais * kSangrias);
+    EXPECT_EQ(linhasLivro.size(), kTerminais * kSangrias);
+    const std::vector<std::pair<QString, int>> esperadas{
+        {"VENDAS_MASTER", kTerminais * kVendas},
+        {"VENDAS_FPG", kTerminais * kVendas * 2},
+        {"CONTAS_MOVIMENTO", kTerminais * (1 + kVendas + kSangrias)},
+        {"CAIXA", kTerminais * kSangrias},
+    };
+    for (const auto& [tabela, linhas] : esperadas) {
+        SCOPED_TRACE(tabela.toStdString());
+        const Chaves k = chaves(c, tabela);
+        EXPECT_EQ(k.linhas, linhas);
+        EXPECT_EQ(k.distintas, linhas);
+        EXPECT_GT(k.menor, 0);
+    }
     for (int t = 1; t <= kTerminais; ++t) {
         SCOPED_TRACE(t);
         EXPECT_EQ(descreve(totaisCorrentes(c, 50 + t, t)), descreve(contadoDasVendas(c, 50 + t, t)));
         EXPECT_EQ(descreve(totaisCorrentes(c, 50 + t, t)), "1=300.00 2=150.00 ");
         // 100 opening + 15 x 20 cash kept - 3 cash outs of 10.
         EXPECT_EQ(SaldoCaixa(c, t, 50 + t), *Currency::parse("370"));
+        EXPECT_EQ(c.scalar("select count(*) from CAIXA where ID_USUARIO = :u", {{"u", t}}).toInt(), kSangrias);
+    }
+}
+
+// Sixteen tills take receipts of their customers' receivables at the same
+// moment: every receipt and its ledger line are stored with keys of their
+// own, every receivable shows what it received and every drawer holds it.
+TEST(CaixaServidor, SixteenTillsTakeReceiptsAtOnce)
+{
+    constexpr int kTerminais = 16, kContas = 4;
+    const auto p = servidorComCaixas("recebimentos", kTerminais);
+    if (!p) GTEST_SKIP() << "PDV_TEST_FB_SERVER not set: run through scripts/test.sh to start the server";
+    {
+        pdv::db::Connection c;
+        c.setParams(*p);
+        c.open();
+        pdv::db::Transaction tx(c);
+        for (int t = 1; t <= kTerminais; ++t) {
+            c.execute("insert into PESSOA (CODIGO, RAZAO) values (:c, :r)", {{"c", t}, {"r", QString("CLIENTE %1").arg(t)}});
+            for (int k = 1; k <= kContas; ++k)
+                c.execute("insert into CRECEBER (CODIGO, FKEMPRESA, DATA, FKCLIENTE, DOC, VALOR, DTVENCIMENTO, VL_RESTANTE, "
+                          "VRECEBIDO, JUROS, DESCONTO, SITUACAO) values (:c, 1, CURRENT_DATE, :cli, :doc, 50, "
+                          "CURRENT_DATE + 30, 50, 0, 0, 0, 'A')",
+                          {{"c", t * 100 + k}, {"cli", t}, {"doc", QString("%1/%2").arg(t).arg(k)}});
+        }
+        tx.commit();
+    }
+    std::mutex mx;
+    QSet<int> recibos;
+    const QStringList falhas = emTerminais(*p, kTerminais, [&](pdv::core::TDados& d, int t, std::barrier<>& juntos) {
+        const pdv::receivables::Sessao s = pdv::receivables::SessaoDe(d, {.caixa = true, .lote = d.Lote});
+        for (int k = 1; k <= kContas; ++k) {
+            pdv::receivables::Baixa b = pdv::receivables::NovaBaixa(d, pdv::receivables::LerUmReceber(d, t * 100 + k));
+            b.FKPLANO = 12;
+            b.VALOR_RECEBIDO = *Currency::parse("20");
+            juntos.arrive_and_wait();  // the sixteen receipts at once
+            const int recibo = pdv::receivables::GravaBaixa(d, b, s);
+            std::lock_guard l(mx);
+            recibos.insert(recibo);
+        }
+    });
+    EXPECT_TRUE(falhas.isEmpty()) << falhas.join('\n').toStdString();
+    pdv::db::Connection c;
+    c.setParams(*p);
+    c.open();
+    EXPECT_EQ(recibos.size(), kTerminais * kContas);
+    for (const QString tabela : {"CRRECEBIMENTO", "CAIXA"}) {
+        SCOPED_TRACE(tabela.toStdString());
+        const Chaves k = chaves(c, tabela);
+        EXPECT_EQ(k.linhas, kTerminais * kContas);
+        EXPECT_EQ(k.distintas, kTerminais * kContas);
+        EXPECT_GT(k.menor, 0);
+    }
+    // Each ledger line belongs to its own receipt.
+    EXPECT_EQ(c.scalar("select count(distinct FKRECEBER) from CAIXA where TIPO_MOVIMENTO = 'RE'").toInt(),
+              kTerminais * kContas);
+    EXPECT_EQ(c.scalar("select count(*) from CRECEBER where VL_RESTANTE = 30 and VRECEBIDO = 20 and SITUACAO = 'P'").toInt(),
+              kTerminais * kContas);
+    for (int t = 1; t <= kTerminais; ++t) {
+        SCOPED_TRACE(t);
+        // 100 opening + 4 receipts of 20.
+        EXPECT_EQ(SaldoCaixa(c, t, 50 + t), *Currency::parse("180"));
     }
 }

@@ -9,6 +9,7 @@ namespace pdv::core::schema {
 
 namespace {
 constexpr int kVersao = 9;
+constexpr int kSequencia = 25;
 constexpr Column key(const char* name) { return {.name = name, .type = Integer, .notNull = true, .since = kVersao}; }
 constexpr Column integer(const char* name) { return {.name = name, .type = Integer, .since = kVersao}; }
 constexpr Column text(const char* name, int n) { return {.name = name, .type = Varchar(n), .since = kVersao}; }
@@ -57,7 +58,8 @@ std::vector<Table> tabelasReceber()
          .indexes = {{.name = "IX_CRRECEBIMENTO_LOTE_DESC", .columns = {"CODIGO"}, .descending = true,
                       .since = kVersao}},
          .since = kVersao,
-         .sequences = {}},
+         // Several tills settle batches at once (see TabelasNumeracao.cpp).
+         .sequences = {{.name = "GEN_CRRECEBIMENTO_LOTE_ID", .since = kSequencia}}},
 
         // WHATSAPP: area code and number, 11 characters, for the dunning queue;
         // PARC: a partner listed among the customers of the receivables.
