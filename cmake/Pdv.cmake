@@ -82,6 +82,7 @@ set(PDV_UNITY_A_PARTE
   src/core/schema/TabelasFoneDelivery.cpp
   src/core/schema/TabelasItemVenda.cpp
   src/core/schema/TabelasManutencao.cpp
+  src/core/schema/TabelasNumeracao.cpp
   src/core/schema/TabelasNFCe.cpp
   src/core/schema/TabelasPedidos.cpp
   src/core/schema/TabelasPesquisaProduto.cpp
