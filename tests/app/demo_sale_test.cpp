@@ -142,6 +142,21 @@ protected:
         ASSERT_TRUE(w) << "nothing has the focus";
         QTest::sendKeyEvent(QTest::Click, w, k, texto, m);
     }
+    // F9: a cash out of 30,00 ("RETIRADA DE CAIXA"), its receipt printed or not.
+    void sangria(bool imprime)
+    {
+        modal.expectForm(
+            [](QDialog& d) {
+                auto& f = static_cast<pdv::sale::TFrmSuprimento_Sangria&>(d);
+                QTest::keyClicks(f.DBEditEh2, "PAGTO");
+                f.DBEditEh1->setText("30,00");
+                f.DBLookupCombobox1->setCurrentIndex(f.DBLookupCombobox1->findText("RETIRADA DE CAIXA"));
+                QTest::keyClick(&d, Qt::Key_F10);
+            },
+            "FrmSuprimento_Sangria");
+        modal.expectConfirm(imprime, "Deseja imprimir comprovante?");
+        QTest::keyClick(tela->EdtProdutoP, Qt::Key_F9);
+    }
     // F7; a capital D (Shift) as the form's first key takes the cash form
     // with the remainder; 100,00 typed over it in the cell, Enter; F10. On
     // the demo's terminal F10 prints the receipt and finishes; with the
@@ -282,17 +297,7 @@ TEST_F(DemoVenda, SangriaResumoEFechamentoDoCaixa)
     fecha();  // 82,11 paid with 100,00
 
     QFile::remove(demo.impressora);
-    modal.expectForm(
-        [](QDialog& d) {
-            auto& f = static_cast<pdv::sale::TFrmSuprimento_Sangria&>(d);
-            QTest::keyClicks(f.DBEditEh2, "PAGTO");
-            f.DBEditEh1->setText("30,00");
-            f.DBLookupCombobox1->setCurrentIndex(f.DBLookupCombobox1->findText("RETIRADA DE CAIXA"));
-            QTest::keyClick(&d, Qt::Key_F10);
-        },
-        "FrmSuprimento_Sangria");
-    modal.expectConfirm(true, "Deseja imprimir comprovante?");
-    QTest::keyClick(tela->EdtProdutoP, Qt::Key_F9);
+    sangria(true);
     {
         QFile f(demo.impressora);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -794,17 +799,7 @@ TEST_F(PapeisNoServidor, OCaixaVendeEFechaMasNaoMudaConfiguracoes)
     QTest::keyClick(tela->EdtProdutoP, Qt::Key_F9);
     EXPECT_EQ(um("select FALHAS_SENHA from USUARIOS where LOGIN = 'ADMIN'").toInt(), 1);
     libera("1234", true);
-    modal.expectForm(
-        [](QDialog& d) {
-            auto& f = static_cast<pdv::sale::TFrmSuprimento_Sangria&>(d);
-            QTest::keyClicks(f.DBEditEh2, "PAGTO");
-            f.DBEditEh1->setText("30,00");
-            f.DBLookupCombobox1->setCurrentIndex(f.DBLookupCombobox1->findText("RETIRADA DE CAIXA"));
-            QTest::keyClick(&d, Qt::Key_F10);
-        },
-        "FrmSuprimento_Sangria");
-    modal.expectConfirm(false, "Deseja imprimir comprovante?");
-    QTest::keyClick(tela->EdtProdutoP, Qt::Key_F9);
+    sangria(false);
     EXPECT_EQ(um("select FALHAS_SENHA from USUARIOS where LOGIN = 'ADMIN'").toInt(), 0);
     EXPECT_EQ(um("select count(*) from CONTAS_MOVIMENTO where ID_CONTA_CAIXA = 2 and SAIDA = 30").toInt(), 1);
 
