@@ -76,9 +76,12 @@ TEST(ResolverTabela, WhatIsFoundMissingOrAlreadySet)
         for (std::size_t i = 0; i < tabela.size(); ++i) tabela[i].endereco = &enderecos[i];
         const Resolucao r = Resolver(lib, tabela, c.erroLanca);
         EXPECT_EQ(r.ordem, c.ordem) << c.caso;
-        for (std::size_t i = 0; i < tabela.size(); ++i)
+        for (std::size_t i = 0; i < tabela.size(); ++i) {
             EXPECT_EQ(enderecos[i] != nullptr, c.resolvidos[i]) << c.caso << " " << tabela[i].nome;
-        if (c.primeiroJaResolvido) EXPECT_EQ(enderecos[0], ja) << c.caso;
+        }
+        if (c.primeiroJaResolvido) {
+            EXPECT_EQ(enderecos[0], ja) << c.caso;
+        }
     }
     // The addresses are the library's own functions.
     void* um = nullptr;
