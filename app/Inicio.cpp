@@ -66,6 +66,14 @@ QObject* formDaPartida(QWidget* w)
     return w;
 }
 
+// The main data module of the last start, whose TEF front end (a window)
+// goes before the application.
+QPointer<Dono<pdv::core::TDados>>& dadosDaPartida()
+{
+    static QPointer<Dono<pdv::core::TDados>> dados;
+    return dados;
+}
+
 // What the back-office registers call of the fiscal module and of the
 // reports; without a fiscal module the IE query answers nothing.
 pdv::backoffice::ServicosRetaguarda servicosDaRetaguarda(pdv::core::TDados& dados, pdv::closing::TdmNFe* nfe,
@@ -88,6 +96,7 @@ pdv::backoffice::ServicosRetaguarda servicosDaRetaguarda(pdv::core::TDados& dado
     };
     // The stock card's report, in the desktop's viewer.
     s.abrirArquivo = [](const QString& arquivo) { QDesktopServices::openUrl(QUrl::fromLocalFile(arquivo)); };
+    s.abrirEndereco = [](const QString& url) { QDesktopServices::openUrl(QUrl(url, QUrl::StrictMode)); };
     return s;
 }
 
@@ -100,7 +109,7 @@ void encerrar()
     for (const QPointer<QWidget>& f : formsDaPartida()) delete f.data();
     formsDaPartida().clear();
     // The TEF front end is a window too: it goes before the application.
-    pdv::core::setFrmTef(nullptr);
+    if (auto* d = dadosDaPartida().data()) d->obj->setFrmTef(nullptr);
 }
 
 QWidget* iniciar(QApplication& app, const QString& bancoIni)
@@ -118,9 +127,13 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
     // The cloud POS of this start: its module is made below from the company
     // row, or at the first payment on it.
     auto nuvem = std::make_shared<pdv::tef::cloud::ModuloNuvem>();
-    // The TEF front end, made when the main data module first starts the TEF.
-    servicos.tef = []() -> std::unique_ptr<pdv::core::TefFrontEnd> {
-        auto tef = std::make_unique<pdv::tef::TFrmTef>(pdv::core::Dados ? &pdv::core::Dados->Conexao : nullptr);
+    // The TEF front end, made when the main data module first starts the TEF;
+    // its receipts go to this start's printer.
+    servicos.tef = [receber = servicos.receber](pdv::core::TDados& d) -> std::unique_ptr<pdv::core::TefFrontEnd> {
+        auto tef = std::make_unique<pdv::tef::TFrmTef>(&d.Conexao, [receber](const std::string& texto) {
+            if (!receber->impressora) throw std::runtime_error("Impressora não configurada: comprovante TEF não impresso");
+            receber->impressora->ImprimeTexto(texto);
+        });
         tef->PastaClienteTEF = pdv::tef::LerPastaClienteTEF();
         tef->PathDLL = pdv::tef::LerPathDLLTEF();
         return tef;
@@ -133,10 +146,9 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
     const std::vector<pdv::core::ItemCriacao> tabela = {
         {QStringLiteral("TDados"),
          [&](QObject* owner) {
-             auto* d = new Dono<pdv::core::TDados>(owner);
+             auto* d = new Dono<pdv::core::TDados>(owner, servicos.tef);
+             dadosDaPartida() = d;
              dados = d->obj.get();
-             pdv::core::Dados = dados;
-             dados->fabricaTef = servicos.tef;
              dados->DataModuleCreate(bancoIni);
              // After the engine's first attach, which installs its own
              // SIGTERM/SIGINT handlers.
@@ -164,7 +176,7 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
          [&](QObject* owner) {
              if (!dados) return new QObject(owner);
              auto* m = new Dono<pdv::receivables::TdtmCBR>(owner, *dados);
-             pdv::receivables::dtmCBR = m->obj.get();
+             servicos.receber->cobranca = m->obj.get();
              return static_cast<QObject*>(m);
          }},
         // The receipt printer, configured from this terminal's row; every
@@ -173,7 +185,7 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
          [&](QObject* owner) {
              auto* m = new Dono<pdv::peripherals::TDMImpressao>(owner);
              if (dados && dados->conectado()) pdv::peripherals::LigarAoBanco(*m->obj, *dados);
-             pdv::peripherals::DMImpressao = m->obj.get();
+             servicos.receber->impressora = m->obj.get();
              return static_cast<QObject*>(m);
          }},
         // The NF-e data module configures the fiscal component from the
@@ -184,6 +196,7 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
              if (!dados || !dados->conectado()) return new QObject(owner);
              auto* m = new Dono<pdv::closing::TdmNFe>(owner, *dados);
              servicos.nfe = m->obj.get();
+             servicos.nfe->impressora = servicos.receber->impressora;
              pdv::closing::RegistraEmissaoNFCe(servicos.fechamento, *servicos.nfe);
              return static_cast<QObject*>(m);
          }},
@@ -221,13 +234,13 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
              pdv::core::TDados* d = dados;
              std::function<int()> empresa = [d] { return d->idEmpresa; };
              auto* e = new Dono<pdv::backoffice::TDMEstoque>(owner, dados->Conexao, empresa);
-             pdv::backoffice::DMEstoque = e->obj.get();
+             servicos.estoque = e->obj.get();
              return static_cast<QObject*>(e);
          }},
         // The sale screen is the main form; it shows the login when created.
         {QStringLiteral("TFrmPDV"),
          [&](QObject*) -> QObject* {
-             if (!dados || !dados->conectado() || !pdv::backoffice::DMEstoque) return new QWidget;
+             if (!dados || !dados->conectado() || !servicos.estoque) return new QWidget;
              pdv::core::ligarAtivacaoDosForms(*dados);
              dados->ChecaPDV();
              // A conclusion this terminal left half done (the program stopped
@@ -251,6 +264,9 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
                  pdv::ui::showError(QStringLiteral("Erro ao desfazer fechamento interrompido: ") + QString::fromUtf8(e.what()));
              }
              if (!pdv::core::TfrmAcesso::ChamaLogin(*dados)) return new QWidget;
+             // The printer and the collection module for the closing's
+             // tickets, carnês and slips and for the screen's.
+             servicos.fechamento.receber = *servicos.receber;
              // F7 opens the closing form with the services plugged in above.
              servicos.abreFechamento = [fechamento = servicos.fechamento](pdv::core::TDados& d, int venda,
                                                                           QWidget* parent) {
@@ -258,6 +274,7 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
              };
              // What the sale screen calls, complete before the screen is made.
              auto& venda = servicos.venda;
+             venda.receber = *servicos.receber;
              venda.retaguarda = servicosDaRetaguarda(*dados, servicos.nfe, rotinas);
              // Reprint of a listed NFC-e and the drawer (Ctrl+A) go through
              // the NF-e data module's printer.
@@ -269,17 +286,17 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
              };
              // F5's import menu, and the options menu's order entry and
              // history reports.
-             venda.abreImportacao = [d = dados](pdv::sale::TFrmPDV& tela, int pagina) {
-                 pdv::pedidos::TfrmImportar f(*d, *pdv::backoffice::DMEstoque, tela.venda(), &tela);
+             venda.abreImportacao = [d = dados, estoque = servicos.estoque](pdv::sale::TFrmPDV& tela, int pagina) {
+                 pdv::pedidos::TfrmImportar f(*d, *estoque, tela.venda(), &tela);
                  f.selecionaPagina(pagina);
                  pdv::ui::execModal(f);
                  tela.AtualizaGradeItens();
                  tela.MostraTotais();
              };
-             venda.abreRetaguarda = [d = dados, fechamento = servicos.fechamento,
+             venda.abreRetaguarda = [d = dados, estoque = servicos.estoque, fechamento = servicos.fechamento,
                                      retaguarda = venda.retaguarda](pdv::sale::TFrmPDV& tela, const QString& qual) {
                  if (qual == u"PVENDA") {
-                     pdv::pedidos::TfrmCadvenda f(*d, *pdv::backoffice::DMEstoque, &tela, retaguarda);
+                     pdv::pedidos::TfrmCadvenda f(*d, *estoque, &tela, retaguarda);
                      f.abreFechamento = [fechamento](pdv::core::TDados& dd, int venda, const QString& nome, QWidget* parent) {
                          return pdv::pedidos::AbreFechamentoPedido(dd, venda, nome, parent, fechamento);
                      };
@@ -291,7 +308,7 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
                  f.vtipo = qual;
                  pdv::ui::execModal(f);
              };
-             auto* pdv = new pdv::sale::TFrmPDV(*dados, *pdv::backoffice::DMEstoque, servicos.abreFechamento, nullptr, venda);
+             auto* pdv = new pdv::sale::TFrmPDV(*dados, *servicos.estoque, servicos.abreFechamento, nullptr, venda);
              pdv->setWindowFlag(Qt::FramelessWindowHint);
              pdv->setWindowState(Qt::WindowMaximized);
              return pdv;
@@ -303,9 +320,7 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
         // Never shown: each question creates its own dialog.
         {QStringLiteral("Tform_msg_confirmacao"),
          [&](QObject*) {
-             auto* f = new pdv::core::Tform_msg_confirmacao;
-             pdv::core::form_msg_confirmacao = f;
-             return formDaPartida(f);
+             return formDaPartida(new pdv::core::Tform_msg_confirmacao);
          }},
         {QStringLiteral("TdmForte"),
          [&](QObject* owner) {
@@ -314,9 +329,7 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
         // Never shown: each message creates its own box.
         {QStringLiteral("Tfrmavisa_cx"),
          [&](QObject*) {
-             auto* f = new pdv::core::Tfrmavisa_cx;
-             pdv::core::frmavisa_cx = f;
-             return formDaPartida(f);
+             return formDaPartida(new pdv::core::Tfrmavisa_cx);
          }},
     };
     return pdv::core::TPrincipal::criar(app, QCoreApplication::applicationFilePath(), tabela);

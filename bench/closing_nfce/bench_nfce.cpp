@@ -372,7 +372,6 @@ int main(int argc, char** argv)
         }
         sefaz.reset();
         dados.Conexao.close();
-        pdv::core::Dados = nullptr;
     }
     QDir(dir).removeRecursively();
     return rc;

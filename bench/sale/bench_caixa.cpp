@@ -101,8 +101,6 @@ int MedeCaixa(int vendas)
         return t;
     };
     impressora.KitPosPrinter1.PausaAposComandoMs = 0;
-    // The closing prints through the program-wide module, as in the program.
-    pdv::peripherals::DMImpressao = &impressora;
 
     std::vector<double> f8, f10, sangria;
     int linhas = 0;
@@ -112,7 +110,7 @@ int MedeCaixa(int vendas)
     for (int i = 0; i < (grande ? 5 : 20); ++i) {
         QElapsedTimer t;
         t.start();
-        pdv::sale::TfrmResumoCaixa f(dados);
+        pdv::sale::TfrmResumoCaixa f(dados, nullptr, &impressora);
         f.FLote = 1;
         f.FUsuario = 1;
         f.Tag = 1;
@@ -126,7 +124,7 @@ int MedeCaixa(int vendas)
         db.execute(QStringLiteral("delete from CAIXA where RESUMO_CAIXA = 'S'"));
         db.execute(QStringLiteral("update CONTAS set SITUACAO = 'A', ID_USUARIO = 1, LOTE = 1 where CODIGO = 2"));
         QFile::remove(captura);
-        pdv::sale::TfrmResumoCaixa f(dados);
+        pdv::sale::TfrmResumoCaixa f(dados, nullptr, &impressora);
         f.FLote = 1;
         f.FUsuario = 1;
         f.Tag = 1;
@@ -154,7 +152,6 @@ int MedeCaixa(int vendas)
     relata("F8 até o resumo preenchido", f8, 100);
     relata("F10 até o caixa fechado (relatório na bobina)", f10, 300);
     relata("sangria gravada (saldo, movimento e lançamento)", sangria, 50);
-    pdv::peripherals::DMImpressao = nullptr;
     db.close();
     QFile::remove(banco);
     QFile::remove(captura);

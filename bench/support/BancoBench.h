@@ -26,7 +26,6 @@ inline QString AbreBancoDeBench(pdv::core::TDados& dados, const QString& pasta)
     const QString banco = pasta + QStringLiteral("/bench.fdb");
     pdv::db::createDatabase(banco, QStringLiteral("SYSDBA"), QString(),
                             qEnvironmentVariableIntValue("PDV_BENCH_SEM_FORCED_WRITES") != 1);
-    pdv::core::Dados = &dados;
     pdv::db::ConnectionParams p;
     p.database = banco;
     dados.Conexao.setParams(p);

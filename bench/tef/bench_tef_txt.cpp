@@ -71,7 +71,7 @@ int F10AteAProximaVenda(const QString& pastaCliente, int rodadas)
         tef->PastaClienteTEF = pastaCliente.toStdString();
         tef->AtivarTEF(int(TKitTEFAPITipo::tefTXT));
         static_cast<TKitTEFAPIClassTXT&>(tef->KitTEFAPI1.TEF()).TEFTXT().Config.SetTempoEsperaLacoVerificacaoArquivo(10);
-        pdv::core::setFrmTef(std::move(tef));
+        dados.setFrmTef(std::move(tef));
         pdv::closing::ServicosFechamento sv;
         sv.emissaoFiscal = [](pdv::core::TDados&, int) { return pdv::closing::Desfecho::feito(); };
         InstalaCartaoTef(sv);
@@ -105,7 +105,7 @@ int F10AteAProximaVenda(const QString& pastaCliente, int rodadas)
             std::printf("TXT, pausa 10 ms: F10 até a próxima venda (1 linha de cartão, ATV+CRT+CNF, emissão fiscal "
                         "imediata): mediana %.1f ms (alvo < 300 ms), max %.1f ms, n=%zu\n",
                         pdv::bench::Mediana(tempos), *std::max_element(tempos.begin(), tempos.end()), tempos.size());
-        pdv::core::setFrmTef(nullptr);
+        dados.setFrmTef(nullptr);
         dados.Conexao.close();
     }
     QDir(dir).removeRecursively();

@@ -90,7 +90,6 @@ int terminal(int k, const QString& arquivo)
     Mensagens mensagens;
     pdv::ui::setModalHandler(&mensagens);
     pdv::core::TDados dados;
-    pdv::core::Dados = &dados;
     dados.Conexao.setParams(servidor(arquivo));
     dados.Conexao.open();
     dados.idEmpresa = 1;
@@ -147,7 +146,6 @@ int terminal(int k, const QString& arquivo)
     }
     tela.hide();
     dados.Conexao.close();
-    pdv::core::Dados = nullptr;
     return 0;
 }
 

@@ -23,6 +23,9 @@ struct ServicosRetaguarda {
     std::function<void(const QString& xml)> imprimirNFe;
     // Shows a report file a register wrote (the desktop's viewer).
     std::function<void(const QString& arquivo)> abrirArquivo;
+    // Opens a web address in the desktop's browser (the image and product
+    // searches).
+    std::function<void(const QString& url)> abrirEndereco;
     // The company lookup by CNPJ of the people register; null: "Consulta de
     // CNPJ não disponível.".
     pdv::core::TDMRotinas* rotinas = nullptr;

@@ -5,13 +5,11 @@
 #include "platform/net/HttpClient.h"
 
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace pdv::backoffice {
@@ -80,16 +78,10 @@ QString EnderecoBuscaWeb(const QString& plataforma, const QString& texto, const 
     return {};
 }
 
-std::function<void(const QString&)>& TFrmBuscaWeb::abrirEndereco()
-{
-    static std::function<void(const QString&)> f = [](const QString& url) {
-        QDesktopServices::openUrl(QUrl(url, QUrl::StrictMode));
-    };
-    return f;
-}
 
-TFrmBuscaWeb::TFrmBuscaWeb(QWidget* parent)
-    : pdv::ui::Form(parent, QStringLiteral("FrmBuscaWeb")), hosts(servicosProduto().hostsMarketplace)
+TFrmBuscaWeb::TFrmBuscaWeb(QWidget* parent, std::function<void(const QString& url)> abrirEndereco)
+    : pdv::ui::Form(parent, QStringLiteral("FrmBuscaWeb")), hosts(servicosProduto().hostsMarketplace),
+      abrirEndereco_(std::move(abrirEndereco))
 {
     setWindowTitle(QStringLiteral("Busca Produto nas Plataformas Web"));
     auto* root = new QVBoxLayout(this);
@@ -132,7 +124,7 @@ void TFrmBuscaWeb::ButtonBuscarClick()
     // A text typed into the platform box names no list entry: no address.
     const QString plataforma = cmbSite->findText(cmbSite->currentText()) >= 0 ? cmbSite->currentText() : QString();
     const QString url = EnderecoBuscaWeb(plataforma, texto, hosts.value(plataforma));
-    if (!url.isEmpty()) abrirEndereco()(url);
+    if (!url.isEmpty() && abrirEndereco_) abrirEndereco_(url);
     close();
 }
 

@@ -25,7 +25,8 @@ QString EnderecoBuscaWeb(const QString& plataforma, const QString& texto, const 
 
 class TFrmBuscaWeb : public pdv::ui::Form {
 public:
-    explicit TFrmBuscaWeb(QWidget* parent = nullptr);
+    // abrirEndereco: the desktop's browser (empty: nothing opens).
+    explicit TFrmBuscaWeb(QWidget* parent = nullptr, std::function<void(const QString& url)> abrirEndereco = {});
 
     QLineEdit* edtbusca;
     QComboBox* cmbSite;
@@ -34,8 +35,9 @@ public:
     QMap<QString, QString> hosts;
 
     void ButtonBuscarClick();
-    // Opens an address with the system's default handler (tests record it).
-    static std::function<void(const QString& url)>& abrirEndereco();
+
+private:
+    std::function<void(const QString& url)> abrirEndereco_;
 };
 
 }  // namespace pdv::backoffice

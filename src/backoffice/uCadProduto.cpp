@@ -29,9 +29,7 @@
 #include "platform/db/Cursor.h"
 #include <QBuffer>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QImage>
-#include <QUrl>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
@@ -54,8 +52,6 @@ namespace pdv::backoffice {
 
 using pdv::FromUtf8;
 using pdv::db::Dataset;
-
-TFrmCadProduto* FrmCadProduto = nullptr;
 
 std::vector<EtiquetaFila>& cdsProduto()
 {
@@ -180,7 +176,6 @@ TFrmCadProduto::TFrmCadProduto(pdv::core::TDados& dados, QWidget* parent, Servic
       dados_(dados), servicos_(std::move(servicos))
 {
     hoje = [] { return QDate::currentDate(); };
-    FrmCadProduto = this;
     setWindowTitle(QStringLiteral("Cadastro de Produtos"));
     setEnterAsTab(true);
     qryProdutos.setParam(QStringLiteral("id"), -1);
@@ -196,10 +191,7 @@ TFrmCadProduto::TFrmCadProduto(pdv::core::TDados& dados, QWidget* parent, Servic
     });
 }
 
-TFrmCadProduto::~TFrmCadProduto()
-{
-    if (FrmCadProduto == this) FrmCadProduto = nullptr;
-}
+TFrmCadProduto::~TFrmCadProduto() = default;
 
 int TFrmCadProduto::codigo() const { return qryProdutos.isOpen() ? qryProdutos.value(QStringLiteral("CODIGO")).toInt() : 0; }
 
@@ -1703,12 +1695,6 @@ void TFrmCadProduto::btnGerarAutomaticoClick()
     paraTela();
 }
 
-std::function<void(const QString&)>& TFrmCadProduto::abrirEndereco()
-{
-    static std::function<void(const QString&)> f = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
-    return f;
-}
-
 void TFrmCadProduto::ImagemClick()
 {
     if (!editando()) return;
@@ -1871,8 +1857,12 @@ void TFrmCadProduto::btnGoogleImagensClick()
     }
     // The description is a query value: percent-encoded, so "&" or "#" in it
     // cannot change the address.
-    abrirEndereco()(QStringLiteral("https://") + host + QStringLiteral("/search?tbm=isch&q=") +
-                    QString::fromStdString(pdv::urlEncode(d.toStdString())));
+    if (!servicos_.abrirEndereco) {
+        pdv::ui::showMessage(FromUtf8("Navegador não disponível neste terminal."), pdv::ui::MsgKind::Warning, this);
+        return;
+    }
+    servicos_.abrirEndereco(QStringLiteral("https://") + host + QStringLiteral("/search?tbm=isch&q=") +
+                            QString::fromStdString(pdv::urlEncode(d.toStdString())));
 }
 
 void TFrmCadProduto::keyPressEvent(QKeyEvent* e)
@@ -1881,7 +1871,7 @@ void TFrmCadProduto::keyPressEvent(QKeyEvent* e)
     switch (e->key()) {
     case Qt::Key_F5: cxGravarClick(); return;
     case Qt::Key_F2:
-        if (edtCSTICMS->hasFocus()) TFrmTabela::Mostrar(this);
+        if (edtCSTICMS->hasFocus()) dados_.vForm = &TFrmTabela::Mostrar(this);
         else if (cbGrupo->hasFocus()) btnGrupoClick();
         else if (cbMarca->hasFocus()) btnMarcaClick();
         else if (cbUnidade->hasFocus()) btnUnidadeClick();

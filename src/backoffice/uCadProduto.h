@@ -177,7 +177,6 @@ public:
     void MostraAjuda(const QString& icone);
     static const QList<QPair<QString, QString>>& ajudas();
     // Opens an address in the system's browser (tests record it).
-    static std::function<void(const QString& url)>& abrirEndereco();
 
     // --- satellites -----------------------------------------------------
     void ExcluiGrade();
@@ -250,8 +249,5 @@ private:
     bool fechando_ = false;
     bool salvou_ = false;
 };
-
-// The register open at the moment (the variant generator works on it).
-extern TFrmCadProduto* FrmCadProduto;
 
 }  // namespace pdv::backoffice

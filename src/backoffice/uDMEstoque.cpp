@@ -11,8 +11,6 @@
 
 namespace pdv::backoffice {
 
-TDMEstoque* DMEstoque = nullptr;
-
 namespace {
 
 // Moves each product's column by its change in one statement (in slices

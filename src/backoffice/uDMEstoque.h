@@ -112,7 +112,4 @@ private:
     std::function<int()> empresaAtual_;
 };
 
-// The program-wide instance (created at start-up after the main data module).
-extern TDMEstoque* DMEstoque;
-
 }  // namespace pdv::backoffice

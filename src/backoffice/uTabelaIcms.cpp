@@ -9,7 +9,7 @@
 
 namespace pdv::backoffice {
 
-QPointer<TFrmTabela> FrmTabela;
+QPointer<TFrmTabela> TFrmTabela::instancia_;
 
 namespace {
 // Tables A to C of the NF-e layout's ICMS codes, the PIS/COFINS output codes
@@ -75,11 +75,10 @@ TFrmTabela::TFrmTabela(QWidget* parent) : Form(parent, QStringLiteral("FrmTabela
 
 TFrmTabela& TFrmTabela::Mostrar(QWidget* parent)
 {
-    if (!FrmTabela) FrmTabela = new TFrmTabela(parent);
-    FrmTabela->show();
-    FrmTabela->raise();
-    if (pdv::core::Dados) pdv::core::Dados->vForm = FrmTabela;
-    return *FrmTabela;
+    if (!instancia_) instancia_ = new TFrmTabela(parent);
+    instancia_->show();
+    instancia_->raise();
+    return *instancia_;
 }
 
 void TFrmTabela::keyPressEvent(QKeyEvent* e)

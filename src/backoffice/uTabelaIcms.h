@@ -23,8 +23,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
-};
 
-extern QPointer<TFrmTabela> FrmTabela;
+private:
+    static QPointer<TFrmTabela> instancia_;
+};
 
 }  // namespace pdv::backoffice

@@ -59,7 +59,10 @@ void aviso(const QString& texto, QWidget* janela) { pdv::ui::showMessage(texto, 
 TFechamento::TFechamento(pdv::core::TDados& dados, int codigoVenda, ServicosFechamento servicos)
     : dados_(dados), servicos_(std::move(servicos))
 {
-    if (!servicos_.parcelas) servicos_.parcelas = &TfrmCRParcela::Mostra;
+    if (!servicos_.parcelas)
+        servicos_.parcelas = [r = servicos_.receber](pdv::core::TDados& d, const PedidoParcelas& p) {
+            return TfrmCRParcela::Mostra(d, p, r);
+        };
     if (!servicos_.deposito) servicos_.deposito = &TFrmContaDeposito::Mostra;
     venda.codigo = codigoVenda;
     carregaVenda();

@@ -12,6 +12,7 @@
 // None configured: a sale that needs one stops with a clear message.
 #include "platform/money/currency.h"
 #include "platform/ui/Modal.h"
+#include "receivables/ServicosReceber.h"
 
 #include <QDate>
 #include <QString>
@@ -102,6 +103,9 @@ struct ServicosFechamento {
     // vouchers printed. A voucher that did not print is Feito with the text
     // to tell; Pendente: a confirmation did not get through.
     std::function<Desfecho(pdv::core::TDados&, int venda)> confirmaCartao;
+    // The start-up's receipt printer and collection module (tickets, the
+    // instalments form's carnê and slips); null: made for the printout.
+    pdv::receivables::ServicosReceber receber;
 };
 
 struct LinhaPagamento {

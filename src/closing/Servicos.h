@@ -9,6 +9,12 @@
 #include "sale/Fechamento.h"
 #include "sale/ServicosTela.h"
 
+#include <memory>
+
+namespace pdv::backoffice {
+class TDMEstoque;
+}
+
 namespace pdv::closing {
 
 class TdmNFe;
@@ -20,9 +26,17 @@ struct ServicosPdv {
     // through its roll printer; its CF-e go through the SAT module.
     TdmNFe* nfe = nullptr;
     TDMSat* sat = nullptr;
+    // The receipt printer and the collection module of this start, owned by
+    // the start-up (null until their modules are made). Shared, since the
+    // TEF front end is made later, at its first use; the closing and the
+    // sale screen take a copy when they are made.
+    std::shared_ptr<pdv::receivables::ServicosReceber> receber = std::make_shared<pdv::receivables::ServicosReceber>();
+    // The stock module of this start.
+    pdv::backoffice::TDMEstoque* estoque = nullptr;
     // Card, PIX and fiscal issue at the closing, and its secondary forms.
     ServicosFechamento fechamento;
-    // The TEF front end the main data module starts (InicializaTef).
+    // The TEF front end the main data module makes and starts
+    // (InicializaTef), handed to it when it is made.
     pdv::core::FabricaTef tef;
     // F7 of the sale screen.
     pdv::sale::AbreFechamento abreFechamento;

@@ -139,8 +139,9 @@ bool ConfereTotal(pdv::core::TDados& dados, int idVenda, const QString& opcao, C
     return false;
 }
 
-TfrmCRParcela::TfrmCRParcela(pdv::core::TDados& dados, const PedidoParcelas& pedido, QWidget* owner)
-    : pdv::ui::Form(owner, QStringLiteral("frmCRParcela")), dados_(dados), p_(pedido)
+TfrmCRParcela::TfrmCRParcela(pdv::core::TDados& dados, const PedidoParcelas& pedido, QWidget* owner,
+                             pdv::receivables::ServicosReceber servicos)
+    : pdv::ui::Form(owner, QStringLiteral("frmCRParcela")), dados_(dados), p_(pedido), servicos_(servicos)
 {
     setWindowTitle(FromUtf8("Contas Receber | Parcelas"));
     auto* lay = new QVBoxLayout(this);
@@ -211,9 +212,10 @@ TfrmCRParcela::TfrmCRParcela(pdv::core::TDados& dados, const PedidoParcelas& ped
     connect(DBGridEh1, &QTableWidget::cellChanged, this, [this](int l, int c) { gradeEditada(l, c); });
 }
 
-Desfecho TfrmCRParcela::Mostra(pdv::core::TDados& dados, const PedidoParcelas& pedido)
+Desfecho TfrmCRParcela::Mostra(pdv::core::TDados& dados, const PedidoParcelas& pedido,
+                               pdv::receivables::ServicosReceber servicos)
 {
-    TfrmCRParcela f(dados, pedido);
+    TfrmCRParcela f(dados, pedido, nullptr, servicos);
     pdv::ui::execModal(f);
     return f.concluido ? Desfecho::feito() : Desfecho::cancelado();
 }
@@ -341,7 +343,7 @@ void TfrmCRParcela::cxBoletoClick()
         for (const auto& r : contas) pdv::core::UpdateTipoBoleto(dados_, r.CODIGO);
 
         std::unique_ptr<pdv::receivables::TdtmCBR> proprio;
-        pdv::receivables::TdtmCBR* cbr = pdv::receivables::dtmCBR;
+        pdv::receivables::TdtmCBR* cbr = servicos_.cobranca;
         if (!cbr) {
             proprio = std::make_unique<pdv::receivables::TdtmCBR>(dados_);
             cbr = proprio.get();
@@ -387,13 +389,7 @@ void TfrmCRParcela::Button1Click()
 void TfrmCRParcela::Button2Click()
 {
     try {
-        std::unique_ptr<pdv::peripherals::TDMImpressao> proprio;
-        pdv::peripherals::TDMImpressao* dm = pdv::peripherals::DMImpressao;
-        if (!dm) {
-            proprio = std::make_unique<pdv::peripherals::TDMImpressao>();
-            pdv::peripherals::LigarAoBanco(*proprio, dados_);
-            dm = proprio.get();
-        }
+        pdv::peripherals::ImpressoraDaVez dm(dados_, servicos_.impressora);
         const auto carne = pdv::receivables::LerCarne(dados_, p_.idVenda, p_.eOpcao);
         dm->ConfiguraImpressora();
         const std::string texto = pdv::receivables::CarneBobina(carne, dm->KitPosPrinter1.ColunasFonteNormal);

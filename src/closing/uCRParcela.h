@@ -4,6 +4,7 @@
 // concluding. The generation itself is a plain function the tests call.
 #include "closing/Fechamento.h"
 #include "platform/ui/Form.h"
+#include "receivables/ServicosReceber.h"
 
 class QGroupBox;
 class QLineEdit;
@@ -22,11 +23,15 @@ bool ConfereTotal(pdv::core::TDados& dados, int idVenda, const QString& opcao, C
 
 class TfrmCRParcela : public pdv::ui::Form {
 public:
-    TfrmCRParcela(pdv::core::TDados& dados, const PedidoParcelas& pedido, QWidget* owner = nullptr);
+    // servicos: the start-up's printer (carnê on the roll) and collection
+    // module (bank slips).
+    TfrmCRParcela(pdv::core::TDados& dados, const PedidoParcelas& pedido, QWidget* owner = nullptr,
+                  pdv::receivables::ServicosReceber servicos = {});
 
     // Shows the form modally: Feito when the operator concluded, Cancelado
     // when they went back.
-    static Desfecho Mostra(pdv::core::TDados& dados, const PedidoParcelas& pedido);
+    static Desfecho Mostra(pdv::core::TDados& dados, const PedidoParcelas& pedido,
+                           pdv::receivables::ServicosReceber servicos = {});
 
     void FormShow();
     void cxGerarClick();
@@ -62,6 +67,7 @@ private:
     void gradeEditada(int linha, int coluna);
     pdv::core::TDados& dados_;
     PedidoParcelas p_;
+    const pdv::receivables::ServicosReceber servicos_;
     bool carregando_ = false, mostrou_ = false;
 };
 

@@ -34,8 +34,8 @@ void TdmNFe::EnviarEmal(const QString& email, const QString& numero, const QStri
     const bool nfce = nota.NFe().Ide.modelo == 65;
     const QByteArray pdf = nfce ? PdfDANFCe(xml) : PdfDANFe(xml);
 
-    pdv::core::Email.GetEmail(dados_);
-    const auto& conta = pdv::core::Email;
+    dados_.Email.GetEmail(dados_);
+    const auto& conta = dados_.Email;
 
     pdv::core::AplicarContaEmail(DAZaRevo1, conta, empresa.nome);
     DAZaRevo1.Username = conta.usuario;

@@ -408,6 +408,7 @@ RetornoNFCe TdmNFe::EmiteNFCeDaVenda(int venda, bool comStatus)
     }
 
     OpcoesNFCe op;
+    op.impressora = impressora;
     if (comStatus) {
         op.executarEnvio = [](const std::function<void()>& f) { ExecutaComStatus(TextoStatus(stNFeRecepcao), f); };
     }

@@ -99,6 +99,10 @@ public:
     // The SAT module of this terminal, made by the start-up and owned there;
     // null: a CF-e stops with "O módulo SAT não foi iniciado neste terminal.".
     TDMSat* sat = nullptr;
+    // The start-up's receipt printer, for the DAV receipt printed after an
+    // NFC-e whose items were given substitutes; null: one of this terminal's
+    // row.
+    pdv::peripherals::TDMImpressao* impressora = nullptr;
 
     // The NFC-e receipt of a stored XML (NFe or nfeProc) as a one-page PDF:
     // the lines the roll printer would print, in a monospace font, and the

@@ -821,7 +821,11 @@ void Emissao::imprime()
         op_.imprimir(nfe_, r_.resultado);
         // The NFC-e names the substitutes; the customer also gets the
         // non-fiscal receipt with the products really sold.
-        if (estoqueFiscal_ && mudouEstoque_) ImprimeDAV(d_, venda_);
+        if (estoqueFiscal_ && mudouEstoque_) {
+            OpcoesDAV dav;
+            dav.impressora = op_.impressora;
+            ImprimeDAV(d_, venda_, dav);
+        }
     } catch (const std::exception& ex) {
         // The record is already stored; the receipt can be reprinted by its key.
         r_.motivo += (r_.motivo.isEmpty() ? QString() : QStringLiteral("\r\n")) + QStringLiteral("Falha na impressão: ") +

@@ -28,6 +28,9 @@ class TDados;
 namespace pdv::dfe {
 class TKitNFe;
 }
+namespace pdv::peripherals {
+class TDMImpressao;
+}
 
 namespace pdv::closing {
 
@@ -49,6 +52,9 @@ struct OpcoesNFCe {
     // were given substitutes for lack of fiscal stock, the DAV receipt of
     // the sale is printed too.
     std::function<void(pdv::dfe::TKitNFe&, ResultadoNFCe)> imprimir;
+    // The receipt printer of that DAV receipt (the start-up's); null: one of
+    // this terminal's row.
+    pdv::peripherals::TDMImpressao* impressora = nullptr;
 };
 
 // Fills the component's document list with the NFC-e of record `mestre`

@@ -210,15 +210,7 @@ QStringList ImprimeDAV(pdv::core::TDados& d, int venda, const OpcoesDAV& op, QWi
     const QStringList linhas = LinhasDAV(d, venda, op);
     const QString texto = linhas.join(u'\n') + u'\n';
 
-    // The program's printer module, or one of our own on this terminal's row.
-    std::unique_ptr<pdv::peripherals::TDMImpressao> proprio;
-    pdv::peripherals::TDMImpressao* dm = pdv::peripherals::DMImpressao;
-    if (!dm) {
-        proprio = std::make_unique<pdv::peripherals::TDMImpressao>();
-        pdv::core::TDados* dd = &d;
-        proprio->LerTerminal = [dd] { return pdv::peripherals::LerTerminalImpressora(*dd); };
-        dm = proprio.get();
-    }
+    pdv::peripherals::ImpressoraDaVez dm(d, op.impressora);
     auto& pp = dm->KitPosPrinter1;
     if (!pp.Ativo()) {
         try {
@@ -242,7 +234,6 @@ QStringList ImprimeDAV(pdv::core::TDados& d, int venda, const OpcoesDAV& op, QWi
         }
     }
     if (!impresso) pdv::ui::showError(FromUtf8("Erro ao imprimir!"), parent);
-    if (proprio) pp.Desativar();
     return linhas;
 }
 
@@ -281,6 +272,7 @@ void TfrmFechaVenda::ImprimeDAV()
 {
     OpcoesDAV op;
     op.entrega = chkEntrega && chkEntrega->isChecked();
+    op.impressora = fechamento().servicos().receber.impressora;
     Memo1 = pdv::closing::ImprimeDAV(dados_, fechamento().venda.codigo, op, this);
 }
 

@@ -52,25 +52,6 @@ std::vector<std::pair<QString, pdv::Currency>> pagamentos(pdv::core::TDados& d, 
     return r;
 }
 
-// The terminal's own printer module, or one made for this printout.
-struct Impressora {
-    std::unique_ptr<pdv::peripherals::TDMImpressao> proprio;
-    pdv::peripherals::TDMImpressao* dm = nullptr;
-    explicit Impressora(pdv::core::TDados& d)
-    {
-        dm = pdv::peripherals::DMImpressao;
-        if (dm) return;
-        proprio = std::make_unique<pdv::peripherals::TDMImpressao>();
-        pdv::core::TDados* dd = &d;
-        proprio->LerTerminal = [dd] { return pdv::peripherals::LerTerminalImpressora(*dd); };
-        dm = proprio.get();
-    }
-    ~Impressora()
-    {
-        if (proprio) proprio->KitPosPrinter1.Desativar();
-    }
-};
-
 }  // namespace
 
 QString ResumoPagamentos(pdv::core::TDados& d, int venda, QChar decimal)
@@ -133,15 +114,15 @@ std::vector<QStringList> ImprimeTickets(pdv::core::TDados& d, int venda, const O
     }
     t.close();
     if (tickets.empty()) return tickets;
-    Impressora imp(d);
+    pdv::peripherals::ImpressoraDaVez imp(d, op.impressora);
     for (const QStringList& l : tickets) {
         const QString texto = l.join(u'\n') + u'\n';
         QFile f(pdv::host::besideExecutable(QStringLiteral("ticket.txt")));
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(texto.toUtf8());
         f.close();
         try {
-            imp.dm->ConfiguraImpressora();
-            if (imp.dm->KitPosPrinter1.Ativo()) imp.dm->ImprimeTexto(texto.toStdString());
+            imp->ConfiguraImpressora();
+            if (imp->KitPosPrinter1.Ativo()) imp->ImprimeTexto(texto.toStdString());
         } catch (const std::exception&) {
             // A ticket that did not print is not announced: the DAV receipt
             // before it already told the operator about the printer.
@@ -219,6 +200,7 @@ void ImprimePedido80mm(pdv::core::TDados& d, int venda, const OpcoesDAV& op, QWi
 void TfrmFechaVenda::ImprimeTickets()
 {
     OpcoesDAV op;
+    op.impressora = fechamento().servicos().receber.impressora;
     const auto t = pdv::closing::ImprimeTickets(dados_, fechamento().venda.codigo, op);
     if (!t.empty()) Memo1 = t.back();
 }

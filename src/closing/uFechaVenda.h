@@ -118,6 +118,8 @@ struct OpcoesDAV {
     // The page printer of the order reports, before anything is sent (tests
     // turn it into a PDF file).
     std::function<void(QPrinter&)> configurarImpressora;
+    // The start-up's receipt printer; null: one made for the printout.
+    pdv::peripherals::TDMImpressao* impressora = nullptr;
 };
 QStringList LinhasDAV(pdv::core::TDados& dados, int venda, const OpcoesDAV& op = {});
 // Builds the DAV receipt, saves it to "caixa.txt" beside the executable

@@ -2,19 +2,9 @@
 
 namespace pdv::core {
 
-namespace {
-std::unique_ptr<TefFrontEnd>& shared()
+std::unique_ptr<TefFrontEnd> criarTef(const FabricaTef& fabrica, TDados& dados)
 {
-    static std::unique_ptr<TefFrontEnd> frontEnd;
-    return frontEnd;
-}
-}  // namespace
-
-TefFrontEnd* FrmTef() { return shared().get(); }
-void setFrmTef(std::unique_ptr<TefFrontEnd> frontEnd) { shared() = std::move(frontEnd); }
-std::unique_ptr<TefFrontEnd> criarTef(const FabricaTef& fabrica)
-{
-    if (fabrica) return fabrica();
+    if (fabrica) return fabrica(dados);
     return std::make_unique<TefNulo>();
 }
 

@@ -14,6 +14,8 @@ class CartaoFrontEnd;
 
 namespace pdv::core {
 
+class TDados;
+
 struct TefConfiguracao {
     QString FLog;
     bool FAutoAtendimento = false, FImprimirViaReduzida = false, FConfirmarAutomaticamente = false,
@@ -48,14 +50,11 @@ public:
     void AtivarTEF(int) override {}
 };
 
-// Makes the front end; the TEF subsystem hands one in at start-up.
-using FabricaTef = std::function<std::unique_ptr<TefFrontEnd>()>;
+// Makes the front end of a data module; the TEF subsystem hands one in at
+// start-up.
+using FabricaTef = std::function<std::unique_ptr<TefFrontEnd>(TDados& dados)>;
 
-// The shared front end (created at start-up; InicializaTef creates it again
-// through the main data module's factory when it is empty).
-TefFrontEnd* FrmTef();
-void setFrmTef(std::unique_ptr<TefFrontEnd> frontEnd);
 // The factory's front end; a TefNulo when there is no factory.
-std::unique_ptr<TefFrontEnd> criarTef(const FabricaTef& fabrica);
+std::unique_ptr<TefFrontEnd> criarTef(const FabricaTef& fabrica, TDados& dados);
 
 }  // namespace pdv::core

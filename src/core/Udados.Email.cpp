@@ -9,14 +9,6 @@
 
 namespace pdv::core {
 
-TEmail Email;
-
-void TEmail::GetEmail()
-{
-    if (!Dados) throw std::runtime_error("Módulo de dados não criado.");
-    GetEmail(*Dados);
-}
-
 void TEmail::GetEmail(TDados& dados)
 {
     // The shared parameters dataset when a screen has it open; otherwise the

@@ -1,7 +1,7 @@
 #pragma once
 // The company's outgoing e-mail account, read from its parameters row
 // (VENDAS_PARAMETROS: EMAILUSER, EMAILSENHA enciphered, EMAILHOST,
-// EMAILPORTA, EMAILSSL, EMAILTLS). One process-wide record, `Email`: the
+// EMAILPORTA, EMAILSSL, EMAILTLS). The main data module's `Email`: the
 // start-up fills it and every sender refreshes it just before it configures
 // its mail component. The password stays in memory only: it is never
 // written to a log, a message or the screen.
@@ -20,15 +20,11 @@ struct TEmail {
     bool TLS = false;
 
     // Fills the record from the current company's parameters row of the
-    // program-wide data module (Dados). A flag the row turns on stays on for
-    // the rest of the run; a company without a row leaves empty texts.
-    // Errors (the row cannot be read, the password does not decipher) reach
-    // the caller.
-    void GetEmail();
+    // data module. A flag the row turns on stays on for the rest of the run;
+    // a company without a row leaves empty texts. Errors (the row cannot be
+    // read, the password does not decipher) reach the caller.
     void GetEmail(TDados& dados);
 };
-
-extern TEmail Email;
 
 // Who the company's messages come from: its address (EMPRESA.EMAIL) and the
 // name shown beside it (trade name, else legal name), both trimmed. An

@@ -28,8 +28,6 @@
 
 namespace pdv::core {
 
-TDados* Dados = nullptr;
-
 using pdv::db::Dataset;
 using pdv::db::DbError;
 
@@ -115,7 +113,7 @@ struct LoginRecusado {};
 
 }  // namespace
 
-TDados::TDados()
+TDados::TDados(FabricaTef fabrica)
     : qryNumerador(Conexao), qryExecute(Conexao), qryConsulta(Conexao), qryUpdate(Conexao), qryAtualiza(Conexao),
       qryRegistro(Conexao), qryNumeroBoleto(Conexao),
       qryEmpresa(Conexao, QStringLiteral("EMPRESA"), empresaSql()),
@@ -146,13 +144,10 @@ TDados::TDados()
     };
     Conexao.afterConnect = [this] { ConexaoAfterConnect(); };
     ligarEventos();
-    if (!Dados) Dados = this;
+    fabricaTef_ = std::move(fabrica);
 }
 
-TDados::~TDados()
-{
-    if (Dados == this) Dados = nullptr;
-}
+TDados::~TDados() = default;
 
 TWaitCursor::TWaitCursor(pdv::db::Connection& c)
 {
@@ -332,7 +327,7 @@ bool TDados::InicializaTef()
 {
     if (TefFrontEnd* tef = FrmTef(); tef && tef->GetIniciado()) return true;
     try {
-        if (!FrmTef()) setFrmTef(criarTef(fabricaTef));
+        if (!frmTef_) frmTef_ = criarTef(fabricaTef_, *this);
         TefFrontEnd* tef = FrmTef();
         auto t = [this](const char* c) { return qryTerminal.text(QString::fromLatin1(c)); };
         auto s = [&](const char* c) { return t(c) == QLatin1String("S"); };

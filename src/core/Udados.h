@@ -1,6 +1,6 @@
 #pragma once
-// TDados: the main data module. One instance (Dados) lives for the whole run
-// and every part of the program uses it: the connection to the shop's
+// TDados: the main data module. The start-up makes one for the whole run and
+// hands it to every part of the program: the connection to the shop's
 // database, the scratch queries, the shared datasets with their rules, the
 // terminal's working state and the shared operations (key numbering,
 // reversal of a sale's postings, password cipher, terminal lookup).
@@ -11,6 +11,7 @@
 // that must stand or fall together.
 
 #include "core/TefSeam.h"
+#include "core/Udados.Email.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/Query.h"
@@ -38,7 +39,9 @@ public:
 
 class TDados {
 public:
-    TDados();
+    // fabrica: the TEF subsystem's front end, made the first time
+    // InicializaTef needs it; empty: TefNulo.
+    explicit TDados(FabricaTef fabrica = {});
     ~TDados();
     TDados(const TDados&) = delete;
     TDados& operator=(const TDados&) = delete;
@@ -103,6 +106,8 @@ public:
     QString vConta;
     QString tela;  // "PDV", "FPG", "PVENDA"
     QWidget* vForm = nullptr;
+    // The company's outgoing e-mail account (GetEmail fills it).
+    TEmail Email;
     QString aMenu;
     bool vAutorizar = false;
     int vCodProduto = 0;
@@ -120,8 +125,12 @@ public:
     bool checanfce(int codigoVenda);
     // Starts the TEF front end once; false (after a message) on failure.
     bool InicializaTef();
-    // The TEF subsystem's front end, handed in at start-up; empty: TefNulo.
-    FabricaTef fabricaTef;
+    // The TEF front end InicializaTef made (null before), or the one handed
+    // in; setFrmTef(nullptr) drops it (its window goes before the
+    // application's).
+    TefFrontEnd* FrmTef() const { return frmTef_.get(); }
+    void setFrmTef(std::unique_ptr<TefFrontEnd> frontEnd) { frmTef_ = std::move(frontEnd); }
+    void setFabricaTef(FabricaTef fabrica) { fabricaTef_ = std::move(fabrica); }
 
     // --- keys and reversal ---------------------------------------------
     // Highest Campo of Tabela (filtra "S": among rows whose column `where`
@@ -169,12 +178,11 @@ public:
     QString Crypt(const QString& Action, const QString& Src) const;
 
 private:
+    FabricaTef fabricaTef_;
+    std::unique_ptr<TefFrontEnd> frmTef_;
     void ligarEventos();
     void numerarAoInserir(pdv::db::Dataset& ds, const QString& tabela);
     QVariant valorEmpresa(const QString& coluna);
 };
-
-// The program-wide instance (set by whoever creates the module first).
-extern TDados* Dados;
 
 }  // namespace pdv::core

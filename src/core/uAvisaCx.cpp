@@ -11,8 +11,6 @@
 
 namespace pdv::core {
 
-QPointer<Tfrmavisa_cx> frmavisa_cx;
-
 Tfrmavisa_cx::Tfrmavisa_cx(QWidget* owner) : Form(owner, QStringLiteral("frmavisa_cx"))
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
@@ -70,21 +68,14 @@ Tfrmavisa_cx::Tfrmavisa_cx(QWidget* owner) : Form(owner, QStringLiteral("frmavis
     pdv::ui::centerOnScreen(*this);
 }
 
-void Tfrmavisa_cx::done(int r)
-{
-    // Closing the box clears the shared reference; its creator frees it.
-    if (frmavisa_cx == this) frmavisa_cx = nullptr;
-    Form::done(r);
-}
+void Tfrmavisa_cx::done(int r) { Form::done(r); }
 
 void Tfrmavisa_cx::Avisar(const QString& titulo, const QString& mensagem, QWidget* owner)
 {
     Tfrmavisa_cx box(owner);
-    frmavisa_cx = &box;
     box.lblTitulo->setText(titulo);
     box.lblMensagem->setText(mensagem);
     pdv::ui::execModal(box);
-    frmavisa_cx = nullptr;
 }
 
 }  // namespace pdv::core

@@ -3,7 +3,6 @@
 
 #include "platform/ui/Form.h"
 
-#include <QPointer>
 
 class QLabel;
 class QPushButton;
@@ -23,7 +22,5 @@ public:
 
     void done(int r) override;
 };
-
-extern QPointer<Tfrmavisa_cx> frmavisa_cx;
 
 }  // namespace pdv::core

@@ -29,7 +29,7 @@ int TDB::GetMaximo(const QString& vTabela, const QString& vCampo, const Condicao
         filtros << QStringLiteral("%1 = :%2").arg(vCondicao[i].first.trimmed().toUpper(), p);
         valores.insert(p, vCondicao[i].second);
     }
-    TDados* d = dados_ ? dados_ : Dados;
+    TDados* d = dados_;
     if (!d) throw std::runtime_error("Erro com a função Máximo, erro na execução :\r\nsem conexão com o banco de dados.");
     QString sql = QStringLiteral("SELECT MAX(%1) from %2 ").arg(vCampo.trimmed().toUpper(), vTabela.trimmed().toUpper());
     if (!filtros.isEmpty()) sql += QStringLiteral(" WHERE ") + filtros.join(QStringLiteral(" and ")) + u' ';
@@ -48,12 +48,6 @@ int TDB::GetMaximo(const QString& vTabela, const QString& vCampo, const Condicao
         throw std::runtime_error(std::string("Erro com a função Máximo, erro na execução :\r\n") + e.what());
     }
     return maximo + 1;
-}
-
-TDB& DB()
-{
-    static TDB db;
-    return db;
 }
 
 }  // namespace pdv::core

@@ -19,8 +19,9 @@ class TDB {
 public:
     using Condicao = std::vector<std::pair<QString, QVariant>>;
 
-    // `dados` empty: the program-wide main data module (Dados).
-    explicit TDB(TDados* dados = nullptr) : dados_(dados) {}
+    // `dados`: the main data module whose scratch query runs the statement
+    // (null: every call fails with "sem conexão com o banco de dados").
+    explicit TDB(TDados* dados) : dados_(dados) {}
 
     // MAX(vCampo) + 1 among the rows of vTabela that meet every pair of
     // vCondicao (1 when there is none or the maximum is null). Throws
@@ -33,8 +34,5 @@ public:
 private:
     TDados* dados_;
 };
-
-// The program's one database utility.
-TDB& DB();
 
 }  // namespace pdv::core

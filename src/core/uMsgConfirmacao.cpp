@@ -12,8 +12,6 @@
 
 namespace pdv::core {
 
-QPointer<Tform_msg_confirmacao> form_msg_confirmacao;
-
 Tform_msg_confirmacao::Tform_msg_confirmacao(QWidget* owner) : Form(owner, QStringLiteral("form_msg_confirmacao"))
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
@@ -97,7 +95,6 @@ void Tform_msg_confirmacao::showEvent(QShowEvent* e)
 bool Tform_msg_confirmacao::Perguntar(QWidget* owner, const QString& pergunta, const QString& texto)
 {
     Tform_msg_confirmacao dlg(owner);
-    form_msg_confirmacao = &dlg;
     dlg.lbl_pergunta->setText(pergunta);
     dlg.lbl_texto->setText(texto);
     pdv::ui::execModal(dlg);

@@ -4,7 +4,6 @@
 
 #include "platform/ui/Form.h"
 
-#include <QPointer>
 
 class QLabel;
 class QPushButton;
@@ -31,7 +30,5 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
 };
-
-extern QPointer<Tform_msg_confirmacao> form_msg_confirmacao;
 
 }  // namespace pdv::core

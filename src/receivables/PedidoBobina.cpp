@@ -209,7 +209,8 @@ PedidoBobina LerPedidoBobina(pdv::core::TDados& d, int venda, bool imprimeEndere
     return p;
 }
 
-void ImprimePedidoBobina(pdv::core::TDados& d, int venda, bool imprimeEndereco)
+void ImprimePedidoBobina(pdv::core::TDados& d, int venda, bool imprimeEndereco,
+                         pdv::peripherals::TDMImpressao* impressora)
 {
     const QString texto = TextoPedidoBobina(LerPedidoBobina(d, venda, imprimeEndereco)).join(u'\n');
     // The order's customer, address and amounts: the checkout user's only.
@@ -217,13 +218,7 @@ void ImprimePedidoBobina(pdv::core::TDados& d, int venda, bool imprimeEndereco)
     QString erro;
     if (!pdv::host::writePrivateFile(arquivo, texto.toUtf8(), &erro))
         throw std::runtime_error(("Não foi possível gravar " + arquivo + ": " + erro).toStdString());
-    std::unique_ptr<pdv::peripherals::TDMImpressao> proprio;
-    pdv::peripherals::TDMImpressao* dm = pdv::peripherals::DMImpressao;
-    if (!dm) {
-        proprio = std::make_unique<pdv::peripherals::TDMImpressao>();
-        pdv::peripherals::LigarAoBanco(*proprio, d);
-        dm = proprio.get();
-    }
+    pdv::peripherals::ImpressoraDaVez dm(d, impressora);
     dm->ConfiguraImpressora();
     dm->ImprimeLogo();
     dm->ImprimeTexto(texto.toStdString());

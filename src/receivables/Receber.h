@@ -24,6 +24,9 @@
 namespace pdv::core {
 class TDados;
 }
+namespace pdv::peripherals {
+class TDMImpressao;
+}
 
 namespace pdv::receivables {
 
@@ -274,7 +277,10 @@ PedidoBobina LerPedidoBobina(pdv::core::TDados& d, int venda, bool imprimeEndere
 QStringList TextoPedidoBobina(const PedidoBobina& p);
 // Writes "caixa.txt" beside the executable and prints it on the receipt
 // printer.
-void ImprimePedidoBobina(pdv::core::TDados& d, int venda, bool imprimeEndereco);
+// impressora: the start-up's receipt printer; null: one of its own from
+// this terminal's row.
+void ImprimePedidoBobina(pdv::core::TDados& d, int venda, bool imprimeEndereco,
+                         pdv::peripherals::TDMImpressao* impressora = nullptr);
 
 // ---- formats ---------------------------------------------------------------------
 

@@ -184,8 +184,9 @@ public:
     }
 };
 
-TfrmConsReceber::TfrmConsReceber(pdv::core::TDados& dados, QWidget* owner, const Origem& origem)
-    : Form(owner, QStringLiteral("frmConsReceber")), dados_(dados), origem_(origem), vivo_(std::make_shared<std::atomic<bool>>(true))
+TfrmConsReceber::TfrmConsReceber(pdv::core::TDados& dados, QWidget* owner, const Origem& origem,
+                                 ServicosReceber servicos)
+    : Form(owner, QStringLiteral("frmConsReceber")), dados_(dados), origem_(origem), servicos_(servicos), vivo_(std::make_shared<std::atomic<bool>>(true))
 {
     RegistraRelatoriosReceber();
     setWindowTitle(pdv::FromUtf8("Contas à Receber"));
@@ -855,13 +856,6 @@ TCarne carneDasMarcadas(pdv::core::TDados& d, const std::vector<LinhaReceber>& l
     return c;
 }
 
-pdv::peripherals::TDMImpressao& impressora(pdv::core::TDados& d, std::unique_ptr<pdv::peripherals::TDMImpressao>& proprio)
-{
-    if (pdv::peripherals::DMImpressao) return *pdv::peripherals::DMImpressao;
-    proprio = std::make_unique<pdv::peripherals::TDMImpressao>();
-    pdv::peripherals::LigarAoBanco(*proprio, d);
-    return *proprio;
-}
 
 }  // namespace
 
@@ -893,10 +887,9 @@ void TfrmConsReceber::btnCarneBobinaClick()
         modelo_->carregaTudo();
         const TCarne c = carneDasMarcadas(dados_, modelo_->linhas);
         if (c.Parcelas.empty()) return;
-        std::unique_ptr<pdv::peripherals::TDMImpressao> proprio;
-        auto& dm = impressora(dados_, proprio);
-        dm.ConfiguraImpressora();
-        dm.ImprimeTexto(CarneBobina(c, dm.KitPosPrinter1.ColunasFonteNormal));
+        pdv::peripherals::ImpressoraDaVez dm(dados_, servicos_.impressora);
+        dm->ConfiguraImpressora();
+        dm->ImprimeTexto(CarneBobina(c, dm->KitPosPrinter1.ColunasFonteNormal));
     } catch (const std::exception& e) {
         pdv::ui::showError(QString::fromUtf8(e.what()), this);
     }
@@ -920,7 +913,7 @@ void TfrmConsReceber::btnPedidoBobinaClick()
     const LinhaReceber* a = Atual();
     if (!a || a->FK_VENDA <= 0) return;
     try {
-        ImprimePedidoBobina(dados_, a->FK_VENDA, chkEndereco->isChecked());
+        ImprimePedidoBobina(dados_, a->FK_VENDA, chkEndereco->isChecked(), servicos_.impressora);
     } catch (const std::exception& e) {
         pdv::ui::showError(QString::fromUtf8(e.what()), this);
     }
@@ -983,7 +976,7 @@ void TfrmConsReceber::btnBoletoClick()
             return;
         }
         std::unique_ptr<TdtmCBR> proprio;
-        TdtmCBR* cbr = dtmCBR;
+        TdtmCBR* cbr = servicos_.cobranca;
         if (!cbr) {
             proprio = std::make_unique<TdtmCBR>(dados_);
             cbr = proprio.get();
@@ -1069,16 +1062,16 @@ bool TfrmConsReceber::eventFilter(QObject* o, QEvent* e)
     return Form::eventFilter(o, e);
 }
 
-void TfrmConsReceber::MostraDoCaixa(pdv::core::TDados& dados, QWidget* owner)
+void TfrmConsReceber::MostraDoCaixa(pdv::core::TDados& dados, QWidget* owner, ServicosReceber servicos)
 {
-    TfrmConsReceber f(dados, owner, Origem{.caixa = true, .lote = dados.Lote});
+    TfrmConsReceber f(dados, owner, Origem{.caixa = true, .lote = dados.Lote}, servicos);
     f.setWindowState(Qt::WindowMaximized);
     pdv::ui::execModal(f);
 }
 
-void TfrmConsReceber::MostraRetaguarda(pdv::core::TDados& dados, QWidget* owner)
+void TfrmConsReceber::MostraRetaguarda(pdv::core::TDados& dados, QWidget* owner, ServicosReceber servicos)
 {
-    TfrmConsReceber f(dados, owner);
+    TfrmConsReceber f(dados, owner, {}, servicos);
     f.setWindowState(Qt::WindowMaximized);
     pdv::ui::execModal(f);
 }

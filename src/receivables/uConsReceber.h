@@ -6,6 +6,7 @@
 #include <QMap>
 #include "platform/ui/Form.h"
 #include "receivables/Receber.h"
+#include "receivables/ServicosReceber.h"
 
 #include <atomic>
 #include <memory>
@@ -28,16 +29,18 @@ class ModeloReceber;
 class TfrmConsReceber : public pdv::ui::Form {
 public:
     // origem: the till (with its open batch) or the back office, as the
-    // opener says; the settlements and refunds are recorded there.
-    explicit TfrmConsReceber(pdv::core::TDados& dados, QWidget* owner = nullptr, const Origem& origem = {});
+    // opener says; the settlements and refunds are recorded there. servicos:
+    // the printer and the collection module of the start-up.
+    explicit TfrmConsReceber(pdv::core::TDados& dados, QWidget* owner = nullptr, const Origem& origem = {},
+                             ServicosReceber servicos = {});
     ~TfrmConsReceber() override;
 
     // The till's opening: the browser works at the till, with the open till's batch.
-    static void MostraDoCaixa(pdv::core::TDados& dados, QWidget* owner = nullptr);
+    static void MostraDoCaixa(pdv::core::TDados& dados, QWidget* owner = nullptr, ServicosReceber servicos = {});
     const Origem& origem() const { return origem_; }
     // The back office's browser: entry (F2), edit (F3) and the list (F4)
     // shown, every receipt reversible.
-    static void MostraRetaguarda(pdv::core::TDados& dados, QWidget* owner = nullptr);
+    static void MostraRetaguarda(pdv::core::TDados& dados, QWidget* owner = nullptr, ServicosReceber servicos = {});
 
     void FormShow();
     // Refresh: the filter's snapshot is taken here, the statement composed
@@ -114,6 +117,7 @@ private:
     bool posicionaNasLidas(int codigo);
     pdv::core::TDados& dados_;
     const Origem origem_;
+    const ServicosReceber servicos_;
     ModeloReceber* modelo_;
     int coluna_ = 1;
     QString direcao_ = QStringLiteral(" ASC");

@@ -15,8 +15,6 @@
 
 namespace pdv::receivables {
 
-TdtmCBR* dtmCBR = nullptr;
-
 namespace {
 
 // Highest value of a key column plus one (1 on an empty table); a result not
@@ -67,8 +65,8 @@ TdtmCBR::TdtmCBR(pdv::core::TDados& dados)
 {
     KitBoleto1.MAIL = &DAZaRevo1;
     LerContaEmail = [this] {
-        pdv::core::Email.GetEmail(dados_);
-        const pdv::core::TEmail& e = pdv::core::Email;
+        dados_.Email.GetEmail(dados_);
+        const pdv::core::TEmail& e = dados_.Email;
         return TContaEmail{e.usuario, e.Senha, e.servidor, e.porta, e.SSL, e.TLS};
     };
 }

@@ -106,7 +106,4 @@ private:
     pdv::core::TDados& dados_;
 };
 
-// The program-wide instance (set by whoever creates the module first).
-extern TdtmCBR* dtmCBR;
-
 }  // namespace pdv::receivables

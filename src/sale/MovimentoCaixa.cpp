@@ -176,17 +176,10 @@ CabecalhoComprovante cabecalhoComprovante(pdv::core::TDados& dados)
     return c;
 }
 
-bool ImprimeNaBobina(pdv::core::TDados& dados, const QStringList& linhas)
+bool ImprimeNaBobina(pdv::core::TDados& dados, const QStringList& linhas, pdv::peripherals::TDMImpressao* impressora)
 {
     const QString texto = linhas.join(u'\n') + u'\n';
-    std::unique_ptr<pdv::peripherals::TDMImpressao> proprio;
-    pdv::peripherals::TDMImpressao* dm = pdv::peripherals::DMImpressao;
-    if (!dm) {
-        proprio = std::make_unique<pdv::peripherals::TDMImpressao>();
-        pdv::core::TDados* d = &dados;
-        proprio->LerTerminal = [d] { return pdv::peripherals::LerTerminalImpressora(*d); };
-        dm = proprio.get();
-    }
+    pdv::peripherals::ImpressoraDaVez dm(dados, impressora);
     bool impresso = false;
     try {
         dm->ConfiguraImpressora();
@@ -198,17 +191,17 @@ bool ImprimeNaBobina(pdv::core::TDados& dados, const QStringList& linhas)
     } catch (const std::exception&) {
         impresso = false;
     }
-    if (proprio) proprio->KitPosPrinter1.Desativar();
     return impresso;
 }
 
-bool ImprimeComprovante(pdv::core::TDados& dados, const QString& vTipo, const MovimentoGravado& m)
+bool ImprimeComprovante(pdv::core::TDados& dados, const QString& vTipo, const MovimentoGravado& m,
+                        pdv::peripherals::TDMImpressao* impressora)
 {
     const QStringList linhas = LinhasComprovante(cabecalhoComprovante(dados), vTipo, m);
     QFile arquivo(pdv::host::besideExecutable(QStringLiteral("Suprimento.txt")));
     if (arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate)) arquivo.write((linhas.join(u'\n') + u'\n').toUtf8());
     arquivo.close();
-    return ImprimeNaBobina(dados, linhas);
+    return ImprimeNaBobina(dados, linhas, impressora);
 }
 
 }  // namespace pdv::sale

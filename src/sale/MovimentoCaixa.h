@@ -13,6 +13,9 @@
 namespace pdv::core {
 class TDados;
 }
+namespace pdv::peripherals {
+class TDMImpressao;
+}
 namespace pdv::db {
 class Connection;
 }
@@ -104,11 +107,13 @@ QStringList LinhasComprovante(const CabecalhoComprovante& c, const QString& vTip
 // Saves the receipt to "Suprimento.txt" beside the program and prints it on
 // the terminal's POS printer. False when it did not print (the movement
 // stays recorded).
-bool ImprimeComprovante(pdv::core::TDados& dados, const QString& vTipo, const MovimentoGravado& m);
+bool ImprimeComprovante(pdv::core::TDados& dados, const QString& vTipo, const MovimentoGravado& m,
+                        pdv::peripherals::TDMImpressao* impressora = nullptr);
 
-// Prints tag-language lines on the terminal's POS printer (the program's
-// printer module, or one set up from this terminal's row). False when the
+// Prints tag-language lines on the terminal's POS printer (`impressora`, the
+// start-up's module, or one set up from this terminal's row). False when the
 // printer is not available or the text could not be written.
-bool ImprimeNaBobina(pdv::core::TDados& dados, const QStringList& linhas);
+bool ImprimeNaBobina(pdv::core::TDados& dados, const QStringList& linhas,
+                     pdv::peripherals::TDMImpressao* impressora = nullptr);
 
 }  // namespace pdv::sale

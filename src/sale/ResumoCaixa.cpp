@@ -335,7 +335,8 @@ DadosRelatorio dadosRelatorio(pdv::core::TDados& dados, TResumo& resumo, Currenc
     return d;
 }
 
-void ImprimeRelatorio(pdv::core::TDados& dados, const QString& modelo, const DadosRelatorio& d, int copias)
+void ImprimeRelatorio(pdv::core::TDados& dados, const QString& modelo, const DadosRelatorio& d, int copias,
+                      pdv::peripherals::TDMImpressao* impressora)
 {
     const auto linhas = LayoutBobina(modelo, d);
     if (!linhas) {
@@ -348,10 +349,11 @@ void ImprimeRelatorio(pdv::core::TDados& dados, const QString& modelo, const Dad
         return;
     }
     for (int i = 0; i < copias; ++i)
-        if (!ImprimeNaBobina(dados, *linhas)) throw std::runtime_error("Erro ao imprimir!");
+        if (!ImprimeNaBobina(dados, *linhas, impressora)) throw std::runtime_error("Erro ao imprimir!");
 }
 
-void ImprimeResumo(pdv::core::TDados& dados, TResumo& resumo, Currency contado)
+void ImprimeResumo(pdv::core::TDados& dados, TResumo& resumo, Currency contado,
+                   pdv::peripherals::TDMImpressao* impressora)
 {
     const QString nome = dados.Getcomputer();
     pdv::db::Query t(dados.Conexao, QStringLiteral("select TIPOFECHAMENTO, MEIAFOLHA from VENDAS_TERMINAIS where NOME = :n"));
@@ -361,7 +363,7 @@ void ImprimeResumo(pdv::core::TDados& dados, TResumo& resumo, Currency contado)
     const QString meia = t.eof() ? QString() : t.text(QStringLiteral("MEIAFOLHA"));
     t.close();
     const EscolhaRelatorio e = EscolheRelatorio(tipo, meia);
-    ImprimeRelatorio(dados, e.modelo, dadosRelatorio(dados, resumo, contado, e.detalhado), e.copias);
+    ImprimeRelatorio(dados, e.modelo, dadosRelatorio(dados, resumo, contado, e.detalhado), e.copias, impressora);
 }
 
 void FechaContaCaixa(pdv::core::TDados& dados, int vendaAberta)

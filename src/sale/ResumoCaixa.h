@@ -15,6 +15,9 @@
 namespace pdv::core {
 class TDados;
 }
+namespace pdv::peripherals {
+class TDMImpressao;
+}
 
 namespace pdv::sale {
 
@@ -127,10 +130,12 @@ std::optional<pdv::report::Relatorio> LayoutPagina(const QString& modelo, const 
 // printer, a page layout in the preview, from which it prints copies times. Throws
 // std::runtime_error "Relatório não encontrado: %s" for a name without a
 // layout, "Erro ao imprimir!" when the printer failed.
-void ImprimeRelatorio(pdv::core::TDados& dados, const QString& modelo, const DadosRelatorio& d, int copias = 1);
+void ImprimeRelatorio(pdv::core::TDados& dados, const QString& modelo, const DadosRelatorio& d, int copias = 1,
+                      pdv::peripherals::TDMImpressao* impressora = nullptr);
 
 // ImprimeResumo: the report the terminal's settings choose.
-void ImprimeResumo(pdv::core::TDados& dados, TResumo& resumo, pdv::Currency contado);
+void ImprimeResumo(pdv::core::TDados& dados, TResumo& resumo, pdv::Currency contado,
+                   pdv::peripherals::TDMImpressao* impressora = nullptr);
 
 // Closes the till account of dados.idCaixa: the open sale's postings
 // reversed and its till movements deleted (the sale itself stays open),

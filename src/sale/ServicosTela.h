@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "backoffice/ServicosRetaguarda.h"
+#include "receivables/ServicosReceber.h"
 
 namespace pdv::sale {
 
@@ -27,6 +28,9 @@ struct ServicosTelaVenda {
     // The delivery tab's quick client registration (0: a new client); empty:
     // the screen's own dialog with the postal-code service of the settings.
     std::function<void(int cliente)> abreCadastroRapido;
+    // The start-up's receipt printer and collection module (tickets, the
+    // receivables browser); null: made for the printout.
+    pdv::receivables::ServicosReceber receber;
 };
 
 }  // namespace pdv::sale

@@ -88,9 +88,9 @@ TerminalTicket LeTerminalTicket(pdv::core::TDados& d)
     return t;
 }
 
-TImpressaoTickets::TImpressaoTickets(pdv::core::TDados& d) : d_(d)
+TImpressaoTickets::TImpressaoTickets(pdv::core::TDados& d, pdv::peripherals::TDMImpressao* impressora) : d_(d)
 {
-    dm_ = pdv::peripherals::DMImpressao;
+    dm_ = impressora;
     if (!dm_) {
         proprio_ = std::make_unique<pdv::peripherals::TDMImpressao>();
         pdv::core::TDados* dd = &d;

@@ -84,7 +84,8 @@ TerminalTicket LeTerminalTicket(pdv::core::TDados& d);
 // is written all the same).
 class TImpressaoTickets {
 public:
-    explicit TImpressaoTickets(pdv::core::TDados& d);
+    // impressora: the start-up's printer; null: one of its own.
+    explicit TImpressaoTickets(pdv::core::TDados& d, pdv::peripherals::TDMImpressao* impressora = nullptr);
     ~TImpressaoTickets();
     bool Imprime(const QStringList& linhas, const QString& arquivo, const QString& porta = {});
 

@@ -140,7 +140,7 @@ TFrmPDV::TFrmPDV(pdv::core::TDados& dados, pdv::backoffice::TDMEstoque& estoque,
     itens_ = std::make_unique<TItensVenda>(dados_, config_, *venda_, estoque_);
     mesas_ = std::make_unique<TMesas>(dados_, config_, *venda_);
     delivery_ = std::make_unique<TDelivery>(dados_, config_, *venda_);
-    tickets_ = std::make_unique<TImpressaoTickets>(dados_);
+    tickets_ = std::make_unique<TImpressaoTickets>(dados_, servicos_.receber.impressora);
     // Mode by the terminal's flags; tabs not offered stay hidden.
     dados_.FTIpoPDV = config_.terminalDelivery ? FromUtf8("DELIVERY") : config_.terminalRestaurante ? FromUtf8("RESTAURANTE") : FromUtf8("PDV");
     const bool pdv = dados_.FTIpoPDV == QLatin1String("PDV") || config_.terminalPdv;
@@ -1179,7 +1179,7 @@ void TFrmPDV::abreMovimentoCaixa(const QString& tipo)
         PosicionaFoco();
         return;
     }
-    TFrmSuprimento_Sangria dlg(dados_, this);
+    TFrmSuprimento_Sangria dlg(dados_, this, servicos_.receber.impressora);
     dlg.vTipo = tipo;
     pdv::ui::execModal(dlg);
     PosicionaFoco();
@@ -1188,7 +1188,7 @@ void TFrmPDV::abreMovimentoCaixa(const QString& tipo)
 void TFrmPDV::btnResumoClick()
 {
     if (btnResumo->isHidden()) return;
-    TfrmResumoCaixa f(dados_, this);
+    TfrmResumoCaixa f(dados_, this, servicos_.receber.impressora);
     f.setWindowTitle(FromUtf8("Resumo Caixa - Usuário:") + dados_.vUsuario);
     f.FUsuario = dados_.idUsuario;
     f.FLote = dados_.Lote;
@@ -1216,7 +1216,7 @@ void TFrmPDV::EncerraCaixa()
     if (!pdv::ui::confirm(FromUtf8("Tem certeza de que deseja Fechar Caixa?"), this)) return;
     bool podeFechar = false;
     {
-        TfrmResumoCaixa f(dados_, this);
+        TfrmResumoCaixa f(dados_, this, servicos_.receber.impressora);
         f.setWindowTitle(FromUtf8("Resumo Caixa - Usuário:") + dados_.vUsuario);
         f.FUsuario = dados_.idUsuario;
         f.FLote = dados_.Lote;
@@ -1771,7 +1771,7 @@ void TFrmPDV::btnDescontoClick()
 void TFrmPDV::btnTefClick()
 {
     if (btnTef->isHidden()) return;
-    if (pdv::core::TefFrontEnd* tef = pdv::core::FrmTef()) {
+    if (pdv::core::TefFrontEnd* tef = dados_.FrmTef()) {
         tef->Administrativo();
     } else {
         pdv::ui::showMessage(FromUtf8("O TEF precisa ser inicializado primeiro."), pdv::ui::MsgKind::Warning, this);

@@ -175,6 +175,7 @@ public:
 
 
     TVenda& venda() { return *venda_; }
+    pdv::core::TDados& dados() { return dados_; }
     // The detailed search's description index, kept while the screen lives
     // so each F4 starts from it.
     IndicePesquisa& indicePesquisa();

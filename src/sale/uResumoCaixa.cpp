@@ -19,8 +19,8 @@
 
 namespace pdv::sale {
 
-TfrmResumoCaixa::TfrmResumoCaixa(pdv::core::TDados& dados, QWidget* owner)
-    : pdv::ui::Form(owner, QStringLiteral("frmResumoCaixa")), dados_(dados)
+TfrmResumoCaixa::TfrmResumoCaixa(pdv::core::TDados& dados, QWidget* owner, pdv::peripherals::TDMImpressao* impressora)
+    : pdv::ui::Form(owner, QStringLiteral("frmResumoCaixa")), dados_(dados), impressora_(impressora)
 {
     auto* lay = new QVBoxLayout(this);
     DBGridEh1 = new QTableWidget(0, 3, this);
@@ -232,7 +232,7 @@ void TfrmResumoCaixa::btnImprimirClick()
             resumo_->RegistraDinheiro(valor);
             mostraLinhas();
         }
-        if (!resumo_->linhas().empty()) ImprimeResumo(dados_, *resumo_, valor);
+        if (!resumo_->linhas().empty()) ImprimeResumo(dados_, *resumo_, valor, impressora_);
     } catch (const std::exception& e) {
         mostraErro(e);
     }
@@ -246,7 +246,8 @@ void TfrmResumoCaixa::btnReciboClick()
         if (!c) return;
         resumo_->RegistraDinheiro(*c);
         mostraLinhas();
-        ImprimeRelatorio(dados_, QString::fromLatin1(kRelReciboBobina), dadosRelatorio(dados_, *resumo_, *c, false));
+        ImprimeRelatorio(dados_, QString::fromLatin1(kRelReciboBobina), dadosRelatorio(dados_, *resumo_, *c, false), 1,
+                         impressora_);
         pnImpressao->hide();
     } catch (const std::exception& e) {
         mostraErro(e);
@@ -269,7 +270,7 @@ void TfrmResumoCaixa::btnFinalizarClick()
     // even when the report fails to print.
     podeFecharCaixa_ = true;
     try {
-        ImprimeResumo(dados_, *resumo_, *c);
+        ImprimeResumo(dados_, *resumo_, *c, impressora_);
     } catch (const std::exception& e) {
         mostraErro(e);
         return;
@@ -281,7 +282,7 @@ void TfrmResumoCaixa::Button1Click()
 {
     if (!resumo_) return;
     try {
-        ImprimeResumo(dados_, *resumo_, valorDigitado(edtValor->text()).value_or(pdv::Currency()));
+        ImprimeResumo(dados_, *resumo_, valorDigitado(edtValor->text()).value_or(pdv::Currency()), impressora_);
     } catch (const std::exception& e) {
         mostraErro(e);
     }
@@ -293,7 +294,8 @@ void TfrmResumoCaixa::Button2Click()
     if (!resumo_) return;
     try {
         ImprimeRelatorio(dados_, QString::fromLatin1(kRelResumoBobina),
-                         dadosRelatorio(dados_, *resumo_, valorDigitado(edtValor->text()).value_or(pdv::Currency()), false));
+                         dadosRelatorio(dados_, *resumo_, valorDigitado(edtValor->text()).value_or(pdv::Currency()), false),
+                         1, impressora_);
     } catch (const std::exception& e) {
         mostraErro(e);
     }

@@ -21,7 +21,9 @@ namespace pdv::sale {
 
 class TfrmResumoCaixa : public pdv::ui::Form {
 public:
-    explicit TfrmResumoCaixa(pdv::core::TDados& dados, QWidget* owner = nullptr);
+    // impressora: the start-up's receipt printer (null: one of this terminal's row).
+    explicit TfrmResumoCaixa(pdv::core::TDados& dados, QWidget* owner = nullptr,
+                             pdv::peripherals::TDMImpressao* impressora = nullptr);
 
     int FLote = 0;
     int FUsuario = 0;
@@ -62,6 +64,7 @@ private:
     bool valoresVisiveis() const;
 
     pdv::core::TDados& dados_;
+    pdv::peripherals::TDMImpressao* impressora_;
     std::unique_ptr<TResumo> resumo_;
     bool mostrado_ = false;
     bool podeFecharCaixa_ = false;

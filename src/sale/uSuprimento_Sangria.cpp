@@ -15,8 +15,9 @@
 
 namespace pdv::sale {
 
-TFrmSuprimento_Sangria::TFrmSuprimento_Sangria(pdv::core::TDados& dados, QWidget* owner)
-    : pdv::ui::Form(owner, QStringLiteral("FrmSuprimento_Sangria")), dados_(dados)
+TFrmSuprimento_Sangria::TFrmSuprimento_Sangria(pdv::core::TDados& dados, QWidget* owner,
+                                               pdv::peripherals::TDMImpressao* impressora)
+    : pdv::ui::Form(owner, QStringLiteral("FrmSuprimento_Sangria")), dados_(dados), impressora_(impressora)
 {
     setWindowTitle(QStringLiteral("Sangria / Retirada"));
     setEnterAsTab(true);
@@ -112,7 +113,7 @@ void TFrmSuprimento_Sangria::btnGravarClick()
     }
     if (pdv::ui::confirm(QStringLiteral("Deseja imprimir comprovante?"), this)) {
         // A receipt that did not print leaves the movement recorded.
-        ImprimeComprovante(dados_, vTipo, gravado);
+        ImprimeComprovante(dados_, vTipo, gravado, impressora_);
     }
     accept();
 }

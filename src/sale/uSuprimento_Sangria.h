@@ -17,7 +17,9 @@ namespace pdv::sale {
 
 class TFrmSuprimento_Sangria : public pdv::ui::Form {
 public:
-    explicit TFrmSuprimento_Sangria(pdv::core::TDados& dados, QWidget* owner = nullptr);
+    // impressora: the start-up's receipt printer (null: one of this terminal's row).
+    explicit TFrmSuprimento_Sangria(pdv::core::TDados& dados, QWidget* owner = nullptr,
+                                    pdv::peripherals::TDMImpressao* impressora = nullptr);
 
     QString vTipo = QString::fromLatin1(kSangria);
 
@@ -42,6 +44,7 @@ protected:
 
 private:
     pdv::core::TDados& dados_;
+    pdv::peripherals::TDMImpressao* impressora_;
 };
 
 }  // namespace pdv::sale

@@ -65,7 +65,6 @@ protected:
         const QObjectList agora = qApp->children();
         for (auto it = agora.rbegin(); it != agora.rend(); ++it)
             if (!antes.contains(*it) && (*it)->metaObject() == &QObject::staticMetaObject) delete *it;
-        pdv::core::Dados = nullptr;
     }
 
     // Start-up as the program does it, answering the login as ADMIN (the
@@ -90,7 +89,8 @@ protected:
         tela->resize(1280, 800);
         tela->show();
         tela->activateWindow();
-        db = &pdv::core::Dados->Conexao;
+        dados = &tela->dados();
+        db = &dados->Conexao;
     }
     void digita(const QString& texto)
     {
@@ -133,7 +133,7 @@ protected:
     // instead of printing and finishing at F10.
     virtual void paginaDeFinalizacao()
     {
-        db->execute("update VENDAS_TERMINAIS set FLAG = null where NOME = :n", {{"n", pdv::core::Dados->Getcomputer()}});
+        db->execute("update VENDAS_TERMINAIS set FLAG = null where NOME = :n", {{"n", dados->Getcomputer()}});
     }
     // A key as the keyboard sends it to whatever has the focus in the window.
     static void tecla(QWidget& janela, Qt::Key k, const QString& texto = {}, Qt::KeyboardModifiers m = Qt::NoModifier)
@@ -211,6 +211,7 @@ protected:
     pdv::ui::ScriptedModal modal;
     pdv::sale::TFrmPDV* tela = nullptr;
     pdv::db::Connection* db = nullptr;
+    pdv::core::TDados* dados = nullptr;  // the main data module of the start
 };
 
 }  // namespace
@@ -414,7 +415,7 @@ void DemoVenda::baixaParcelaComCtrlR()
     EXPECT_EQ(um("select SITUACAO from CRECEBER where CODIGO = 1").toString(), "T");
     EXPECT_EQ(um("select count(*) from CAIXA where TIPO_MOVIMENTO = 'RE' and ENTRADA = 82.11 and FKCONTA = 1 and "
                  "ID_SUBCAIXA = :l",
-                 {{"l", pdv::core::Dados->Lote}})
+                 {{"l", dados->Lote}})
                   .toInt(),
               1);
 }
@@ -429,7 +430,7 @@ namespace {
 TEST_F(DemoVenda, CaixaExcluiItemComALiberacaoDoSupervisor)
 {
     inicia(QStringLiteral("CAIXA"), "5678");
-    EXPECT_FALSE(pdv::core::Dados->eSupervisor);
+    EXPECT_FALSE(dados->eSupervisor);
     abreCaixaERegistraItens();
     const int venda = tela->venda().codigo();
     const struct {
@@ -604,10 +605,10 @@ TEST_F(DemoVenda, CadastrosPequenosIncluemAlteramESaemComEsc)
         std::function<std::unique_ptr<TCadastroSimples>()> abre;
         const char* sigla;  // typed code of the unit register
     } registros[] = {
-        {"GRUPO", [] { return std::make_unique<TfrmGrupo>(*pdv::core::Dados); }, nullptr},
-        {"UNIDADE", [] { return std::make_unique<TfrmUnidade>(*pdv::core::Dados); }, "FD"},
-        {"MARCA", [] { return std::make_unique<TfrmMarca>(*pdv::core::Dados); }, nullptr},
-        {"PRINCIPIO_ATIVO", [] { return std::make_unique<TfrmPrincipio>(*pdv::core::Dados); }, nullptr},
+        {"GRUPO", [this] { return std::make_unique<TfrmGrupo>(*dados); }, nullptr},
+        {"UNIDADE", [this] { return std::make_unique<TfrmUnidade>(*dados); }, "FD"},
+        {"MARCA", [this] { return std::make_unique<TfrmMarca>(*dados); }, nullptr},
+        {"PRINCIPIO_ATIVO", [this] { return std::make_unique<TfrmPrincipio>(*dados); }, nullptr},
     };
     for (const auto& r : registros) {
         SCOPED_TRACE(r.tabela);
@@ -689,7 +690,6 @@ protected:
             ASSERT_TRUE(pdv::core::criarDadosDemo(d, {QStringLiteral("1234"), QStringLiteral("5678")}, demo.impressora));
             pdv::core::garantirTelaPDV(d);
             pdv::core::AjustaPermissoes(d);
-            pdv::core::Dados = nullptr;
         }
         antes = qApp->children();
     }
@@ -708,7 +708,7 @@ protected:
     {
         auto ret = abreRetaguarda();
         ret->Conexao.execute("update VENDAS_TERMINAIS set FLAG = null where NOME = :n",
-                             {{"n", pdv::core::Dados->Getcomputer()}});
+                             {{"n", dados->Getcomputer()}});
     }
 
     pdv::db::Connection admin;
@@ -737,7 +737,7 @@ TEST_F(PapeisNoServidor, OCaixaVendeEFechaMasNaoMudaConfiguracoes)
 
     // What a checkout's login may not do to the settings, and what the back
     // office's may, each tried on both (the back office's undone).
-    const QString nome = pdv::core::Dados->Getcomputer();
+    const QString nome = dados->Getcomputer();
     const QString outroRegistro = pdv::core::gerarRegistroSenha(QStringLiteral("OUTRA"));
     struct Caso {
         const char* sql;
@@ -820,8 +820,8 @@ TEST_F(PapeisNoServidor, OCaixaVendeEFechaMasNaoMudaConfiguracoes)
     // A back-office edit: a new password for the cashier, which the
     // checkout then accepts.
     pdv::core::definirSenhaUsuario(*ret, 2, QStringLiteral("4321"));
-    EXPECT_THROW(pdv::core::definirSenhaUsuario(*pdv::core::Dados, 2, QStringLiteral("0000")), pdv::db::DbError);
-    EXPECT_EQ(pdv::core::conferirSenhaUsuario(*pdv::core::Dados, 2, QStringLiteral("4321"), {.ativo = true}),
+    EXPECT_THROW(pdv::core::definirSenhaUsuario(*dados, 2, QStringLiteral("0000")), pdv::db::DbError);
+    EXPECT_EQ(pdv::core::conferirSenhaUsuario(*dados, 2, QStringLiteral("4321"), {.ativo = true}),
               pdv::core::ResultadoSenha::Confere);
 }
 

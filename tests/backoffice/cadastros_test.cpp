@@ -92,9 +92,9 @@ protected:
              {"cu", pdv::db::fromCurrency(C(custo))}, {"q", pdv::db::fromCurrency(C(qtd))}});
     }
     // The register opened as the sale screen opens it.
-    std::unique_ptr<TFrmCadProduto> abrir(int codigo)
+    std::unique_ptr<TFrmCadProduto> abrir(int codigo, ServicosRetaguarda servicos = {})
     {
-        auto f = std::make_unique<TFrmCadProduto>(*dados);
+        auto f = std::make_unique<TFrmCadProduto>(*dados, nullptr, std::move(servicos));
         f->hoje = [] { return QDate(2026, 4, 15); };
         f->qryProdutos.close();
         f->qryProdutos.setParam("id", codigo);
@@ -636,8 +636,9 @@ TEST_F(Cadastros, PicturesByContentAndImageSearchAddress)
 
     // The search's host is the installation's; without it nothing opens.
     QString url;
-    auto antes = TFrmCadProduto::abrirEndereco();
-    TFrmCadProduto::abrirEndereco() = [&](const QString& u) { url = u; };
+    ServicosRetaguarda navegador;
+    navegador.abrirEndereco = [&](const QString& u) { url = u; };
+    f = abrir(1, navegador);
     pdv::backoffice::ServicosProduto servicos;
     servicos.hostBuscaImagens = "imagens.example:8443";
     pdv::backoffice::definirServicosProduto(servicos);
@@ -648,7 +649,6 @@ TEST_F(Cadastros, PicturesByContentAndImageSearchAddress)
     modal->expectMessage("HostBuscaImagens");
     f->btnGoogleImagensClick();
     EXPECT_TRUE(url.isEmpty());
-    TFrmCadProduto::abrirEndereco() = antes;
 }
 
 // The price history and the active products of the same reference, each on

@@ -437,9 +437,7 @@ TEST(BuscaWeb, FormOpensTheBrowserAndCloses)
 {
     pdv::ui::ScriptedModal modal;
     QStringList abertos;
-    auto antes = TFrmBuscaWeb::abrirEndereco();
-    TFrmBuscaWeb::abrirEndereco() = [&](const QString& u) { abertos << u; };
-    TFrmBuscaWeb f;
+    TFrmBuscaWeb f(nullptr, [&](const QString& u) { abertos << u; });
     f.hosts = {{QStringLiteral("Mercado Livre"), QStringLiteral("lista.example")}};
     f.show();
     f.cmbSite->setCurrentText(QStringLiteral("Mercado Livre"));
@@ -452,6 +450,5 @@ TEST(BuscaWeb, FormOpensTheBrowserAndCloses)
     f.cmbSite->setEditText(QStringLiteral("Minha Loja"));
     f.ButtonBuscar->click();
     EXPECT_EQ(abertos.size(), 1);
-    TFrmBuscaWeb::abrirEndereco() = antes;
 }
 

@@ -106,7 +106,7 @@ protected:
     }
     void TearDown() override
     {
-        pdv::core::setFrmTef(nullptr);
+        dados->setFrmTef(nullptr);
         dmSat.reset();
         sat.reset();
         nfe.reset();
@@ -158,7 +158,7 @@ protected:
     }
     void IniciarTef(const QByteArray& roteiro)
     {
-        pdv::core::setFrmTef(nullptr);
+        dados->setFrmTef(nullptr);
         g = std::make_unique<teste::Gerenciador>(roteiro);
         AtivarTef({});
     }
@@ -166,7 +166,7 @@ protected:
     // start of the checkout: the transactions left pending are settled).
     void AtivarTef(const pdv::core::TefConfiguracao& c)
     {
-        pdv::core::setFrmTef(nullptr);
+        dados->setFrmTef(nullptr);
         auto f = std::make_unique<TFrmTef>(&dados->Conexao, [this](const std::string& t) {
             if (impressoraSemPapel) throw std::runtime_error("Impressora sem papel");
             impressos.push_back(t);
@@ -178,7 +178,7 @@ protected:
         auto& txt = static_cast<TKitTEFAPIClassTXT&>(f->KitTEFAPI1.TEF()).TEFTXT();
         txt.Config.SetTempoEsperaLacoVerificacaoArquivo(5);
         txt.Config.SetTempoLimiteEsperaStatus(400);
-        pdv::core::setFrmTef(std::move(f));
+        dados->setFrmTef(std::move(f));
     }
     // The fiscal service: the NFC-e issued at the row's authority and its
     // outcome taken as the closing's fiscal seam takes it (the voucher

@@ -45,12 +45,9 @@ protected:
             p.setOutputFormat(QPrinter::PdfFormat);
             p.setOutputFileName(pdfBoletos);
         };
-        pdv::receivables::dtmCBR = cbr.get();
     }
     void TearDown() override
     {
-        pdv::receivables::dtmCBR = nullptr;
-        pdv::peripherals::DMImpressao = nullptr;
         cbr.reset();
         ClosingFixture::TearDown();
     }
@@ -68,7 +65,8 @@ protected:
         p.vValor = c("100.00");
         p.parcelas = 3;
         p.intervalo = 30;
-        auto f = std::make_unique<pdv::closing::TfrmCRParcela>(*dados, p);
+        auto f = std::make_unique<pdv::closing::TfrmCRParcela>(*dados, p, nullptr,
+                                                               pdv::receivables::ServicosReceber{&impressora, cbr.get()});
         modal->expectConfirm(true, "Deseja Gerar Parcelas?");
         f->show();
         QApplication::processEvents();
@@ -84,6 +82,8 @@ protected:
     QString pasta, pdfBoletos;
     int venda_ = 0;
     std::unique_ptr<pdv::receivables::TdtmCBR> cbr;
+    // The start-up's printer, handed to the form.
+    pdv::peripherals::TDMImpressao impressora;
 };
 
 TEST_F(ParcelaBoletoTest, F5NumeraImprimeEPerguntaPeloEmail)
@@ -174,7 +174,6 @@ TEST_F(ParcelaBoletoTest, F6CarneNaTelaENaBobina)
     EXPECT_TRUE(pdv::receivables::CarneImagem(carne, 0, 96).save(QString(PDV_TEST_BINARY_DIR) + "/carne.png"));
 
     // "Bobina": the stubs as tag text on the receipt printer.
-    pdv::peripherals::TDMImpressao impressora;
     auto porta = std::make_shared<pdv::MemoryTransport>();
     impressora.LerTerminal = [] {
         pdv::peripherals::TTerminalImpressora t;
@@ -185,7 +184,6 @@ TEST_F(ParcelaBoletoTest, F6CarneNaTelaENaBobina)
     };
     impressora.KitPosPrinter1.Device.UsarTransporte(porta);
     impressora.KitPosPrinter1.PausaAposComandoMs = 0;
-    pdv::peripherals::DMImpressao = &impressora;
     f->Button2->click();
     const std::string& saida = porta->Escrito;
     EXPECT_NE(saida.find("MARIA CLIENTE"), std::string::npos);

@@ -38,7 +38,6 @@ protected:
     void SetUp() override
     {
         DadosFixture::SetUp();
-        pdv::core::Email = pdv::core::TEmail{};
         dados->idEmpresa = 1;
         dados->nometerminal = "CX01";
         db.execute("insert into EMPRESA (CODIGO, RAZAO, FANTASIA, CNPJ, IE, ENDERECO, NUMERO, BAIRRO, CIDADE, UF, CEP, "
@@ -56,7 +55,6 @@ protected:
     }
     void TearDown() override
     {
-        pdv::core::Email = pdv::core::TEmail{};
         DadosFixture::TearDown();
     }
 

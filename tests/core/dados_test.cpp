@@ -112,7 +112,6 @@ TEST_F(DadosTest, CreationConnectsAndLoadsRows)
     EXPECT_EQ(dados->nometerminal, host::computerName());
     EXPECT_TRUE(dados->qryEmpresa.isOpen());
     EXPECT_TRUE(dados->qryParametro.isOpen());
-    EXPECT_EQ(core::Dados, dados.get());
 }
 
 TEST_F(DadosTest, OlderProgramIsRefusedByAnUpgradedDatabase)
@@ -584,7 +583,7 @@ TEST_F(DadosTest, InicializaTefOnce)
     dados->ChecaPDV();
     auto tef = std::make_unique<FakeTef>();
     FakeTef* f = tef.get();
-    core::setFrmTef(std::move(tef));
+    dados->setFrmTef(std::move(tef));
     EXPECT_TRUE(dados->InicializaTef());
     EXPECT_EQ(f->configured, 1);
     EXPECT_EQ(f->tipo, 3);
@@ -604,7 +603,7 @@ TEST_F(DadosTest, InicializaTefOnce)
 
     auto failing = std::make_unique<FakeTef>();
     failing->fail = true;
-    core::setFrmTef(std::move(failing));
+    dados->setFrmTef(std::move(failing));
     modal->expectMessage("Falha ao inicializar o TEF Digital: pinpad ausente");
     EXPECT_FALSE(dados->InicializaTef());
 
@@ -614,11 +613,11 @@ TEST_F(DadosTest, InicializaTefOnce)
     dados->ChecaPDV();
     auto outra = std::make_unique<FakeTef>();
     FakeTef* o = outra.get();
-    core::setFrmTef(std::move(outra));
+    dados->setFrmTef(std::move(outra));
     modal->expectMessage("Falha ao inicializar o TEF Digital: 'x1' não é um valor inteiro válido (TEF_TRANSACAO_PENDENTE)");
     EXPECT_FALSE(dados->InicializaTef());
     EXPECT_EQ(o->configured, 0);
-    core::setFrmTef(nullptr);
+    dados->setFrmTef(nullptr);
 }
 
 // The program and the back office may open one embedded database side by

@@ -141,7 +141,6 @@ TEST(Confirmacao, AnswerFollowsTheButtonPressed)
         m.expectForm(
             [&](QDialog& d) {
                 auto& f = static_cast<Tform_msg_confirmacao&>(d);
-                EXPECT_EQ(form_msg_confirmacao, &f);
                 EXPECT_FALSE(f.bResposta);
                 EXPECT_EQ(f.lbl_titulo->text(), "SISTEMA ERP - CONFIRMAÇÃO");
                 EXPECT_EQ(f.lbl_pergunta->text(), "Deseja sair do PDV?");
@@ -164,7 +163,7 @@ TEST(Confirmacao, AnswerFollowsTheButtonPressed)
     EXPECT_FALSE(f.bResposta);
 }
 
-TEST(AvisaCx, ShowsTitleAndMessageAndClearsSharedReference)
+TEST(AvisaCx, ShowsTitleAndMessage)
 {
     {
         Tfrmavisa_cx box;
@@ -174,20 +173,18 @@ TEST(AvisaCx, ShowsTitleAndMessageAndClearsSharedReference)
         EXPECT_EQ(box.size(), QSize(802, 227));
     }
     ScriptedModal m;
-    bool heldDuring = false;
+    bool mostrada = false;
     m.expectForm(
         [&](QDialog& d) {
             auto& b = static_cast<Tfrmavisa_cx&>(d);
-            heldDuring = frmavisa_cx == &b;
+            mostrada = true;
             EXPECT_EQ(b.lblTitulo->text(), "Caixa");
             EXPECT_EQ(b.lblMensagem->text(), "Caixa aberto em outra data.");
             b.btnSim->click();
-            EXPECT_FALSE(frmavisa_cx);
         },
         "frmavisa_cx");
     Tfrmavisa_cx::Avisar("Caixa", "Caixa aberto em outra data.");
-    EXPECT_TRUE(heldDuring);
-    EXPECT_FALSE(frmavisa_cx);
+    EXPECT_TRUE(mostrada);
 }
 
 TEST(EsmaecerFundo, DimmedBorderlessMaximised)

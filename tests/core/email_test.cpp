@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-using pdv::core::Email;
 using pdv::core::TEmail;
 
 namespace {
@@ -19,12 +18,6 @@ protected:
     {
         DadosFixture::SetUp();
         dados->idEmpresa = 1;
-        Email = TEmail{};
-    }
-    void TearDown() override
-    {
-        Email = TEmail{};
-        DadosFixture::TearDown();
     }
     void parametros(int empresa, const char* ssl, const char* tls)
     {
@@ -81,7 +74,7 @@ TEST_F(EmailTest, FlagsOnceOnStayOnAndAMissingRowGivesEmptyTexts)
     EXPECT_TRUE(e.TLS);
 }
 
-TEST_F(EmailTest, StartUpFillsTheProgramWideRecord)
+TEST_F(EmailTest, StartUpFillsTheDataModulesRecord)
 {
     parametros(1, "N", "S");
     pdv::core::TDados outro;
@@ -89,10 +82,10 @@ TEST_F(EmailTest, StartUpFillsTheProgramWideRecord)
     outro.idEmpresa = 1;
     if (!pdv::host::isConnectedToInternet()) modal->expectMessage(QStringLiteral("Internet"));
     outro.DataModuleCreate(bancoIni);
-    EXPECT_EQ(Email.servidor, "smtp.loja.com.br");
-    EXPECT_EQ(Email.Senha, QString::fromUtf8("Senh@-ção"));
-    EXPECT_TRUE(Email.TLS);
-    EXPECT_FALSE(Email.SSL);
+    EXPECT_EQ(outro.Email.servidor, "smtp.loja.com.br");
+    EXPECT_EQ(outro.Email.Senha, QString::fromUtf8("Senh@-ção"));
+    EXPECT_TRUE(outro.Email.TLS);
+    EXPECT_FALSE(outro.Email.SSL);
 
     // A password that does not decipher reaches the caller.
     db.execute("update VENDAS_PARAMETROS set EMAILSENHA = 'XYZ'");

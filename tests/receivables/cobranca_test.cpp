@@ -707,9 +707,8 @@ TEST_F(CobrancaTest, BoletosDasParcelasMarcadasPeloNavegador)
         p.setOutputFormat(QPrinter::PdfFormat);
         p.setOutputFileName(pdf);
     };
-    dtmCBR = &cbr;
     {
-        TfrmConsReceber f(*dados);
+        TfrmConsReceber f(*dados, nullptr, {}, ServicosReceber{.cobranca = &cbr});
         f.show();
         ASSERT_TRUE(f.AguardaLista());
         f.tabSituacao->setCurrentIndex(1);
@@ -725,7 +724,6 @@ TEST_F(CobrancaTest, BoletosDasParcelasMarcadasPeloNavegador)
         QTest::keyClick(f.edtLocalizar, Qt::Key_F7);
         ASSERT_TRUE(f.AguardaLista());
     }
-    dtmCBR = nullptr;
     // The two marked rows became slips numbered one after the other.
     EXPECT_EQ(db.scalar("select NBOLETO from CRECEBER where CODIGO = 11").toString(), "700");
     EXPECT_EQ(db.scalar("select NBOLETO from CRECEBER where CODIGO = 13").toString(), "701");

@@ -805,9 +805,7 @@ TEST_F(ReceberTest, PedidoNaBobinaPassaPorCaixaTxtAteImpressora)
         return t;
     };
     impressora.KitPosPrinter1.PausaAposComandoMs = 0;
-    pdv::peripherals::DMImpressao = &impressora;
-    ImprimePedidoBobina(*dados, 6, false);
-    pdv::peripherals::DMImpressao = nullptr;
+    ImprimePedidoBobina(*dados, 6, false, &impressora);
     QFile txt(pdv::host::besideExecutable("caixa.txt"));
     // The order's customer and amounts: the checkout user's only.
     EXPECT_EQ(txt.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());

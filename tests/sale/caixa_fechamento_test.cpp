@@ -10,14 +10,17 @@
 #include "sale/AberturaCaixa.h"
 #include "sale/MovimentoCaixa.h"
 #include "sale/ResumoCaixa.h"
+#include "sale/uPDV.h"
 #include "sale/uResumoCaixa.h"
 #include "sale/uSuprimento_Sangria.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -54,7 +57,6 @@ protected:
             return t;
         };
         impressora->KitPosPrinter1.PausaAposComandoMs = 0;
-        pdv::peripherals::DMImpressao = impressora.get();
         porta = captura;
         QFile::remove(captura);
     }
@@ -103,6 +105,14 @@ protected:
     }
     int linhas(const char* where) { return db.scalar(QString("select count(*) from ") + where).toInt(); }
     Currency valor(const QString& sql) { return pdv::db::toCurrency(db.scalar(sql), 2); }
+
+    // The sale screen printing on the test's printer, as the start-up hands it its own.
+    std::unique_ptr<pdv::sale::TFrmPDV> tela()
+    {
+        pdv::sale::ServicosTelaVenda s;
+        s.receber.impressora = impressora.get();
+        return std::make_unique<pdv::sale::TFrmPDV>(*dados, *dm, pdv::sale::AbreFechamento{}, nullptr, s);
+    }
 
     QString captura, porta;
     std::unique_ptr<pdv::peripherals::TDMImpressao> impressora;
@@ -351,7 +361,7 @@ TEST_F(CaixaFechamentoTest, PageClosingReportsInThePreview)
             dlg.findChild<QPushButton*>("btnFechar")->click();
         },
         "frmVisualizarRelatorio");
-    ImprimeResumo(*dados, r, c("118"));
+    ImprimeResumo(*dados, r, c("118"), impressora.get());
     EXPECT_TRUE(visto);
     EXPECT_EQ(impresso().find("RESUMO DO CAIXA"), std::string::npos);
 }
@@ -471,7 +481,7 @@ TEST_F(CaixaFechamentoTest, SummaryVisibilityAndKeys)
     };
     for (const auto& k : casos) {
         empresa(QString("EXIBE_RESUMO_CAIXA = '%1'").arg(k.exibe));
-        TfrmResumoCaixa f(*dados);
+        TfrmResumoCaixa f(*dados, nullptr, impressora.get());
         f.FLote = dados->Lote;
         f.FUsuario = 1;
         f.Tag = k.tag;
@@ -494,7 +504,7 @@ TEST_F(CaixaFechamentoTest, SummaryVisibilityAndKeys)
     }
     // F10 in the read-only summary does nothing.
     empresa("EXIBE_RESUMO_CAIXA = 'S'");
-    TfrmResumoCaixa f(*dados);
+    TfrmResumoCaixa f(*dados, nullptr, impressora.get());
     f.FLote = dados->Lote;
     f.FUsuario = 1;
     f.Tag = 1;
@@ -513,7 +523,7 @@ TEST_F(CaixaFechamentoTest, BlindClosingRecordsAndPrintsTheReceiptOnly)
 {
     periodoDoExemplo();
     empresa("EXIBE_RESUMO_CAIXA = 'N'");
-    TfrmResumoCaixa f(*dados);
+    TfrmResumoCaixa f(*dados, nullptr, impressora.get());
     f.FLote = dados->Lote;
     f.FUsuario = 1;
     f.Tag = 1;
@@ -538,7 +548,7 @@ TEST_F(CaixaFechamentoTest, PrintingFailureThenF10AgainPostsNothingMore)
 {
     periodoDoExemplo();
     db.execute("update VENDAS_TERMINAIS set TIPOFECHAMENTO = '2'");
-    TfrmResumoCaixa f(*dados);
+    TfrmResumoCaixa f(*dados, nullptr, impressora.get());
     f.FLote = dados->Lote;
     f.FUsuario = 1;
     f.Tag = 1;
@@ -572,7 +582,7 @@ TEST_F(CaixaFechamentoTest, PrintingFailureThenF10AgainPostsNothingMore)
 TEST_F(CaixaFechamentoTest, CashOutDialogByKeys)
 {
     abre();
-    TFrmSuprimento_Sangria d(*dados);
+    TFrmSuprimento_Sangria d(*dados, nullptr, impressora.get());
     d.vTipo = kSangria;
     d.show();
     EXPECT_EQ(d.windowTitle(), "SANGRIA");
@@ -600,7 +610,7 @@ TEST_F(CaixaFechamentoTest, CashOutDialogByKeys)
     ASSERT_TRUE(salvo.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(salvo.readAll()).contains("<n>Ref.....:PAGTO</n>"));
 
-    TFrmSuprimento_Sangria s(*dados);
+    TFrmSuprimento_Sangria s(*dados, nullptr, impressora.get());
     s.vTipo = kSuprimento;
     s.show();
     EXPECT_EQ(s.windowTitle(), "SUPRIMENTO");
@@ -614,16 +624,12 @@ TEST_F(CaixaFechamentoTest, CashOutDialogByKeys)
     EXPECT_EQ(SaldoCaixa(db, 1, dados->Lote), c("95"));
 }
 
-#include "sale/uPDV.h"
-
-#include <QAction>
-#include <QMenu>
 
 TEST_F(CaixaFechamentoTest, SaleScreenCashOutSummaryAndClosing)
 {
     abre();
     venda("50", {{1, "60", "10"}});
-    auto tela = std::make_unique<TFrmPDV>(*dados, *dm);
+    auto tela = this->tela();
     tela->resize(1280, 800);
     tela->show();
     ASSERT_EQ(tela->lbl_StatusCaixa->text(), "CAIXA ABERTO");
@@ -682,7 +688,7 @@ TEST_F(CaixaFechamentoTest, SaleScreenCashOutSummaryAndClosing)
     tela.reset();
 
     // The next start finds the till closed.
-    auto outra = std::make_unique<TFrmPDV>(*dados, *dm);
+    auto outra = this->tela();
     outra->show();
     EXPECT_EQ(outra->lbl_StatusCaixa->text(), "CAIXA FECHADO");
     EXPECT_FALSE(outra->acaoSuprimento->isVisible());
@@ -780,7 +786,7 @@ TEST_F(CaixaFechamentoTest, CashOutAndCashInNeedTheSupervisorWhereTheCompanyAsks
     abre();
     empresa("EXCLUI_PDV = 'S'");
     dados->eSupervisor = false;
-    auto tela = std::make_unique<TFrmPDV>(*dados, *dm);
+    auto tela = this->tela();
     tela->show();
     // Release refused: neither dialog opens, nothing is written.
     modal->expectForm([](QDialog& d) { d.reject(); }, "FrmSupervisor");

@@ -42,7 +42,7 @@ protected:
         tef->PastaClienteTEF = g->tmp.path().toStdString();
         tef->AtivarTEF(int(TKitTEFAPITipo::tefTXT));
         static_cast<TKitTEFAPIClassTXT&>(tef->KitTEFAPI1.TEF()).TEFTXT().Config.SetTempoEsperaLacoVerificacaoArquivo(5);
-        pdv::core::setFrmTef(std::move(f));
+        dados->setFrmTef(std::move(f));
         auto& c = dados->Conexao;
         c.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, USA_TEF) values (1, 'CREDITO', 'C', 'S')");
         c.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, USA_TEF) values (2, 'DEBITO', 'E', 'S')");
@@ -51,7 +51,7 @@ protected:
     }
     void TearDown() override
     {
-        pdv::core::setFrmTef(nullptr);
+        dados->setFrmTef(nullptr);
         DadosFixture::TearDown();
     }
     QString FezTef(int codigo)

@@ -185,13 +185,13 @@ TEST_F(ServicoCartaoTest, ConfirmaOuDesfazDepoisDoDocumento)
 TEST_F(ServicoCartaoTest, RespostaPerdidaPeloDespachoDesfazETemAviso)
 {
     Iniciar("CRT silencio\n");
-    pdv::core::setFrmTef(std::move(servico));
+    dados->setFrmTef(std::move(servico));
     pdv::closing::ServicosFechamento s;
     InstalaCartaoTef(s);
     modal->expectMessage("Operação TEF falhou: ");
     modal->expectMessage("Ocorreu um erro inesperado no processo de pagamento: Gerenciador Padrão não está respondendo");
     const Desfecho d = s.pagamentosCartao(*dados, 1);
-    pdv::core::setFrmTef(nullptr);
+    dados->setFrmTef(nullptr);
     EXPECT_EQ(d.estado, Desfecho::Estado::Desconhecido);
     EXPECT_EQ(Linha(), "N///");
 }

@@ -31,17 +31,17 @@ protected:
                            "TEF_TRANSACAO_PENDENTE = '0', TEF_PENDENCIA_INICIALIZACAO = '1', TEF_CONFIRMA_TRANS_AUTO = 'N'")
                        .arg(int(TKitTEFAPITipo::tefTXT)));
         dados->ChecaPDV();
-        dados->fabricaTef = [this]() -> std::unique_ptr<pdv::core::TefFrontEnd> {
+        dados->setFabricaTef([this](pdv::core::TDados&) -> std::unique_ptr<pdv::core::TefFrontEnd> {
             auto t = std::make_unique<TFrmTef>(&dados->Conexao, [this](const std::string& s) { impressos.push_back(s); });
             t->PastaClienteTEF = g->tmp.path().toStdString();
             t->KitTEFAPI1.SetDiretorioTrabalho(trabalho.path().toStdString());
             return t;
-        };
+        });
     }
     void TearDown() override
     {
         tela.reset();
-        pdv::core::setFrmTef(nullptr);
+        dados->setFrmTef(nullptr);
         SaleFixture::TearDown();
     }
     void Mostrar()
@@ -50,7 +50,7 @@ protected:
         tela->resize(1280, 800);
         tela->show();
     }
-    TFrmTef* Tef() { return dynamic_cast<TFrmTef*>(pdv::core::FrmTef()); }
+    TFrmTef* Tef() { return dynamic_cast<TFrmTef*>(dados->FrmTef()); }
 
     QTemporaryDir trabalho;
     std::unique_ptr<teste::Gerenciador> g;
@@ -83,7 +83,7 @@ TEST_F(TefTelaTest, SemUsaTefNadaComeca)
     g = std::make_unique<teste::Gerenciador>();
     Mostrar();
     EXPECT_TRUE(tela->btnTef->isHidden());
-    EXPECT_EQ(pdv::core::FrmTef(), nullptr);
+    EXPECT_EQ(dados->FrmTef(), nullptr);
     QTest::keyClick(tela->EdtProdutoP, Qt::Key_T, Qt::ControlModifier);
     EXPECT_TRUE(g->pedidos().isEmpty());
 }

@@ -67,18 +67,16 @@ protected:
         db.execute("update VENDAS_PARAMETROS set AMBIENTE = 0, TIPO_APLICATIVO = 'N' where EMPRESA = 1");
         dados->ChecaPDV();
         pdv::peripherals::LigarAoBanco(impressora, *dados);
-        pdv::peripherals::DMImpressao = &impressora;
-        dados->fabricaTef = [this]() -> std::unique_ptr<pdv::core::TefFrontEnd> {
-            auto t = std::make_unique<TFrmTef>(&dados->Conexao);
+        dados->setFabricaTef([this](pdv::core::TDados&) -> std::unique_ptr<pdv::core::TefFrontEnd> {
+            auto t = std::make_unique<TFrmTef>(&dados->Conexao, [this](const std::string& s) { impressora.ImprimeTexto(s); });
             t->PastaClienteTEF = g->tmp.path().toStdString();
             t->KitTEFAPI1.SetDiretorioTrabalho(trabalho.filePath("tef").toStdString());
             return t;
-        };
+        });
     }
     void TearDown() override
     {
-        pdv::core::setFrmTef(nullptr);
-        pdv::peripherals::DMImpressao = nullptr;
+        dados->setFrmTef(nullptr);
         ClosingFixture::TearDown();
     }
     // The TEF started as the sale screen starts it (USA_TEF "S").
@@ -86,7 +84,7 @@ protected:
     {
         g = std::make_unique<teste::Gerenciador>(roteiro);
         EXPECT_TRUE(dados->InicializaTef());
-        auto* tef = dynamic_cast<TFrmTef*>(pdv::core::FrmTef());
+        auto* tef = dynamic_cast<TFrmTef*>(dados->FrmTef());
         static_cast<TKitTEFAPIClassTXT&>(tef->KitTEFAPI1.TEF()).TEFTXT().Config.SetTempoEsperaLacoVerificacaoArquivo(5);
         return *tef;
     }
@@ -350,12 +348,12 @@ protected:
                      .arg(int(b.modelo))
                      .arg(QString::fromStdString(raiz + "tef.log")));
         dados->ChecaPDV();
-        dados->fabricaTef = [this]() -> std::unique_ptr<pdv::core::TefFrontEnd> {
-            auto t = std::make_unique<TFrmTef>(&dados->Conexao);
+        dados->setFabricaTef([this](pdv::core::TDados&) -> std::unique_ptr<pdv::core::TefFrontEnd> {
+            auto t = std::make_unique<TFrmTef>(&dados->Conexao, [this](const std::string& s) { impressora.ImprimeTexto(s); });
             t->PathDLL = LerPathDLLTEF(trabalho.filePath("Pdv.ini"));
             t->KitTEFAPI1.SetDiretorioTrabalho(trabalho.filePath("tef").toStdString());
             return t;
-        };
+        });
     }
     // The script, "{VENDA}" standing for the sale the library is told of.
     void Roteiro(std::string texto, int venda = 0) const
@@ -371,7 +369,7 @@ protected:
     TFrmTef& Iniciar(const Biblioteca& b)
     {
         EXPECT_TRUE(dados->InicializaTef()) << b.nome;
-        auto* tef = dynamic_cast<TFrmTef*>(pdv::core::FrmTef());
+        auto* tef = dynamic_cast<TFrmTef*>(dados->FrmTef());
         EXPECT_TRUE(tef && tef->GetIniciado()) << b.nome;
         if (b.modelo == TKitTEFAPITipo::tefScopeAPI && tef && tef->GetIniciado())
             static_cast<TKitTEFAPIClassScope&>(tef->KitTEFAPI1.TEF()).TEFScopeAPI().Dormir = [](int32_t) {};
@@ -396,7 +394,7 @@ protected:
     }
     void Encerrar(const Biblioteca& b)
     {
-        pdv::core::setFrmTef(nullptr);
+        dados->setFrmTef(nullptr);
         if (b.modelo == TKitTEFAPITipo::tefTPag) TPagAPIInstancia().DesInicializar();
         if (b.modelo == TKitTEFAPITipo::tefEquals) TKitTEFPayKitAPIInstancia().DesInicializar();
         ::unsetenv(b.roteiro);
@@ -569,7 +567,7 @@ TEST_F(TefBibliotecasVendaTest, PendenteComLinhaGravadaConfirmadoAoIniciar)
         // The checkout stops here (the power goes: Scope's session stays
         // open at the library); the library's next start finds it.
         if (b.modelo == TKitTEFAPITipo::tefScopeAPI) Roteiro("queda=1\n");
-        pdv::core::setFrmTef(nullptr);
+        dados->setFrmTef(nullptr);
         if (b.modelo == TKitTEFAPITipo::tefTPag) TPagAPIInstancia().DesInicializar();
         if (b.modelo == TKitTEFAPITipo::tefEquals) TKitTEFPayKitAPIInstancia().DesInicializar();
         if (!b.pendenteAoIniciar.empty()) Roteiro(b.pendenteAoIniciar, v);
@@ -598,7 +596,7 @@ TEST_F(TefBibliotecasVendaTest, BibliotecaAusenteFalhaAoIniciar)
         modal->expectMessage(QString("Falha ao inicializar o TEF Digital: ") + b.falta);
         EXPECT_FALSE(dados->InicializaTef());
         EXPECT_EQ(modal->pending(), 0u);
-        auto* tef = pdv::core::FrmTef();
+        auto* tef = dados->FrmTef();
         EXPECT_FALSE(tef && tef->GetIniciado());
         Encerrar(b);
     }
@@ -798,7 +796,7 @@ TEST_F(TefBibliotecasVendaTest, ScopeDesfeitoPelaBibliotecaAoIniciarLimpaALinha)
     }
     ASSERT_EQ(db.scalar("select FEZ_TEF || '/' || NSU from VENDAS_FPG where CODIGO = 960").toString(), "S/NSU987");
     Roteiro("queda=1\n");
-    pdv::core::setFrmTef(nullptr);
+    dados->setFrmTef(nullptr);
     Roteiro("pendente=1\n");
     QString aviso;
     modal->expectForm([&](QDialog& d) { aviso = static_cast<TFormExibeMensagem&>(d).Mensagem(); d.accept(); },

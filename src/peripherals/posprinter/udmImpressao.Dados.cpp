@@ -49,4 +49,15 @@ void LigarAoBanco(TDMImpressao& dm, pdv::core::TDados& dados) {
     dm.LerTerminal = [d] { return LerTerminalImpressora(*d); };
 }
 
+ImpressoraDaVez::ImpressoraDaVez(pdv::core::TDados& dados, TDMImpressao* daPartida) : dm_(daPartida) {
+    if (dm_) return;
+    propria_ = std::make_unique<TDMImpressao>();
+    LigarAoBanco(*propria_, dados);
+    dm_ = propria_.get();
+}
+
+ImpressoraDaVez::~ImpressoraDaVez() {
+    if (propria_) propria_->KitPosPrinter1.Desativar();
+}
+
 }  // namespace pdv::peripherals

@@ -5,6 +5,8 @@
 
 #include "peripherals/posprinter/udmImpressao.h"
 
+#include <memory>
+
 namespace pdv::core {
 class TDados;
 }
@@ -16,5 +18,22 @@ TTerminalImpressora LerTerminalImpressora(pdv::core::TDados& dados);
 // Makes sure the database has the printer columns and reads the settings
 // through `dados` from now on.
 void LigarAoBanco(TDMImpressao& dm, pdv::core::TDados& dados);
+
+// The printer of one printout: the start-up's module when it is handed in;
+// otherwise one of this terminal's row, made here and let go (its port
+// closed) when the printout is over.
+class ImpressoraDaVez {
+public:
+    ImpressoraDaVez(pdv::core::TDados& dados, TDMImpressao* daPartida);
+    ~ImpressoraDaVez();
+    ImpressoraDaVez(const ImpressoraDaVez&) = delete;
+    ImpressoraDaVez& operator=(const ImpressoraDaVez&) = delete;
+    TDMImpressao& operator*() const { return *dm_; }
+    TDMImpressao* operator->() const { return dm_; }
+
+private:
+    std::unique_ptr<TDMImpressao> propria_;
+    TDMImpressao* dm_;
+};
 
 }  // namespace pdv::peripherals

@@ -6,8 +6,6 @@
 
 namespace pdv::peripherals {
 
-TDMImpressao* DMImpressao = nullptr;
-
 namespace {
 
 std::string Trim(const std::string& s) { return pdv::Trim(s); }
@@ -38,10 +36,7 @@ TDMImpressao::TDMImpressao() {
     KitPosPrinter1.LinhasEntreCupons = 0;
 }
 
-TDMImpressao::~TDMImpressao() {
-    // Never left pointing at a module that is gone.
-    if (DMImpressao == this) DMImpressao = nullptr;
-}
+TDMImpressao::~TDMImpressao() = default;
 
 TKitPosPrinterModelo TDMImpressao::ModeloDoTerminal(const std::string& m) {
     using M = TKitPosPrinterModelo;

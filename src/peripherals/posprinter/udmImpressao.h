@@ -55,8 +55,4 @@ private:
     std::string portaDoChamador_;
 };
 
-// The program-wide instance, set at start-up (app/Inicio.cpp); a module
-// made for one printout does not take its place.
-extern TDMImpressao* DMImpressao;
-
 }  // namespace pdv::peripherals

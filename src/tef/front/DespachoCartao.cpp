@@ -38,9 +38,9 @@ bool VendaFinalizada(pdv::core::TDados& d, int venda)
 
 }  // namespace
 
-CartaoFrontEnd* FrenteCartao()
+CartaoFrontEnd* FrenteCartao(pdv::core::TDados& d)
 {
-    pdv::core::TefFrontEnd* tef = pdv::core::FrmTef();
+    pdv::core::TefFrontEnd* tef = d.FrmTef();
     return tef ? tef->Cartao() : nullptr;
 }
 
@@ -60,8 +60,8 @@ Desfecho PagamentosCartaoTef(pdv::core::TDados& d, int venda, cloud::ModuloNuvem
                           pdv::db::toCurrency(q.value(QStringLiteral("VALOR")), 2),
                           q.text(QStringLiteral("USA_TEF")) == QLatin1String("S")});
     q.close();
-    pdv::core::TefFrontEnd* tef = pdv::core::FrmTef();
-    CartaoFrontEnd* cartao = FrenteCartao();
+    pdv::core::TefFrontEnd* tef = d.FrmTef();
+    CartaoFrontEnd* cartao = FrenteCartao(d);
     // An answer lost (or any failure on the way): the sale's card
     // transactions are undone, as nothing can be said of them.
     const auto perdida = [&](const QString& texto) {
@@ -85,7 +85,7 @@ Desfecho PagamentosCartaoTef(pdv::core::TDados& d, int venda, cloud::ModuloNuvem
                 continue;
             }
             if (!tef || !tef->GetIniciado()) {
-                if (!d.InicializaTef() || !(tef = pdv::core::FrmTef()) || !(cartao = FrenteCartao())) {
+                if (!d.InicializaTef() || !(tef = d.FrmTef()) || !(cartao = FrenteCartao(d))) {
                     pdv::ui::showMessage(QStringLiteral("Falha crítica ao inicializar o TEF. A operação será cancelada."),
                                          pdv::ui::MsgKind::Error);
                     return Desfecho::cancelado();
@@ -127,10 +127,10 @@ void InstalaCartaoTef(pdv::closing::ServicosFechamento& servicos, std::shared_pt
     // Only a sale left open is undone: a finished sale stands on its
     // confirmed cards.
     servicos.desfazCartao = [](pdv::core::TDados& d, int venda) {
-        if (CartaoFrontEnd* c = FrenteCartao(); c && !VendaFinalizada(d, venda)) c->DesfazerCartoes(venda);
+        if (CartaoFrontEnd* c = FrenteCartao(d); c && !VendaFinalizada(d, venda)) c->DesfazerCartoes(venda);
     };
-    servicos.confirmaCartao = [](pdv::core::TDados&, int venda) {
-        CartaoFrontEnd* c = FrenteCartao();
+    servicos.confirmaCartao = [](pdv::core::TDados& d, int venda) {
+        CartaoFrontEnd* c = FrenteCartao(d);
         return c ? c->ConfirmarCartoes(venda) : Desfecho::feito();
     };
 }

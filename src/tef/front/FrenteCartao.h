@@ -42,8 +42,8 @@ public:
     virtual void DesfazerCartoes(int venda) = 0;
 };
 
-// The card road of the shared front end (pdv::core::FrmTef); nullptr when
-// the front end installed has none (the stand-in of a terminal without TEF).
-CartaoFrontEnd* FrenteCartao();
+// The card road of the data module's TEF front end (TDados::FrmTef); nullptr
+// when it has none (the stand-in of a terminal without TEF, or none made yet).
+CartaoFrontEnd* FrenteCartao(pdv::core::TDados& d);
 
 }  // namespace pdv::tef

@@ -532,7 +532,6 @@ void ServicoCartao::ImprimirComprovante(const std::vector<std::string>& linhas)
     for (size_t i = 0; i < linhas.size(); ++i) texto += (i ? "\n" : "") + pdv::peripherals::EscaparTags(linhas[i]);
     const std::string doc = "</zera>" + texto + "</lf></corte_total>";
     if (fImprimir) fImprimir(doc);
-    else if (pdv::peripherals::DMImpressao) pdv::peripherals::DMImpressao->ImprimeTexto(doc);
     else throw EKitTEFErro("Impressora não configurada: comprovante TEF não impresso");
     fTela->ComprovanteImpresso();
 }

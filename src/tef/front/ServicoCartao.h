@@ -98,7 +98,8 @@ public:
 class ServicoCartao : public pdv::core::TefFrontEnd, public CartaoFrontEnd {
 public:
     // conexao: the main database (payment lines); imprimir: the receipt
-    // printer (the program's printer module when empty); tela: what the
+    // printer (the start-up's printer module; empty: a receipt raises
+    // "Impressora não configurada"); tela: what the
     // operator sees (the modal layer only when null). The screen outlives
     // the service.
     explicit ServicoCartao(pdv::db::Connection* conexao, std::function<void(const std::string&)> imprimir = {},

@@ -45,7 +45,7 @@ std::string LerPathDLLTEF(const QString& ini = {});
 class TFrmTef : public QWidget, public TelaCartao, public ServicoCartao {
 public:
     // conexao: the main database (payment lines); imprimir: the receipt
-    // printer (the program's printer module when empty).
+    // printer (the start-up's printer module; empty: a receipt raises an error).
     explicit TFrmTef(pdv::db::Connection* conexao, std::function<void(const std::string&)> imprimir = {},
                      QWidget* parent = nullptr);
 
