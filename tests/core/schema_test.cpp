@@ -243,3 +243,36 @@ TEST_F(SchemaTest, UpgradeStartsSequencesAboveExistingKeysAndWidensColumns)
     pdv::core::schema::aplicar(db, v2);
     EXPECT_EQ(proximo(), 92);
 }
+
+// A trigger given a new definition carries the new version: a database of
+// the version before gets it made again, keeping the rows; a database at
+// the trigger's version keeps the one it has, whatever it is.
+TEST_F(SchemaTest, UpgradeMakesAgainATriggerWithANewDefinition)
+{
+    const int base = databaseVersion(db);
+    const auto tabela = [&](int versao, const char* quantidade) {
+        std::vector<Table> v = {
+            {.name = "TESTE_PECA", .columns = {{.name = "CODIGO", .type = Integer, .notNull = true}, {.name = "QTD", .type = Integer}},
+             .primaryKey = {"CODIGO"}, .since = base}};
+        v[0].triggers = {{.name = "TG_TESTE_PECA_QTD", .definition = quantidade, .since = versao}};
+        return v;
+    };
+    const auto grava = [&](int codigo) {
+        db.execute("insert into TESTE_PECA (CODIGO) values (:c)", {{"c", codigo}});
+        return db.scalar("select QTD from TESTE_PECA where CODIGO = :c", {{"c", codigo}}).toInt();
+    };
+    pdv::core::schema::aplicar(db, tabela(base, "BEFORE INSERT POSITION 0 AS BEGIN NEW.QTD = 1; END"));
+    EXPECT_EQ(grava(1), 1);
+
+    const auto v2 = tabela(base + 1, "BEFORE INSERT POSITION 0 AS BEGIN NEW.QTD = 2; END");
+    pdv::core::schema::aplicar(db, v2);
+    EXPECT_EQ(databaseVersion(db), base + 1);
+    EXPECT_EQ(grava(2), 2);
+    EXPECT_EQ(db.scalar("select QTD from TESTE_PECA where CODIGO = 1").toInt(), 1);
+    EXPECT_EQ(db.scalar("select count(*) from rdb$triggers where rdb$trigger_name = 'TG_TESTE_PECA_QTD'").toInt(), 1);
+
+    // Already at that version: left as it is.
+    db.execute("alter trigger TG_TESTE_PECA_QTD as begin NEW.QTD = 3; end");
+    pdv::core::schema::aplicar(db, v2);
+    EXPECT_EQ(grava(3), 3);
+}

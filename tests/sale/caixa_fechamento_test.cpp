@@ -1013,6 +1013,151 @@ QStringList emTerminais(const pdv::db::ConnectionParams& p, int terminais,
 
 }  // namespace
 
+// A database of the version before, in the middle of a period: its
+// triggers keep the totals by themselves and it has no procedure. The
+// upgrade makes the procedure, the triggers that call it and the roles'
+// rights to it; the totals already kept stay and the payments after it add
+// up as before.
+TEST_F(CaixaFechamentoTest, UpgradedDatabaseKeepsThePeriodTotalsThroughTheProcedure)
+{
+    struct Gatilho {
+        const char *nome, *tabela, *definicao;
+    };
+    // The triggers as the version before made them.
+    const Gatilho anteriores[] = {
+        {"TG_CONTAS_MOVIMENTO_PERIODO", "CONTAS_MOVIMENTO",
+         "AFTER INSERT OR UPDATE OR DELETE POSITION 10 AS "
+         "DECLARE F INTEGER; DECLARE D NUMERIC(18, 4); "
+         "BEGIN "
+         "IF (UPDATING AND NEW.FKVENDA IS NOT DISTINCT FROM OLD.FKVENDA "
+         "AND NEW.LOTE IS NOT DISTINCT FROM OLD.LOTE "
+         "AND NEW.ID_USUARIO IS NOT DISTINCT FROM OLD.ID_USUARIO) THEN EXIT; "
+         "IF (NOT INSERTING AND OLD.FKVENDA > 0 AND OLD.LOTE IS NOT NULL "
+         "AND OLD.ID_USUARIO IS NOT NULL) THEN "
+         "FOR SELECT F.ID_FORMA, SUM(F.VALOR - COALESCE(F.TROCO, 0)) FROM VENDAS_FPG F "
+         "JOIN VENDAS_MASTER V ON V.CODIGO = F.VENDAS_MASTER WHERE F.VENDAS_MASTER = OLD.FKVENDA "
+         "AND V.SITUACAO = 'F' AND F.VALOR > 0 AND F.ID_FORMA IS NOT NULL GROUP BY F.ID_FORMA "
+         "INTO :F, :D DO BEGIN "
+         "UPDATE RESUMO_PERIODO_FORMA SET VALOR = VALOR - :D WHERE LOTE = OLD.LOTE "
+         "AND USUARIO = OLD.ID_USUARIO AND ID_FORMA = :F; "
+         "IF (ROW_COUNT = 0) THEN INSERT INTO RESUMO_PERIODO_FORMA (LOTE, USUARIO, ID_FORMA, "
+         "VALOR) VALUES (OLD.LOTE, OLD.ID_USUARIO, :F, -:D); END "
+         "IF (NOT DELETING AND NEW.LOTE IS NOT NULL AND NEW.ID_USUARIO IS NOT NULL) THEN BEGIN "
+         "IF (INSERTING AND NOT EXISTS (SELECT 1 FROM RESUMO_PERIODO_FORMA WHERE "
+         "LOTE = NEW.LOTE AND USUARIO = NEW.ID_USUARIO AND ID_FORMA = -1) AND NOT EXISTS "
+         "(SELECT 1 FROM CONTAS_MOVIMENTO WHERE ID_USUARIO = NEW.ID_USUARIO AND "
+         "LOTE = NEW.LOTE AND CODIGO <> NEW.CODIGO)) THEN "
+         "INSERT INTO RESUMO_PERIODO_FORMA (LOTE, USUARIO, ID_FORMA, VALOR) "
+         "VALUES (NEW.LOTE, NEW.ID_USUARIO, -1, 0); "
+         "IF (NEW.FKVENDA > 0) THEN "
+         "FOR SELECT F.ID_FORMA, SUM(F.VALOR - COALESCE(F.TROCO, 0)) FROM VENDAS_FPG F "
+         "JOIN VENDAS_MASTER V ON V.CODIGO = F.VENDAS_MASTER WHERE F.VENDAS_MASTER = NEW.FKVENDA "
+         "AND V.SITUACAO = 'F' AND F.VALOR > 0 AND F.ID_FORMA IS NOT NULL GROUP BY F.ID_FORMA "
+         "INTO :F, :D DO BEGIN "
+         "UPDATE RESUMO_PERIODO_FORMA SET VALOR = VALOR + :D WHERE LOTE = NEW.LOTE "
+         "AND USUARIO = NEW.ID_USUARIO AND ID_FORMA = :F; "
+         "IF (ROW_COUNT = 0) THEN INSERT INTO RESUMO_PERIODO_FORMA (LOTE, USUARIO, ID_FORMA, "
+         "VALOR) VALUES (NEW.LOTE, NEW.ID_USUARIO, :F, :D); END "
+         "END "
+         "END"
+        },
+        {"TG_VENDAS_MASTER_PERIODO", "VENDAS_MASTER",
+         "AFTER INSERT OR UPDATE OR DELETE POSITION 10 AS "
+         "DECLARE ANTES BOOLEAN; DECLARE AGORA BOOLEAN; DECLARE SINAL INTEGER; DECLARE C INTEGER; "
+         "DECLARE L INTEGER; DECLARE U INTEGER; DECLARE F INTEGER; DECLARE D NUMERIC(18, 4); "
+         "BEGIN "
+         "ANTES = NOT INSERTING AND COALESCE(OLD.SITUACAO, '') = 'F'; "
+         "AGORA = NOT DELETING AND COALESCE(NEW.SITUACAO, '') = 'F'; "
+         "IF (ANTES = AGORA) THEN EXIT; "
+         "SINAL = IIF(AGORA, 1, -1); "
+         "C = IIF(DELETING, OLD.CODIGO, NEW.CODIGO); "
+         "FOR SELECT M.LOTE, M.ID_USUARIO FROM CONTAS_MOVIMENTO M WHERE M.FKVENDA = :C "
+         "AND :C > 0 AND M.LOTE IS NOT NULL AND M.ID_USUARIO IS NOT NULL INTO :L, :U DO "
+         "FOR SELECT F.ID_FORMA, SUM(F.VALOR - COALESCE(F.TROCO, 0)) FROM VENDAS_FPG F "
+         "WHERE F.VENDAS_MASTER = :C AND F.VALOR > 0 AND F.ID_FORMA IS NOT NULL "
+         "GROUP BY F.ID_FORMA INTO :F, :D DO BEGIN "
+         "UPDATE RESUMO_PERIODO_FORMA SET VALOR = VALOR + :SINAL * :D WHERE LOTE = :L "
+         "AND USUARIO = :U AND ID_FORMA = :F; "
+         "IF (ROW_COUNT = 0) THEN INSERT INTO RESUMO_PERIODO_FORMA (LOTE, USUARIO, ID_FORMA, "
+         "VALOR) VALUES (:L, :U, :F, :SINAL * :D); END "
+         "END"
+        },
+        {"TG_VENDAS_FPG_PERIODO", "VENDAS_FPG",
+         "AFTER INSERT OR UPDATE OR DELETE POSITION 10 AS "
+         "DECLARE L INTEGER; DECLARE U INTEGER; "
+         "BEGIN "
+         "IF (UPDATING AND NEW.VALOR IS NOT DISTINCT FROM OLD.VALOR "
+         "AND NEW.TROCO IS NOT DISTINCT FROM OLD.TROCO "
+         "AND NEW.ID_FORMA IS NOT DISTINCT FROM OLD.ID_FORMA "
+         "AND NEW.VENDAS_MASTER IS NOT DISTINCT FROM OLD.VENDAS_MASTER) THEN EXIT; "
+         "IF (NOT INSERTING AND OLD.VALOR > 0 AND OLD.ID_FORMA IS NOT NULL AND EXISTS "
+         "(SELECT 1 FROM VENDAS_MASTER V WHERE V.CODIGO = OLD.VENDAS_MASTER AND V.SITUACAO = 'F')) THEN "
+         "FOR SELECT M.LOTE, M.ID_USUARIO FROM CONTAS_MOVIMENTO M WHERE M.FKVENDA = OLD.VENDAS_MASTER "
+         "AND OLD.VENDAS_MASTER > 0 AND M.LOTE IS NOT NULL AND M.ID_USUARIO IS NOT NULL "
+         "INTO :L, :U DO BEGIN "
+         "UPDATE RESUMO_PERIODO_FORMA SET VALOR = VALOR - (OLD.VALOR - COALESCE(OLD.TROCO, 0)) "
+         "WHERE LOTE = :L AND USUARIO = :U AND ID_FORMA = OLD.ID_FORMA; "
+         "IF (ROW_COUNT = 0) THEN INSERT INTO RESUMO_PERIODO_FORMA (LOTE, USUARIO, ID_FORMA, "
+         "VALOR) VALUES (:L, :U, OLD.ID_FORMA, -(OLD.VALOR - COALESCE(OLD.TROCO, 0))); END "
+         "IF (NOT DELETING AND NEW.VALOR > 0 AND NEW.ID_FORMA IS NOT NULL AND EXISTS "
+         "(SELECT 1 FROM VENDAS_MASTER V WHERE V.CODIGO = NEW.VENDAS_MASTER AND V.SITUACAO = 'F')) THEN "
+         "FOR SELECT M.LOTE, M.ID_USUARIO FROM CONTAS_MOVIMENTO M WHERE M.FKVENDA = NEW.VENDAS_MASTER "
+         "AND NEW.VENDAS_MASTER > 0 AND M.LOTE IS NOT NULL AND M.ID_USUARIO IS NOT NULL "
+         "INTO :L, :U DO BEGIN "
+         "UPDATE RESUMO_PERIODO_FORMA SET VALOR = VALOR + (NEW.VALOR - COALESCE(NEW.TROCO, 0)) "
+         "WHERE LOTE = :L AND USUARIO = :U AND ID_FORMA = NEW.ID_FORMA; "
+         "IF (ROW_COUNT = 0) THEN INSERT INTO RESUMO_PERIODO_FORMA (LOTE, USUARIO, ID_FORMA, "
+         "VALOR) VALUES (:L, :U, NEW.ID_FORMA, NEW.VALOR - COALESCE(NEW.TROCO, 0)); END "
+         "END"
+        },
+    };
+    for (const Gatilho& g : anteriores)
+        db.execute(QString("create or alter trigger %1 for %2 active %3").arg(g.nome, g.tabela, g.definicao));
+    db.execute("drop procedure PDV_SOMA_PERIODO_FORMA");
+    db.execute("delete from VERSAO_ESQUEMA");
+    db.execute("insert into VERSAO_ESQUEMA (VERSAO) values (:v)", {{"v", pdv::core::schema::programVersion() - 1}});
+    db.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO) values (2, 'PIX', 'I', 'S')");
+    db.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO) values (3, 'CARTAO', 'C', 'S')");
+    abre();
+    const int l = dados->Lote;
+    venda("50", {{1, "60", "10"}});
+    const int pix = venda("30", {{2, "20", "0"}, {1, "10", "0"}});
+    ASSERT_EQ(descreve(totaisCorrentes(db, l, 1)), "1=60.00 2=20.00 ");
+
+    pdv::core::schema::aplicar(db);
+    EXPECT_EQ(pdv::core::schema::databaseVersion(db), pdv::core::schema::programVersion());
+    EXPECT_EQ(linhas("rdb$procedures where rdb$procedure_name = 'PDV_SOMA_PERIODO_FORMA'"), 1);
+    for (const Gatilho& g : anteriores)
+        EXPECT_TRUE(db.scalar("select rdb$trigger_source from rdb$triggers where rdb$trigger_name = :n", {{"n", g.nome}})
+                        .toString()
+                        .contains("EXECUTE PROCEDURE PDV_SOMA_PERIODO_FORMA"))
+            << g.nome;
+    for (const char* papel : {pdv::core::schema::kPapelTerminal, pdv::core::schema::kPapelRetaguarda})
+        EXPECT_EQ(db.scalar("select count(*) from rdb$user_privileges where rdb$relation_name = 'PDV_SOMA_PERIODO_FORMA' "
+                            "and rdb$user = :p and rdb$privilege = 'X'",
+                            {{"p", papel}})
+                      .toInt(),
+                  1)
+            << papel;
+    // What it does on the table is granted to the procedure itself.
+    for (const char* direito : {"S", "I", "U"})
+        EXPECT_GE(db.scalar("select count(*) from rdb$user_privileges where rdb$user = 'PDV_SOMA_PERIODO_FORMA' and "
+                            "rdb$relation_name = 'RESUMO_PERIODO_FORMA' and rdb$privilege = :d",
+                            {{"d", direito}})
+                      .toInt(),
+                  1)
+            << direito;
+
+    venda("25", {{1, "30", "5"}});                    // adds to a form the period has
+    venda("40", {{3, "40", "0"}});                    // a form it has not
+    db.execute("update VENDAS_MASTER set SITUACAO = 'C' where CODIGO = :v", {{"v", pix}});  // taken off
+    EXPECT_EQ(descreve(totaisCorrentes(db, l, 1)), descreve(contadoDasVendas(db, l, 1)));
+    EXPECT_EQ(descreve(totaisCorrentes(db, l, 1)), "1=75.00 3=40.00 ");
+    // Counted from its first movement on: never counted again from the sales.
+    EXPECT_EQ(linhas(QString("RESUMO_PERIODO_FORMA where ID_FORMA = -1 and LOTE = %1").arg(l).toUtf8().constData()), 1);
+    EXPECT_EQ(SaldoCaixa(db, 1, l), c("175"));
+}
+
 // Sixteen terminals sell at once on the server, each in its own period,
 // and every fifth sale all sixteen take a cash out at the same moment: the
 // sales, their payment lines and movements and the cash outs all take

@@ -1,6 +1,7 @@
 // Who may do what with the rows: the roles of the checkouts and of the back
 // office, and the stored procedures through which a checkout changes the
-// password columns and the login-failure counters of USUARIOS.
+// password columns and the login-failure counters of USUARIOS (and the one
+// the till period totals' triggers add through, TabelasCaixa.cpp).
 //
 // A checkout's database login sits in a "Banco.ini" on the till's own
 // computer. Whoever gets at it must not be able to make a cashier a
@@ -52,15 +53,20 @@ const std::vector<Configuracao>& configuracoes()
     return lista;
 }
 
-// Each procedure with the columns of USUARIOS it updates.
+// Each procedure with the table it reads, the columns of it it updates and
+// whether it inserts rows there: granted to the procedure itself, so that it
+// works for whoever may execute it, a trigger's call included.
 struct DireitoProcedimento {
     const char* procedimento;
+    const char* tabela;
     const char* colunas;
+    bool insere = false;
 };
 constexpr DireitoProcedimento kDireitos[] = {
-    {"PDV_CIFRA_SENHA", "SENHA, ECAIXA"},
-    {"PDV_GRAVA_SENHA", "SENHA, SENHA_HASH, ECAIXA"},
-    {"PDV_TENTATIVA_SENHA", "FALHAS_SENHA, ULTIMA_FALHA_SENHA"},
+    {"PDV_CIFRA_SENHA", "USUARIOS", "SENHA, ECAIXA"},
+    {"PDV_GRAVA_SENHA", "USUARIOS", "SENHA, SENHA_HASH, ECAIXA"},
+    {"PDV_TENTATIVA_SENHA", "USUARIOS", "FALHAS_SENHA, ULTIMA_FALHA_SENHA"},
+    {"PDV_SOMA_PERIODO_FORMA", "RESUMO_PERIODO_FORMA", "VALOR", true},
 };
 
 QString ident(const char* s) { return QString::fromLatin1(s).toUpper(); }
@@ -109,6 +115,7 @@ const std::vector<Procedure>& procedures()
                        "  GRAVADO = ROW_COUNT; "
                        "  SUSPEND; "
                        "END",
+         .table = "USUARIOS",
          .since = kVersao},
         {.name = "PDV_GRAVA_SENHA",
          .definition = "(P_CODIGO INTEGER, P_SENHA TYPE OF COLUMN USUARIOS.SENHA, "
@@ -121,6 +128,7 @@ const std::vector<Procedure>& procedures()
                        "  GRAVADO = ROW_COUNT; "
                        "  SUSPEND; "
                        "END",
+         .table = "USUARIOS",
          .since = kVersao},
         {.name = "PDV_TENTATIVA_SENHA",
          .definition = "(P_CODIGO INTEGER, P_CERTA SMALLINT) RETURNS (GRAVADO INTEGER) AS "
@@ -133,9 +141,15 @@ const std::vector<Procedure>& procedures()
                        "  GRAVADO = ROW_COUNT; "
                        "  SUSPEND; "
                        "END",
+         .table = "USUARIOS",
          .since = kVersao},
     };
-    return lista;
+    static const std::vector<Procedure> todos = [] {
+        std::vector<Procedure> v = lista;
+        for (const Procedure& p : procedimentosCaixa()) v.push_back(p);
+        return v;
+    }();
+    return todos;
 }
 
 bool papeisExistem(pdv::db::Connection& db)
@@ -187,20 +201,22 @@ void concederPapeis(pdv::db::Connection& db, std::span<const Table> ts, const ch
          nomes(db, QStringLiteral("select rdb$generator_name from rdb$generators where coalesce(rdb$system_flag, 0) = 0")))
         for (const QString& papel : {terminal, retaguarda})
             define(QStringLiteral("GRANT USAGE ON SEQUENCE %1 TO ROLE %2").arg(g, papel));
-    if (const Table* usuarios = tabela(ts, "USUARIOS"))
-        for (const DireitoProcedimento& d : kDireitos) {
-            const QString proc = ident(d.procedimento);
-            if (!procs.contains(proc)) continue;
-            // Only the columns this program's USUARIOS has.
-            QStringList colunas;
-            for (const QString& c : QString::fromLatin1(d.colunas).split(QStringLiteral(", ")))
-                if (temColuna(*usuarios, c.toLatin1().constData())) colunas << c;
-            if (colunas.isEmpty()) continue;
-            define(QStringLiteral("GRANT SELECT ON USUARIOS TO PROCEDURE %1").arg(proc));
-            define(QStringLiteral("GRANT UPDATE (%1) ON USUARIOS TO PROCEDURE %2").arg(colunas.join(QStringLiteral(", ")), proc));
-            for (const QString& papel : {terminal, retaguarda})
-                define(QStringLiteral("GRANT EXECUTE ON PROCEDURE %1 TO ROLE %2").arg(proc, papel));
-        }
+    for (const DireitoProcedimento& d : kDireitos) {
+        const QString proc = ident(d.procedimento);
+        const Table* t = tabela(ts, d.tabela);
+        if (!t || !procs.contains(proc)) continue;
+        // Only the columns this program's table has.
+        QStringList colunas;
+        for (const QString& c : QString::fromLatin1(d.colunas).split(QStringLiteral(", ")))
+            if (temColuna(*t, c.toLatin1().constData())) colunas << c;
+        if (colunas.isEmpty()) continue;
+        const QString nome = ident(d.tabela);
+        define(QStringLiteral("GRANT SELECT ON %1 TO PROCEDURE %2").arg(nome, proc));
+        define(QStringLiteral("GRANT UPDATE (%1) ON %2 TO PROCEDURE %3").arg(colunas.join(QStringLiteral(", ")), nome, proc));
+        if (d.insere) define(QStringLiteral("GRANT INSERT ON %1 TO PROCEDURE %2").arg(nome, proc));
+        for (const QString& papel : {terminal, retaguarda})
+            define(QStringLiteral("GRANT EXECUTE ON PROCEDURE %1 TO ROLE %2").arg(proc, papel));
+    }
     tx.commit();
 }
 

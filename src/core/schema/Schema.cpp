@@ -336,36 +336,40 @@ void aplicar(pdv::db::Connection& db, std::span<const Table> ts)
         }
         tx.commit();
     }
-    // Triggers compile against the columns and sequences they use: those
-    // are committed above.
-    QStringList gatilhos;
-    for (const Table& t : ts)
-        for (const Trigger& g : t.triggers)
-            if (!trg.contains(ident(g.name)))
-                gatilhos << QStringLiteral("CREATE TRIGGER %1 FOR %2 ACTIVE %3")
-                                .arg(ident(g.name), ident(t.name), QString::fromUtf8(g.definition));
-    if (!gatilhos.isEmpty()) {
-        pdv::db::Transaction txg(db);
-        for (const QString& sql : gatilhos) define(sql);
-        txg.commit();
-    }
-    // So do the procedures.
+    // Procedures and triggers compile against the columns and sequences
+    // they use: those are committed above. The procedures come first: a
+    // trigger may call one.
     {
         const QSet<QString> procs =
             names(db, QStringLiteral("select rdb$procedure_name from rdb$procedures where coalesce(rdb$system_flag, 0) = 0"));
-        // They work on USUARIOS: a database made from part of the
-        // tables only gets none.
-        const bool usuarios = rels.contains(QStringLiteral("USUARIOS"))
-                              || std::any_of(ts.begin(), ts.end(), [](const Table& t) { return ident(t.name) == u"USUARIOS"; });
+        // Each works on its table: a database made from part of the tables
+        // gets only those whose table it has.
+        const auto temTabela = [&](const char* nome) {
+            return rels.contains(ident(nome))
+                   || std::any_of(ts.begin(), ts.end(), [&](const Table& t) { return ident(t.name) == ident(nome); });
+        };
         QStringList novos;
         for (const Procedure& p : procedures())
-            if (usuarios && !procs.contains(ident(p.name)))
+            if (temTabela(p.table) && !procs.contains(ident(p.name)))
                 novos << QStringLiteral("CREATE PROCEDURE %1 %2").arg(ident(p.name), QString::fromUtf8(p.definition));
         if (!novos.isEmpty()) {
             pdv::db::Transaction txp(db);
             for (const QString& sql : novos) define(sql);
             txp.commit();
         }
+    }
+    // A trigger the database has is made again when its definition is
+    // newer than the database.
+    QStringList gatilhos;
+    for (const Table& t : ts)
+        for (const Trigger& g : t.triggers)
+            if (!trg.contains(ident(g.name)) || g.since > current)
+                gatilhos << QStringLiteral("CREATE OR ALTER TRIGGER %1 FOR %2 ACTIVE %3")
+                                .arg(ident(g.name), ident(t.name), QString::fromUtf8(g.definition));
+    if (!gatilhos.isEmpty()) {
+        pdv::db::Transaction txg(db);
+        for (const QString& sql : gatilhos) define(sql);
+        txg.commit();
     }
     // A sequence never hands out a key the table already has: one created
     // just now on a table with rows, or one left behind by keys written

@@ -107,8 +107,11 @@ struct Sequence {
 
 // Trigger kept by the schema: `definition` is what follows
 // "CREATE TRIGGER <name> FOR <table> ACTIVE" (e.g. "BEFORE UPDATE POSITION 0
-// AS BEGIN ... END"). Made after the table's columns and sequences are
-// committed; an existing one is left as it is.
+// AS BEGIN ... END"). Made after the table's columns and sequences and the
+// procedures are committed. An existing one is left as it is, unless the
+// database's version is below `since`: a new definition of a trigger
+// carries a new version, and the upgrade to it makes the trigger again
+// (CREATE OR ALTER) in every database of an older one.
 struct Trigger {
     const char* name = "";
     const char* definition = "";
@@ -117,11 +120,14 @@ struct Trigger {
 
 // Stored procedure kept by the schema: `definition` is what follows
 // "CREATE PROCEDURE <name>" (parameters, RETURNS, AS BEGIN ... END). Made
-// after the triggers; an existing one is left as it is. The rights it is
-// granted on the tables and who may execute it are in Privilegios.cpp.
+// after the tables are committed and before the triggers (which may call
+// it), in a database that has `table`, the one it works on; an existing one
+// is left as it is. The rights it is granted on the tables and who may
+// execute it are in Privilegios.cpp.
 struct Procedure {
     const char* name = "";
     const char* definition = "";
+    const char* table = "";
     int since = 1;
 };
 
@@ -198,6 +204,7 @@ std::vector<Table> tabelasEstoque();     // document details the stock module mo
 std::vector<Table> tabelasNumeracao();   // keys drawn from sequences
 std::vector<Table> tabelasServicos();    // message queue, stored answers, price history
 std::vector<Table> tabelasCaixa();       // till summary, cash in/out, receipts
+std::vector<Procedure> procedimentosCaixa();  // the till period totals' sum
 std::vector<Table> tabelasBalanca();     // the terminal's scale
 std::vector<Table> tabelasPix();         // PIX charges received, the company's PIX settings
 std::vector<Table> tabelasSat();         // SAT / MF-e device and CF-e settings

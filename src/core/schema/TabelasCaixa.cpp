@@ -1,7 +1,8 @@
 // Tables and columns of the till's day after the opening: the cash-out and
 // cash-in plans, the till summary of a user's period with its counted-cash
-// line, the receipts of receivables a till takes, and the terminal's choice
-// of closing report.
+// line, the receipts of receivables a till takes, the terminal's choice
+// of closing report, and the running totals of a till period per payment
+// form with the triggers and the procedure that keep them.
 #include "core/schema/Schema.h"
 
 namespace pdv::core::schema {
@@ -10,6 +11,8 @@ namespace {
 constexpr int kVersao = 4;
 // The period's running totals per payment form.
 constexpr int kSaldo = 23;
+// The triggers add to a running total through one procedure.
+constexpr int kSoma = 26;
 constexpr Column key(const char* name) { return {.name = name, .type = Integer, .notNull = true, .since = kVersao}; }
 constexpr Column integer(const char* name) { return {.name = name, .type = Integer, .since = kVersao}; }
 constexpr Column text(const char* name, int n) { return {.name = name, .type = Varchar(n), .since = kVersao}; }
@@ -62,7 +65,8 @@ std::vector<Table> tabelasCaixa()
         // is written by its own till only. ID_FORMA -1 marks a period
         // counted from its first movement on; a period without the mark
         // (movements from before these triggers) is counted once from the
-        // sales by the first reader (ResumoPorForma).
+        // sales by the first reader (ResumoPorForma). The triggers add to a
+        // total through PDV_SOMA_PERIODO_FORMA (procedimentosCaixa()).
         {.name = "RESUMO_PERIODO_FORMA",
          .columns = {{.name = "LOTE", .type = Integer, .notNull = true, .since = kSaldo},
                      {.name = "USUARIO", .type = Integer, .notNull = true, .since = kSaldo},
@@ -86,11 +90,8 @@ std::vector<Table> tabelasCaixa()
                                      "FOR SELECT F.ID_FORMA, SUM(F.VALOR - COALESCE(F.TROCO, 0)) FROM VENDAS_FPG F "
                                      "JOIN VENDAS_MASTER V ON V.CODIGO = F.VENDAS_MASTER WHERE F.VENDAS_MASTER = OLD.FKVENDA "
                                      "AND V.SITUACAO = 'F' AND F.VALOR > 0 AND F.ID_FORMA IS NOT NULL GROUP BY F.ID_FORMA "
-                                     "INTO :F, :D DO BEGIN "
-                                     "UPDATE RESUMO_PERIODO_FORMA SET VALOR = VALOR - :D WHERE LOTE = OLD.LOTE "
-                                     "AND USUARIO = OLD.ID_USUARIO AND ID_FORMA = :F; "
-                                     "IF (ROW_COUNT = 0) THEN INSERT INTO RESUMO_PERIODO_FORMA (LOTE, USUARIO, ID_FORMA, "
-                                     "VALOR) VALUES (OLD.LOTE, OLD.ID_USUARIO, :F, -:D); END "
+                                     "INTO :F, :D DO "
+                                     "EXECUTE PROCEDURE PDV_SOMA_PERIODO_FORMA (OLD.LOTE, OLD.ID_USUARIO, :F, -:D); "
                                      "IF (NOT DELETING AND NEW.LOTE IS NOT NULL AND NEW.ID_USUARIO IS NOT NULL) THEN BEGIN "
                                      "IF (INSERTING AND NOT EXISTS (SELECT 1 FROM RESUMO_PERIODO_FORMA WHERE "
                                      "LOTE = NEW.LOTE AND USUARIO = NEW.ID_USUARIO AND ID_FORMA = -1) AND NOT EXISTS "
@@ -102,14 +103,11 @@ std::vector<Table> tabelasCaixa()
                                      "FOR SELECT F.ID_FORMA, SUM(F.VALOR - COALESCE(F.TROCO, 0)) FROM VENDAS_FPG F "
                                      "JOIN VENDAS_MASTER V ON V.CODIGO = F.VENDAS_MASTER WHERE F.VENDAS_MASTER = NEW.FKVENDA "
                                      "AND V.SITUACAO = 'F' AND F.VALOR > 0 AND F.ID_FORMA IS NOT NULL GROUP BY F.ID_FORMA "
-                                     "INTO :F, :D DO BEGIN "
-                                     "UPDATE RESUMO_PERIODO_FORMA SET VALOR = VALOR + :D WHERE LOTE = NEW.LOTE "
-                                     "AND USUARIO = NEW.ID_USUARIO AND ID_FORMA = :F; "
-                                     "IF (ROW_COUNT = 0) THEN INSERT INTO RESUMO_PERIODO_FORMA (LOTE, USUARIO, ID_FORMA, "
-                                     "VALOR) VALUES (NEW.LOTE, NEW.ID_USUARIO, :F, :D); END "
+                                     "INTO :F, :D DO "
+                                     "EXECUTE PROCEDURE PDV_SOMA_PERIODO_FORMA (NEW.LOTE, NEW.ID_USUARIO, :F, :D); "
                                      "END "
                                      "END",
-                       .since = kSaldo}}},
+                       .since = kSoma}}},
         // A sale counts in its movements' periods while it is finished.
         {.name = "VENDAS_MASTER",
          .triggers = {{.name = "TG_VENDAS_MASTER_PERIODO",
@@ -126,13 +124,10 @@ std::vector<Table> tabelasCaixa()
                                      "AND :C > 0 AND M.LOTE IS NOT NULL AND M.ID_USUARIO IS NOT NULL INTO :L, :U DO "
                                      "FOR SELECT F.ID_FORMA, SUM(F.VALOR - COALESCE(F.TROCO, 0)) FROM VENDAS_FPG F "
                                      "WHERE F.VENDAS_MASTER = :C AND F.VALOR > 0 AND F.ID_FORMA IS NOT NULL "
-                                     "GROUP BY F.ID_FORMA INTO :F, :D DO BEGIN "
-                                     "UPDATE RESUMO_PERIODO_FORMA SET VALOR = VALOR + :SINAL * :D WHERE LOTE = :L "
-                                     "AND USUARIO = :U AND ID_FORMA = :F; "
-                                     "IF (ROW_COUNT = 0) THEN INSERT INTO RESUMO_PERIODO_FORMA (LOTE, USUARIO, ID_FORMA, "
-                                     "VALOR) VALUES (:L, :U, :F, :SINAL * :D); END "
+                                     "GROUP BY F.ID_FORMA INTO :F, :D DO "
+                                     "EXECUTE PROCEDURE PDV_SOMA_PERIODO_FORMA (:L, :U, :F, :SINAL * :D); "
                                      "END",
-                       .since = kSaldo}}},
+                       .since = kSoma}}},
         // A payment line counts in the periods of its sale's movements
         // while the sale is finished.
         {.name = "VENDAS_FPG",
@@ -148,22 +143,42 @@ std::vector<Table> tabelasCaixa()
                                      "(SELECT 1 FROM VENDAS_MASTER V WHERE V.CODIGO = OLD.VENDAS_MASTER AND V.SITUACAO = 'F')) THEN "
                                      "FOR SELECT M.LOTE, M.ID_USUARIO FROM CONTAS_MOVIMENTO M WHERE M.FKVENDA = OLD.VENDAS_MASTER "
                                      "AND OLD.VENDAS_MASTER > 0 AND M.LOTE IS NOT NULL AND M.ID_USUARIO IS NOT NULL "
-                                     "INTO :L, :U DO BEGIN "
-                                     "UPDATE RESUMO_PERIODO_FORMA SET VALOR = VALOR - (OLD.VALOR - COALESCE(OLD.TROCO, 0)) "
-                                     "WHERE LOTE = :L AND USUARIO = :U AND ID_FORMA = OLD.ID_FORMA; "
-                                     "IF (ROW_COUNT = 0) THEN INSERT INTO RESUMO_PERIODO_FORMA (LOTE, USUARIO, ID_FORMA, "
-                                     "VALOR) VALUES (:L, :U, OLD.ID_FORMA, -(OLD.VALOR - COALESCE(OLD.TROCO, 0))); END "
+                                     "INTO :L, :U DO "
+                                     "EXECUTE PROCEDURE PDV_SOMA_PERIODO_FORMA (:L, :U, OLD.ID_FORMA, "
+                                     "-(OLD.VALOR - COALESCE(OLD.TROCO, 0))); "
                                      "IF (NOT DELETING AND NEW.VALOR > 0 AND NEW.ID_FORMA IS NOT NULL AND EXISTS "
                                      "(SELECT 1 FROM VENDAS_MASTER V WHERE V.CODIGO = NEW.VENDAS_MASTER AND V.SITUACAO = 'F')) THEN "
                                      "FOR SELECT M.LOTE, M.ID_USUARIO FROM CONTAS_MOVIMENTO M WHERE M.FKVENDA = NEW.VENDAS_MASTER "
                                      "AND NEW.VENDAS_MASTER > 0 AND M.LOTE IS NOT NULL AND M.ID_USUARIO IS NOT NULL "
-                                     "INTO :L, :U DO BEGIN "
-                                     "UPDATE RESUMO_PERIODO_FORMA SET VALOR = VALOR + (NEW.VALOR - COALESCE(NEW.TROCO, 0)) "
-                                     "WHERE LOTE = :L AND USUARIO = :U AND ID_FORMA = NEW.ID_FORMA; "
-                                     "IF (ROW_COUNT = 0) THEN INSERT INTO RESUMO_PERIODO_FORMA (LOTE, USUARIO, ID_FORMA, "
-                                     "VALOR) VALUES (:L, :U, NEW.ID_FORMA, NEW.VALOR - COALESCE(NEW.TROCO, 0)); END "
+                                     "INTO :L, :U DO "
+                                     "EXECUTE PROCEDURE PDV_SOMA_PERIODO_FORMA (:L, :U, NEW.ID_FORMA, "
+                                     "NEW.VALOR - COALESCE(NEW.TROCO, 0)); "
                                      "END",
-                       .since = kSaldo}}},
+                       .since = kSoma}}},
+    };
+}
+
+std::vector<Procedure> procedimentosCaixa()
+{
+    // Adds P_VALOR (negative to take it off) to a period's total of one
+    // payment form, making the row when the period has none for the form.
+    // The period is written by its own till only, so no other transaction
+    // makes the same row meanwhile.
+    return {
+        {.name = "PDV_SOMA_PERIODO_FORMA",
+         .definition = "(P_LOTE TYPE OF COLUMN RESUMO_PERIODO_FORMA.LOTE, "
+                       " P_USUARIO TYPE OF COLUMN RESUMO_PERIODO_FORMA.USUARIO, "
+                       " P_ID_FORMA TYPE OF COLUMN RESUMO_PERIODO_FORMA.ID_FORMA, "
+                       " P_VALOR TYPE OF COLUMN RESUMO_PERIODO_FORMA.VALOR) AS "
+                       "BEGIN "
+                       "  UPDATE RESUMO_PERIODO_FORMA SET VALOR = VALOR + :P_VALOR "
+                       "   WHERE LOTE = :P_LOTE AND USUARIO = :P_USUARIO AND ID_FORMA = :P_ID_FORMA; "
+                       "  IF (ROW_COUNT = 0) THEN "
+                       "    INSERT INTO RESUMO_PERIODO_FORMA (LOTE, USUARIO, ID_FORMA, VALOR) "
+                       "    VALUES (:P_LOTE, :P_USUARIO, :P_ID_FORMA, :P_VALOR); "
+                       "END",
+         .table = "RESUMO_PERIODO_FORMA",
+         .since = kSoma},
     };
 }
 
