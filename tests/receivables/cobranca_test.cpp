@@ -438,6 +438,9 @@ protected:
         banco = std::make_unique<BoletoBancoStandIn>(certs, "cliente-1", "segredo-do-banco", "chave-do-usuario");
         relatorio = pdv::host::besideExecutable("Boleto/RetornoRegistro.txt");
         QFile::remove(relatorio);
+        // What an earlier test wrote down about its titles is not this one's.
+        anotacoes = pdv::host::besideExecutable("Boleto/Logs");
+        QDir(anotacoes).removeRecursively();
         db.execute("insert into BOLETO_PARAMETROS (CODIGO, FK_EMPRESA, LAYOUT, WEBSERVICE_CLIENT_ID, "
                    "WEBSERVICE_CLIENT_SECRET, WEBSERVICE_KEY_USER, WEBSERVICE_INDICADOR_PIX, CARTEIRA, ESPECIE_DOCTO) "
                    "values (1, 1, 'lPadrao', 'cliente-1', 'segredo-do-banco', 'chave-do-usuario', 'S', '17', 'DM')");
@@ -445,6 +448,7 @@ protected:
     void TearDown() override
     {
         QFile::remove(relatorio);
+        QDir(anotacoes).removeRecursively();
         CobrancaTest::TearDown();
     }
 
@@ -483,7 +487,7 @@ protected:
 
     CertificadosTeste certs;
     std::unique_ptr<BoletoBancoStandIn> banco;
-    QString relatorio;
+    QString relatorio, anotacoes;
 };
 
 TEST_F(RegistroBoletoTest, RegistradoNoBancoComORelatorioDaResposta)
