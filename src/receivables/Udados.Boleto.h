@@ -42,6 +42,11 @@ void GravarNoGerenciadorBoleto(pdv::core::TDados& d, TdmForte& dm, const QString
 // to Boleto/RetornoRegistro.txt beside the executable. False, with the
 // message shown, when the bank refused a title, could not be reached, or
 // answered something that is not the registration of the title sent.
+// Each title's registration is written down in Boleto/Logs (the
+// component's DirLogRegistro) before the bank is asked, so a title that an
+// interrupted run left without an answer is looked up at the bank, not
+// registered twice, and a title already registered is reported from its
+// record.
 bool RegistraBoleto(pdv::core::TDados& d, TdmForte& dm);
 // The text of that report (key=value lines, one block per answer).
 QString RelatorioRetornoRegistro(const std::vector<pdv::boleto::TKitRetornoWeb>& retornos);

@@ -2,6 +2,7 @@
 // a real database; slips e-mailed to a loopback SMTP server.
 #include "core/Udados.h"
 #include "platform/host/Host.h"
+#include "platform/host/PrivateFiles.h"
 #include "platform/net/LoopbackHttps.h"
 #include "platform/ui/ModalTesting.h"
 #include "receivables/Udados.Boleto.h"
@@ -438,6 +439,9 @@ protected:
         banco = std::make_unique<BoletoBancoStandIn>(certs, "cliente-1", "segredo-do-banco", "chave-do-usuario");
         relatorio = pdv::host::besideExecutable("Boleto/RetornoRegistro.txt");
         QFile::remove(relatorio);
+        // What an earlier test wrote down about its titles is not this one's.
+        anotacoes = pdv::host::besideExecutable("Boleto/Logs");
+        QDir(anotacoes).removeRecursively();
         db.execute("insert into BOLETO_PARAMETROS (CODIGO, FK_EMPRESA, LAYOUT, WEBSERVICE_CLIENT_ID, "
                    "WEBSERVICE_CLIENT_SECRET, WEBSERVICE_KEY_USER, WEBSERVICE_INDICADOR_PIX, CARTEIRA, ESPECIE_DOCTO) "
                    "values (1, 1, 'lPadrao', 'cliente-1', 'segredo-do-banco', 'chave-do-usuario', 'S', '17', 'DM')");
@@ -445,6 +449,7 @@ protected:
     void TearDown() override
     {
         QFile::remove(relatorio);
+        QDir(anotacoes).removeRecursively();
         CobrancaTest::TearDown();
     }
 
@@ -481,10 +486,47 @@ protected:
         EXPECT_FALSE(t.contains("TOKEN-BOLETO")) << t.toStdString();
     }
 
+    // The record of title 123 (Banco do Brasil, agency 1234, account 123456).
+    QString arquivoAnotacao() const { return anotacoes + "/RegistroBoleto_001_1234_123456_123.json"; }
+    QByteArray bytesAnotacao() const
+    {
+        QFile f(arquivoAnotacao());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    pdv::boleto::TKitAnotacaoRegistro anotacao() const
+    {
+        const QByteArray b = bytesAnotacao();
+        return pdv::boleto::LerAnotacaoRegistro(std::string_view(b.constData(), std::size_t(b.size())));
+    }
+    // One run of the registration of title 123 (150,00 due on 15/03/2031);
+    // `mensagem`: part of the failure the operator is shown, empty when it
+    // succeeds. `ajustar` changes the title before it goes.
+    void registrar(const char* mensagem, const std::function<void(pdv::boleto::TKitTitulo&)>& ajustar = {})
+    {
+        TdmForte dm;
+        incluir(dm);
+        if (ajustar) ajustar(dm.KitBoleto.ListadeBoletos.front());
+        pdv::ui::ScriptedModal m;
+        if (*mensagem) m.expectMessage(u8(mensagem));
+        EXPECT_EQ(RegistraBoleto(*dados, dm), !*mensagem);
+    }
+    // "METHOD path" of the requests from the n-th on.
+    std::vector<std::string> pedidosDesde(std::size_t n) const
+    {
+        std::vector<std::string> v;
+        const auto todos = banco->Pedidos();
+        for (std::size_t i = n; i < todos.size(); ++i) v.push_back(todos[i].metodo + " " + todos[i].caminho);
+        return v;
+    }
+
     CertificadosTeste certs;
     std::unique_ptr<BoletoBancoStandIn> banco;
-    QString relatorio;
+    QString relatorio, anotacoes;
 };
+
+using pdv::boleto::TKitSituacaoRegistro;
+using Pedidos = std::vector<std::string>;
+const char* const kBarras123 = "[ID_BOLETO]\r\nCodigo_Barras=00195000000000150007777777777777777777777777\r\n";
 
 TEST_F(RegistroBoletoTest, RegistradoNoBancoComORelatorioDaResposta)
 {
@@ -630,6 +672,153 @@ TEST_F(RegistroBoletoTest, TitulosJaRegistradosFicamNoRelatorioQuandoOSeguinteFa
     const QString r = lerRelatorio();
     EXPECT_TRUE(r.contains("Nosso_Numero=000123\r\n")) << r.toStdString();
     EXPECT_FALSE(r.contains("124"));
+}
+
+// The bank registers the title and the connection drops before its answer
+// arrives: the title stays written down as sent, the next run asks the bank
+// and takes its first answer, and no run registers it a second time.
+TEST_F(RegistroBoletoTest, QuedaDepoisDoRegistroConsultaOBancoNaProximaVez)
+{
+    ini(banco->UrlToken(), banco->UrlRegistro());
+    banco->CairAposRegistrar();
+    registrar("Não foi possível falar com o serviço de registro de boletos");
+    ASSERT_EQ(banco->Registrados().size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(relatorio));
+    // Written down before the bank was asked: our number, amount, due date.
+    auto a = anotacao();
+    EXPECT_EQ(a.Situacao, TKitSituacaoRegistro::srEnviando);
+    EXPECT_EQ(a.NossoNumero, "123");
+    EXPECT_EQ(a.Valor.toCents(), 15000);
+    EXPECT_EQ(a.Vencimento, QDate(2031, 3, 15));
+    EXPECT_FALSE(pdv::host::readableByOthers(arquivoAnotacao()));
+
+    std::size_t n = banco->Pedidos().size();
+    registrar("");
+    EXPECT_EQ(pedidosDesde(n), (Pedidos{"POST /oauth/token", "GET /boletos/123"}));
+    EXPECT_EQ(banco->Registrados().size(), 1u);
+    const QString r = lerRelatorio();
+    EXPECT_TRUE(r.contains(u8(kBarras123))) << r.toStdString();
+    EXPECT_TRUE(r.contains("[CONTROLE_NEGOCIAL]\r\nOrigem_Retorno=SIGCB\r\nNSU=NSU-1\r\n")) << r.toStdString();
+    EXPECT_TRUE(r.contains("Nosso_Numero=000123\r\n"));
+    semSegredos(r);
+    a = anotacao();
+    EXPECT_EQ(a.Situacao, TKitSituacaoRegistro::srRegistrado);
+    EXPECT_EQ(a.CodigoBarras, "00195000000000150007777777777777777777777777");
+    EXPECT_EQ(a.LinhaDigitavel, "00190.00009 01234.567890 12345.678901 1 00000000015000");
+    semSegredos(QString::fromUtf8(bytesAnotacao()));
+
+    // Registered and written down: the bank is not asked again, and the
+    // report carries the recorded answer.
+    QFile::remove(relatorio);
+    n = banco->Pedidos().size();
+    registrar("");
+    EXPECT_EQ(pedidosDesde(n), Pedidos{});
+    EXPECT_EQ(banco->Registrados().size(), 1u);
+    const QString r2 = lerRelatorio();
+    EXPECT_TRUE(r2.contains(u8(kBarras123))) << r2.toStdString();
+    EXPECT_TRUE(r2.contains("NSU=NSU-1\r\n"));
+}
+
+// Written down as sent, but the bank never got it (its gateway answered 503
+// without passing the title on): the next run asks, hears that the bank does
+// not know it, and registers it once.
+TEST_F(RegistroBoletoTest, AnotadoComoEnviadoQueOBancoNaoRecebeuERegistradoUmaVez)
+{
+    ini(banco->UrlToken(), banco->UrlRegistro());
+    banco->Interceptar = [](const PedidoRegistro& p) -> std::optional<std::pair<int, std::string>> {
+        if (p.caminho == "/boletos") return std::make_pair(503, std::string());
+        return std::nullopt;
+    };
+    registrar("respondeu com o status HTTP 503");
+    EXPECT_TRUE(banco->Registrados().empty());
+    EXPECT_EQ(anotacao().Situacao, TKitSituacaoRegistro::srEnviando);
+
+    banco->Interceptar = nullptr;
+    const std::size_t n = banco->Pedidos().size();
+    registrar("");
+    EXPECT_EQ(pedidosDesde(n), (Pedidos{"POST /oauth/token", "GET /boletos/123", "POST /boletos"}));
+    EXPECT_EQ(banco->Registrados().size(), 1u);
+    EXPECT_TRUE(lerRelatorio().contains("HTTP_Result=201\r\n"));
+    EXPECT_EQ(anotacao().Situacao, TKitSituacaoRegistro::srRegistrado);
+
+    // A refusal is written down as one, and the title may then go again.
+    banco = std::make_unique<BoletoBancoStandIn>(certs, "cliente-1", "segredo-do-banco", "chave-do-usuario");
+    ini(banco->UrlToken(), banco->UrlRegistro());
+    QDir(anotacoes).removeRecursively();
+    banco->Recusar("valor", "12", "VALOR INVALIDO");
+    registrar("VALOR INVALIDO");
+    EXPECT_EQ(anotacao().Situacao, TKitSituacaoRegistro::srRecusado);
+    EXPECT_EQ(anotacao().HTTP_Result, 422);
+}
+
+// A record or an answer that cannot be taken stops the title before anything
+// is posted, with the reason, and the record stays as it was.
+TEST_F(RegistroBoletoTest, AnotacaoOuConsultaQueNaoServemNaoEnviamNemApagam)
+{
+    const auto enviado = [this] {
+        banco->CairAposRegistrar();
+        registrar("Não foi possível falar com o serviço de registro de boletos");
+    };
+    const auto consulta = [this](int status, std::string corpo) {
+        banco->Interceptar = [status, corpo](const PedidoRegistro& p) -> std::optional<std::pair<int, std::string>> {
+            if (p.metodo == "GET") return std::make_pair(status, corpo);
+            return std::nullopt;
+        };
+    };
+    struct Caso {
+        const char* nome;
+        std::function<void()> preparar;
+        std::function<void(pdv::boleto::TKitTitulo&)> ajustar;
+        const char* mensagem;
+    };
+    const std::vector<Caso> casos{
+        {"anotação ilegível",
+         [this] {
+             QDir().mkpath(anotacoes);
+             ASSERT_TRUE(pdv::host::writePrivateFile(arquivoAnotacao(), "{\"situacao\":\"registr"));
+         },
+         {}, "Anotação de registro de boleto ilegível"},
+        {"registrado com outro valor", [this] { registrar(""); },
+         [](pdv::boleto::TKitTitulo& t) { t.ValorDocumento = c("151"); },
+         "O boleto 123 já foi registrado no banco com outros dados (valor)"},
+        {"consulta com outro vencimento", enviado,
+         [](pdv::boleto::TKitTitulo& t) { t.Vencimento = QDate(2031, 3, 16); },
+         "A resposta do banco não corresponde ao boleto 123 (vencimento)"},
+        {"consulta de outro nosso número",
+         [&] {
+             enviado();
+             consulta(200, R"({"id_boleto":{"nosso_numero":"124"},"consulta_boleto":{"valor":"150.00",)"
+                           R"("data_vencimento":"2031-03-15"}})");
+         },
+         {}, "não corresponde ao boleto 123 (nosso número)"},
+        {"404 que não é do serviço",
+         [&] {
+             enviado();
+             consulta(404, "<html>Not Found</html>");
+         },
+         {}, "status HTTP 404 sem resposta do serviço"},
+        {"banco sem resposta à consulta",
+         [&] {
+             enviado();
+             consulta(500, R"({"mensagem_retorno":"SISTEMA INDISPONIVEL"})");
+         },
+         {}, "O banco não respondeu à consulta do boleto: SISTEMA INDISPONIVEL"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        QDir(anotacoes).removeRecursively();
+        banco = std::make_unique<BoletoBancoStandIn>(certs, "cliente-1", "segredo-do-banco", "chave-do-usuario");
+        ini(banco->UrlToken(), banco->UrlRegistro());
+        caso.preparar();
+        const QByteArray antes = bytesAnotacao();
+        const std::size_t registrados = banco->Registrados().size(), n = banco->Pedidos().size();
+        QFile::remove(relatorio);
+        registrar(caso.mensagem, caso.ajustar);
+        EXPECT_EQ(banco->Registrados().size(), registrados);
+        for (const auto& p : pedidosDesde(n)) EXPECT_NE(p, "POST /boletos") << "posted again";
+        EXPECT_EQ(bytesAnotacao(), antes);
+        EXPECT_FALSE(QFileInfo::exists(relatorio));
+    }
 }
 
 TEST_F(CobrancaTest, ChavesDeRemessaTitulosERetornos)

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace pdv::test {
 
@@ -35,6 +36,12 @@ std::string base64(const std::string& t)
     return out;
 }
 
+std::string semZeros(std::string t)
+{
+    while (t.size() > 1 && t.front() == '0') t.erase(0, 1);
+    return t;
+}
+
 }  // namespace
 
 BoletoBancoStandIn::BoletoBancoStandIn(const CertificadosTeste& certs, std::string clientId, std::string clientSecret,
@@ -55,7 +62,19 @@ BoletoBancoStandIn::BoletoBancoStandIn(const CertificadosTeste& certs, std::stri
         if (Interceptar) r = Interceptar(p);
         if (!r) r = atender(p);
         res.status = r->first;
-        if (!r->second.empty()) res.set_content(r->second, "application/json");
+        bool cair = false;
+        if (p.metodo == "POST" && p.caminho == "/boletos" && r->first == 201) {
+            std::lock_guard<std::mutex> l(mutex_);
+            cair = std::exchange(cairAposRegistrar_, false);
+        }
+        if (cair) {
+            // The status line and headers go out, the body never does: the
+            // client sees the connection close in the middle of the answer.
+            res.set_content_provider(r->second.size(), "application/json",
+                                     [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+        } else if (!r->second.empty()) {
+            res.set_content(r->second, "application/json");
+        }
     };
     https_->Servidor().Post(".*", tratar);
     https_->Servidor().Get(".*", tratar);
@@ -75,11 +94,20 @@ std::pair<int, std::string> BoletoBancoStandIn::atender(const PedidoRegistro& p)
         tokens_.push_back("TOKEN-BOLETO-" + std::to_string(tokens_.size() + 1));
         return {200, json{{"access_token", tokens_.back()}, {"token_type", "Bearer"}, {"expires_in", 600}}.dump()};
     }
-    if (p.metodo != "POST" || p.caminho != "/boletos") return {404, R"({"mensagem_retorno":"Não encontrado"})"};
+    const std::string consulta = "/boletos/";
+    const bool consultar = p.metodo == "GET" && p.caminho.rfind(consulta, 0) == 0;
+    if (!consultar && (p.metodo != "POST" || p.caminho != "/boletos"))
+        return {404, R"({"mensagem_retorno":"Não encontrado"})"};
     bool tokenValido = false;
     for (const auto& t : tokens_) tokenValido = tokenValido || p.autorizacao == "Bearer " + t;
     if (!tokenValido) return {401, R"({"mensagem_retorno":"token inválido"})"};
     if (p.chaveUsuario != chaveUsuario_) return {403, R"({"mensagem_retorno":"chave de usuário inválida"})"};
+    if (consultar) {
+        const auto it = respostas_.find(semZeros(p.caminho.substr(consulta.size())));
+        if (it == respostas_.end())
+            return {404, R"({"codigo_retorno":"404","mensagem_retorno":"TITULO NAO ENCONTRADO"})"};
+        return {200, it->second};
+    }
     const json pedido = json::parse(p.corpo, nullptr, false);
     if (!pedido.is_object()) return {400, R"({"mensagem_retorno":"JSON inválido"})"};
     if (recusa_) {
@@ -151,6 +179,7 @@ std::pair<int, std::string> BoletoBancoStandIn::atender(const PedidoRegistro& p)
              {"valor_outro_acrescimo", "0.00"},
              {"valor_total_cobrado", valor},
              {"texto_informacao_cliente_beneficiario", "OBRIGADO"}}}};
+    respostas_[semZeros(pedido.value("nosso_numero", ""))] = r.dump();
     return {201, r.dump()};
 }
 
@@ -164,6 +193,12 @@ void BoletoBancoStandIn::Divergir(const std::string& membro, const std::string& 
 {
     std::lock_guard<std::mutex> l(mutex_);
     divergencia_ = std::make_pair(membro, valor);
+}
+
+void BoletoBancoStandIn::CairAposRegistrar()
+{
+    std::lock_guard<std::mutex> l(mutex_);
+    cairAposRegistrar_ = true;
 }
 
 std::vector<PedidoRegistro> BoletoBancoStandIn::Pedidos() const

@@ -3,10 +3,13 @@
 // client-credentials token service that checks the client id and secret,
 // and POST /boletos that checks the token and the user key and registers
 // the title it is sent (its answer echoes our number, amount and due date
-// with a bar code for them). Refusals and answers that do not match the
-// title are played on purpose; every request is logged.
+// with a bar code for them); GET /boletos/<our number> answers the
+// registration of a title it holds, or 404 when it holds none. Refusals,
+// answers that do not match the title and a connection dropped after the
+// registration are played on purpose; every request is logged.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,6 +39,9 @@ public:
     // `membro`: "nosso_numero", "valor", "data_vencimento" or
     // "codigo_barras" (everywhere the answer repeats it).
     void Divergir(const std::string& membro, const std::string& valor);
+    // The next registration is made and then the connection is closed
+    // before its answer goes out (the bank has the title, we do not).
+    void CairAposRegistrar();
     // Answers a request before the stand-in does (status, body).
     std::function<std::optional<std::pair<int, std::string>>(const PedidoRegistro&)> Interceptar;
 
@@ -54,6 +60,8 @@ private:
     std::vector<std::string> tokens_;
     std::optional<std::vector<std::string>> recusa_;
     std::optional<std::pair<std::string, std::string>> divergencia_;
+    std::map<std::string, std::string> respostas_;  // our number (no leading zeros) -> the registration's answer
+    bool cairAposRegistrar_ = false;
 };
 
 }  // namespace pdv::test

@@ -20,7 +20,19 @@
 //   id_boleto: {codigo_barras, linha_digitavel, nosso_numero, url},
 //   consulta_boleto: {numero_documento, data_vencimento, valor},
 //   titulo: {vencimento_titulo, tipo_carteira_titulo, nosso_numero, ...}
+//
+// Look-up of a title written down as sent with no answer kept:
+//   GET <URLRegistro>/<our number, digits>   same headers as the posting
+//                        -> 200: the bank's copy, as the registration's answer
+//                           404 with a JSON body: the bank does not know it
+//
+// The record of each title (RegistroBoleto_<bank>_<agency>_<account>_<our
+// number>.json in DirLogRegistro, 0600):
+//   {situacao: "enviando" | "registrado" | "recusado", nosso_numero,
+//    numero_documento, valor, data_vencimento, momento, codigo_barras,
+//    linha_digitavel, resposta: {status, corpo}}
 #include "platform/boleto/KitBoleto.h"
+#include "platform/host/PrivateFiles.h"
 #include "platform/kit/KitJson.h"
 #include "platform/kit/KitStr.h"
 #include "platform/net/HttpClient.h"
@@ -28,6 +40,8 @@
 #include <nlohmann/json.hpp>
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 
 #include <algorithm>
 
@@ -90,7 +104,156 @@ const char* codigoMora(TKitCodigoMora c)
 
 std::string u8(const QString& t) { return t.toStdString(); }
 
+const char* nomeSituacao(TKitSituacaoRegistro s)
+{
+    switch (s) {
+    case TKitSituacaoRegistro::srRegistrado: return "registrado";
+    case TKitSituacaoRegistro::srRecusado: return "recusado";
+    case TKitSituacaoRegistro::srEnviando: break;
+    }
+    return "enviando";
+}
+
+// Our number is unique for one payee account at one bank.
+QString arquivoAnotacao(const TKitBoleto& b, const TKitTitulo& t)
+{
+    const QString nosso = semZerosAEsquerda(t.NossoNumero);
+    if (nosso.isEmpty())
+        throw BoletoError(QStringLiteral("O boleto %1 não tem nosso número; ele não foi enviado ao banco.")
+                              .arg(t.NumeroDocumento)
+                              .toStdString());
+    const QString nome = QStringLiteral("RegistroBoleto_%1_%2_%3_%4.json")
+                             .arg(b.Banco.Numero(), 3, 10, QChar(u'0'))
+                             .arg(digitos(b.Cedente.Agencia), digitos(b.Cedente.Conta), nosso);
+    return QDir(b.DirLogRegistro.trimmed()).filePath(nome);
+}
+
+// Nothing when the title was never written down.
+std::optional<TKitAnotacaoRegistro> lerAnotacao(const QString& arquivo)
+{
+    QFile f(arquivo);
+    if (!f.exists()) return std::nullopt;
+    // A record is a few hundred bytes; anything much larger is not one.
+    constexpr qint64 kMaximo = 1 << 20;
+    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaximo)
+        throw BoletoError(QStringLiteral("Não foi possível ler a anotação de registro %1; o boleto não foi enviado.")
+                              .arg(arquivo)
+                              .toStdString());
+    const QByteArray dados = f.read(kMaximo);
+    try {
+        return LerAnotacaoRegistro(std::string_view(dados.constData(), std::size_t(dados.size())));
+    } catch (const BoletoError& e) {
+        throw BoletoError(QStringLiteral("%1 (%2); o boleto não foi enviado.")
+                              .arg(QString::fromUtf8(e.what()).chopped(1), arquivo)
+                              .toStdString());
+    }
+}
+
+TKitAnotacaoRegistro anotacao(const TKitTitulo& t, TKitSituacaoRegistro s, const TKitRetornoWeb* r = nullptr)
+{
+    TKitAnotacaoRegistro a;
+    a.Situacao = s;
+    a.NossoNumero = t.NossoNumero;
+    a.NumeroDocumento = t.NumeroDocumento;
+    a.Valor = t.ValorDocumento;
+    a.Vencimento = t.Vencimento;
+    a.Momento = QDateTime::currentDateTime();
+    if (r) {
+        a.CodigoBarras = r->IDBoleto.Codigo_Barras;
+        a.LinhaDigitavel = r->IDBoleto.Linha_Digitavel;
+        if (r->TituloRet) {
+            if (a.CodigoBarras.isEmpty()) a.CodigoBarras = r->TituloRet->codigo_barras;
+            if (a.LinhaDigitavel.isEmpty()) a.LinhaDigitavel = r->TituloRet->numero_linha_digitavel;
+        }
+        a.HTTP_Result = r->HTTP_Result;
+        a.JSON = r->JSON;
+    }
+    return a;
+}
+
+// Nothing when written; else the file and what went wrong.
+std::optional<QString> anotar(const QString& arquivo, const TKitAnotacaoRegistro& a)
+{
+    QString erro;
+    if (pdv::host::writePrivateFileDurable(arquivo, QByteArray::fromStdString(CorpoAnotacaoRegistro(a)), &erro))
+        return std::nullopt;
+    return arquivo + QStringLiteral(" (") + erro + u')';
+}
+
+QString naoCorresponde(const TKitTitulo& t, const QString& motivo)
+{
+    return QStringLiteral("A resposta do banco não corresponde ao boleto %1 (%2); ela não foi aceita.")
+        .arg(t.NumeroDocumento, motivo);
+}
+
 }  // namespace
+
+std::string CorpoAnotacaoRegistro(const TKitAnotacaoRegistro& a)
+{
+    json o = {
+        {"situacao", nomeSituacao(a.Situacao)},
+        {"nosso_numero", u8(a.NossoNumero)},
+        {"numero_documento", u8(a.NumeroDocumento)},
+        {"valor", valorJson(a.Valor)},
+        {"data_vencimento", u8(dataJson(a.Vencimento))},
+        {"momento", u8(a.Momento.toString(Qt::ISODate))},
+        {"codigo_barras", u8(a.CodigoBarras)},
+        {"linha_digitavel", u8(a.LinhaDigitavel)},
+    };
+    if (a.Situacao != TKitSituacaoRegistro::srEnviando)
+        o["resposta"] = {{"status", a.HTTP_Result}, {"corpo", u8(a.JSON)}};
+    return o.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+TKitAnotacaoRegistro LerAnotacaoRegistro(std::string_view corpo)
+{
+    const auto ilegivel = [] { return BoletoError("Anotação de registro de boleto ilegível."); };
+    const std::optional<json> lido = pdv::LerJson(corpo);
+    if (!lido || !lido->is_object()) throw ilegivel();
+    const json& o = *lido;
+    TKitAnotacaoRegistro a;
+    const QString situacao = texto(o, "situacao");
+    if (situacao == QLatin1String("enviando")) a.Situacao = TKitSituacaoRegistro::srEnviando;
+    else if (situacao == QLatin1String("registrado")) a.Situacao = TKitSituacaoRegistro::srRegistrado;
+    else if (situacao == QLatin1String("recusado")) a.Situacao = TKitSituacaoRegistro::srRecusado;
+    else throw ilegivel();
+    a.NossoNumero = texto(o, "nosso_numero");
+    a.NumeroDocumento = texto(o, "numero_documento");
+    const auto valor = Currency::parse(texto(o, "valor").toStdString());
+    if (!valor) throw ilegivel();
+    a.Valor = *valor;
+    a.Vencimento = dataIso(o, "data_vencimento");
+    a.Momento = QDateTime::fromString(texto(o, "momento"), Qt::ISODate);
+    a.CodigoBarras = texto(o, "codigo_barras");
+    a.LinhaDigitavel = texto(o, "linha_digitavel");
+    if (a.Situacao != TKitSituacaoRegistro::srEnviando) {
+        const json& r = membro(o, "resposta");
+        const auto st = r.find("status");
+        if (st == r.end() || !st->is_number_integer()) throw ilegivel();
+        a.HTTP_Result = st->get<long>();
+        a.JSON = QString::fromStdString(pdv::TextoJson(r, "corpo"));
+        if (a.JSON.isEmpty()) throw ilegivel();
+    }
+    return a;
+}
+
+std::optional<TKitRetornoWeb> LerRetornoConsulta(std::string_view corpo, long statusHttp)
+{
+    if (statusHttp == 404) {
+        const std::optional<json> lido = pdv::LerJson(corpo);
+        if (lido && lido->is_object()) return std::nullopt;
+        // A 404 that is no answer of the service (a page of a proxy, a wrong
+        // address) does not say the bank lacks the title.
+        throw BoletoError("A consulta do boleto ao banco respondeu com o status HTTP 404 sem resposta do serviço.");
+    }
+    TKitRetornoWeb r = LerRetornoRegistro(corpo, statusHttp);
+    if (r.Recusado()) {
+        QString motivo = r.ListaRejeicao.empty() ? r.Msg_Retorno : r.ListaRejeicao.front().Mensagem;
+        if (motivo.isEmpty()) motivo = QStringLiteral("status HTTP ") + QString::number(r.HTTP_Result);
+        throw BoletoError((QStringLiteral("O banco não respondeu à consulta do boleto: ") + motivo).toStdString());
+    }
+    return r;
+}
 
 std::string CorpoRegistro(const TKitBoleto& b, const TKitTitulo& t, bool indicadorPix)
 {
@@ -247,36 +410,103 @@ void TKitBoleto::EnviarBoleto(const TKitCredenciaisWeb& cred)
     if (ListadeBoletos.empty()) throw BoletoError("Nenhum boleto na lista para registrar.");
     if (cred.ClientID.isEmpty() || cred.ClientSecret.isEmpty())
         throw BoletoError("Credenciais do serviço de registro de boletos não informadas.");
+    // Nothing is asked of the bank that is not written down first.
+    if (DirLogRegistro.trimmed().isEmpty())
+        throw BoletoError("Pasta das anotações de registro de boletos não configurada (DirLogRegistro).");
+    if (!pdv::host::makePrivateDir(DirLogRegistro.trimmed()))
+        throw BoletoError(
+            QStringLiteral("Não foi possível criar a pasta %1.").arg(DirLogRegistro.trimmed()).toStdString());
 
     pdv::HttpSettings s;
     s.caFile = WebService.ArquivoCA.toStdString();
     s.timeoutMs = WebService.TimeoutMs;
     s.connectTimeoutMs = std::min(WebService.TimeoutMs, 30000);
     pdv::HttpClient http(s);
+    const std::string urlRegistro = WebService.URLRegistro.trimmed().toStdString();
     try {
-        const QByteArray basico = (cred.ClientID + u':' + cred.ClientSecret).toUtf8().toBase64();
-        const pdv::HttpResponse tok =
-            http.post(WebService.URLToken.trimmed().toStdString(), "grant_type=client_credentials",
-                      "application/x-www-form-urlencoded", {{"Authorization", "Basic " + basico.toStdString()}});
-        const std::string token = tok.ok() ? pdv::TextoJson(pdv::LerObjetoJson(tok.body), "access_token") : std::string();
-        if (token.empty())
-            throw BoletoError(QStringLiteral("O banco não forneceu o acesso ao registro de boletos (status HTTP %1).")
-                                  .arg(tok.status)
-                                  .toStdString());
-        pdv::HttpHeaders cab{{"Authorization", "Bearer " + token}};
-        if (!cred.KeyUser.isEmpty()) cab.emplace_back("X-Application-Key", cred.KeyUser.toStdString());
+        // The token is asked for once, when the first title needs the bank.
+        pdv::HttpHeaders cab;
+        const auto acesso = [&]() -> const pdv::HttpHeaders& {
+            if (!cab.empty()) return cab;
+            const QByteArray basico = (cred.ClientID + u':' + cred.ClientSecret).toUtf8().toBase64();
+            const pdv::HttpResponse tok =
+                http.post(WebService.URLToken.trimmed().toStdString(), "grant_type=client_credentials",
+                          "application/x-www-form-urlencoded", {{"Authorization", "Basic " + basico.toStdString()}});
+            const std::string token =
+                tok.ok() ? pdv::TextoJson(pdv::LerObjetoJson(tok.body), "access_token") : std::string();
+            if (token.empty())
+                throw BoletoError(QStringLiteral("O banco não forneceu o acesso ao registro de boletos (status HTTP %1).")
+                                      .arg(tok.status)
+                                      .toStdString());
+            cab.emplace_back("Authorization", "Bearer " + token);
+            if (!cred.KeyUser.isEmpty()) cab.emplace_back("X-Application-Key", cred.KeyUser.toStdString());
+            return cab;
+        };
         for (TKitTitulo& t : ListadeBoletos) {
-            const pdv::HttpResponse resp = http.post(WebService.URLRegistro.trimmed().toStdString(),
-                                                     CorpoRegistro(*this, t, cred.IndicadorPix), "application/json", cab);
+            const QString arquivo = arquivoAnotacao(*this, t);
+            const std::optional<TKitAnotacaoRegistro> anterior = lerAnotacao(arquivo);
+            if (anterior && anterior->Situacao == TKitSituacaoRegistro::srRegistrado) {
+                // Registered by an earlier run: its answer, not a second registration.
+                TKitRetornoWeb r = LerRetornoRegistro(anterior->JSON.toStdString(), anterior->HTTP_Result);
+                if (r.Recusado()) throw BoletoError("Anotação de registro de boleto ilegível.");
+                if (const auto motivo = ConfereRetornoRegistro(t, r))
+                    throw BoletoError(QStringLiteral("O boleto %1 já foi registrado no banco com outros dados (%2); ele "
+                                                     "não foi enviado de novo.")
+                                          .arg(t.NumeroDocumento, *motivo)
+                                          .toStdString());
+                RetornoWeb.push_back(std::move(r));
+                continue;
+            }
+            if (anterior && anterior->Situacao == TKitSituacaoRegistro::srEnviando) {
+                // Sent by an earlier run that kept no answer: the bank may
+                // have registered it, so it is asked before anything is sent.
+                const std::string nosso = u8(digitos(t.NossoNumero));
+                std::string url = urlRegistro;
+                while (!url.empty() && url.back() == '/') url.pop_back();
+                const pdv::HttpResponse resp = http.get(url + "/" + pdv::urlEncode(nosso), acesso());
+                if (std::optional<TKitRetornoWeb> r = LerRetornoConsulta(resp.body, resp.status)) {
+                    if (const auto motivo = ConfereRetornoRegistro(t, *r))
+                        throw BoletoError(naoCorresponde(t, *motivo).toStdString());
+                    RetornoWeb.push_back(*r);
+                    if (const auto e = anotar(arquivo, anotacao(t, TKitSituacaoRegistro::srRegistrado, &*r)))
+                        throw BoletoError(QStringLiteral("O boleto %1 está registrado no banco, mas não foi possível "
+                                                         "anotar o registro em %2.")
+                                              .arg(t.NumeroDocumento, *e)
+                                              .toStdString());
+                    continue;
+                }
+            }
+            const pdv::HttpHeaders& cabecalhos = acesso();
+            if (const auto e = anotar(arquivo, anotacao(t, TKitSituacaoRegistro::srEnviando)))
+                throw BoletoError(QStringLiteral("Não foi possível anotar o envio do boleto %1 em %2; ele não foi "
+                                                 "enviado ao banco.")
+                                      .arg(t.NumeroDocumento, *e)
+                                      .toStdString());
+            const pdv::HttpResponse resp =
+                http.post(urlRegistro, CorpoRegistro(*this, t, cred.IndicadorPix), "application/json", cabecalhos);
             TKitRetornoWeb r = LerRetornoRegistro(resp.body, resp.status);
             if (!r.Recusado()) {
                 if (const auto motivo = ConfereRetornoRegistro(t, r))
-                    throw BoletoError(QStringLiteral("A resposta do banco não corresponde ao boleto %1 (%2); ela não foi "
-                                                     "aceita.")
-                                          .arg(t.NumeroDocumento, *motivo)
+                    throw BoletoError(naoCorresponde(t, *motivo).toStdString());
+                RetornoWeb.push_back(r);
+                if (const auto e = anotar(arquivo, anotacao(t, TKitSituacaoRegistro::srRegistrado, &r)))
+                    throw BoletoError(QStringLiteral("O boleto %1 foi registrado no banco, mas não foi possível anotar "
+                                                     "o registro em %2.")
+                                          .arg(t.NumeroDocumento, *e)
+                                          .toStdString());
+                continue;
+            }
+            RetornoWeb.push_back(r);
+            // A 4xx refusal registered nothing and the title may be sent
+            // again; after a 5xx the bank may still have registered it, so
+            // it stays written down as sent and the next run asks first.
+            if (r.HTTP_Result >= 400 && r.HTTP_Result <= 499) {
+                if (const auto e = anotar(arquivo, anotacao(t, TKitSituacaoRegistro::srRecusado, &r)))
+                    throw BoletoError(QStringLiteral("O banco recusou o boleto %1, mas não foi possível anotar a "
+                                                     "recusa em %2.")
+                                          .arg(t.NumeroDocumento, *e)
                                           .toStdString());
             }
-            RetornoWeb.push_back(std::move(r));
         }
     } catch (const pdv::HttpError& e) {
         throw BoletoError(std::string("Não foi possível falar com o serviço de registro de boletos: ") + e.what());

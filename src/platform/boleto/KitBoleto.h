@@ -253,6 +253,17 @@ public:
     // later one fails. Raises BoletoError when no address is configured, the
     // bank cannot be reached, or an answer is unreadable or does not match
     // its title; the credentials never appear in a message.
+    //
+    // Each title's registration is written down in DirLogRegistro (one
+    // owner-only file per title, flushed to disk) before it is posted, and
+    // again with the bank's checked answer. So a run stopped after the bank
+    // registered a title but before its answer arrived or was kept does not
+    // register it twice: a title written down as sent without an answer is
+    // first looked up at the bank by our number (GET URLRegistro/<our
+    // number>); the bank's copy, checked as a registration's answer, is
+    // taken, and only a title the bank says it does not know is posted
+    // again. A title written down as registered is not sent again: its
+    // recorded answer, checked again, goes into RetornoWeb.
     TKitOperacaoWeb Operacao = TKitOperacaoWeb::tpInclui;
     TKitWebService WebService;
     std::vector<TKitRetornoWeb> RetornoWeb;
@@ -270,6 +281,35 @@ TKitRetornoWeb LerRetornoRegistro(std::string_view corpo, long statusHttp);
 std::optional<QString> ConfereRetornoRegistro(const TKitTitulo& titulo, const TKitRetornoWeb& r);
 // The JSON body posted for `titulo`.
 std::string CorpoRegistro(const TKitBoleto& boleto, const TKitTitulo& titulo, bool indicadorPix);
+
+// The bank's answer to the look-up of a title by our number: nothing when the
+// bank says it does not know the title (HTTP 404 with a JSON body), the
+// bank's copy of the registration when it has it (2xx without rejections,
+// read as LerRetornoRegistro reads it and still to be checked against the
+// title). Anything else says neither, and raises BoletoError.
+std::optional<TKitRetornoWeb> LerRetornoConsulta(std::string_view corpo, long statusHttp);
+
+// What is written down about one title's registration.
+enum class TKitSituacaoRegistro {
+    srEnviando,    // about to be posted, or posted with no answer kept
+    srRegistrado,  // the bank's checked answer is in Resposta
+    srRecusado,    // the bank refused it (4xx); it may be sent again
+};
+
+struct TKitAnotacaoRegistro {
+    TKitSituacaoRegistro Situacao = TKitSituacaoRegistro::srEnviando;
+    QString NossoNumero, NumeroDocumento;
+    pdv::Currency Valor;
+    QDate Vencimento;
+    QDateTime Momento;  // when it was written down (local time)
+    QString CodigoBarras, LinhaDigitavel;  // of the registration
+    long HTTP_Result = 0;                  // the bank's answer (registered or refused)
+    QString JSON;
+};
+// As written to the file (JSON, UTF-8).
+std::string CorpoAnotacaoRegistro(const TKitAnotacaoRegistro& a);
+// Raises BoletoError when `corpo` is not such a record.
+TKitAnotacaoRegistro LerAnotacaoRegistro(std::string_view corpo);
 
 // Due-date factor (FEBRABAN): days since 07/10/1997, restarted at 1000 on
 // 22/02/2025 (10000 days) and every 9000 days after. 0 for a null date;

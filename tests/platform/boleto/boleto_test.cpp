@@ -483,6 +483,96 @@ TEST(BoletoConfiguracao, EnviarBoletoSemWebService) {
     EXPECT_TRUE(Mensagem([&] { b.EnviarBoleto({}); }).contains("serviço de registro de boletos não configurado"));
 }
 
+TEST(BoletoRegistro, NadaVaiAoBancoSemPastaDasAnotacoes) {
+    TKitBoleto b;
+    b.WebService.URLToken = "https://127.0.0.1:1/token";
+    b.WebService.URLRegistro = "https://127.0.0.1:1/boletos";
+    b.CriarTituloNaLista().NossoNumero = "123";
+    TKitCredenciaisWeb cred;
+    cred.ClientID = "cliente";
+    cred.ClientSecret = "segredo";
+    const QString m = Mensagem([&] { b.EnviarBoleto(cred); });
+    EXPECT_TRUE(m.contains("DirLogRegistro")) << m.toStdString();
+    EXPECT_FALSE(m.contains("segredo"));
+}
+
+// What a look-up answer says: the bank's copy of the title, that the bank
+// does not know it (only a 404 of the service itself), or neither.
+TEST(BoletoRegistro, RespostaDaConsultaPorNossoNumero) {
+    const std::string copia =
+        R"({"id_boleto":{"nosso_numero":"000123","codigo_barras":"00195000000000150007777777777777777777777777"},)"
+        R"("consulta_boleto":{"valor":"150.00","data_vencimento":"2031-03-15"}})";
+    struct Caso {
+        long status;
+        std::string corpo;
+        enum { Copia, Desconhecido, Erro } lido;
+        const char* mensagem;
+    };
+    const std::vector<Caso> casos{
+        {200, copia, Caso::Copia, ""},
+        {404, R"({"mensagem_retorno":"TITULO NAO ENCONTRADO"})", Caso::Desconhecido, ""},
+        {404, "<html>Not Found</html>", Caso::Erro, "404 sem resposta do serviço"},
+        {404, "", Caso::Erro, "404 sem resposta do serviço"},
+        {200, R"({"rejeicoes":[{"mensagem":"CONSULTA NAO PERMITIDA"}]})", Caso::Erro, "CONSULTA NAO PERMITIDA"},
+        {503, R"({"mensagem_retorno":"INDISPONIVEL"})", Caso::Erro, "INDISPONIVEL"},
+        {502, "<html>Bad Gateway</html>", Caso::Erro, "status HTTP 502"},
+        {200, "[1,2]", Caso::Erro, "ilegível"},
+    };
+    TKitTitulo t;
+    t.NossoNumero = "123";
+    t.ValorDocumento = *pdv::Currency::parse("150");
+    t.Vencimento = QDate(2031, 3, 15);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.corpo);
+        if (c.lido == Caso::Erro) {
+            EXPECT_TRUE(Mensagem([&] { LerRetornoConsulta(c.corpo, c.status); }).contains(QString::fromUtf8(c.mensagem)));
+            continue;
+        }
+        const auto r = LerRetornoConsulta(c.corpo, c.status);
+        ASSERT_EQ(r.has_value(), c.lido == Caso::Copia);
+        if (r) {
+            EXPECT_EQ(ConfereRetornoRegistro(t, *r), std::nullopt);
+        }
+    }
+}
+
+// The record of a registration reads back as it was written; anything else
+// in its file is refused, never taken for a state.
+TEST(BoletoRegistro, AnotacaoIdaEVolta) {
+    TKitAnotacaoRegistro a;
+    a.Situacao = TKitSituacaoRegistro::srRegistrado;
+    a.NossoNumero = "123";
+    a.NumeroDocumento = QString::fromUtf8("NF 12/ç");
+    a.Valor = *pdv::Currency::parse("150.5");
+    a.Vencimento = QDate(2031, 3, 15);
+    a.Momento = QDateTime(QDate(2026, 12, 17), QTime(8, 30, 15));
+    a.CodigoBarras = "00195000000000150507777777777777777777777777";
+    a.LinhaDigitavel = "00190.00009 01234.567890 12345.678901 1 00000000015050";
+    a.HTTP_Result = 201;
+    a.JSON = R"({"codigo_retorno":"0","id_boleto":{"nosso_numero":"123"}})";
+    const std::string corpo = CorpoAnotacaoRegistro(a);
+    const TKitAnotacaoRegistro b = LerAnotacaoRegistro(corpo);
+    EXPECT_EQ(b.Situacao, a.Situacao);
+    EXPECT_EQ(b.NossoNumero, a.NossoNumero);
+    EXPECT_EQ(b.NumeroDocumento, a.NumeroDocumento);
+    EXPECT_EQ(b.Valor.raw(), a.Valor.raw());
+    EXPECT_EQ(b.Vencimento, a.Vencimento);
+    EXPECT_EQ(b.Momento, a.Momento);
+    EXPECT_EQ(b.CodigoBarras, a.CodigoBarras);
+    EXPECT_EQ(b.LinhaDigitavel, a.LinhaDigitavel);
+    EXPECT_EQ(b.HTTP_Result, 201);
+    EXPECT_EQ(b.JSON, a.JSON);
+    EXPECT_NE(corpo.find("\"situacao\": \"registrado\""), std::string::npos) << corpo;
+    for (const char* ruim : {"", "{", "[]", R"({"situacao":"talvez","valor":"1"})", R"({"situacao":"enviando"})",
+                             R"({"situacao":"registrado","valor":"1"})",
+                             R"({"situacao":"registrado","valor":"1","resposta":{"status":"201","corpo":"{}"}})",
+                             R"({"situacao":"recusado","valor":"1","resposta":{"status":422,"corpo":""}})"}) {
+        SCOPED_TRACE(ruim);
+        EXPECT_TRUE(Mensagem([&] { LerAnotacaoRegistro(ruim); })
+                        .contains(QString::fromUtf8("Anotação de registro de boleto ilegível")));
+    }
+}
+
 namespace {
 
 // A loopback SMTP server for one message: enough of RFC 5321 for libcurl
