@@ -16,8 +16,6 @@
 
 namespace pdv::receivables {
 
-std::function<void(QPrinter&)> TfrmPreviewCarne::OnConfigurarImpressora;
-
 TfrmPreviewCarne::TfrmPreviewCarne(const TCarne& carne, const QString& arquivoPdf, QWidget* parent)
     : QDialog(parent), Arquivo(arquivoPdf), Paginas(CarnePaginas(carne)), carne_(carne)
 {

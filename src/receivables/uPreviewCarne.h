@@ -21,7 +21,7 @@ public:
     // Prints every page; raises std::runtime_error when the printer fails.
     void Imprimir();
     // Called before printing (tests switch the printer to a PDF file).
-    static std::function<void(QPrinter&)> OnConfigurarImpressora;
+    std::function<void(QPrinter&)> OnConfigurarImpressora;
 
 private:
     TCarne carne_;
