@@ -296,10 +296,11 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
              venda.abreRetaguarda = [d = dados, estoque = servicos.estoque, fechamento = servicos.fechamento,
                                      retaguarda = venda.retaguarda](pdv::sale::TFrmPDV& tela, const QString& qual) {
                  if (qual == u"PVENDA") {
-                     pdv::pedidos::TfrmCadvenda f(*d, *estoque, &tela, retaguarda);
-                     f.abreFechamento = [fechamento](pdv::core::TDados& dd, int venda, const QString& nome, QWidget* parent) {
-                         return pdv::pedidos::AbreFechamentoPedido(dd, venda, nome, parent, fechamento);
-                     };
+                     pdv::pedidos::TfrmCadvenda f(
+                         *d, *estoque, &tela, retaguarda,
+                         [fechamento](pdv::core::TDados& dd, int venda, const QString& nome, QWidget* parent) {
+                             return pdv::pedidos::AbreFechamentoPedido(dd, venda, nome, parent, fechamento);
+                         });
                      if (f.FormShow()) pdv::ui::execModal(f);
                      d->tela = QStringLiteral("PDV");
                      return;

@@ -79,8 +79,9 @@ private:
 }  // namespace
 
 TfrmCadvenda::TfrmCadvenda(pdv::core::TDados& dados, pdv::backoffice::TDMEstoque& estoque, QWidget* owner,
-                           pdv::backoffice::ServicosRetaguarda retaguarda)
-    : Form(owner, QStringLiteral("frmCadvenda")), dados_(dados), pedido_(dados, estoque), retaguarda_(std::move(retaguarda))
+                           pdv::backoffice::ServicosRetaguarda retaguarda, FechamentoPedido fechamento)
+    : Form(owner, QStringLiteral("frmCadvenda")), abreFechamento(std::move(fechamento)), dados_(dados),
+      pedido_(dados, estoque), retaguarda_(std::move(retaguarda))
 {
     setWindowTitle(FromUtf8("Lançamento de Pedido de Venda"));
     resize(1000, 680);
@@ -255,9 +256,10 @@ TfrmCadvenda::TfrmCadvenda(pdv::core::TDados& dados, pdv::backoffice::TDMEstoque
                        static_cast<QObject*>(edtAcrescimoValor)})
         o->installEventFilter(this);
 
-    abreFechamento = [](pdv::core::TDados& d, int venda, const QString& nome, QWidget* parent) {
-        return AbreFechamentoPedido(d, venda, nome, parent, {});
-    };
+    if (!abreFechamento)
+        abreFechamento = [](pdv::core::TDados& d, int venda, const QString& nome, QWidget* parent) {
+            return AbreFechamentoPedido(d, venda, nome, parent, {});
+        };
     // The registers, each on a new row.
     abreCadProduto = [this](QWidget* parent) {
         pdv::backoffice::TFrmCadProduto f(dados_, parent, retaguarda_);

@@ -30,17 +30,19 @@ namespace pdv::pedidos {
 
 class TfrmCadvenda : public pdv::ui::Form {
 public:
-    // retaguarda: handed to the product and people registers it opens.
+    using FechamentoPedido = std::function<bool(pdv::core::TDados&, int venda, const QString& nome, QWidget* parent)>;
+
+    // retaguarda: handed to the product and people registers it opens;
+    // fechamento: the closing form on the order with the start-up's closing
+    // services (empty: the closing form without them).
     TfrmCadvenda(pdv::core::TDados& dados, pdv::backoffice::TDMEstoque& estoque, QWidget* owner = nullptr,
-                 pdv::backoffice::ServicosRetaguarda retaguarda = {});
+                 pdv::backoffice::ServicosRetaguarda retaguarda = {}, FechamentoPedido fechamento = {});
     ~TfrmCadvenda() override;
 
     TPedidoVenda& pedido() { return pedido_; }
 
     // Opens the closing form on the order; true when the sale was concluded.
-    // Set at start-up with the closing's services; the default opens the
-    // closing form without them.
-    std::function<bool(pdv::core::TDados&, int venda, const QString& nome, QWidget* parent)> abreFechamento;
+    FechamentoPedido abreFechamento;
     // The product and people registers (F6, F7), wired at start-up.
     std::function<void(QWidget*)> abreCadProduto, abreCadPessoa;
 
