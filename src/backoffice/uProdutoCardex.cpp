@@ -3,6 +3,7 @@
 #include "core/Udados.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/host/PrivateFiles.h"
 #include "platform/kit/KitQtTexto.h"
 #include "platform/kit/KitStr.h"
 #include "platform/ui/GradeDataset.h"
@@ -475,9 +476,11 @@ QString TFrmCardex::GerarRelatorioHTML()
     linha(QStringLiteral("</body></html>"));
 
     const QString arquivo = QDir(pastaRelatorio).filePath(QStringLiteral("relatorio.html"));
+    // Customers and suppliers by name beside the quantities: readable by
+    // this user only (the browser opening it runs as the same user).
     QSaveFile f(arquivo);
     const QByteArray bytes = h.toUtf8();
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+    if (!pdv::host::openPrivate(f) || f.write(bytes) != bytes.size() || !f.commit())
         throw std::runtime_error(FromUtf8("Não foi possível gravar %1: %2").arg(arquivo, f.errorString()).toStdString());
     if (servicos_.abrirArquivo) servicos_.abrirArquivo(arquivo);
     return h;

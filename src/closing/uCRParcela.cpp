@@ -5,6 +5,7 @@
 #include "peripherals/posprinter/udmImpressao.Dados.h"
 #include "platform/db/Query.h"
 #include "platform/host/Host.h"
+#include "platform/host/PrivateFiles.h"
 #include "platform/db/Transaction.h"
 #include "platform/kit/KitQtTexto.h"
 #include "platform/ui/Modal.h"
@@ -13,7 +14,6 @@
 #include "receivables/udtmCBR.h"
 
 #include <QDate>
-#include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -393,9 +393,8 @@ void TfrmCRParcela::Button2Click()
         const auto carne = pdv::receivables::LerCarne(dados_, p_.idVenda, p_.eOpcao);
         dm->ConfiguraImpressora();
         const std::string texto = pdv::receivables::CarneBobina(carne, dm->KitPosPrinter1.ColunasFonteNormal);
-        QFile f(pdv::host::besideExecutable(QStringLiteral("carne.txt")));
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(QByteArray::fromStdString(texto));
-        f.close();
+        // The customer's instalments: the checkout user's only.
+        pdv::host::writePrivateFile(pdv::host::besideExecutable(QStringLiteral("carne.txt")), QByteArray::fromStdString(texto));
         dm->ImprimeTexto(texto);
     } catch (const std::exception& e) {
         pdv::ui::showMessage(QString::fromUtf8(e.what()), pdv::ui::MsgKind::Warning, this);

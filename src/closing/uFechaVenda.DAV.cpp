@@ -10,11 +10,11 @@
 #include "peripherals/posprinter/udmImpressao.h"
 #include "platform/db/Query.h"
 #include "platform/host/Host.h"
+#include "platform/host/PrivateFiles.h"
 #include "platform/kit/KitQtTexto.h"
 #include "platform/ui/Modal.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QSqlRecord>
 #include <memory>
 
@@ -220,9 +220,8 @@ QStringList ImprimeDAV(pdv::core::TDados& d, int venda, const OpcoesDAV& op, QWi
         }
     }
 
-    QFile arquivo(pdv::host::besideExecutable(QStringLiteral("caixa.txt")));
-    if (arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate)) arquivo.write(texto.toUtf8());
-    arquivo.close();
+    // The customer, the items and the payments: the checkout user's only.
+    pdv::host::writePrivateFile(pdv::host::besideExecutable(QStringLiteral("caixa.txt")), texto.toUtf8());
 
     bool impresso = false;
     if (pp.Ativo()) {

@@ -12,13 +12,13 @@
 #include "platform/db/Retentativa.h"
 #include "platform/db/Transaction.h"
 #include "platform/host/Host.h"
+#include "platform/host/PrivateFiles.h"
 #include "platform/kit/KitQtTexto.h"
 #include "platform/ui/Modal.h"
 #include "receivables/RelatoriosReceber.h"
 #include "sale/Tickets.h"
 
 #include <QCheckBox>
-#include <QFile>
 
 namespace pdv::closing {
 
@@ -117,9 +117,7 @@ std::vector<QStringList> ImprimeTickets(pdv::core::TDados& d, int venda, const O
     pdv::peripherals::ImpressoraDaVez imp(d, op.impressora);
     for (const QStringList& l : tickets) {
         const QString texto = l.join(u'\n') + u'\n';
-        QFile f(pdv::host::besideExecutable(QStringLiteral("ticket.txt")));
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(texto.toUtf8());
-        f.close();
+        pdv::host::writePrivateFile(pdv::host::besideExecutable(QStringLiteral("ticket.txt")), texto.toUtf8());
         try {
             imp->ConfiguraImpressora();
             if (imp->KitPosPrinter1.Ativo()) imp->ImprimeTexto(texto.toStdString());

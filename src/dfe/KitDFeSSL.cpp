@@ -123,10 +123,13 @@ std::string LerArquivo(const std::string& nome) {
 }
 
 // Writes beside the target and renames over it, readable by the owner only,
-// so a crash never leaves half a certificate.
+// so a crash never leaves half a certificate. The temporary file is always a
+// new one: whatever holds its name (an earlier crash's file, or a link
+// planted in a shared folder) is removed, never written through.
 void GravarArquivoPrivado(const std::string& nome, const std::string& dados) {
     std::string tmp = nome + ".tmp" + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ::unlink(tmp.c_str());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) throw EKitDFeException("Não foi possível gravar o arquivo: " + nome);
     ::fchmod(fd, 0600);
     std::size_t feito = 0;

@@ -419,8 +419,10 @@ bool RegistraBoleto(pdv::core::TDados&, TdmForte& dm)
             const QString pasta = pdv::host::besideExecutable(QStringLiteral("Boleto"));
             if (!pdv::host::makePrivateDir(pasta))
                 throw std::runtime_error((FromUtf8("Não foi possível criar a pasta ") + pasta).toStdString());
+            // The bank's answers as they came (the payer's data among them):
+            // readable by this user only, as the records in Boleto/Logs.
             QSaveFile f(pasta + QStringLiteral("/RetornoRegistro.txt"));
-            if (!f.open(QIODevice::WriteOnly) || f.write(RelatorioRetornoRegistro(retornos).toUtf8()) < 0 || !f.commit())
+            if (!pdv::host::openPrivate(f) || f.write(RelatorioRetornoRegistro(retornos).toUtf8()) < 0 || !f.commit())
                 throw std::runtime_error(
                     (FromUtf8("Não foi possível gravar ") + f.fileName() + QStringLiteral(": ") + f.errorString())
                         .toStdString());

@@ -7,8 +7,8 @@
 #include "platform/db/Retentativa.h"
 #include "platform/db/Transaction.h"
 #include "platform/host/Host.h"
+#include "platform/host/PrivateFiles.h"
 
-#include <QFile>
 #include <QTime>
 #include <memory>
 #include <stdexcept>
@@ -198,9 +198,8 @@ bool ImprimeComprovante(pdv::core::TDados& dados, const QString& vTipo, const Mo
                         pdv::peripherals::TDMImpressao* impressora)
 {
     const QStringList linhas = LinhasComprovante(cabecalhoComprovante(dados), vTipo, m);
-    QFile arquivo(pdv::host::besideExecutable(QStringLiteral("Suprimento.txt")));
-    if (arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate)) arquivo.write((linhas.join(u'\n') + u'\n').toUtf8());
-    arquivo.close();
+    pdv::host::writePrivateFile(pdv::host::besideExecutable(QStringLiteral("Suprimento.txt")),
+                                (linhas.join(u'\n') + u'\n').toUtf8());
     return ImprimeNaBobina(dados, linhas, impressora);
 }
 

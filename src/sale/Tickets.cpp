@@ -7,11 +7,11 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/host/Host.h"
+#include "platform/host/PrivateFiles.h"
 #include "platform/kit/KitQtTexto.h"
 #include "platform/ui/Modal.h"
 #include "sale/Leitura.h"
 
-#include <QFile>
 #include <stdexcept>
 
 namespace pdv::sale {
@@ -123,9 +123,9 @@ bool TImpressaoTickets::Imprime(const QStringList& linhas, const QString& arquiv
     } catch (const std::exception&) {
         // not active: reported by the caller, after the file is kept
     }
-    QFile f(pdv::host::besideExecutable(arquivo));
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(texto.toUtf8());
-    f.close();
+    // A delivery ticket carries the customer's name, address and phone: the
+    // file is the checkout user's only, as every printout kept.
+    pdv::host::writePrivateFile(pdv::host::besideExecutable(arquivo), texto.toUtf8());
     if (!dm_->KitPosPrinter1.Ativo()) return false;
     try {
         dm_->ImprimeLogo();

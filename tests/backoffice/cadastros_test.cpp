@@ -11,6 +11,7 @@
 #include "core/Udados.h"
 #include "platform/db/Query.h"
 #include "platform/ui/ModalTesting.h"
+#include "support/Arquivos.h"
 #include "support/TestDb.h"
 
 #include <QAbstractButton>
@@ -562,6 +563,7 @@ TEST_F(Cadastros, StockHistoryQueriesAndPage)
     EXPECT_TRUE(h.contains("<h1>LOJA &lt;TESTE&gt; LTDA</h1>"));
     EXPECT_TRUE(h.contains("Total seção: 10,000"));
     EXPECT_TRUE(h.contains("<td>01/04/2026</td>"));
+    EXPECT_TRUE(pdv::testes::SoDoUsuario(aberto.toStdString()));
     QFile f(aberto);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();

@@ -8,6 +8,7 @@
 #include "platform/host/Host.h"
 #include "receivables/uPreviewCarne.h"
 #include "receivables/udtmCBR.h"
+#include "support/Arquivos.h"
 
 #include <sys/stat.h>
 #include <QDir>
@@ -192,6 +193,7 @@ TEST_F(ParcelaBoletoTest, F6CarneNaTelaENaBobina)
     EXPECT_NE(saida.find("R$ 33,34"), std::string::npos);
     EXPECT_NE(saida.find("PAGUE EM DIA"), std::string::npos);
     QFile texto(pdv::host::besideExecutable("carne.txt"));
+    EXPECT_TRUE(pdv::testes::SoDoUsuario(texto.fileName().toStdString()));
     ASSERT_TRUE(texto.open(QIODevice::ReadOnly));
     const QString linhas = QString::fromUtf8(texto.readAll());
     EXPECT_EQ(linhas.count("</corte>"), 3);  // one stub per instalment

@@ -8,6 +8,7 @@
 #include "core/schema/Schema.h"
 #include "core/schema/TabelasImpressao.h"
 #include "platform/host/Host.h"
+#include "support/Arquivos.h"
 #include "support/PdfFerramentas.h"
 
 #include <QAbstractButton>
@@ -118,6 +119,7 @@ TEST_F(PedidoImpressoTest, OneTicketPerUnitOfTicketProducts)
     QFile ticket(pdv::host::besideExecutable("ticket.txt"));
     ASSERT_TRUE(ticket.open(QIODevice::ReadOnly));
     EXPECT_TRUE(ticket.readAll().contains("FICHA ALMOCO"));
+    EXPECT_TRUE(pdv::testes::SoDoUsuario(ticket.fileName().toStdString()));
     // Products without tickets print none.
     db.execute("update PRODUTO set IMPRIME_TICKET = 'N' where CODIGO = 1");
     EXPECT_TRUE(pdv::closing::ImprimeTickets(*dados, venda({"5.00"})).empty());

@@ -15,6 +15,7 @@
 #include "platform/db/Query.h"
 #include "platform/host/Host.h"
 #include "platform/ui/ModalTesting.h"
+#include "support/Arquivos.h"
 #include "support/SefazStandIn.NFCe.h"
 #include "support/SefazStandIn.h"
 #include "support/TestDb.h"
@@ -382,6 +383,7 @@ TEST_F(EstoqueFiscalTest, DavSemImpressoraFicaNoArquivoEAvisa)
     modal->expectMessage("Erro ao imprimir!");
     const QStringList l = ImprimeDAV(*dados, 8);
     EXPECT_EQ(QString::fromUtf8(lido(caixa)), l.join('\n') + '\n');
+    EXPECT_TRUE(pdv::testes::SoDoUsuario(caixa.toStdString()));
     EXPECT_TRUE(l.contains("<ce>DAV No. 8</ce>"));
 }
 

@@ -7,9 +7,12 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "dfe/CertificadosTeste.h"
 #include "dfe/KitDFeSSL.h"
@@ -278,11 +281,21 @@ TEST(CertificadoHttps, CertificadoBaixadoDaURL) {
     fs::last_write_time(local, fs::file_time_type::clock::now() - std::chrono::hours(30));
     fs::permissions(local, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                fs::perms::others_read);
+    // A link planted under the temporary file's name is not written through:
+    // the certificate goes to the local copy only.
+    const fs::path isca = c.dir / "isca.pfx";
+    std::ofstream(isca).close();
+    const fs::path temporario = local.string() + ".tmp" + std::to_string(::getpid());
+    fs::remove(temporario);
+    fs::create_symlink(isca, temporario);
     {
         auto s = facade();
         EXPECT_NEAR(s->CertDataVenc() - pdv::Now(), 10, 1.1);
     }
     EXPECT_EQ(pedidos, 1);
+    EXPECT_EQ(fs::file_size(isca), 0u);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temporario)));
+    fs::remove(isca);
     struct stat st {};
     ASSERT_EQ(::stat(local.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);

@@ -8,6 +8,7 @@
 #include "receivables/Udados.Boleto.h"
 #include "receivables/udtmCBR.h"
 #include "receivables/uConsReceber.h"
+#include "support/Arquivos.h"
 #include "support/BoletoBancoStandIn.h"
 #include "support/SmtpStandIn.h"
 #include "support/TestDb.h"
@@ -575,6 +576,7 @@ TEST_F(RegistroBoletoTest, RegistradoNoBancoComORelatorioDaResposta)
     EXPECT_TRUE(r.contains(QRegularExpression("\r\nJSON=\\{[^\r\n]*\"nosso_numero\":\"000123\"[^\r\n]*\\}\r\n")));
     EXPECT_FALSE(r.contains("[Rejeicao"));
     semSegredos(r);
+    EXPECT_TRUE(pdv::testes::SoDoUsuario(relatorio.toStdString()));
 }
 
 TEST_F(RegistroBoletoTest, RecusaDivergenciaEBancoForaDoAr)

@@ -13,6 +13,7 @@
 #include "sale/uPDV.h"
 #include "sale/uResumoCaixa.h"
 #include "sale/uSuprimento_Sangria.h"
+#include "support/Arquivos.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -607,6 +608,7 @@ TEST_F(CaixaFechamentoTest, CashOutDialogByKeys)
     EXPECT_NE(r.find("Ref.....:PAGTO"), std::string::npos);
     EXPECT_NE(r.find("Valor R$:30,00"), std::string::npos);
     QFile salvo(pdv::host::besideExecutable("Suprimento.txt"));
+    EXPECT_TRUE(pdv::testes::SoDoUsuario(salvo.fileName().toStdString()));
     ASSERT_TRUE(salvo.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(salvo.readAll()).contains("<n>Ref.....:PAGTO</n>"));
 

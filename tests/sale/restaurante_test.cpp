@@ -18,6 +18,7 @@
 #include "sale/Venda.h"
 #include "sale/uMesas.h"
 #include "sale/uPDV.h"
+#include "support/Arquivos.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -494,6 +495,8 @@ TEST_F(TicketsImpressos, CtrlSPrintsTheCheckTheBarAndTheKitchenEachOnItsPort)
     // The files beside the program: the check and the last kitchen-side ticket.
     EXPECT_TRUE(lerArquivo(pdv::host::besideExecutable("caixa.txt")).contains("CONFER"));
     EXPECT_TRUE(lerArquivo(pdv::host::besideExecutable("Restaurante.txt")).contains("PRATO FEITO"));
+    for (const char* f : {"caixa.txt", "Restaurante.txt"})
+        EXPECT_TRUE(pdv::testes::SoDoUsuario(pdv::host::besideExecutable(f).toStdString())) << f;
 }
 
 TEST_F(TicketsImpressos, EqualBarAndKitchenPortsPrintTheCheckAlone)
@@ -660,6 +663,7 @@ TEST_F(TelaMesasTest, ADeliveryClerkTypesTheMobileNumber)
     QTest::keyClick(t->edtProdutoD, Qt::Key_S, Qt::ControlModifier);
     const QByteArray d = lerArquivo(pdv::host::besideExecutable("delivery.txt"));
     EXPECT_TRUE(d.contains("Endereco.: RUA DAS FLORES,12"));
+    EXPECT_TRUE(pdv::testes::SoDoUsuario(pdv::host::besideExecutable("delivery.txt").toStdString()));
     EXPECT_TRUE(lerArquivo(pasta + "/own.prn").contains("CAPRICHA"));
     // The same number again resumes the order.
     if (!qEnvironmentVariable("PDV_SCREENSHOTS").isEmpty())

@@ -27,4 +27,15 @@ inline std::string LerArquivosDaPasta(const std::string& pasta)
     return r;
 }
 
+// The file exists and neither its group nor other users may read or write
+// it: what every file holding a customer's or the shop's data must be.
+inline bool SoDoUsuario(const std::string& caminho)
+{
+    namespace fs = std::filesystem;
+    std::error_code erro;
+    const fs::file_status st = fs::symlink_status(caminho, erro);
+    if (erro || !fs::is_regular_file(st)) return false;
+    return (st.permissions() & (fs::perms::group_all | fs::perms::others_all)) == fs::perms::none;
+}
+
 }  // namespace pdv::testes

@@ -6,8 +6,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include "tef/GerenciadorStandIn.h"
 #include "tef/adapters/txt/KitTEFAPITXT.h"
@@ -93,6 +96,24 @@ TEST(TefTxtArquivo, GravacaoOrdenadaEmWindows1252)
     EXPECT_EQ(Ler(QString::fromStdString(nome)),
               QByteArray("000-000 = CRT\r\n003-000 = 1000\r\n030-000 = OPERA\xc7\xc3O  010-000 = X\r\n999-999 = 0\r\n"));
     EXPECT_EQ(QFile(QString::fromStdString(nome)).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+
+    // A link under the name (to a file or to nothing yet) is replaced, its
+    // target left as it was: the request never lands elsewhere.
+    const std::string isca = tmp.path().toStdString() + "/isca";
+    for (const bool alvoExiste : {true, false}) {
+        QFile::remove(QString::fromStdString(isca));
+        if (alvoExiste) {
+            QFile f(QString::fromStdString(isca));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        QFile::remove(QString::fromStdString(nome));
+        ASSERT_EQ(::symlink(isca.c_str(), nome.c_str()), 0);
+        a.SalvarArquivo(nome);
+        EXPECT_FALSE(QFileInfo(QString::fromStdString(nome)).isSymLink()) << alvoExiste;
+        EXPECT_TRUE(Ler(QString::fromStdString(nome)).startsWith("000-000 = CRT\r\n")) << alvoExiste;
+        EXPECT_EQ(QFile::exists(QString::fromStdString(isca)), alvoExiste);
+        if (alvoExiste) EXPECT_TRUE(Ler(QString::fromStdString(isca)).isEmpty());
+    }
 }
 
 TEST(TefTxtConfig, PastasNomesELimites)

@@ -189,10 +189,13 @@ void TKitTEFTXTArquivo::SalvarArquivo(const std::string& NomeArquivo) const
 {
     const std::string nome = pdv::Trim(NomeArquivo);
     if (nome.empty()) return;
-    if (Existe(nome) && ::unlink(nome.c_str()) != 0) throw EKitTEFArquivo("Erro ao apagar o arquivo: " + nome);
+    // The exchange folder is shared with the manager: whatever holds the
+    // name (an earlier file, or a link planted there, dangling or not) is
+    // removed and a new file made, never written through.
+    if (::unlink(nome.c_str()) != 0 && errno != ENOENT) throw EKitTEFArquivo("Erro ao apagar o arquivo: " + nome);
     std::string bytes;
     for (const std::string& l : Linhas()) bytes += pdv::Utf8ToWindows1252(l) + "\r\n";
-    const int fd = ::open(nome.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd = ::open(nome.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) throw EKitTEFArquivo("Erro ao gravar o arquivo: " + nome);
     size_t feito = 0;
     while (feito < bytes.size()) {
