@@ -112,7 +112,9 @@ TEST(TefTxtArquivo, GravacaoOrdenadaEmWindows1252)
         EXPECT_FALSE(QFileInfo(QString::fromStdString(nome)).isSymLink()) << alvoExiste;
         EXPECT_TRUE(Ler(QString::fromStdString(nome)).startsWith("000-000 = CRT\r\n")) << alvoExiste;
         EXPECT_EQ(QFile::exists(QString::fromStdString(isca)), alvoExiste);
-        if (alvoExiste) EXPECT_TRUE(Ler(QString::fromStdString(isca)).isEmpty());
+        if (alvoExiste) {
+            EXPECT_TRUE(Ler(QString::fromStdString(isca)).isEmpty());
+        }
     }
 }
 
