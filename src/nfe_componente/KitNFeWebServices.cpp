@@ -930,6 +930,15 @@ bool TNFeConsulta::TratarResposta() {
 
     NotaFiscal* nota = AcharPorChave(FNotasFiscais, FNFeChave);
     if (!nota) return resultado;
+    // An authorised situation is the authority's word on the document asked:
+    // it comes with that key's protocol, as the authorisation itself does,
+    // or it is no answer on it.
+    if (TKitNFe::CstatProcessado(cStat)) {
+        if (OnlyNumber(p.chDFe) != OnlyNumber(FNFeChave))
+            throw EKitNFeException("Protocolo da consulta não corresponde à NF-e " + nota->NumID());
+        if (Trim(p.nProt).empty())
+            throw EKitNFeException("Consulta da NF-e " + nota->NumID() + " autorizada sem o protocolo de autorização");
+    }
     const TAjustesNFe a = NFe().Ajustes();
     bool atualizar = !r.XMLprotNFe.empty();
     if (TKitNFe::CstatCancelada(cStat) && !a.atualizarXMLCancelado) atualizar = false;
