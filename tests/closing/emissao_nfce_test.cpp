@@ -367,6 +367,63 @@ TEST_F(EmissaoNFCeTest, ConsultaAutorizadaDeOutraChaveOuSemProtocoloNaoVale)
     }
 }
 
+// The authorisation answers "authorised" with a protocol that is not this
+// document's (another digest, another key): never recorded as a rejection;
+// the protocol query decides, as after an answer that could not be read.
+TEST_F(EmissaoNFCeTest, AutorizacaoDeOutroDocumentoEConsultadaNuncaRejeitada)
+{
+    struct Caso {
+        const char* nome;
+        bool outraChave;          // else another digest
+        bool autoridadeGuardou;   // the query finds this document authorised
+        ResultadoNFCe esperado;
+    };
+    const Caso casos[] = {
+        {"outro digest, autorizada", false, true, ResultadoNFCe::Autorizada},
+        {"outra chave, autorizada", true, true, ResultadoNFCe::Autorizada},
+        {"outro digest, desconhecida", false, false, ResultadoNFCe::Contingencia},
+    };
+    int codigo = 60;
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        std::string chave, digest;
+        sefaz->Responder("/autorizacao", [&](const pdv::test::PedidoRecebido& p) {
+            const auto docs = SefazStandIn::DocumentosDoPedido(p.corpo);
+            if (!docs.empty()) std::tie(chave, digest) = docs.front();
+            std::string r = SefazStandIn::RetEnviNFeSincrono(p.corpo, 100, "Autorizado o uso da NF-e",
+                                                             k.outraChave ? "" : "b3V0cm8gZGlnZXN0ZQ==");
+            if (k.outraChave) {
+                std::string outra = chave;
+                outra[40] = outra[40] == '9' ? '8' : '9';
+                for (std::size_t i = r.find(chave); i != std::string::npos; i = r.find(chave, i + 1))
+                    r.replace(i, chave.size(), outra);
+            }
+            return SefazStandIn::Envelope("NFeAutorizacao4", r);
+        });
+        sefaz->Responder("/consulta", [&](const pdv::test::PedidoRecebido&) {
+            return SefazStandIn::Envelope(
+                "NFeConsultaProtocolo4",
+                k.autoridadeGuardou
+                    ? SefazStandIn::RetConsSitNFe(chave, 100, "Autorizado o uso da NF-e", SefazStandIn::ProtNFe(chave, digest))
+                    : SefazStandIn::RetConsSitNFe(chave, 217, "Rejeicao: NF-e nao consta na base de dados da SEFAZ"));
+        });
+        sefaz->LimparPedidos();
+        venda(++codigo);
+        const RetornoNFCe r = EmiteNFCe(*dados, nfe, codigo);
+        EXPECT_EQ(r.resultado, k.esperado) << r.motivo.toStdString();
+        EXPECT_EQ(Caminhos(*sefaz), (std::vector<std::string>{"/status", "/autorizacao", "/consulta"}));
+        if (k.esperado == ResultadoNFCe::Autorizada) {
+            EXPECT_EQ(mestre(codigo, "SITUACAO").toString(), "T");
+            EXPECT_EQ(mestre(codigo, "CHAVE").toString().toStdString(), chave);
+            EXPECT_EQ(mestre(codigo, "PROTOCOLO").toString(), "135250000000001");
+            EXPECT_NE(mestre(codigo, "XML").toString().indexOf("<nfeProc"), -1);
+        } else {
+            EXPECT_EQ(mestre(codigo, "SITUACAO").toString(), "O");
+            EXPECT_EQ(mestre(codigo, "CHAVE").toString().mid(34, 1), "9");
+        }
+    }
+}
+
 TEST_F(EmissaoNFCeTest, ChaveSemDesfechoEConsultadaAntesDeTudoAoReiniciar)
 {
     struct Caso {
