@@ -574,6 +574,8 @@ bool TNFeRecepcao::TratarResposta() {
     NotaFiscal* nota = AcharPorChave(FNotasFiscais, r.protNFe.chDFe);
     if (!nota)  // a success that matches no document is no success
         throw EKitNFeException("Protocolo não corresponde a nenhuma NF-e do lote");
+    if (Trim(r.protNFe.nProt).empty())  // nor is one without its protocol number
+        throw EKitNFeException("Autorização da NF-e " + nota->NumID() + " sem o número do protocolo");
     AplicarProtocolo(NFe(), *nota, r.protNFe.tpAmb, r.protNFe.verAplic, r.protNFe.chDFe,
                      r.protNFe.dhRecbto, r.protNFe.nProt, r.protNFe.digVal, r.protNFe.cStat,
                      r.protNFe.xMotivo, r.protNFe.cMsg, r.protNFe.xMsg, r.XMLprotNFe,

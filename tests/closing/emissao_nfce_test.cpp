@@ -368,20 +368,23 @@ TEST_F(EmissaoNFCeTest, ConsultaAutorizadaDeOutraChaveOuSemProtocoloNaoVale)
 }
 
 // The authorisation answers "authorised" with a protocol that is not this
-// document's (another digest, another key): never recorded as a rejection;
+// document's (another digest, another key) or without its number: never
+// recorded as a rejection nor as authorised without a protocol;
 // the protocol query decides, as after an answer that could not be read.
 TEST_F(EmissaoNFCeTest, AutorizacaoDeOutroDocumentoEConsultadaNuncaRejeitada)
 {
+    enum class Resposta { OutroDigest, OutraChave, SemProtocolo };
     struct Caso {
         const char* nome;
-        bool outraChave;          // else another digest
-        bool autoridadeGuardou;   // the query finds this document authorised
+        Resposta resposta;
+        bool autoridadeGuardou;  // the query finds this document authorised
         ResultadoNFCe esperado;
     };
     const Caso casos[] = {
-        {"outro digest, autorizada", false, true, ResultadoNFCe::Autorizada},
-        {"outra chave, autorizada", true, true, ResultadoNFCe::Autorizada},
-        {"outro digest, desconhecida", false, false, ResultadoNFCe::Contingencia},
+        {"outro digest, autorizada", Resposta::OutroDigest, true, ResultadoNFCe::Autorizada},
+        {"outra chave, autorizada", Resposta::OutraChave, true, ResultadoNFCe::Autorizada},
+        {"sem número de protocolo, autorizada", Resposta::SemProtocolo, true, ResultadoNFCe::Autorizada},
+        {"outro digest, desconhecida", Resposta::OutroDigest, false, ResultadoNFCe::Contingencia},
     };
     int codigo = 60;
     for (const Caso& k : casos) {
@@ -390,9 +393,13 @@ TEST_F(EmissaoNFCeTest, AutorizacaoDeOutroDocumentoEConsultadaNuncaRejeitada)
         sefaz->Responder("/autorizacao", [&](const pdv::test::PedidoRecebido& p) {
             const auto docs = SefazStandIn::DocumentosDoPedido(p.corpo);
             if (!docs.empty()) std::tie(chave, digest) = docs.front();
-            std::string r = SefazStandIn::RetEnviNFeSincrono(p.corpo, 100, "Autorizado o uso da NF-e",
-                                                             k.outraChave ? "" : "b3V0cm8gZGlnZXN0ZQ==");
-            if (k.outraChave) {
+            std::string r = SefazStandIn::RetEnviNFeSincrono(
+                p.corpo, 100, "Autorizado o uso da NF-e", k.resposta == Resposta::OutroDigest ? "b3V0cm8gZGlnZXN0ZQ==" : "");
+            if (k.resposta == Resposta::SemProtocolo) {
+                const auto i = r.find("<nProt>"), f = r.find("</nProt>");
+                if (i != std::string::npos && f != std::string::npos) r.erase(i + 7, f - i - 7);
+            }
+            if (k.resposta == Resposta::OutraChave) {
                 std::string outra = chave;
                 outra[40] = outra[40] == '9' ? '8' : '9';
                 for (std::size_t i = r.find(chave); i != std::string::npos; i = r.find(chave, i + 1))
