@@ -324,6 +324,41 @@ TEST_F(Caminho, PagoQueNaoConfereNaoConta)
     provedor->Estados({"pending"});
 }
 
+// The bank answers the creation of a charge with another txid: no QR code
+// is shown for it, nothing can be received on it, and the charge written
+// down before asking is ended with the reason.
+TEST_F(Caminho, CriacaoRespondidaPorOutraCobrancaNaoMostraQRCode)
+{
+    banco->Interceptar = [](const PedidoBanco& p) -> std::optional<RespostaBanco> {
+        if (p.metodo != "PUT" || p.caminho.find("/cob/") == std::string::npos) return std::nullopt;
+        return RespostaBanco{201, nlohmann::json{{"txid", "KVMZ11222333000181000000990000099"},
+                                                 {"status", "ATIVA"},
+                                                 {"location", "qr.banco.example/v2/outra"},
+                                                 {"loc", {{"id", 9}, {"location", "qr.banco.example/v2/outra"}, {"tipoCob", "cob"}}},
+                                                 {"valor", {{"original", "25.90"}}}}
+                                      .dump()};
+    };
+    const int v = venda({"25.90"});
+    ambiente.relogio.intervaloStatusMs = 600000;
+    TfrmGeradorVadevIde f(*dados, ambiente);
+    f.rValorTotalPix = c("25.90");
+    f.iCodVenda = v;
+    f.iCodVendaFpg = linhaPix(v);
+    f.show();
+    modal->expectMessage(QString::fromUtf8("o banco respondeu pela cobrança KVMZ11222333000181000000990000099, não pela"));
+    EXPECT_TRUE(cobra(f, "25,90").isEmpty());
+    EXPECT_TRUE(aguarda([&] { return !f.ocupado(); }));
+    banco->Interceptar = nullptr;
+    EXPECT_TRUE(f.sIDPix.isEmpty());
+    EXPECT_TRUE(f.memChaveCopiaeCola->toPlainText().isEmpty());
+    const QString pedida = db.scalar("select TXID from PIX_COBRANCA where FK_VENDA = :v", {{"v", v}}).toString();
+    EXPECT_TRUE(pedida.startsWith("KVMZ11222333000181")) << pedida.toStdString();
+    EXPECT_NE(pedida, "KVMZ11222333000181000000990000099");
+    EXPECT_EQ(situacaoCobranca(pedida), "X");
+    EXPECT_EQ(recebido(v), pdv::Currency());
+    f.close();
+}
+
 // The checkout of the crash test below, run by it as a process of its own
 // (PDV_PIX_QUEDA names its Banco.ini; the bank stand-in lives in the test's
 // process): it shows a bank charge of sale PDV_PIX_QUEDA_VENDA and waits for
