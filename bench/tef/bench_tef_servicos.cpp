@@ -125,7 +125,8 @@ int F10NuvemAteALinhaGravada(const pdv::test::CertificadosTeste& certs, int roda
 
         std::vector<double> tempos;
         for (int r = 0; r < rodadas && !erro; ++r) {
-            servico.Status({{200, R"({"payment_status":1})"}, {200, teste::PagamentoSuperTEF(4)}});
+            servico.Status(
+                {{200, R"({"payment_status":1})"}, {200, teste::PagamentoSuperTEF(4, R"("2025-03-10T14:05:09.123456Z")", "25.90")}});
             const int v = pdv::bench::GravaVendaAberta(dados, {.preco = pdv::Currency::cents(2590)});
             pdv::closing::TfrmFechaVenda f(dados, v, nullptr, sv);
             f.show();

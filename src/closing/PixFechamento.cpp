@@ -145,7 +145,7 @@ QString lista(const QStringList& itens)
 }
 
 // The PSP's word on a charge written down earlier.
-enum class Palavra { Paga, Encerrada, Aguardando, Desconhecida, Falhou };
+enum class Palavra { Paga, NaoConfere, Encerrada, Aguardando, Desconhecida, Falhou };
 struct Resposta {
     Palavra palavra = Palavra::Falhou;
     QString texto;  // the status, or the failure
@@ -169,6 +169,12 @@ Resposta PerguntaAoPsp(const pdv::pix::CobrancaPix& c, const pdv::pix::EmpresaPi
             r.palavra = pdv::pix::StatusAprovado(status)   ? Palavra::Paga
                         : pdv::pix::StatusRecusado(status) ? Palavra::Encerrada
                                                            : Palavra::Aguardando;
+            if (r.palavra == Palavra::Paga) {
+                if (auto m = pdv::pix::MotivoPagamentoAprovadoInvalido(p.UltimaResposta(), c.txid.toStdString(), c.valor)) {
+                    r.palavra = Palavra::NaoConfere;
+                    r.texto = QString::fromStdString(*m);
+                }
+            }
             return r;
         }
         pdv::pix::TPix p;
@@ -186,6 +192,12 @@ Resposta PerguntaAoPsp(const pdv::pix::CobrancaPix& c, const pdv::pix::EmpresaPi
         if (r.texto.isEmpty()) {
             r.palavra = Palavra::Falhou;
             r.texto = erro.isEmpty() ? FromUtf8("resposta sem a situação da cobrança") : erro;
+        }
+        if (r.palavra == Palavra::Paga) {
+            if (auto m = pdv::pix::MotivoCobrancaPagaInvalida(p.Retorno(), c.txid.toStdString(), c.valor)) {
+                r.palavra = Palavra::NaoConfere;
+                r.texto = QString::fromStdString(*m);
+            }
         }
     } catch (const pdv::pix::EAbort&) {
         r.palavra = Palavra::Falhou;
@@ -261,6 +273,9 @@ QString ResolveCobrancasPix(pdv::core::TDados& dados, int venda, const AmbienteP
         switch (r.palavra) {
         case Palavra::Paga:
             if (auto erro = pdv::pix::ReceberCobranca(dados, ambiente, c)) paradas << *erro;
+            break;
+        case Palavra::NaoConfere:
+            paradas << pdv::pix::PagamentoNaoConfere(qual, r.texto.toStdString());
             break;
         case Palavra::Encerrada:
             pdv::pix::EncerrarCobranca(dados, c.codigo, r.texto);

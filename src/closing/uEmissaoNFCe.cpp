@@ -667,6 +667,13 @@ RetornoNFCe Emissao::emite()
                 reconstroiContingencia(QString::fromUtf8(certificadoRecusado_ ? kMsgCertificado
                                                          : respondeu          ? kMsgRespostaIlegivel
                                                                               : kMsgConexao));
+        } else if (TKitNFe::CstatProcessado(cStat)) {
+            // The authority answered "authorised", but with a protocol that is
+            // not this document's (another key, another digest): what it holds
+            // is asked by the protocol query, as after an answer that could not
+            // be read; it is no rejection.
+            if (!aplicaSituacao(consulta()))
+                reconstroiContingencia(QString::fromUtf8(certificadoRecusado_ ? kMsgCertificado : kMsgRespostaIlegivel));
         } else if (FalhaDeConexao(ex.what(), cStat)) {
             reconstroiContingencia(QString::fromUtf8(kMsgConexao));
         } else {

@@ -574,6 +574,8 @@ bool TNFeRecepcao::TratarResposta() {
     NotaFiscal* nota = AcharPorChave(FNotasFiscais, r.protNFe.chDFe);
     if (!nota)  // a success that matches no document is no success
         throw EKitNFeException("Protocolo não corresponde a nenhuma NF-e do lote");
+    if (Trim(r.protNFe.nProt).empty())  // nor is one without its protocol number
+        throw EKitNFeException("Autorização da NF-e " + nota->NumID() + " sem o número do protocolo");
     AplicarProtocolo(NFe(), *nota, r.protNFe.tpAmb, r.protNFe.verAplic, r.protNFe.chDFe,
                      r.protNFe.dhRecbto, r.protNFe.nProt, r.protNFe.digVal, r.protNFe.cStat,
                      r.protNFe.xMotivo, r.protNFe.cMsg, r.protNFe.xMsg, r.XMLprotNFe,
@@ -930,6 +932,15 @@ bool TNFeConsulta::TratarResposta() {
 
     NotaFiscal* nota = AcharPorChave(FNotasFiscais, FNFeChave);
     if (!nota) return resultado;
+    // An authorised situation is the authority's word on the document asked:
+    // it comes with that key's protocol, as the authorisation itself does,
+    // or it is no answer on it.
+    if (TKitNFe::CstatProcessado(cStat)) {
+        if (OnlyNumber(p.chDFe) != OnlyNumber(FNFeChave))
+            throw EKitNFeException("Protocolo da consulta não corresponde à NF-e " + nota->NumID());
+        if (Trim(p.nProt).empty())
+            throw EKitNFeException("Consulta da NF-e " + nota->NumID() + " autorizada sem o protocolo de autorização");
+    }
     const TAjustesNFe a = NFe().Ajustes();
     bool atualizar = !r.XMLprotNFe.empty();
     if (TKitNFe::CstatCancelada(cStat) && !a.atualizarXMLCancelado) atualizar = false;

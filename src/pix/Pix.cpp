@@ -407,6 +407,43 @@ void TPix::ConsultarCobranca() {
     if (status_ == "ATIVA") atualizarQrDinamico();
 }
 
+std::optional<std::string> MotivoCobrancaPagaInvalida(const std::string& resposta, const std::string& txid,
+                                                      Currency valor) {
+    const Currency cobrado = valor.rounded(2, Rounding::HalfAwayFromZero);
+    const auto reais = [](Currency v) { return "R$ " + v.toBr(2); };
+    try {
+        const json j = parse(resposta);
+        const std::string id = Trim(text(j, "txid"));
+        if (id.empty()) return std::string("a resposta do banco não traz o txid da cobrança");
+        if (id != txid) return "o banco respondeu pela cobrança " + id + ", não pela " + txid;
+        if (!has(j, "valor") || !has(j["valor"], "original"))
+            return std::string("a resposta do banco não traz o valor da cobrança");
+        const Currency original = money(j["valor"], "original");
+        if (original != cobrado)
+            return "o valor da cobrança no banco (" + reais(original) + ") difere do valor cobrado (" + reais(cobrado) +
+                   ")";
+        if (has(j, "pix")) {
+            if (!j["pix"].is_array()) return std::string("a lista de PIX recebidos da resposta do banco é inválida");
+            if (!j["pix"].empty()) {
+                Currency pago;
+                for (const json& p : j["pix"]) {
+                    const std::string deQuem = Trim(text(p, "txid"));
+                    if (!deQuem.empty() && deQuem != txid)
+                        return "o banco lista um PIX da cobrança " + deQuem + " nesta cobrança";
+                    if (!has(p, "valor")) return std::string("um PIX recebido da resposta do banco não traz o valor");
+                    pago += money(p, "valor");
+                }
+                if (pago != cobrado)
+                    return "o valor recebido no banco (" + reais(pago) + ") difere do valor cobrado (" + reais(cobrado) +
+                           ")";
+            }
+        }
+    } catch (const EPixException& e) {
+        return std::string("a resposta do banco é ilegível (") + e.what() + ")";
+    }
+    return std::nullopt;
+}
+
 void TPix::GerarQRCodeLocation(const std::string& ALoc_Id) {
     const std::string t = Trim(ALoc_Id);
     if (t.empty() || !ContemSoDigitos(t) || t.size() > 18 || std::stoll(t) <= 0)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "pix/QRCode.h"
@@ -183,5 +184,14 @@ private:
     TWebHook webhook_;
     pdv::HttpClient http_;
 };
+
+// Why the PSP's answer to the query of a charge it reports paid
+// (CONCLUIDA) does not stand for the charge that was asked: the answer
+// names another txid, its amount is not the amount charged, or the PIX
+// payments it lists add up to another amount or belong to another txid. In
+// Portuguese for the operator; nothing when it stands. An answer that is no
+// readable charge is a reason too.
+std::optional<std::string> MotivoCobrancaPagaInvalida(const std::string& resposta, const std::string& txid,
+                                                      Currency valor);
 
 }  // namespace pdv::pix

@@ -236,6 +236,129 @@ TEST_F(Caminho, CobrancasLargadasNaPartida)
     EXPECT_EQ(linhasPix(paga), 1);
 }
 
+// Reported paid, but not this charge or not its amount (the bank's charge
+// of another value, a PIX of another charge, the provider's approval of
+// another amount): nothing counts as received, the sale stays open and the
+// charge stays open; the start asks again and names it while the answer
+// does not stand, and records it once the answer does.
+TEST_F(Caminho, PagoQueNaoConfereNaoConta)
+{
+    struct Linha {
+        const char* nome;
+        int caminho;
+        std::function<std::string(const std::string& txid)> banco;  // the bank's CONCLUIDA body
+        const char* motivo;
+    };
+    const std::string outra = "KVMZ11222333000181000000990000099";
+    const std::vector<Linha> linhas = {
+        {"cobrança de outro valor", 0,
+         [](const std::string& t) {
+             return nlohmann::json{{"txid", t}, {"status", "CONCLUIDA"}, {"valor", {{"original", "1.00"}}},
+                                   {"pix", {{{"endToEndId", "E1"}, {"txid", t}, {"valor", "1.00"}}}}}
+                 .dump();
+         },
+         "o valor da cobrança no banco (R$ 1,00) difere do valor cobrado (R$ 25,90)"},
+        {"PIX de outra cobrança", 0,
+         [&](const std::string& t) {
+             return nlohmann::json{{"txid", t}, {"status", "CONCLUIDA"}, {"valor", {{"original", "25.90"}}},
+                                   {"pix", {{{"endToEndId", "E1"}, {"txid", outra}, {"valor", "25.90"}}}}}
+                 .dump();
+         },
+         "o banco lista um PIX da cobrança KVMZ11222333000181000000990000099 nesta cobrança"},
+        {"provedor aprova outro valor", 6, {},
+         "o valor aprovado pelo provedor (R$ 1,00) difere do valor cobrado (R$ 25,90)"},
+    };
+    for (const Linha& l : linhas) {
+        SCOPED_TRACE(l.nome);
+        emissoes = 0;
+        empresa(QStringLiteral("API_PIX_BANCO = %1").arg(l.caminho));
+        const int v = venda({"25.90"});
+        const auto txidDaVenda = [&] {
+            return db.scalar("select TXID from PIX_COBRANCA where FK_VENDA = :v", {{"v", v}}).toString();
+        };
+        if (l.banco)
+            banco->Interceptar = [&](const PedidoBanco& p) -> std::optional<RespostaBanco> {
+                const auto i = p.caminho.find("/cob/");
+                if (p.metodo != "GET" || i == std::string::npos) return std::nullopt;
+                return RespostaBanco{200, l.banco(p.caminho.substr(i + 5))};
+            };
+        provedor->Estados({"approved"});
+        provedor->AjustarConsulta = [](const std::string&, nlohmann::json& r) {
+            if (r.value("status", "") == "approved") r["transaction_amount"] = 1.0;
+        };
+        pdv::closing::TFechamento f(*dados, v, sv);
+        f.AbreVenda();
+        paga(f, Pix, "25.90");
+        pergunta();
+        modal->expectForm(
+            [&](QDialog& d) {
+                if (l.caminho == 0)
+                    dynamic_cast<TfrmGeradorVadevIde&>(d).edtValorPix->setText("25,90");
+                tecla(&d, Qt::Key_F2);
+                ASSERT_TRUE(aguarda([&] { return !d.isVisible(); }));
+            },
+            l.caminho == 0 ? "frmGeradorVadevIde" : "frmGeradorPixMercadoPago");
+        modal->expectMessage(QString::fromUtf8("foi informada como paga, mas ") + QString::fromUtf8(l.motivo));
+        EXPECT_NE(f.Concluir(), Estado::Finalizado);
+        confere(v, false, c("25.90"));
+        const QString txid = txidDaVenda();
+        ASSERT_FALSE(txid.isEmpty());
+        EXPECT_EQ(situacaoCobranca(txid), "P");
+
+        // At start, while the answer still does not stand: named, nothing counted.
+        QString msg = pdv::closing::ResolveCobrancasPixPendentes(*dados, ambiente);
+        EXPECT_TRUE(msg.contains(txid) && msg.contains(QString::fromUtf8(l.motivo))) << msg.toStdString();
+        EXPECT_EQ(situacaoCobranca(txid), "P");
+        EXPECT_EQ(recebido(v), pdv::Currency());
+
+        // The peer's answer now stands for the charge: recorded once.
+        banco->Interceptar = nullptr;
+        provedor->AjustarConsulta = nullptr;
+        if (l.caminho == 0) banco->Pagar(txid.toStdString());
+        msg = pdv::closing::ResolveCobrancasPixPendentes(*dados, ambiente);
+        EXPECT_TRUE(msg.isEmpty()) << msg.toStdString();
+        EXPECT_EQ(situacaoCobranca(txid), "R");
+        EXPECT_EQ(recebido(v), c("25.90"));
+        EXPECT_EQ(linhasPix(v), 1);
+    }
+    provedor->Estados({"pending"});
+}
+
+// The bank answers the creation of a charge with another txid: no QR code
+// is shown for it, nothing can be received on it, and the charge written
+// down before asking is ended with the reason.
+TEST_F(Caminho, CriacaoRespondidaPorOutraCobrancaNaoMostraQRCode)
+{
+    banco->Interceptar = [](const PedidoBanco& p) -> std::optional<RespostaBanco> {
+        if (p.metodo != "PUT" || p.caminho.find("/cob/") == std::string::npos) return std::nullopt;
+        return RespostaBanco{201, nlohmann::json{{"txid", "KVMZ11222333000181000000990000099"},
+                                                 {"status", "ATIVA"},
+                                                 {"location", "qr.banco.example/v2/outra"},
+                                                 {"loc", {{"id", 9}, {"location", "qr.banco.example/v2/outra"}, {"tipoCob", "cob"}}},
+                                                 {"valor", {{"original", "25.90"}}}}
+                                      .dump()};
+    };
+    const int v = venda({"25.90"});
+    ambiente.relogio.intervaloStatusMs = 600000;
+    TfrmGeradorVadevIde f(*dados, ambiente);
+    f.rValorTotalPix = c("25.90");
+    f.iCodVenda = v;
+    f.iCodVendaFpg = linhaPix(v);
+    f.show();
+    modal->expectMessage(QString::fromUtf8("o banco respondeu pela cobrança KVMZ11222333000181000000990000099, não pela"));
+    EXPECT_TRUE(cobra(f, "25,90").isEmpty());
+    EXPECT_TRUE(aguarda([&] { return !f.ocupado(); }));
+    banco->Interceptar = nullptr;
+    EXPECT_TRUE(f.sIDPix.isEmpty());
+    EXPECT_TRUE(f.memChaveCopiaeCola->toPlainText().isEmpty());
+    const QString pedida = db.scalar("select TXID from PIX_COBRANCA where FK_VENDA = :v", {{"v", v}}).toString();
+    EXPECT_TRUE(pedida.startsWith("KVMZ11222333000181")) << pedida.toStdString();
+    EXPECT_NE(pedida, "KVMZ11222333000181000000990000099");
+    EXPECT_EQ(situacaoCobranca(pedida), "X");
+    EXPECT_EQ(recebido(v), pdv::Currency());
+    f.close();
+}
+
 // The checkout of the crash test below, run by it as a process of its own
 // (PDV_PIX_QUEDA names its Banco.ini; the bank stand-in lives in the test's
 // process): it shows a bank charge of sale PDV_PIX_QUEDA_VENDA and waits for

@@ -311,6 +311,126 @@ TEST_F(EmissaoNFCeTest, RespostaPerdidaOuIlegivelEConsultadaNuncaRejeitada)
     }
 }
 
+// The answer lost, the query says "authorised" but not of this document
+// (another key's protocol with this document's digest), or with no
+// protocol at all: no answer on it, so the sale goes on in contingency and
+// is never recorded authorised without its protocol.
+TEST_F(EmissaoNFCeTest, ConsultaAutorizadaDeOutraChaveOuSemProtocoloNaoVale)
+{
+    struct Caso {
+        const char* nome;
+        std::function<std::string(const std::string& chave, const std::string& digest)> protNFe;
+    };
+    const Caso casos[] = {
+        {"protocolo de outra chave",
+         [](const std::string& chave, const std::string& digest) {
+             std::string outra = chave;
+             outra[40] = outra[40] == '9' ? '8' : '9';
+             return SefazStandIn::ProtNFe(outra, digest);
+         }},
+        {"sem protNFe", [](const std::string&, const std::string&) { return std::string(); }},
+        {"protNFe sem número de protocolo",
+         [](const std::string& chave, const std::string& digest) {
+             return SefazStandIn::ProtNFe(chave, digest, 100, "Autorizado o uso da NF-e", "");
+         }},
+    };
+    int codigo = 40;
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        std::string chave, digest;
+        sefaz->Responder("/autorizacao", [&](const pdv::test::PedidoRecebido& p) {
+            const auto docs = SefazStandIn::DocumentosDoPedido(p.corpo);
+            if (!docs.empty()) std::tie(chave, digest) = docs.front();
+            return SefazStandIn::Envelope("NFeAutorizacao4", SefazStandIn::RetEnviNFeSincrono(p.corpo));
+        });
+        sefaz->Responder("/consulta", [&](const pdv::test::PedidoRecebido&) {
+            return SefazStandIn::Envelope("NFeConsultaProtocolo4",
+                                          SefazStandIn::RetConsSitNFe(chave, 100, "Autorizado o uso da NF-e",
+                                                                      k.protNFe(chave, digest)));
+        });
+        sefaz->FalharEm("/autorizacao", SefazStandIn::Falha::ProcessarEDerrubar);
+        sefaz->LimparPedidos();
+        venda(++codigo);
+        std::vector<ResultadoNFCe> impressos;
+        OpcoesNFCe op;
+        op.imprimir = [&](TKitNFe&, ResultadoNFCe r) { impressos.push_back(r); };
+        const RetornoNFCe r = EmiteNFCe(*dados, nfe, codigo, op);
+        EXPECT_EQ(r.resultado, ResultadoNFCe::Contingencia) << r.motivo.toStdString();
+        EXPECT_EQ(impressos, std::vector<ResultadoNFCe>{ResultadoNFCe::Contingencia});
+        EXPECT_EQ(Caminhos(*sefaz), (std::vector<std::string>{"/status", "/autorizacao", "/consulta"}));
+        ASSERT_EQ(chave.size(), 44u);
+        EXPECT_EQ(mestre(codigo, "SITUACAO").toString(), "O");
+        EXPECT_TRUE(mestre(codigo, "PROTOCOLO").toString().isEmpty());
+        EXPECT_EQ(mestre(codigo, "CHAVE").toString().mid(34, 1), "9");  // a key of its own, offline
+        EXPECT_NE(mestre(codigo, "CHAVE").toString().toStdString(), chave);
+        sefaz->FalharEm("/autorizacao", SefazStandIn::Falha::Nenhuma);
+    }
+}
+
+// The authorisation answers "authorised" with a protocol that is not this
+// document's (another digest, another key) or without its number: never
+// recorded as a rejection nor as authorised without a protocol;
+// the protocol query decides, as after an answer that could not be read.
+TEST_F(EmissaoNFCeTest, AutorizacaoDeOutroDocumentoEConsultadaNuncaRejeitada)
+{
+    enum class Resposta { OutroDigest, OutraChave, SemProtocolo };
+    struct Caso {
+        const char* nome;
+        Resposta resposta;
+        bool autoridadeGuardou;  // the query finds this document authorised
+        ResultadoNFCe esperado;
+    };
+    const Caso casos[] = {
+        {"outro digest, autorizada", Resposta::OutroDigest, true, ResultadoNFCe::Autorizada},
+        {"outra chave, autorizada", Resposta::OutraChave, true, ResultadoNFCe::Autorizada},
+        {"sem número de protocolo, autorizada", Resposta::SemProtocolo, true, ResultadoNFCe::Autorizada},
+        {"outro digest, desconhecida", Resposta::OutroDigest, false, ResultadoNFCe::Contingencia},
+    };
+    int codigo = 60;
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        std::string chave, digest;
+        sefaz->Responder("/autorizacao", [&](const pdv::test::PedidoRecebido& p) {
+            const auto docs = SefazStandIn::DocumentosDoPedido(p.corpo);
+            if (!docs.empty()) std::tie(chave, digest) = docs.front();
+            std::string r = SefazStandIn::RetEnviNFeSincrono(
+                p.corpo, 100, "Autorizado o uso da NF-e", k.resposta == Resposta::OutroDigest ? "b3V0cm8gZGlnZXN0ZQ==" : "");
+            if (k.resposta == Resposta::SemProtocolo) {
+                const auto i = r.find("<nProt>"), f = r.find("</nProt>");
+                if (i != std::string::npos && f != std::string::npos) r.erase(i + 7, f - i - 7);
+            }
+            if (k.resposta == Resposta::OutraChave) {
+                std::string outra = chave;
+                outra[40] = outra[40] == '9' ? '8' : '9';
+                for (std::size_t i = r.find(chave); i != std::string::npos; i = r.find(chave, i + 1))
+                    r.replace(i, chave.size(), outra);
+            }
+            return SefazStandIn::Envelope("NFeAutorizacao4", r);
+        });
+        sefaz->Responder("/consulta", [&](const pdv::test::PedidoRecebido&) {
+            return SefazStandIn::Envelope(
+                "NFeConsultaProtocolo4",
+                k.autoridadeGuardou
+                    ? SefazStandIn::RetConsSitNFe(chave, 100, "Autorizado o uso da NF-e", SefazStandIn::ProtNFe(chave, digest))
+                    : SefazStandIn::RetConsSitNFe(chave, 217, "Rejeicao: NF-e nao consta na base de dados da SEFAZ"));
+        });
+        sefaz->LimparPedidos();
+        venda(++codigo);
+        const RetornoNFCe r = EmiteNFCe(*dados, nfe, codigo);
+        EXPECT_EQ(r.resultado, k.esperado) << r.motivo.toStdString();
+        EXPECT_EQ(Caminhos(*sefaz), (std::vector<std::string>{"/status", "/autorizacao", "/consulta"}));
+        if (k.esperado == ResultadoNFCe::Autorizada) {
+            EXPECT_EQ(mestre(codigo, "SITUACAO").toString(), "T");
+            EXPECT_EQ(mestre(codigo, "CHAVE").toString().toStdString(), chave);
+            EXPECT_EQ(mestre(codigo, "PROTOCOLO").toString(), "135250000000001");
+            EXPECT_NE(mestre(codigo, "XML").toString().indexOf("<nfeProc"), -1);
+        } else {
+            EXPECT_EQ(mestre(codigo, "SITUACAO").toString(), "O");
+            EXPECT_EQ(mestre(codigo, "CHAVE").toString().mid(34, 1), "9");
+        }
+    }
+}
+
 TEST_F(EmissaoNFCeTest, ChaveSemDesfechoEConsultadaAntesDeTudoAoReiniciar)
 {
     struct Caso {

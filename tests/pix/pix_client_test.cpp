@@ -382,3 +382,53 @@ TEST(PixSetters, BaseUrlOfEachBank) {
 }
 
 }  // namespace
+
+// A charge the bank reports paid stands only for the charge asked: its
+// txid, its amount and what its PIX payments add up to.
+TEST(PixCobrancaPaga, ConferidaComACobrancaPedida) {
+    const std::string t = kTxId;
+    const Currency valor = *Currency::parse("10.50");
+    const auto cob = [&](const std::string& txid, const std::string& original, const std::string& pix) {
+        std::string s = R"({"status":"CONCLUIDA")";
+        if (!txid.empty()) s += R"(,"txid":")" + txid + '"';
+        if (!original.empty()) s += R"(,"valor":{"original":")" + original + R"("})";
+        if (!pix.empty()) s += R"(,"pix":)" + pix;
+        return s + "}";
+    };
+    const auto pix = [&](const std::string& txid, const std::string& v) {
+        return R"({"endToEndId":"E1","txid":")" + txid + R"(","valor":")" + v + R"("})";
+    };
+    struct Caso {
+        std::string nome, corpo;
+        const char* motivo;  // null: stands
+    };
+    const std::vector<Caso> casos = {
+        {"pago", cob(t, "10.50", "[" + pix(t, "10.50") + "]"), nullptr},
+        {"sem lista de PIX", cob(t, "10.50", ""), nullptr},
+        {"em duas partes", cob(t, "10.50", "[" + pix(t, "10.00") + "," + pix(t, "0.50") + "]"), nullptr},
+        {"outro valor da cobrança", cob(t, "1.50", "[" + pix(t, "1.50") + "]"),
+         "valor da cobrança no banco (R$ 1,50) difere do valor cobrado (R$ 10,50)"},
+        {"recebido a menos", cob(t, "10.50", "[" + pix(t, "0.01") + "]"),
+         "valor recebido no banco (R$ 0,01) difere do valor cobrado (R$ 10,50)"},
+        {"recebido a mais", cob(t, "10.50", "[" + pix(t, "10.50") + "," + pix(t, "10.50") + "]"), "R$ 21,00"},
+        {"outra cobrança", cob("KVMZ1122233300018100000999", "10.50", ""), "pela cobrança KVMZ1122233300018100000999"},
+        {"PIX de outra cobrança", cob(t, "10.50", "[" + pix("KVMZ1122233300018100000999", "10.50") + "]"),
+         "PIX da cobrança KVMZ1122233300018100000999"},
+        {"sem txid", cob("", "10.50", ""), "não traz o txid"},
+        {"sem valor", cob(t, "", ""), "não traz o valor"},
+        {"PIX sem valor", cob(t, "10.50", R"([{"txid":")" + t + R"("}])"), "não traz o valor"},
+        {"valor ilegível", cob(t, "dez", ""), "ilegível"},
+        {"lista que não é lista", cob(t, "10.50", R"({"valor":"10.50"})"), "inválida"},
+        {"não é JSON", "<html>", "ilegível"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const std::optional<std::string> m = MotivoCobrancaPagaInvalida(c.corpo, t, valor);
+        if (!c.motivo) {
+            EXPECT_FALSE(m) << *m;
+            continue;
+        }
+        ASSERT_TRUE(m);
+        EXPECT_NE(m->find(c.motivo), std::string::npos) << *m;
+    }
+}

@@ -19,5 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)pdv::pix::StatusAprovado(pdv::pix::LerStatusProvedor(body));
     } catch (const pdv::pix::ErroProvedorPix&) {
     }
+    // The check of an approval never throws: a bad answer is a reason.
+    (void)pdv::pix::MotivoPagamentoAprovadoInvalido(body, "1325000001", pdv::Currency::fromDouble(25.9));
     return 0;
 }

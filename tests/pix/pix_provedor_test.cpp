@@ -53,3 +53,36 @@ TEST(ProvedorPix, LeituraDasRespostas) {
               R"({"transaction_amount":1234.5,"description":"Pagamento via PIX","payment_method_id":"pix",)"
               R"("payer":{"email":"jo\u00e3o@loja.com.br"}})");
 }
+
+// An approval stands only for the payment asked: its id and its amount.
+TEST(ProvedorPix, AprovacaoConferidaComOPagamentoPedido) {
+    const pdv::Currency valor = *pdv::Currency::parse("25.90");
+    struct Caso {
+        const char* corpo;
+        const char* motivo;  // null: stands
+    };
+    const Caso casos[] = {
+        {R"({"id":1325000001,"status":"approved","transaction_amount":25.9})", nullptr},
+        {R"({"id":"1325000001","status":"approved","transaction_amount":"25.90"})", nullptr},
+        {R"({"id":1325000001,"status":"approved","transaction_amount":25.899})", "difere do valor cobrado"},
+        {R"({"id":1325000001,"status":"approved","transaction_amount":0.01})", "(R$ 0,01) difere do valor cobrado (R$ 25,90)"},
+        {R"({"id":1325000001,"status":"approved"})", "não traz o valor"},
+        {R"({"id":1325000001,"status":"approved","transaction_amount":null})", "não traz o valor"},
+        {R"({"id":1325000001,"status":"approved","transaction_amount":{"v":25.9}})", "não traz o valor"},
+        {R"({"id":1325000001,"status":"approved","transaction_amount":"vinte"})", "ilegível"},
+        {R"({"id":1325000002,"status":"approved","transaction_amount":25.9})", "pelo pagamento 1325000002, não pelo 1325000001"},
+        {R"({"status":"approved","transaction_amount":25.9})", "não traz o id"},
+        {R"({"id":[1],"status":"approved","transaction_amount":25.9})", "ilegível"},
+        {"não é json", "ilegível"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.corpo);
+        const std::optional<std::string> m = MotivoPagamentoAprovadoInvalido(c.corpo, "1325000001", valor);
+        if (!c.motivo) {
+            EXPECT_FALSE(m) << *m;
+            continue;
+        }
+        ASSERT_TRUE(m);
+        EXPECT_NE(m->find(c.motivo), std::string::npos) << *m;
+    }
+}

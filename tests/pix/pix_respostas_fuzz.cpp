@@ -20,5 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // the expected way out for a bad answer
         }
     }
+    // The check of a charge reported paid never throws: a bad answer is a reason.
+    (void)pdv::pix::MotivoCobrancaPagaInvalida(body, "KVMZ11222333000181000000010000001", pdv::Currency::fromDouble(25.9));
     return 0;
 }

@@ -36,6 +36,8 @@ PixProvedorStandIn::PixProvedorStandIn(const CertificadosTeste& certs)
                 id = std::to_string(++proximo_);
                 roteiros_[id] = estados_;
                 ultimo_ = id;
+                const nlohmann::json corpo = nlohmann::json::parse(req.body, nullptr, false);
+                if (corpo.is_object() && corpo.contains("transaction_amount")) valores_[id] = corpo["transaction_amount"];
             }
         }
         if (modo == "silencio") {
@@ -81,7 +83,10 @@ PixProvedorStandIn::PixProvedorStandIn(const CertificadosTeste& certs)
             const auto& r = it->second;
             status = r.empty() ? "pending" : r[std::min<std::size_t>(n, r.size() - 1)];
         }
-        res.set_content(nlohmann::json{{"id", std::stoll(id)}, {"status", status}}.dump(), "application/json");
+        nlohmann::json r{{"id", std::stoll(id)}, {"status", status}};
+        if (auto v = valores_.find(id); v != valores_.end()) r["transaction_amount"] = v->second;
+        if (AjustarConsulta) AjustarConsulta(id, r);
+        res.set_content(r.dump(), "application/json");
     });
     https_->Iniciar();
 }

@@ -6,11 +6,14 @@
 // status, an answer without the picture, no answer in time); every request
 // is logged.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "support/LoopbackHttps.h"
 
@@ -37,6 +40,10 @@ public:
     // Status checks answer this HTTP status the next `vezes` times.
     void FalharConsulta(int status, int vezes);
 
+    // Changes a status answer before it is sent (the payment's id and the
+    // body: "id", "status", "transaction_amount").
+    std::function<void(const std::string& id, nlohmann::json& resposta)> AjustarConsulta;
+
     std::vector<PedidoProvedor> Pedidos() const;
     std::string PngBase64() const { return png_; }
     std::string UltimoId() const;
@@ -48,6 +55,7 @@ private:
     std::map<std::string, std::vector<std::string>> roteiros_;
     std::map<std::string, int> consultas_;
     std::map<std::string, std::string> aprovados_;
+    std::map<std::string, nlohmann::json> valores_;  // each payment's transaction_amount
     std::vector<std::string> estados_{"pending"};
     std::string falha_, png_, ultimo_;
     int statusFalha_ = 500, atrasoFalha_ = 0, falhasConsulta_ = 0, statusConsulta_ = 500;

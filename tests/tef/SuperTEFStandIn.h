@@ -22,12 +22,13 @@ inline std::string PosSuperTEF(int id, const std::string& nome, int status = 1)
            R"(","created_at":"2025-03-10 10:00:00","updated_at":"2025-03-10 10:00:00","date_ativacao":"2025-03-10 10:00:00","banco":null})";
 }
 
-inline std::string PagamentoSuperTEF(int status, const std::string& data = R"("2025-03-10T14:05:09.123456Z")")
+inline std::string PagamentoSuperTEF(int status, const std::string& data = R"("2025-03-10T14:05:09.123456Z")",
+                                     const std::string& valor = "150.75")
 {
     return R"({"payment_uniqueid":77,"created_at":"2025-03-10T14:04:00.000000Z","payment_status":)" +
            std::to_string(status) +
            R"(,"payment_message":"APROVADO","payment_order":{"pos_id":"11","installment_type":"1","transaction_type":"2",
-"installment_count":1,"amount":150.75,"order_id":"Venda Cod. [1]","description":"VENDA"},
+"installment_count":1,"amount":)" + valor + R"(,"order_id":"Venda Cod. [1]","description":"VENDA"},
 "payment_data":{"pos_id":"11","id_payment":"X9","cardholder_name":"MARIA DA SILVA","brand":"MASTERCARD","nsu":"000123",
 "authorization_code":"AUT456","authorization_date_time":)" +
            data + R"(,"acquirer_banco":"STONE","acquirer_cnpj":"16501555000157"}})";

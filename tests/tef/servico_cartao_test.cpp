@@ -180,6 +180,21 @@ TEST_F(ServicoCartaoTest, ConfirmaOuDesfazDepoisDoDocumento)
     }
 }
 
+// An approval whose payment line is gone when it is to be written (the sale
+// changed meanwhile) is no payment: not Feito, and the dispatch undoes it
+// at the manager.
+TEST_F(ServicoCartaoTest, AprovacaoSemLinhaNaoEFeitaEEDesfeita)
+{
+    Iniciar("CRT aprovar VIA 1\n");
+    dados->Conexao.execute("delete from VENDAS_FPG where CODIGO = 7");
+    const Desfecho d = servico->PagarCartao(Pedido());
+    EXPECT_EQ(d.estado, Desfecho::Estado::Desconhecido) << d.motivo.toStdString();
+    EXPECT_TRUE(d.motivo.contains(QString::fromUtf8("Linha de pagamento 7 não encontrada"))) << d.motivo.toStdString();
+    servico->DesfazerCartoes(1);
+    EXPECT_EQ(g->cabecalhos().mid(2), QStringList{"NCN"});
+    EXPECT_EQ(dados->Conexao.scalar("select count(*) from VENDAS_FPG where FEZ_TEF = 'S'").toInt(), 0);
+}
+
 // The closing's card step on the service as the shared front end: a lost
 // answer undoes what the sale holds and is told as before.
 TEST_F(ServicoCartaoTest, RespostaPerdidaPeloDespachoDesfazETemAviso)

@@ -158,6 +158,24 @@ TEST_F(SuperTEFFechamento, F10NoPOSAteANFCe)
     EXPECT_EQ(situacao(v), "F");
 }
 
+// Approved on the POS, but for another amount than the line's: nothing is
+// written on the line, no fiscal document is asked, the sale stays open and
+// the operator is given the payment's id.
+TEST_F(SuperTEFFechamento, AprovadoComOutroValorNaoPagaALinha)
+{
+    servico->Status({{200, R"({"payment_status":1})"}, {200, PagamentoSuperTEF(4)}});
+    const int v = venda({"20.00"});
+    modal->expectMessage(
+        QString::fromUtf8("ATENÇÃO: O pagamento 77 foi APROVADO no POS, mas não confere com a venda: o valor aprovado no "
+                          "POS (R$ 150,75) difere do valor do pagamento (R$ 20,00). Ele não foi lançado na venda; anote o "
+                          "ID do pagamento e confira-o no POS."));
+    EXPECT_FALSE(F10(v));
+    EXPECT_EQ(linha(v, "FEZ_TEF"), "N");
+    EXPECT_EQ(linha(v, "NSU"), "");
+    EXPECT_EQ(autorizacoes(), 0);
+    EXPECT_NE(situacao(v), "F");
+}
+
 TEST_F(SuperTEFFechamento, RecusadoNaoEncontradoETempoDeixamALinhaEmAberto)
 {
     struct Caso { std::vector<Resposta> status; QString mensagem; };

@@ -81,6 +81,9 @@ TEST(SuperTEFCliente, LeituraDasRespostas)
 
 namespace {
 
+// The amount of payment line 7 of the fixture.
+const pdv::Currency kValorLinha = *pdv::Currency::parse("150.75");
+
 class SuperTEF : public pdv::test::DadosFixture {
 protected:
     std::unique_ptr<SuperTEFStandIn> servico;
@@ -242,7 +245,7 @@ TEST_F(SuperTEF, PagamentoGravadoNaLinha)
     std::string p = PagamentoSuperTEF(4);
     p.replace(p.find("MARIA DA SILVA"), 14, std::string(130, 'M'));
     servico->Status({{200, p}});
-    ASSERT_TRUE(dm.SalvarDadosTEF(dados->Conexao, 77, 1, 7));
+    ASSERT_TRUE(dm.SalvarDadosTEF(dados->Conexao, 77, 1, 7, kValorLinha));
     pdv::db::Query q(dados->Conexao, "select * from VENDAS_FPG where CODIGO = 7");
     q.open();
     EXPECT_EQ(q.text("NSU"), "000123");
@@ -263,18 +266,45 @@ TEST_F(SuperTEF, PagamentoGravadoNaLinha)
     EXPECT_EQ(db.scalar("select FEZ_TEF from VENDAS_FPG where CODIGO = 7").toString(), "S");
 
     servico->Status({{200, PagamentoSuperTEF(4, "null")}});
-    ASSERT_TRUE(dm.SalvarDadosTEF(dados->Conexao, 77, 1, 7));
+    ASSERT_TRUE(dm.SalvarDadosTEF(dados->Conexao, 77, 1, 7, kValorLinha));
     EXPECT_TRUE(dados->Conexao.scalar("select DT_TEF_AUTORIZADO from VENDAS_FPG where CODIGO = 7").isNull());
     // Without payment_data nothing is written; a key missing inside is an error.
     dados->Conexao.execute("update VENDAS_FPG set FEZ_TEF = 'N', NSU = null where CODIGO = 7");
     servico->Status({{200, R"({"payment_uniqueid":77,"payment_order":{}})"}});
-    EXPECT_FALSE(dm.SalvarDadosTEF(dados->Conexao, 77, 1, 7));
+    EXPECT_FALSE(dm.SalvarDadosTEF(dados->Conexao, 77, 1, 7, kValorLinha));
     servico->Status({{200, R"({"payment_uniqueid":77,"payment_message":"x","payment_order":{"amount":1},"payment_data":{}})"}});
-    EXPECT_THROW(dm.SalvarDadosTEF(dados->Conexao, 77, 1, 7), std::runtime_error);
+    EXPECT_THROW(dm.SalvarDadosTEF(dados->Conexao, 77, 1, 7, kValorLinha), std::runtime_error);
     EXPECT_EQ(dados->Conexao.scalar("select FEZ_TEF from VENDAS_FPG where CODIGO = 7").toString(), "N");
     // A line that is not there: nothing updated.
     servico->Status({{200, PagamentoSuperTEF(4)}});
-    EXPECT_FALSE(dm.SalvarDadosTEF(dados->Conexao, 77, 1, 99));
+    EXPECT_FALSE(dm.SalvarDadosTEF(dados->Conexao, 77, 1, 99, kValorLinha));
+    // Another amount or another payment than the one asked: nothing written.
+    std::string outro = PagamentoSuperTEF(4);
+    const std::string id77 = "\"payment_uniqueid\":77";
+    outro.replace(outro.find(id77), id77.size(), "\"payment_uniqueid\":78");
+    const struct {
+        std::string resposta;
+        pdv::Currency pedido;
+        const char* motivo;
+    } naoConfere[] = {
+        {PagamentoSuperTEF(4), *pdv::Currency::parse("150.74"),
+         "o valor aprovado no POS (R$ 150,75) difere do valor do pagamento (R$ 150,74)."},
+        {PagamentoSuperTEF(4, R"("2025-03-10T14:05:09.123456Z")", "1.00"), kValorLinha,
+         "o valor aprovado no POS (R$ 1,00) difere do valor do pagamento (R$ 150,75)."},
+        {outro, kValorLinha, "o POS em nuvem respondeu pelo pagamento 78, não pelo 77."},
+    };
+    for (const auto& k : naoConfere) {
+        SCOPED_TRACE(k.motivo);
+        servico->Status({{200, k.resposta}});
+        try {
+            dm.SalvarDadosTEF(dados->Conexao, 77, 1, 7, k.pedido);
+            ADD_FAILURE() << "gravado";
+        } catch (const PagamentoNuvemNaoConfere& e) {
+            EXPECT_STREQ(e.what(), k.motivo);
+        }
+        EXPECT_EQ(dados->Conexao.scalar("select FEZ_TEF from VENDAS_FPG where CODIGO = 7").toString(), "N");
+        EXPECT_TRUE(dados->Conexao.scalar("select NSU from VENDAS_FPG where CODIGO = 7").isNull());
+    }
 }
 
 TEST_F(SuperTEF, ListaDeTerminais)

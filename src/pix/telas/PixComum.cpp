@@ -164,6 +164,13 @@ std::optional<QString> ReceberCobranca(pdv::core::TDados& dados, const AmbienteP
     return std::nullopt;
 }
 
+QString PagamentoNaoConfere(const QString& qual, const std::string& motivo)
+{
+    return qual + FromUtf8(" foi informada como paga, mas ") + QString::fromStdString(motivo) +
+           FromUtf8(". Nada foi registrado como recebido; confira o pagamento no banco ou no provedor antes de "
+                    "concluir a venda.");
+}
+
 void EncerrarCobranca(pdv::core::TDados& dados, int codigo, const QString& motivo)
 {
     pdv::db::Transaction tx(dados.Conexao);

@@ -84,6 +84,11 @@ void CobrancaMostrada(pdv::core::TDados& dados, int codigo, const QString& txid,
 // Paid: its PIX row (once, also when asked again after a stop) and 'R'.
 // The message for the operator when the row could not be written.
 std::optional<QString> ReceberCobranca(pdv::core::TDados& dados, const AmbientePix& ambiente, const CobrancaPix& c);
+// Reported paid, but the PSP's answer does not stand for the charge that
+// was asked (another txid or amount): nothing is recorded as received and
+// the charge stays open, to be asked again at the sale's next F10 and at
+// start. The operator's text, `qual` naming the charge.
+QString PagamentoNaoConfere(const QString& qual, const std::string& motivo);
 // Expired, refused or never shown: 'X' with the reason.
 void EncerrarCobranca(pdv::core::TDados& dados, int codigo, const QString& motivo);
 // Charges not settled ('A' and 'P'), of one sale or (venda 0) of all those

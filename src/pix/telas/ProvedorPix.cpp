@@ -51,6 +51,30 @@ PagamentoProvedor LerPagamentoProvedor(const std::string& corpo)
 
 std::string LerStatusProvedor(const std::string& corpo) { return texto(ler(corpo), "status"); }
 
+std::optional<std::string> MotivoPagamentoAprovadoInvalido(const std::string& corpo, const std::string& id,
+                                                           pdv::Currency valor)
+{
+    const pdv::Currency pedido = valor.round2();
+    try {
+        const json j = ler(corpo);
+        const std::string respondido = texto(j, "id");
+        if (respondido.empty()) return std::string("a resposta do provedor não traz o id do pagamento");
+        if (respondido != id) return "o provedor respondeu pelo pagamento " + respondido + ", não pelo " + id;
+        const auto it = j.find("transaction_amount");
+        if (it == j.end() || !(it->is_number() || it->is_string()))
+            return std::string("a resposta do provedor não traz o valor do pagamento");
+        const std::optional<pdv::Currency> aprovado =
+            pdv::Currency::parse(it->is_string() ? it->get<std::string>() : it->dump(), pdv::Rounding::HalfEven);
+        if (!aprovado) return std::string("o valor do pagamento na resposta do provedor é ilegível");
+        if (*aprovado != pedido)
+            return "o valor aprovado pelo provedor (R$ " + aprovado->toBr(2) + ") difere do valor cobrado (R$ " +
+                   pedido.toBr(2) + ")";
+    } catch (const ErroProvedorPix& e) {
+        return std::string("a resposta do provedor é ilegível (") + e.what() + ")";
+    }
+    return std::nullopt;
+}
+
 bool StatusRecusado(const std::string& status)
 {
     std::string s;
@@ -104,6 +128,7 @@ std::string TProvedorPix::ConsultarStatus(const std::string& id)
     const pdv::HttpResponse r =
         http_.perform({"GET", "https://" + host + "/v1/payments/" + pdv::urlEncode(id), cabecalhos(), {}});
     r.requireSuccess();
+    ultimaResposta_ = r.body;
     return LerStatusProvedor(r.body);
 }
 

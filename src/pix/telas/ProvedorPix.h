@@ -8,6 +8,7 @@
 #include "platform/money/currency.h"
 #include "platform/net/HttpClient.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -29,6 +30,13 @@ struct PagamentoProvedor {
 PagamentoProvedor LerPagamentoProvedor(const std::string& corpo);
 // The status answer's "status" ("" when absent).
 std::string LerStatusProvedor(const std::string& corpo);
+// Why the provider's status answer of a payment it reports approved does
+// not stand for the payment that was asked: another payment's "id", or a
+// "transaction_amount" absent or other than the amount asked. In Portuguese
+// for the operator; nothing when it stands (an unreadable answer is a
+// reason too).
+std::optional<std::string> MotivoPagamentoAprovadoInvalido(const std::string& corpo, const std::string& id,
+                                                           pdv::Currency valor);
 // "approved" in any case.
 bool StatusAprovado(const std::string& status);
 // The provider ended the payment unpaid: "rejected", "cancelled" (an expired
@@ -49,10 +57,13 @@ public:
     // never carries the token.
     PagamentoProvedor CriarPagamento(pdv::Currency valor, const std::string& chaveIdempotencia);
     std::string ConsultarStatus(const std::string& id);
+    // The body of the last status answer (what the status was read from).
+    const std::string& UltimaResposta() const { return ultimaResposta_; }
 
 private:
     pdv::HttpHeaders cabecalhos() const;
     pdv::HttpClient http_;
+    std::string ultimaResposta_;
 };
 
 }  // namespace pdv::pix

@@ -219,18 +219,37 @@ void TfrmGeradorPixMercadoPago::consultar(Consulta tipo)
     configurar(provedor_);
     auto status = std::make_shared<std::string>();
     auto erro = std::make_shared<QString>();
+    auto naoConfere = std::make_shared<std::string>();
     const std::string id = FIdPagamento.toStdString();
     trabalho_.executar(
-        [this, status, erro, id] {
+        [this, status, erro, naoConfere, id, valor = rValorTotalPix] {
             try {
                 *status = provedor_.ConsultarStatus(id);
+                // Approved is the provider's claim: it must be this payment,
+                // of this amount.
+                if (StatusAprovado(*status))
+                    *naoConfere =
+                        MotivoPagamentoAprovadoInvalido(provedor_.UltimaResposta(), id, valor).value_or(std::string());
             } catch (const std::exception& e) {
                 *erro = QString::fromUtf8(e.what());
             }
         },
-        [this, status, erro, tipo] {
+        [this, status, erro, naoConfere, tipo] {
             const bool final = tipo == Consulta::Final || sair_;
             sair_ = false;
+            if (erro->isEmpty() && StatusAprovado(*status) && !naoConfere->empty() && !bAprovado) {
+                // Nothing is counted: the charge stays open for the next F10
+                // and the start to ask about, and the closing is told why.
+                const QString texto = PagamentoNaoConfere(FromUtf8("A cobrança PIX %1").arg(FIdPagamento), *naoConfere);
+                RegistrarLogPix(ambiente_, texto);
+                TimerCheckStatus->stop();
+                iCobranca = 0;
+                FIdPagamento.clear();
+                sMotivoRecusa = texto;
+                lblStatus->setText(texto);
+                QDialog::reject();
+                return;
+            }
             if (erro->isEmpty() && StatusAprovado(*status)) {
                 aprovado(tipo);
                 if (final) done(QDialog::Accepted);  // Esc: received, the form goes at once

@@ -405,6 +405,17 @@ bool TfrmGeradorVadevIde::GerarCobranca()
         [this, erro, imagem, payload, nome, cidade] {
             try {
                 Pix1.CriarCobranca();
+                // The answer is the charge that was asked (the txid is ours,
+                // in the request's address), or no charge to show.
+                std::string outra;
+                try {
+                    const auto j = pdv::LerJson(Pix1.Retorno()).value_or(nlohmann::json());
+                    if (j.is_object() && j.contains("txid") && j["txid"].is_string())
+                        outra = pdv::Trim(j["txid"].get<std::string>());
+                } catch (const std::exception&) {
+                }
+                if (!outra.empty() && outra != Pix1.Id())
+                    throw EPixException("o banco respondeu pela cobrança " + outra + ", não pela " + Pix1.Id());
                 // The picture names the receiver (the shop), not the payer.
                 Pix1.QrCode.SetMerchantName(nome);
                 Pix1.QrCode.SetMerchantCity(cidade);
@@ -429,13 +440,7 @@ bool TfrmGeradorVadevIde::GerarCobranca()
                 }
                 return;
             }
-            QString txid = QString::fromStdString(Pix1.Id());
-            try {
-                const auto j = pdv::LerJson(Pix1.Retorno()).value_or(nlohmann::json());
-                if (j.is_object() && j.contains("txid") && j["txid"].is_string())
-                    txid = QString::fromStdString(j["txid"].get<std::string>());
-            } catch (const std::exception&) {
-            }
+            const QString txid = QString::fromStdString(Pix1.Id());
             // The copy-and-paste text is kept with the charge (to show it
             // again after a stop) once the QR code is on screen: the charge
             // itself was written down before it was asked.
@@ -511,12 +516,16 @@ void TfrmGeradorVadevIde::tmrStatusTimer()
     }
     auto e2e = std::make_shared<QString>();
     auto erro = std::make_shared<QString>();
+    auto naoConfere = std::make_shared<std::string>();
     trabalho_.executar(
-        [this, status, e2e, erro] {
+        [this, status, e2e, erro, naoConfere, txid = sIDPix.toStdString(), valor = vCobranca] {
             try {
                 Pix1.ConsultarCobranca();
                 *status = QString::fromStdString(Pix1.Status());
                 *e2e = QString::fromStdString(Pix1.EndToEndId);
+                // Paid is the bank's claim: it must be this charge, of this amount.
+                if (status->trimmed() == u"CONCLUIDA")
+                    *naoConfere = MotivoCobrancaPagaInvalida(Pix1.Retorno(), txid, valor).value_or(std::string());
             } catch (const EAbort&) {
                 *status = QStringLiteral("FALHA");
             } catch (const std::exception& e) {
@@ -524,9 +533,10 @@ void TfrmGeradorVadevIde::tmrStatusTimer()
                 *erro = QString::fromUtf8(e.what());
             }
         },
-        [this, status, e2e, erro] {
+        [this, status, e2e, erro, naoConfere] {
             if (!erro->isEmpty()) RegistrarLogPix(ambiente_, QStringLiteral("Consulta do PIX %1: %2").arg(sIDPix, *erro));
             endToEnd_ = *e2e;
+            naoConfere_ = *naoConfere;
             ProcessarStatus(*status);
         });
 }
@@ -582,6 +592,19 @@ void TfrmGeradorVadevIde::ProcessarStatus(const QString& bruto)
 
 void TfrmGeradorVadevIde::CobrancaConcluida()
 {
+    if (!naoConfere_.empty()) {
+        // Nothing is counted: the charge stays open for the next F10 and the
+        // start to ask about, and the closing is told why.
+        const QString texto = PagamentoNaoConfere(FromUtf8("A cobrança PIX %1").arg(sIDPix), naoConfere_);
+        RegistrarLogPix(ambiente_, texto);
+        tmrStatus->stop();
+        naoConfere_.clear();
+        LimparCobranca();
+        sMotivoRecusa = texto;
+        setProgresso(FromUtf8("NÃO CONFERE"));
+        QDialog::reject();
+        return;
+    }
     const pdv::Currency p = vCobranca;
     rValorRestante -= p;
     lblRestantePix->setText(FormataReais(rValorRestante));

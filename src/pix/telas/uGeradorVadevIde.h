@@ -144,6 +144,9 @@ private:
     bool mostrado_ = false;
     bool verificacaoFinal_ = false;
     QString endToEnd_;
+    // Why the last check's CONCLUIDA does not stand for the charge on
+    // screen (empty: it does).
+    std::string naoConfere_;
     std::unique_ptr<pdv::peripherals::TKitPosPrinter> impressoraPropria_;
     std::unique_ptr<pdv::peripherals::TKitNFeDANFeESCPOS> reciboProprio_;
 };

@@ -66,7 +66,16 @@ Desfecho PagarLinhaSuperTEF(pdv::core::TDados& d, const pdv::tef::PedidoCartao& 
         // The card was charged: whatever keeps the line from being written,
         // the operator is given the payment's id.
         try {
-            if (dm.SalvarDadosTEF(d.Conexao, id, venda, codigoLinha)) return Desfecho::feito();
+            if (dm.SalvarDadosTEF(d.Conexao, id, venda, codigoLinha, linha.valor)) return Desfecho::feito();
+        } catch (const PagamentoNuvemNaoConfere& e) {
+            // Not the payment asked: it pays nothing of this sale.
+            const QString texto = QStringLiteral("ATENÇÃO: O pagamento %1 foi APROVADO no POS, mas não confere com a "
+                                                 "venda: %2 Ele não foi lançado na venda; anote o ID do pagamento e "
+                                                 "confira-o no POS.")
+                                      .arg(id)
+                                      .arg(QString::fromUtf8(e.what()));
+            pdv::ui::showMessage(texto, pdv::ui::MsgKind::Error);
+            return Desfecho::desconhecido();
         } catch (const std::exception&) {
         }
         pdv::ui::showMessage(QStringLiteral("ATENÇÃO: O pagamento foi APROVADO, mas ocorreu um erro ao salvar os dados "

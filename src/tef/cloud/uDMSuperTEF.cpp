@@ -228,7 +228,7 @@ bool TDMSuperTEF::RejeitarPagamento(int uniqueId)
 }
 
 bool TDMSuperTEF::SalvarDadosTEF(pdv::db::Connection& conexao, int AUniqueIDPagamento, int AVendasMasterID,
-                                 int AVendasFpgCodigo)
+                                 int AVendasFpgCodigo, Currency valorPedido)
 {
     const auto j = fServico.DetalharPagamentoJSON(AUniqueIDPagamento);
     if (!j || !j->contains("payment_data") || !j->contains("payment_order")) return false;
@@ -244,6 +244,16 @@ bool TDMSuperTEF::SalvarDadosTEF(pdv::db::Connection& conexao, int AUniqueIDPaga
     const int parcelas = InteiroExigido(ordem, "installment_count", oo);
     Exigir(ordem, "amount", oo);
     const double valor = LerDecimal(ordem, "amount");
+    // The approval is the service's claim: it must be the payment that was
+    // asked, of the line's amount, before anything is written.
+    if (j->contains("payment_uniqueid") && InteiroExigido(*j, "payment_uniqueid", "pagamento") != AUniqueIDPagamento)
+        throw PagamentoNuvemNaoConfere("o POS em nuvem respondeu pelo pagamento " +
+                                       std::to_string(InteiroExigido(*j, "payment_uniqueid", "pagamento")) + ", não pelo " +
+                                       std::to_string(AUniqueIDPagamento) + ".");
+    const Currency aprovado = Currency::fromDouble(valor).round2(), pedido = valorPedido.round2();
+    if (aprovado != pedido)
+        throw PagamentoNuvemNaoConfere("o valor aprovado no POS (R$ " + aprovado.toBr(2) +
+                                       ") difere do valor do pagamento (R$ " + pedido.toBr(2) + ").");
     const std::string mensagem = TextoExigido(*j, "payment_message", "pagamento");
     const TDateTime dtAut = DataHoraServico(LerTexto(dados, "authorization_date_time"));
     const TDateTime dtTef = DataHoraServico(LerTexto(*j, "created_at"));

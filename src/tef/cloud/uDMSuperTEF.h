@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,13 @@ std::string RotuloStatus(int status);
 // Description of a payment type code: "Débito", "Crédito", "PIX", "Não Definido".
 std::string DescricaoTipo(int tipo);
 
+// An approved payment whose answer names another payment or another amount
+// than the one asked; the text is the reason, in Portuguese.
+class PagamentoNuvemNaoConfere : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class TDMSuperTEF {
 public:
     TDMSuperTEF();
@@ -86,8 +94,11 @@ public:
     // Asks the service to reject a payment still open (true when it answered).
     bool RejeitarPagamento(int uniqueId);
     // Writes the approved payment into the payment line, in a transaction of
-    // its own; true when the line was updated.
-    bool SalvarDadosTEF(pdv::db::Connection& conexao, int AUniqueIDPagamento, int AVendasMasterID, int AVendasFpgCodigo);
+    // its own; true when the line was updated. The service's answer must be
+    // that payment, of the line's amount (valorPedido): otherwise nothing is
+    // written and PagamentoNuvemNaoConfere says why.
+    bool SalvarDadosTEF(pdv::db::Connection& conexao, int AUniqueIDPagamento, int AVendasMasterID, int AVendasFpgCodigo,
+                        Currency valorPedido);
     void ListPOS();
 
     TClienteTEF ClienteTEF;

@@ -7,6 +7,7 @@
 #include "peripherals/posprinter/KitTagProcessor.h"
 #include "peripherals/posprinter/udmImpressao.h"
 #include "platform/db/Database.h"
+#include "platform/db/Query.h"
 #include "platform/host/Host.h"
 #include "platform/kit/KitStr.h"
 #include "tef/adapters/txt/KitTEFAPITXT.h"
@@ -337,14 +338,18 @@ void ServicoCartao::GravarDadosTEF(int FCodigo, const std::string& Indice)
 {
     const TKitTEFResp& u = KitTEFAPI1.UltimaRespostaTEF();
     if (!fConexao) throw EKitTEFErro("Banco de dados não conectado: dados do TEF não gravados");
-    fConexao->execute(QStringLiteral("UPDATE VENDAS_FPG SET NSU=:NSU, INDICE=:INDICE, REDE=:REDE, REDECNPJ=:REDECNPJ, "
-                                     "CODIGOAUTORIZACAO=:CODAUT, FEZ_TEF='S' WHERE CODIGO=:ID"),
-                      {{QStringLiteral("NSU"), Q(u.NSU)},
-                       {QStringLiteral("INDICE"), Q(Indice)},
-                       {QStringLiteral("REDE"), Q(u.Rede)},
-                       {QStringLiteral("REDECNPJ"), Q(u.NFCeSAT.CNPJCredenciadora)},
-                       {QStringLiteral("CODAUT"), Q(u.CodigoAutorizacaoTransacao)},
-                       {QStringLiteral("ID"), FCodigo}});
+    pdv::db::Query q(*fConexao, QStringLiteral("UPDATE VENDAS_FPG SET NSU=:NSU, INDICE=:INDICE, REDE=:REDE, "
+                                               "REDECNPJ=:REDECNPJ, CODIGOAUTORIZACAO=:CODAUT, FEZ_TEF='S' WHERE CODIGO=:ID"));
+    q.setParams({{QStringLiteral("NSU"), Q(u.NSU)},
+                 {QStringLiteral("INDICE"), Q(Indice)},
+                 {QStringLiteral("REDE"), Q(u.Rede)},
+                 {QStringLiteral("REDECNPJ"), Q(u.NFCeSAT.CNPJCredenciadora)},
+                 {QStringLiteral("CODAUT"), Q(u.CodigoAutorizacaoTransacao)},
+                 {QStringLiteral("ID"), FCodigo}});
+    // The approval stands only on its line: a line that is gone (the sale
+    // changed meanwhile) is an approval not written, undone by the caller.
+    if (q.execute() != 1)
+        throw EKitTEFErro("Linha de pagamento " + std::to_string(FCodigo) + " não encontrada: dados do TEF não gravados");
     AdicionarLog(QStringLiteral("Dados do TEF gravados no banco. Venda FPG Código: %1").arg(FCodigo));
 }
 
