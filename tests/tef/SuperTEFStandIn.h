@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/LoopbackHttps.h"
 #include "tef/ServicoRoteiro.h"
@@ -34,6 +35,26 @@ inline std::string PagamentoSuperTEF(int status, const std::string& data = R"("2
            data + R"(,"acquirer_banco":"STONE","acquirer_cnpj":"16501555000157"}})";
 }
 
+// A payment as the service lists it for an order: its id, status, order id
+// and amount.
+inline std::string PagamentoDoPedido(int id, int status, const std::string& orderId, const std::string& valor)
+{
+    std::string p = PagamentoSuperTEF(status, R"("2025-03-10T14:05:09.123456Z")", valor);
+    const std::string id77 = "\"payment_uniqueid\":77", pedido1 = "\"order_id\":\"Venda Cod. [1]\"";
+    p.replace(p.find(id77), id77.size(), "\"payment_uniqueid\":" + std::to_string(id));
+    p.replace(p.find(pedido1), pedido1.size(), "\"order_id\":\"" + orderId + "\"");
+    return p;
+}
+
+// One page of the service's payment list.
+inline std::string ListaPagamentos(const std::vector<std::string>& pagamentos, int pagina = 1, int ultima = 1)
+{
+    std::string data;
+    for (const std::string& p : pagamentos) data += (data.empty() ? "" : ",") + p;
+    return R"({"total":)" + std::to_string(pagamentos.size()) + R"(,"per_page":15,"current_page":)" +
+           std::to_string(pagina) + R"(,"last_page":)" + std::to_string(ultima) + R"(,"data":[)" + data + "]}";
+}
+
 class SuperTEFStandIn {
 public:
     explicit SuperTEFStandIn(const pdv::test::CertificadosTeste& certs)
@@ -52,7 +73,18 @@ public:
         for (const std::string& p : pos) data += (data.empty() ? "" : ",") + p;
         servico.Responder("GET /api/pos?cliente_chave=CHAVE%201", {{200, R"({"total":1,"data":[)" + data + "]}"}});
     }
-    void Status(std::vector<Resposta> rs) { servico.Responder("GET /api/pagamentos/by-uniqueid/77", std::move(rs)); }
+    void Status(std::vector<Resposta> rs) { StatusDe(77, std::move(rs)); }
+    void StatusDe(int id, std::vector<Resposta> rs)
+    {
+        servico.Responder("GET /api/pagamentos/by-uniqueid/" + std::to_string(id), std::move(rs));
+    }
+    // The list of the payments of a sale's order id ("Venda Cod. [<venda>]"), one page.
+    static std::string CaminhoLista(int venda, int pagina = 1)
+    {
+        return "GET /api/pagamentos?cliente_chave=CHAVE%201&pos_id=&order_id=Venda%20Cod.%20%5B" + std::to_string(venda) +
+               "%5D&page=" + std::to_string(pagina);
+    }
+    void Lista(int venda, std::vector<Resposta> rs, int pagina = 1) { servico.Responder(CaminhoLista(venda, pagina), std::move(rs)); }
     std::string BaseURL() const { return https_->Url("/api/"); }
     ServicoRoteiro servico;
 

@@ -97,6 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             cloud::LerCliente(j);
             cloud::LerPOS(j);
             cloud::LerPagamento(j);
+            // A page of payments holds no more payments than its list.
+            if (const auto l = cloud::LerPaginaPagamentos(j); l && l->Data.size() != j["data"].size()) std::abort();
         }
         cloud::DataHoraServico(bytes);
         break;

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <set>
 
 #include "core/Udados.h"
 #include "platform/db/Query.h"
@@ -326,4 +327,74 @@ TEST_F(SuperTEF, ListaDeTerminais)
     modal->expectMessage("Operação cancelada.");
     dm.ListPOS();
     EXPECT_TRUE(servico->servico.Pedidos("POST /api/pagamentos").empty());
+}
+
+// The payment of a line found at the service before a new one is created:
+// only one of the same order and amount, paid before waiting, and never one
+// already written on a line.
+TEST(SuperTEFCliente, PagamentoAnteriorDaVenda)
+{
+    const std::string pedido = "Venda Cod. [5]";
+    auto pagamento = [](int id, int status, const std::string& ordem, double valor) {
+        TPagamento p;
+        p.PaymentUniqueid = id;
+        p.PaymentStatus = status;
+        p.PaymentOrder.OrderId = ordem;
+        p.PaymentOrder.Amount = valor;
+        return p;
+    };
+    struct Caso { const char* nome; std::vector<TPagamento> lista; std::set<int> gravados; int id, status; };
+    const std::vector<Caso> casos = {
+        {"nenhum", {}, {}, -1, 0},
+        {"pago", {pagamento(7, 4, pedido, 10)}, {}, 7, 4},
+        {"aguardando", {pagamento(7, 1, pedido, 10)}, {}, 7, 1},
+        {"pago antes do aguardando", {pagamento(6, 1, pedido, 10), pagamento(7, 4, pedido, 10)}, {}, 7, 4},
+        {"pago já gravado", {pagamento(7, 4, pedido, 10)}, {7}, -1, 0},
+        {"outro pedido", {pagamento(7, 4, "Venda Cod. [50]", 10), pagamento(8, 1, "venda cod. [5]", 10)}, {}, -1, 0},
+        {"outro valor", {pagamento(7, 4, pedido, 10.01), pagamento(8, 1, pedido, 9.99)}, {}, -1, 0},
+        {"valor com resto de ponto flutuante", {pagamento(7, 4, pedido, 10.000000001)}, {}, 7, 4},
+        {"cancelado ou recusado", {pagamento(7, 5, pedido, 10), pagamento(8, 2, pedido, 10)}, {}, -1, 0},
+        {"sem id", {pagamento(0, 4, pedido, 10), pagamento(-3, 1, pedido, 10)}, {}, -1, 0},
+        {"segunda linha do mesmo valor", {pagamento(7, 4, pedido, 10), pagamento(8, 4, pedido, 10)}, {7}, 8, 4},
+    };
+    for (const Caso& k : casos) {
+        const PagamentoAnterior r = EscolherPagamentoAnterior(k.lista, pedido, pdv::Currency::cents(1000), k.gravados);
+        EXPECT_EQ(r.UniqueId, k.id) << k.nome;
+        EXPECT_EQ(r.Status, k.status) << k.nome;
+    }
+    // A page is an object with a "data" list.
+    EXPECT_FALSE(LerPaginaPagamentos(Json::parse(R"([])")));
+    EXPECT_FALSE(LerPaginaPagamentos(Json::parse(R"({"total":0})")));
+    EXPECT_FALSE(LerPaginaPagamentos(Json::parse(R"({"data":null})")));
+    const auto p = LerPaginaPagamentos(Json::parse(R"({"last_page":2,"data":[{"payment_uniqueid":"9"}]})"));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->LastPage, 2);
+    ASSERT_EQ(p->Data.size(), 1u);
+    EXPECT_EQ(p->Data[0].PaymentUniqueid, 9);
+}
+
+// The list of an order's payments read over every page; a page missing, or
+// a list without end, is no list.
+TEST_F(SuperTEF, PagamentosDoPedidoEmPaginas)
+{
+    Carregar();
+    servico->Lista(5, {{200, ListaPagamentos({PagamentoDoPedido(70, 5, "Venda Cod. [5]", "1.00")}, 1, 2)}}, 1);
+    servico->Lista(5, {{200, ListaPagamentos({PagamentoDoPedido(71, 4, "Venda Cod. [5]", "2.00")}, 2, 2)}}, 2);
+    const auto lista = dm.PagamentosDoPedido("Venda Cod. [5]");
+    ASSERT_EQ(lista.size(), 2u);
+    EXPECT_EQ(lista[1].PaymentUniqueid, 71);
+    EXPECT_EQ(lista[1].PaymentOrder.OrderId, "Venda Cod. [5]");
+    EXPECT_DOUBLE_EQ(lista[1].PaymentOrder.Amount, 2.0);
+
+    servico->Lista(5, {{404, ""}}, 2);
+    EXPECT_THROW(dm.PagamentosDoPedido("Venda Cod. [5]"), std::runtime_error);
+    // Every page says there is one more.
+    servico->servico.Limpar();
+    for (int pagina = 1; pagina <= 21; ++pagina)
+        servico->Lista(5, {{200, ListaPagamentos({PagamentoDoPedido(70, 5, "Venda Cod. [5]", "1.00")}, pagina, 99)}}, pagina);
+    EXPECT_THROW(dm.PagamentosDoPedido("Venda Cod. [5]"), std::runtime_error);
+    EXPECT_EQ(servico->servico.Pedidos().size(), 20u);
+    // The service out of reach.
+    dm.SetBaseURL("https://127.0.0.1:1/api/");
+    EXPECT_THROW(dm.PagamentosDoPedido("Venda Cod. [5]"), std::runtime_error);
 }

@@ -156,6 +156,12 @@ JsonOrdenado CorpoPOS(const std::string& ClienteChave, const std::string& Nome)
 
 }  // namespace
 
+std::optional<TListaPagamentos> LerPaginaPagamentos(const Json& o)
+{
+    if (!o.is_object() || !o.contains("data") || !o["data"].is_array()) return std::nullopt;
+    return LerLista<TPagamento>(std::optional<Json>(o), LerPagamento);
+}
+
 TDTSuperTEF::TDTSuperTEF() : fHttp(std::make_unique<pdv::HttpClient>()) {}
 TDTSuperTEF::~TDTSuperTEF() = default;
 

@@ -90,6 +90,9 @@ double LerDecimal(const Json& o, const char* chave);
 TCliente LerCliente(const Json& o);
 TPOS LerPOS(const Json& o);
 TPagamento LerPagamento(const Json& o);
+// A page of payments as the service lists them; nullopt when the answer is
+// no such page (no "data" list).
+std::optional<TListaPagamentos> LerPaginaPagamentos(const Json& o);
 
 // A date-time of the service ("2025-03-10T14:05:09.123456Z", "2025-03-10
 // 14:05:09", "2025-03-10"): the fraction and the zone letter dropped; 0

@@ -6,6 +6,8 @@
 #include "tef/cloud/uDMSuperTEF.h"
 #include "tef/cloud/uFrmSuperTEF.h"
 
+#include <set>
+
 namespace pdv::tef::cloud {
 
 ModuloNuvem::ModuloNuvem() = default;
@@ -22,6 +24,22 @@ int TipoNuvem(pdv::tef::TipoCartao tipo)
     case pdv::tef::TipoCartao::Credito: break;
     }
     return 2;
+}
+
+// The cloud payment ids already written on the sale's lines.
+std::set<int> PagamentosGravados(pdv::core::TDados& d, int venda)
+{
+    pdv::db::Query q(d.Conexao, QStringLiteral("select CODIGOPAGAMENTO from VENDAS_FPG where VENDAS_MASTER = :v and "
+                                               "CODIGOPAGAMENTO is not null"));
+    q.setParam(QStringLiteral("v"), venda);
+    q.open();
+    std::set<int> ids;
+    for (; !q.eof(); q.next()) {
+        bool ok = false;
+        const int id = q.text(QStringLiteral("CODIGOPAGAMENTO")).trimmed().toInt(&ok);
+        if (ok) ids.insert(id);
+    }
+    return ids;
 }
 
 }  // namespace
@@ -54,13 +72,36 @@ Desfecho PagarLinhaSuperTEF(pdv::core::TDados& d, const pdv::tef::PedidoCartao& 
                                  q.text(QStringLiteral("MESA")) + QStringLiteral("]");
     const std::string descricao = "VENDA GERADA NO PDV-" + q.text(QStringLiteral("TELA")).toStdString();
     const std::string pedido = "Venda Cod. [" + std::to_string(venda) + "]";
+    // The service may already hold a payment of this line: the program
+    // stopped while the customer paid at the terminal, or after the approval
+    // but before the line was written. It is asked first, and a payment is
+    // created only when it holds none; without its answer nothing is created.
+    const std::set<int> gravados = PagamentosGravados(d, venda);
+    PagamentoAnterior anterior;
+    try {
+        anterior = EscolherPagamentoAnterior(dm.PagamentosDoPedido(pedido), pedido, linha.valor, gravados);
+    } catch (const std::exception& e) {
+        pdv::ui::showMessage(QStringLiteral("Erro: Não foi possível consultar os pagamentos desta venda no POS em nuvem "
+                                            "(%1). Nenhum pagamento foi criado; confira a conexão e tente de novo.")
+                                 .arg(QString::fromUtf8(e.what())),
+                             pdv::ui::MsgKind::Error);
+        return Desfecho::cancelado();
+    }
     int id = -1;
     int status = kStatusCancelado;
-    {
+    if (anterior.Status == kStatusPago) {
+        id = anterior.UniqueId;
+        status = kStatusPago;
+    } else {
         TfrmSuperTEF janela(dm);
         if (nuvem.prepararJanela) nuvem.prepararJanela(janela);
-        status = janela.ExecutarTransacao(cliente, clienteVenda, 90, descricao, pedido, id, 1, 1, TipoNuvem(linha.tipo),
-                                          linha.valor);
+        if (anterior.Status == kStatusSolicitado) {
+            id = anterior.UniqueId;
+            status = janela.AcompanharTransacao(id, 90, TipoNuvem(linha.tipo), linha.valor);
+        } else {
+            status = janela.ExecutarTransacao(cliente, clienteVenda, 90, descricao, pedido, id, 1, 1,
+                                              TipoNuvem(linha.tipo), linha.valor);
+        }
     }
     if (status == kStatusPago) {
         // The card was charged: whatever keeps the line from being written,

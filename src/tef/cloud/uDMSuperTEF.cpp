@@ -75,6 +75,20 @@ std::string DescricaoTipo(int tipo)
     }
 }
 
+PagamentoAnterior EscolherPagamentoAnterior(const std::vector<TPagamento>& lista, const std::string& orderId,
+                                            Currency valor, const std::set<int>& jaGravados)
+{
+    const Currency pedido = valor.round2();
+    auto serve = [&](const TPagamento& p, int status) {
+        return p.PaymentStatus == status && p.PaymentUniqueid > 0 && p.PaymentOrder.OrderId == orderId &&
+               Currency::fromDouble(p.PaymentOrder.Amount).round2() == pedido && !jaGravados.count(p.PaymentUniqueid);
+    };
+    for (int status : {int(kStatusPago), int(kStatusSolicitado)})
+        for (const TPagamento& p : lista)
+            if (serve(p, status)) return {p.PaymentUniqueid, status};
+    return {};
+}
+
 TDMSuperTEF::TDMSuperTEF()
 {
     Dormir = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
@@ -183,6 +197,28 @@ int TDMSuperTEF::AddPagamento_RetornaID(int posId, int tipo, const std::string& 
     const auto j = AddPagamento(posId, tipo, descricao, orderId, valor, parcelas, tipoParcelamento);
     if (!j || !j->contains("payment_uniqueid")) return -1;
     return InteiroExigido(*j, "payment_uniqueid", "pagamento");
+}
+
+std::vector<TPagamento> TDMSuperTEF::PagamentosDoPedido(const std::string& orderId)
+{
+    // More pages than a sale can have payments: a list that goes on is not
+    // read to its end, and is no list to trust.
+    constexpr int kMaxPaginas = 20;
+    std::vector<TPagamento> todos;
+    for (int pagina = 1;; ++pagina) {
+        std::optional<Json> j;
+        try {
+            j = fServico.ListarPagamentosJSON(ClienteTEF.Chave, 0, orderId, pagina, 0, 0);
+        } catch (const std::exception& e) {
+            throw std::runtime_error(std::string("sem resposta do POS em nuvem: ") + e.what());
+        }
+        const auto lida = j ? LerPaginaPagamentos(*j) : std::nullopt;
+        if (!lida) throw std::runtime_error("resposta do POS em nuvem ilegível ao listar os pagamentos");
+        todos.insert(todos.end(), lida->Data.begin(), lida->Data.end());
+        if (lida->LastPage <= pagina) break;
+        if (pagina == kMaxPaginas) throw std::runtime_error("lista de pagamentos do POS em nuvem longa demais");
+    }
+    return todos;
 }
 
 int TDMSuperTEF::ConsultarStatus(int uniqueId, bool& falhou)

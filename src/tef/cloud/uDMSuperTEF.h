@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -63,6 +64,21 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A payment of the sale that the service already holds, found before a new
+// one is created (the checkout may have stopped while the customer paid, or
+// after the approval but before the line was written).
+struct PagamentoAnterior {
+    int UniqueId = -1;  // -1: none
+    int Status = 0;     // kStatusPago or kStatusSolicitado
+};
+
+// Among the payments listed for the order: the first paid one of the amount
+// whose id is on no line of the sale (jaGravados), else the first one still
+// waiting at the terminal of the amount, else none. A payment of another
+// order or another amount, or without an id, is never taken.
+PagamentoAnterior EscolherPagamentoAnterior(const std::vector<TPagamento>& lista, const std::string& orderId,
+                                            Currency valor, const std::set<int>& jaGravados);
+
 class TDMSuperTEF {
 public:
     TDMSuperTEF();
@@ -87,6 +103,9 @@ public:
                                      Currency valor, int parcelas, int tipoParcelamento);
     int AddPagamento_RetornaID(int posId, int tipo, const std::string& descricao, const std::string& orderId,
                                Currency valor, int parcelas, int tipoParcelamento);
+    // Every payment the service lists for the order id, all pages read;
+    // std::runtime_error (in Portuguese) when the list cannot be had or read.
+    std::vector<TPagamento> PagamentosDoPedido(const std::string& orderId);
     int GetPaymentStatus(int uniqueId);
     // As GetPaymentStatus; `falhou` tells a request that got no usable
     // answer from a payment the service reports as failed.

@@ -199,6 +199,22 @@ int TfrmSuperTEF::ExecutarTransacao(const TClienteTEF& ACliente, const QString& 
         return kStatusCancelado;
     }
     AtualizarStatus(QStringLiteral("Pagamento enviado (ID: %1)").arg(id), QStringLiteral("VERIFICANDO STATUS..."), 20);
+    return Aguardar(id, ATimeOutSegundos);
+}
+
+int TfrmSuperTEF::AcompanharTransacao(int AUniqueId, int ATimeOutSegundos, int ATipo, Currency AValor)
+{
+    show();
+    repaint();
+    QCoreApplication::processEvents();
+    Preparar(AValor, QString::fromStdString(DescricaoTipo(ATipo)));
+    AtualizarStatus(QStringLiteral("Pagamento já enviado (ID: %1)").arg(AUniqueId),
+                    QStringLiteral("VERIFICANDO STATUS..."), 20);
+    return Aguardar(AUniqueId, ATimeOutSegundos);
+}
+
+int TfrmSuperTEF::Aguardar(int id, int ATimeOutSegundos)
+{
     const int64_t inicio = RelogioMs();
     int status = kStatusCancelado;
     while (true) {

@@ -29,6 +29,11 @@ public:
                           const std::string& ADescricaoPagamento, const std::string& AOrderId, int& AUniqueId,
                           int AInstallmentCount, int AInstallmentType, int ATipo, Currency AValor);
 
+    // Follows a payment already created at the service and still waiting at
+    // the terminal (found after a stop): the same wait, time-out and last
+    // question as a new payment; returns its status code.
+    int AcompanharTransacao(int AUniqueId, int ATimeOutSegundos, int ATipo, Currency AValor);
+
     void Preparar(Currency AValor, const QString& ADescricaoPagamento);
     void AtualizarStatus(const QString& AMsgOperador, const QString& AMsgCliente, int AProgresso);
     void Finalizar(bool ASucesso, const QString& AMensagemFinal);
@@ -54,6 +59,8 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    int Aguardar(int id, int ATimeOutSegundos);
+
     TDMSuperTEF& fDM;
 };
 
