@@ -128,6 +128,8 @@ int F10NuvemAteALinhaGravada(const pdv::test::CertificadosTeste& certs, int roda
             servico.Status(
                 {{200, R"({"payment_status":1})"}, {200, teste::PagamentoSuperTEF(4, R"("2025-03-10T14:05:09.123456Z")", "25.90")}});
             const int v = pdv::bench::GravaVendaAberta(dados, {.preco = pdv::Currency::cents(2590)});
+            // The service holds no payment of the sale yet.
+            servico.Lista(v, {{200, teste::ListaPagamentos({})}});
             pdv::closing::TfrmFechaVenda f(dados, v, nullptr, sv);
             f.show();
             QApplication::processEvents();
