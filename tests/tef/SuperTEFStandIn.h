@@ -84,7 +84,10 @@ public:
         return "GET /api/pagamentos?cliente_chave=CHAVE%201&pos_id=&order_id=Venda%20Cod.%20%5B" + std::to_string(venda) +
                "%5D&page=" + std::to_string(pagina);
     }
-    void Lista(int venda, std::vector<Resposta> rs, int pagina = 1) { servico.Responder(CaminhoLista(venda, pagina), std::move(rs)); }
+    void Lista(int venda, std::vector<Resposta> rs, int pagina = 1)
+    {
+        servico.Responder(CaminhoLista(venda, pagina), std::move(rs));
+    }
     std::string BaseURL() const { return https_->Url("/api/"); }
     ServicoRoteiro servico;
 

@@ -254,7 +254,8 @@ TEST_F(SuperTEFFechamento, ParadaDepoisDaAprovacaoNaoCobraDeNovo)
     EXPECT_EQ(linha(v, "FEZ_TEF"), "S");
     EXPECT_EQ(linha(v, "CODIGOPAGAMENTO"), "77");
     EXPECT_EQ(linha(v, "NSU"), "000123");
-    EXPECT_EQ(db.scalar(QString("select count(*) from VENDAS_FPG where VENDAS_MASTER = %1 and TIPO = 'C'").arg(v)).toInt(), 1);
+    EXPECT_EQ(db.scalar(QString("select count(*) from VENDAS_FPG where VENDAS_MASTER = %1 and TIPO = 'C'").arg(v)).toInt(),
+              1);
     EXPECT_EQ(autorizacoes(), 1);
     EXPECT_EQ(situacao(v), "F");
 }
@@ -289,15 +290,17 @@ TEST_F(SuperTEFFechamento, PagamentoAindaNoPOSESeguido)
 // better than a possible second charge.
 TEST_F(SuperTEFFechamento, SemAListaNadaECriado)
 {
-    const QString inicio = QString::fromUtf8("Erro: Não foi possível consultar os pagamentos desta venda no POS em nuvem (");
+    const QString inicio =
+        QString::fromUtf8("Erro: Não foi possível consultar os pagamentos desta venda no POS em nuvem (");
     const QString fim = QString::fromUtf8("). Nenhum pagamento foi criado; confira a conexão e tente de novo.");
+    const QString ilegivel = QString::fromUtf8("resposta do POS em nuvem ilegível ao listar os pagamentos");
     struct Caso { std::vector<Resposta> pagina1, pagina2; QString motivo; };
     const std::vector<Caso> casos = {
-        {{{500, "<html>erro</html>"}}, {}, QString::fromUtf8("resposta do POS em nuvem ilegível ao listar os pagamentos")},
-        {{{200, R"({"message":"Unauthenticated."})"}}, {}, QString::fromUtf8("resposta do POS em nuvem ilegível ao listar os pagamentos")},
-        {{{200, R"({"data":{}})"}}, {}, QString::fromUtf8("resposta do POS em nuvem ilegível ao listar os pagamentos")},
+        {{{500, "<html>erro</html>"}}, {}, ilegivel},
+        {{{200, R"({"message":"Unauthenticated."})"}}, {}, ilegivel},
+        {{{200, R"({"data":{}})"}}, {}, ilegivel},
         // the first page read, the second not
-        {{{200, ListaPagamentos({}, 1, 2)}}, {{502, ""}}, QString::fromUtf8("resposta do POS em nuvem ilegível ao listar os pagamentos")},
+        {{{200, ListaPagamentos({}, 1, 2)}}, {{502, ""}}, ilegivel},
     };
     for (const Caso& c : casos) {
         const int v = venda({"20.00"});

@@ -31,12 +31,13 @@ struct ModuloNuvem {
 };
 
 // Pays one line through the card road's typed request: Feito when it was
-// approved and written (a payment of the line that the service already
-// held, paid or still waiting at the terminal, is taken instead of a new
-// one); Cancelado when the operator gave up, the service is not configured
-// or the sale's payments there could not be listed (nothing created); Desconhecido when the payment was not found after its
-// creation or was charged but could not be written on the line. Every
-// outcome but Feito has been told to the operator.
+// approved and written (a payment of the line that the service already held,
+// paid or still waiting at the terminal, is taken instead of a new one);
+// Cancelado when the operator gave up, the service is not configured or the
+// sale's payments there could not be listed (nothing created); Desconhecido
+// when the payment was not found after its creation or was charged but could
+// not be written on the line. Every outcome but Feito has been told to the
+// operator.
 pdv::closing::Desfecho PagarLinhaSuperTEF(pdv::core::TDados& dados, const pdv::tef::PedidoCartao& linha,
                                           ModuloNuvem& nuvem);
 
