@@ -261,6 +261,14 @@ std::vector<std::string> Caminhos(const SefazStandIn& s)
     return r;
 }
 
+// Takes the key and digest of the first document an authorisation request
+// carries (a request without one leaves them as they were).
+void GuardaDocumento(const pdv::test::PedidoRecebido& p, std::string& chave, std::string& digest)
+{
+    const auto docs = SefazStandIn::DocumentosDoPedido(p.corpo);
+    if (!docs.empty()) std::tie(chave, digest) = docs.front();
+}
+
 }  // namespace
 
 TEST_F(EmissaoNFCeTest, RespostaPerdidaOuIlegivelEConsultadaNuncaRejeitada)
@@ -339,8 +347,7 @@ TEST_F(EmissaoNFCeTest, ConsultaAutorizadaDeOutraChaveOuSemProtocoloNaoVale)
         SCOPED_TRACE(k.nome);
         std::string chave, digest;
         sefaz->Responder("/autorizacao", [&](const pdv::test::PedidoRecebido& p) {
-            const auto docs = SefazStandIn::DocumentosDoPedido(p.corpo);
-            if (!docs.empty()) std::tie(chave, digest) = docs.front();
+            GuardaDocumento(p, chave, digest);
             return SefazStandIn::Envelope("NFeAutorizacao4", SefazStandIn::RetEnviNFeSincrono(p.corpo));
         });
         sefaz->Responder("/consulta", [&](const pdv::test::PedidoRecebido&) {
@@ -391,8 +398,7 @@ TEST_F(EmissaoNFCeTest, AutorizacaoDeOutroDocumentoEConsultadaNuncaRejeitada)
         SCOPED_TRACE(k.nome);
         std::string chave, digest;
         sefaz->Responder("/autorizacao", [&](const pdv::test::PedidoRecebido& p) {
-            const auto docs = SefazStandIn::DocumentosDoPedido(p.corpo);
-            if (!docs.empty()) std::tie(chave, digest) = docs.front();
+            GuardaDocumento(p, chave, digest);
             std::string r = SefazStandIn::RetEnviNFeSincrono(
                 p.corpo, 100, "Autorizado o uso da NF-e", k.resposta == Resposta::OutroDigest ? "b3V0cm8gZGlnZXN0ZQ==" : "");
             if (k.resposta == Resposta::SemProtocolo) {
