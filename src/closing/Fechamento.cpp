@@ -1039,6 +1039,7 @@ void TFechamento::ImprimePedidoDoFechamento(bool entrega, QWidget* janela, const
     if (!vImprime || pdv::ui::confirm(FromUtf8("Deseja Imprimir Pedido?"), janela)) {
         OpcoesDAV op;
         op.entrega = entrega;
+        op.impressora = servicos_.receber.impressora;
         ImprimePedido(dados_, venda.codigo, op, janela);
     }
 }

@@ -3,6 +3,7 @@
 
 #include "closing/uFechaVenda.h"
 #include "core/schema/TabelasImpressao.h"
+#include "peripherals/posprinter/udmImpressao.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -155,6 +156,37 @@ TEST_F(PedidoTest, AcaoDoTerminalPImprimeOPedido)
     EXPECT_EQ(f->Concluir(), pdv::closing::TFechamento::Resultado::Finalizado);
     EXPECT_EQ(situacao(v), "F");
     EXPECT_EQ(copias(v), 2);
+}
+
+// A closing given the start-up's roll printer prints the order of the
+// post-closing action there, not on a printer of its own opened on the
+// terminal's port (a port the start-up's printer may hold).
+TEST_F(PedidoTest, PedidoNaImpressoraDaPartida)
+{
+    terminal("FLAG = 'P', IMPRIME = 'N', TIPOIMPRESSORA = '2', NVIAS = 2");
+    const QString daPartida = dir.path() + "/partida.prn";
+    pdv::peripherals::TDMImpressao impressora;
+    impressora.LerTerminal = [&] {
+        pdv::peripherals::TTerminalImpressora t;
+        t.TipoImpressora = "2";
+        t.Modelo = "EPSON";
+        t.Porta = ("FILE:" + daPartida).toStdString();
+        return t;
+    };
+    impressora.KitPosPrinter1.PausaAposComandoMs = 0;
+    const int v = venda({"10.00"});
+    pdv::closing::ServicosFechamento s;
+    s.receber.impressora = &impressora;
+    pdv::closing::TFechamento f(*dados, v, s);
+    f.AbreVenda();
+    paga(f, Dinheiro, "10.00");
+    EXPECT_EQ(f.Concluir(), pdv::closing::TFechamento::Resultado::Finalizado);
+    EXPECT_EQ(situacao(v), "F");
+    impressora.KitPosPrinter1.Desativar();
+    QFile p(daPartida);
+    ASSERT_TRUE(p.open(QIODevice::ReadOnly)) << "nothing printed on the start-up's printer";
+    EXPECT_EQ(p.readAll().count(QString("DAV No. %1").arg(v).toUtf8()), 2);
+    EXPECT_EQ(copias(v), 0);
 }
 
 // The order key opens the terminal's drawer (USAGAVETA 'S') through the
