@@ -38,6 +38,8 @@ public:
     // The till's opening: the browser works at the till, with the open till's batch.
     static void MostraDoCaixa(pdv::core::TDados& dados, QWidget* owner = nullptr, ServicosReceber servicos = {});
     const Origem& origem() const { return origem_; }
+    // The start-up's printer and collection module the opener handed in.
+    const ServicosReceber& servicos() const { return servicos_; }
     // The back office's browser: entry (F2), edit (F3) and the list (F4)
     // shown, every receipt reversible.
     static void MostraRetaguarda(pdv::core::TDados& dados, QWidget* owner = nullptr, ServicosReceber servicos = {});

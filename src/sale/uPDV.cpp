@@ -326,7 +326,7 @@ void TFrmPDV::montaTela()
     // entry, edit and the list print.
     PopupMenu_opcoes->addAction(FromUtf8("Contas à Receber"), this, [this] {
         try {
-            pdv::receivables::TfrmConsReceber::MostraRetaguarda(dados_, this);
+            pdv::receivables::TfrmConsReceber::MostraRetaguarda(dados_, this, servicos_.receber);
         } catch (const std::exception& e) {
             pdv::ui::showError(QString::fromUtf8(e.what()), this);
         }
@@ -1060,7 +1060,7 @@ bool TFrmPDV::eventFilter(QObject* o, QEvent* e)
 void TFrmPDV::actReceberExecute()
 {
     try {
-        pdv::receivables::TfrmConsReceber::MostraDoCaixa(dados_, this);
+        pdv::receivables::TfrmConsReceber::MostraDoCaixa(dados_, this, servicos_.receber);
     } catch (const std::exception& e) {
         pdv::ui::showError(QString::fromUtf8(e.what()), this);
     }

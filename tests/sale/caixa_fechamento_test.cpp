@@ -7,6 +7,8 @@
 #include "platform/db/Transaction.h"
 #include "platform/host/Host.h"
 #include "receivables/Receber.h"
+#include "receivables/uConsReceber.h"
+#include "receivables/udtmCBR.h"
 #include "sale/AberturaCaixa.h"
 #include "sale/MovimentoCaixa.h"
 #include "sale/ResumoCaixa.h"
@@ -1293,5 +1295,36 @@ TEST(CaixaServidor, SixteenTillsTakeReceiptsAtOnce)
         SCOPED_TRACE(t);
         // 100 opening + 4 receipts of 20.
         EXPECT_EQ(SaldoCaixa(c, t, 50 + t), *Currency::parse("180"));
+    }
+}
+
+// The receivables browser the sale screen opens (Ctrl+R at the till, and the
+// back office's entry of the options menu) gets the start-up's printer and
+// collection module the screen was handed, for its carnês, orders and slips,
+// instead of making its own on the terminal's port.
+TEST_F(CaixaFechamentoTest, ContasAReceberDaTelaComOsServicosDaPartida)
+{
+    pdv::receivables::TdtmCBR cobranca(*dados);
+    ServicosTelaVenda s;
+    s.receber = {impressora.get(), &cobranca};
+    TFrmPDV tela(*dados, *dm, AbreFechamento{}, nullptr, s);
+    QAction* caixa = nullptr;
+    for (auto* a : tela.PopupMenu_opcoes->actions())
+        if (a->text() == "Ctrl + R | Receber") caixa = a;
+    QAction* retaguarda = nullptr;
+    for (auto* a : tela.PopupMenu_opcoes->actions())
+        if (a->objectName() == "acaoContasReceber") retaguarda = a;
+    for (QAction* a : {caixa, retaguarda}) {
+        ASSERT_TRUE(a);
+        SCOPED_TRACE(a->text().toStdString());
+        modal->expectForm(
+            [&](QDialog& d) {
+                const auto& f = static_cast<pdv::receivables::TfrmConsReceber&>(d);
+                EXPECT_EQ(f.servicos().impressora, impressora.get());
+                EXPECT_EQ(f.servicos().cobranca, &cobranca);
+                d.reject();
+            },
+            "frmConsReceber");
+        a->trigger();
     }
 }
