@@ -88,21 +88,12 @@ TerminalTicket LeTerminalTicket(pdv::core::TDados& d)
     return t;
 }
 
-TImpressaoTickets::TImpressaoTickets(pdv::core::TDados& d, pdv::peripherals::TDMImpressao* impressora) : d_(d)
+TImpressaoTickets::TImpressaoTickets(pdv::core::TDados& d, pdv::peripherals::TDMImpressao* impressora)
+    : d_(d), dm_(std::make_unique<pdv::peripherals::ImpressoraDaVez>(d, impressora))
 {
-    dm_ = impressora;
-    if (!dm_) {
-        proprio_ = std::make_unique<pdv::peripherals::TDMImpressao>();
-        pdv::core::TDados* dd = &d;
-        proprio_->LerTerminal = [dd] { return pdv::peripherals::LerTerminalImpressora(*dd); };
-        dm_ = proprio_.get();
-    }
 }
 
-TImpressaoTickets::~TImpressaoTickets()
-{
-    if (proprio_) proprio_->KitPosPrinter1.Desativar();
-}
+TImpressaoTickets::~TImpressaoTickets() = default;
 
 OpcoesTicket TImpressaoTickets::opcoesAgora() { return opcoesAgora(LeTerminalTicket(d_)); }
 
@@ -118,20 +109,21 @@ OpcoesTicket TImpressaoTickets::opcoesAgora(const TerminalTicket& t) const
 bool TImpressaoTickets::Imprime(const QStringList& linhas, const QString& arquivo, const QString& porta)
 {
     const QString texto = linhas.join(u'\n') + u'\n';
+    pdv::peripherals::TDMImpressao& dm = **dm_;
     try {
-        dm_->ConfiguraImpressora(porta.trimmed().toStdString());
+        dm.ConfiguraImpressora(porta.trimmed().toStdString());
     } catch (const std::exception&) {
         // not active: reported by the caller, after the file is kept
     }
     // A delivery ticket carries the customer's name, address and phone: the
     // file is the checkout user's only, as every printout kept.
     pdv::host::writePrivateFile(pdv::host::besideExecutable(arquivo), texto.toUtf8());
-    if (!dm_->KitPosPrinter1.Ativo()) return false;
+    if (!dm.KitPosPrinter1.Ativo()) return false;
     try {
-        dm_->ImprimeLogo();
+        dm.ImprimeLogo();
         // The printer module keeps the port named to ConfiguraImpressora for
         // this text (a bar or kitchen printer).
-        dm_->ImprimeTexto(texto.toStdString());
+        dm.ImprimeTexto(texto.toStdString());
     } catch (const std::exception&) {
         return false;
     }

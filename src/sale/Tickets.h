@@ -21,6 +21,7 @@ class TDados;
 }
 namespace pdv::peripherals {
 class TDMImpressao;
+class ImpressoraDaVez;
 }
 class QWidget;
 
@@ -107,8 +108,8 @@ private:
     void pedidoBar(const EmpresaTicket& e, const VendaTicket& v, const TerminalTicket& t);
     void pedidoCozinha(const EmpresaTicket& e, const VendaTicket& v, const TerminalTicket& t);
     pdv::core::TDados& d_;
-    pdv::peripherals::TDMImpressao* dm_ = nullptr;
-    std::unique_ptr<pdv::peripherals::TDMImpressao> proprio_;
+    // The start-up's printer, or one of this terminal's row for the screen's life.
+    std::unique_ptr<pdv::peripherals::ImpressoraDaVez> dm_;
 };
 
 }  // namespace pdv::sale
