@@ -68,8 +68,6 @@ Tfrmavisa_cx::Tfrmavisa_cx(QWidget* owner) : Form(owner, QStringLiteral("frmavis
     pdv::ui::centerOnScreen(*this);
 }
 
-void Tfrmavisa_cx::done(int r) { Form::done(r); }
-
 void Tfrmavisa_cx::Avisar(const QString& titulo, const QString& mensagem, QWidget* owner)
 {
     Tfrmavisa_cx box(owner);

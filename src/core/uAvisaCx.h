@@ -3,7 +3,6 @@
 
 #include "platform/ui/Form.h"
 
-
 class QLabel;
 class QPushButton;
 
@@ -19,8 +18,6 @@ public:
     QLabel* lblTitulo;
     QLabel* lblMensagem;
     QPushButton* btnSim;
-
-    void done(int r) override;
 };
 
 }  // namespace pdv::core
