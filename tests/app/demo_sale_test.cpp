@@ -393,6 +393,9 @@ void DemoVenda::baixaParcelaComCtrlR()
     modal.expectForm(
         [&](QDialog& d) {
             auto& f = static_cast<pdv::receivables::TfrmConsReceber&>(d);
+            // The start-up's printer and collection module reach the browser.
+            EXPECT_NE(f.servicos().impressora, nullptr);
+            EXPECT_NE(f.servicos().cobranca, nullptr);
             ASSERT_TRUE(f.AguardaLista());
             ASSERT_EQ(f.Linhas().size(), 1u);
             f.posiciona(1);
