@@ -104,7 +104,8 @@ MovimentoGravado GravaMovimento(pdv::core::TDados& dados, const MovimentoCaixa& 
         if (sangria) {
             const Currency saldo = SaldoCaixa(db, dados.idUsuario, dados.Lote);
             if (saldo < m.valor)
-                throw std::runtime_error(("Saldo do caixa insuficiente!\rSaldo:" + saldo.toString(2, '.')));
+                // The balance as the screen shows money: decimal comma.
+                throw std::runtime_error(("Saldo do caixa insuficiente!\rSaldo:" + saldo.toString(2, ',')));
         }
         MovimentoGravado g;
         g.data = QDate::currentDate();

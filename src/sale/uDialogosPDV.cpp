@@ -203,6 +203,14 @@ TfrmConsCliForNFe::TfrmConsCliForNFe(pdv::core::TDados& dados, QWidget* owner)
     edtLoc = novoCampo(this, "edtLoc", true);
     DBGrid1 = novaGrade(this, "DBGrid1", {QStringLiteral("Código"), QStringLiteral("Razão"), QStringLiteral("Fantasia"),
                                           QStringLiteral("CNPJ")});
+    // The code and the document take what they need; the two names share
+    // the rest, so a customer is known by the name and not by "JOSE DA ...".
+    DBGrid1->horizontalHeader()->setStretchLastSection(false);
+    DBGrid1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    DBGrid1->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    DBGrid1->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    DBGrid1->horizontalHeader()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+    setMinimumWidth(760);
     bbAlterar = novoBotao(this, "bbAlterar", QStringLiteral("F5 | Confirmar"));
     bbSair = novoBotao(this, "bbSair", QStringLiteral("Esc | Sair"));
     auto* lb = new QHBoxLayout;

@@ -727,8 +727,24 @@ bool TFrmPDV::teclaAbas(QObject* o, QKeyEvent* k)
             edtFone->setFocus();
             return true;
         }
-        const QString t = produto->text().trimmed();
-        if (t.isEmpty()) return true;
+        if (produto->text().trimmed().isEmpty()) return true;
+        // "3*code" sells 3, as on the counter: the quantity goes to its
+        // field and the code part is looked up.
+        const Entrada e = leEntrada(produto->text(), config_.prefixoBalanca);
+        if (e.pedido == Entrada::Pedido::QuantidadeInvalida || e.pedido == Entrada::Pedido::Limpa) {
+            produto->clear();
+            qtd->setText(FromUtf8("1"));
+            if (e.pedido == Entrada::Pedido::QuantidadeInvalida)
+                pdv::ui::showMessage(FromUtf8("Produto está com a quantidade inválida"), pdv::ui::MsgKind::Warning, this);
+            produto->setFocus();
+            return true;
+        }
+        const QString t = e.codigo.trimmed();
+        if (e.pedido != Entrada::Pedido::Produto || t.isEmpty()) return true;
+        // Zero or less too: the field shows it and the insertion refuses it.
+        if (prefixoQuantidade(e.texto) == PrefixoQuantidade::Valida)
+            if (const auto n = lerNumero(e.texto.left(e.texto.indexOf(u'*')).trimmed()))
+                qtd->setText(formataValor(*n, n->rounded(0, Rounding::Truncate) == *n ? 0 : 3));
         QTableWidget* const grade = produto == edtProdutoR ? DBGridBuscaR : DBGridBuscaD;
         // A description typed or chosen: the row the search grid shows as
         // current, as on the counter.

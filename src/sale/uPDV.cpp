@@ -1125,8 +1125,10 @@ bool TFrmPDV::FormKeyDown(int key, Qt::KeyboardModifiers mods)
         }
         return true;
     case Qt::Key_Delete: {
+        // On every tab: its item grid, or its product field while empty.
         QWidget* f = focusWidget();
-        if (mostrado(btnDelItem) && (f == DBGridP || (f == EdtProdutoP && EdtProdutoP->text().isEmpty()))) {
+        if (mostrado(btnDelItem) && (f == DBGridP || f == DBGridR || f == DBGridD ||
+                                     (f == produtoDaAba() && produtoDaAba()->text().isEmpty()))) {
             btnDelItemClick();
             return true;
         }
@@ -1348,12 +1350,15 @@ void TFrmPDV::btnDelItemClick()
     // The Del key and the F1 menu entry both end here: the command's own
     // state decides, whichever way it was asked.
     if (!btnDelItem->isEnabled() || btnDelItem->isHidden()) return;
-    const int linha = DBGridP->currentRow();
-    if (linha < 0 || !DBGridP->item(linha, 0)) {
+    // The item selected on the tab in use: the counter's, the table's or the
+    // delivery order's grid.
+    QTableWidget* const grade = gradeItensDaAba();
+    const int linha = grade->currentRow();
+    if (linha < 0 || !grade->item(linha, 0)) {
         PosicionaFoco(FromUtf8("I"));
         return;
     }
-    const int codigo = DBGridP->item(linha, 0)->data(Qt::UserRole).toInt();
+    const int codigo = grade->item(linha, 0)->data(Qt::UserRole).toInt();
     try {
         const QString aviso = VerificaNFCeEmitida(FromUtf8("EXCLUIR ITEM"));
         if (pdv::ui::confirm(FromUtf8("Deseja Excluir Item?\r\n") + aviso, this)) {
@@ -1451,6 +1456,15 @@ QLineEdit* TFrmPDV::qtdDaAba() const
     case 1: return edtQtdR;
     case 2: return EdtQtdD;
     default: return edtQtdP;
+    }
+}
+
+QTableWidget* TFrmPDV::gradeItensDaAba() const
+{
+    switch (PageControl2->currentIndex()) {
+    case 1: return DBGridR;
+    case 2: return DBGridD;
+    default: return DBGridP;
     }
 }
 

@@ -268,6 +268,7 @@ private:
     bool leBalanca();
     QLineEdit* qtdDaAba() const;
     QLineEdit* produtoDaAba() const;
+    QTableWidget* gradeItensDaAba() const;
     QLabel* comando(const char* nome, const QString& legenda);
     void abreMovimentoCaixa(const QString& tipo);
     // The tables and delivery tabs (uPDV.Mesas.cpp).

@@ -166,7 +166,7 @@ TEST_F(CaixaFechamentoTest, CashOutBalance)
         sangria("100.01");
         ADD_FAILURE() << "a cash out above the balance passed";
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(QString::fromUtf8(e.what()), "Saldo do caixa insuficiente!\rSaldo:100.00");
+        EXPECT_EQ(QString::fromUtf8(e.what()), "Saldo do caixa insuficiente!\rSaldo:100,00");
     }
     EXPECT_EQ(linhas("CONTAS_MOVIMENTO"), movimentos);
     EXPECT_EQ(linhas("CAIXA"), livro);
@@ -776,7 +776,7 @@ TEST(CaixaServidor, TwoCashOutsRaceOnOneBalance)
     EXPECT_TRUE(falhas.isEmpty()) << falhas.value(0).toStdString();
     EXPECT_EQ(gravadas, 1);
     ASSERT_EQ(recusas.size(), 1);
-    EXPECT_EQ(recusas[0], "Saldo do caixa insuficiente!\rSaldo:40.00");
+    EXPECT_EQ(recusas[0], "Saldo do caixa insuficiente!\rSaldo:40,00");
     pdv::db::Connection c;
     c.setParams(p);
     c.open();

@@ -621,6 +621,77 @@ TEST_F(TelaMesasTest, AWaiterServesATableFromItsTile)
     EXPECT_EQ(db.scalar("select count(*) from VENDAS_MASTER where SITUACAO = 'X'").toInt(), 0);
 }
 
+// A table's entry as the counter's: "3*code" and "2*description" sell that
+// quantity, a quantity that cannot be sold is refused and stores nothing,
+// and Del deletes the item selected in the table's grid (from the grid, or
+// from the empty product field).
+TEST_F(TelaMesasTest, TheTablesTabTakesTheQuantityPrefixAndDeletesTheSelectedItem)
+{
+    terminal("FILE:" + pasta + "/own.prn", "", "");
+    auto t = tela("S", "N");
+    clicaDuplo(*t, 2);
+    ASSERT_TRUE(t->PanelRestaurante->isEnabled());
+    const int v = t->venda().codigo();
+    const auto quantidade = [&](int produto) {
+        return db.scalar("select sum(QTD) from VENDAS_DETALHE where FKVENDA = :v and ID_PRODUTO = :p", {{"v", v}, {"p", produto}})
+            .toString();
+    };
+    const auto linhasDe = [&](int produto) {
+        return db.scalar("select count(*) from VENDAS_DETALHE where FKVENDA = :v and ID_PRODUTO = :p", {{"v", v}, {"p", produto}})
+            .toInt();
+    };
+    const struct {
+        const char *entrada, *qtd, *descricao;
+        int produto;
+        const char* vendida;
+    } casos[] = {{"3*11", "3", "CERVEJA LATA", 11, "3"}, {"2*PRATO", "2", "PRATO FEITO", 10, "2"}, {"1,5*12", "1,500", "SUCO", 12, "1.5"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.entrada);
+        t->edtProdutoR->setFocus();
+        t->edtProdutoR->selectAll();
+        QTest::keyClick(t->edtProdutoR, Qt::Key_Backspace);
+        QTest::keyClicks(t->edtProdutoR, c.entrada);
+        QTest::keyClick(t->edtProdutoR, Qt::Key_Return);
+        EXPECT_EQ(t->edtProdutoR->text(), c.descricao);
+        EXPECT_EQ(t->edtQtdR->text(), c.qtd);
+        QTest::keyClick(t->edtQtdR, Qt::Key_Return);
+        enter(t->edtOBSR);
+        EXPECT_EQ(quantidade(c.produto).toDouble(), QString(c.vendida).toDouble());
+    }
+    ASSERT_EQ(itensDe(v), 3);
+    // A prefix that is no number is refused at once; a zero reaches the
+    // quantity field and the insertion refuses it.
+    modal->expectMessage(QString::fromUtf8("Produto está com a quantidade inválida"));
+    enter(t->edtProdutoR, "abc*11");
+    EXPECT_TRUE(t->edtProdutoR->text().isEmpty());
+    EXPECT_EQ(t->edtQtdR->text(), "1");
+    enter(t->edtProdutoR, "0*11");
+    EXPECT_EQ(t->edtQtdR->text(), "0");
+    QTest::keyClick(t->edtQtdR, Qt::Key_Return);
+    modal->expectMessage(QString::fromUtf8("Produto está com a quantidade inválida"));
+    enter(t->edtOBSR);
+    EXPECT_EQ(itensDe(v), 3);
+    EXPECT_EQ(modal->pending(), 0u);
+    // Del in the grid deletes its selected row; Del in the empty product
+    // field the last one, which the grid selects.
+    ASSERT_EQ(t->DBGridR->rowCount(), 3);
+    t->DBGridR->selectRow(0);
+    t->DBGridR->setFocus();
+    modal->expectConfirm(true, "Deseja Excluir Item?");
+    QTest::keyClick(t->DBGridR, Qt::Key_Delete);
+    EXPECT_EQ(itensDe(v), 2);
+    EXPECT_EQ(linhasDe(11), 0);
+    EXPECT_EQ(linhasDe(10), 1);
+    t->edtProdutoR->clear();
+    t->edtProdutoR->setFocus();
+    modal->expectConfirm(true, "Deseja Excluir Item?");
+    QTest::keyClick(t->edtProdutoR, Qt::Key_Delete);
+    EXPECT_EQ(itensDe(v), 1);
+    EXPECT_EQ(linhasDe(12), 0);
+    EXPECT_EQ(t->DBGridR->rowCount(), 1);
+    EXPECT_EQ(modal->pending(), 0u);
+}
+
 TEST_F(TelaMesasTest, ADeliveryClerkTypesTheMobileNumber)
 {
     terminal("FILE:" + pasta + "/own.prn", "", "");

@@ -36,6 +36,7 @@
 #include "tef/frDialogosTEF.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QApplication>
 #include <QDate>
 #include <QGroupBox>
@@ -301,6 +302,15 @@ TEST_F(TelasTest, EveryOtherFormFitsTheCommonMonitor)
         {"quick customer", [&] { return std::make_unique<pdv::sale::TfrmCadPessoaRapido>(*dados, nullptr); }, {}},
         {"sellers", [&] { return std::make_unique<pdv::sale::TFrmConsVendedor>(*dados); }, {}},
         {"customers for the invoice", [&] { return std::make_unique<pdv::sale::TfrmConsCliForNFe>(*dados); }, {}},
+        // Listed as the operator finds a customer: the names are read whole.
+        {"customers for the invoice, one found", [&] {
+             db.execute("insert into PESSOA (CODIGO, EMPRESA, RAZAO, FANTASIA, CNPJ, CLI, ATIVO) values "
+                        "(90, 1, 'MARIA APARECIDA DOS SANTOS', 'MERCADINHO DA MARIA', '529.982.247-25', 'S', 'S')");
+             auto f = std::make_unique<pdv::sale::TfrmConsCliForNFe>(*dados);
+             f->RadioGroup1->button(1)->click();
+             f->edtLoc->setText("MARIA");
+             return f;
+         }, {"DBGrid1", "bbAlterar", "bbSair"}},
         {"price look-up", [&] { return std::make_unique<pdv::sale::TFrmBuscaPreco>(*dados, QStringLiteral("2")); }, {}},
         {"reprint", [&] { return std::make_unique<pdv::sale::TfrmReimprimir>(*dados, [](int) {}); }, {}},
         {"operator login", [&] { return std::make_unique<pdv::sale::TfrmLoginOperador>(*dados); }, {}},

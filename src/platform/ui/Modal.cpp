@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -11,6 +13,26 @@
 namespace pdv::ui {
 
 namespace {
+
+// Room the window manager's bar takes beside the title: its icon, its three
+// buttons and their margins.
+constexpr int kMolduraDoTitulo = 160;
+
+// A short question makes a narrow box, whose bar would cut the title
+// ("Confirma...o — PDV"): the box is kept as wide as its whole title needs.
+void larguraParaOTitulo(QMessageBox& box)
+{
+    QString titulo = box.windowTitle();
+    const QString programa = QApplication::applicationDisplayName();
+    if (!programa.isEmpty() && titulo != programa) titulo += QStringLiteral(" — ") + programa;
+    QFont negrito = box.font();
+    negrito.setBold(true);
+    const int largura = QFontMetrics(negrito).horizontalAdvance(titulo) + kMolduraDoTitulo;
+    // The box sizes itself to its layout when shown.
+    if (auto* grade = qobject_cast<QGridLayout*>(box.layout()))
+        grade->addItem(new QSpacerItem(largura, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grade->rowCount(), 0, 1,
+                       grade->columnCount());
+}
 
 // Shows real Qt dialogs: the handler of the running program.
 class QtModalHandler final : public ModalHandler {
@@ -38,6 +60,7 @@ public:
         if (auto* b = box.button(QMessageBox::Yes)) b->setText(QStringLiteral("Sim"));
         if (auto* b = box.button(QMessageBox::No)) b->setText(QStringLiteral("Não"));
         if (auto* b = box.button(QMessageBox::Cancel)) b->setText(QStringLiteral("Cancelar"));
+        larguraParaOTitulo(box);
         switch (box.exec()) {
         case QMessageBox::Ok: return Answer::Ok;
         case QMessageBox::Yes: return Answer::Yes;

@@ -131,3 +131,37 @@ TEST(QtModal, RealConfirmationBoxIsTitledAndAnswered)
     EXPECT_EQ(title, "Confirmação");
     EXPECT_EQ(yesText, "Sim");
 }
+
+// A short question under a window manager: the bar above the box holds its
+// title whole ("Confirmação — PDV", not "Confirma...o — PDV") beside the
+// bar's icon and its three buttons (openbox takes about 110 px for them).
+TEST(QtModal, AShortQuestionsBoxIsWideEnoughForItsTitle)
+{
+    const QString nome = QApplication::applicationDisplayName();
+    QApplication::setApplicationDisplayName(QStringLiteral("PDV"));
+    int largura = 0, precisa = 0;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            QFont negrito = box->font();
+            negrito.setBold(true);
+            largura = box->width();
+            precisa = QFontMetrics(negrito).horizontalAdvance(box->windowTitle() + QStringLiteral(" — PDV")) + 110;
+            box->button(QMessageBox::No)->click();
+        } else if (clock.elapsed() > 5000) {
+            if (auto* w = QApplication::activeModalWidget()) w->close();
+        }
+    });
+    poll.start(20);
+    for (const char* pergunta : {"Deseja Gerar Parcelas?", "Sair?"}) {
+        SCOPED_TRACE(pergunta);
+        largura = precisa = 0;
+        EXPECT_FALSE(confirm(QString::fromUtf8(pergunta)));
+        EXPECT_GT(precisa, 110);
+        EXPECT_GE(largura, precisa);
+    }
+    poll.stop();
+    QApplication::setApplicationDisplayName(nome);
+}
