@@ -11,7 +11,9 @@
 // line, the sale is finished as its fiscal document finishes it and the
 // card confirmed and its voucher printed, killed at "imprimindo" (inside
 // the voucher's printing) or "confirmado" (right after the confirmation);
-// "finalizado" runs to the end.
+// "finalizado" runs to the end. "confirmando" confirms with the sale still
+// open (the order key confirms before it finishes the sale) and waits for
+// the manager's answer; the test kills it there.
 #include <QApplication>
 #include <csignal>
 #include <cstdio>
@@ -59,6 +61,7 @@ int main(int argc, char** argv)
         tef.IdentificadorVenda = std::atoi(argv[5]);
         if (!tef.AdicionarPagamento("03", pdv::Currency(30), pdv::Currency(30), {}, std::atoi(argv[6]))) return 3;
         if (ponto == "gravado") ::kill(::getpid(), SIGKILL);
+        if (ponto == "confirmando") return tef.ConfirmarCartoes(std::atoi(argv[5])).concluido() ? 0 : 5;
         if (ponto != "imprimindo" && ponto != "confirmado" && ponto != "finalizado") return 0;
         conexao.execute(QStringLiteral("update VENDAS_MASTER set SITUACAO = 'F' where CODIGO = :v"),
                         {{QStringLiteral("v"), std::atoi(argv[5])}});

@@ -138,6 +138,38 @@ TEST_F(TefReinicio, VendaFinalizadaNuncaFicaSemOCartaoConfirmado)
     }
 }
 
+// Killed with the confirmation asked and not yet answered, the sale still
+// open (the order key confirms before it finishes the sale): the manager may
+// hold the payment confirmed, so the next start asks for the confirmation
+// again, whatever the setting says, and the payment line stays paid; an
+// undo there would clear the line and the next F10 would charge again.
+TEST_F(TefReinicio, ConfirmacaoPedidaEPedidaDeNovoNuncaDesfeita)
+{
+    for (const char* pendente : {"0", "1"}) {
+        SCOPED_TRACE(pendente);
+        db.open();
+        db.execute("update VENDAS_FPG set FEZ_TEF = 'N', NSU = null where CODIGO = 7");
+        db.close();
+        QStringList segunda;
+        {
+            Gerenciador g("CNF silencio\n");
+            const Execucao primeira = Caixa({"pagar", "41", "7", "confirmando"}, g, [&](QProcess& p) {
+                ASSERT_TRUE(Aguardar([&] { return g.cabecalhos().contains("CNF"); }));
+                p.kill();
+            });
+            EXPECT_TRUE(primeira.morto);
+            EXPECT_EQ(g.cabecalhos(), (QStringList{"ATV", "CRT", "CNF"}));
+            const Execucao depois = Caixa({"iniciar", pendente}, g);
+            EXPECT_EQ(depois.codigo, 0);
+            segunda = g.cabecalhos().mid(3).filter(QRegularExpression("^(CNF|NCN|CNC)$"));
+        }
+        EXPECT_EQ(segunda, QStringList{"CNF"});
+        db.open();
+        EXPECT_TRUE(Linha().startsWith("S/1")) << Linha().toStdString();
+        db.close();
+    }
+}
+
 // Killed while the manager was still working: its answer lands in the
 // response folder after the checkout is gone and is found at the next start.
 TEST_F(TefReinicio, RespostaDeixadaNaPastaDoGerenciador)

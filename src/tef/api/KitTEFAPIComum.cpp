@@ -358,8 +358,14 @@ void TKitTEFAPIComum::FinalizarTransacao(const std::string& Rede, const std::str
 {
     GravarLog("    FinalizarTransacao( " + Rede + ", " + NSU + ", " + CodigoFinalizacao + ", " + NomeEnum(AStatus) + " )");
     VerificarInicializado();
-    fTEF->FinalizarTransacao(Rede, NSU, CodigoFinalizacao, AStatus);
     const int i = fRespostasTEF->AcharTransacao(Rede, NSU, CodigoFinalizacao);
+    // What is about to be asked is on disk first: a run stopped before the
+    // acquirer's answer asks for the confirmation again at its next start.
+    if (i >= 0 && StatusDeSucesso(AStatus) && !fRespostasTEF->Items(i).ConfirmacaoPedida()) {
+        fRespostasTEF->Items(i).SetConfirmacaoPedida(true);
+        fRespostasTEF->GravarRespostaTEF(&fRespostasTEF->Items(i));
+    }
+    fTEF->FinalizarTransacao(Rede, NSU, CodigoFinalizacao, AStatus);
     if (i < 0) return;
     TKitTEFResp& r = fRespostasTEF->Items(i);
     // The mark is on disk before the application hears of it.

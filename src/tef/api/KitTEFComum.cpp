@@ -400,6 +400,7 @@ void TKitTEFResp::Clear()
     fID = 0;
     fPAN.clear();
     fCNFEnviado = false;
+    fConfirmacaoPedida = false;
     fArqBackup.clear();
     DocumentoVinculado.clear();
     ValorTotal = ValorOriginal = Saque = Desconto = TaxaServico = ValorRecargaCelular = ValorEntradaCDC = Currency();
@@ -443,6 +444,7 @@ void TKitTEFResp::ProcessarTipoInterno(TKitTEFLinha& ALinha)
     const TKitInformacao& v = ALinha.Informacao();
     switch (ALinha.Sequencia()) {
     case 1: fCNFEnviado = pdv::UpperCase(v.AsString()) == "S"; break;
+    case 2: fConfirmacaoPedida = pdv::UpperCase(v.AsString()) == "S"; break;
     case 100: fHeader = v.AsString(); break;
     case 101: fID = v.AsInteger(); break;
     case 102: DocumentoVinculado = v.AsString(); break;
@@ -498,6 +500,12 @@ void TKitTEFResp::SetCNFEnviado(bool v)
 {
     fConteudo.GravaInformacao(899, 1, v ? "S" : "N");
     fCNFEnviado = v;
+}
+
+void TKitTEFResp::SetConfirmacaoPedida(bool v)
+{
+    fConteudo.GravaInformacao(899, 2, v ? "S" : "N");
+    fConfirmacaoPedida = v;
 }
 
 void TKitTEFResp::SetArqBackup(std::string_view v) { fArqBackup = pdv::Trim(v); }

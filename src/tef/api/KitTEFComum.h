@@ -268,6 +268,10 @@ public:
     bool CNFEnviado() const { return fCNFEnviado; }
     // Also writes line 899-001 ("S"/"N"); the file is rewritten by the store.
     void SetCNFEnviado(bool v);
+    // The confirmation was asked of the acquirer (line 899-002): a run
+    // stopped before its answer asks it again, never undoes it.
+    bool ConfirmacaoPedida() const { return fConfirmacaoPedida; }
+    void SetConfirmacaoPedida(bool v);
     const std::string& ArqBackup() const { return fArqBackup; }
     void SetArqBackup(std::string_view v);
 
@@ -331,6 +335,7 @@ private:
     int32_t fID = 0;
     std::string fPAN;
     bool fCNFEnviado = false;
+    bool fConfirmacaoPedida = false;
     std::string fArqBackup;
 };
 

@@ -762,6 +762,13 @@ void ServicoCartao::KitTEFAPI1QuandoDetectarTransacaoPendente(TKitTEFResp& R, co
         KitTEFAPI1.ResolverTransacaoPendente(TKitTEFStatusTransacao::tefstsSucessoManual);
         return;
     }
+    // Its confirmation was asked before the checkout stopped: the acquirer
+    // may hold it confirmed, so it is asked again, never undone (an undo
+    // would clear the line and the next F10 would charge the card again).
+    if (R.ConfirmacaoPedida()) {
+        AdicionarLog(QStringLiteral("Confirmação já pedida ao TEF."));
+        return confirmar();
+    }
     // A card payment whose approval never reached its payment line was never
     // part of a sale: confirming it would charge the customer for nothing.
     if (pagamento && !LinhaDaRespostaGravada(R)) {
