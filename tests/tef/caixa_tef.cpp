@@ -13,7 +13,9 @@
 // the voucher's printing) or "confirmado" (right after the confirmation);
 // "finalizado" runs to the end. "confirmando" confirms with the sale still
 // open (the order key confirms before it finishes the sale) and waits for
-// the manager's answer; the test kills it there.
+// the manager's answer; the test kills it there. "desfeito" confirms so,
+// and when the confirmation goes unanswered undoes the sale's cards, as
+// leaving the closing does.
 #include <QApplication>
 #include <csignal>
 #include <cstdio>
@@ -61,6 +63,11 @@ int main(int argc, char** argv)
         tef.IdentificadorVenda = std::atoi(argv[5]);
         if (!tef.AdicionarPagamento("03", pdv::Currency(30), pdv::Currency(30), {}, std::atoi(argv[6]))) return 3;
         if (ponto == "gravado") ::kill(::getpid(), SIGKILL);
+        if (ponto == "desfeito") {
+            if (tef.ConfirmarCartoes(std::atoi(argv[5])).concluido()) return 6;
+            tef.DesfazerCartoes(std::atoi(argv[5]));
+            return 0;
+        }
         if (ponto == "confirmando") return tef.ConfirmarCartoes(std::atoi(argv[5])).concluido() ? 0 : 5;
         if (ponto != "imprimindo" && ponto != "confirmado" && ponto != "finalizado") return 0;
         conexao.execute(QStringLiteral("update VENDAS_MASTER set SITUACAO = 'F' where CODIGO = :v"),

@@ -170,6 +170,28 @@ TEST_F(TefReinicio, ConfirmacaoPedidaEPedidaDeNovoNuncaDesfeita)
     }
 }
 
+// A confirmation the manager left unanswered, and the sale's cards then
+// undone (the operator leaves the closing): the payment may stand confirmed
+// at the acquirer, so it is confirmed again and cancelled, never undone with
+// an NCN that would leave the charge standing; its line is cleared.
+TEST_F(TefReinicio, ConfirmacaoSemRespostaDesfeitaECancelada)
+{
+    Gerenciador g("CNF silencio\n");
+    const Execucao e = Caixa({"pagar", "41", "7", "desfeito"}, g);
+    EXPECT_FALSE(e.morto);
+    EXPECT_EQ(e.codigo, 0);
+    // The second CNF asks again; the last one confirms the cancellation.
+    EXPECT_EQ(g.cabecalhos().filter(QRegularExpression("^(CRT|CNF|NCN|CNC)$")),
+              (QStringList{"CRT", "CNF", "CNF", "CNC", "CNF"}));
+    db.open();
+    EXPECT_EQ(Linha(), "N/");
+    db.close();
+    // The next start finds nothing left to settle.
+    const int antes = g.cabecalhos().size();
+    Caixa({"iniciar", "0"}, g);
+    EXPECT_TRUE(g.cabecalhos().mid(antes).filter(QRegularExpression("^(CNF|NCN|CNC)$")).isEmpty());
+}
+
 // Killed while the manager was still working: its answer lands in the
 // response folder after the checkout is gone and is found at the next start.
 TEST_F(TefReinicio, RespostaDeixadaNaPastaDoGerenciador)

@@ -496,6 +496,17 @@ void TKitTEFAPIComum::CancelarOuEstornarTransacoesDiretorioTrabalho()
         while (i < copia.Count()) {
             TKitTEFResp& r = copia.Items(i);
             const bool pagamento = r.Header() == "CRT";
+            // Its confirmation was asked and never answered: the acquirer may
+            // hold it confirmed, and an undo would leave that charge
+            // standing. It is confirmed again, and a payment then cancelled
+            // as the confirmed one it is.
+            if (r.Confirmar && !r.CNFEnviado() && r.ConfirmacaoPedida()) {
+                const std::string rede = r.Rede, nsu = r.NSU, fin = r.Finalizacao;
+                FinalizarTransacao(rede, nsu, fin,
+                                   fInicializando ? TKitTEFStatusTransacao::tefstsSucessoManual
+                                                  : TKitTEFStatusTransacao::tefstsSucessoAutomatico);
+                r.SetCNFEnviado(true);
+            }
             // Pass one settles everything but the confirmed payments, so the
             // cancellations and pending operations are done before any
             // payment is cancelled.
