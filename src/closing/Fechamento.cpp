@@ -459,6 +459,7 @@ void TFechamento::aplicaPercentualDesconto(Currency percentual)
         }
         gravaVenda();
         RateiaDesconto();
+        if (venda.acrescimo == Currency{}) RateiaAcrescimo();
     } else {
         gravaVenda();
     }
@@ -474,6 +475,7 @@ void TFechamento::aplicaValorDesconto(Currency valor)
     gravaVenda();
     const Currency dif = valor > anterior ? valor - anterior : anterior - valor;
     if (dif > Currency::fromRaw(10)) RateiaDesconto();
+    if (valor > Currency{}) RateiaAcrescimo();
     if (dados_.TerminalCaixa) RecalculaPagamentos();
 }
 
@@ -485,6 +487,7 @@ void TFechamento::aplicaPercentualAcrescimo(Currency percentual)
     if (percentual > Currency{} && !vinculadaDocumento()) venda.percentual = venda.desconto = {};
     gravaVenda();
     RateiaAcrescimo();
+    if (venda.desconto == Currency{}) RateiaDesconto();
     RecalculaPagamentos();
 }
 
@@ -497,8 +500,10 @@ void TFechamento::aplicaValorAcrescimo(Currency valor)
         if (venda.percentualAcrescimo > Currency{} && !vinculadaDocumento()) venda.percentual = venda.desconto = {};
         gravaVenda();
         RateiaAcrescimo();
+        if (venda.desconto == Currency{}) RateiaDesconto();
     } else {
         gravaVenda();
+        RateiaAcrescimo();
     }
     if (dados_.TerminalCaixa) RecalculaPagamentos();
 }
@@ -512,6 +517,8 @@ void TFechamento::aplicaTabelaPreco(int tabela)
     venda.acrescimo = percentualDe(pct, venda.subtotal);
     if (pct > Currency{} && !vinculadaDocumento()) venda.percentual = venda.desconto = {};
     gravaVenda();
+    if (venda.desconto == Currency{}) RateiaDesconto();
+    if (venda.acrescimo == Currency{}) RateiaAcrescimo();
     RecalculaPagamentos();
 }
 
@@ -521,8 +528,18 @@ void TFechamento::RateiaAcrescimo() { rateia(QStringLiteral("ACRESCIMO"), venda.
 void TFechamento::rateia(const QString& coluna, Currency valorVenda)
 {
     // coluna is one of the two item columns named above.
-    if (!(venda.subtotal > Currency{}) || valorVenda == Currency{}) return;
+    if (!(venda.subtotal > Currency{})) return;
     pdv::db::Transaction tx(dados_.Conexao);
+    // An amount set back to 0 (by the operator, or cleared by the other one)
+    // takes the items' earlier shares with it: the items of a sale always
+    // add up to its discount and surcharge, also after a restart, when the
+    // form's opening reads the items' discounts back into the sale's.
+    if (valorVenda == Currency{}) {
+        dados_.Conexao.execute(QStringLiteral("update VENDAS_DETALHE set %1 = 0 where FKVENDA = :v and %1 <> 0").arg(coluna),
+                               {{"v", venda.codigo}});
+        tx.commit();
+        return;
+    }
     Query q(dados_.Conexao, QStringLiteral("select CODIGO, VALOR_ITEM from VENDAS_DETALHE where FKVENDA = :v order by ITEM"));
     q.setParam("v", venda.codigo);
     q.open();

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QPushButton>
+#include <functional>
 
 using pdv::Currency;
 using pdv::closing::TFechamento;
@@ -103,6 +104,67 @@ TEST_F(FechamentoTest, RateioDoDescontoComRestoNoMaiorItem)
     EXPECT_EQ(g->venda.acrescimo, c("5.00"));
     EXPECT_EQ(g->venda.desconto, Currency{});
     EXPECT_EQ(money("select TOTAL from VENDAS_MASTER where CODIGO = :v", {{"v", w}}), c("104.99"));
+}
+
+// A discount or surcharge set back to 0, by the operator or by giving the
+// other one, takes the items' shares with it: the items add up to the sale's
+// amounts, and a form opened again (after a restart) does not bring back a
+// discount the operator removed.
+TEST_F(FechamentoTest, ValorZeradoLevaAsPartesDosItens)
+{
+    empresa("HABILITA_ACRESCIMO = 'S'");
+    struct Caso {
+        const char* nome;
+        std::function<void(TFechamento&)> edita;
+        const char *desconto, *acrescimo;
+    };
+    const Caso casos[] = {
+        {"percentual de desconto volta a 0",
+         [](TFechamento& f) {
+             f.aplicaPercentualDesconto(c("10"));
+             f.aplicaPercentualDesconto(c("0"));
+         },
+         "0", "0"},
+        {"valor do desconto volta a 0",
+         [](TFechamento& f) {
+             f.aplicaValorDesconto(c("1.88"));
+             f.aplicaValorDesconto(c("0"));
+         },
+         "0", "0"},
+        {"acréscimo apaga o desconto",
+         [](TFechamento& f) {
+             f.aplicaPercentualDesconto(c("10"));
+             f.aplicaPercentualAcrescimo(c("5"));
+         },
+         "0", "0.94"},
+        {"desconto apaga o acréscimo",
+         [](TFechamento& f) {
+             f.aplicaValorAcrescimo(c("2.00"));
+             f.aplicaValorDesconto(c("1.00"));
+         },
+         "1.00", "0"},
+        {"valor do acréscimo volta a 0",
+         [](TFechamento& f) {
+             f.aplicaValorAcrescimo(c("2.00"));
+             f.aplicaValorAcrescimo(c("0"));
+         },
+         "0", "0"},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        const int v = venda({"10.00", "8.75"});
+        k.edita(*fecha(v));
+        const auto soma = [&](const char* coluna) {
+            return money(QStringLiteral("select coalesce(sum(%1), 0) from VENDAS_DETALHE where FKVENDA = :v").arg(coluna),
+                         {{"v", v}});
+        };
+        EXPECT_EQ(soma("VDESCONTO"), c(k.desconto));
+        EXPECT_EQ(soma("ACRESCIMO"), c(k.acrescimo));
+        auto g = fecha(v);
+        EXPECT_EQ(g->venda.desconto, c(k.desconto));
+        EXPECT_EQ(g->venda.acrescimo, c(k.acrescimo));
+        EXPECT_EQ(g->venda.total, c("18.75") - c(k.desconto) + c(k.acrescimo));
+    }
 }
 
 TEST_F(FechamentoTest, CartaoNoCaixaComTaxaEmParcelas)
