@@ -24,6 +24,7 @@
 #include "pedidos/uCadvenda.h"
 #include "pedidos/uImportar.h"
 #include "pix/telas/uGerarPixNormalQrCode.h"
+#include "receivables/uBaixaReceberLote.h"
 #include "receivables/uCadReceber.h"
 #include "receivables/uConsReceber.h"
 #include "sale/Venda.h"
@@ -358,6 +359,40 @@ TEST_F(TelasTest, ReceivablesGridShowsItsDatesAndTitles)
     ASSERT_GT(f.DBGrid1->model()->rowCount(), 0);
     const QStringList erros = naoCabe(f, *s, {"DBGrid1"});
     EXPECT_TRUE(erros.isEmpty()) << erros.join(u'\n').toStdString();
+}
+
+// The batch settlement of three instalments, on both monitors: every
+// instalment's number, document, due date, rest and interest read whole,
+// without scrolling the grid.
+TEST_F(TelasTest, BatchSettlementShowsEveryInstalmentWhole)
+{
+    std::vector<pdv::receivables::LinhaLote> linhas;
+    for (int i = 1; i <= 3; ++i) {
+        pdv::receivables::LinhaLote l;
+        l.CODIGO = 1000 + i;
+        l.FKCLIENTE = 1;
+        l.DATA = QDate(2026, 12, 17);
+        l.DTVENCIMENTO = QDate(2027, i, 10);
+        l.DOC = QStringLiteral("000123/%1").arg(i);
+        l.VL_RESTANTE = *pdv::Currency::parse("12345.67");
+        l.juros = *pdv::Currency::parse("1234.56");
+        linhas.push_back(l);
+    }
+    for (int largura : {1366, 1024}) {
+        SCOPED_TRACE(largura);
+        QScreen* s = monitor(largura);
+        ASSERT_NE(s, nullptr);
+        pdv::receivables::TfrmBaixaReceberLote f(*dados, linhas, pdv::receivables::Origem{});
+        abre(f, *s);
+        const QStringList erros = naoCabe(f, *s, {"gridParcelas", "cxGravar", "cxSair", "edtTotalRecebido"});
+        EXPECT_TRUE(erros.isEmpty()) << erros.join(u'\n').toStdString();
+        QTableWidget* g = f.gridParcelas;
+        int colunas = 0;
+        for (int c = 0; c < g->columnCount(); ++c) colunas += g->columnWidth(c);
+        EXPECT_LE(colunas, g->viewport()->width());
+        EXPECT_LE(g->rowViewportPosition(2) + g->rowHeight(2), g->viewport()->height());
+        f.hide();
+    }
 }
 
 class FechamentoCabeTest : public pdv::test::ClosingFixture {};
