@@ -24,6 +24,7 @@
 #include "pedidos/uCadvenda.h"
 #include "pedidos/uImportar.h"
 #include "pix/telas/uGerarPixNormalQrCode.h"
+#include "platform/ui/Style.h"
 #include "receivables/uBaixaReceberLote.h"
 #include "receivables/uCadReceber.h"
 #include "receivables/uConsReceber.h"
@@ -38,6 +39,8 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QApplication>
 #include <QDate>
 #include <QGroupBox>
@@ -393,6 +396,34 @@ TEST_F(TelasTest, BatchSettlementShowsEveryInstalmentWhole)
         EXPECT_LE(g->rowViewportPosition(2) + g->rowHeight(2), g->viewport()->height());
         f.hide();
     }
+}
+
+// The history reports' filters in the program's own style, for each of the
+// four reports: the fixed height holds every shown list and date whole.
+TEST_F(TelasTest, HistoryReportFiltersShowEveryListWhole)
+{
+    QScreen* s = monitor(1366);
+    ASSERT_NE(s, nullptr);
+    const QString folha = qApp->styleSheet();
+    ASSERT_TRUE(pdv::ui::applyVisualStyle(QStringLiteral("Slate Classico")));
+    for (const char* tipo : {"1", "2", "3", "4"}) {
+        SCOPED_TRACE(tipo);
+        pdv::backoffice::TFrmParametros f(*dados);
+        f.vtipo = QString::fromLatin1(tipo);
+        f.FormShow();
+        abre(f, *s);
+        const QStringList erros = naoCabe(f, *s, {"btnImprimir", "btnPdf", "btnSair"});
+        EXPECT_TRUE(erros.isEmpty()) << erros.join(u'\n').toStdString();
+        QList<QWidget*> campos;
+        for (auto* c : f.findChildren<QComboBox*>()) campos << c;
+        for (auto* d : f.findChildren<QDateEdit*>()) campos << d;
+        for (QWidget* c : campos) {
+            if (!c->isVisible()) continue;
+            EXPECT_GE(c->height(), c->minimumSizeHint().height()) << c->objectName().toStdString();
+        }
+        f.hide();
+    }
+    qApp->setStyleSheet(folha);
 }
 
 class FechamentoCabeTest : public pdv::test::ClosingFixture {};
