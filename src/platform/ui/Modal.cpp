@@ -74,6 +74,10 @@ public:
         dlg.setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
         dlg.setOkButtonText(QStringLiteral("OK"));
         dlg.setCancelButtonText(QStringLiteral("Cancelar"));
+        // A short question's box shows its whole title too ("Parcelas", not
+        // "Parcel..."). The box takes its layout's size: the text field holds
+        // the width, less the box's margins.
+        if (auto* campo = dlg.findChild<QLineEdit*>()) campo->setMinimumWidth(larguraDoTitulo(dlg) - 24);
         if (dlg.exec() != QDialog::Accepted) return std::nullopt;
         return dlg.textValue();
     }
