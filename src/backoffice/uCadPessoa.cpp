@@ -457,11 +457,15 @@ bool TfrmCadPessoa::adicionaisValidos()
             e->setFocus();
             return false;
         }
-    const QString s = edtSalario->text().trimmed();
-    if (!s.isEmpty() && !Currency::parseBr(s.toStdString())) {
-        pdv::ui::showError(FromUtf8("Valor inválido: %1").arg(s), this);
-        edtSalario->setFocus();
-        return false;
+    // An amount that cannot be read stops the save: the credit limit would
+    // otherwise keep its old value without a word.
+    for (QLineEdit* e : {edtSalario, edtLimite}) {
+        const QString s = e->text().trimmed();
+        if (!s.isEmpty() && !Currency::parseBr(s.toStdString())) {
+            pdv::ui::showError(FromUtf8("Valor inválido: %1").arg(s), this);
+            e->setFocus();
+            return false;
+        }
     }
     return true;
 }
@@ -517,6 +521,13 @@ void TfrmCadPessoa::AtualizaGrades()
         dados_.Conexao,
         QStringLiteral("select TAMANHO, COR_PREF, MODELO_PREF, OBSERVACAO from TAM_ESPECIAL where FKCLIENTE = :p order by TAMANHO"),
         p));
+    // Each column as wide as its title (drawn in the style's bold) and its
+    // texts: a contact's date and time and its return date read whole.
+    for (QTableView* g : {gridContatos, gridTamanhos}) {
+        g->ensurePolished();
+        g->horizontalHeader()->ensurePolished();
+        g->resizeColumnsToContents();
+    }
 }
 
 void TfrmCadPessoa::paraTela()

@@ -371,8 +371,17 @@ void TCadastroSimples::btnGravarClick()
     try {
         qry.post();
     } catch (const std::exception& e) {
-        // The row stays in edit so the operator can correct it or cancel.
-        pdv::ui::showError(FromUtf8(e.what()), this);
+        // The row stays in edit so the operator can correct it or cancel; a
+        // code another row already has is told in words, not the engine's.
+        const auto* db = dynamic_cast<const pdv::db::DbError*>(&e);
+        if (db && db->isUniqueViolation()) {
+            pdv::ui::showMessage(FromUtf8("Já existe um cadastro com %1 \"%2\"!")
+                                     .arg(cfg_.tituloCodigo.toLower(), qry.text(QStringLiteral("CODIGO")).trimmed()),
+                                 pdv::ui::MsgKind::Warning, this);
+            edtCodigo->setFocus();
+        } else {
+            pdv::ui::showError(FromUtf8(e.what()), this);
+        }
         return;
     }
     const QVariant chave = qry.value(QStringLiteral("CODIGO"));

@@ -331,11 +331,16 @@ TFrmParametros::TFrmParametros(pdv::core::TDados& dados, QWidget* parent)
 {
     setFixedHeight(360);
     resize(520, 360);
+    // Five filter boxes and the buttons share the fixed height: the boxes
+    // keep narrow margins so that each list and date shows whole.
     auto* l = new QVBoxLayout(this);
+    l->setSpacing(4);
+    const auto margens = [](QHBoxLayout* gl) { gl->setContentsMargins(6, 2, 6, 4); };
     const auto painel = [&](QGroupBox*& g, const char* nome, const char* titulo, QComboBox*& cb, const char* cbNome) {
         g = new QGroupBox(FromUtf8(titulo), this);
         g->setObjectName(FromUtf8(nome));
         auto* gl = new QHBoxLayout(g);
+        margens(gl);
         cb = new QComboBox(g);
         cb->setObjectName(FromUtf8(cbNome));
         gl->addWidget(cb);
@@ -349,6 +354,7 @@ TFrmParametros::TFrmParametros(pdv::core::TDados& dados, QWidget* parent)
     pnPeriodo = new QGroupBox(FromUtf8("Informar Periodo"), this);
     pnPeriodo->setObjectName(QStringLiteral("pnPeriodo"));
     auto* pl = new QHBoxLayout(pnPeriodo);
+    margens(pl);
     chkPeriodo = new QCheckBox(FromUtf8("Informar Periodo"), pnPeriodo);
     chkPeriodo->setObjectName(QStringLiteral("chkPeriodo"));
     edtInicio = new QDateEdit(pnPeriodo);

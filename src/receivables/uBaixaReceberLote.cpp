@@ -15,8 +15,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace pdv::receivables {
 
@@ -125,7 +127,28 @@ void TfrmBaixaReceberLote::FormShow()
         gridParcelas->setItem(i, 3, new QTableWidgetItem(FormataMilhar(l.VL_RESTANTE)));
         gridParcelas->setItem(i, 4, new QTableWidgetItem(FormataMilhar(l.juros)));
     }
+    ajustaGrade();
     mostraCampos();
+}
+
+// The instalments are read whole: each column as wide as its title and its
+// texts, the grid as wide as its columns and as tall as a few rows (a longer
+// batch scrolls down).
+void TfrmBaixaReceberLote::ajustaGrade()
+{
+    gridParcelas->ensurePolished();
+    gridParcelas->horizontalHeader()->ensurePolished();
+    gridParcelas->resizeColumnsToContents();
+    gridParcelas->resizeRowsToContents();
+    const int moldura = 2 * gridParcelas->frameWidth();
+    int largura = moldura + gridParcelas->verticalHeader()->sizeHint().width()
+                  + gridParcelas->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < gridParcelas->columnCount(); ++c) largura += gridParcelas->columnWidth(c);
+    gridParcelas->setMinimumWidth(largura);
+    const int linha = gridParcelas->rowCount() > 0 ? gridParcelas->rowHeight(0) : gridParcelas->verticalHeader()->defaultSectionSize();
+    const int visiveis = std::clamp(gridParcelas->rowCount(), 2, 5);
+    gridParcelas->setMinimumHeight(moldura + gridParcelas->horizontalHeader()->sizeHint().height() + visiveis * linha);
+    gridParcelas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 void TfrmBaixaReceberLote::mostraCampos()

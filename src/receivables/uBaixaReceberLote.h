@@ -43,6 +43,7 @@ protected:
 private:
     void leCampos();
     void mostraCampos();
+    void ajustaGrade();
     pdv::core::TDados& dados_;
     const Origem origem_;
     std::vector<LinhaLote> linhas_;

@@ -192,6 +192,17 @@ TEST_F(Cadastros, SmallRegisterSaveChecksAndNumbering)
         u.edtCodigo->setText("KG");
         u.btnGravarClick();
         EXPECT_EQ(um("select DESCRICAO from UNIDADE where CODIGO = 'KG'").toString(), "QUILO");
+        // The same abbreviation again is told in Portuguese; the row stays in
+        // edit and the stored unit keeps its name.
+        u.btnNovoClick();
+        u.edtCodigo->setText("KG");
+        u.edtNome->setText("OUTRO QUILO");
+        modal->expectMessage(QString::fromUtf8("Já existe um cadastro com sigla \"KG\"!"));
+        u.btnGravarClick();
+        EXPECT_TRUE(u.qry.inserting());
+        EXPECT_EQ(u.PageControl1->currentIndex(), 1);
+        EXPECT_EQ(um("select DESCRICAO from UNIDADE where CODIGO = 'KG'").toString(), "QUILO");
+        u.btnCancelarClick();
         // Searching a unit by its abbreviation: starts with.
         u.edtLoc->setText("K");
         EXPECT_EQ(u.linhasGrade(), 1);

@@ -18,8 +18,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
+#include <algorithm>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -139,7 +141,8 @@ TEST_F(Pessoas, SaveChecksOneRowEach)
 }
 
 // The tab "Adicionais" and the tab "Autorizados" are stored with the person;
-// a date or a salary that cannot be read stops the save and stores nothing.
+// a date, a salary or a credit limit that cannot be read stops the save and
+// stores nothing.
 TEST_F(Pessoas, AdditionalAndAuthorisedTabsAreStored)
 {
     sql("insert into TABELA_PRECO (CODIGO, DESCRICAO) values (3, 'ATACADO')");
@@ -148,7 +151,8 @@ TEST_F(Pessoas, AdditionalAndAuthorisedTabsAreStored)
         const char *campo, *texto, *mensagem;
     } ruins[] = {{"edtDtNasc", "31/02/1990", "Data inválida: 31/02/1990"},
                  {"edtDtAdmissao", "01/13/2020", "Data inválida: 01/13/2020"},
-                 {"edtSalario", "MIL", "Valor inválido: MIL"}};
+                 {"edtSalario", "MIL", "Valor inválido: MIL"},
+                 {"edtLimite", "ABC", "Valor inválido: ABC"}};
     for (const auto& r : ruins) {
         auto f = nova({});
         auto* e = f->findChild<QLineEdit*>(r.campo);
@@ -340,6 +344,15 @@ TEST_F(Pessoas, ContactAndSpecialSizeGridsAndTheCepServiceChoice)
     ASSERT_EQ(f->gridContatos->model()->rowCount(), 2);  // newest first, the bad date stored nothing
     EXPECT_EQ(um("select count(*) from PESSOA_CONTATO").toInt(), 2);
     EXPECT_EQ(f->gridContatos->model()->index(0, 2).data().toString(), "JOSE DA SILVA");
+    // The date and time of a contact, its return date and their titles read whole.
+    for (int c = 0; c < 2; ++c) {
+        QTableView* g = f->gridContatos;
+        const QString titulo = g->model()->headerData(c, Qt::Horizontal).toString();
+        int precisa = g->horizontalHeader()->fontMetrics().horizontalAdvance(titulo) + 8;
+        for (int r = 0; r < 2; ++r)
+            precisa = std::max(precisa, g->fontMetrics().horizontalAdvance(g->model()->index(r, c).data().toString()) + 6);
+        EXPECT_GE(g->columnWidth(c), precisa) << titulo.toStdString();
+    }
     EXPECT_EQ(um("select DATA_RETORNO from PESSOA_CONTATO where TITULO = 'PRIMEIRO'").toDate(), QDate(2026, 4, 20));
     // An existing contact: chosen in the grid, changed and stored in place.
     EXPECT_FALSE(f->btnGravarContato->isEnabled());

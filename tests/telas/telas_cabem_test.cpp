@@ -24,6 +24,8 @@
 #include "pedidos/uCadvenda.h"
 #include "pedidos/uImportar.h"
 #include "pix/telas/uGerarPixNormalQrCode.h"
+#include "platform/ui/Style.h"
+#include "receivables/uBaixaReceberLote.h"
 #include "receivables/uCadReceber.h"
 #include "receivables/uConsReceber.h"
 #include "sale/Venda.h"
@@ -37,6 +39,8 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QApplication>
 #include <QDate>
 #include <QGroupBox>
@@ -358,6 +362,68 @@ TEST_F(TelasTest, ReceivablesGridShowsItsDatesAndTitles)
     ASSERT_GT(f.DBGrid1->model()->rowCount(), 0);
     const QStringList erros = naoCabe(f, *s, {"DBGrid1"});
     EXPECT_TRUE(erros.isEmpty()) << erros.join(u'\n').toStdString();
+}
+
+// The batch settlement of three instalments, on both monitors: every
+// instalment's number, document, due date, rest and interest read whole,
+// without scrolling the grid.
+TEST_F(TelasTest, BatchSettlementShowsEveryInstalmentWhole)
+{
+    std::vector<pdv::receivables::LinhaLote> linhas;
+    for (int i = 1; i <= 3; ++i) {
+        pdv::receivables::LinhaLote l;
+        l.CODIGO = 1000 + i;
+        l.FKCLIENTE = 1;
+        l.DATA = QDate(2026, 12, 17);
+        l.DTVENCIMENTO = QDate(2027, i, 10);
+        l.DOC = QStringLiteral("000123/%1").arg(i);
+        l.VL_RESTANTE = *pdv::Currency::parse("12345.67");
+        l.juros = *pdv::Currency::parse("1234.56");
+        linhas.push_back(l);
+    }
+    for (int largura : {1366, 1024}) {
+        SCOPED_TRACE(largura);
+        QScreen* s = monitor(largura);
+        ASSERT_NE(s, nullptr);
+        pdv::receivables::TfrmBaixaReceberLote f(*dados, linhas, pdv::receivables::Origem{});
+        abre(f, *s);
+        const QStringList erros = naoCabe(f, *s, {"gridParcelas", "cxGravar", "cxSair", "edtTotalRecebido"});
+        EXPECT_TRUE(erros.isEmpty()) << erros.join(u'\n').toStdString();
+        QTableWidget* g = f.gridParcelas;
+        int colunas = 0;
+        for (int c = 0; c < g->columnCount(); ++c) colunas += g->columnWidth(c);
+        EXPECT_LE(colunas, g->viewport()->width());
+        EXPECT_LE(g->rowViewportPosition(2) + g->rowHeight(2), g->viewport()->height());
+        f.hide();
+    }
+}
+
+// The history reports' filters in the program's own style, for each of the
+// four reports: the fixed height holds every shown list and date whole.
+TEST_F(TelasTest, HistoryReportFiltersShowEveryListWhole)
+{
+    QScreen* s = monitor(1366);
+    ASSERT_NE(s, nullptr);
+    const QString folha = qApp->styleSheet();
+    ASSERT_TRUE(pdv::ui::applyVisualStyle(QStringLiteral("Slate Classico")));
+    for (const char* tipo : {"1", "2", "3", "4"}) {
+        SCOPED_TRACE(tipo);
+        pdv::backoffice::TFrmParametros f(*dados);
+        f.vtipo = QString::fromLatin1(tipo);
+        f.FormShow();
+        abre(f, *s);
+        const QStringList erros = naoCabe(f, *s, {"btnImprimir", "btnPdf", "btnSair"});
+        EXPECT_TRUE(erros.isEmpty()) << erros.join(u'\n').toStdString();
+        QList<QWidget*> campos;
+        for (auto* c : f.findChildren<QComboBox*>()) campos << c;
+        for (auto* d : f.findChildren<QDateEdit*>()) campos << d;
+        for (QWidget* c : campos) {
+            if (!c->isVisible()) continue;
+            EXPECT_GE(c->height(), c->minimumSizeHint().height()) << c->objectName().toStdString();
+        }
+        f.hide();
+    }
+    qApp->setStyleSheet(folha);
 }
 
 class FechamentoCabeTest : public pdv::test::ClosingFixture {};

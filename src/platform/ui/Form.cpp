@@ -3,10 +3,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QShowEvent>
+#include <algorithm>
 
 namespace pdv::ui {
 
@@ -37,8 +39,35 @@ bool Form::event(QEvent* e)
     return QDialog::event(e);
 }
 
+namespace {
+// Room the window manager's bar takes beside the title: its icon, its three
+// buttons and their margins.
+constexpr int kMolduraDoTitulo = 160;
+}  // namespace
+
+int larguraDoTitulo(const QWidget& janela)
+{
+    QString titulo = janela.windowTitle();
+    const QString programa = QApplication::applicationDisplayName();
+    if (!programa.isEmpty() && titulo != programa) titulo += QStringLiteral(" — ") + programa;
+    QFont negrito = janela.font();
+    negrito.setBold(true);
+    return QFontMetrics(negrito).horizontalAdvance(titulo) + kMolduraDoTitulo;
+}
+
 void Form::showEvent(QShowEvent* e)
 {
+    // A form of a few fields would be narrower than its title, which the bar
+    // then cuts ("Lançamento... eber — PDV"): it is kept as wide as the title
+    // needs, within the screen.
+    if (!(windowFlags() & Qt::FramelessWindowHint) && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+        const int precisa = std::min(larguraDoTitulo(*this), s ? s->availableGeometry().width() : 1024);
+        if (width() < precisa) {
+            setMinimumWidth(std::max(minimumWidth(), precisa));
+            resize(precisa, height());
+        }
+    }
     // Children created after construction are covered too: filters are set
     // each time the form is shown (installing twice is harmless).
     if (enterAsTab_) {

@@ -1,5 +1,7 @@
 #include "platform/ui/Modal.h"
 
+#include "platform/ui/Form.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -14,20 +16,11 @@ namespace pdv::ui {
 
 namespace {
 
-// Room the window manager's bar takes beside the title: its icon, its three
-// buttons and their margins.
-constexpr int kMolduraDoTitulo = 160;
-
 // A short question makes a narrow box, whose bar would cut the title
 // ("Confirma...o — PDV"): the box is kept as wide as its whole title needs.
 void larguraParaOTitulo(QMessageBox& box)
 {
-    QString titulo = box.windowTitle();
-    const QString programa = QApplication::applicationDisplayName();
-    if (!programa.isEmpty() && titulo != programa) titulo += QStringLiteral(" — ") + programa;
-    QFont negrito = box.font();
-    negrito.setBold(true);
-    const int largura = QFontMetrics(negrito).horizontalAdvance(titulo) + kMolduraDoTitulo;
+    const int largura = larguraDoTitulo(box);
     // The box sizes itself to its layout when shown.
     if (auto* grade = qobject_cast<QGridLayout*>(box.layout()))
         grade->addItem(new QSpacerItem(largura, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grade->rowCount(), 0, 1,
@@ -81,6 +74,10 @@ public:
         dlg.setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
         dlg.setOkButtonText(QStringLiteral("OK"));
         dlg.setCancelButtonText(QStringLiteral("Cancelar"));
+        // A short question's box shows its whole title too ("Parcelas", not
+        // "Parcel..."). The box takes its layout's size: the text field holds
+        // the width, less the box's margins.
+        if (auto* campo = dlg.findChild<QLineEdit*>()) campo->setMinimumWidth(larguraDoTitulo(dlg) - 24);
         if (dlg.exec() != QDialog::Accepted) return std::nullopt;
         return dlg.textValue();
     }

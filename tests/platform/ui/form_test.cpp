@@ -3,6 +3,7 @@
 #include "platform/ui/Style.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -82,4 +83,36 @@ TEST(Style, SlateClassicoAppliesAndUnknownStyleIsReported)
     }
     EXPECT_TRUE(qApp->styleSheet().contains("QPushButton"));
     qApp->setStyleSheet({});
+}
+
+// A form of two short fields under a window manager: the bar above it holds
+// its title whole ("Lançamento de Contas à Receber — PDV", not "Lançamento...
+// eber — PDV") beside the bar's icon and its three buttons (openbox takes
+// about 110 px for them); a form wider than its title keeps its width.
+TEST(Form, ANarrowFormIsWideEnoughForItsTitle)
+{
+    const QString nome = QApplication::applicationDisplayName();
+    QApplication::setApplicationDisplayName(QStringLiteral("PDV"));
+    for (const char* titulo : {"Lançamento de Contas à Receber", "Escolha o que deseja importar:"}) {
+        SCOPED_TRACE(titulo);
+        Probe f;
+        f.setWindowTitle(QString::fromUtf8(titulo));
+        auto* lay = new QVBoxLayout(&f);
+        lay->addWidget(new QLineEdit(&f));
+        lay->addWidget(new QPushButton("F5 | Salvar", &f));
+        f.show();
+        QApplication::processEvents();
+        QFont negrito = f.font();
+        negrito.setBold(true);
+        const int precisa = QFontMetrics(negrito).horizontalAdvance(f.windowTitle() + QStringLiteral(" — PDV")) + 110;
+        EXPECT_GE(f.width(), precisa);
+        f.hide();
+    }
+    Probe largo;
+    largo.setWindowTitle(QStringLiteral("Sair"));
+    largo.resize(700, 200);
+    largo.show();
+    QApplication::processEvents();
+    EXPECT_EQ(largo.width(), 700);
+    QApplication::setApplicationDisplayName(nome);
 }

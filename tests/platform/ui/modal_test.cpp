@@ -134,7 +134,8 @@ TEST(QtModal, RealConfirmationBoxIsTitledAndAnswered)
 
 // A short question under a window manager: the bar above the box holds its
 // title whole ("Confirmação — PDV", not "Confirma...o — PDV") beside the
-// bar's icon and its three buttons (openbox takes about 110 px for them).
+// bar's icon and its three buttons (openbox takes about 110 px for them);
+// the same for the box that asks for a short text.
 TEST(QtModal, AShortQuestionsBoxIsWideEnoughForItsTitle)
 {
     const QString nome = QApplication::applicationDisplayName();
@@ -144,12 +145,13 @@ TEST(QtModal, AShortQuestionsBoxIsWideEnoughForItsTitle)
     clock.start();
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
             QFont negrito = box->font();
             negrito.setBold(true);
             largura = box->width();
             precisa = QFontMetrics(negrito).horizontalAdvance(box->windowTitle() + QStringLiteral(" — PDV")) + 110;
-            box->button(QMessageBox::No)->click();
+            if (auto* m = qobject_cast<QMessageBox*>(box)) m->button(QMessageBox::No)->click();
+            else box->reject();
         } else if (clock.elapsed() > 5000) {
             if (auto* w = QApplication::activeModalWidget()) w->close();
         }
@@ -162,6 +164,11 @@ TEST(QtModal, AShortQuestionsBoxIsWideEnoughForItsTitle)
         EXPECT_GT(precisa, 110);
         EXPECT_GE(largura, precisa);
     }
+    // The box that asks for a short text, too ("Parcel... — PDV" before).
+    largura = precisa = 0;
+    EXPECT_FALSE(inputText(QStringLiteral("Parcelas"), QStringLiteral("Parcelas Max:"), QStringLiteral("1")));
+    EXPECT_GT(precisa, 110);
+    EXPECT_GE(largura, precisa);
     poll.stop();
     QApplication::setApplicationDisplayName(nome);
 }
