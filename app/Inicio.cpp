@@ -36,6 +36,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QPointer>
+#include <QScreen>
 #include <QUrl>
 #include <QWidget>
 #include <memory>
@@ -311,6 +312,11 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
              };
              auto* pdv = new pdv::sale::TFrmPDV(*dados, *servicos.estoque, servicos.abreFechamento, nullptr, venda);
              pdv->setWindowFlag(Qt::FramelessWindowHint);
+             // The screen's whole work area from the first map: a window
+             // manager that misses the maximised state now and then (openbox
+             // at a quick start) leaves no small borderless window, which the
+             // operator could neither move nor maximise.
+             if (const QScreen* tela = QGuiApplication::primaryScreen()) pdv->setGeometry(tela->availableGeometry());
              pdv->setWindowState(Qt::WindowMaximized);
              return pdv;
          }},

@@ -34,10 +34,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableWidget>
+#include <QScreen>
 #include <QTest>
 #include <optional>
 
@@ -86,6 +88,10 @@ protected:
         QWidget* w = pdv::app::iniciar(*qApp, demo.ini);
         tela = dynamic_cast<pdv::sale::TFrmPDV*>(w);
         ASSERT_NE(tela, nullptr) << "the sale screen is not the main form";
+        // Borderless, it covers the screen's work area before any window
+        // manager maximises it (one that misses the state leaves it whole).
+        EXPECT_TRUE(tela->windowFlags().testFlag(Qt::FramelessWindowHint));
+        EXPECT_EQ(tela->geometry(), QGuiApplication::primaryScreen()->availableGeometry());
         tela->resize(1280, 800);
         tela->show();
         tela->activateWindow();
