@@ -50,11 +50,11 @@ private:
     QAbstractButton* confirma_ = nullptr;
 };
 
-// Centres a window on the screen it is on (or the primary screen).
 // Width a window needs for the window manager's bar to show its whole title
 // ("Lançamento de Contas à Receber — PDV") beside the bar's icon and buttons.
 int larguraDoTitulo(const QWidget& janela);
 
+// Centres a window on the screen it is on (or the primary screen).
 void centerOnScreen(QWidget& w);
 // Centres a window on another one (the main form), or on the screen without it.
 void centerOn(QWidget& w, const QWidget* over);
