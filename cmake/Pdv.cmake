@@ -42,138 +42,12 @@ set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
 # batches of several files per unit, so the Qt, JSON and HTTP headers that
 # nearly every file includes are parsed once per batch instead of once per
 # file (most of a cold build). A developer's build keeps one unit per file,
-# which rebuilds less after an edit. Files that cannot share a unit with
-# others (names of their own that collide with another file's) are listed
-# in PDV_UNITY_A_PARTE with their folder.
+# which rebuilds less after an edit. Every file shares a unit: a name of its
+# own (an anonymous namespace's helper, a using-directive) must not collide
+# with another file's of the same target, so each helper has one home or a
+# name of its own.
 option(PDV_UNITY "Compile each target's sources in batches (unity build)" OFF)
 set(PDV_UNITY_LOTE 8 CACHE STRING "Files per unity unit")
-set(PDV_UNITY_A_PARTE
-  bench/backoffice/bench_cadastros.cpp
-  bench/backoffice/bench_etiquetas.cpp
-  bench/closing/bench_closing.cpp
-  bench/closing_nfce/bench_nfce.cpp
-  bench/core/bench_core.cpp
-  bench/pedidos/bench_pedidos.cpp
-  bench/pix/bench_pix_fechamento.cpp
-  bench/receivables/bench_receber.cpp
-  bench/restaurante/bench_restaurante.cpp
-  bench/sale/bench_caixa.cpp
-  bench/sale/bench_sale.cpp
-  bench/sat/bench_sat_fechamento.cpp
-  bench/tef/bench_tef_servicos.cpp
-  bench/tef/bench_tef_txt.cpp
-  src/backoffice/uCadProduto.cpp
-  src/backoffice/uConsultaGTIN.cpp
-  src/backoffice/uEtiquetasTela.cpp
-  src/backoffice/uProdutoCardex.cpp
-  src/closing/PixFechamento.cpp
-  src/closing/uDmNFe.Sat.cpp
-  src/closing/uFechaVenda.DAV.cpp
-  src/closing/uFechaVenda.Pedido.cpp
-  src/closing/uRegistroFiscal.cpp
-  src/core/schema/Privilegios.cpp
-  src/core/schema/TabelasCadastros.cpp
-  src/core/schema/TabelasCadastrosListas.cpp
-  src/core/schema/TabelasCaixa.cpp
-  src/core/schema/TabelasCobranca.cpp
-  src/core/schema/TabelasCore.cpp
-  src/core/schema/TabelasEstoque.cpp
-  src/core/schema/TabelasFechamento.cpp
-  src/core/schema/TabelasFoneDelivery.cpp
-  src/core/schema/TabelasItemVenda.cpp
-  src/core/schema/TabelasManutencao.cpp
-  src/core/schema/TabelasNumeracao.cpp
-  src/core/schema/TabelasNFCe.cpp
-  src/core/schema/TabelasPedidos.cpp
-  src/core/schema/TabelasPesquisaProduto.cpp
-  src/core/schema/TabelasPix.cpp
-  src/core/schema/TabelasProdutoServicos.cpp
-  src/core/schema/TabelasReceber.cpp
-  src/core/schema/TabelasRestaurante.cpp
-  src/core/schema/TabelasSat.cpp
-  src/core/schema/TabelasServicos.cpp
-  src/core/schema/TabelasSuperTEF.cpp
-  src/core/schema/TabelasVenda.cpp
-  src/core/schema/TabelasVendaDialogos.cpp
-  src/dfe/KitDFeSSL.cpp
-  src/dfe/KitDFeXsLibXml2.cpp
-  src/nfe_componente/KitNFe.IniJson.cpp
-  src/nfe_componente/KitNFeNotasFiscais.cpp
-  src/nfe_componente/KitNFeWebServices.Eventos.cpp
-  src/nfe_componente/KitNFeWebServices.cpp
-  src/nfe/KitNFe.XmlWriter.cpp
-  src/pedidos/Importacao.cpp
-  src/pedidos/PedidoVenda.cpp
-  src/peripherals/fiscal_pages/KitNFeDANFeRL.cpp
-  src/peripherals/fiscal_printouts/KitNFeDANFEClass.cpp
-  src/peripherals/fiscal_printouts/KitSATExtratoESCPOS.cpp
-  src/peripherals/posprinter/KitPosCheque.cpp
-  src/peripherals/posprinter/udmImpressao.Dados.cpp
-  src/peripherals/scale/KitBALTextoCurto.cpp
-  src/pix/api/KitPIXEndPointsRec.cpp
-  src/pix/schemas/KitPIXBase.cpp
-  src/pix/schemas/KitPIXSchemasCob.cpp
-  src/pix/schemas/KitPIXSchemasCobR.cpp
-  src/pix/schemas/KitPIXSchemasConsultas.cpp
-  src/pix/schemas/KitPIXSchemasPix.cpp
-  src/pix/schemas/KitPIXSchemasRec.cpp
-  src/pix/telas/uGeradorVadevIde.cpp
-  src/platform/boleto/KitBoleto.Bancos.cpp
-  src/platform/boleto/KitBoleto.Pdf.cpp
-  src/platform/db/LeituraContinua.cpp
-  src/platform/net/HttpClient.cpp
-  src/receivables/Receber.cpp
-  src/receivables/Udados.Boleto.cpp
-  src/receivables/uBaixaReceber.cpp
-  src/receivables/uBaixaReceberLote.cpp
-  src/receivables/uCadReceber.cpp
-  src/sale/uPDV.cpp
-  src/sat/KitIntegrador.cpp
-  src/sat/pcnCFeIni.cpp
-  src/sat/pcnCFeW.cpp
-  src/sat/pcnVFPe.cpp
-  src/tef/front/ServicoCartao.cpp
-  src/tef/adapters/aditum/KitTEFRespAditum.cpp
-  src/tef/adapters/clisitef/KitTEFAPICliSiTef.cpp
-  src/tef/adapters/directpin/KitTEFDirectPinAPI.cpp
-  src/tef/adapters/elgin/KitTEFElgin.cpp
-  src/tef/adapters/paygoweb/KitTEFAPIPayGoWeb.cpp
-  src/tef/adapters/paygoweb/KitTEFPGWebAPI.cpp
-  src/tef/adapters/paykit/KitTEFAPIPayKit.cpp
-  src/tef/adapters/paykit/KitTEFPayKitAPI.cpp
-  src/tef/adapters/tpag/KitTEFTPagAPI.cpp
-  src/tef/cloud/UfrmSelecaoPOS.cpp
-  src/tef/frObtemCampo.cpp
-  tests/backoffice/etiquetas_test.cpp
-  tests/backoffice/servicos_produto_test.cpp
-  tests/closing/caminho_dinheiro_pix_test.cpp
-  tests/closing/nfce_email_test.cpp
-  tests/closing/nfce_estoque_fiscal_test.cpp
-  tests/closing/nfce_eventos_test.cpp
-  tests/closing/nfce_pagina_test.cpp
-  tests/closing/nfce_venda_concluida_test.cpp
-  tests/core/consultas_test.cpp
-  tests/core/resposta_cnpj_test.cpp
-  tests/core/senha_usuario_test.cpp
-  tests/dfe/nfe_ini_json_test.cpp
-  tests/dfe/qrcode_test.cpp
-  tests/dfe/regras_negocio_test.cpp
-  tests/dfe/tabela_servicos_test.cpp
-  tests/nfe/conversao_nfe_test.cpp
-  tests/pedidos/movimento_manual_test.cpp
-  tests/pedidos/pedido_venda_test.cpp
-  tests/pedidos/relatorios_historico_test.cpp
-  tests/peripherals/fiscal_printouts/danfe_builders_test.cpp
-  tests/peripherals/scale/parse_balanca_test.cpp
-  tests/platform/boleto/boleto_test.cpp
-  tests/receivables/receber_tela_test.cpp
-  tests/sale/balanca_tela_test.cpp
-  tests/sale/venda_test.cpp
-  tests/tef/elgin_test.cpp
-  tests/tef/respostas_test.cpp
-  tests/tef/scope_test.cpp
-)
-
 function(pdv_unity target)
   if(NOT PDV_UNITY)
     return()
@@ -185,19 +59,6 @@ function(pdv_unity target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
-  # At the end of the folder, when sources added after the target are there too.
-  cmake_language(EVAL CODE "cmake_language(DEFER CALL pdv_unity_a_parte ${target})")
-endfunction()
-
-function(pdv_unity_a_parte target)
-  get_target_property(fontes ${target} SOURCES)
-  foreach(f IN LISTS fontes)
-    get_filename_component(caminho "${f}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${caminho})
-    if(rel IN_LIST PDV_UNITY_A_PARTE)
-      set_source_files_properties(${f} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-    endif()
-  endforeach()
 endfunction()
 
 # pdv_library(name [DIR dir] [DEPS targets...] [QT])

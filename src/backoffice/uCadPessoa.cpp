@@ -1,5 +1,6 @@
 #include "backoffice/uCadPessoa.h"
 
+#include "backoffice/Marcas.h"
 #include "core/Instalacao.h"
 #include "core/Udados.Consultas.h"
 #include "core/Udados.Mensagens.h"
@@ -41,7 +42,6 @@ namespace pdv::backoffice {
 using pdv::FromUtf8;
 
 namespace {
-const QString S = QStringLiteral("S"), N = QStringLiteral("N");
 QString fisica() { return FromUtf8("FÍSICA"); }
 QString juridica() { return FromUtf8("JURÍDICA"); }
 bool temDigito(const QString& s) { return !pdv::OnlyNumber(s).isEmpty(); }

@@ -1,4 +1,5 @@
 #include "backoffice/uCadProduto.h"
+#include "backoffice/Marcas.h"
 #include "backoffice/uServicosProduto.h"
 
 #include "backoffice/umovmanual.h"
@@ -129,7 +130,6 @@ void encherLista(QComboBox* cb, QStringList textos, QVariantList chaves)
     m->definir(std::move(textos), std::move(chaves));
 }
 
-const QString S = QStringLiteral("S"), N = QStringLiteral("N");
 const QString kSemGtin = QStringLiteral("SEM GTIN");
 
 // c + c * percentual / 100, rounded half away from zero to two decimals in

@@ -14,7 +14,7 @@ namespace pdv::backoffice {
 
 namespace {
 
-std::optional<QString> Texto(const nlohmann::json& o, const char* chave)
+std::optional<QString> TextoGtin(const nlohmann::json& o, const char* chave)
 {
     const auto it = o.find(chave);
     if (it == o.end() || !it->is_string()) return std::nullopt;
@@ -25,7 +25,7 @@ std::optional<QString> Codigo(const nlohmann::json& o, const char* chave)
 {
     const auto it = o.find(chave);
     if (it == o.end() || !it->is_object()) return std::nullopt;
-    return Texto(*it, "code");
+    return TextoGtin(*it, "code");
 }
 
 std::optional<Currency> Numero(const nlohmann::json& o, const char* chave, int casas = 2)
@@ -45,7 +45,7 @@ std::optional<DadosGTIN> LerRespostaGTIN(const std::string& corpo)
     const nlohmann::json j = pdv::LerJson(corpo).value_or(nlohmann::json());
     if (!j.is_object()) return std::nullopt;
     DadosGTIN d;
-    if (auto s = Texto(j, "description")) d.descricao = s->left(100);
+    if (auto s = TextoGtin(j, "description")) d.descricao = s->left(100);
     d.ncm = Codigo(j, "ncm");
     if (d.ncm) *d.ncm = d.ncm->left(10);
     d.cest = Codigo(j, "cest");
@@ -55,8 +55,8 @@ std::optional<DadosGTIN> LerRespostaGTIN(const std::string& corpo)
     // price it does not know).
     for (const char* c : {"avg_price", "price", "max_price"})
         if ((d.preco = Numero(j, c))) break;
-    QString img = Texto(j, "gtin_picture").value_or(QString()).trimmed();
-    if (img.isEmpty()) img = Texto(j, "thumbnail").value_or(QString()).trimmed();
+    QString img = TextoGtin(j, "gtin_picture").value_or(QString()).trimmed();
+    if (img.isEmpty()) img = TextoGtin(j, "thumbnail").value_or(QString()).trimmed();
     d.imagem = EnderecoImagem(img);
     return d;
 }

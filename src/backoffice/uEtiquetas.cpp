@@ -1,6 +1,7 @@
 #include "backoffice/uEtiquetas.h"
 
 #include "platform/device/KitDevice.h"
+#include "platform/kit/KitQtTexto.h"
 #include "platform/kit/KitStr.h"
 
 #include <QMap>
@@ -10,7 +11,6 @@ namespace pdv::backoffice {
 
 using namespace pdv::report;
 
-QString PrecoEtiqueta(Currency v) { return QString::fromStdString(v.round2().toString(2, ',')); }
 
 namespace {
 
@@ -47,7 +47,7 @@ void Lado(std::string& s, const EtiquetaLayout& e, const std::string& nomeLoja, 
     linha("A" + X + ",152,0,1,1,1,N,", Aspas(QStringLiteral("DT: ") + data + QStringLiteral(" - ") + e.antatu.trimmed()));
     // The price gets a row of its own under the date (font 2 at double
     // height, 32 dots), inside the 240-dot label.
-    linha("A" + X + ",170,0,2,1,2,N,", Aspas(QStringLiteral("R$ ") + PrecoEtiqueta(e.PR_VENDA)));
+    linha("A" + X + ",170,0,2,1,2,N,", Aspas(QStringLiteral("R$ ") + pdv::MoedaSimples(e.PR_VENDA)));
 }
 
 }  // namespace
@@ -118,7 +118,7 @@ void Etiqueta(Banda& b, double x, double w, double h, const EtiquetaLayout& e, i
         y += 11;
     }
     if (conteudo & Preco) {
-        b.texto({x, y, w, 4.5}, QStringLiteral("R$ ") + PrecoEtiqueta(e.PR_VENDA), fp, Qt::AlignRight | Qt::AlignVCenter,
+        b.texto({x, y, w, 4.5}, QStringLiteral("R$ ") + pdv::MoedaSimples(e.PR_VENDA), fp, Qt::AlignRight | Qt::AlignVCenter,
                 Ajuste::Encolher);
         y += 4.5;
     }

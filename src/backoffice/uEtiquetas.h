@@ -35,10 +35,6 @@ struct EtiquetaLayout {
     QString antatu;
 };
 
-// "12,50": two decimals with the Brazilian decimal comma, no thousands
-// separator (the labels' price mask).
-QString PrecoEtiqueta(Currency v);
-
 // The form-length line: 30 mm labels (240 dots at 203 dpi) with a 3 mm gap,
 // the height of the fixed layouts' labels.
 inline constexpr const char* kSetupEPL2 = "Q240,24";

@@ -176,7 +176,7 @@ void TfrmEtiquetasTela::Pesquisar()
     for (int i = 0; i < static_cast<int>(resultados_.size()); ++i) {
         const QVariantMap& m = resultados_[i];
         const EtiquetaLayout e = DoProduto(m);
-        Linha(gridBusca, i, {QString::number(e.CODIGO), e.CODBARRA, e.DESCRICAO, PrecoEtiqueta(e.PR_VENDA)});
+        Linha(gridBusca, i, {QString::number(e.CODIGO), e.CODBARRA, e.DESCRICAO, pdv::MoedaSimples(e.PR_VENDA)});
     }
     if (!resultados_.empty()) gridBusca->selectRow(0);
 }
@@ -250,7 +250,7 @@ void TfrmEtiquetasTela::mostrarFila()
     gridEtiquetas->setRowCount(static_cast<int>(f.size()));
     const QIcon excluir = style()->standardIcon(QStyle::SP_DialogDiscardButton);
     for (int i = 0; i < static_cast<int>(f.size()); ++i) {
-        QStringList valores{QString::number(f[i].CODIGO), f[i].CODBARRA, f[i].DESCRICAO, PrecoEtiqueta(f[i].PR_VENDA)};
+        QStringList valores{QString::number(f[i].CODIGO), f[i].CODBARRA, f[i].DESCRICAO, pdv::MoedaSimples(f[i].PR_VENDA)};
         if (colunaExcluir_) valores.prepend(QString());
         Linha(gridEtiquetas, i, valores);
         if (colunaExcluir_) {

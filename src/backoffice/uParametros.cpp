@@ -38,7 +38,6 @@ QList<QVariantMap> linhas(const pdv::ui::LinhasDataset& ls)
 
 bool ehVendas(const QString& t) { return t == u"1" || t == u"2" || t == u"4"; }
 
-QString dinheiro(const QVariant& v) { return FromUtf8(pdv::db::toCurrency(v, 2).toBr(2)); }
 QString quantidade(const QVariant& v) { return FromUtf8(pdv::db::toCurrency(v, 3).toBr(3)); }
 QString data(const QVariant& v) { return v.toDate().toString(QStringLiteral("dd/MM/yyyy")); }
 
@@ -123,7 +122,7 @@ Banda linhaDe(const QVariantMap& r, const std::vector<Col>& cols, const Fonte& f
     b.altura = altura;
     for (const Col& c : cols) {
         const QVariant v = r.value(QString::fromLatin1(c.campo));
-        const QString t = c.tipo == 1 ? dinheiro(v) : c.tipo == 2 ? data(v) : c.tipo == 3 ? quantidade(v) : v.toString();
+        const QString t = c.tipo == 1 ? pdv::MoedaBr(pdv::db::toCurrency(v, 2)) : c.tipo == 2 ? data(v) : c.tipo == 3 ? quantidade(v) : v.toString();
         b.texto({c.x, 0, c.largura, altura}, t, f, (c.tipo == 1 || c.tipo == 3 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop,
                 Ajuste::Cortar);
     }

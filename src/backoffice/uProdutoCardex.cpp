@@ -36,7 +36,7 @@ using pdv::FromUtf8;
 
 namespace {
 
-struct Col {
+struct ColunaCardex {
     const char* campo;
     const char* titulo;
     int decimais = -1;
@@ -46,18 +46,18 @@ struct DefSecao {
     const char* aba;
     const char* tituloHtml;
     const char* sql;
-    std::vector<Col> tela;
-    std::vector<Col> html;
+    std::vector<ColunaCardex> tela;
+    std::vector<ColunaCardex> html;
     const char* campoQtd;
 };
 
 const std::vector<DefSecao>& secoes()
 {
-    static const std::vector<Col> manualTela = {{"CODIGO", "Código"}, {"DATA", "Data"}, {"QTD_A", "Estoque", 3},
+    static const std::vector<ColunaCardex> manualTela = {{"CODIGO", "Código"}, {"DATA", "Data"}, {"QTD_A", "Estoque", 3},
                                                 {"QTD_F", "Contábil", 3}, {"TRANSACAO", "Observação"}};
-    static const std::vector<Col> manualHtml = {{"CODIGO", "Código"}, {"DATA", "Data"}, {"QTD_A", "Qtd"},
+    static const std::vector<ColunaCardex> manualHtml = {{"CODIGO", "Código"}, {"DATA", "Data"}, {"QTD_A", "Qtd"},
                                                 {"TRANSACAO", "Transação"}};
-    static const std::vector<Col> docHtml = {{"CODIGO", "Código"}, {"DATA_EMISSAO", "Data Emissão"},
+    static const std::vector<ColunaCardex> docHtml = {{"CODIGO", "Código"}, {"DATA_EMISSAO", "Data Emissão"},
                                              {"CLIENTE_RAZAO", "Cliente"}, {"QTD", "Qtd"}, {"PRECO", "Preço"},
                                              {"TOTAL", "Total"}, {"NUMERO", "Número"}, {"HORA_EMISSAO", "Hora Emissão"},
                                              {"SITUACAO", "Situação"}};
@@ -201,7 +201,6 @@ qint64 somaInteira(const pdv::ui::LinhasDataset& ds, const QString& campo, const
     return n;
 }
 
-QString br(Currency c) { return QString::fromStdString(c.toBr(2)); }
 
 QString escapar(const QString& s)
 {
@@ -253,7 +252,7 @@ TFrmCardex::TFrmCardex(pdv::core::TDados& dados, QWidget* parent, ServicosRetagu
     for (int i = 0; i < kSecoes; ++i) {
         const DefSecao& d = defs[i];
         std::vector<pdv::ui::ColunaGrade> cols;
-        for (const Col& c : d.tela) cols.push_back({QString::fromLatin1(c.campo), FromUtf8(c.titulo), c.decimais});
+        for (const ColunaCardex& c : d.tela) cols.push_back({QString::fromLatin1(c.campo), FromUtf8(c.titulo), c.decimais});
         grades_[i] = new pdv::ui::GradeDataset(cols, this);
         auto* pg = new QWidget(PageControl1);
         auto* l = new QVBoxLayout(pg);
@@ -370,30 +369,30 @@ void TFrmCardex::AbrirQuerys(int iCod)
     if (!qry[Compras].isEmpty()) {
         totais.compras = soma(qry[Compras], QStringLiteral("TOTAL"));
         totais.qtdCompras = somaInteira(qry[Compras], qtd);
-        lblTotalCompras->setText(br(totais.compras));
+        lblTotalCompras->setText(pdv::MoedaBr(totais.compras));
         lblTitulo[Compras]->setText(QStringLiteral("Compras [Qtd: %1]").arg(totais.qtdCompras));
     }
     if (resumoVendas_->itens > 0) {
         totais.vendas = resumoVendas_->total;
         totais.qtdVendas = resumoVendas_->unidades;
-        lblVendas->setText(br(totais.vendas));
+        lblVendas->setText(pdv::MoedaBr(totais.vendas));
         lblTitulo[Vendas]->setText(QStringLiteral("Vendas [Qtd: %1]").arg(totais.qtdVendas));
     }
     if (!qry[NFe].isEmpty()) {
         totais.nfe = soma(qry[NFe], QStringLiteral("TOTAL"));
         totais.qtdNFe = somaInteira(qry[NFe], qtd);
         totais.transmitidasNFe = somaInteira(qry[NFe], qtd, QStringLiteral("Transmitida"), true);
-        lblNFe->setText(br(totais.nfe));
+        lblNFe->setText(pdv::MoedaBr(totais.nfe));
         lblTitulo[NFe]->setText(QStringLiteral("NFe [Qtd: %1] [Transmitida: %2]").arg(totais.qtdNFe).arg(totais.transmitidasNFe));
     }
     if (!qry[NFCe].isEmpty()) {
         totais.nfce = soma(qry[NFCe], QStringLiteral("TOTAL"));
         totais.qtdNFCe = somaInteira(qry[NFCe], qtd);
         totais.transmitidasNFCe = somaInteira(qry[NFCe], qtd, QStringLiteral("Transmitida"));
-        lblNFCe->setText(br(totais.nfce));
+        lblNFCe->setText(pdv::MoedaBr(totais.nfce));
         lblTitulo[NFCe]->setText(QStringLiteral("NFCe [Qtd: %1] [Transmitida: %2]").arg(totais.qtdNFCe).arg(totais.transmitidasNFCe));
     }
-    lblTotalGeral->setText(br(totais.vendas + totais.nfe + totais.nfce));
+    lblTotalGeral->setText(pdv::MoedaBr(totais.vendas + totais.nfe + totais.nfce));
     if (!qry[EntradaManual].isEmpty()) {
         totais.estManual = somaInteira(qry[EntradaManual], QStringLiteral("QTD_A"));
         totais.contManual = somaInteira(qry[EntradaManual], QStringLiteral("QTD_F"));
@@ -447,12 +446,12 @@ QString TFrmCardex::GerarRelatorioHTML()
         linha(QStringLiteral("<h3>%1</h3>").arg(FromUtf8(d.tituloHtml)));
         linha(QStringLiteral("<table>"));
         QString cab = QStringLiteral("<thead><tr>");
-        for (const Col& c : d.html) cab += QStringLiteral("<th>%1</th>").arg(FromUtf8(c.titulo));
+        for (const ColunaCardex& c : d.html) cab += QStringLiteral("<th>%1</th>").arg(FromUtf8(c.titulo));
         linha(cab + QStringLiteral("</tr></thead>"));
         linha(QStringLiteral("<tbody>"));
         QString tr;
         std::vector<int> cols;
-        for (const Col& c : d.html) cols.push_back(ds.coluna(QString::fromLatin1(c.campo)));
+        for (const ColunaCardex& c : d.html) cols.push_back(ds.coluna(QString::fromLatin1(c.campo)));
         for (int r = 0; r < ds.size(); ++r) {
             tr = QStringLiteral("<tr>");
             for (int c : cols) {

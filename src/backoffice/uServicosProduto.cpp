@@ -1,7 +1,6 @@
 #include "backoffice/uServicosProduto.h"
 
-#include "platform/host/Host.h"
-#include "platform/kit/KitIni.h"
+#include "platform/host/PdvIni.h"
 
 #include <QMutex>
 #include <optional>
@@ -19,12 +18,8 @@ std::optional<ServicosProduto>& atual()
 
 ServicosProduto lerServicosProduto(const QString& path)
 {
-    const QString arquivo = path.isEmpty() ? pdv::host::executableDir() + QStringLiteral("/Pdv.ini") : path;
-    TKitIniArquivo ini;
-    ini.Carregar(arquivo.toStdString());
-    const auto ler = [&ini](const char* chave) {
-        return QString::fromStdString(ini.Ler("ServicosProduto", chave)).trimmed();
-    };
+    const pdv::host::PdvIni ini(path);
+    const auto ler = [&ini](const char* chave) { return ini.valor("ServicosProduto", chave); };
     ServicosProduto s;
     s.hostPrevisaoNCM = ler("HostPrevisaoNCM");
     s.hostPortalNCM = ler("HostPortalNCM");
@@ -37,7 +32,7 @@ ServicosProduto lerServicosProduto(const QString& path)
     for (const char* p : {"Google Shopping", "Amazon Brasil", "Mercado Livre", "Buscapé", "Zoom", "Magazine Luiza",
                           "Americanas", "Casas Bahia", "Ponto Frio", "Extra", "Kabum", "Shopee", "Ali-Express", "OLX",
                           "Enjoei"}) {
-        const QString h = QString::fromStdString(ini.Ler("Marketplaces", p)).trimmed();
+        const QString h = ini.valor("Marketplaces", p);
         if (!h.isEmpty()) s.hostsMarketplace.insert(QString::fromUtf8(p), h);
     }
     return s;

@@ -31,7 +31,6 @@ namespace pdv::backoffice {
 
 namespace {
 
-QString numero(Currency v) { return FromUtf8(v.toString(2, ',')); }
 
 Currency lerColuna(const QVariant& v, int escala) { return pdv::db::toCurrency(v, escala); }
 
@@ -101,7 +100,7 @@ ResultadoMovimento GravaMovimentoManual(pdv::core::TDados& dados, int produto, c
         r.estoque = S;
         if (entrada) {
             const Currency novo = S + Q;
-            r.antatu = numero(S) + u'/' + numero(novo);
+            r.antatu = pdv::MoedaSimples(S) + u'/' + pdv::MoedaSimples(novo);
             Currency media;
             if (!novo.isZero()) media = (S.mul(C) + N.mul(Q)).div(novo);
             if (media.isZero() || novo.isZero()) media = N;
@@ -137,12 +136,12 @@ ResultadoMovimento GravaMovimentoManual(pdv::core::TDados& dados, int produto, c
             // The price before the change goes to the price history and the
             // audit log (the history's failure does not stop the change).
             pdv::core::GravaUltimoPreco(dados, produto, P);
-            GravarLog(dados, QStringLiteral("REAJUSTE"), FromUtf8("ALTERACAO PRECO R$ ") + numero(P), descricao, produto);
+            GravarLog(dados, QStringLiteral("REAJUSTE"), FromUtf8("ALTERACAO PRECO R$ ") + pdv::MoedaSimples(P), descricao, produto);
         }
         if (m.tipo != TipoMovimento::AtualizarPreco) {
             const QString letra = entrada ? QStringLiteral("E") : QStringLiteral("S");
             const QString transacao = m.tipo == TipoMovimento::AtualizarPrecoSaldo
-                ? FromUtf8("PREÇO/SALDO |") + numero(m.venda)
+                ? FromUtf8("PREÇO/SALDO |") + pdv::MoedaSimples(m.venda)
                 : (m.tipo == TipoMovimento::Perdas ? ObservacaoDoTipo(TipoMovimento::Perdas) : m.observacao);
             dados.InsereNumerado(QStringLiteral("ACERTA_ESTOQUE"), [&](int codigo) {
                 dados.Conexao.execute(QStringLiteral("insert into ACERTA_ESTOQUE (CODIGO, DATA, FKPRODUTO, E_S, QTD_A, TRANSACAO) "

@@ -41,17 +41,6 @@ QString semPontuacao(const QString& doc)
     return out;
 }
 
-// "1.234,56"
-QString br(Currency c)
-{
-    const QString t = QString::fromStdString(c.round2().toString(2, ','));
-    const bool neg = t.startsWith(u'-');
-    QString inteiro = t.mid(neg ? 1 : 0, t.indexOf(u',') - (neg ? 1 : 0));
-    const QString dec = t.mid(t.indexOf(u','));
-    for (int i = inteiro.size() - 3; i > 0; i -= 3) inteiro.insert(i, u'.');
-    return (neg ? QStringLiteral("-") : QString()) + inteiro + dec;
-}
-
 void aviso(const QString& texto, QWidget* janela) { pdv::ui::showMessage(texto, pdv::ui::MsgKind::Warning, janela); }
 
 }  // namespace
@@ -635,7 +624,7 @@ bool TFechamento::VerificaDebitosConta()
                               .toInt();
         if (pagou == 0) {
             aviso(FromUtf8("ATENÇÃO! EXISTEM DÉBITOS A MAIS DE ") + QString::number(dias) + FromUtf8(" DIAS") + u'\r' +
-                      FromUtf8("EM NOME DESTE CLIENTE.") + u'\r' + FromUtf8("TOTAL DO DÉBITO ....:") + br(debito),
+                      FromUtf8("EM NOME DESTE CLIENTE.") + u'\r' + FromUtf8("TOTAL DO DÉBITO ....:") + pdv::MoedaBr(debito),
                   janela);
             return liberacao();
         }
@@ -665,8 +654,8 @@ bool TFechamento::VerificaLimiteCredito()
     const Currency total = aPrazo + debitos;
     if (total > limite) {
         aviso(FromUtf8("ATENÇÃO! VENDA À PRAZO ACIMA DO LIMITE PERMITIDO P/ O CLIENTE") + u'\r' + FromUtf8("LIMITE DO CLIENTE....:") +
-                  br(limite) + u'\r' + FromUtf8("TOTAL DE DÉBITOS ....:") + br(debitos) + u'\r' + FromUtf8("TOTAL DA VENDA ......:") +
-                  br(aPrazo) + u'\r' + FromUtf8("TOTAL................:") + br(total),
+                  pdv::MoedaBr(limite) + u'\r' + FromUtf8("TOTAL DE DÉBITOS ....:") + pdv::MoedaBr(debitos) + u'\r' + FromUtf8("TOTAL DA VENDA ......:") +
+                  pdv::MoedaBr(aPrazo) + u'\r' + FromUtf8("TOTAL................:") + pdv::MoedaBr(total),
               janela);
         return liberacao();
     }

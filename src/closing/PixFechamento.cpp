@@ -269,7 +269,7 @@ QString ResolveCobrancasPix(pdv::core::TDados& dados, int venda, const AmbienteP
             ExecutaComStatus(FromUtf8("Consultando cobrança PIX..."), pergunta);
         else
             pergunta();
-        const QString qual = FromUtf8("A cobrança PIX %1 de %2 da venda %3").arg(c.txid, pdv::pix::FormataReais(c.valor)).arg(c.venda);
+        const QString qual = FromUtf8("A cobrança PIX %1 de %2 da venda %3").arg(c.txid, pdv::Reais(c.valor)).arg(c.venda);
         switch (r.palavra) {
         case Palavra::Paga:
             if (auto erro = pdv::pix::ReceberCobranca(dados, ambiente, c)) paradas << *erro;

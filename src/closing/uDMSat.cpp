@@ -36,14 +36,6 @@ std::string SemMascara(const QString& s)
     return ToUtf8(r);
 }
 
-Query abre(pdv::db::Connection& db, const QString& sql, const QVariantMap& p = {})
-{
-    Query q(db, sql);
-    q.setParams(p);
-    q.open();
-    return q;
-}
-
 // A one-character column read as an integer: anything else stops the set-up.
 int Inteiro(const Query& t, const char* coluna)
 {

@@ -35,14 +35,6 @@ using pdv::ToUtf8;
 
 namespace {
 
-Query abre(pdv::db::Connection& db, const QString& sql, const QVariantMap& p)
-{
-    Query q(db, sql);
-    q.setParams(p);
-    q.open();
-    return q;
-}
-
 // The device exchange on a worker thread while the screen keeps painting
 // (the status window shows when it takes a while); the error, if any, comes
 // back here.
@@ -109,7 +101,7 @@ void GeraCFe(pdv::core::TDados& d, TKitSAT& sat, const VendaConcluida& venda, in
         }
         auto& det = cfe.Det.Add();
         det.nItem = ++n;
-        TProd& p = det.Prod;
+        pdv::sat::cfe::TProd& p = det.Prod;
         p.cProd = ToUtf8(id);
         p.cEAN = gtin;
         p.xProd = ToUtf8(desc);

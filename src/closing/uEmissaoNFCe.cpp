@@ -31,14 +31,6 @@ using pdv::db::Query;
 
 namespace {
 
-Query abre(pdv::db::Connection& db, const QString& sql, const QVariantMap& p)
-{
-    Query q(db, sql);
-    q.setParams(p);
-    q.open();
-    return q;
-}
-
 // "SEM GTIN" unless the code is a GTIN-8/12/13/14 whose check digit passes.
 std::string gtin(bool informar, const QString& barra)
 {
@@ -219,7 +211,7 @@ void preencheItens(pdv::core::TDados& d, TNFe& n, const std::vector<ItemRegistro
     bool aliqLida = false;
     for (const ItemRegistroFiscal& it : itens) {
         auto& det = n.Det.New();
-        TProd& p = det.Prod;
+        pdv::nfe::TProd& p = det.Prod;
         p.nItem = it.item;
         p.cProd = ToUtf8(QString::number(it.idProduto));
         p.cEAN = p.cEANTrib = gtin(informarGtin, it.codBarra);

@@ -5,6 +5,7 @@
 #include "closing/uFechaVenda.h"
 
 #include "core/Udados.h"
+#include "peripherals/posprinter/EscaparTagsQt.h"
 #include "peripherals/posprinter/KitTagProcessor.h"
 #include "peripherals/posprinter/udmImpressao.Dados.h"
 #include "peripherals/posprinter/udmImpressao.h"
@@ -22,11 +23,9 @@ namespace pdv::closing {
 
 using pdv::db::Query;
 
-namespace {
+using pdv::peripherals::EscaparTags;
 
-// Text from the registers (names, addresses, descriptions, notes) prints as
-// written: no printer tag can start inside it.
-QString esc(const QString& t) { return QString::fromStdString(pdv::peripherals::EscaparTags(t.toStdString())); }
+namespace {
 
 QString campo(const Query& q, const char* nome)
 {
@@ -73,14 +72,6 @@ QString quantidade(pdv::Currency q, QChar decimal)
 
 QString data(const QVariant& v) { return v.toDate().isValid() ? v.toDate().toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
 
-Query abre(pdv::db::Connection& db, const QString& sql, const QVariantMap& p)
-{
-    Query q(db, sql);
-    q.setParams(p);
-    q.open();
-    return q;
-}
-
 }  // namespace
 
 QStringList LinhasDAV(pdv::core::TDados& d, int venda, const OpcoesDAV& op)
@@ -110,29 +101,29 @@ QStringList LinhasDAV(pdv::core::TDados& d, int venda, const OpcoesDAV& op)
             .toInt();
 
     QStringList l;
-    l << QStringLiteral("</ce><n>") + esc(campo(e, "FANTASIA")) + QStringLiteral("</n>")
-      << esc(campo(e, "ENDERECO") + QStringLiteral(",") + campo(e, "NUMERO"))
-      << esc(campo(e, "BAIRRO").trimmed() + QStringLiteral(" - ") + campo(e, "CIDADE").trimmed() + QStringLiteral("-") +
+    l << QStringLiteral("</ce><n>") + EscaparTags(campo(e, "FANTASIA")) + QStringLiteral("</n>")
+      << EscaparTags(campo(e, "ENDERECO") + QStringLiteral(",") + campo(e, "NUMERO"))
+      << EscaparTags(campo(e, "BAIRRO").trimmed() + QStringLiteral(" - ") + campo(e, "CIDADE").trimmed() + QStringLiteral("-") +
              campo(e, "UF").trimmed())
-      << QStringLiteral("Fone: ") + esc(campo(e, "FONE").trimmed()) << QStringLiteral("</linha_simples>")
+      << QStringLiteral("Fone: ") + EscaparTags(campo(e, "FONE").trimmed()) << QStringLiteral("</linha_simples>")
       << QStringLiteral("<ce><n>VENDA/DIA: ") + QString::number(diaVenda).rightJustified(3, u'0') + QStringLiteral("</n></ce>")
       << QStringLiteral("</linha_simples>") << QStringLiteral("<ce>DAV No. ") + QString::number(venda) + QStringLiteral("</ce>")
       << QStringLiteral("</linha_dupla>");
 
     l << QStringLiteral("</ae>Cliente...: ") + QString::number(c.eof() ? 0 : c.asInt(QStringLiteral("CODIGO"))).rightJustified(4, u'0') +
-             QStringLiteral("=>") + esc(campo(c, "RAZAO"));
+             QStringLiteral("=>") + EscaparTags(campo(c, "RAZAO"));
     if (op.entrega) {
-        l << QStringLiteral("CNPJ/CPF..:") + esc(campo(c, "CNPJ"))
-          << QStringLiteral("Endereco..: ") + esc(campo(c, "ENDERECO") + QStringLiteral(",") + campo(c, "NUMERO"))
-          << QStringLiteral("Comp......:") + esc(campo(c, "COMPLEMENTO"))
-          << QStringLiteral("Bairro....: ") + esc(campo(c, "BAIRRO"))
-          << QStringLiteral("Cidade....: ") + esc(campo(c, "MUNICIPIO") + QStringLiteral("-") + campo(c, "UF"))
-          << QStringLiteral("CEP.......: ") + esc(campo(c, "CEP"));
+        l << QStringLiteral("CNPJ/CPF..:") + EscaparTags(campo(c, "CNPJ"))
+          << QStringLiteral("Endereco..: ") + EscaparTags(campo(c, "ENDERECO") + QStringLiteral(",") + campo(c, "NUMERO"))
+          << QStringLiteral("Comp......:") + EscaparTags(campo(c, "COMPLEMENTO"))
+          << QStringLiteral("Bairro....: ") + EscaparTags(campo(c, "BAIRRO"))
+          << QStringLiteral("Cidade....: ") + EscaparTags(campo(c, "MUNICIPIO") + QStringLiteral("-") + campo(c, "UF"))
+          << QStringLiteral("CEP.......: ") + EscaparTags(campo(c, "CEP"));
     }
-    l << QStringLiteral("Telefone..: ") + esc(campo(c, "FONE1") + QStringLiteral(" ") + campo(c, "CELULAR1"))
+    l << QStringLiteral("Telefone..: ") + EscaparTags(campo(c, "FONE1") + QStringLiteral(" ") + campo(c, "CELULAR1"))
       << QStringLiteral("Emitido em:") + data(v.value(QStringLiteral("DATA_EMISSAO")))
       << QStringLiteral("Hora......:") + op.agora.time().toString(QStringLiteral("hh:mm:ss"))
-      << QStringLiteral("Vendedor..:") + esc(v.text(QStringLiteral("VIRTUAL_VENDEDOR")));
+      << QStringLiteral("Vendedor..:") + EscaparTags(v.text(QStringLiteral("VIRTUAL_VENDEDOR")));
 
     l << QStringLiteral("</linha_simples>")
       << QStringLiteral("<c><n>|COD|  |DESCRICAO| QTD|   |UND| |VL.UN|  |DESC|     |TOTAL|</c></n>")
@@ -144,11 +135,11 @@ QStringList LinhasDAV(pdv::core::TDados& d, int venda, const OpcoesDAV& op)
     pdv::Currency descontoItens;
     for (; !it.eof(); it.next()) {
         descontoItens += it.currency(QStringLiteral("VDESCONTO"));
-        l << QStringLiteral("<c>") + esc(direita(it.text(QStringLiteral("ID_PRODUTO")), 6) + QStringLiteral(" ") +
+        l << QStringLiteral("<c>") + EscaparTags(direita(it.text(QStringLiteral("ID_PRODUTO")), 6) + QStringLiteral(" ") +
                                          direita(it.text(QStringLiteral("DESCRICAO_SL")).left(45), 45)) +
                  QStringLiteral("</c>");
         l << QStringLiteral("<c>") + QString(21, u' ') +
-                 esc(direita(quantidade(it.currency(QStringLiteral("QTD")), dec), 6) +
+                 EscaparTags(direita(quantidade(it.currency(QStringLiteral("QTD")), dec), 6) +
                      direita(campo(it, "UNIDADE"), 6)) +
                  direita(valor(it.currency(QStringLiteral("PRECO")), dec), 8) +
                  esquerda(valor(it.currency(QStringLiteral("VDESCONTO")), dec), 6) +
@@ -179,7 +170,7 @@ QStringList LinhasDAV(pdv::core::TDados& d, int venda, const OpcoesDAV& op)
                        {{QStringLiteral("v"), venda}});
         for (; !f.eof(); f.next())
             if (f.currency(QStringLiteral("VALOR")) > pdv::Currency())
-                l << esc(pontos(f.text(QStringLiteral("VIRTUAL_FORMA")), 20)) + QStringLiteral(": ") +
+                l << EscaparTags(pontos(f.text(QStringLiteral("VIRTUAL_FORMA")), 20)) + QStringLiteral(": ") +
                          valor(f.currency(QStringLiteral("VALOR")), dec);
     }
 
@@ -197,7 +188,7 @@ QStringList LinhasDAV(pdv::core::TDados& d, int venda, const OpcoesDAV& op)
     }
 
     const QString obs = v.text(QStringLiteral("OBSERVACOES"));
-    if (!obs.trimmed().isEmpty()) l << QStringLiteral("</linha_simples>") << esc(obs);
+    if (!obs.trimmed().isEmpty()) l << QStringLiteral("</linha_simples>") << EscaparTags(obs);
 
     l << QStringLiteral("</linha_simples>") << QStringLiteral("</linha_simples>")
       << QStringLiteral("<ce><n>DOCUMENTO NAO FISCAL</n></ce>") << QStringLiteral("<ce>!!DAV DEVE SER FINALIZADO!!</ce>")

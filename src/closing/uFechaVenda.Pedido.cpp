@@ -5,6 +5,7 @@
 #include "closing/uFechaVenda.h"
 
 #include "core/Udados.h"
+#include "peripherals/posprinter/EscaparTagsQt.h"
 #include "peripherals/posprinter/KitTagProcessor.h"
 #include "peripherals/posprinter/udmImpressao.Dados.h"
 #include "peripherals/posprinter/udmImpressao.h"
@@ -25,17 +26,10 @@ namespace pdv::closing {
 using pdv::db::Query;
 using pdv::sale::FormataValorMascara;
 
+using pdv::peripherals::EscaparTags;
+
 namespace {
 
-QString esc(const QString& t) { return QString::fromStdString(pdv::peripherals::EscaparTags(t.toStdString())); }
-
-Query abre(pdv::db::Connection& db, const QString& sql, const QVariantMap& p)
-{
-    Query q(db, sql);
-    q.setParams(p);
-    q.open();
-    return q;
-}
 
 // The payment lines above zero with their form's name, in line order.
 std::vector<std::pair<QString, pdv::Currency>> pagamentos(pdv::core::TDados& d, int venda)
@@ -100,15 +94,15 @@ std::vector<QStringList> ImprimeTickets(pdv::core::TDados& d, int venda, const O
             std::max<qint64>(1, t.currency(QStringLiteral("QTD")).rounded(0, pdv::Rounding::Truncate).toCents() / 100);
         const QDate emissao = t.value(QStringLiteral("DATA_EMISSAO")).toDate();
         QStringList l;
-        l << QStringLiteral("<n>") + esc(fantasia) + QStringLiteral("</n>") << QStringLiteral("</linha_simples>")
+        l << QStringLiteral("<n>") + EscaparTags(fantasia) + QStringLiteral("</n>") << QStringLiteral("</linha_simples>")
           << QStringLiteral("<n>") +
                  CentralizaTexto(QStringLiteral("TICKET No. ") + QString::number(t.asInt(QStringLiteral("VENDA"))).rightJustified(4, u'0'),
                                  colunas, u'*') +
                  QStringLiteral("</n>")
           << QStringLiteral("DATA:") + (emissao.isValid() ? emissao.toString(QStringLiteral("dd/MM/yyyy")) : QString()).left(33)
           << QStringLiteral("Hora:") + op.agora.time().toString(QStringLiteral("hh:mm:ss"))
-          << QStringLiteral("Vendedor:") + esc(t.text(QStringLiteral("VENDEDOR"))) << QStringLiteral("</linha_simples>")
-          << QStringLiteral("<n>") + esc(t.text(QStringLiteral("DESCRICAO"))) + QStringLiteral("</n>")
+          << QStringLiteral("Vendedor:") + EscaparTags(t.text(QStringLiteral("VENDEDOR"))) << QStringLiteral("</linha_simples>")
+          << QStringLiteral("<n>") + EscaparTags(t.text(QStringLiteral("DESCRICAO"))) + QStringLiteral("</n>")
           << QStringLiteral("</linha_simples>") << QStringLiteral("</corte>");
         for (qint64 i = 0; i < unidades; ++i) tickets.push_back(l);
     }

@@ -27,7 +27,6 @@
 namespace pdv::closing {
 
 namespace {
-QString br(Currency c) { return QString::fromStdString(c.round2().toString(2, ',')); }
 Currency lido(const QLineEdit* e)
 {
     auto v = Currency::parseBr(e->text().trimmed().toStdString());
@@ -198,7 +197,7 @@ TfrmFechaVenda::TfrmFechaVenda(pdv::core::TDados& dados, int codigoVenda, QWidge
             [this](const QPoint& p) { PopupMenu1->popup(TabFinaliza->mapToGlobal(p)); });
     connect(JVDBGrid1, &QTableWidget::cellChanged, this, [this](int l, int c) { gradeEditada(l, c); });
     connect(JvSpinEdit1, &QSpinBox::valueChanged, this,
-            [this](int n) { cxMaskEditPorPessoa->setText(br(f_->ValorPorPessoa(n))); });
+            [this](int n) { cxMaskEditPorPessoa->setText(pdv::MoedaSimples(f_->ValorPorPessoa(n))); });
     // Each box applies what the operator typed in it; leaving a box the
     // form has just filled (the amount worked out from the percentage, and
     // the other way round) changes nothing, so 10% stays 10%.
@@ -307,7 +306,7 @@ void TfrmFechaVenda::carregaGrade()
         };
         JVDBGrid1->setItem(i, 0, fixo(l.flag));
         JVDBGrid1->setItem(i, 1, fixo(l.forma));
-        auto* v = new QTableWidgetItem(br(l.valor));
+        auto* v = new QTableWidgetItem(pdv::MoedaSimples(l.valor));
         if (l.fezTef) v->setFlags(v->flags() & ~Qt::ItemIsEditable);
         JVDBGrid1->setItem(i, 2, v);
         JVDBGrid1->setItem(i, 3, fixo(l.atalho));
@@ -319,16 +318,16 @@ void TfrmFechaVenda::carregaGrade()
 void TfrmFechaVenda::atualizaTela()
 {
     const auto& v = f_->venda;
-    SUBTOTAL->setText(br(v.subtotal));
-    edtPercenutal->setText(br(v.percentual));
-    edtDesconto->setText(br(v.desconto));
-    edtPercentualAcrescimo->setText(br(v.percentualAcrescimo));
-    edtAcrescimo->setText(br(v.acrescimo));
-    TOTAL->setText(br(v.total));
+    SUBTOTAL->setText(pdv::MoedaSimples(v.subtotal));
+    edtPercenutal->setText(pdv::MoedaSimples(v.percentual));
+    edtDesconto->setText(pdv::MoedaSimples(v.desconto));
+    edtPercentualAcrescimo->setText(pdv::MoedaSimples(v.percentualAcrescimo));
+    edtAcrescimo->setText(pdv::MoedaSimples(v.acrescimo));
+    TOTAL->setText(pdv::MoedaSimples(v.total));
     carregaGrade();
-    edtVlRestante->setText(br(f_->Restante()));
-    edtTroco->setText(br(f_->Troco()));
-    cxMaskEditPorPessoa->setText(br(f_->ValorPorPessoa(JvSpinEdit1->value())));
+    edtVlRestante->setText(pdv::MoedaSimples(f_->Restante()));
+    edtTroco->setText(pdv::MoedaSimples(f_->Troco()));
+    cxMaskEditPorPessoa->setText(pdv::MoedaSimples(f_->ValorPorPessoa(JvSpinEdit1->value())));
 }
 
 void TfrmFechaVenda::gradeEditada(int linha, int coluna)
@@ -508,7 +507,7 @@ void TfrmFechaVenda::btnConcluirClick()
     cxPedido->setVisible(f_->exibePedido || !dados_.TerminalCaixa);
     cxFinalizar->setVisible(f_->exibeFinalizar || !dados_.TerminalCaixa);
     f_->carregaVenda();
-    lblTroco->setText(FromUtf8("Troco: ") + br(f_->venda.troco));
+    lblTroco->setText(FromUtf8("Troco: ") + pdv::MoedaSimples(f_->venda.troco));
     lblVenda->setText(FromUtf8("Nº da Venda: ") + QString::number(f_->venda.codigo));
     paginas->setCurrentWidget(TabFinaliza);
     if (dados_.TerminalCaixa) setWindowTitle(FromUtf8("Tipo de Impressão"));

@@ -16,7 +16,6 @@ using namespace pdv::dfe;
 namespace {
 
 Currency par(Currency v) { return v.rounded(2, Rounding::HalfEven); }
-Currency arred(Currency v) { return v.rounded(2, Rounding::HalfAwayFromZero); }
 
 template <class E, std::size_t N>
 bool procura(const std::array<std::pair<const char*, E>, N>& tabela, const std::string& texto, E& saida)
@@ -178,7 +177,7 @@ void PreencheImpostosItem(TDetCollectionItem& det, const TLinhaNFCe& linha, cons
     imp.COFINS.vCOFINS = linha.VALOR_COFINS_ICMS;
 
     if (ctx.reformaAtiva) {
-        Currency base = arred(linha.VALOR_ITEM - linha.VDESCONTO + linha.OUTROS);
+        Currency base = (linha.VALOR_ITEM - linha.VDESCONTO + linha.OUTROS).round2();
         if (base < Currency()) base = Currency();
         TCSTIBSCBS cst = cst000;
         if (!procura(kCstReforma, TrimWhitespace(reforma.R_CST), cst)) cst = cst000;

@@ -2,9 +2,9 @@
 
 #include "core/Udados.h"
 #include "dfe/KitDFeUtil.h"
+#include "platform/db/Cursor.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
-#include "platform/db/Cursor.h"
 #include "platform/db/Transaction.h"
 
 #include <QSqlError>
@@ -18,7 +18,6 @@ using pdv::db::Query;
 namespace {
 
 Currency arred(Currency v) { return v.rounded(2, Rounding::HalfAwayFromZero); }
-QVariant m2(Currency v) { return pdv::db::fromCurrency(arred(v)); }
 QVariant m4(Currency v) { return pdv::db::fromCurrency(v.rounded(4, Rounding::HalfEven)); }
 
 Currency taxa(const QString& texto, const QString& ncm)
@@ -72,7 +71,7 @@ ItemRegistroFiscal colunasDoItem(pdv::db::Connection& db, const ItemVendaConclui
     if (regras.regimeNormal) {
         const Currency red = prod.reducaoBase;
         aliqIcms = aliqIcmProduto;
-        reducaoCol = m2(red);
+        reducaoCol = pdv::db::fromCurrency2(red);
         const Currency fator = Currency(1) - red.div(Currency(100));
         if (aliqIcms > Currency() && red.isZero()) baseIcms = total;
         if (red > Currency()) baseIcms = total.mul(fator);
@@ -123,16 +122,16 @@ ItemRegistroFiscal colunasDoItem(pdv::db::Connection& db, const ItemVendaConclui
         } catch (const pdv::db::DbError&) {
             // A database without the procedure: the default classification.
         }
-        r.baseIbsCbs = m2(base);
+        r.baseIbsCbs = pdv::db::fromCurrency2(base);
         r.cclassTrib = cclass.isNull() || !cclass.isValid() ? QVariant(QStringLiteral("000001")) : cclass;
         r.cstIbsCbs = rcst.isValid() ? rcst : textoNulo;
         r.aliqIbsUf = m4(regras.aliqIbs);
-        r.valorIbsUf = m2(pct(base, regras.aliqIbs));
+        r.valorIbsUf = pdv::db::fromCurrency2(pct(base, regras.aliqIbs));
         r.aliqCbs = m4(regras.aliqCbs);
-        r.valorCbs = m2(pct(base, regras.aliqCbs));
+        r.valorCbs = pdv::db::fromCurrency2(pct(base, regras.aliqCbs));
     } else {
         r.baseIbsCbs = r.cclassTrib = r.cstIbsCbs = r.aliqIbsUf = r.aliqCbs = textoNulo;
-        r.valorIbsUf = r.valorCbs = m2(Currency());
+        r.valorIbsUf = r.valorCbs = pdv::db::fromCurrency2(Currency());
     }
 
     r.idProduto = produto;
@@ -414,7 +413,7 @@ int GeraRegistroFiscal(pdv::core::TDados& d, const VendaConcluida& venda, QDate 
                    "where CODIGO = :c"),
                {{QStringLiteral("e"), empresa},
                 {QStringLiteral("d"), hoje},
-                {QStringLiteral("din"), m2(venda.dinheiro)},
+                {QStringLiteral("din"), pdv::db::fromCurrency2(venda.dinheiro)},
                 {QStringLiteral("obs"), venda.observacoes},
                 {QStringLiteral("cli"), venda.idCliente},
                 {QStringLiteral("usu"), venda.fkUsuario},
@@ -422,22 +421,22 @@ int GeraRegistroFiscal(pdv::core::TDados& d, const VendaConcluida& venda, QDate 
                 {QStringLiteral("s"), serie},
                 {QStringLiteral("vend"), venda.fkVendedor},
                 {QStringLiteral("cpf"), venda.cpfNota},
-                {QStringLiteral("out"), m2(venda.acrescimo)},
+                {QStringLiteral("out"), pdv::db::fromCurrency2(venda.acrescimo)},
                 {QStringLiteral("td"), venda.tipoDesconto},
-                {QStringLiteral("troco"), m2(venda.troco)},
-                {QStringLiteral("bi"), m2(regimeNormal ? s.baseIcms : Currency())},
-                {QStringLiteral("ti"), m2(regimeNormal ? s.icms : Currency())},
-                {QStringLiteral("bp"), m2(s.basePis)},
-                {QStringLiteral("tp"), m2(s.pis)},
-                {QStringLiteral("bc"), m2(s.baseCof)},
-                {QStringLiteral("tc"), m2(s.cof)},
-                {QStringLiteral("mun"), m2(s.mun)},
-                {QStringLiteral("imp"), m2(s.imp)},
-                {QStringLiteral("est"), m2(s.est)},
-                {QStringLiteral("fed"), m2(s.fed)},
-                {QStringLiteral("sub"), m2(s.item)},
-                {QStringLiteral("desc"), m2(s.desc)},
-                {QStringLiteral("tot"), m2(s.item - s.desc + s.out)},
+                {QStringLiteral("troco"), pdv::db::fromCurrency2(venda.troco)},
+                {QStringLiteral("bi"), pdv::db::fromCurrency2(regimeNormal ? s.baseIcms : Currency())},
+                {QStringLiteral("ti"), pdv::db::fromCurrency2(regimeNormal ? s.icms : Currency())},
+                {QStringLiteral("bp"), pdv::db::fromCurrency2(s.basePis)},
+                {QStringLiteral("tp"), pdv::db::fromCurrency2(s.pis)},
+                {QStringLiteral("bc"), pdv::db::fromCurrency2(s.baseCof)},
+                {QStringLiteral("tc"), pdv::db::fromCurrency2(s.cof)},
+                {QStringLiteral("mun"), pdv::db::fromCurrency2(s.mun)},
+                {QStringLiteral("imp"), pdv::db::fromCurrency2(s.imp)},
+                {QStringLiteral("est"), pdv::db::fromCurrency2(s.est)},
+                {QStringLiteral("fed"), pdv::db::fromCurrency2(s.fed)},
+                {QStringLiteral("sub"), pdv::db::fromCurrency2(s.item)},
+                {QStringLiteral("desc"), pdv::db::fromCurrency2(s.desc)},
+                {QStringLiteral("tot"), pdv::db::fromCurrency2(s.item - s.desc + s.out)},
                 {QStringLiteral("c"), mestre}});
     if (noMesmoCommit) noMesmoCommit(mestre, itens);
     tx.commit();

@@ -1,10 +1,10 @@
 #include "core/Instalacao.h"
 
 #include "platform/host/Host.h"
+#include "platform/host/PdvIni.h"
 #include "platform/host/PrivateFiles.h"
 
 #include <QFile>
-#include <QHash>
 #include <QStringList>
 #include <mutex>
 #include <openssl/rand.h>
@@ -16,47 +16,18 @@ namespace pdv::core {
 namespace {
 std::mutex mtx;
 std::optional<Instalacao> current;
-}  // namespace
-
-namespace {
-
-// key (lower case) -> value of one [section] of the file; empty when the
-// file cannot be read.
-QHash<QString, QString> lerSecao(const QString& pathIn, QLatin1String secao)
-{
-    const QString path = pathIn.isEmpty() ? pdv::host::besideExecutable(QStringLiteral("Pdv.ini")) : pathIn;
-    QHash<QString, QString> valores;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return valores;
-    bool inSection = false;
-    const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
-    for (QString line : lines) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#')) continue;
-        if (line.startsWith(u'[')) {
-            inSection = line.compare(QLatin1String("[") + secao + QLatin1String("]"), Qt::CaseInsensitive) == 0;
-            continue;
-        }
-        const qsizetype eq = line.indexOf(u'=');
-        if (!inSection || eq < 0) continue;
-        valores.insert(line.left(eq).trimmed().toLower(), line.mid(eq + 1).trimmed());
-    }
-    return valores;
-}
-
 std::optional<Servicos> servicosAtuais;
-
 }  // namespace
 
 Instalacao lerInstalacao(const QString& path)
 {
     Instalacao s;
-    const QHash<QString, QString> v = lerSecao(path, QLatin1String("Seguranca"));
-    s.senhaPadraoBanco = v.value(QStringLiteral("senhapadraobanco"));
-    s.chaveCifra = v.value(QStringLiteral("chavecifra"));
-    if (v.contains(QStringLiteral("byteinicialcifra"))) {
+    const pdv::host::PdvIni ini(path);
+    s.senhaPadraoBanco = ini.valor("Seguranca", "SenhaPadraoBanco");
+    s.chaveCifra = ini.valor("Seguranca", "ChaveCifra");
+    if (ini.tem("Seguranca", "ByteInicialCifra")) {
         bool ok = false;
-        const int b = v.value(QStringLiteral("byteinicialcifra")).toInt(&ok);
+        const int b = ini.valor("Seguranca", "ByteInicialCifra").toInt(&ok);
         s.byteInicialCifra = ok && b >= 0 && b <= 255 ? b : -1;
     }
     return s;
@@ -65,16 +36,16 @@ Instalacao lerInstalacao(const QString& path)
 Servicos lerServicos(const QString& path)
 {
     Servicos s;
-    const QHash<QString, QString> v = lerSecao(path, QLatin1String("Servicos"));
+    const pdv::host::PdvIni ini(path);
     const auto ler = [&](const char* chave, QString& campo) {
-        const QString valor = v.value(QString::fromLatin1(chave));
+        const QString valor = ini.valor("Servicos", chave);
         if (!valor.isEmpty()) campo = valor;
     };
-    ler("hostconsultacnpj", s.hostConsultaCNPJ);
-    ler("sufixocontatozap", s.sufixoContatoZap);
-    ler("programapesquisa", s.programaPesquisa);
-    ler("hostconsultacep", s.hostConsultaCep);
-    ler("chaveconsultacep", s.chaveConsultaCep);
+    ler("HostConsultaCNPJ", s.hostConsultaCNPJ);
+    ler("SufixoContatoZap", s.sufixoContatoZap);
+    ler("ProgramaPesquisa", s.programaPesquisa);
+    ler("HostConsultaCep", s.hostConsultaCep);
+    ler("ChaveConsultaCep", s.chaveConsultaCep);
     return s;
 }
 

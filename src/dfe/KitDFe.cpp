@@ -14,7 +14,7 @@ namespace pdv::dfe {
 
 namespace {
 
-bool DeclaraUTF8(const std::string& xml) {
+bool DeclaracaoInicialUTF8(const std::string& xml) {
     size_t ini = xml.find("<?xml");
     if (ini == std::string::npos || ini > 3) return false;
     size_t fim = xml.find("?>", ini);
@@ -23,7 +23,7 @@ bool DeclaraUTF8(const std::string& xml) {
     return decl.find("UTF-8") != std::string::npos;
 }
 
-std::string SemDeclaracao(const std::string& xml) {
+std::string SemDeclaracaoInicial(const std::string& xml) {
     size_t ini = xml.find("<?xml");
     if (ini == std::string::npos || ini > 3) return xml;
     size_t fim = xml.find("?>", ini);
@@ -279,8 +279,8 @@ bool TKitDFe::Gravar(const std::string& NomeArquivo, const std::string& Conteudo
         std::string texto = ConteudoXML;
         for (size_t p; (p = texto.find("<-><->")) != std::string::npos;) texto.erase(p, 6);
         // Our texts are UTF-8 already: only the declaration needs care.
-        if (!DeclaraUTF8(texto) && (!ConteudoEhUTF8 || texto.find("<?xml") != 0))
-            texto = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + SemDeclaracao(texto);
+        if (!DeclaracaoInicialUTF8(texto) && (!ConteudoEhUTF8 || texto.find("<?xml") != 0))
+            texto = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + SemDeclaracaoInicial(texto);
         CriarPastaPrivada(pasta);
         std::string caminho = pasta + nome.filename().string();
         std::ofstream f(caminho, std::ios::binary | std::ios::trunc);

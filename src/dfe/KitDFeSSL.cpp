@@ -1,4 +1,5 @@
 #include "dfe/KitDFeSSL.h"
+#include "dfe/KitDFeUtil.h"
 #include "platform/kit/KitStr.h"
 
 #include <algorithm>
@@ -150,11 +151,6 @@ void GravarArquivoPrivado(const std::string& nome, const std::string& dados) {
     }
 }
 
-bool DeclaraUTF8(const std::string& xml) {
-    const std::string ini = LowerCase(xml.substr(0, 50));
-    auto p = ini.find("encoding");
-    return p != std::string::npos && ini.find("utf-8", p) != std::string::npos;
-}
 
 std::string ObterDeclaracao(const std::string& xml) {
     auto i = xml.find("<?");

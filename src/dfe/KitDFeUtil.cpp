@@ -470,4 +470,18 @@ pdv::TDateTime AgoraNoFusoConfigurado(std::string_view fuso) {
     return agora + (destino - maquina) / 1440.0;
 }
 
+bool DeclaraUTF8(const std::string& xml)
+{
+    const std::string ini = LowerCase(xml.substr(0, 50));
+    auto p = ini.find("encoding");
+    return p != std::string::npos && ini.find("utf-8", p) != std::string::npos;
+}
+
+std::string SemDeclaracao(const std::string& xml)
+{
+    if (xml.rfind("<?xml", 0) != 0) return xml;
+    const size_t f = xml.find("?>");
+    return f == std::string::npos ? xml : xml.substr(f + 2);
+}
+
 }  // namespace pdv::dfe

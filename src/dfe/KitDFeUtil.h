@@ -80,4 +80,10 @@ std::string CalcularHashCSRT(std::string_view CSRT, std::string_view chave);
 // otherwise an offset text such as "-04:00" (the state's, or a manual one).
 pdv::TDateTime AgoraNoFusoConfigurado(std::string_view fuso);
 
+// The XML declares UTF-8 ("encoding" and "utf-8" in its first 50 characters).
+bool DeclaraUTF8(const std::string& xml);
+// The document without the "<?xml ... ?>" it begins with, as it goes into
+// another document (a SOAP body, an nfeProc).
+std::string SemDeclaracao(const std::string& xml);
+
 }  // namespace pdv::dfe

@@ -232,11 +232,6 @@ std::string Atributo(xmlNode* n, const std::string& nome) {
     return r;
 }
 
-bool DeclaraUTF8(const std::string& xml) {
-    const std::string ini = LowerCase(xml.substr(0, 50));
-    auto p = ini.find("encoding");
-    return p != std::string::npos && ini.find("utf-8", p) != std::string::npos;
-}
 
 // A declaration stands at the start, after blanks or a byte order mark at
 // most; a "<?xml" further on is part of the document.

@@ -11,7 +11,7 @@ namespace pdv::nfe {
 
 namespace {
 
-constexpr const char* kNamespaceNFe = "xmlns=\"http://www.portalfiscal.inf.br/nfe\"";
+constexpr const char* kAtributoNamespaceNFe = "xmlns=\"http://www.portalfiscal.inf.br/nfe\"";
 
 [[noreturn]] void Invalido(const char* campo, const std::string& valor) {
     throw pdv::dfe::EKitException(std::string("Valor inválido para ") + campo + " na consulta: \"" +
@@ -77,7 +77,7 @@ std::string TConsSitNFe::GerarXML() const {
     if (chave.size() != 44) Invalido("chNFe", chNFe);
     for (char c : chNFe)
         if (!((c >= '0' && c <= '9') || c == ' ' || c == '.' || c == '-')) Invalido("chNFe", chNFe);
-    return std::string("<consSitNFe ") + kNamespaceNFe + " versao=\"" + ExigirVersao(Versao) + "\">" +
+    return std::string("<consSitNFe ") + kAtributoNamespaceNFe + " versao=\"" + ExigirVersao(Versao) + "\">" +
            "<tpAmb>" + pdv::dfe::TpAmbToStr(tpAmb) + "</tpAmb><xServ>CONSULTAR</xServ>" + "<chNFe>" +
            chave + "</chNFe></consSitNFe>";
 }
@@ -109,7 +109,7 @@ std::string TConsReciDFe::ObterNomeArquivo() const { return pdv::OnlyNumber(nRec
 // ---- ConsCad --------------------------------------------------------------------
 
 std::string TConsCad::GerarXML() const {
-    std::string s = std::string("<ConsCad ") + kNamespaceNFe + " versao=\"" + ExigirVersao(Versao) +
+    std::string s = std::string("<ConsCad ") + kAtributoNamespaceNFe + " versao=\"" + ExigirVersao(Versao) +
                     "\"><infCons><xServ>CONS-CAD</xServ><UF>" + ExigirUF(UF) + "</UF>";
     if (!IE.empty())
         s += "<IE>" + ExigirDigitos("IE", IE, false) + "</IE>";

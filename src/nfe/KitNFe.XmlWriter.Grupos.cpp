@@ -9,7 +9,6 @@
 namespace pdv::nfe {
 
 namespace {
-constexpr const char* kInvalido = "Conteúdo inválido";
 const Currency kZero;
 }  // namespace
 
@@ -107,7 +106,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarISSQN(int i) {
     Anexar(e, Campo(FormatoValor4ou2, "U03", "vAliq", 1, maxAliq, 1, s.vAliq, "Alíquota"));
     Anexar(e, Campo(tcDe2, "U04", "vISSQN", 1, 15, 1, s.vISSQN, "Valor do Imposto sobre Serviço de Qualquer Natureza"));
     Anexar(e, Campo(tcInt, "U05", "cMunFG", 7, 7, 1, s.cMunFG, "Código do Município FG"));
-    if (!util::ValidarCodigoMunicipio(s.cMunFG)) Alerta("U05", "cMunFG", kInvalido, "Código do Município FG");
+    if (!util::ValidarCodigoMunicipio(s.cMunFG)) Alerta("U05", "cMunFG", util::kInvalido, "Código do Município FG");
     std::string codigo;
     if (Versao(3.10)) {
         Anexar(e, Campo(tcStr, "U06", "cListServ", 5, 5, 1, s.cListServ, "Lista Prestação de Serviços"));
@@ -117,7 +116,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarISSQN(int i) {
         codigo = s.cListServ;
     }
     if (Opcoes().ValidarListaServicos && !s.cListServ.empty() && !util::ValidarCListServ(util::Inteiro(codigo)))
-        Alerta("U06", "cListServ", kInvalido, "Lista Prestação de Serviços");
+        Alerta("U06", "cListServ", util::kInvalido, "Lista Prestação de Serviços");
     if (Versao(2.00) && !Versao(3.00))
         Anexar(e, Campo(tcStr, "U07", "cSitTrib", 1, 1, 1, ISSQNcSitTribToStr(s.cSitTrib), "Código de Tributação do ISSQN"));
     if (Versao(3.10)) {
@@ -430,7 +429,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarDFeReferenciado(const TDFeReferenciado& d)
     No e = Elemento("DFeReferenciado");
     Anexar(e, Campo(tcStr, "VB02", "chaveAcesso", 44, 44, 1, d.chaveAcesso, desc));
     Anexar(e, Campo(tcInt, "VB03", "nItem", 1, 3, 0, d.nItem));
-    if (!util::ValidarChaveAcesso(d.chaveAcesso)) Alerta("VB02", "chaveAcesso", kInvalido, desc);
+    if (!util::ValidarChaveAcesso(d.chaveAcesso)) Alerta("VB02", "chaveAcesso", util::kInvalido, desc);
     return e;
 }
 
@@ -642,13 +641,13 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarTransporta() {
     } else {
         Anexar(e, Campo(tcStr, "X07", "IE", 2, 14, 0, util::SoNumeros(t.IE), "Inscrição Estadual"));
         if (Opcoes().ValidarInscricoes && !util::Trim(t.IE).empty() && !util::ValidarIE(t.IE, t.UF))
-            Alerta("X07", "IE", kInvalido, "Inscrição Estadual");
+            Alerta("X07", "IE", util::kInvalido, "Inscrição Estadual");
     }
     Anexar(e, Campo(tcStr, "X08", "xEnder", 1, 60, 0, t.xEnder, "Endereço Completo"));
     Anexar(e, Campo(tcStr, "X09", "xMun", 1, 60, 0, t.xMun, "Nome do município"));
     if (!util::Trim(t.UF).empty()) {
         Anexar(e, Campo(tcStr, "X10", "UF", 1, 2, 0, t.UF, "Sigla da UF"));
-        if (!util::ValidarUF(t.UF)) Alerta("X10", "UF", kInvalido, "Sigla da UF");
+        if (!util::ValidarUF(t.UF)) Alerta("X10", "UF", util::kInvalido, "Sigla da UF");
     }
     return e;
 }
@@ -666,7 +665,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarRetTransp() {
     Anexar(e, Campo(tcDe2, "X15", "vICMSRet", 1, 15, 1, r.vICMSRet, "Valor do ICMS Retido"));
     Anexar(e, Campo(tcEsp, "X16", "CFOP", 4, 4, 1, util::SoNumeros(r.CFOP), "CFOP"));
     Anexar(e, Campo(tcStr, "X17", "cMunFG", 7, 7, 1, std::to_string(r.cMunFG), "Código do Município FG"));
-    if (!util::ValidarCodigoMunicipio(r.cMunFG)) Alerta("X17", "cMunFG", kInvalido, "Código do Município FG");
+    if (!util::ValidarCodigoMunicipio(r.cMunFG)) Alerta("X17", "cMunFG", util::kInvalido, "Código do Município FG");
     return e;
 }
 
@@ -676,7 +675,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarVeicTransp() {
     No e = Elemento("veicTransp");
     Anexar(e, Campo(tcStr, "X19", "placa", 6, 7, 1, v.placa, "Placa do Veículo"));
     Anexar(e, Campo(tcStr, "X20", "UF", 2, 2, 0, v.UF, "Sigla da UF"));
-    if (!util::Trim(v.UF).empty() && !util::ValidarUF(v.UF)) Alerta("X20", "UF", kInvalido, "Sigla da UF");
+    if (!util::Trim(v.UF).empty() && !util::ValidarUF(v.UF)) Alerta("X20", "UF", util::kInvalido, "Sigla da UF");
     Anexar(e, Campo(tcStr, "X21", "RNTC", 1, 20, 0, v.RNTC, "Registro Nacional de Transportador de Carga (ANTT)"));
     return e;
 }
@@ -689,7 +688,7 @@ TNFeXmlWriter::Lista TNFeXmlWriter::GerarReboque() {
         No e = Elemento("reboque");
         Anexar(e, Campo(tcStr, "X23", "placa", 6, 7, 1, v.placa, "Placa do Veículo"));
         Anexar(e, Campo(tcStr, "X24", "UF", 2, 2, 0, v.UF, "Sigla da UF"));
-        if (!util::Trim(v.UF).empty() && !util::ValidarUF(v.UF)) Alerta("X24", "UF", kInvalido, "Sigla da UF");
+        if (!util::Trim(v.UF).empty() && !util::ValidarUF(v.UF)) Alerta("X24", "UF", util::kInvalido, "Sigla da UF");
         Anexar(e, Campo(tcStr, "X25", "RNTC", 1, 20, 0, v.RNTC, "Registro Nacional de Transportador de Carga (ANTT)"));
         r.push_back(std::move(e));
     }
@@ -845,7 +844,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarExporta() {
         if (x.UFSaidaPais.empty() && x.xLocExporta.empty()) return nullptr;
         No e = Elemento("exporta");
         Anexar(e, Campo(tcStr, "ZA02", "UFSaidaPais", 2, 2, 1, x.UFSaidaPais, descUF));
-        if (!util::ValidarUF(x.UFSaidaPais)) Alerta("ZA02", "UFSaidaPais", kInvalido, descUF);
+        if (!util::ValidarUF(x.UFSaidaPais)) Alerta("ZA02", "UFSaidaPais", util::kInvalido, descUF);
         Anexar(e, Campo(tcStr, "ZA03", "xLocExporta", 1, 60, 1, x.xLocExporta, descLoc));
         Anexar(e, Campo(tcStr, "ZA04", "xLocDespacho", 1, 60, 0, x.xLocDespacho, "Local de Despacho"));
         return e;
@@ -853,7 +852,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarExporta() {
     if (x.UFembarq.empty() && x.xLocEmbarq.empty()) return nullptr;
     No e = Elemento("exporta");
     Anexar(e, Campo(tcStr, "ZA02", "UFEmbarq", 2, 2, 1, x.UFembarq, descUF));
-    if (!util::ValidarUF(x.UFembarq)) Alerta("ZA02", "UFEmbarq", kInvalido, descUF);
+    if (!util::ValidarUF(x.UFembarq)) Alerta("ZA02", "UFEmbarq", util::kInvalido, descUF);
     Anexar(e, Campo(tcStr, "ZA03", "xLocEmbarq", 1, 60, 1, x.xLocEmbarq, descLoc));
     return e;
 }

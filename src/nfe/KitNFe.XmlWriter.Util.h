@@ -13,6 +13,9 @@
 
 namespace pdv::nfe::util {
 
+// The alert of a field whose content fails its check.
+inline constexpr const char* kInvalido = "Conteúdo inválido";
+
 inline std::string SoNumeros(const std::string& s) { return pdv::OnlyNumber(s); }
 inline std::string Trim(const std::string& s) { return pdv::Trim(s); }
 // Blanks and control characters removed at both ends.

@@ -15,7 +15,6 @@ namespace pdv::nfe {
 namespace {
 constexpr const char* kNamespaceNFe = "http://www.portalfiscal.inf.br/nfe";
 constexpr const char* kMaxOcorrencias = "Número de ocorrências maior que o máximo permitido - Máximo ";
-constexpr const char* kInvalido = "Conteúdo inválido";
 }  // namespace
 
 TNFeXmlWriter::TNFeXmlWriter(TNFe& nfe) : TKitXmlWriter(), FNFe(nfe) {
@@ -205,7 +204,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarIde() {
     const TIde& ide = FNFe.Ide;
     No e = Elemento("ide");
     Anexar(e, Campo(tcInt, "B02", "cUF", 2, 2, 1, ide.cUF, "Código IBGE da UF"));
-    if (!util::ValidarCodigoUF(ide.cUF)) Alerta("B02", "cUF", kInvalido, "Código IBGE da UF");
+    if (!util::ValidarCodigoUF(ide.cUF)) Alerta("B02", "cUF", util::kInvalido, "Código IBGE da UF");
     Anexar(e, Campo(tcInt, "B03", "cNF", 8, 8, 1, ide.cNF, "Código do Documento Fiscal"));
     Anexar(e, Campo(tcStr, "B04", "natOp", 1, 60, 1, ide.natOp, "Descrição da Natureza da Operação"));
     if (!Versao(4.00))
@@ -235,12 +234,12 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarIde() {
                         "Destino da Operação"));
     Anexar(e, Campo(tcInt, "B12", "cMunFG", 7, 7, 1, ide.cMunFG, "Código do Município FG"));
     if (!util::ValidarCodigoMunicipio(ide.cMunFG))
-        Alerta("B12", "cMunFG", kInvalido, "Código do Município FG");
+        Alerta("B12", "cMunFG", util::kInvalido, "Código do Município FG");
     if (ide.cMunFGIBS > 0) {
         Anexar(e, Campo(tcInt, "B12a", "cMunFGIBS", 7, 7, 0, ide.cMunFGIBS,
                         "Código do Município de consumo, fato gerador do IBS / CBS"));
         if (!util::ValidarCodigoMunicipio(ide.cMunFGIBS))
-            Alerta("B12a", "cMunFGIBS", kInvalido,
+            Alerta("B12a", "cMunFGIBS", util::kInvalido,
                    "Código do Município de consumo, fato gerador do IBS / CBS");
     }
     if (!Versao(3.00)) Anexar(e, GerarNFref());
@@ -307,7 +306,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarRefNFe(int i) {
     const char* desc = "Chave de acesso das NF-e referenciadas";
     if (!ref.refNFe.empty()) {
         No e = Campo(tcEsp, "B13", "refNFe", 44, 44, 1, util::SoNumeros(ref.refNFe), desc);
-        if (!util::ValidarChaveAcesso(ref.refNFe)) Alerta("B13", "refNFe", kInvalido, desc);
+        if (!util::ValidarChaveAcesso(ref.refNFe)) Alerta("B13", "refNFe", util::kInvalido, desc);
         return e;
     }
     return Campo(tcEsp, "B13", "refNFeSig", 44, 44, 1, util::SoNumeros(ref.refNFeSig), desc);
@@ -317,7 +316,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarRefNF(int i) {
     const auto& r = FNFe.Ide.NFref[i].RefNF;
     No e = Elemento("refNF");
     Anexar(e, Campo(tcInt, "B15", "cUF", 2, 2, 1, r.cUF, "Código IBGE da UF"));
-    if (!util::ValidarCodigoUF(r.cUF)) Alerta("B15", "cUF", kInvalido, "Código IBGE da UF");
+    if (!util::ValidarCodigoUF(r.cUF)) Alerta("B15", "cUF", util::kInvalido, "Código IBGE da UF");
     Anexar(e, Campo(tcEsp, "B16", "AAMM", 4, 4, 1, r.AAMM, "Ano e Mês"));
     if (!util::ValidarAAMM(r.AAMM)) Alerta("B16", "AAMM", "Periodo inválido", "Ano e Mês");
     Anexar(e, GerarCampoCNPJ("B17", r.CNPJ, 1058, true));
@@ -333,7 +332,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarRefNFP(int i) {
     const auto& r = FNFe.Ide.NFref[i].RefNFP;
     No e = Elemento("refNFP");
     Anexar(e, Campo(tcInt, "B20b", "cUF", 2, 2, 1, r.cUF, "Código IBGE da UF"));
-    if (!util::ValidarCodigoUF(r.cUF)) Alerta("B20b", "cUF", kInvalido, "Código IBGE da UF");
+    if (!util::ValidarCodigoUF(r.cUF)) Alerta("B20b", "cUF", util::kInvalido, "Código IBGE da UF");
     Anexar(e, Campo(tcEsp, "B20c", "AAMM", 4, 4, 1, r.AAMM, "Ano e Mês"));
     if (!util::ValidarAAMM(r.AAMM)) Alerta("B20c", "AAMM", "Periodo inválido", "Ano e Mês");
     Anexar(e, GerarCampoCNPJCPF("B20d", "B20e", r.CNPJCPF, true, true));
@@ -348,7 +347,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarRefCTe(int i) {
     const auto& ref = FNFe.Ide.NFref[i];
     const char* desc = "Chave de acesso do CT-e referenciado";
     No e = Campo(tcEsp, "B20i", "refCTe", 44, 44, 1, util::SoNumeros(ref.refCTe), desc);
-    if (!util::ValidarChaveAcesso(ref.refCTe)) Alerta("B20i", "refCTe", kInvalido, desc);
+    if (!util::ValidarChaveAcesso(ref.refCTe)) Alerta("B20i", "refCTe", util::kInvalido, desc);
     return e;
 }
 
@@ -388,7 +387,7 @@ void TNFeXmlWriter::NormatizarMunicipioUF(std::string& xUF, std::string& xMun, i
 // The country check of recipient and places: only a code that is neither in
 // the BACEN list nor carries a valid check digit is reported.
 void TNFeXmlWriter::ValidarPais(const char* id, int cPais, const char* desc) {
-    if (cPais != 0 && util::ValidarCodigoPais(cPais) == -1) Alerta(id, "cPais", kInvalido, desc);
+    if (cPais != 0 && util::ValidarCodigoPais(cPais) == -1) Alerta(id, "cPais", util::kInvalido, desc);
 }
 
 TNFeXmlWriter::No TNFeXmlWriter::GerarEmit() {
@@ -404,7 +403,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarEmit() {
         if (em.IE.empty())
             Alerta("C17", "IE", "Nenhum valor informado", "Inscrição Estadual");
         else if (!util::ValidarIE(em.IE, CUFToUF(FNFe.Ide.cUF)))
-            Alerta("C17", "IE", kInvalido, "Inscrição Estadual");
+            Alerta("C17", "IE", util::kInvalido, "Inscrição Estadual");
     }
     Anexar(e, Campo(tcStr, "C18", "IEST", 2, 14, 0, em.IEST, "Inscrição Estadual do Substituto tributário"));
     Anexar(e, Campo(tcStr, "C19", "IM", 1, 15, 0, em.IM, "Inscrição Municipal"));
@@ -427,10 +426,10 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarEnderEmit() {
     Anexar(e, Campo(tcStr, "C08", "xCpl", 1, 60, 0, a.xCpl, "Complemento"));
     Anexar(e, Campo(tcStr, "C09", "xBairro", 2, 60, 1, a.xBairro, "Bairro"));
     Anexar(e, Campo(tcInt, "C10", "cMun", 1, 7, 1, cMun, "Código IBGE do município"));
-    if (!util::ValidarCodigoMunicipio(cMun)) Alerta("C10", "cMun", kInvalido, "Código IBGE do município");
+    if (!util::ValidarCodigoMunicipio(cMun)) Alerta("C10", "cMun", util::kInvalido, "Código IBGE do município");
     Anexar(e, Campo(tcStr, "C11", "xMun", 2, 60, 1, xMun, "Nome do município"));
     Anexar(e, Campo(tcStr, "C12", "UF", 2, 2, 1, xUF, "Sigla da UF"));
-    if (!util::ValidarUF(xUF)) Alerta("C12", "UF", kInvalido, "Sigla da UF");
+    if (!util::ValidarUF(xUF)) Alerta("C12", "UF", util::kInvalido, "Sigla da UF");
     Anexar(e, Campo(tcInt, "C13", "CEP", 8, 8, 1, a.CEP, "CEP"));
     Anexar(e, Campo(tcInt, "C14", "cPais", 4, 4, 0, 1058, "Código do País"));
     Anexar(e, Campo(tcStr, "C15", "xPais", 1, 60, 0, a.xPais, "Nome do País"));
@@ -448,7 +447,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarAvulsa() {
     Anexar(e, Campo(tcStr, "D05", "xAgente", 1, 60, 1, a.xAgente, "Nome do agente"));
     Anexar(e, Campo(tcStr, "D06", "fone", 6, 14, 0, util::SoNumeros(a.fone), "Telefone"));
     Anexar(e, Campo(tcStr, "D07", "UF", 2, 2, 1, a.UF, "Sigla da UF"));
-    if (!util::ValidarUF(a.UF)) Alerta("D07", "UF", kInvalido, "Sigla da UF");
+    if (!util::ValidarUF(a.UF)) Alerta("D07", "UF", util::kInvalido, "Sigla da UF");
     Anexar(e, Campo(tcStr, "D08", "nDAR", 1, 60, 0, a.nDAR, "Número do Documento Arrecadação de Receita"));
     Anexar(e, CampoData(tcDat, "D09", "dEmi", 10, 10, 0, a.dEmi, "Data de emissão"));
     Anexar(e, Campo(tcDe2, "D10", "vDAR", 1, 15, 0, a.vDAR,
@@ -492,12 +491,12 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarDest() {
             ie = Campo(tcStr, "E17", "IE", 0, 14, 1, util::SoNumeros(d.IE), "Inscrição Estadual");
         Anexar(e, std::move(ie));
         if (Opcoes().ValidarInscricoes && !d.IE.empty() && d.IE != "ISENTO" && !util::ValidarIE(d.IE, xUF))
-            Alerta("E17", "IE", kInvalido, "Inscrição Estadual");
+            Alerta("E17", "IE", util::kInvalido, "Inscrição Estadual");
     }
 
     Anexar(e, Campo(tcStr, "E18", "ISUF", 8, 9, 0, d.ISUF, "Inscrição na SUFRAMA"));
     if (Opcoes().ValidarInscricoes && !d.ISUF.empty() && !util::ValidarISUF(d.ISUF))
-        Alerta("E18", "ISUF", kInvalido, "Inscrição na SUFRAMA");
+        Alerta("E18", "ISUF", util::kInvalido, "Inscrição na SUFRAMA");
     Anexar(e, Campo(tcStr, "E18a", "IM", 1, 15, 0, d.IM, "Inscrição Municipal"));
     Anexar(e, Campo(tcStr, "E19", "email", 1, 60, 0, d.Email, "Endereço de E-mail"));
     return e;
@@ -515,10 +514,10 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarEnderDest(std::string& xUF) {
     Anexar(e, Campo(tcStr, "E08", "xCpl", 1, 60, 0, a.xCpl, "Complemento"));
     Anexar(e, Campo(tcStr, "E09", "xBairro", 1, 60, 1, a.xBairro, "Bairro"));
     Anexar(e, Campo(tcInt, "E10", "cMun", 1, 7, 1, cMun, "Código IBGE do município"));
-    if (!util::ValidarCodigoMunicipio(cMun)) Alerta("E10", "cMun", kInvalido, "Código IBGE do município");
+    if (!util::ValidarCodigoMunicipio(cMun)) Alerta("E10", "cMun", util::kInvalido, "Código IBGE do município");
     Anexar(e, Campo(tcStr, "E11", "xMun", 2, 60, 1, xMun, "Nome do município"));
     Anexar(e, Campo(tcStr, "E12", "UF", 2, 2, 1, xUF, "Sigla da UF"));
-    if (!util::ValidarUF(xUF)) Alerta("E12", "UF", kInvalido, "Sigla da UF");
+    if (!util::ValidarUF(xUF)) Alerta("E12", "UF", util::kInvalido, "Sigla da UF");
     Anexar(e, Campo(tcInt, "E13", "CEP", 8, 8, 0, a.CEP, "CEP"));
     Anexar(e, Campo(tcInt, "E14", "cPais", 2, 4, 0, a.cPais, "Código do País"));
     ValidarPais("E14", a.cPais, "Código do País");
@@ -554,10 +553,10 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarRetirada() {
     Anexar(e, Campo(tcStr, id.xCpl, "xCpl", 1, 60, 0, l.xCpl, "Complemento"));
     Anexar(e, Campo(tcStr, id.xBairro, "xBairro", 2, 60, 1, l.xBairro, "Bairro"));
     Anexar(e, Campo(tcInt, id.cMun, "cMun", 1, 7, 1, cMun, "Código IBGE do município"));
-    if (!util::ValidarCodigoMunicipio(cMun)) Alerta(id.cMun, "cMun", kInvalido, "Código IBGE do município");
+    if (!util::ValidarCodigoMunicipio(cMun)) Alerta(id.cMun, "cMun", util::kInvalido, "Código IBGE do município");
     Anexar(e, Campo(tcStr, id.xMun, "xMun", 2, 60, 1, xMun, "Nome do município"));
     Anexar(e, Campo(tcStr, id.UF, "UF", 2, 2, 1, xUF, "Sigla da UF"));
-    if (!util::ValidarUF(xUF)) Alerta(id.UF, "UF", kInvalido, "Sigla da UF");
+    if (!util::ValidarUF(xUF)) Alerta(id.UF, "UF", util::kInvalido, "Sigla da UF");
     Anexar(e, Campo(tcInt, id.CEP, "CEP", 8, 8, 0, l.CEP, "CEP"));
     Anexar(e, Campo(tcInt, id.cPais, "cPais", 1, 4, 0, l.cPais, "Código do País"));
     ValidarPais(id.cPais, l.cPais, "Código do País");
@@ -585,10 +584,10 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarEntrega() {
     Anexar(e, Campo(tcStr, id.xBairro, "xBairro", 2, 60, 1, l.xBairro, "Bairro"));
     Anexar(e, Campo(tcInt, id.cMun, "cMun", 1, 7, 1, cMun, "Código IBGE do município"));
     // The delivery place checks the model's own code and state.
-    if (!util::ValidarCodigoMunicipio(l.cMun)) Alerta(id.cMun, "cMun", kInvalido, "Código IBGE do município");
+    if (!util::ValidarCodigoMunicipio(l.cMun)) Alerta(id.cMun, "cMun", util::kInvalido, "Código IBGE do município");
     Anexar(e, Campo(tcStr, id.xMun, "xMun", 2, 60, 1, xMun, "Nome do município"));
     Anexar(e, Campo(tcStr, id.UF, "UF", 2, 2, 1, xUF, "Sigla da UF"));
-    if (!util::ValidarUF(l.UF)) Alerta(id.UF, "UF", kInvalido, "Sigla da UF");
+    if (!util::ValidarUF(l.UF)) Alerta(id.UF, "UF", util::kInvalido, "Sigla da UF");
     Anexar(e, Campo(tcInt, id.CEP, "CEP", 8, 8, 0, l.CEP, "CEP"));
     Anexar(e, Campo(tcInt, id.cPais, "cPais", 1, 4, 0, l.cPais, "Código do País"));
     ValidarPais(id.cPais, l.cPais, "Código do País");
@@ -736,7 +735,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarProd(int i) {
     Anexar(e, GerarComb(i));
     Anexar(e, Campo(tcStr, "L109", "nRECOPI", 20, 20, 0, p.nRECOPI, "Número do RECOPI"));
     if (!util::Trim(p.nRECOPI).empty() && !util::ValidarRECOPI(p.nRECOPI))
-        Alerta("L109", "nRECOPI", kInvalido, "Número do RECOPI");
+        Alerta("L109", "nRECOPI", util::kInvalido, "Número do RECOPI");
     return e;
 }
 
@@ -746,7 +745,7 @@ TNFeXmlWriter::Lista TNFeXmlWriter::GerarNVE(int i) {
     const char* desc = "Nomenclatura de Valor Aduaneiro e Estatística";
     for (const auto& n : lista) {
         r.push_back(Campo(tcStr, "I05a", "NVE", 6, 6, 0, n.NVE, desc));
-        if (!util::ValidarNVE(n.NVE)) Alerta("I05a", "NVE", kInvalido, desc);
+        if (!util::ValidarNVE(n.NVE)) Alerta("I05a", "NVE", util::kInvalido, desc);
     }
     if (lista.Count() > 8) AlertaOcorrencias("I05a", "NVE", 8, "Numero do item");
     return r;
@@ -764,7 +763,7 @@ TNFeXmlWriter::Lista TNFeXmlWriter::GerarDI(int i) {
         Anexar(e, Campo(tcStr, "I22", "UFDesemb", 2, 2, 1, di.UFDesemb,
                         "Sigla da UF onde ocorreu o Desembaraço Aduaneiro"));
         if (!util::ValidarUF(di.UFDesemb))
-            Alerta("I22", "UFDesemb", kInvalido, "Sigla da UF onde ocorreu o Desembaraço Aduaneiro");
+            Alerta("I22", "UFDesemb", util::kInvalido, "Sigla da UF onde ocorreu o Desembaraço Aduaneiro");
         Anexar(e, CampoData(tcDat, "I23", "dDesemb", 10, 10, 1, di.dDesemb, "Data do Desembaraço Aduaneiro"));
         if (Versao(3.00)) {
             Anexar(e, Campo(tcStr, "I23a", "tpViaTransp", 2, 2, 1, TipoViaTranspToStr(di.tpViaTransp),
@@ -776,7 +775,7 @@ TNFeXmlWriter::Lista TNFeXmlWriter::GerarDI(int i) {
             Anexar(e, GerarCampoCNPJCPF("I23d", "I23d1", di.CNPJ, false, true));
             Anexar(e, Campo(tcStr, "I23e", "UFTerceiro", 2, 2, 0, di.UFTerceiro, "Sigla da UF"));
             if (!di.UFTerceiro.empty() && !util::ValidarUF(di.UFTerceiro))
-                Alerta("I23e", "UFTerceiro", kInvalido, "Sigla da UF");
+                Alerta("I23e", "UFTerceiro", util::kInvalido, "Sigla da UF");
         }
         Anexar(e, Campo(tcStr, "I24", "cExportador", 1, 60, 1, di.cExportador, "Código do exportador"));
         Anexar(e, GerarAdi(i, k));
@@ -797,7 +796,7 @@ TNFeXmlWriter::Lista TNFeXmlWriter::GerarAdi(int i, int iDI) {
         Anexar(e, Campo(tcDe2, "I29", "vDescDI", 0, 15, 0, a.vDescDI, "Valor do desconto do item da DI – adição"));
         Anexar(e, Campo(tcStr, "I29a", "nDraw", 9, 20, 0, a.nDraw, "Número do Drawback"));
         if (!util::Trim(a.nDraw).empty() && !util::ValidarNDraw(a.nDraw))
-            Alerta("I29a", "nDraw", kInvalido, "Número do Drawback");
+            Alerta("I29a", "nDraw", util::kInvalido, "Número do Drawback");
         r.push_back(std::move(e));
     }
     if (lista.Count() > 999) AlertaOcorrencias("I25", "adi", 999, "Numero do item");
@@ -811,15 +810,15 @@ TNFeXmlWriter::Lista TNFeXmlWriter::GerarDetExport(int i) {
         No e = Elemento("detExport");
         Anexar(e, Campo(tcStr, "I51", "nDraw", 9, 20, 0, d.nDraw, "Número do Drawback"));
         if (!util::Trim(d.nDraw).empty() && !util::ValidarNDraw(d.nDraw))
-            Alerta("I51", "nDraw", kInvalido, "Número do Drawback");
+            Alerta("I51", "nDraw", util::kInvalido, "Número do Drawback");
         if (!d.nRE.empty() || !d.chNFe.empty()) {
             TKitXmlElemento* ind = e->AddChild("exportInd");
             Anexar(ind, Campo(tcStr, "I53", "nRE", 12, 12, 1, d.nRE, "Número do Registro de Exportação"));
-            if (!util::ValidarNRE(d.nRE)) Alerta("I53", "nRE", kInvalido, "Número do Registro de Exportação");
+            if (!util::ValidarNRE(d.nRE)) Alerta("I53", "nRE", util::kInvalido, "Número do Registro de Exportação");
             Anexar(ind, Campo(tcEsp, "I54", "chNFe", 44, 44, 1, util::SoNumeros(d.chNFe),
                               "Chave de acesso das NF-e referenciadas"));
             if (!util::ValidarChaveAcesso(d.chNFe))
-                Alerta("I54", "chNFe", kInvalido, "Chave de acesso das NF-e referenciadas");
+                Alerta("I54", "chNFe", util::kInvalido, "Chave de acesso das NF-e referenciadas");
             Anexar(ind, Campo(tcDe4, "I55", "qExport", 0, 15, 1, d.qExport, "Qtde Exportada"));
         }
         r.push_back(std::move(e));
@@ -949,7 +948,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarComb(int i) {
                           c.ICMSCons.vICMSSTCons > z;
     if (Versao(2.00) || !icmsComb) {
         Anexar(e, Campo(tcStr, "L120", "UFCons", 2, 2, 1, c.UFcons, "Sigla da UF de consumo"));
-        if (!util::ValidarUF(c.UFcons)) Alerta("L120", "UFcons", kInvalido, "Sigla da UF de consumo");
+        if (!util::ValidarUF(c.UFcons)) Alerta("L120", "UFcons", util::kInvalido, "Sigla da UF de consumo");
         Anexar(e, GerarCIDE(i));
         if (c.encerrante.nBico > 0) Anexar(e, GerarEncerrante(i));
         Anexar(e, Campo(tcDe4, "LA17", "pBio", 1, 7, 0, c.pBio, "Percentual do índice de mistura do Biodiesel"));
@@ -1015,7 +1014,7 @@ TNFeXmlWriter::No TNFeXmlWriter::GerarICMSCons(int i) {
     Anexar(e, Campo(tcDe2, "L119", "vICMSSTCons", 1, 15, 1, c.vICMSSTCons,
                     "Valor do ICMS Substituição Tributaria da UF de Consumo"));
     Anexar(e, Campo(tcStr, "L120", "UFCons", 2, 2, 1, c.UFcons, "Sigla da UF de consumo"));
-    if (!util::ValidarUF(c.UFcons)) Alerta("L120", "UFcons", kInvalido, "Sigla da UF de consumo");
+    if (!util::ValidarUF(c.UFcons)) Alerta("L120", "UFcons", util::kInvalido, "Sigla da UF de consumo");
     return e;
 }
 

@@ -25,14 +25,14 @@ namespace {
 
 const char* kDeclaracao = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
-bool DeclaraUTF8(const std::string& xml) {
+bool ComecaDeclarandoUTF8(const std::string& xml) {
     if (xml.rfind("<?xml", 0) != 0) return false;
     size_t f = xml.find("?>");
     return f != std::string::npos &&
            LowerCase(xml.substr(0, f)).find("utf-8") != std::string::npos;
 }
 
-std::string SemDeclaracao(const std::string& xml) {
+std::string SemDeclaracaoNemBrancos(const std::string& xml) {
     size_t i = xml.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
     if (i == std::string::npos || xml.compare(i, 5, "<?xml") != 0) return xml.substr(i == std::string::npos ? xml.size() : i);
     size_t f = xml.find("?>", i);
@@ -40,7 +40,7 @@ std::string SemDeclaracao(const std::string& xml) {
 }
 
 std::string ComDeclaracaoUTF8(const std::string& xml) {
-    if (DeclaraUTF8(xml)) return xml;
+    if (ComecaDeclarandoUTF8(xml)) return xml;
     // A text that declares another encoding has its bytes converted before it
     // is declared UTF-8 (the signature is over the canonical UTF-8 form, so a
     // signed document still verifies).
@@ -56,7 +56,7 @@ std::string ComDeclaracaoUTF8(const std::string& xml) {
             if (b != std::string::npos) codificacao = decl.substr(a + 1, b - a - 1);
         }
     }
-    const std::string corpo = SemDeclaracao(xml);
+    const std::string corpo = SemDeclaracaoNemBrancos(xml);
     if (codificacao.empty() || codificacao == "utf8") return kDeclaracao + corpo;
     if (codificacao == "iso-8859-1" || codificacao == "latin1" || codificacao == "iso8859-1" ||
         codificacao == "us-ascii")
@@ -509,7 +509,7 @@ bool TNotasFiscais::ValidarRegrasdeNegocios(std::string& Erros) {
 
 bool TNotasFiscais::LoadFromString(const std::string& AXMLString, bool AGerarNFe) {
     // The text's declared encoding applies to every document cut out of it.
-    std::string resto = SemDeclaracao(ComDeclaracaoUTF8(AXMLString));
+    std::string resto = SemDeclaracaoNemBrancos(ComDeclaracaoUTF8(AXMLString));
     size_t antes = FItems.size();
     while (resto.find("</NFe>") != std::string::npos) {
         std::string doc;

@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "dfe/KitDFeUtil.h"
+#include "nfe/KitNFe.Classes.h"
+#include "nfe/KitXmlDocument.h"
 #include "nfe_componente/KitNFe.h"
 #include "nfe_componente/KitNFeNotasFiscais.h"
 #include "nfe_componente/KitNFeWebServices.h"
-#include "nfe/KitNFe.Classes.h"
-#include "nfe/KitXmlDocument.h"
 #include "platform/kit/KitStr.h"
 
 namespace pdv::dfe {
@@ -19,13 +20,7 @@ using namespace pdv::nfe::evento;
 
 namespace {
 
-std::string SemDeclaracao(const std::string& xml) {
-    if (xml.rfind("<?xml", 0) != 0) return xml;
-    const size_t f = xml.find("?>");
-    return f == std::string::npos ? xml : xml.substr(f + 2);
-}
 
-std::string Amb(TKitTipoAmbiente a) { return a == taProducao ? "1" : "2"; }
 
 // The table section of a state code, or the contingency authorities.
 std::string SecaoUF(const TAjustesNFe& a, int cUF) {
@@ -176,7 +171,7 @@ bool TNFeEnvEvento::TratarResposta() {
 }
 
 std::string TNFeEnvEvento::TextoLogResposta() {
-    std::string t = "Versão Layout: " + versao + " \r\nAmbiente: " + Amb(TpAmb) + " \r\nVersão Aplicativo: " +
+    std::string t = "Versão Layout: " + versao + " \r\nAmbiente: " + TpAmbToStr(TpAmb) + " \r\nVersão Aplicativo: " +
                     verAplic + " \r\nStatus Código: " + std::to_string(cStat) + " \r\nStatus Descrição: " + xMotivo +
                     " \r\n";
     for (int i = 0; i < FEvento.Evento.Count(); ++i) {
@@ -267,7 +262,7 @@ bool TNFeInutilizacao::TratarResposta() {
 
 std::string TNFeInutilizacao::TextoLogResposta() {
     const TRetInutNFe& r = FInut.RetInutNFe;
-    return "Versão Layout: " + r.versao + " \r\nAmbiente: " + Amb(r.tpAmb) + " \r\nVersão Aplicativo: " + r.verAplic +
+    return "Versão Layout: " + r.versao + " \r\nAmbiente: " + TpAmbToStr(r.tpAmb) + " \r\nVersão Aplicativo: " + r.verAplic +
            " \r\nStatus Código: " + std::to_string(r.cStat) + " \r\nStatus Descrição: " + r.xMotivo +
            " \r\nUF: " + CUFToUF(r.cUF) + " \r\nProtocolo: " + r.nProt + " \r\n";
 }

@@ -1,5 +1,6 @@
 #include "nfe_componente/KitNFeWebServices.h"
 
+#include "dfe/KitDFeUtil.h"
 #include "nfe/KitXmlWriter.h"
 
 #include <algorithm>
@@ -32,18 +33,12 @@ std::string SubstituirTodos(std::string t, const std::string& de, const std::str
     return r + t.substr(pos);
 }
 
-std::string SemDeclaracao(const std::string& xml) {
-    if (xml.rfind("<?xml", 0) != 0) return xml;
-    size_t f = xml.find("?>");
-    return f == std::string::npos ? xml : xml.substr(f + 2);
-}
 
 std::string DataBr(TDateTime d, bool vazioSeZero) {
     if (vazioSeZero && IsZeroDate(d)) return "";
     return FormatBrDateTime(d);
 }
 
-std::string Amb(TKitTipoAmbiente a) { return a == taProducao ? "1" : "2"; }
 
 std::string VersaoTexto(double v) { return VersaoComDuasCasas(v); }
 
@@ -351,7 +346,7 @@ bool TNFeStatusServico::TratarResposta() {
 }
 
 std::string TNFeStatusServico::TextoLogResposta() {
-    return "Versão Layout: " + versao + " \r\nAmbiente: " + Amb(tpAmb) +
+    return "Versão Layout: " + versao + " \r\nAmbiente: " + TpAmbToStr(tpAmb) +
            "\r\nVersão Aplicativo: " + verAplic + " \r\nStatus Código: " + std::to_string(cStat) +
            "\r\nStatus Descrição: " + xMotivo + "\r\nUF: " + CUFToUF(cUF) +
            "\r\nRecebimento: " + DataBr(dhRecbto, true) + "\r\nTempo Médio: " +
@@ -586,13 +581,13 @@ bool TNFeRecepcao::TratarResposta() {
 std::string TNFeRecepcao::TextoLogResposta() {
     if (LeituraSincrona()) {
         auto& r = *FNFeRetornoSincrono;
-        return "Versão Layout: " + r.versao + " \r\nAmbiente: " + Amb(r.tpAmb) +
+        return "Versão Layout: " + r.versao + " \r\nAmbiente: " + TpAmbToStr(r.tpAmb) +
                " \r\nVersão Aplicativo: " + r.verAplic + " \r\nStatus Código: " +
                std::to_string(r.protNFe.cStat) + " \r\nStatus Descrição: " + r.protNFe.xMotivo +
                " \r\nUF: " + CUFToUF(r.cUF) + " \r\ndhRecbto: " + DataBr(r.dhRecbto, false) +
                " \r\nchNFe: " + r.protNFe.chDFe + " \r\n";
     }
-    return "Versão Layout: " + versao + " \r\nAmbiente: " + Amb(TpAmb) +
+    return "Versão Layout: " + versao + " \r\nAmbiente: " + TpAmbToStr(TpAmb) +
            " \r\nVersão Aplicativo: " + verAplic + " \r\nStatus Código: " +
            std::to_string(cStat) + " \r\nStatus Descrição: " + xMotivo + " \r\nUF: " +
            CUFToUF(cUF) + " \r\nRecibo: " + Recibo() + " \r\nRecebimento: " +
@@ -729,7 +724,7 @@ bool TNFeRetRecepcao::TratarRespostaFinal() {
 }
 
 std::string TNFeRetRecepcao::TextoLogResposta() {
-    return "Versão Layout: " + versao + " \r\nAmbiente: " + Amb(TpAmb) +
+    return "Versão Layout: " + versao + " \r\nAmbiente: " + TpAmbToStr(TpAmb) +
            " \r\nVersão Aplicativo: " + verAplic + " \r\nRecibo: " + Recibo() +
            " \r\nStatus Código: " + std::to_string(cStat) + " \r\nStatus Descrição: " + xMotivo +
            " \r\nUF: " + CUFToUF(cUF) + " \r\ncMsg: " + std::to_string(cMsg) + " \r\nxMsg: " +
@@ -775,7 +770,7 @@ bool TNFeRecibo::TratarResposta() {
 }
 
 std::string TNFeRecibo::TextoLogResposta() {
-    return "Versão Layout: " + versao + " \r\nAmbiente: " + Amb(TpAmb) +
+    return "Versão Layout: " + versao + " \r\nAmbiente: " + TpAmbToStr(TpAmb) +
            " \r\nVersão Aplicativo: " + verAplic + " \r\nRecibo: " + Recibo +
            " \r\nStatus Código: " + std::to_string(cStat) + " \r\nStatus Descrição: " + xMotivo +
            " \r\nUF: " + CUFToUF(cUF) + " \r\n";
@@ -1041,7 +1036,7 @@ void TNFeConsulta::ExtrairEventosDaResposta() {
 
 std::string TNFeConsulta::TextoLogResposta() {
     return "Versão Layout: " + versao + " \r\nIdentificador: " + FNFeChave + " \r\nAmbiente: " +
-           Amb(TpAmb) + " \r\nVersão Aplicativo: " + verAplic + " \r\nStatus Código: " +
+           TpAmbToStr(TpAmb) + " \r\nVersão Aplicativo: " + verAplic + " \r\nStatus Código: " +
            std::to_string(cStat) + " \r\nStatus Descrição: " + XMotivo + " \r\nUF: " +
            CUFToUF(cUF) + " \r\nChave Acesso: " + FNFeChave + " \r\nRecebimento: " +
            DataBr(DhRecbto, false) + " \r\nProtocolo: " + Protocolo + " \r\nDigest Value: " +

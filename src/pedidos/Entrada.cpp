@@ -8,8 +8,6 @@ using pdv::sale::Produto;
 
 namespace {
 
-Currency r2(Currency v) { return v.rounded(2, Rounding::HalfAwayFromZero); }
-Currency pct(Currency parte, Currency base) { return base > Currency(0) ? parte.mul(Currency(100)).div(base) : Currency(0); }
 void total(CabecalhoPedido& c) { c.total = c.subtotal - c.desconto + c.acrescimo; }
 
 // 10 -> "10", 12.5 -> "12.5": the number as it is, no padding.
@@ -26,7 +24,7 @@ QString simples(Currency v)
 void SaiPercentualDesconto(CabecalhoPedido& c)
 {
     if (!c.vinculado) {
-        c.desconto = r2(c.subtotal.percent(c.percentual));
+        c.desconto = c.subtotal.percent(c.percentual).round2();
         if (c.percentual > Currency(0)) {
             c.percAcrescimo = Currency(0);
             c.acrescimo = Currency(0);
@@ -37,9 +35,9 @@ void SaiPercentualDesconto(CabecalhoPedido& c)
 
 void SaiValorDesconto(CabecalhoPedido& c)
 {
-    c.desconto = r2(c.desconto);
+    c.desconto = c.desconto.round2();
     total(c);
-    if (c.subtotal > Currency(0)) c.percentual = r2(pct(c.desconto, c.subtotal));
+    if (c.subtotal > Currency(0)) c.percentual = PercentualDe(c.desconto, c.subtotal).round2();
     if (c.desconto > Currency(0)) {
         c.percAcrescimo = Currency(0);
         c.acrescimo = Currency(0);
@@ -49,7 +47,7 @@ void SaiValorDesconto(CabecalhoPedido& c)
 
 void SaiPercentualAcrescimo(CabecalhoPedido& c)
 {
-    c.acrescimo = r2(c.subtotal.percent(c.percAcrescimo));
+    c.acrescimo = c.subtotal.percent(c.percAcrescimo).round2();
     if (c.percAcrescimo > Currency(0) && !c.vinculado) {
         c.percentual = Currency(0);
         c.desconto = Currency(0);
@@ -59,9 +57,9 @@ void SaiPercentualAcrescimo(CabecalhoPedido& c)
 
 void SaiValorAcrescimo(CabecalhoPedido& c)
 {
-    c.acrescimo = r2(c.acrescimo);
+    c.acrescimo = c.acrescimo.round2();
     total(c);
-    if (c.subtotal > Currency(0)) c.percAcrescimo = r2(pct(c.acrescimo, c.subtotal));
+    if (c.subtotal > Currency(0)) c.percAcrescimo = PercentualDe(c.acrescimo, c.subtotal).round2();
     if (c.acrescimo > Currency(0) && c.percAcrescimo > Currency(0) && !c.vinculado) {
         c.percentual = Currency(0);
         c.desconto = Currency(0);
@@ -104,7 +102,7 @@ QString ValidaEntradaPedido(const Produto& p, Currency q, Currency preco, bool b
     }
     const QString maximo = FromUtf8("Desconto máximo para este produto é de") + simples(p.desconto) + u'%';
     const auto acima = [&](Currency base) {
-        return p.desconto > Currency(0) && base > Currency(0) && Currency(100) - pct(preco, base) > p.desconto;
+        return p.desconto > Currency(0) && base > Currency(0) && Currency(100) - PercentualDe(preco, base) > p.desconto;
     };
     if (pdv::sale::emPromocao(p, dia)) {
         const Currency vp = pdv::sale::precoVirtual(p, q, dia);

@@ -22,8 +22,6 @@ using pdv::sale::Produto;
 
 namespace {
 
-Currency r2(Currency v) { return v.rounded(2, Rounding::HalfAwayFromZero); }
-Currency pct(Currency parte, Currency base) { return base > Currency(0) ? parte.mul(Currency(100)).div(base) : Currency(0); }
 
 // "%" and "_" typed are characters of the text, not LIKE wildcards.
 QString literalLike(const QString& t)
@@ -125,12 +123,12 @@ CabecalhoPedido TPedidoVenda::cabecalho() const
                                        "FKORCAMENTO from VENDAS_MASTER where CODIGO = :c"),
               {{FromUtf8("c"), codigo_}});
     if (!l.next()) return c;
-    c.subtotal = r2(l.numero(0));
-    c.percentual = r2(l.numero(1));
-    c.desconto = r2(l.numero(2));
-    c.percAcrescimo = r2(l.numero(3));
-    c.acrescimo = r2(l.numero(4));
-    c.total = r2(l.numero(5));
+    c.subtotal = l.numero(0).round2();
+    c.percentual = l.numero(1).round2();
+    c.desconto = l.numero(2).round2();
+    c.percAcrescimo = l.numero(3).round2();
+    c.acrescimo = l.numero(4).round2();
+    c.total = l.numero(5).round2();
     c.vinculado = l.inteiro(6) != 0 || l.inteiro(7) != 0;
     return c;
 }
@@ -140,11 +138,11 @@ void TPedidoVenda::GravaCabecalho(const CabecalhoPedido& c)
     pdv::db::Transaction tx(dados_.Conexao);
     dados_.Conexao.execute(FromUtf8("update VENDAS_MASTER set PERCENTUAL = :p, DESCONTO = :d, PERCENTUAL_ACRESCIMO = :pa, "
                                     "ACRESCIMO = :a, TOTAL = :t where CODIGO = :c"),
-                           {{FromUtf8("p"), pdv::db::fromCurrency(r2(c.percentual))},
-                            {FromUtf8("d"), pdv::db::fromCurrency(r2(c.desconto))},
-                            {FromUtf8("pa"), pdv::db::fromCurrency(r2(c.percAcrescimo))},
-                            {FromUtf8("a"), pdv::db::fromCurrency(r2(c.acrescimo))},
-                            {FromUtf8("t"), pdv::db::fromCurrency(r2(c.total))},
+                           {{FromUtf8("p"), pdv::db::fromCurrency(c.percentual.round2())},
+                            {FromUtf8("d"), pdv::db::fromCurrency(c.desconto.round2())},
+                            {FromUtf8("pa"), pdv::db::fromCurrency(c.percAcrescimo.round2())},
+                            {FromUtf8("a"), pdv::db::fromCurrency(c.acrescimo.round2())},
+                            {FromUtf8("t"), pdv::db::fromCurrency(c.total.round2())},
                             {FromUtf8("c"), codigo_}});
     CalculaTotais();
     tx.commit();
@@ -162,18 +160,18 @@ CabecalhoPedido TPedidoVenda::CalculaTotais()
                                            "from VENDAS_MASTER v where v.CODIGO = :c"),
                   {{FromUtf8("c"), codigo_}});
         if (l.next()) {
-            c.desconto = r2(l.numero(0));
-            c.acrescimo = r2(l.numero(1));
+            c.desconto = l.numero(0).round2();
+            c.acrescimo = l.numero(1).round2();
             c.vinculado = l.inteiro(2) != 0 || l.inteiro(3) != 0;
-            c.percentual = r2(l.numero(4));
-            soma = r2(l.numero(5));
+            c.percentual = l.numero(4).round2();
+            soma = l.numero(5).round2();
         }
     }
     if (!soma.isZero()) {
         c.subtotal = soma;
         c.total = soma - c.desconto + c.acrescimo;
-        c.percentual = r2(pct(c.desconto, soma));
-        c.percAcrescimo = r2(pct(c.acrescimo, soma));
+        c.percentual = PercentualDe(c.desconto, soma).round2();
+        c.percAcrescimo = PercentualDe(c.acrescimo, soma).round2();
     } else {
         c.subtotal = c.total = c.acrescimo = c.percAcrescimo = Currency(0);
         if (!c.vinculado) c.desconto = c.percentual = Currency(0);
@@ -240,7 +238,7 @@ pdv::sale::ResultadoItem TPedidoVenda::InsereItem(const Produto& p, Currency qua
         return r;
     }
     const Currency qtd = quantidade.rounded(3, Rounding::HalfAwayFromZero);
-    const Currency precoGravado = r2(preco);
+    const Currency precoGravado = preco.round2();
     try {
         return pdv::db::comRetentativas(dados_.Conexao, [&] {
             pdv::sale::ResultadoItem ri;
@@ -269,7 +267,7 @@ pdv::sale::ResultadoItem TPedidoVenda::InsereItem(const Produto& p, Currency qua
                          {FromUtf8("p"), p.codigo},
                          {FromUtf8("barra"), p.codbarra.trimmed().left(14)},
                          {FromUtf8("q"), pdv::db::fromCurrency(qtd)},
-                         {FromUtf8("em"), pdv::db::fromCurrency(r2(p.eMedio))},
+                         {FromUtf8("em"), pdv::db::fromCurrency(p.eMedio.round2())},
                          {FromUtf8("preco"), pdv::db::fromCurrency(precoGravado)},
                          {FromUtf8("valor"), pdv::db::fromCurrency(valor)},
                          {FromUtf8("un"), p.unidade.left(3)},
@@ -309,7 +307,7 @@ QString TPedidoVenda::EditaItem(int codigoItem, Currency quantidade, Currency pr
     if (quantidade <= Currency(0) || quantidade > Currency(9999)) return FromUtf8("Produto está com a quantidade inválida");
     if (preco <= Currency(0)) return FromUtf8("Produto está com o preço inválido");
     const Currency qtd = quantidade.rounded(3, Rounding::HalfAwayFromZero);
-    const Currency pr = r2(preco);
+    const Currency pr = preco.round2();
     return pdv::db::comRetentativas(dados_.Conexao, [&]() -> QString {
         pdv::db::Transaction tx(dados_.Conexao);
         int produto = 0, grade = 0;
@@ -326,8 +324,8 @@ QString TPedidoVenda::EditaItem(int codigoItem, Currency quantidade, Currency pr
             produto = l.inteiro(0);
             grade = l.inteiro(1);
             antes = l.numero(2).rounded(3, Rounding::HalfAwayFromZero);
-            desconto = r2(l.numero(3));
-            acrescimo = r2(l.numero(4));
+            desconto = l.numero(3).round2();
+            acrescimo = l.numero(4).round2();
             os = l.texto(5) == u"S";
         }
         const Currency valor = qtd.mul(pr).abnt();
@@ -413,10 +411,10 @@ std::vector<pdv::sale::ItemVenda> TPedidoVenda::itens() const
         i.codBarra = q.texto(5);
         i.observacao = q.texto(6);
         i.qtd = q.numero(7).rounded(3, Rounding::HalfAwayFromZero);
-        i.preco = r2(q.numero(8));
-        i.valorItem = r2(q.numero(9));
-        i.desconto = r2(q.numero(10));
-        i.total = r2(q.numero(11));
+        i.preco = q.numero(8).round2();
+        i.valorItem = q.numero(9).round2();
+        i.desconto = q.numero(10).round2();
+        i.total = q.numero(11).round2();
         r.push_back(std::move(i));
     }
     return r;

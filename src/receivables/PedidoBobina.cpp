@@ -4,6 +4,7 @@
 #include "receivables/Receber.h"
 
 #include "core/Udados.h"
+#include "peripherals/posprinter/EscaparTagsQt.h"
 #include "peripherals/posprinter/KitTagProcessor.h"
 #include "peripherals/posprinter/udmImpressao.Dados.h"
 #include "peripherals/posprinter/udmImpressao.h"
@@ -19,10 +20,9 @@ namespace pdv::receivables {
 
 using pdv::db::Query;
 
-namespace {
+using pdv::peripherals::EscaparTags;
 
-// Text from the registers prints as written: no printer tag can start in it.
-QString esc(const QString& t) { return QString::fromStdString(pdv::peripherals::EscaparTags(t.toStdString())); }
+namespace {
 
 // Filled with `c` up to `n` characters, or cut to them.
 QString direita(const QString& t, int n, QChar c = u' ') { return t.size() >= n ? t.left(n) : t + QString(n - t.size(), c); }
@@ -38,7 +38,7 @@ QString quantidade(Currency q)
     return t;
 }
 
-Currency ler(const Query& q, const char* campo, int escala = 2)
+Currency lerValor(const Query& q, const char* campo, int escala = 2)
 {
     return pdv::db::toCurrency(q.value(QString::fromLatin1(campo)), escala);
 }
@@ -49,55 +49,55 @@ QStringList TextoPedidoBobina(const PedidoBobina& p)
 {
     const int W = p.colunas > 0 ? p.colunas : 48;
     QStringList l;
-    l << QStringLiteral("</ce><n>") + esc(p.FANTASIA) + QStringLiteral("</n>");
-    l << esc(p.ENDERECO) + QStringLiteral(",") + esc(p.NUMERO);
-    l << esc(p.BAIRRO.trimmed()) + QStringLiteral(" - ") + esc(p.CIDADE.trimmed()) + QStringLiteral("-") + esc(p.UF.trimmed());
-    l << QStringLiteral("Fone: ") + esc(p.FONE.trimmed());
+    l << QStringLiteral("</ce><n>") + EscaparTags(p.FANTASIA) + QStringLiteral("</n>");
+    l << EscaparTags(p.ENDERECO) + QStringLiteral(",") + EscaparTags(p.NUMERO);
+    l << EscaparTags(p.BAIRRO.trimmed()) + QStringLiteral(" - ") + EscaparTags(p.CIDADE.trimmed()) + QStringLiteral("-") + EscaparTags(p.UF.trimmed());
+    l << QStringLiteral("Fone: ") + EscaparTags(p.FONE.trimmed());
     l << QStringLiteral("</linha_simples>");
     l << QStringLiteral("<n>") + pdv::CentralizaTexto(QStringLiteral("NOTA No. ") + quatro(p.CODIGO), W, u'*') +
              QStringLiteral("</n>");
     l << QStringLiteral("</linha_simples>");
-    l << QStringLiteral("</ae>Cliente...: ") + quatro(p.clienteCodigo) + QStringLiteral("=>") + esc(p.RAZAO);
+    l << QStringLiteral("</ae>Cliente...: ") + quatro(p.clienteCodigo) + QStringLiteral("=>") + EscaparTags(p.RAZAO);
     if (p.imprimeEndereco) {
-        l << QStringLiteral("CNPJ/CPF..:") + esc(p.CNPJ);
-        l << QStringLiteral("Endereco..: ") + esc(p.cENDERECO) + QStringLiteral(",") + esc(p.cNUMERO);
-        l << QStringLiteral("Comp......:") + esc(p.COMPLEMENTO);
-        l << QStringLiteral("Bairro....: ") + esc(p.cBAIRRO);
-        l << QStringLiteral("Cidade....: ") + esc(p.MUNICIPIO) + QStringLiteral("-") + esc(p.cUF);
-        l << QStringLiteral("CEP.......: ") + esc(p.CEP);
+        l << QStringLiteral("CNPJ/CPF..:") + EscaparTags(p.CNPJ);
+        l << QStringLiteral("Endereco..: ") + EscaparTags(p.cENDERECO) + QStringLiteral(",") + EscaparTags(p.cNUMERO);
+        l << QStringLiteral("Comp......:") + EscaparTags(p.COMPLEMENTO);
+        l << QStringLiteral("Bairro....: ") + EscaparTags(p.cBAIRRO);
+        l << QStringLiteral("Cidade....: ") + EscaparTags(p.MUNICIPIO) + QStringLiteral("-") + EscaparTags(p.cUF);
+        l << QStringLiteral("CEP.......: ") + EscaparTags(p.CEP);
     }
-    l << QStringLiteral("Telefone..: ") + esc(p.FONE1) + QStringLiteral(" ") + esc(p.CELULAR1);
+    l << QStringLiteral("Telefone..: ") + EscaparTags(p.FONE1) + QStringLiteral(" ") + EscaparTags(p.CELULAR1);
     l << QStringLiteral("Emitido em:") + p.DATA_EMISSAO.toString(QStringLiteral("dd/MM/yyyy"));
     l << QStringLiteral("Hora......:") + p.agora.time().toString(QStringLiteral("hh:mm:ss"));
-    l << QStringLiteral("Vendedor..:") + esc(p.vendedor);
+    l << QStringLiteral("Vendedor..:") + EscaparTags(p.vendedor);
     l << QStringLiteral("</linha_simples>");
     l << QStringLiteral("<c>") + direita(QStringLiteral("COD"), 5) + direita(QStringLiteral("PRODUTO"), 26) +
              direita(QStringLiteral("QTD"), 6) + esquerda(QStringLiteral("VALOR"), 8) +
              esquerda(QStringLiteral("TOTAL"), 10) + QStringLiteral("</c>");
     l << QStringLiteral("</linha_simples>");
     for (const auto& i : p.itens)
-        l << QStringLiteral("<c>") + direita(QString::number(i.ID_PRODUTO), 5) + esc(direita(i.DESCRICAO_SL, 26)) +
-                 direita(quantidade(i.QTD), 6) + esquerda(FormataSimples(i.PRECO), 8) +
-                 esquerda(FormataSimples(i.VALOR_ITEM), 10) + QStringLiteral("</c>");
+        l << QStringLiteral("<c>") + direita(QString::number(i.ID_PRODUTO), 5) + EscaparTags(direita(i.DESCRICAO_SL, 26)) +
+                 direita(quantidade(i.QTD), 6) + esquerda(pdv::MoedaSimples(i.PRECO), 8) +
+                 esquerda(pdv::MoedaSimples(i.VALOR_ITEM), 10) + QStringLiteral("</c>");
     l << QStringLiteral("</linha_simples>");
     if (p.terminalCaixa) {
-        l << QStringLiteral("</ae>SubtTotal..: ") + FormataMilhar(p.SUBTOTAL);
-        l << QStringLiteral("Desconto...: ") + FormataSimples(p.DESCONTO);
+        l << QStringLiteral("</ae>SubtTotal..: ") + pdv::MoedaBr(p.SUBTOTAL);
+        l << QStringLiteral("Desconto...: ") + pdv::MoedaSimples(p.DESCONTO);
     }
-    l << QStringLiteral("Total......: ") + FormataMilhar(p.TOTAL);
+    l << QStringLiteral("Total......: ") + pdv::MoedaBr(p.TOTAL);
     if (p.terminalCaixa) {
-        l << QStringLiteral("Valor Pago.: ") + FormataMilhar(p.DINHEIRO);
-        l << QStringLiteral("Troco......: ") + FormataMilhar(p.TROCO);
+        l << QStringLiteral("Valor Pago.: ") + pdv::MoedaBr(p.DINHEIRO);
+        l << QStringLiteral("Troco......: ") + pdv::MoedaBr(p.TROCO);
         l << QStringLiteral("<n>") + pdv::CentralizaTexto(QStringLiteral("Forma de pagamento"), W, u'*') +
                  QStringLiteral("</n>");
         for (const auto& [forma, total] : p.pagamentos)
-            if (total > Currency{}) l << esc(direita(forma, 20, u'.')) + QStringLiteral(": ") + FormataMilhar(total);
+            if (total > Currency{}) l << EscaparTags(direita(forma, 20, u'.')) + QStringLiteral(": ") + pdv::MoedaBr(total);
     }
     if (!p.parcelas.empty()) {
         l << QStringLiteral("<n>") + pdv::CentralizaTexto(QStringLiteral("Parcelas"), W, u'*') + QStringLiteral("</n>");
         for (std::size_t i = 0; i < p.parcelas.size(); i += 2) {
             const auto parcela = [](const std::pair<QDate, Currency>& x) {
-                return x.first.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" ") + FormataSimples(x.second);
+                return x.first.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" ") + pdv::MoedaSimples(x.second);
             };
             QString linha = parcela(p.parcelas[i]);
             if (i + 1 < p.parcelas.size()) linha += QStringLiteral(" ") + parcela(p.parcelas[i + 1]);
@@ -106,7 +106,7 @@ QStringList TextoPedidoBobina(const PedidoBobina& p)
     }
     if (!p.OBSERVACOES.trimmed().isEmpty()) {
         l << QStringLiteral("</linha_simples>");
-        l << esc(p.OBSERVACOES);
+        l << EscaparTags(p.OBSERVACOES);
     }
     l << QStringLiteral("</linha_simples>");
     l << QStringLiteral("</ae>Declaro ter recebido a mercadoria, ");
@@ -154,11 +154,11 @@ PedidoBobina LerPedidoBobina(pdv::core::TDados& d, int venda, bool imprimeEndere
     if (!p.DATA_EMISSAO.isValid()) p.DATA_EMISSAO = v.value(QStringLiteral("DATAEMISSAO")).toDate();
     p.vendedor = v.text(QStringLiteral("VENDEDOR"));
     p.OBSERVACOES = v.text(QStringLiteral("OBSERVACOES"));
-    p.SUBTOTAL = ler(v, "SUBTOTAL");
-    p.DESCONTO = ler(v, "DESCONTO");
-    p.TOTAL = ler(v, "TOTAL");
-    p.DINHEIRO = ler(v, "DINHEIRO");
-    p.TROCO = ler(v, "TROCO");
+    p.SUBTOTAL = lerValor(v, "SUBTOTAL");
+    p.DESCONTO = lerValor(v, "DESCONTO");
+    p.TOTAL = lerValor(v, "TOTAL");
+    p.DINHEIRO = lerValor(v, "DINHEIRO");
+    p.TROCO = lerValor(v, "TROCO");
     const int cliente = v.asInt(QStringLiteral("ID_CLIENTE"));
     v.close();
 
@@ -186,8 +186,8 @@ PedidoBobina LerPedidoBobina(pdv::core::TDados& d, int venda, bool imprimeEndere
                                       "d.FKVENDA = :v order by d.ITEM"));
     i.setParam(QStringLiteral("v"), venda);
     for (i.open(); !i.eof(); i.next())
-        p.itens.push_back({i.asInt(QStringLiteral("ID_PRODUTO")), i.text(QStringLiteral("DESCRICAO")), ler(i, "QTD", 4),
-                           ler(i, "PRECO", 4), ler(i, "VALOR_ITEM")});
+        p.itens.push_back({i.asInt(QStringLiteral("ID_PRODUTO")), i.text(QStringLiteral("DESCRICAO")), lerValor(i, "QTD", 4),
+                           lerValor(i, "PRECO", 4), lerValor(i, "VALOR_ITEM")});
     i.close();
 
     Query f(d.Conexao, QStringLiteral("select f.DESCRICAO, g.TOTAL, g.VALOR from VENDAS_FPG g left join FORMA_PAGAMENTO "
@@ -195,8 +195,8 @@ PedidoBobina LerPedidoBobina(pdv::core::TDados& d, int venda, bool imprimeEndere
                                       "g.CODIGO"));
     f.setParam(QStringLiteral("v"), venda);
     for (f.open(); !f.eof(); f.next()) {
-        Currency total = ler(f, "TOTAL", 4);
-        if (f.isNull(QStringLiteral("TOTAL"))) total = ler(f, "VALOR");
+        Currency total = lerValor(f, "TOTAL", 4);
+        if (f.isNull(QStringLiteral("TOTAL"))) total = lerValor(f, "VALOR");
         p.pagamentos.emplace_back(f.text(QStringLiteral("DESCRICAO")), total.round2());
     }
     f.close();
@@ -205,7 +205,7 @@ PedidoBobina LerPedidoBobina(pdv::core::TDados& d, int venda, bool imprimeEndere
                                       "DTVENCIMENTO, CODIGO"));
     r.setParam(QStringLiteral("v"), venda);
     for (r.open(); !r.eof(); r.next())
-        p.parcelas.emplace_back(r.value(QStringLiteral("DTVENCIMENTO")).toDate(), ler(r, "VALOR"));
+        p.parcelas.emplace_back(r.value(QStringLiteral("DTVENCIMENTO")).toDate(), lerValor(r, "VALOR"));
     return p;
 }
 

@@ -873,14 +873,12 @@ void ExcluiReceber(TDados& d, int codigo)
 
 // ---- dunning queue --------------------------------------------------------------
 
-QString FormataMilhar(Currency v) { return QString::fromStdString(v.round2().toBr(2)); }
-QString FormataSimples(Currency v) { return QString::fromStdString(v.round2().toString(2, ',')); }
 
 QString TextoCobranca(const std::vector<std::pair<QDate, Currency>>& parcelas)
 {
     QStringList entradas;
     for (const auto& [venc, valor] : parcelas)
-        entradas << venc.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral("  R$ ") + FormataMilhar(valor);
+        entradas << venc.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral("  R$ ") + pdv::MoedaBr(valor);
     // The outside sender turns the two characters \n into line breaks.
     return entradas.join(QStringLiteral("\\n"));
 }

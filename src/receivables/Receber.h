@@ -284,9 +284,6 @@ void ImprimePedidoBobina(pdv::core::TDados& d, int venda, bool imprimeEndereco,
 
 // ---- formats ---------------------------------------------------------------------
 
-// "1.234,56" (",0.00"), "1234,56" ("0.00").
-QString FormataMilhar(Currency v);
-QString FormataSimples(Currency v);
 // Operator text of a value, the comma as decimal point; nullopt when it is
 // not a number.
 std::optional<Currency> LeValor(const QString& texto);

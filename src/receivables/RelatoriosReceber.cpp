@@ -18,7 +18,6 @@ using namespace pdv::report;
 namespace {
 
 
-QString dinheiro(const QVariant& v) { return FormataMilhar(pdv::db::toCurrency(v, 2)); }
 QString data(const QVariant& v) { return v.toDate().toString(QStringLiteral("dd/MM/yyyy")); }
 
 // A row of a query as texts: amounts "1.234,56", dates "dd/mm/yyyy".
@@ -32,7 +31,7 @@ QVariantMap linha(const Query& q)
         const QString nome = f.name().toUpper();
         if (v.isNull()) m.insert(nome, QString());
         else if (f.metaType().id() == QMetaType::QDate) m.insert(nome, data(v));
-        else if (f.metaType().id() == QMetaType::Double || f.precision() > 0) m.insert(nome, dinheiro(v));
+        else if (f.metaType().id() == QMetaType::Double || f.precision() > 0) m.insert(nome, pdv::MoedaBr(pdv::db::toCurrency(v, 2)));
         else m.insert(nome, v.toString());
     }
     return m;
@@ -366,19 +365,19 @@ Dados DadosReceber(pdv::core::TDados& d, const std::vector<LinhaReceber>& ls, co
                             {QStringLiteral("RAZAO"), l.RAZAO},
                             {QStringLiteral("VENDEDOR"), l.VENDEDOR},
                             {QStringLiteral("DTVENCIMENTO"), l.DTVENCIMENTO.toString(QStringLiteral("dd/MM/yyyy"))},
-                            {QStringLiteral("VALOR"), FormataMilhar(l.VALOR)},
-                            {QStringLiteral("JUROS"), FormataMilhar(l.JUROS)},
-                            {QStringLiteral("DESCONTO"), FormataMilhar(l.DESCONTO)},
-                            {QStringLiteral("VRECEBIDO"), FormataMilhar(l.VRECEBIDO)},
-                            {QStringLiteral("VL_RESTANTE"), FormataMilhar(l.VL_RESTANTE)},
+                            {QStringLiteral("VALOR"), pdv::MoedaBr(l.VALOR)},
+                            {QStringLiteral("JUROS"), pdv::MoedaBr(l.JUROS)},
+                            {QStringLiteral("DESCONTO"), pdv::MoedaBr(l.DESCONTO)},
+                            {QStringLiteral("VRECEBIDO"), pdv::MoedaBr(l.VRECEBIDO)},
+                            {QStringLiteral("VL_RESTANTE"), pdv::MoedaBr(l.VL_RESTANTE)},
                             {QStringLiteral("SITUACAO"), l.SITUACAO}};
     }
     out.conjuntos.insert(QStringLiteral("frxDBReceber"), rows);
     out.conjuntos.insert(QStringLiteral("frxDBEmpresa"), empresa(d));
     const TotaisReceber t = Totais(ls);
     out.variaveis.insert(QStringLiteral("PARAMETRO"), parametro);
-    out.variaveis.insert(QStringLiteral("TOTAL_RECEBER"), FormataMilhar(t.aReceber));
-    out.variaveis.insert(QStringLiteral("TOTAL_RECEBIDO"), FormataMilhar(t.recebido));
+    out.variaveis.insert(QStringLiteral("TOTAL_RECEBER"), pdv::MoedaBr(t.aReceber));
+    out.variaveis.insert(QStringLiteral("TOTAL_RECEBIDO"), pdv::MoedaBr(t.recebido));
     return out;
 }
 

@@ -81,11 +81,6 @@ QString NomeSeguro(const QString& texto)
     return out;
 }
 
-QString FormataReais(pdv::Currency valor)
-{
-    return QStringLiteral("R$ ") + QString::fromStdString(valor.round2().toBr(2));
-}
-
 void CarregarParametrosBoleto(pdv::core::TDados& d, TdmForte& dm)
 {
     try {
@@ -187,7 +182,7 @@ bool IncluiBoleto(pdv::core::TDados& d, TdmForte& dm, int iCodCliente, const QDa
         t.NossoNumeroFormatado = dm.KitBoleto.MontarCampoNossoNumero(t);
 
         if (lay == pdv::boleto::TKitBolLayOut::lFaturaDetal) {
-            const QString parte = FormataReais(rValor.div(pdv::Currency::units(4)));
+            const QString parte = pdv::Reais(rValor.div(pdv::Currency::units(4)));
             for (int i = 0; i <= 3; ++i) {
                 const QString rotulo = FromUtf8("Descrição Produto/Serviço ") + QString::number(i);
                 t.Detalhamento << rotulo + u' ' + QString(std::max<qsizetype>(0, 79 - rotulo.length()), u'.') +
@@ -313,7 +308,6 @@ QString umaLinha(QString t)
     return t;
 }
 
-QString dia(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
 
 }  // namespace
 
@@ -359,7 +353,7 @@ QString RelatorioRetornoRegistro(const std::vector<pdv::boleto::TKitRetornoWeb>&
         linha("Origem_Retorno", r.ControleNegocial.Origem_Retorno);
         linha("NSU", r.ControleNegocial.NSU);
         bloco(QStringLiteral("COMPROVANTE"));
-        linha("Data", dia(r.Comprovante.Data));
+        linha("Data", pdv::DataBr(r.Comprovante.Data));
         linha("Hora", r.Comprovante.Hora);
         bloco(QStringLiteral("ID_BOLETO"));
         linha("Codigo_Barras", r.IDBoleto.Codigo_Barras);
@@ -368,12 +362,12 @@ QString RelatorioRetornoRegistro(const std::vector<pdv::boleto::TKitRetornoWeb>&
         linha("URL", r.IDBoleto.URL);
         bloco(QStringLiteral("CONSULTA_BOLETO"));
         linha("Numero_Documento", r.ConsultaBoleto.Numero_Documento);
-        linha("Data_Vencimento", dia(r.ConsultaBoleto.Data_Vencimento));
-        linha("Valor", r.ConsultaBoleto.Valor ? FormataReais(*r.ConsultaBoleto.Valor) : QString());
+        linha("Data_Vencimento", pdv::DataBr(r.ConsultaBoleto.Data_Vencimento));
+        linha("Valor", r.ConsultaBoleto.Valor ? pdv::Reais(*r.ConsultaBoleto.Valor) : QString());
         if (r.TituloRet && !r.TituloRet->codigo_barras.isEmpty()) {
             const pdv::boleto::TKitTituloRetorno& t = *r.TituloRet;
             bloco(QStringLiteral("TITULO_RETORNO"));
-            linha("vencimento_titulo", dia(t.vencimento_titulo));
+            linha("vencimento_titulo", pdv::DataBr(t.vencimento_titulo));
             linha("tipo_carteira_titulo", t.tipo_carteira_titulo);
             linha("nosso_numero", t.nosso_numero);
             linha("seu_numero", t.seu_numero);
@@ -381,15 +375,15 @@ QString RelatorioRetornoRegistro(const std::vector<pdv::boleto::TKitRetornoWeb>&
             linha("codigo_barras", t.codigo_barras);
             linha("numero_linha_digitavel", t.numero_linha_digitavel);
             linha("local_pagamento", t.local_pagamento);
-            linha("data_processamento", dia(t.data_processamento));
-            linha("data_emissao", dia(t.data_emissao));
+            linha("data_processamento", pdv::DataBr(t.data_processamento));
+            linha("data_emissao", pdv::DataBr(t.data_emissao));
             linha("uso_banco", t.uso_banco);
-            linha("valor_titulo", FormataReais(t.valor_titulo));
-            linha("valor_desconto", FormataReais(t.valor_desconto));
-            linha("valor_outra_deducao", FormataReais(t.valor_outra_deducao));
-            linha("valor_juro_multa", FormataReais(t.valor_juro_multa));
-            linha("valor_outro_acrescimo", FormataReais(t.valor_outro_acrescimo));
-            linha("valor_total_cobrado", FormataReais(t.valor_total_cobrado));
+            linha("valor_titulo", pdv::Reais(t.valor_titulo));
+            linha("valor_desconto", pdv::Reais(t.valor_desconto));
+            linha("valor_outra_deducao", pdv::Reais(t.valor_outra_deducao));
+            linha("valor_juro_multa", pdv::Reais(t.valor_juro_multa));
+            linha("valor_outro_acrescimo", pdv::Reais(t.valor_outro_acrescimo));
+            linha("valor_total_cobrado", pdv::Reais(t.valor_total_cobrado));
             linha("texto_informacao_cliente_beneficiario", t.texto_informacao_cliente_beneficiario);
         }
     }

@@ -54,7 +54,5 @@ QString RelatorioRetornoRegistro(const std::vector<pdv::boleto::TKitRetornoWeb>&
 // Kept characters of a text that becomes part of a file name: letters,
 // digits and '-'; any other character becomes '-'.
 QString NomeSeguro(const QString& texto);
-// "R$ 1.234,56".
-QString FormataReais(pdv::Currency valor);
 
 }  // namespace pdv::receivables

@@ -18,37 +18,27 @@
 
 namespace pdv::receivables {
 
-namespace {
-QLineEdit* campo(QWidget* dono, const char* nome, bool somenteLeitura = false)
-{
-    auto* e = new QLineEdit(dono);
-    e->setObjectName(QString::fromLatin1(nome));
-    e->setReadOnly(somenteLeitura);
-    return e;
-}
-}  // namespace
-
 TfrmBaixaReceber::TfrmBaixaReceber(pdv::core::TDados& dados, const LinhaReceber& conta, const Origem& origem,
                                    QWidget* owner)
     : Form(owner, QStringLiteral("frmBaixaReceber")), dados_(dados), origem_(origem), conta_(conta)
 {
     setWindowTitle(pdv::FromUtf8("Baixar - Contas à Receber"));
     setEnterAsTab(true);
-    edtCliente = campo(this, "edtCliente", true);
-    edtDoc = campo(this, "edtDoc", true);
-    edtEmissao = campo(this, "edtEmissao", true);
-    edtVencimento = campo(this, "edtVencimento", true);
-    edtValorParcela = campo(this, "edtValorParcela", true);
-    edtPercJuros = campo(this, "edtPercJuros");
-    edtJuros = campo(this, "edtJuros");
-    edtPercDesconto = campo(this, "edtPercDesconto");
-    edtDesconto = campo(this, "edtDesconto");
-    edtSaldoJuros = campo(this, "edtSaldoJuros", true);
-    edtTSaldo = campo(this, "edtTSaldo", true);
-    edtValorRecebido = campo(this, "edtValorRecebido");
-    edtData = campo(this, "edtData");
+    edtCliente = CampoTexto(this, "edtCliente", true);
+    edtDoc = CampoTexto(this, "edtDoc", true);
+    edtEmissao = CampoTexto(this, "edtEmissao", true);
+    edtVencimento = CampoTexto(this, "edtVencimento", true);
+    edtValorParcela = CampoTexto(this, "edtValorParcela", true);
+    edtPercJuros = CampoTexto(this, "edtPercJuros");
+    edtJuros = CampoTexto(this, "edtJuros");
+    edtPercDesconto = CampoTexto(this, "edtPercDesconto");
+    edtDesconto = CampoTexto(this, "edtDesconto");
+    edtSaldoJuros = CampoTexto(this, "edtSaldoJuros", true);
+    edtTSaldo = CampoTexto(this, "edtTSaldo", true);
+    edtValorRecebido = CampoTexto(this, "edtValorRecebido");
+    edtData = CampoTexto(this, "edtData");
     edtData->setInputMask(QStringLiteral("99/99/9999;_"));
-    edtCheque = campo(this, "edtCheque");
+    edtCheque = CampoTexto(this, "edtCheque");
     lblAtraso = new QLabel(QStringLiteral("0 dias de atraso"), this);
     lblAtraso->setObjectName(QStringLiteral("lblAtraso"));
     cbPlano = new QComboBox(this);

@@ -22,33 +22,23 @@
 
 namespace pdv::receivables {
 
-namespace {
-QLineEdit* campo(QWidget* dono, const char* nome, bool somenteLeitura = false)
-{
-    auto* e = new QLineEdit(dono);
-    e->setObjectName(QString::fromLatin1(nome));
-    e->setReadOnly(somenteLeitura);
-    return e;
-}
-}  // namespace
-
 TfrmBaixaReceberLote::TfrmBaixaReceberLote(pdv::core::TDados& dados, std::vector<LinhaLote> linhas, const Origem& origem,
                                            QWidget* owner)
     : Form(owner, QStringLiteral("frmBaixaReceberLote")), dados_(dados), origem_(origem), linhas_(std::move(linhas))
 {
     setWindowTitle(pdv::FromUtf8("Baixar - Contas à Receber em Lote"));
     setEnterAsTab(true);
-    edtLote = campo(this, "edtLote", true);
-    edtData = campo(this, "edtData");
+    edtLote = CampoTexto(this, "edtLote", true);
+    edtData = CampoTexto(this, "edtData");
     edtData->setInputMask(QStringLiteral("99/99/9999;_"));
-    edtSaldo = campo(this, "edtSaldo", true);
-    edtJurosPerc = campo(this, "edtJurosPerc");
-    edtJurosValor = campo(this, "edtJurosValor");
-    edtTotalCJuros = campo(this, "edtTotalCJuros", true);
-    edtDescontoPerc = campo(this, "edtDescontoPerc");
-    edtDescontoValor = campo(this, "edtDescontoValor");
-    edtTotalFinal = campo(this, "edtTotalFinal", true);
-    edtTotalRecebido = campo(this, "edtTotalRecebido");
+    edtSaldo = CampoTexto(this, "edtSaldo", true);
+    edtJurosPerc = CampoTexto(this, "edtJurosPerc");
+    edtJurosValor = CampoTexto(this, "edtJurosValor");
+    edtTotalCJuros = CampoTexto(this, "edtTotalCJuros", true);
+    edtDescontoPerc = CampoTexto(this, "edtDescontoPerc");
+    edtDescontoValor = CampoTexto(this, "edtDescontoValor");
+    edtTotalFinal = CampoTexto(this, "edtTotalFinal", true);
+    edtTotalRecebido = CampoTexto(this, "edtTotalRecebido");
     cbPlano = new QComboBox(this);
     cbPlano->setObjectName(QStringLiteral("cbPlano"));
     cbConta = new QComboBox(this);
@@ -124,8 +114,8 @@ void TfrmBaixaReceberLote::FormShow()
         gridParcelas->setItem(i, 0, new QTableWidgetItem(QString::number(l.CODIGO)));
         gridParcelas->setItem(i, 1, new QTableWidgetItem(l.DOC));
         gridParcelas->setItem(i, 2, new QTableWidgetItem(l.DTVENCIMENTO.toString(QStringLiteral("dd/MM/yyyy"))));
-        gridParcelas->setItem(i, 3, new QTableWidgetItem(FormataMilhar(l.VL_RESTANTE)));
-        gridParcelas->setItem(i, 4, new QTableWidgetItem(FormataMilhar(l.juros)));
+        gridParcelas->setItem(i, 3, new QTableWidgetItem(pdv::MoedaBr(l.VL_RESTANTE)));
+        gridParcelas->setItem(i, 4, new QTableWidgetItem(pdv::MoedaBr(l.juros)));
     }
     ajustaGrade();
     mostraCampos();
@@ -179,7 +169,7 @@ void TfrmBaixaReceberLote::leCampos()
     // The typed rate keeps its four decimals (a discount value typed as an
     // amount gives one that the field shows with two).
     const Currency perc = LeCampoValor(edtDescontoPerc);
-    if (FormataMilhar(perc) != FormataMilhar(l_.DESCONTO_PERC)) l_.DESCONTO_PERC = perc;
+    if (pdv::MoedaBr(perc) != pdv::MoedaBr(l_.DESCONTO_PERC)) l_.DESCONTO_PERC = perc;
     l_.DESCONTO_VALOR = LeCampoValor(edtDescontoValor);
     l_.TOTAL_RECEBIDO = LeCampoValor(edtTotalRecebido);
 }

@@ -19,13 +19,6 @@
 namespace pdv::receivables {
 
 namespace {
-QLineEdit* campo(QWidget* dono, const char* nome, bool somenteLeitura = false)
-{
-    auto* e = new QLineEdit(dono);
-    e->setObjectName(QString::fromLatin1(nome));
-    e->setReadOnly(somenteLeitura);
-    return e;
-}
 // Text is typed in upper case.
 void maiusculas(QLineEdit* e)
 {
@@ -42,17 +35,17 @@ TfrmCadReceber::TfrmCadReceber(pdv::core::TDados& dados, int cod, QWidget* owner
 {
     setWindowTitle(pdv::FromUtf8("Lançamento de Contas à Receber"));
     setEnterAsTab(true);
-    edtCodigo = campo(this, "edtCodigo", true);
-    edtEmissao = campo(this, "edtEmissao");
+    edtCodigo = CampoTexto(this, "edtCodigo", true);
+    edtEmissao = CampoTexto(this, "edtEmissao");
     edtEmissao->setInputMask(QStringLiteral("99/99/9999;_"));
-    edtDocumento = campo(this, "edtDocumento");
+    edtDocumento = CampoTexto(this, "edtDocumento");
     edtDocumento->setMaxLength(15);
-    edtHistorico = campo(this, "edtHistorico");
+    edtHistorico = CampoTexto(this, "edtHistorico");
     edtHistorico->setMaxLength(50);
-    edtValor = campo(this, "edtValor");
-    edtVencimento = campo(this, "edtVencimento");
+    edtValor = CampoTexto(this, "edtValor");
+    edtVencimento = CampoTexto(this, "edtVencimento");
     edtVencimento->setInputMask(QStringLiteral("99/99/9999;_"));
-    edtEmpresa = campo(this, "edtEmpresa", true);
+    edtEmpresa = CampoTexto(this, "edtEmpresa", true);
     maiusculas(edtDocumento);
     maiusculas(edtHistorico);
     cbCliente = new QComboBox(this);

@@ -20,8 +20,6 @@ namespace pdv::receivables {
 
 namespace {
 
-QString reais(pdv::Currency v) { return QStringLiteral("R$ ") + QString::fromStdString(v.round2().toBr(2)); }
-QString dia(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
 // Outside text printed through the tag language.
 std::string tag(const QString& t) { return pdv::peripherals::EscaparTags(t.toStdString()); }
 QString codigo4(int c) { return QStringLiteral("%1").arg(c, 4, 10, QChar(u'0')); }
@@ -108,9 +106,9 @@ std::string CarneBobina(const TCarne& carne, int colunas)
         linha("Vendedor..: " + tag(p.VENDEDOR));
         linha("Documento.: " + tag(p.DOC));
         linha("Parcela...: " + parcelaDe(carne, i).toStdString());
-        linha("Emissao...: " + dia(p.DATA).toStdString());
-        linha("Vencimento: " + dia(p.DTVENCIMENTO).toStdString());
-        linha("<n>Valor.....: " + reais(p.VALOR).toStdString() + "</n>");
+        linha("Emissao...: " + pdv::DataBr(p.DATA).toStdString());
+        linha("Vencimento: " + pdv::DataBr(p.DTVENCIMENTO).toStdString());
+        linha("<n>Valor.....: " + pdv::Reais(p.VALOR).toStdString() + "</n>");
         if (!e.OBS_CARNE.trimmed().isEmpty()) {
             linha("</linha_simples>");
             linha(tag(e.OBS_CARNE.trimmed()));
@@ -181,8 +179,8 @@ void DesenhaCarne(QPainter& p, const QRectF& area, const TCarne& carne, int pagi
             {QStringLiteral("Cliente: ") + codigo4(par.FKCLIENTE) + QStringLiteral(" - ") + par.RAZAO, false},
             {QStringLiteral("Vendedor: ") + par.VENDEDOR, false},
             {QStringLiteral("Documento: ") + par.DOC + QStringLiteral("    Parcela: ") + parcelaDe(carne, i), false},
-            {QStringLiteral("Emissão: ") + dia(par.DATA), false},
-            {QStringLiteral("Vencimento: ") + dia(par.DTVENCIMENTO) + QStringLiteral("    Valor: ") + reais(par.VALOR),
+            {QStringLiteral("Emissão: ") + pdv::DataBr(par.DATA), false},
+            {QStringLiteral("Vencimento: ") + pdv::DataBr(par.DTVENCIMENTO) + QStringLiteral("    Valor: ") + pdv::Reais(par.VALOR),
              true},
             {e.OBS_CARNE.trimmed(), false},
         };
@@ -193,8 +191,8 @@ void DesenhaCarne(QPainter& p, const QRectF& area, const TCarne& carne, int pagi
                {par.RAZAO, false},
                {QStringLiteral("Documento: ") + par.DOC, false},
                {QStringLiteral("Parcela: ") + parcelaDe(carne, i), false},
-               {QStringLiteral("Vencimento: ") + dia(par.DTVENCIMENTO), false},
-               {QStringLiteral("Valor: ") + reais(par.VALOR), true},
+               {QStringLiteral("Vencimento: ") + pdv::DataBr(par.DTVENCIMENTO), false},
+               {QStringLiteral("Valor: ") + pdv::Reais(par.VALOR), true},
                {QStringLiteral("Pago em: ____/____/______"), false},
                {QStringLiteral("Assinatura:"), false}});
     }

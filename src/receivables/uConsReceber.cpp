@@ -173,12 +173,12 @@ public:
         case 4: return l.DOC;
         case 5: return l.RAZAO;
         case 6: return d(l.DTVENCIMENTO);
-        case 7: return FormataMilhar(l.VALOR);
-        case 8: return FormataMilhar(l.DESCONTO);
-        case 9: return FormataMilhar(l.JUROS);
-        case 10: return FormataMilhar(l.VRECEBIDO);
+        case 7: return pdv::MoedaBr(l.VALOR);
+        case 8: return pdv::MoedaBr(l.DESCONTO);
+        case 9: return pdv::MoedaBr(l.JUROS);
+        case 10: return pdv::MoedaBr(l.VRECEBIDO);
         case 11: return d(l.DATA_RECEBIMENTO);
-        case 12: return FormataMilhar(l.VL_RESTANTE);
+        case 12: return pdv::MoedaBr(l.VL_RESTANTE);
         default: return {};
         }
     }
@@ -515,8 +515,8 @@ bool TfrmConsReceber::AguardaLista(int milissegundos)
 void TfrmConsReceber::mostraTotais()
 {
     const TotaisReceber& t = totais_;
-    lblTotalReceber->setText(pdv::FromUtf8("TOTAL À RECEBER: ") + FormataMilhar(t.aReceber));
-    lblTotalRecebido->setText(QStringLiteral("TOTAL RECEBIDO: ") + FormataMilhar(t.recebido));
+    lblTotalReceber->setText(pdv::FromUtf8("TOTAL À RECEBER: ") + pdv::MoedaBr(t.aReceber));
+    lblTotalRecebido->setText(QStringLiteral("TOTAL RECEBIDO: ") + pdv::MoedaBr(t.recebido));
 }
 
 void TfrmConsReceber::ajustaAbas()
@@ -607,19 +607,19 @@ void TfrmConsReceber::mostraRecebimentos()
         poe("HISTORICO", a->HISTORICO);
         poe("DATA", d(a->DATA));
         poe("DTVENCIMENTO", d(a->DTVENCIMENTO));
-        poe("VALOR", FormataMilhar(a->VALOR));
-        poe("DESCONTO", FormataMilhar(a->DESCONTO));
-        poe("JUROS", FormataMilhar(a->JUROS));
-        poe("VRECEBIDO", FormataMilhar(a->VRECEBIDO));
+        poe("VALOR", pdv::MoedaBr(a->VALOR));
+        poe("DESCONTO", pdv::MoedaBr(a->DESCONTO));
+        poe("JUROS", pdv::MoedaBr(a->JUROS));
+        poe("VRECEBIDO", pdv::MoedaBr(a->VRECEBIDO));
         poe("DATA_RECEBIMENTO", d(a->DATA_RECEBIMENTO));
-        poe("VL_RESTANTE", FormataMilhar(a->VL_RESTANTE));
+        poe("VL_RESTANTE", pdv::MoedaBr(a->VL_RESTANTE));
     }
     recebimentos_ = LerRecebimentos(dados_, a->CODIGO);
     gridRecebimentos->setRowCount(int(recebimentos_.size()));
     for (int i = 0; i < int(recebimentos_.size()); ++i) {
         const auto& r = recebimentos_[i];
-        const QStringList c{r.DATA.toString(QStringLiteral("dd/MM/yyyy")), FormataMilhar(r.VALOR_PARCELA),
-                            FormataMilhar(r.JUROS), FormataMilhar(r.DESCONTO), FormataMilhar(r.VALOR_RECEBIDO),
+        const QStringList c{r.DATA.toString(QStringLiteral("dd/MM/yyyy")), pdv::MoedaBr(r.VALOR_PARCELA),
+                            pdv::MoedaBr(r.JUROS), pdv::MoedaBr(r.DESCONTO), pdv::MoedaBr(r.VALOR_RECEBIDO),
                             r.NUMERO_CHEQUE};
         for (int j = 0; j < c.size(); ++j) gridRecebimentos->setItem(i, j, new QTableWidgetItem(c[j]));
     }
@@ -639,8 +639,8 @@ void TfrmConsReceber::mostraProdutos()
         const int i = gridProdutos->rowCount();
         gridProdutos->insertRow(i);
         const QStringList c{q.text(QStringLiteral("CODIGO")), q.text(QStringLiteral("DESCRICAO")),
-                            FormataMilhar(q.currency(QStringLiteral("QTD"))), FormataMilhar(q.currency(QStringLiteral("PRECO"))),
-                            FormataMilhar(q.currency(QStringLiteral("TOTAL")))};
+                            pdv::MoedaBr(q.currency(QStringLiteral("QTD"))), pdv::MoedaBr(q.currency(QStringLiteral("PRECO"))),
+                            pdv::MoedaBr(q.currency(QStringLiteral("TOTAL")))};
         for (int j = 0; j < c.size(); ++j) gridProdutos->setItem(i, j, new QTableWidgetItem(c[j]));
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/Udados.h"
 #include "platform/db/Query.h"
+#include "platform/kit/KitQtTexto.h"
 #include "receivables/Receber.h"
 
 #include <QComboBox>
@@ -29,7 +30,7 @@ void EscolheLista(QComboBox* c, int codigo)
     c->setCurrentIndex(i >= 0 ? i : (c->count() > 0 ? 0 : -1));
 }
 
-void MostraValor(QLineEdit* e, pdv::Currency v) { e->setText(FormataMilhar(v)); }
+void MostraValor(QLineEdit* e, pdv::Currency v) { e->setText(pdv::MoedaBr(v)); }
 
 pdv::Currency LeCampoValor(const QLineEdit* e) { return LeValor(e->text()).value_or(pdv::Currency{}); }
 
@@ -39,5 +40,13 @@ void MostraData(QLineEdit* e, const QDate& d)
 }
 
 QDate LeCampoData(const QLineEdit* e) { return QDate::fromString(e->text().trimmed(), QStringLiteral("dd/MM/yyyy")); }
+
+QLineEdit* CampoTexto(QWidget* dono, const char* nome, bool somenteLeitura)
+{
+    auto* e = new QLineEdit(dono);
+    e->setObjectName(QString::fromLatin1(nome));
+    e->setReadOnly(somenteLeitura);
+    return e;
+}
 
 }  // namespace pdv::receivables

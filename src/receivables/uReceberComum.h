@@ -9,6 +9,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QWidget;
 
 namespace pdv::core {
 class TDados;
@@ -29,5 +30,7 @@ pdv::Currency LeCampoValor(const QLineEdit* e);
 // "dd/mm/yyyy"; an empty or impossible date is invalid.
 void MostraData(QLineEdit* e, const QDate& d);
 QDate LeCampoData(const QLineEdit* e);
+// A new line edit of `dono` named `nome`.
+QLineEdit* CampoTexto(QWidget* dono, const char* nome, bool somenteLeitura = false);
 
 }  // namespace pdv::receivables

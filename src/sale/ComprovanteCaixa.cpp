@@ -3,6 +3,7 @@
 // counted-cash rules, the choice of the closing report and the roll layouts
 // in the POS printer's tag language.
 #include "peripherals/posprinter/KitTagProcessor.h"
+#include "peripherals/posprinter/EscaparTagsQt.h"
 #include "platform/kit/KitQtTexto.h"
 #include "sale/ItemEntry.h"
 #include "sale/MovimentoCaixa.h"
@@ -15,34 +16,33 @@ namespace pdv::sale {
 
 using pdv::Currency;
 
-namespace {
+using pdv::peripherals::EscaparTags;
 
-// Register texts print as written: no printer tag can start inside them.
-QString semTags(const QString& t) { return QString::fromStdString(pdv::peripherals::EscaparTags(t.toStdString())); }
+namespace {
 
 QString linhaValor(const QString& texto, const QString& valor, int colunas)
 {
     const int espaco = colunas - int(valor.size()) - 1;
     const QString t = texto.left(std::max(espaco, 1));
-    return semTags(t + QString(std::max(colunas - int(t.size()) - int(valor.size()), 1), u' ') + valor);
+    return EscaparTags(t + QString(std::max(colunas - int(t.size()) - int(valor.size()), 1), u' ') + valor);
 }
 
 QStringList cabecalho(const DadosRelatorio& d, const QString& titulo)
 {
     QStringList l;
-    l << QStringLiteral("<n>") + semTags(d.fantasia) + QStringLiteral("</n>")
-      << semTags(d.endereco + QStringLiteral(",") + d.numero)
-      << semTags(d.bairro.trimmed() + QStringLiteral(" - ") + d.cidade.trimmed() + QStringLiteral("-") + d.uf.trimmed())
-      << semTags(QStringLiteral("Fone: ") + d.fone.trimmed()) << QStringLiteral("</linha_simples>")
+    l << QStringLiteral("<n>") + EscaparTags(d.fantasia) + QStringLiteral("</n>")
+      << EscaparTags(d.endereco + QStringLiteral(",") + d.numero)
+      << EscaparTags(d.bairro.trimmed() + QStringLiteral(" - ") + d.cidade.trimmed() + QStringLiteral("-") + d.uf.trimmed())
+      << EscaparTags(QStringLiteral("Fone: ") + d.fone.trimmed()) << QStringLiteral("</linha_simples>")
       << QStringLiteral("<n>") + pdv::CentralizaTexto(titulo, d.colunas, u'*') + QStringLiteral("</n>")
-      << semTags(d.parametros) << QStringLiteral("</linha_simples>");
+      << EscaparTags(d.parametros) << QStringLiteral("</linha_simples>");
     return l;
 }
 
 QStringList rodape(const DadosRelatorio& d)
 {
     return {QStringLiteral("</linha_simples>"), QString(), QStringLiteral("<ce>______________________________</ce>"),
-            QStringLiteral("<ce>") + semTags(d.usuario) + QStringLiteral("</ce>"), QStringLiteral("</linha_dupla>"),
+            QStringLiteral("<ce>") + EscaparTags(d.usuario) + QStringLiteral("</ce>"), QStringLiteral("</linha_dupla>"),
             QStringLiteral("Relatório emitido em ") + d.agora.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
             QStringLiteral("</corte>")};
 }
@@ -51,7 +51,7 @@ QStringList resumo(const DadosRelatorio& d, bool detalhado)
 {
     QStringList l = cabecalho(d, QStringLiteral("RESUMO DO CAIXA"));
     const int c = d.colunas;
-    l << QStringLiteral("Caixa...:") + semTags(d.caixa) << QStringLiteral("Usuario.:") + semTags(d.usuario)
+    l << QStringLiteral("Caixa...:") + EscaparTags(d.caixa) << QStringLiteral("Usuario.:") + EscaparTags(d.usuario)
       << QStringLiteral("</linha_simples>");
     l << linhaValor(QStringLiteral("HISTORICO"), QStringLiteral("ENTRADA       SAIDA"), c);
     for (const LinhaResumo& r : d.linhas) {
@@ -85,7 +85,7 @@ QStringList resumo(const DadosRelatorio& d, bool detalhado)
 QStringList recibo(const DadosRelatorio& d)
 {
     QStringList l = cabecalho(d, QStringLiteral("RECIBO DE FECHAMENTO"));
-    l << QStringLiteral("Caixa...:") + semTags(d.caixa) << QStringLiteral("Usuario.:") + semTags(d.usuario)
+    l << QStringLiteral("Caixa...:") + EscaparTags(d.caixa) << QStringLiteral("Usuario.:") + EscaparTags(d.usuario)
       << QStringLiteral("</linha_simples>")
       << QStringLiteral("<n>") + linhaValor(QStringLiteral("Dinheiro informado R$:"), formataValor(d.valor), d.colunas) +
              QStringLiteral("</n>")
@@ -119,21 +119,21 @@ QStringList LinhasComprovante(const CabecalhoComprovante& c, const QString& vTip
 {
     const QString titulo = vTipo == QLatin1String(kSuprimento) ? QStringLiteral("SUPRIMENTO") : QStringLiteral("SANGRIA");
     QStringList l;
-    l << QStringLiteral("<n>") + semTags(c.fantasia) + QStringLiteral("</n>")
-      << semTags(c.endereco + QStringLiteral(",") + c.numero)
-      << semTags(c.bairro.trimmed() + QStringLiteral(" - ") + c.cidade.trimmed() + QStringLiteral("-") + c.uf.trimmed())
-      << semTags(QStringLiteral("Fone: ") + c.fone.trimmed()) << QStringLiteral("</linha_simples>")
+    l << QStringLiteral("<n>") + EscaparTags(c.fantasia) + QStringLiteral("</n>")
+      << EscaparTags(c.endereco + QStringLiteral(",") + c.numero)
+      << EscaparTags(c.bairro.trimmed() + QStringLiteral(" - ") + c.cidade.trimmed() + QStringLiteral("-") + c.uf.trimmed())
+      << EscaparTags(QStringLiteral("Fone: ") + c.fone.trimmed()) << QStringLiteral("</linha_simples>")
       << QStringLiteral("<n>") + pdv::CentralizaTexto(titulo, c.colunas, u'*') + QStringLiteral("</n>")
       << QStringLiteral("</linha_simples>")
       << QStringLiteral("Data....:") + m.data.toString(QStringLiteral("dd/MM/yyyy")).left(33)
       << QStringLiteral("Hora....:") + c.agora.time().toString(QStringLiteral("HH:mm:ss"))
-      << QStringLiteral("Usuario.:") + semTags(c.usuario) << QStringLiteral("Caixa...:") + semTags(c.conta)
+      << QStringLiteral("Usuario.:") + EscaparTags(c.usuario) << QStringLiteral("Caixa...:") + EscaparTags(c.conta)
       << QStringLiteral("</linha_simples>");
     if (m.entrada > Currency())
         l << QStringLiteral("<n>SUPRIMENTO DE DINHEIRO NO CAIXA</n>")
           << QStringLiteral("Valor R$:") + formataValor(m.entrada).left(36);
     if (m.saida > Currency())
-        l << QStringLiteral("<n>Ref.....:") + semTags(m.historico.left(36)) + QStringLiteral("</n>")
+        l << QStringLiteral("<n>Ref.....:") + EscaparTags(m.historico.left(36)) + QStringLiteral("</n>")
           << QStringLiteral("Valor R$:") + formataValor(m.saida).left(36);
     l << QStringLiteral("</linha_simples>") << QStringLiteral("Declaro ter recebido o valor acima, ")
       << QStringLiteral("<ce> Assinatura </CE>") << QStringLiteral("</linha_dupla>")

@@ -15,7 +15,7 @@ using pdv::Currency;
 
 namespace {
 
-Currency dinheiro(const QVariant& v) { return pdv::db::toCurrency(v, 4).round2(); }
+Currency valorDe(const QVariant& v) { return pdv::db::toCurrency(v, 4).round2(); }
 QVariantMap periodo(int lote, int usuario) { return {{QStringLiteral("l"), lote}, {QStringLiteral("u"), usuario}}; }
 
 // The five parts of the period's summary. The sales part counts the
@@ -111,13 +111,13 @@ void TResumo::OpenTabela()
     q.setParams(periodo(lote_, usuario_));
     for (q.open(); !q.eof(); q.next())
         linhas_.push_back({q.text(QStringLiteral("FLAG")).trimmed(), q.text(QStringLiteral("TIPO")).trimmed(),
-                           q.text(QStringLiteral("HISTORICO")), dinheiro(q.value(QStringLiteral("ENTRADA"))),
-                           dinheiro(q.value(QStringLiteral("SAIDA")))});
+                           q.text(QStringLiteral("HISTORICO")), valorDe(q.value(QStringLiteral("ENTRADA"))),
+                           valorDe(q.value(QStringLiteral("SAIDA")))});
 }
 
 Currency TResumo::Dinheiro()
 {
-    esperado_ = dinheiro(dados_.Conexao.scalar(
+    esperado_ = valorDe(dados_.Conexao.scalar(
         QStringLiteral("select coalesce(sum(ENTRADA - SAIDA), 0) from RESUMO_CAIXA where LOTE = :l and USUARIO = :u and "
                        "TIPO = 'D' and FLAG = 'A'"),
         periodo(lote_, usuario_)));
@@ -187,7 +187,7 @@ void TResumo::GeraCaixa()
     q.setParams(periodo(lote_, usuario_));
     for (q.open(); !q.eof(); q.next())
         grupos.push_back({q.asInt(QStringLiteral("FPG")), q.value(QStringLiteral("FKCONTADESTINO")),
-                          dinheiro(q.value(QStringLiteral("ENTRADA"))), dinheiro(q.value(QStringLiteral("SAIDA")))});
+                          valorDe(q.value(QStringLiteral("ENTRADA"))), valorDe(q.value(QStringLiteral("SAIDA")))});
     q.close();
     const QString historico = (QStringLiteral("FECHAMENTO DO CX:") + dados_.vConta + QStringLiteral("-") + dados_.vUsuario +
                                QStringLiteral("-") + QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")))
@@ -239,16 +239,16 @@ TotaisResumo TResumo::SomaTotaisResumo()
                                         "RESUMO_CAIXA where LOTE = :l and USUARIO = :u and TIPO = 'D'"));
     q.setParams(periodo(lote_, usuario_));
     q.open();
-    t.entradaD = dinheiro(q.value(QStringLiteral("E")));
-    t.saidaD = dinheiro(q.value(QStringLiteral("S")));
+    t.entradaD = valorDe(q.value(QStringLiteral("E")));
+    t.saidaD = valorDe(q.value(QStringLiteral("S")));
     t.totalD = t.saidaD - t.entradaD;
     q.close();
     pdv::db::Query o(db, QStringLiteral("select coalesce(sum(ENTRADA), 0) as E, coalesce(sum(SAIDA), 0) as S from "
                                         "RESUMO_CAIXA where LOTE = :l and USUARIO = :u and coalesce(TIPO, '') <> 'D'"));
     o.setParams(periodo(lote_, usuario_));
     o.open();
-    t.entradaT = dinheiro(o.value(QStringLiteral("E")));
-    t.saidaT = dinheiro(o.value(QStringLiteral("S")));
+    t.entradaT = valorDe(o.value(QStringLiteral("E")));
+    t.saidaT = valorDe(o.value(QStringLiteral("S")));
     t.totalT = t.entradaT - t.saidaT;
     return t;
 }
@@ -311,8 +311,8 @@ DadosRelatorio dadosRelatorio(pdv::core::TDados& dados, TResumo& resumo, Currenc
         for (v.open(); !v.eof(); v.next())
             d.vendas.push_back({v.asInt(QStringLiteral("CODIGO")), v.value(QStringLiteral("DATA_EMISSAO")).toDate(),
                                 v.text(QStringLiteral("NOME")), v.asInt(QStringLiteral("ITENS")),
-                                dinheiro(v.value(QStringLiteral("DESCONTO"))), dinheiro(v.value(QStringLiteral("ACRESCIMO"))),
-                                dinheiro(v.value(QStringLiteral("TOTAL")))});
+                                valorDe(v.value(QStringLiteral("DESCONTO"))), valorDe(v.value(QStringLiteral("ACRESCIMO"))),
+                                valorDe(v.value(QStringLiteral("TOTAL")))});
         v.close();
         try {
             MontaConsultaResumo([&] {
@@ -325,7 +325,7 @@ DadosRelatorio dadosRelatorio(pdv::core::TDados& dados, TResumo& resumo, Currenc
                 for (p.open(); !p.eof(); p.next())
                     d.produtos.push_back({p.asInt(QStringLiteral("CODIGO")), p.text(QStringLiteral("DESCRICAO")),
                                           p.text(QStringLiteral("UNIDADE")), pdv::db::toCurrency(p.value(QStringLiteral("QTD")), 3),
-                                          dinheiro(p.value(QStringLiteral("TOTAL")))});
+                                          valorDe(p.value(QStringLiteral("TOTAL")))});
                 return !d.produtos.empty();
             }, true);
         } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 // no printer: the fuzz target and the golden tests drive them directly).
 #include "sale/Tickets.h"
 
+#include "peripherals/posprinter/EscaparTagsQt.h"
 #include "peripherals/posprinter/KitTagProcessor.h"
 #include "platform/kit/KitQtTexto.h"
 
@@ -10,9 +11,10 @@
 
 namespace pdv::sale {
 
+using pdv::peripherals::EscaparTags;
+
 namespace {
 
-QString esc(const QString& t) { return QString::fromStdString(pdv::peripherals::EscaparTags(t.toStdString())); }
 QString dir(const QString& t, int n) { return PreencheDireitaCortando(t, n); }
 QString esq(const QString& t, int n) { return PreencheEsquerdaCortando(t, n); }
 QString dataHora(const QDateTime& t) { return t.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")); }
@@ -39,8 +41,8 @@ QStringList linhaItem(const QString& cod, const QString& descricao, const QStrin
     const int largura = larguraDescricao(definida, 29, colunas);
     const QString q = qtdDireita ? esq(qtd, 6) : dir(qtd, 6);
     const QString v = valorEsquerda ? dir(valor, 8) : esq(valor, 8);
-    if (largura > 0) return {c(esc(dir(cod, 5) + dir(descricao, largura) + q) + v + esq(total, 10))};
-    return {c(esc(dir(cod, 5) + dir(descricao, colunas - 5))), c(esq(esc(q) + v + esq(total, 10), colunas))};
+    if (largura > 0) return {c(EscaparTags(dir(cod, 5) + dir(descricao, largura) + q) + v + esq(total, 10))};
+    return {c(EscaparTags(dir(cod, 5) + dir(descricao, colunas - 5))), c(esq(EscaparTags(q) + v + esq(total, 10), colunas))};
 }
 
 QString cabecalhoPedido(const VendaTicket& v, const OpcoesTicket& op)
@@ -55,13 +57,13 @@ QStringList pedidoPorTipo(const EmpresaTicket& e, const VendaTicket& v, const Op
     QStringList itens;
     for (const ItemTicket& i : v.itens) {
         if ((i.tipoAlimento.trimmed() == u"B") != bar) continue;
-        itens << esc(dir(i.descricao, larguraDescricao(36, 6, op.colunas)) + dir(FormataQuantidadeTexto(i.qtd, op.decimal), 6));
-        if (!i.observacao.trimmed().isEmpty()) itens << esc(i.observacao);
+        itens << EscaparTags(dir(i.descricao, larguraDescricao(36, 6, op.colunas)) + dir(FormataQuantidadeTexto(i.qtd, op.decimal), 6));
+        if (!i.observacao.trimmed().isEmpty()) itens << EscaparTags(i.observacao);
         itens << QStringLiteral("</linha_simples>");
     }
     if (itens.isEmpty()) return {};
     QStringList l;
-    l << QStringLiteral("<n>") + esc(e.fantasia) + QStringLiteral("</n>") << QStringLiteral("</linha_simples>")
+    l << QStringLiteral("<n>") + EscaparTags(e.fantasia) + QStringLiteral("</n>") << QStringLiteral("</linha_simples>")
       << cabecalhoPedido(v, op) << QStringLiteral("</linha_simples>")
       << QStringLiteral("</ae>Mesa...: ") + QString::number(v.mesa) << QStringLiteral("Data/Hora...:") + dataHora(op.agora)
       << QStringLiteral("</linha_simples>") << dir(QStringLiteral("PRODUTO"), larguraDescricao(36, 6, op.colunas)) + dir(QStringLiteral("QTD"), 6)
@@ -97,12 +99,12 @@ QString FormataQuantidadeTexto(Currency q, QChar decimal)
 QStringList LinhasItemCozinha(const EmpresaTicket& e, const VendaTicket& v, const ItemTicket& i, const OpcoesTicket& op)
 {
     QStringList l;
-    l << QStringLiteral("<n>") + esc(e.fantasia) + QStringLiteral("</n>") << QStringLiteral("</linha_simples>")
+    l << QStringLiteral("<n>") + EscaparTags(e.fantasia) + QStringLiteral("</n>") << QStringLiteral("</linha_simples>")
       << QStringLiteral("</ae>Mesa...: ") + QString::number(v.mesa) << QStringLiteral("Data/Hora...:") + dataHora(op.agora)
       << QStringLiteral("</linha_simples>") << dir(QStringLiteral("PRODUTO"), larguraDescricao(36, 6, op.colunas)) + dir(QStringLiteral("QTD"), 6)
       << QStringLiteral("</linha_simples>")
-      << esc(dir(i.descricao, larguraDescricao(36, 6, op.colunas)) + dir(FormataQuantidadeTexto(i.qtd, op.decimal), 6));
-    if (!i.observacao.trimmed().isEmpty()) l << esc(i.observacao);
+      << EscaparTags(dir(i.descricao, larguraDescricao(36, 6, op.colunas)) + dir(FormataQuantidadeTexto(i.qtd, op.decimal), 6));
+    if (!i.observacao.trimmed().isEmpty()) l << EscaparTags(i.observacao);
     l << QStringLiteral("</linha_dupla>") << QStringLiteral("</corte>");
     return l;
 }
@@ -121,9 +123,9 @@ QStringList LinhasConferenciaMesa(const EmpresaTicket& e, const VendaTicket& v, 
 {
     const QChar d = op.decimal;
     QStringList l;
-    l << QStringLiteral("</ce><n>") + esc(e.fantasia) + QStringLiteral("</n>") << esc(e.endereco + QStringLiteral(",") + e.numero)
-      << esc(e.bairro.trimmed() + QStringLiteral(" - ") + e.cidade.trimmed() + QStringLiteral("-") + e.uf.trimmed())
-      << QStringLiteral("Fone: ") + esc(e.fone.trimmed()) << QStringLiteral("</linha_simples>")
+    l << QStringLiteral("</ce><n>") + EscaparTags(e.fantasia) + QStringLiteral("</n>") << EscaparTags(e.endereco + QStringLiteral(",") + e.numero)
+      << EscaparTags(e.bairro.trimmed() + QStringLiteral(" - ") + e.cidade.trimmed() + QStringLiteral("-") + e.uf.trimmed())
+      << QStringLiteral("Fone: ") + EscaparTags(e.fone.trimmed()) << QStringLiteral("</linha_simples>")
       << QStringLiteral("<n>") + CentralizaTexto(FromUtf8(" CONFERÊNCIA MESA Nº. ") + QString::number(v.mesa), op.colunas, u'*') +
              QStringLiteral("</n> ")
       << QStringLiteral("</linha_simples>") << QStringLiteral("Emitido em:") + data(v.emissao)
@@ -139,7 +141,7 @@ QStringList LinhasConferenciaMesa(const EmpresaTicket& e, const VendaTicket& v, 
         l << QStringLiteral("</ae>SubtTotal..: ") + FormataValorMascara(v.subtotal, d, 2, true)
           << QStringLiteral("Desconto...: ") + FormataValorMascara(v.desconto, d, 2);
     l << QStringLiteral("Total......: ") + FormataValorMascara(v.total, d, 2, true);
-    if (!v.observacoes.trimmed().isEmpty()) l << QStringLiteral("</linha_simples>") << esc(v.observacoes);
+    if (!v.observacoes.trimmed().isEmpty()) l << QStringLiteral("</linha_simples>") << EscaparTags(v.observacoes);
     l << QStringLiteral("</linha_simples>") << FromUtf8("</ce>Impressão para conferência da Mesa.")
       << QStringLiteral("</linha_simples>") << QStringLiteral("</ce><n>A VENDA AINDA ESTA ABERTA</n></ce>")
       << QStringLiteral("</ce>**Digira-se ao Caixa**</ce>") << QStringLiteral("</linha_dupla>") << QStringLiteral("</corte>");
@@ -150,23 +152,23 @@ QStringList LinhasPedidoDelivery(const EmpresaTicket& e, const VendaTicket& v, c
 {
     const QChar d = op.decimal;
     QStringList l;
-    l << QStringLiteral("<n>") + esc(e.fantasia) + QStringLiteral("</n>") << QStringLiteral("</linha_simples>")
+    l << QStringLiteral("<n>") + EscaparTags(e.fantasia) + QStringLiteral("</n>") << QStringLiteral("</linha_simples>")
       << cabecalhoPedido(v, op) << QStringLiteral("</linha_simples>") << QStringLiteral("Data:") + data(v.emissao)
       << QStringLiteral("Hora......:") + hora(op.agora) << QStringLiteral("</linha_simples>")
-      << QStringLiteral("Cliente..:") + esc(v.cliente)
-      << QStringLiteral("Endereco.: ") + esc(v.endereco + QStringLiteral(",") + v.numero)
-      << QStringLiteral("Comp.....:") + esc(v.complemento) << QStringLiteral("Bairro...: ") + esc(v.bairro)
-      << QStringLiteral("Fone.....: ") + esc(v.celular) << QStringLiteral("</linha_simples>")
+      << QStringLiteral("Cliente..:") + EscaparTags(v.cliente)
+      << QStringLiteral("Endereco.: ") + EscaparTags(v.endereco + QStringLiteral(",") + v.numero)
+      << QStringLiteral("Comp.....:") + EscaparTags(v.complemento) << QStringLiteral("Bairro...: ") + EscaparTags(v.bairro)
+      << QStringLiteral("Fone.....: ") + EscaparTags(v.celular) << QStringLiteral("</linha_simples>")
       << linhaItem(QStringLiteral("COD"), QStringLiteral("PRODUTO"), QStringLiteral("QTD"), QStringLiteral("VALOR"),
                    QStringLiteral("TOTAL"), 26, false, true, op.colunas)
       << QStringLiteral("</linha_simples>");
     for (const ItemTicket& i : v.itens) {
         l << linhaItem(QString::number(i.produto), i.descricao, FormataQuantidadeTexto(i.qtd, d), FormataValorMascara(i.preco, d),
                        FormataValorMascara(i.valorItem, d), 24, true, false, op.colunas);
-        if (!i.observacao.trimmed().isEmpty()) l << QStringLiteral("<c>") + esc(i.observacao) + QStringLiteral("</c>");
+        if (!i.observacao.trimmed().isEmpty()) l << QStringLiteral("<c>") + EscaparTags(i.observacao) + QStringLiteral("</c>");
         l << QStringLiteral("</linha_simples>");
     }
-    if (!v.observacoes.trimmed().isEmpty()) l << FromUtf8("Observações:") + esc(v.observacoes);
+    if (!v.observacoes.trimmed().isEmpty()) l << FromUtf8("Observações:") + EscaparTags(v.observacoes);
     l << QStringLiteral("</linha_dupla>") << QStringLiteral("</corte>");
     return l;
 }

@@ -35,19 +35,19 @@ const char* Bool(bool b) { return b ? "true" : "false"; }
 
 // The request document of a VFP-e message: constructor with the validator
 // key, then the message's parameters in order.
-class Escritor {
+class EscritorVFPe {
 public:
-    Escritor(int id, const char* metodo, const std::string& chave) : m(g), p(g) {
+    EscritorVFPe(int id, const char* metodo, const std::string& chave) : m(g), p(g) {
         m.AdicionarParametros = false;
         m.GerarMetodo(id, "VFP-e", metodo);
         TConstrutor(g).GerarConstructor("chaveAcessoValidador", chave);
         g.wGrupo("Parametros");
     }
-    Escritor& operator()(const std::string& nome, const std::string& valor) {
+    EscritorVFPe& operator()(const std::string& nome, const std::string& valor) {
         p.GerarParametro(nome, valor, true);
         return *this;
     }
-    Escritor& operator()(const std::string& nome, int valor) { return (*this)(nome, std::to_string(valor)); }
+    EscritorVFPe& operator()(const std::string& nome, int valor) { return (*this)(nome, std::to_string(valor)); }
     std::string Fim() {
         m.AdicionarParametros = true;
         m.FinalizarMetodo();
@@ -61,7 +61,7 @@ private:
 };
 
 std::string Txt(TLeitor& l, const char* tag) { return l.rCampo(tcStr, tag).AsString(); }
-int Int(TLeitor& l, const char* tag) { return l.rCampo(tcInt, tag).AsInteger(); }
+int InteiroVFPe(TLeitor& l, const char* tag) { return l.rCampo(tcInt, tag).AsInteger(); }
 
 TLeitor Leitor(const std::string& xml) {
     TLeitor l;
@@ -93,7 +93,7 @@ std::string TEnviarPagamento::AsXMLString() const {
     // The validator's test environment reads the total in its own form.
     const std::string total = ChaveAcessoValidador == kChaveAcessoValidadorTeste ? VirgulaCurta(ValorTotalVenda)
                                                                                  : Ponto2(ValorTotalVenda);
-    return Escritor(Identificador, "EnviarPagamento", ChaveAcessoValidador)("ChaveRequisicao", ChaveRequisicao)(
+    return EscritorVFPe(Identificador, "EnviarPagamento", ChaveAcessoValidador)("ChaveRequisicao", ChaveRequisicao)(
                "Estabelecimento", Estabelecimento)("SerialPos", SerialPOS)("Cnpj", CNPJ)("IcmsBase", Ponto2(IcmsBase))(
                "ValorTotalVenda", total)("HabilitarMultiplosPagamentos", Bool(HabilitarMultiplosPagamentos))(
                "HabilitarControleAntiFraude", Bool(HabilitarControleAntiFraude))("CodigoMoeda", CodigoMoeda)(
@@ -104,7 +104,7 @@ std::string TEnviarPagamento::AsXMLString() const {
 void TEnviarPagamento::SetAsXMLString(const std::string& xml) {
     Clear();
     TLeitor l = Leitor(xml);
-    Identificador = Int(l, "identificador");
+    Identificador = InteiroVFPe(l, "identificador");
     ChaveAcessoValidador = Txt(l, "chaveAcessoValidador");
     ChaveRequisicao = Txt(l, "chaveRequisicao");
     Estabelecimento = Txt(l, "Estabelecimento");
@@ -115,7 +115,7 @@ void TEnviarPagamento::SetAsXMLString(const std::string& xml) {
 }
 
 std::string TStatusPagamento::AsXMLString() const {
-    return Escritor(Identificador, "EnviarStatusPagamento", ChaveAcessoValidador)("CodigoAutorizacao", CodigoAutorizacao)(
+    return EscritorVFPe(Identificador, "EnviarStatusPagamento", ChaveAcessoValidador)("CodigoAutorizacao", CodigoAutorizacao)(
                "Bin", Bin)("DonoCartao", DonoCartao)("DataExpiracao", DataExpiracao)("InstituicaoFinanceira",
                                                                                       InstituicaoFinanceira)(
                "Parcelas", Parcelas)("CodigoPagamento", CodigoPagamento)("ValorPagamento", Ponto2(ValorPagamento))(
@@ -124,12 +124,12 @@ std::string TStatusPagamento::AsXMLString() const {
 }
 
 std::string TVerificarStatusValidador::AsXMLString() const {
-    return Escritor(Identificador, "VerificarStatusValidador", ChaveAcessoValidador)("idFila", IDFila)("cnpj", CNPJ)
+    return EscritorVFPe(Identificador, "VerificarStatusValidador", ChaveAcessoValidador)("idFila", IDFila)("cnpj", CNPJ)
         .Fim();
 }
 
 std::string TRespostaFiscal::AsXMLString() const {
-    return Escritor(Identificador, "RespostaFiscal", ChaveAcessoValidador)("idFila", IDFila)("ChaveAcesso", ChaveAcesso)(
+    return EscritorVFPe(Identificador, "RespostaFiscal", ChaveAcessoValidador)("idFila", IDFila)("ChaveAcesso", ChaveAcesso)(
                "Nsu", Nsu)("NumerodeAprovacao", NumerodeAprovacao)("Bandeira", Bandeira)("Adquirente", Adquirente)(
                "CNPJ", CNPJ)("ImpressaoFiscal", ImpressaoFiscal)("NumeroDocumento", NumeroDocumento)
         .Fim();
@@ -142,7 +142,7 @@ void TRespostaPagamento::Ler(const std::string& xml) {
     StatusPagamento.clear();
     Retorno.clear();
     TLeitor l = Leitor(xml);
-    IDPagamento = Int(l, "IDPagamento");
+    IDPagamento = InteiroVFPe(l, "IDPagamento");
     Mensagem = Txt(l, "Mensagem");
     StatusPagamento = Txt(l, "StatusPagamento");
     Retorno = Txt(l, "retorno");
@@ -171,11 +171,11 @@ void TRespostaVerificarStatusValidador::Ler(const std::string& xml) {
     DonoCartao = Txt(l, "DonoCartao");
     DataExpiracao = Txt(l, "DataExpiracao");
     InstituicaoFinanceira = Txt(l, "InstituicaoFinanceira");
-    Parcelas = Int(l, "Parcelas");
-    UltimosQuatroDigitos = Int(l, "UltimosQuatroDigitos");
+    Parcelas = InteiroVFPe(l, "Parcelas");
+    UltimosQuatroDigitos = InteiroVFPe(l, "UltimosQuatroDigitos");
     CodigoPagamento = Txt(l, "CodigoPagamento");
     ValorPagamento = l.rCampo(tcDe2, "ValorPagamento").AsDouble();
-    IDFila = Int(l, "idFila");
+    IDFila = InteiroVFPe(l, "idFila");
     Tipo = Txt(l, "Tipo");
     Retorno = Txt(l, "retorno");
     IntegradorResposta.LerResposta(xml);

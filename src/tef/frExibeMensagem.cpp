@@ -9,12 +9,9 @@
 #include <QVBoxLayout>
 
 #include "tef/frDialogosTEF.h"
+#include "platform/ui/Form.h"
 
 namespace pdv::tef {
-
-namespace {
-int AlturaLetraH(const QLabel* l) { return QFontMetrics(l->font()).boundingRect(QChar(u'H')).height(); }
-}  // namespace
 
 TFormExibeMensagem::TFormExibeMensagem(QWidget* owner) : Form(owner, QStringLiteral("FormExibeMensagem"))
 {
@@ -56,7 +53,7 @@ void TFormExibeMensagem::SetMensagem(const QString& m)
 {
     lMensagem->setText(m);
     const int linhas = int(m.count(u'\r'));
-    if (linhas > 0) resize(width(), fAlturaBase + linhas * AlturaLetraH(lMensagem));
+    if (linhas > 0) resize(width(), fAlturaBase + linhas * pdv::ui::alturaDaLetraH(*lMensagem));
     else resize(width(), fAlturaBase);
 }
 

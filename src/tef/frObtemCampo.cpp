@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "platform/ui/Modal.h"
+#include "platform/ui/Form.h"
 #include "tef/frDialogosTEF.h"
 
 namespace pdv::tef {
@@ -75,7 +76,6 @@ QString FormatarCentavos(qint64 centavos, TTipoCampo tipo)
 
 namespace {
 bool EhDinheiro(TTipoCampo t) { return t == TTipoCampo::tcoCurrency || t == TTipoCampo::tcoDecimal; }
-int AlturaLetraH(const QLabel* l) { return QFontMetrics(l->font()).boundingRect(QChar(u'H')).height(); }
 }  // namespace
 
 TFormObtemCampo::TFormObtemCampo(QWidget* owner) : Form(owner, QStringLiteral("FormObtemCampo"))
@@ -135,7 +135,7 @@ void TFormObtemCampo::SetTitulo(const QString& t)
 {
     lTitulo->setText(t);
     const int linhas = int(t.count(u'\r'));
-    resize(width(), fAlturaBase + linhas * AlturaLetraH(lTitulo));
+    resize(width(), fAlturaBase + linhas * pdv::ui::alturaDaLetraH(*lTitulo));
 }
 
 QString TFormObtemCampo::Resposta() const

@@ -9,6 +9,7 @@
 #include "backoffice/uEtiquetasForts.h"
 #include "core/Udados.h"
 #include "platform/device/KitDevice.h"
+#include "platform/kit/KitQtTexto.h"
 #include "platform/ui/ModalTesting.h"
 #include "support/PdfFerramentas.h"
 #include "support/PseudoTerminal.h"
@@ -185,8 +186,8 @@ TEST_F(Etiquetas, LayoutsDrawReadableBarcodes)
 
 TEST_F(Etiquetas, PricesAndPageSizes)
 {
-    EXPECT_EQ(PrecoEtiqueta(C("12.5")), QStringLiteral("12,50"));
-    EXPECT_EQ(PrecoEtiqueta(C("1234.567")), QStringLiteral("1234,57"));
+    EXPECT_EQ(pdv::MoedaSimples(C("12.5")), QStringLiteral("12,50"));
+    EXPECT_EQ(pdv::MoedaSimples(C("1234.567")), QStringLiteral("1234,57"));
     const std::vector<EtiquetaLayout> tres{Linha(1, QStringLiteral("A"), "12.5"), Linha(2, QStringLiteral("B"), "1"),
                                            Linha(3, QStringLiteral("C"), "2")};
     struct Caso {

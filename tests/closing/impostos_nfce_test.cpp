@@ -1,6 +1,7 @@
 // Item taxes of the NFC-e: fuel, exempted ICMS, ICMS by regime, origin,
 // PIS/COFINS and the reform groups, from the fiscal record's row.
 #include "closing/uImpostosNFCe.h"
+#include "support/Valores.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +10,11 @@ using namespace pdv::nfe;
 using namespace pdv::dfe;
 using pdv::Currency;
 
-namespace {
-Currency c(const char* s) { return *Currency::parse(s); }
-}  // namespace
-
 TEST(ImpostosNFCe, CombustivelComAdRemPadrao)
 {
     TDetCollectionItem det;
     det.Prod.qCom = Currency(13);
-    det.Prod.vUnCom = c("8.00");
+    det.Prod.vUnCom = C("8.00");
     det.Prod.uTrib = "kg";
     TProdutoNFCe p;
     p.COMBUSTIVEL = true;
@@ -31,17 +28,17 @@ TEST(ImpostosNFCe, CombustivelComAdRemPadrao)
 
     const TICMS& icms = det.Imposto.ICMS;
     EXPECT_EQ(icms.CST, cst61);
-    EXPECT_EQ(icms.adRemICMSRet, c("1.26"));
-    EXPECT_EQ(icms.vICMSMonoRet, c("16.34"));
-    EXPECT_EQ(icms.qBCMonoRet, c("104.00"));
+    EXPECT_EQ(icms.adRemICMSRet, C("1.26"));
+    EXPECT_EQ(icms.vICMSMonoRet, C("16.34"));
+    EXPECT_EQ(icms.qBCMonoRet, C("104.00"));
     EXPECT_EQ(det.Prod.uTrib, "KG");
     ASSERT_EQ(det.Prod.comb.origComb.Count(), 1);
     EXPECT_EQ(det.Prod.comb.origComb[0].cUFOrig, 35);
     EXPECT_EQ(det.Prod.comb.origComb[0].pOrig, Currency(100));
-    EXPECT_EQ(t.vICMSMonoRet, c("16.34"));
-    EXPECT_EQ(t.lTotal_qBCMonoRet, c("104.00"));
+    EXPECT_EQ(t.vICMSMonoRet, C("16.34"));
+    EXPECT_EQ(t.lTotal_qBCMonoRet, C("104.00"));
     EXPECT_EQ(t.Total_GLP, Currency(13));
-    EXPECT_EQ(t.ladRemICMSRet, c("1.2571"));
+    EXPECT_EQ(t.ladRemICMSRet, C("1.2571"));
     EXPECT_NE(det.infAdProd.find("Convenio ICMS 199/2022"), std::string::npos);
     EXPECT_NE(det.infAdProd.find("Retido Anteriormente: 16,34"), std::string::npos);
 }
@@ -68,8 +65,8 @@ TEST(ImpostosNFCe, IcmsPorRegime)
         SCOPED_TRACE(std::to_string(k.crt) + " " + k.cst + " " + k.csosn);
         TDetCollectionItem det;
         det.Imposto.ICMS.vICMSST = Currency(5);
-        TLinhaNFCe l{.CST = k.cst, .CSOSN = k.csosn, .BASE_ICMS = c("10.00"), .ALIQ_ICMS = c("18.00"),
-                     .VALOR_ICMS = c("1.80")};
+        TLinhaNFCe l{.CST = k.cst, .CSOSN = k.csosn, .BASE_ICMS = C("10.00"), .ALIQ_ICMS = C("18.00"),
+                     .VALOR_ICMS = C("1.80")};
         TContextoImpostos ctx;
         ctx.CRT = k.crt;
         TTotaisNFCe t;
@@ -78,8 +75,8 @@ TEST(ImpostosNFCe, IcmsPorRegime)
         EXPECT_EQ(i.CST, k.cstEsperado);
         EXPECT_EQ(i.CSOSN, k.csosnEsperado);
         EXPECT_EQ(i.modBC, pdv::nfe::dbiValorOperacao);
-        EXPECT_EQ(i.vBC, k.valores ? c("10.00") : Currency());
-        EXPECT_EQ(i.vICMS, k.valores ? c("1.80") : Currency());
+        EXPECT_EQ(i.vBC, k.valores ? C("10.00") : Currency());
+        EXPECT_EQ(i.vICMS, k.valores ? C("1.80") : Currency());
         EXPECT_EQ(i.vICMSST, Currency());
         EXPECT_EQ(i.modBCST, pdv::nfe::dbisMargemValorAgregado);
     }
@@ -121,12 +118,12 @@ TEST(ImpostosNFCe, IcmsDesoneradoPeloValorLiquido)
         p.COD_BENEFICIO = "SP810001";
         p.MOTIVO_DESONERACAO = 7;
         TContextoImpostos ctx;
-        ctx.aliqIcmsInterna = c(k.aliq);
-        PreencheImpostosItem(det, TLinhaNFCe{.TOTAL = c(k.total)}, p, {}, ctx, t);
-        EXPECT_EQ(det.Imposto.ICMS.vICMSDeson, c(k.esperado));
+        ctx.aliqIcmsInterna = C(k.aliq);
+        PreencheImpostosItem(det, TLinhaNFCe{.TOTAL = C(k.total)}, p, {}, ctx, t);
+        EXPECT_EQ(det.Imposto.ICMS.vICMSDeson, C(k.esperado));
         EXPECT_EQ(det.Imposto.ICMS.motDesICMS, pdv::nfe::mdiVendaOrgaosPublicos);
     }
-    EXPECT_EQ(t.vICMSDeson, c("28.77"));
+    EXPECT_EQ(t.vICMSDeson, C("28.77"));
 }
 
 TEST(ImpostosNFCe, PisCofins)
@@ -141,16 +138,16 @@ TEST(ImpostosNFCe, PisCofins)
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.cst);
         TDetCollectionItem det;
-        TLinhaNFCe l{.CST_PIS = k.cst, .CST_COFINS = k.cst, .BASE_PIS_ICMS = c("82.00"), .ALIQ_PIS_ICMS = c("1.65"),
-                     .VALOR_PIS_ICMS = c("1.35"), .BASE_COFINS_ICMS = c("82.00"), .ALIQ_COFINS_ICMS = c("7.60"),
-                     .VALOR_COFINS_ICMS = c("6.23")};
+        TLinhaNFCe l{.CST_PIS = k.cst, .CST_COFINS = k.cst, .BASE_PIS_ICMS = C("82.00"), .ALIQ_PIS_ICMS = C("1.65"),
+                     .VALOR_PIS_ICMS = C("1.35"), .BASE_COFINS_ICMS = C("82.00"), .ALIQ_COFINS_ICMS = C("7.60"),
+                     .VALOR_COFINS_ICMS = C("6.23")};
         TTotaisNFCe t;
         PreencheImpostosItem(det, l, {}, {}, TContextoImpostos{}, t);
         EXPECT_EQ(det.Imposto.PIS.CST, k.pis);
         EXPECT_EQ(det.Imposto.COFINS.CST, k.cof);
-        EXPECT_EQ(det.Imposto.PIS.vPIS, c("1.35"));
-        EXPECT_EQ(det.Imposto.COFINS.pCOFINS, c("7.60"));
-        EXPECT_EQ(det.Imposto.COFINS.vBC, c("82.00"));
+        EXPECT_EQ(det.Imposto.PIS.vPIS, C("1.35"));
+        EXPECT_EQ(det.Imposto.COFINS.pCOFINS, C("7.60"));
+        EXPECT_EQ(det.Imposto.COFINS.vBC, C("82.00"));
     }
 }
 
@@ -180,25 +177,25 @@ TEST(ImpostosNFCe, Reforma)
         TDetCollectionItem det;
         TContextoImpostos ctx;
         ctx.reformaAtiva = true;
-        PreencheImpostosItem(det, TLinhaNFCe{.VALOR_ITEM = c(k.valor), .VDESCONTO = c(k.desconto)}, {},
+        PreencheImpostosItem(det, TLinhaNFCe{.VALOR_ITEM = C(k.valor), .VDESCONTO = C(k.desconto)}, {},
                              TReformaItem{k.rcst, k.cclass}, ctx, t);
         const TIBSCBS& r = det.Imposto.IBSCBS;
         EXPECT_EQ(r.CST, k.cst);
         EXPECT_EQ(r.cClassTrib, k.classe);
-        EXPECT_EQ(r.gIBSCBS.vBC, c(k.base));
-        EXPECT_EQ(r.gIBSCBS.vIBS, c(k.vibs));
-        EXPECT_EQ(r.gIBSCBS.gIBSUF.vIBSUF, c(k.vibs));
-        EXPECT_EQ(r.gIBSCBS.gIBSUF.pIBSUF, c("0.10"));
-        EXPECT_EQ(r.gIBSCBS.gCBS.vCBS, c(k.vcbs));
-        EXPECT_EQ(r.gIBSCBS.gCBS.pCBS, c("0.90"));
+        EXPECT_EQ(r.gIBSCBS.vBC, C(k.base));
+        EXPECT_EQ(r.gIBSCBS.vIBS, C(k.vibs));
+        EXPECT_EQ(r.gIBSCBS.gIBSUF.vIBSUF, C(k.vibs));
+        EXPECT_EQ(r.gIBSCBS.gIBSUF.pIBSUF, C("0.10"));
+        EXPECT_EQ(r.gIBSCBS.gCBS.vCBS, C(k.vcbs));
+        EXPECT_EQ(r.gIBSCBS.gCBS.pCBS, C("0.90"));
     }
-    EXPECT_EQ(t.vIBS, c("0.19"));
-    EXPECT_EQ(t.vCBS, c("1.75"));
+    EXPECT_EQ(t.vIBS, C("0.19"));
+    EXPECT_EQ(t.vCBS, C("1.75"));
 
     TDetCollectionItem fora;
     PreencheImpostosItem(fora, TLinhaNFCe{.VALOR_ITEM = Currency(10)}, {}, TReformaItem{"410", {}},
                          TContextoImpostos{}, t);
     EXPECT_EQ(fora.Imposto.IBSCBS.CST, cstNenhum);
-    EXPECT_EQ(AliquotaCBS(std::nullopt), c("0.90"));
-    EXPECT_EQ(AliquotaIBS(std::nullopt), c("0.10"));
+    EXPECT_EQ(AliquotaCBS(std::nullopt), C("0.90"));
+    EXPECT_EQ(AliquotaIBS(std::nullopt), C("0.10"));
 }

@@ -33,7 +33,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kCNPJ = "11222333000181";
-const std::string kSchemas = std::string(PDV_SHARED_DIR) + "/schemas/nfe/PL_010_V1.30";
 
 // An NFC-e of SP in production as the record keeps it: the authorised
 // nfeProc, or the signed document alone.
@@ -41,7 +40,7 @@ struct Documento {
     QString nfeProc, nfe, chave;
 };
 
-Documento GerarNFCe(int numero)
+Documento GerarNFCeDoEvento(int numero)
 {
     pdv::dfe::TKitNFe kit;
     kit.Configuracoes().Geral().SetModeloDF(pdv::nfe::moNFCe);
@@ -140,7 +139,7 @@ protected:
                    ":x, :ev, :inu, :nfe, :pdf, :pdf, '1', '0123456789ABCDEF0123456789ABCDEF')",
                    {{"c", QString::fromStdString(certs.clienteP12)},
                     {"s", QString::fromStdString(certs.senhaP12)},
-                    {"x", QString::fromStdString(kSchemas)},
+                    {"x", QString::fromStdString(pdv::test::kSchemasNFe)},
                     {"ev", QString::fromStdString(pasta + "/eventos")},
                     {"inu", QString::fromStdString(pasta + "/inutilizacoes")},
                     {"nfe", QString::fromStdString(pasta + "/nfce")},
@@ -148,7 +147,7 @@ protected:
         db.execute("insert into VENDAS_TERMINAIS (NOME, EMPRESA, SERIE, MODELO, PORTA, TIPOIMPRESSORA) "
                    "values ('CX01', 1, '1', 'EPSON', :p, '2')",
                    {{"p", QString::fromStdString("FILE:" + cupom)}});
-        doc = GerarNFCe(1);
+        doc = GerarNFCeDoEvento(1);
         ASSERT_EQ(doc.chave.size(), 44);
         dm = std::make_unique<TdmNFe>(*dados);
         dm->ajustes = [a = pdv::test::AjustesStandIn(certs, ini, pasta + "/salvar")](pdv::dfe::TKitNFe& k) {
@@ -188,7 +187,7 @@ protected:
         ASSERT_FALSE(msg.empty()) << "no " << raiz << " reached " << caminho;
         const std::string arq = pasta + "/" + raiz + ".xml";
         std::ofstream(arq) << msg;
-        EXPECT_EQ(Rodar("xmllint --noout --schema " + kSchemas + "/" + xsd + " " + arq), 0) << msg;
+        EXPECT_EQ(Rodar("xmllint --noout --schema " + pdv::test::kSchemasNFe + "/" + xsd + " " + arq), 0) << msg;
         const std::string verificar = "xmlsec1 --verify --trusted-pem " + certs.caPem +
                                       " --id-attr:Id http://www.portalfiscal.inf.br/nfe:" + idAttr + " ";
         EXPECT_EQ(Rodar(verificar + arq), 0);
@@ -270,7 +269,7 @@ TEST_F(EventosTest, CancelaPorRespostaDaSefaz)
             const std::string proc = Ler(procs[0]);
             EXPECT_NE(proc.find("<nProt>135260000098765</nProt>"), std::string::npos);
             std::ofstream(pasta + "/proc.xml") << proc;
-            EXPECT_EQ(Rodar("xmllint --noout --schema " + kSchemas + "/procEventoCancNFe_v1.00.xsd " + pasta +
+            EXPECT_EQ(Rodar("xmllint --noout --schema " + pdv::test::kSchemasNFe + "/procEventoCancNFe_v1.00.xsd " + pasta +
                             "/proc.xml"),
                       0)
                 << proc;
@@ -347,7 +346,7 @@ TEST_F(EventosTest, InutilizaPorRespostaDaSefaz)
         if (k.arquivo) {
             EXPECT_EQ(procs[0].filename().string(), std::string("3526") + kCNPJ + "65001000000010000000012-procInutNFe.xml");
             std::ofstream(pasta + "/proc.xml") << Ler(procs[0]);
-            EXPECT_EQ(Rodar("xmllint --noout --schema " + kSchemas + "/procInutNFe_v4.00.xsd " + pasta + "/proc.xml"), 0)
+            EXPECT_EQ(Rodar("xmllint --noout --schema " + pdv::test::kSchemasNFe + "/procInutNFe_v4.00.xsd " + pasta + "/proc.xml"), 0)
                 << Ler(procs[0]);
             // What the voiding printout reads comes from the component's request.
             EXPECT_EQ(dm->KitNFe.InutNFe().RetInutNFe.nProt, "135260000054321");
@@ -403,7 +402,7 @@ TEST_F(EventosTest, CartaDeCorrecaoRegistradaImprimeNaBobina)
             const auto procs = Arquivos(pasta + "/eventos", "110110" + doc.chave.toStdString() + "02-procEventoNFe.xml");
             ASSERT_EQ(procs.size(), 1u);
             std::ofstream(pasta + "/proc.xml") << Ler(procs[0]);
-            EXPECT_EQ(Rodar("xmllint --noout --schema " + kSchemas + "/procCCeNFe_v1.00.xsd " + pasta + "/proc.xml"), 0);
+            EXPECT_EQ(Rodar("xmllint --noout --schema " + pdv::test::kSchemasNFe + "/procCCeNFe_v1.00.xsd " + pasta + "/proc.xml"), 0);
         } else {
             EXPECT_TRUE(impresso.empty());
         }

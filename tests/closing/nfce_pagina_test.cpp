@@ -26,11 +26,11 @@ using namespace pdv::closing;
 
 namespace {
 
-struct Documento {
+struct DocumentoPagina {
     QString xml, chave;
 };
 
-Documento Gerar(pdv::nfe::TNFe modelo, pdv::nfe::TpcnModeloDF m)
+DocumentoPagina Gerar(pdv::nfe::TNFe modelo, pdv::nfe::TpcnModeloDF m)
 {
     pdv::dfe::TKitNFe kit;
     kit.Configuracoes().Geral().SetModeloDF(m);
@@ -80,8 +80,8 @@ protected:
 
 TEST_F(ReimpressaoPaginaTest, ImprimirNFePorTipoDeDocumentoImpressoraESituacao)
 {
-    const Documento nfce = Gerar(pdv::test::NFCeTeste(3), pdv::nfe::moNFCe);
-    const Documento nfe = Gerar(pdv::test::NFeTeste(4), pdv::nfe::moNFe);
+    const DocumentoPagina nfce = Gerar(pdv::test::NFCeTeste(3), pdv::nfe::moNFCe);
+    const DocumentoPagina nfe = Gerar(pdv::test::NFeTeste(4), pdv::nfe::moNFe);
     ASSERT_EQ(nfce.chave.size(), 44) << nfce.xml.toStdString();
     ASSERT_EQ(nfe.chave.size(), 44) << nfe.xml.toStdString();
     enum Saida { Pagina, Bobina };
@@ -116,7 +116,7 @@ TEST_F(ReimpressaoPaginaTest, ImprimirNFePorTipoDeDocumentoImpressoraESituacao)
         TdmNFe dm(*dados);
         gancho(dm);
         const bool ehNFe = std::string(k.tipo) == "NFe";
-        const Documento& d = ehNFe ? nfe : nfce;
+        const DocumentoPagina& d = ehNFe ? nfe : nfce;
         // The NF-e's A4 DANFE opens in the preview, from which it is printed.
         if (ehNFe)
             modal->expectForm([](QDialog& dlg) { dlg.findChild<QPushButton*>("btnImprimir")->click(); },
@@ -155,14 +155,14 @@ TEST_F(ReimpressaoPaginaTest, ImprimirNFePorTipoDeDocumentoImpressoraESituacao)
 
 TEST_F(ReimpressaoPaginaTest, PaginaA4DaNFCeTemOQRCodeEAChave)
 {
-    const Documento nfce = Gerar(pdv::test::NFCeTeste(30), pdv::nfe::moNFCe);
+    const DocumentoPagina nfce = Gerar(pdv::test::NFCeTeste(30), pdv::nfe::moNFCe);
     terminal("1");
     TdmNFe dm(*dados);
     gancho(dm);
     dm.ImprimirNFe(nfce.xml, "T", "NFCe", {}, {}, {});
     const QString png = pdv::test::PaginaPng(dm.UltimoPDF(), 1, pasta + "/nfce-a4", 200);
     EXPECT_EQ(pdv::test::CodigosNaImagem(png), QStringList{pdv::test::kQRNFCe});
-    const Documento nfe = Gerar(pdv::test::NFeTeste(60), pdv::nfe::moNFe);
+    const DocumentoPagina nfe = Gerar(pdv::test::NFeTeste(60), pdv::nfe::moNFe);
     modal->expectForm([](QDialog& dlg) { dlg.findChild<QPushButton*>("btnImprimir")->click(); }, "frmVisualizarRelatorio");
     dm.ImprimirNFe(nfe.xml, "T", "NFe", {}, {}, {});
     EXPECT_GE(pdv::test::PaginasDoPdf(dm.UltimoPDF()), 2);
@@ -174,7 +174,7 @@ TEST_F(ReimpressaoPaginaTest, PaginaA4DaNFCeTemOQRCodeEAChave)
 
 TEST_F(ReimpressaoPaginaTest, ImpressoraQueOSistemaNaoConheceNaoImprimeEmOutra)
 {
-    const Documento nfce = Gerar(pdv::test::NFCeTeste(2), pdv::nfe::moNFCe);
+    const DocumentoPagina nfce = Gerar(pdv::test::NFCeTeste(2), pdv::nfe::moNFCe);
     terminal("1", "Impressora Inexistente");
     TdmNFe dm(*dados);
     bool chamado = false;

@@ -5,6 +5,7 @@
 #include "core/Udados.h"
 #include "platform/ui/ModalTesting.h"
 #include "support/TestDb.h"
+#include "support/Valores.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@ using pdv::Currency;
 
 namespace {
 
-Currency c(const char* s) { return *Currency::parse(s); }
 
 class VendaConcluidaTest : public pdv::test::DadosFixture {
 protected:
@@ -58,12 +58,12 @@ TEST_F(VendaConcluidaTest, LidaUmaVezConfereComAsLinhas)
     EXPECT_EQ(v.codigo, 7);
     EXPECT_EQ(v.empresa, 1);
     EXPECT_FALSE(v.exibeEstoqueFiscal);
-    EXPECT_EQ(v.subtotal, c("31.15"));
-    EXPECT_EQ(v.desconto, c("1.15"));
-    EXPECT_EQ(v.acrescimo, c("0.5"));
-    EXPECT_EQ(v.total, c("30.5"));
-    EXPECT_EQ(v.dinheiro, c("40"));
-    EXPECT_EQ(v.troco, c("9.5"));
+    EXPECT_EQ(v.subtotal, C("31.15"));
+    EXPECT_EQ(v.desconto, C("1.15"));
+    EXPECT_EQ(v.acrescimo, C("0.5"));
+    EXPECT_EQ(v.total, C("30.5"));
+    EXPECT_EQ(v.dinheiro, C("40"));
+    EXPECT_EQ(v.troco, C("9.5"));
     EXPECT_EQ(v.idCliente.toInt(), 2);
     EXPECT_EQ(v.fkUsuario.toInt(), 3);
     EXPECT_EQ(v.cpfNota.toString(), "52998224725");
@@ -76,26 +76,26 @@ TEST_F(VendaConcluidaTest, LidaUmaVezConfereComAsLinhas)
     ASSERT_EQ(v.itens.size(), 3u);
     const ItemVendaConcluida& a = v.itens[0];
     EXPECT_EQ(a.idProduto, 10);
-    EXPECT_EQ(a.qtd, c("2"));
-    EXPECT_EQ(a.preco, c("12.5"));
-    EXPECT_EQ(a.valorItem, c("25"));
-    EXPECT_EQ(a.acrescimo, c("0.5"));
-    EXPECT_EQ(a.total, c("25.5"));
+    EXPECT_EQ(a.qtd, C("2"));
+    EXPECT_EQ(a.preco, C("12.5"));
+    EXPECT_EQ(a.valorItem, C("25"));
+    EXPECT_EQ(a.acrescimo, C("0.5"));
+    EXPECT_EQ(a.total, C("25.5"));
     ASSERT_TRUE(a.produto);
     EXPECT_EQ(a.produto->descricao, "PÃO DE FORMA");
     EXPECT_EQ(a.produto->codbarra, "7891000315507");
     EXPECT_EQ(a.produto->cest, "1700100");
-    EXPECT_EQ(a.produto->aliqIcm, c("18"));
-    EXPECT_EQ(a.produto->reducaoBase, c("20"));
-    EXPECT_EQ(a.produto->aliqPis, c("1.65"));
-    EXPECT_EQ(a.produto->aliqCof, c("7.6"));
+    EXPECT_EQ(a.produto->aliqIcm, C("18"));
+    EXPECT_EQ(a.produto->reducaoBase, C("20"));
+    EXPECT_EQ(a.produto->aliqPis, C("1.65"));
+    EXPECT_EQ(a.produto->aliqCof, C("7.6"));
     ASSERT_TRUE(a.ibpt);
     EXPECT_EQ(a.ibpt->nacionalFederal, "4.20");
     EXPECT_EQ(a.ibpt->municipal, "0.50");
     // Without fiscal stock shown, the product sold (which has no IBPT row).
     const ItemVendaConcluida& b = v.itens[1];
     EXPECT_EQ(b.idProdutoSimilar, 12);
-    EXPECT_EQ(b.vdesconto, c("1.15"));
+    EXPECT_EQ(b.vdesconto, C("1.15"));
     ASSERT_TRUE(b.produto);
     EXPECT_EQ(b.produto->codigo, 11);
     EXPECT_FALSE(b.ibpt);
@@ -106,10 +106,10 @@ TEST_F(VendaConcluidaTest, LidaUmaVezConfereComAsLinhas)
     ASSERT_EQ(v.pagamentos.size(), 2u);
     EXPECT_EQ(v.pagamentos[0].codigo, 4);
     EXPECT_EQ(v.pagamentos[0].tipo, "D");
-    EXPECT_EQ(v.pagamentos[0].valor, c("20"));
+    EXPECT_EQ(v.pagamentos[0].valor, C("20"));
     EXPECT_EQ(v.pagamentos[1].idForma, 2);
     EXPECT_EQ(v.pagamentos[1].tipo, "I");
-    EXPECT_EQ(v.pagamentos[1].valor, c("10.5"));
+    EXPECT_EQ(v.pagamentos[1].valor, C("10.5"));
 
     ASSERT_TRUE(v.cliente);
     EXPECT_EQ(v.cliente->razao, "JOSÉ CLIENTE");

@@ -9,6 +9,7 @@
 #include "platform/db/Query.h"
 #include "platform/ui/ModalTesting.h"
 #include "sale/Venda.h"
+#include "support/Valores.h"
 
 #include <QLineEdit>
 #include <QTableView>
@@ -18,7 +19,6 @@ using pdv::Currency;
 using namespace pdv::pedidos;
 
 namespace {
-Currency C(const char* t) { return *Currency::parse(t); }
 
 class ImportacaoTest : public pdv::test::SaleFixture {
 protected:

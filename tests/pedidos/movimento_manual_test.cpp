@@ -9,6 +9,7 @@
 #include "platform/db/FirebirdEngine.h"
 #include "platform/db/Query.h"
 #include "platform/ui/ModalTesting.h"
+#include "support/Valores.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -25,7 +26,6 @@ using pdv::Currency;
 using namespace pdv::backoffice;
 
 namespace {
-Currency C(const char* t) { return *Currency::parse(t); }
 
 class MovimentoManualTest : public pdv::test::SaleFixture {
 protected:

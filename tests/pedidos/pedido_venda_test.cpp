@@ -13,6 +13,7 @@
 #include "platform/ui/ModalTesting.h"
 #include "platform/ui/Rolagem.h"
 #include "sale/Venda.h"
+#include "support/Valores.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -27,7 +28,6 @@ using pdv::Currency;
 using namespace pdv::pedidos;
 
 namespace {
-Currency C(const char* t) { return *Currency::parse(t); }
 
 TEST(CabecalhoPedidoTest, DescontoEAcrescimoSeExcluem)
 {

@@ -2,6 +2,8 @@
 // and keys; the supervisor and the questions answered through the modal
 // layer.
 #include "core/Udados.h"
+#include "platform/host/Host.h"
+#include "platform/kit/KitQtTexto.h"
 #include "platform/ui/ModalTesting.h"
 #include "receivables/Receber.h"
 #include "receivables/uBaixaReceber.h"
@@ -10,7 +12,6 @@
 #include "receivables/uConsReceber.h"
 #include "support/PdfFerramentas.h"
 #include "support/TestDb.h"
-#include "platform/host/Host.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,10 +34,6 @@ namespace pdv::test {
 
 using pdv::Currency;
 using namespace pdv::receivables;
-
-namespace {
-QString u8(const char* t) { return QString::fromUtf8(t); }
-}  // namespace
 
 class TelaReceberTest : public DadosFixture {
 protected:
@@ -121,7 +118,7 @@ TEST_F(TelaReceberTest, BuscaPorClienteAbaEOrdemDoTitulo)
 {
     auto f = tela();
     EXPECT_EQ(codigos(*f), (std::vector<int>{1, 2, 3, 4, 5}));
-    EXPECT_EQ(f->lblLocalizar->text(), u8("Localizar <<Número>>"));
+    EXPECT_EQ(f->lblLocalizar->text(), pdv::FromUtf8("Localizar <<Número>>"));
     // One click on "Número" orders descending, a second ascending again.
     f->DBGrid1->horizontalHeader()->sectionClicked(1);
     EXPECT_TRUE(f->AguardaLista());
@@ -134,7 +131,7 @@ TEST_F(TelaReceberTest, BuscaPorClienteAbaEOrdemDoTitulo)
     f->DBGrid1->horizontalHeader()->sectionClicked(5);
     EXPECT_TRUE(f->AguardaLista());
     EXPECT_EQ(f->DBGrid1->model()->headerData(5, Qt::Horizontal).toString(), ">>Cliente");
-    EXPECT_EQ(f->DBGrid1->model()->headerData(1, Qt::Horizontal).toString(), u8("Número"));
+    EXPECT_EQ(f->DBGrid1->model()->headerData(1, Qt::Horizontal).toString(), pdv::FromUtf8("Número"));
     QTest::keyClicks(f->edtLocalizar, "MARI");
     EXPECT_TRUE(f->AguardaLista());
     auto achados = codigos(*f);
@@ -154,7 +151,7 @@ TEST_F(TelaReceberTest, BuscaPorClienteAbaEOrdemDoTitulo)
     // A click marks a row; F10 queues the dunning message.
     f->DBGrid1CellClick(1);
     EXPECT_EQ(db.scalar("select FLAG from CRECEBER where CODIGO = 1").toString(), "S");
-    modal->expectMessage(u8("Contas enviadas para lista de cobrança!"));
+    modal->expectMessage(pdv::FromUtf8("Contas enviadas para lista de cobrança!"));
     tecla(*f, f->edtLocalizar, Qt::Key_F10);
     EXPECT_EQ(db.scalar("select count(*) from MENSAGEM_ZAP").toInt(), 1);
 }
@@ -170,8 +167,8 @@ TEST_F(TelaReceberTest, ListaLongaLidaAosPoucosComTotaisDeTodas)
                "current_date + 30, 1, 2, iif(mod(:i, 2) = 0, 4, 0), 10, 'A', 'T', 'N'); i = i + 1; end end");
     // 5 rows of the fixture (390,00) and 1,000 of 10,00 + 2,00 - 1,00, half
     // of them with 4,00 received: 390 + 11,000 - 2,000.
-    const QString aReceber = u8("TOTAL À RECEBER: ") + FormataMilhar(*Currency::parse("9390"));
-    const QString recebido = u8("TOTAL RECEBIDO: ") + FormataMilhar(*Currency::parse("2000"));
+    const QString aReceber = pdv::FromUtf8("TOTAL À RECEBER: ") + pdv::MoedaBr(*Currency::parse("9390"));
+    const QString recebido = pdv::FromUtf8("TOTAL RECEBIDO: ") + pdv::MoedaBr(*Currency::parse("2000"));
     auto f = tela();
     const std::size_t primeiras = f->Linhas().size();
     EXPECT_GT(primeiras, 0u);
@@ -225,21 +222,21 @@ TEST_F(TelaReceberTest, BaixaPelaF8ComJurosPropostos)
         },
         "frmBaixaReceber");
     modal->expectMessage("Digite PLANO DE CONTAS!");
-    modal->expectMessage(u8("VALOR RECEBIDO não pode ser maior que valor da conta!"));
-    modal->expectConfirm(false, u8("Baixa de título efetuada com sucesso!"));
+    modal->expectMessage(pdv::FromUtf8("VALOR RECEBIDO não pode ser maior que valor da conta!"));
+    modal->expectConfirm(false, pdv::FromUtf8("Baixa de título efetuada com sucesso!"));
     tecla(*f, f->edtLocalizar, Qt::Key_F8);
     EXPECT_EQ(db.scalar("select SITUACAO from CRECEBER where CODIGO = 1").toString(), "T");
     EXPECT_EQ(db.scalar("select count(*) from CAIXA where TIPO_MOVIMENTO = 'RE' and ENTRADA = 103.30").toInt(), 1);
     // Settled: F8 again is refused.
     f->posiciona(1);
-    modal->expectMessage(u8("Conta já baixada!"));
+    modal->expectMessage(pdv::FromUtf8("Conta já baixada!"));
     tecla(*f, f->edtLocalizar, Qt::Key_F8);
 
     // F11 on its receipt: confirmed, the receivable is open again.
     f->posiciona(1);
     ASSERT_EQ(f->gridRecebimentos->rowCount(), 1);
     modal->expectConfirm(true, "ESTORNAR");
-    modal->expectMessage(u8("Estorno de título efetuado com sucesso!"));
+    modal->expectMessage(pdv::FromUtf8("Estorno de título efetuado com sucesso!"));
     tecla(*f, f->edtLocalizar, Qt::Key_F11);
     EXPECT_EQ(db.scalar("select SITUACAO from CRECEBER where CODIGO = 1").toString(), "A");
     EXPECT_EQ(db.scalar("select count(*) from CAIXA").toInt(), 0);
@@ -290,7 +287,7 @@ TEST_F(TelaReceberTest, EstornoDeOutroCaixaRecusado)
     GravaBaixa(*dados, b, {true, 40, 5, 1});
     auto f = tela({.caixa = true, .lote = 41});
     f->posiciona(2);
-    modal->expectMessage(u8("Recebimento não foi feita por este caixa!"));
+    modal->expectMessage(pdv::FromUtf8("Recebimento não foi feita por este caixa!"));
     tecla(*f, f->edtLocalizar, Qt::Key_F11);
     EXPECT_EQ(db.scalar("select count(*) from CRRECEBIMENTO").toInt(), 1);
 }
@@ -305,7 +302,7 @@ TEST_F(TelaReceberTest, LoteDoClienteMarcado)
     escolheCliente(*f, 2);
     EXPECT_EQ(codigos(*f), (std::vector<int>{1, 2}));
     f->DBGrid1CellClick(0);
-    modal->expectMessage(u8("Não é possivel fazer baixa em lote para apenas um registro!"));
+    modal->expectMessage(pdv::FromUtf8("Não é possivel fazer baixa em lote para apenas um registro!"));
     tecla(*f, f->edtLocalizar, Qt::Key_F9);
     f->DBGrid1CellClick(1);
     modal->expectForm(
@@ -321,7 +318,7 @@ TEST_F(TelaReceberTest, LoteDoClienteMarcado)
             QTest::keyClick(l.edtTotalRecebido, Qt::Key_F5);
         },
         "frmBaixaReceberLote");
-    modal->expectConfirm(false, u8("Baixa de título efetuada com sucesso!"));
+    modal->expectConfirm(false, pdv::FromUtf8("Baixa de título efetuada com sucesso!"));
     tecla(*f, f->edtLocalizar, Qt::Key_F9);
     EXPECT_EQ(db.scalar("select count(*) from CRECEBER where SITUACAO = 'T'").toInt(), 2);
     EXPECT_EQ(pdv::db::toCurrency(db.scalar("select sum(ENTRADA) from CAIXA"), 2), Currency::cents(15330));
@@ -338,11 +335,11 @@ TEST_F(TelaReceberTest, ExclusaoComSupervisor)
             d.accept();
         },
         "FrmSupervisor");
-    modal->expectConfirm(true, u8("Tem certeza que deseja excluir Lançamento?"));
+    modal->expectConfirm(true, pdv::FromUtf8("Tem certeza que deseja excluir Lançamento?"));
     tecla(*f, f->DBGrid1, Qt::Key_Delete);
     EXPECT_EQ(db.scalar("select count(*) from CRECEBER where CODIGO = 4").toInt(), 0);
     f->posiciona(5);
-    modal->expectMessage(u8("Lançamento do Contas a Receber foi feito pela Venda!"));
+    modal->expectMessage(pdv::FromUtf8("Lançamento do Contas a Receber foi feito pela Venda!"));
     tecla(*f, f->DBGrid1, Qt::Key_Delete);
     EXPECT_EQ(db.scalar("select count(*) from CRECEBER where CODIGO = 5").toInt(), 1);
 }
@@ -373,7 +370,7 @@ TEST_F(TelaReceberTest, NovoComCopiasPelaF2)
     db.execute("update CRECEBER set SITUACAO = 'P' where CODIGO = 3");
     tecla(*f, f->edtLocalizar, Qt::Key_F5);
     f->posiciona(3);
-    modal->expectMessage(u8("Não é permitido alterar contas baixadas Parcialmente ou Totalmente!"));
+    modal->expectMessage(pdv::FromUtf8("Não é permitido alterar contas baixadas Parcialmente ou Totalmente!"));
     tecla(*f, f->edtLocalizar, Qt::Key_F3);
 }
 

@@ -5,6 +5,7 @@
 #include "core/Udados.h"
 #include "peripherals/posprinter/udmImpressao.h"
 #include "platform/host/Host.h"
+#include "platform/kit/KitQtTexto.h"
 #include "platform/report/Relatorio.h"
 #include "platform/ui/ModalTesting.h"
 #include "receivables/Receber.h"
@@ -23,7 +24,6 @@ using namespace pdv::receivables;
 namespace {
 
 Currency c(const char* v) { return *Currency::parse(v); }
-QString u8(const char* t) { return QString::fromUtf8(t); }
 QDate dia(const char* t) { return QDate::fromString(QString::fromLatin1(t), QStringLiteral("dd/MM/yyyy")); }
 
 }  // namespace
@@ -162,7 +162,7 @@ TEST(BaixaRegras, Validacao)
         const auto r = ValidaBaixa(b);
         if (k.mensagem) {
             ASSERT_TRUE(r) << k.nome;
-            EXPECT_EQ(r->mensagem, u8(k.mensagem)) << k.nome;
+            EXPECT_EQ(r->mensagem, pdv::FromUtf8(k.mensagem)) << k.nome;
         } else {
             EXPECT_FALSE(r) << k.nome << ": " << r->mensagem.toStdString();
         }
@@ -276,13 +276,13 @@ TEST(RateioLote, ValidacaoEUmaLinhaSo)
     l.JUROS_VALOR = c("10");
     l.SaiJurosValor();
     l.TOTAL_RECEBIDO = c("5");
-    EXPECT_EQ(ValidaLote(l)->mensagem, u8("Valor Recebido não pode ser menor que o Juros!"));
+    EXPECT_EQ(ValidaLote(l)->mensagem, pdv::FromUtf8("Valor Recebido não pode ser menor que o Juros!"));
     l.TOTAL_RECEBIDO = c("110.01");
-    EXPECT_EQ(ValidaLote(l)->mensagem, u8("Valor Recebido não pode ser maior que Valor à Receber!"));
+    EXPECT_EQ(ValidaLote(l)->mensagem, pdv::FromUtf8("Valor Recebido não pode ser maior que Valor à Receber!"));
     l.JUROS_VALOR = {};
     l.SaiJurosValor();
     l.TOTAL_RECEBIDO = {};
-    EXPECT_EQ(ValidaLote(l)->mensagem, u8("Informe o valor Pago!"));
+    EXPECT_EQ(ValidaLote(l)->mensagem, pdv::FromUtf8("Informe o valor Pago!"));
 }
 
 TEST(Cobranca, TextoEWhatsapp)
@@ -367,9 +367,9 @@ TEST(PedidoBobina, TextoDaBobina)
         "Assinatura:",
         "</linha_simples>",
         "<ce><n>DOCUMENTO NAO FISCAL</n></ce>",
-        u8("<ce>**Obrigado Pela Preferência**</ce>"),
+        pdv::FromUtf8("<ce>**Obrigado Pela Preferência**</ce>"),
         "</linha_dupla>",
-        u8("Relatório emitido em 10/03/2025 14:05:09"),
+        pdv::FromUtf8("Relatório emitido em 10/03/2025 14:05:09"),
         "</corte>",
     };
     const QStringList texto = TextoPedidoBobina(pedidoExemplo());
@@ -452,7 +452,7 @@ TEST_F(ReceberTest, BaixaComJurosTaxaEDescontoTotal)
               1);
     EXPECT_EQ(contar("select count(*) from CAIXA where FKRECEBER = :r and DOC = :d and SAIDA = 5 and FKPLANO = 9 and "
                      "HISTORICO = :h",
-                     {{"r", rt}, {"d", doc}, {"h", u8("MARIA CLIENTE - TAXA CARTÃO")}}),
+                     {{"r", rt}, {"d", doc}, {"h", pdv::FromUtf8("MARIA CLIENTE - TAXA CARTÃO")}}),
               1);
 
     conta(22, 2, "50.00", QDate::currentDate());
@@ -555,13 +555,13 @@ TEST_F(ReceberTest, ExclusaoPorOrigem)
         ExcluiReceber(*dados, 61);
         FAIL();
     } catch (const RecusaReceber& e) {
-        EXPECT_EQ(e.mensagem(), u8("Lançamento do Contas a Receber foi feito pela Venda!\nNão pode ser excluido por aqui!"));
+        EXPECT_EQ(e.mensagem(), pdv::FromUtf8("Lançamento do Contas a Receber foi feito pela Venda!\nNão pode ser excluido por aqui!"));
     }
     try {
         ExcluiReceber(*dados, 62);
         FAIL();
     } catch (const RecusaReceber& e) {
-        EXPECT_EQ(e.mensagem(), u8("Não é possivel excluir conta baixada!"));
+        EXPECT_EQ(e.mensagem(), pdv::FromUtf8("Não é possivel excluir conta baixada!"));
     }
     EXPECT_EQ(contar("select count(*) from CRECEBER"), 2);
 }
@@ -608,7 +608,7 @@ TEST_F(ReceberTest, LancamentoComCopiasMensais)
     for (const auto& k : recusas) {
         LancamentoReceber x = l;
         k.muda(x);
-        EXPECT_EQ(ValidaLancamento(x)->mensagem, u8(k.mensagem));
+        EXPECT_EQ(ValidaLancamento(x)->mensagem, pdv::FromUtf8(k.mensagem));
         EXPECT_THROW(GravaLancamento(*dados, x), RecusaReceber);
     }
     EXPECT_EQ(contar("select count(*) from CRECEBER"), antes);
@@ -712,7 +712,7 @@ TEST_F(ReceberTest, FilaDeCobranca)
                              hoje.addDays(-20).toString("dd/MM/yyyy") + "  R$ 1.234,56\\n" +
                              hoje.addDays(-10).toString("dd/MM/yyyy") + "  R$ 7,50";
     EXPECT_EQ(q.text("MENSAGEM"), esperado);
-    EXPECT_EQ(q.text("MENSAGEM_PADRAO"), u8("Olá, constam parcelas em aberto:"));
+    EXPECT_EQ(q.text("MENSAGEM_PADRAO"), pdv::FromUtf8("Olá, constam parcelas em aberto:"));
     EXPECT_EQ(q.text("NOME"), "MARIA CLIENTE");
     EXPECT_EQ(q.text("EMPRESA"), "LOJA TESTE");
     EXPECT_EQ(q.text("ORIGEM"), "PARCELAS EM ATRASO");
@@ -781,7 +781,7 @@ TEST_F(ReceberTest, RelatoriosDePaginaLidosPorPdftotext)
         const QString pdf = scratchDir() + "/" + k.modelo + ".pdf";
         pdv::report::GravarPDF(ComporRelatorio(k.modelo, k.dados), pdf);
         const QString texto = TextoDoPdf(pdf);
-        for (const char* t : k.textos) EXPECT_TRUE(texto.contains(u8(t), Qt::CaseInsensitive)) << k.modelo << ": " << t << "\n" << texto.toStdString();
+        for (const char* t : k.textos) EXPECT_TRUE(texto.contains(pdv::FromUtf8(t), Qt::CaseInsensitive)) << k.modelo << ": " << t << "\n" << texto.toStdString();
     }
 }
 

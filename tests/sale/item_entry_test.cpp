@@ -1,15 +1,12 @@
 // Entry texts, scale labels and prices: no database.
 #include "sale/ItemEntry.h"
+#include "support/Valores.h"
 
 #include <QDate>
 #include <gtest/gtest.h>
 
 using pdv::Currency;
 using namespace pdv::sale;
-
-namespace {
-Currency C(const char* t) { return *Currency::parse(t); }
-}  // namespace
 
 TEST(ExtraiQuantidade, PrefixesAndCodes)
 {

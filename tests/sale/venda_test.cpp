@@ -6,12 +6,12 @@
 #include "sale/BuscaProduto.h"
 #include "sale/ItensVenda.h"
 #include "sale/Venda.h"
+#include "support/Valores.h"
 
 using pdv::Currency;
 using namespace pdv::sale;
 
 namespace {
-Currency C(const char* t) { return *Currency::parse(t); }
 
 class VendaTest : public pdv::test::SaleFixture {
 protected:

@@ -194,7 +194,11 @@ void prepararUsuarioRetaguarda(pdv::db::Connection& admin, const QString& usuari
 // terminals'. The server gives a login only the roles granted to it.
 QString papelPedido(const QString& papel);
 
-// Tables of each subsystem (one file each in this folder).
+// Tables of each subsystem (one file each in this folder). A file writes its
+// tables inside a namespace named after it (tabelas_caixa for
+// TabelasCaixa.cpp), beside its version constants and column builders
+// (kVersao, key, text, ...), and the functions below call them there: files
+// compiled in one unit keep their own names apart.
 std::vector<Table> tabelasCore();
 std::vector<Table> tabelasAcesso();  // permissions and the data module's helpers
 std::vector<Table> tabelasVenda();   // sale screen, till and stock

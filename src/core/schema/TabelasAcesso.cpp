@@ -4,13 +4,12 @@
 
 namespace pdv::core::schema {
 
-namespace {
+namespace tabelas_acesso {
 constexpr Column key(const char* name) { return {.name = name, .type = Integer, .notNull = true}; }
 constexpr Column flag(const char* name) { return {.name = name, .type = Flag()}; }
 constexpr Column integer(const char* name) { return {.name = name, .type = Integer}; }
 constexpr Column text(const char* name, int n) { return {.name = name, .type = Varchar(n)}; }
 constexpr Column rate(const char* name) { return {.name = name, .type = Numeric(18, 4)}; }
-}  // namespace
 
 std::vector<Table> tabelasAcesso()
 {
@@ -86,5 +85,9 @@ std::vector<Table> tabelasAcesso()
          .primaryKey = {"CODIGO"}},
     };
 }
+
+}  // namespace tabelas_acesso
+
+std::vector<Table> tabelasAcesso() { return tabelas_acesso::tabelasAcesso(); }
 
 }  // namespace pdv::core::schema

@@ -7,7 +7,7 @@
 
 namespace pdv::core::schema {
 
-namespace {
+namespace tabelas_cadastros {
 constexpr int kVersao = 8;
 constexpr Column key(const char* name) { return {.name = name, .type = Integer, .notNull = true, .since = kVersao}; }
 constexpr Column integer(const char* name) { return {.name = name, .type = Integer, .since = kVersao}; }
@@ -19,7 +19,6 @@ constexpr Column rate(const char* name) { return {.name = name, .type = Numeric(
 constexpr Column qty3(const char* name) { return {.name = name, .type = Numeric(18, 3), .since = kVersao}; }
 constexpr Column qty6(const char* name) { return {.name = name, .type = Numeric(18, 6), .since = kVersao}; }
 constexpr Column date(const char* name) { return {.name = name, .type = Date, .since = kVersao}; }
-}  // namespace
 
 std::vector<Table> tabelasCadastros()
 {
@@ -143,5 +142,9 @@ std::vector<Table> tabelasCadastros()
                      money("ALIQ_ICMS_EXTERNO"), flag("BLOQUEAR_CPF"), money("DESC_AVISTA_ETIQUETAS")}},
     };
 }
+
+}  // namespace tabelas_cadastros
+
+std::vector<Table> tabelasCadastros() { return tabelas_cadastros::tabelasCadastros(); }
 
 }  // namespace pdv::core::schema

@@ -8,14 +8,13 @@
 
 namespace pdv::core::schema {
 
-namespace {
+namespace tabelas_cadastros_listas {
 constexpr int kVersao = 14;
 constexpr Column text(const char* name, int n) { return {.name = name, .type = Varchar(n), .since = kVersao}; }
 constexpr Column chave(const char* name, int n)
 {
     return {.name = name, .type = Varchar(n), .notNull = true, .since = kVersao};
 }
-}  // namespace
 
 std::vector<Table> tabelasCadastrosListas()
 {
@@ -37,5 +36,9 @@ std::vector<Table> tabelasCadastrosListas()
          .since = kVersao},
     };
 }
+
+}  // namespace tabelas_cadastros_listas
+
+std::vector<Table> tabelasCadastrosListas() { return tabelas_cadastros_listas::tabelasCadastrosListas(); }
 
 }  // namespace pdv::core::schema

@@ -7,7 +7,7 @@
 
 namespace pdv::core::schema {
 
-namespace {
+namespace tabelas_caixa {
 constexpr int kVersao = 4;
 // The period's running totals per payment form.
 constexpr int kSaldo = 23;
@@ -17,7 +17,6 @@ constexpr Column key(const char* name) { return {.name = name, .type = Integer, 
 constexpr Column integer(const char* name) { return {.name = name, .type = Integer, .since = kVersao}; }
 constexpr Column text(const char* name, int n) { return {.name = name, .type = Varchar(n), .since = kVersao}; }
 constexpr Column money(const char* name) { return {.name = name, .type = Numeric(18, 2), .since = kVersao}; }
-}  // namespace
 
 std::vector<Table> tabelasCaixa()
 {
@@ -181,5 +180,10 @@ std::vector<Procedure> procedimentosCaixa()
          .since = kSoma},
     };
 }
+
+}  // namespace tabelas_caixa
+
+std::vector<Table> tabelasCaixa() { return tabelas_caixa::tabelasCaixa(); }
+std::vector<Procedure> procedimentosCaixa() { return tabelas_caixa::procedimentosCaixa(); }
 
 }  // namespace pdv::core::schema

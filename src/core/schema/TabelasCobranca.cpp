@@ -5,7 +5,7 @@
 
 namespace pdv::core::schema {
 
-namespace {
+namespace tabelas_cobranca {
 constexpr Column key(const char* name) { return {.name = name, .type = Integer, .notNull = true}; }
 constexpr Column flag(const char* name) { return {.name = name, .type = Flag()}; }
 constexpr Column integer(const char* name) { return {.name = name, .type = Integer}; }
@@ -16,7 +16,6 @@ constexpr Column text(const char* name, int n) { return {.name = name, .type = V
 constexpr Column date(const char* name) { return {.name = name, .type = Date}; }
 constexpr Column stamp(const char* name) { return {.name = name, .type = Timestamp}; }
 constexpr Column memo(const char* name) { return {.name = name, .type = BlobText}; }
-}  // namespace
 
 std::vector<Table> tabelasCobranca()
 {
@@ -104,5 +103,9 @@ std::vector<Table> tabelasCobranca()
         {.name = "PESSOA", .columns = {text("COMPLEMENTO", 60)}, .primaryKey = {}, .indexes = {}},
     };
 }
+
+}  // namespace tabelas_cobranca
+
+std::vector<Table> tabelasCobranca() { return tabelas_cobranca::tabelasCobranca(); }
 
 }  // namespace pdv::core::schema

@@ -7,9 +7,8 @@
 
 namespace pdv::core::schema {
 
-namespace {
+namespace tabelas_cobranca_zap {
 constexpr int kVersao = 13;
-}  // namespace
 
 std::vector<Table> tabelasCobrancaZap()
 {
@@ -17,5 +16,9 @@ std::vector<Table> tabelasCobrancaZap()
         {.name = "MENSAGEM_ZAP", .columns = {{.name = "MENSAGEM", .type = Varchar(8000), .since = kVersao}}},
     };
 }
+
+}  // namespace tabelas_cobranca_zap
+
+std::vector<Table> tabelasCobrancaZap() { return tabelas_cobranca_zap::tabelasCobrancaZap(); }
 
 }  // namespace pdv::core::schema

@@ -5,14 +5,13 @@
 
 namespace pdv::core::schema {
 
-namespace {
+namespace tabelas_core {
 constexpr Column key(const char* name) { return {.name = name, .type = Integer, .notNull = true}; }
 constexpr Column flag(const char* name) { return {.name = name, .type = Flag()}; }
 constexpr Column money(const char* name) { return {.name = name, .type = Numeric(15, 2)}; }
 constexpr Column qty(const char* name) { return {.name = name, .type = Numeric(18, 4)}; }
 constexpr Column integer(const char* name) { return {.name = name, .type = Integer}; }
 constexpr Column text(const char* name, int n) { return {.name = name, .type = Varchar(n)}; }
-}  // namespace
 
 std::vector<Table> tabelasCore()
 {
@@ -217,5 +216,9 @@ std::vector<Table> tabelasCore()
          .indexes = {{.name = "IX_NFCE_MASTER_FK_VENDA", .columns = {"FK_VENDA"}}}},
     };
 }
+
+}  // namespace tabelas_core
+
+std::vector<Table> tabelasCore() { return tabelas_core::tabelasCore(); }
 
 }  // namespace pdv::core::schema

@@ -6,13 +6,12 @@
 
 namespace pdv::core::schema {
 
-namespace {
+namespace tabelas_estoque {
 constexpr Column key(const char* name) { return {.name = name, .type = Integer, .notNull = true}; }
 constexpr Column flag(const char* name) { return {.name = name, .type = Flag()}; }
 constexpr Column money(const char* name) { return {.name = name, .type = Numeric(18, 2)}; }
 constexpr Column qty(const char* name) { return {.name = name, .type = Numeric(18, 4)}; }
 constexpr Column integer(const char* name) { return {.name = name, .type = Integer}; }
-}  // namespace
 
 std::vector<Table> tabelasEstoque()
 {
@@ -50,5 +49,9 @@ std::vector<Table> tabelasEstoque()
          .indexes = {{.name = "IX_NFE_DETALHE_FKNFE", .columns = {"FKNFE"}}}},
     };
 }
+
+}  // namespace tabelas_estoque
+
+std::vector<Table> tabelasEstoque() { return tabelas_estoque::tabelasEstoque(); }
 
 }  // namespace pdv::core::schema

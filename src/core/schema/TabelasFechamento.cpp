@@ -6,7 +6,7 @@
 
 namespace pdv::core::schema {
 
-namespace {
+namespace tabelas_fechamento {
 constexpr Column key(const char* name) { return {.name = name, .type = Integer, .notNull = true}; }
 constexpr Column flag(const char* name) { return {.name = name, .type = Flag()}; }
 constexpr Column money(const char* name) { return {.name = name, .type = Numeric(18, 2)}; }
@@ -14,7 +14,6 @@ constexpr Column money4(const char* name) { return {.name = name, .type = Numeri
 constexpr Column integer(const char* name) { return {.name = name, .type = Integer}; }
 constexpr Column text(const char* name, int n) { return {.name = name, .type = Varchar(n)}; }
 constexpr Column date(const char* name) { return {.name = name, .type = Date}; }
-}  // namespace
 
 std::vector<Table> tabelasFechamento()
 {
@@ -62,5 +61,9 @@ std::vector<Table> tabelasFechamento()
          .since = 2},
     };
 }
+
+}  // namespace tabelas_fechamento
+
+std::vector<Table> tabelasFechamento() { return tabelas_fechamento::tabelasFechamento(); }
 
 }  // namespace pdv::core::schema

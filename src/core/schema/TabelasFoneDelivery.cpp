@@ -8,7 +8,7 @@
 
 namespace pdv::core::schema {
 
-namespace {
+namespace tabelas_fone_delivery {
 constexpr int kVersao = 21;
 
 // CELULAR1 is at most 20 characters wide: suffixes from the 2nd to the 20th.
@@ -17,7 +17,6 @@ Index sufixo(const char* nome, const char* expressao)
 {
     return {.name = nome, .since = kVersao, .computedBy = expressao};
 }
-}  // namespace
 
 std::vector<Table> tabelasFoneDelivery()
 {
@@ -45,5 +44,9 @@ std::vector<Table> tabelasFoneDelivery()
                      sufixo("IX_PESSOA_CELULAR1_S20", "substring(CELULAR1 from 20)")}},
     };
 }
+
+}  // namespace tabelas_fone_delivery
+
+std::vector<Table> tabelasFoneDelivery() { return tabelas_fone_delivery::tabelasFoneDelivery(); }
 
 }  // namespace pdv::core::schema

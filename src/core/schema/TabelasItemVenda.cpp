@@ -9,9 +9,8 @@
 
 namespace pdv::core::schema {
 
-namespace {
+namespace tabelas_item_venda {
 constexpr int kVersao = 22;
-}  // namespace
 
 std::vector<Table> tabelasItemVenda()
 {
@@ -23,5 +22,9 @@ std::vector<Table> tabelasItemVenda()
          .indexes = {{.name = "DX_VENDAS_COMPOSICAO", .columns = {"CODIGO"}, .descending = true, .droppedIn = kVersao}}},
     };
 }
+
+}  // namespace tabelas_item_venda
+
+std::vector<Table> tabelasItemVenda() { return tabelas_item_venda::tabelasItemVenda(); }
 
 }  // namespace pdv::core::schema

@@ -5,10 +5,9 @@
 
 namespace pdv::core::schema {
 
-namespace {
+namespace tabelas_manutencao {
 constexpr int kVersao = 23;
 constexpr Column text(const char* name, int n) { return {.name = name, .type = Varchar(n), .since = kVersao}; }
-}  // namespace
 
 std::vector<Table> tabelasManutencao()
 {
@@ -22,5 +21,9 @@ std::vector<Table> tabelasManutencao()
          .columns = {text("RETAGUARDA", 60), {.name = "DATA_VERSAO", .type = Timestamp, .since = kVersao}}},
     };
 }
+
+}  // namespace tabelas_manutencao
+
+std::vector<Table> tabelasManutencao() { return tabelas_manutencao::tabelasManutencao(); }
 
 }  // namespace pdv::core::schema

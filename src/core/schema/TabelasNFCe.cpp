@@ -7,7 +7,7 @@
 
 namespace pdv::core::schema {
 
-namespace {
+namespace tabelas_nfce {
 constexpr Column key(const char* name) { return {.name = name, .type = Integer, .notNull = true}; }
 constexpr Column flag(const char* name) { return {.name = name, .type = Flag()}; }
 constexpr Column money(const char* name) { return {.name = name, .type = Numeric(18, 2)}; }
@@ -16,7 +16,6 @@ constexpr Column qty3(const char* name) { return {.name = name, .type = Numeric(
 constexpr Column integer(const char* name) { return {.name = name, .type = Integer}; }
 constexpr Column text(const char* name, int n) { return {.name = name, .type = Varchar(n)}; }
 constexpr Column memo(const char* name) { return {.name = name, .type = BlobText}; }
-}  // namespace
 
 std::vector<Table> tabelasNFCe()
 {
@@ -90,5 +89,9 @@ std::vector<Table> tabelasNFCe()
                      text("PROXY_PORTA", 10), text("PROXY_USUARIO", 60), text("PROXY_SENHA", 210)}},
     };
 }
+
+}  // namespace tabelas_nfce
+
+std::vector<Table> tabelasNFCe() { return tabelas_nfce::tabelasNFCe(); }
 
 }  // namespace pdv::core::schema

@@ -10,9 +10,8 @@
 
 namespace pdv::core::schema {
 
-namespace {
+namespace tabelas_numeracao {
 constexpr int kVersao = 25;
-}  // namespace
 
 std::vector<Table> tabelasNumeracao()
 {
@@ -28,5 +27,9 @@ std::vector<Table> tabelasNumeracao()
         {.name = "CRRECEBIMENTO", .sequences = {{.name = "GEN_CRRECEBIMENTO_ID", .since = kVersao}}},
     };
 }
+
+}  // namespace tabelas_numeracao
+
+std::vector<Table> tabelasNumeracao() { return tabelas_numeracao::tabelasNumeracao(); }
 
 }  // namespace pdv::core::schema

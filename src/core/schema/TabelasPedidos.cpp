@@ -8,7 +8,7 @@
 
 namespace pdv::core::schema {
 
-namespace {
+namespace tabelas_pedidos {
 constexpr int kVersao = 15;
 constexpr Column key(const char* name) { return {.name = name, .type = Integer, .notNull = true, .since = kVersao}; }
 constexpr Column integer(const char* name) { return {.name = name, .type = Integer, .since = kVersao}; }
@@ -17,7 +17,6 @@ constexpr Column qty3(const char* name) { return {.name = name, .type = Numeric(
 constexpr Column text(const char* name, int n) { return {.name = name, .type = Varchar(n), .since = kVersao}; }
 constexpr Column date(const char* name) { return {.name = name, .type = Date, .since = kVersao}; }
 constexpr Column memo(const char* name) { return {.name = name, .type = BlobText, .since = kVersao}; }
-}  // namespace
 
 std::vector<Table> tabelasPedidos()
 {
@@ -83,5 +82,9 @@ std::vector<Table> tabelasPedidos()
          .columns = {integer("ITEM"), text("DESCRICAO", 120), money("VL_ITEM"), money("DESCONTO")}},
     };
 }
+
+}  // namespace tabelas_pedidos
+
+std::vector<Table> tabelasPedidos() { return tabelas_pedidos::tabelasPedidos(); }
 
 }  // namespace pdv::core::schema

@@ -6,9 +6,8 @@
 
 namespace pdv::core::schema {
 
-namespace {
+namespace tabelas_pesquisa_produto {
 constexpr int kVersao = 19;
-}  // namespace
 
 std::vector<Table> tabelasPesquisaProduto()
 {
@@ -35,5 +34,9 @@ std::vector<Table> tabelasPesquisaProduto()
          .indexes = {{.name = "IX_VENDAS_DETALHE_PROD_COD", .columns = {"ID_PRODUTO", "CODIGO"}, .since = kVersao}}},
     };
 }
+
+}  // namespace tabelas_pesquisa_produto
+
+std::vector<Table> tabelasPesquisaProduto() { return tabelas_pesquisa_produto::tabelasPesquisaProduto(); }
 
 }  // namespace pdv::core::schema

@@ -10,13 +10,12 @@
 
 namespace pdv::core::schema {
 
-namespace {
+namespace tabelas_pix {
 constexpr int kVersao = 6;
 constexpr int kCobranca = 23;
 constexpr Column integer(const char* name) { return {.name = name, .type = Integer, .since = kVersao}; }
 constexpr Column flag(const char* name) { return {.name = name, .type = Flag(), .since = kVersao}; }
 constexpr Column text(const char* name, int n) { return {.name = name, .type = Varchar(n), .since = kVersao}; }
-}  // namespace
 
 std::vector<Table> tabelasPix()
 {
@@ -67,5 +66,9 @@ std::vector<Table> tabelasPix()
         {.name = "VENDAS_TERMINAIS", .columns = {text("MODELO", 30), text("PORTA", 255), integer("VELOCIDADE")}},
     };
 }
+
+}  // namespace tabelas_pix
+
+std::vector<Table> tabelasPix() { return tabelas_pix::tabelasPix(); }
 
 }  // namespace pdv::core::schema

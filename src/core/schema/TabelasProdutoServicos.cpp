@@ -5,9 +5,8 @@
 
 namespace pdv::core::schema {
 
-namespace {
+namespace tabelas_produto_servicos {
 constexpr int kVersao = 17;
-}  // namespace
 
 std::vector<Table> tabelasProdutoServicos()
 {
@@ -17,5 +16,9 @@ std::vector<Table> tabelasProdutoServicos()
                      {.name = "PEDIR_COLE_ETIQUETA", .type = Char(1), .since = kVersao}}},
     };
 }
+
+}  // namespace tabelas_produto_servicos
+
+std::vector<Table> tabelasProdutoServicos() { return tabelas_produto_servicos::tabelasProdutoServicos(); }
 
 }  // namespace pdv::core::schema

@@ -7,7 +7,7 @@
 
 namespace pdv::core::schema {
 
-namespace {
+namespace tabelas_receber {
 constexpr int kVersao = 9;
 constexpr int kSequencia = 25;
 constexpr Column key(const char* name) { return {.name = name, .type = Integer, .notNull = true, .since = kVersao}; }
@@ -16,7 +16,6 @@ constexpr Column text(const char* name, int n) { return {.name = name, .type = V
 constexpr Column flag(const char* name) { return {.name = name, .type = Varchar(1), .since = kVersao}; }
 constexpr Column money(const char* name) { return {.name = name, .type = Numeric(18, 2), .since = kVersao}; }
 constexpr Column date(const char* name) { return {.name = name, .type = Date, .since = kVersao}; }
-}  // namespace
 
 std::vector<Table> tabelasReceber()
 {
@@ -79,5 +78,9 @@ std::vector<Table> tabelasReceber()
          .sequences = {}},
     };
 }
+
+}  // namespace tabelas_receber
+
+std::vector<Table> tabelasReceber() { return tabelas_receber::tabelasReceber(); }
 
 }  // namespace pdv::core::schema

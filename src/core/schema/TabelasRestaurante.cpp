@@ -4,12 +4,11 @@
 
 namespace pdv::core::schema {
 
-namespace {
+namespace tabelas_restaurante {
 constexpr int kVersao = 16;
 constexpr Column key(const char* name) { return {.name = name, .type = Integer, .notNull = true, .since = kVersao}; }
 constexpr Column integer(const char* name) { return {.name = name, .type = Integer, .since = kVersao}; }
 constexpr Column text(const char* name, int n) { return {.name = name, .type = Varchar(n), .since = kVersao}; }
-}  // namespace
 
 std::vector<Table> tabelasRestaurante()
 {
@@ -37,5 +36,9 @@ std::vector<Table> tabelasRestaurante()
         {.name = "PESSOA", .indexes = {{.name = "IX_PESSOA_CELULAR1", .columns = {"CELULAR1"}, .since = kVersao}}},
     };
 }
+
+}  // namespace tabelas_restaurante
+
+std::vector<Table> tabelasRestaurante() { return tabelas_restaurante::tabelasRestaurante(); }
 
 }  // namespace pdv::core::schema

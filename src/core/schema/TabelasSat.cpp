@@ -5,10 +5,9 @@
 
 namespace pdv::core::schema {
 
-namespace {
+namespace tabelas_sat {
 constexpr int kVersao = 7;
 constexpr Column text(const char* name, int n) { return {.name = name, .type = Varchar(n), .since = kVersao}; }
-}  // namespace
 
 std::vector<Table> tabelasSat()
 {
@@ -27,5 +26,9 @@ std::vector<Table> tabelasSat()
                      text("PASTA_CFE_CANCELAMENTO", 200), text("PASTA_CFE_ENVIO", 200)}},
     };
 }
+
+}  // namespace tabelas_sat
+
+std::vector<Table> tabelasSat() { return tabelas_sat::tabelasSat(); }
 
 }  // namespace pdv::core::schema

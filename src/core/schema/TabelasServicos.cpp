@@ -6,11 +6,10 @@
 
 namespace pdv::core::schema {
 
-namespace {
+namespace tabelas_servicos {
 constexpr int kVersao = 3;
 constexpr Column key(const char* name) { return {.name = name, .type = Integer, .notNull = true}; }
 constexpr Column text(const char* name, int n) { return {.name = name, .type = Varchar(n)}; }
-}  // namespace
 
 std::vector<Table> tabelasServicos()
 {
@@ -47,5 +46,9 @@ std::vector<Table> tabelasServicos()
                      {.name = "ULT_COMPRA", .type = Integer, .since = kVersao}}},
     };
 }
+
+}  // namespace tabelas_servicos
+
+std::vector<Table> tabelasServicos() { return tabelas_servicos::tabelasServicos(); }
 
 }  // namespace pdv::core::schema

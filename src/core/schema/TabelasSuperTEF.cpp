@@ -6,10 +6,9 @@
 
 namespace pdv::core::schema {
 
-namespace {
+namespace tabelas_super_tef {
 constexpr int kVersao = 12;
 constexpr Column text(const char* name, int n) { return {.name = name, .type = Varchar(n), .since = kVersao}; }
-}  // namespace
 
 std::vector<Table> tabelasSuperTEF()
 {
@@ -18,5 +17,9 @@ std::vector<Table> tabelasSuperTEF()
          .columns = {text("SUPER_TEF_BASEURL", 255), text("SUPER_TEF_TOKEN", 500), text("SUPER_TEF_CLIENTKEY", 100)}},
     };
 }
+
+}  // namespace tabelas_super_tef
+
+std::vector<Table> tabelasSuperTEF() { return tabelas_super_tef::tabelasSuperTEF(); }
 
 }  // namespace pdv::core::schema

@@ -7,7 +7,7 @@
 
 namespace pdv::core::schema {
 
-namespace {
+namespace tabelas_venda {
 constexpr Column key(const char* name) { return {.name = name, .type = Integer, .notNull = true}; }
 constexpr Column flag(const char* name) { return {.name = name, .type = Flag()}; }
 constexpr Column money(const char* name) { return {.name = name, .type = Numeric(18, 2)}; }
@@ -15,7 +15,6 @@ constexpr Column qty3(const char* name) { return {.name = name, .type = Numeric(
 constexpr Column integer(const char* name) { return {.name = name, .type = Integer}; }
 constexpr Column text(const char* name, int n) { return {.name = name, .type = Varchar(n)}; }
 constexpr Column date(const char* name) { return {.name = name, .type = Date}; }
-}  // namespace
 
 std::vector<Table> tabelasVenda()
 {
@@ -91,5 +90,9 @@ std::vector<Table> tabelasVenda()
          .primaryKey = {"CODIGO"}},
     };
 }
+
+}  // namespace tabelas_venda
+
+std::vector<Table> tabelasVenda() { return tabelas_venda::tabelasVenda(); }
 
 }  // namespace pdv::core::schema

@@ -8,11 +8,10 @@
 
 namespace pdv::core::schema {
 
-namespace {
+namespace tabelas_venda_dialogos {
 constexpr int kVersao = 10;
 constexpr Column integer(const char* name) { return {.name = name, .type = Integer, .since = kVersao}; }
 constexpr Column text(const char* name, int n) { return {.name = name, .type = Varchar(n), .since = kVersao}; }
-}  // namespace
 
 std::vector<Table> tabelasVendaDialogos()
 {
@@ -31,5 +30,9 @@ std::vector<Table> tabelasVendaDialogos()
          .sequences = {{.name = "GEN_VENDAS_COMPOSICAO_ID", .since = kVersao}}},
     };
 }
+
+}  // namespace tabelas_venda_dialogos
+
+std::vector<Table> tabelasVendaDialogos() { return tabelas_venda_dialogos::tabelasVendaDialogos(); }
 
 }  // namespace pdv::core::schema

@@ -19,7 +19,6 @@ namespace {
 
 constexpr double W = 200;  // usable width of the A4 sheet with 5 mm margins
 
-QString Dinheiro(Currency v) { return FromUtf8(FormatarMascara(v, ",0.00")); }
 QString Data(double d) { return pdv::IsZeroDate(d) ? QString() : FromUtf8(pdv::FormatBrDate(d)); }
 QString Peso(Currency v) { return v == Currency() ? QString() : FromUtf8(FormatarMascara(v, ",0.000")); }
 
@@ -46,7 +45,7 @@ void TituloBloco(Banda& b, double y, const QString& t)
     b.texto({0, y, W, 3}, t, Sans(5.5, true), Qt::AlignLeft | Qt::AlignBottom, Ajuste::Encolher);
 }
 
-struct Coluna {
+struct ColunaRL {
     QString titulo;
     double largura;
     Qt::Alignment alinhamento;
@@ -88,7 +87,7 @@ Documento TKitNFeDANFeRL::Compor(const TNFe& nfe)
             resumo = !TextoResumoCanhoto.empty()
                          ? FromUtf8(TextoResumoCanhoto)
                          : QStringLiteral("EMISSÃO: %1  VALOR TOTAL: R$ %2  DESTINATÁRIO: %3 - %4, %5 %6 - %7/%8")
-                               .arg(Data(ide.dEmi), Dinheiro(tot.vNF), FromUtf8(de.xNome), FromUtf8(de.EnderDest.xLgr),
+                               .arg(Data(ide.dEmi), pdv::MoedaBr(tot.vNF), FromUtf8(de.xNome), FromUtf8(de.EnderDest.xLgr),
                                     FromUtf8(de.EnderDest.nro), FromUtf8(de.EnderDest.xBairro), FromUtf8(de.EnderDest.xMun),
                                     FromUtf8(de.EnderDest.UF));
         // The bar-code stub gives the key room enough to be read (modules of
@@ -238,7 +237,7 @@ Documento TKitNFeDANFeRL::Compor(const TNFe& nfe)
                 b.caixa({0, y, largura, 5});
                 b.texto({X(1), y + 0.8, X(198), 4},
                         QStringLiteral("Número: %1   Valor Original: R$ %2   Desconto: R$ %3   Valor Líquido: R$ %4")
-                            .arg(FromUtf8(cob.Fat.nFat), Dinheiro(cob.Fat.vOrig), Dinheiro(cob.Fat.vDesc), Dinheiro(cob.Fat.vLiq)),
+                            .arg(FromUtf8(cob.Fat.nFat), pdv::MoedaBr(cob.Fat.vOrig), pdv::MoedaBr(cob.Fat.vDesc), pdv::MoedaBr(cob.Fat.vLiq)),
                         Sans(7), Qt::AlignLeft, Ajuste::Encolher);
                 y += 5;
             }
@@ -250,7 +249,7 @@ Documento TKitNFeDANFeRL::Compor(const TNFe& nfe)
                     const double dx = (i % porLinha) * lw, dy = y + (i / porLinha) * 9;
                     b.caixa({dx, dy, lw, 9});
                     b.texto({dx + 1, dy + 0.5, lw - 2, 8.5},
-                            QStringLiteral("Num.: %1\nVenc.: %2\nValor: R$ %3").arg(FromUtf8(d.nDup), Data(d.dVenc), Dinheiro(d.vDup)),
+                            QStringLiteral("Num.: %1\nVenc.: %2\nValor: R$ %3").arg(FromUtf8(d.nDup), Data(d.dVenc), pdv::MoedaBr(d.vDup)),
                             Sans(6));
                 }
                 y += ((cob.Dup.Count() + porLinha - 1) / porLinha) * 9;
@@ -265,7 +264,7 @@ Documento TKitNFeDANFeRL::Compor(const TNFe& nfe)
                 const auto& p = nfe.pag[i];
                 const double dx = (i % porLinha) * lw, dy = y + (i / porLinha) * 6;
                 Campo(b, dx, dy, lw, 6, FromUtf8(pdv::nfe::FormaPagamentoToDescricao(p.tPag, p.xPag)),
-                      QStringLiteral("R$ ") + Dinheiro(p.vPag), Qt::AlignRight);
+                      QStringLiteral("R$ ") + pdv::MoedaBr(p.vPag), Qt::AlignRight);
             }
             y += ((nfe.pag.Count() + porLinha - 1) / porLinha) * 6;
         }
@@ -274,26 +273,26 @@ Documento TKitNFeDANFeRL::Compor(const TNFe& nfe)
         TituloBloco(b, y, QStringLiteral("CÁLCULO DO IMPOSTO"));
         y += 3;
         QString tributos;
-        if (ImprimeTributos == TpcnTributos::trbNormal) tributos = Dinheiro(tot.vTotTrib);
-        else if (ImprimeTributos == TpcnTributos::trbSeparadamente) tributos = Dinheiro(vTribFed + vTribEst + vTribMun);
+        if (ImprimeTributos == TpcnTributos::trbNormal) tributos = pdv::MoedaBr(tot.vTotTrib);
+        else if (ImprimeTributos == TpcnTributos::trbSeparadamente) tributos = pdv::MoedaBr(vTribFed + vTribEst + vTribMun);
         const QList<QPair<QString, QString>> l1 = {
-            {QStringLiteral("BASE DE CÁLC. DO ICMS"), Dinheiro(tot.vBC)},
-            {QStringLiteral("VALOR DO ICMS"), Dinheiro(tot.vICMS)},
-            {QStringLiteral("BASE DE CÁLC. ICMS S.T."), Dinheiro(tot.vBCST)},
-            {QStringLiteral("VALOR DO ICMS SUBST."), Dinheiro(tot.vST)},
-            {QStringLiteral("V. IMP. IMPORTAÇÃO"), Dinheiro(tot.vII)},
-            {QStringLiteral("V. ICMS UF REMET."), Dinheiro(tot.vICMSUFRemet)},
-            {QStringLiteral("V. FCP UF DEST."), Dinheiro(tot.vFCPUFDest)},
-            {QStringLiteral("V. TOTAL PRODUTOS"), Dinheiro(tot.vProd)}};
+            {QStringLiteral("BASE DE CÁLC. DO ICMS"), pdv::MoedaBr(tot.vBC)},
+            {QStringLiteral("VALOR DO ICMS"), pdv::MoedaBr(tot.vICMS)},
+            {QStringLiteral("BASE DE CÁLC. ICMS S.T."), pdv::MoedaBr(tot.vBCST)},
+            {QStringLiteral("VALOR DO ICMS SUBST."), pdv::MoedaBr(tot.vST)},
+            {QStringLiteral("V. IMP. IMPORTAÇÃO"), pdv::MoedaBr(tot.vII)},
+            {QStringLiteral("V. ICMS UF REMET."), pdv::MoedaBr(tot.vICMSUFRemet)},
+            {QStringLiteral("V. FCP UF DEST."), pdv::MoedaBr(tot.vFCPUFDest)},
+            {QStringLiteral("V. TOTAL PRODUTOS"), pdv::MoedaBr(tot.vProd)}};
         const QList<QPair<QString, QString>> l2 = {
-            {QStringLiteral("VALOR DO FRETE"), Dinheiro(tot.vFrete)},
-            {QStringLiteral("VALOR DO SEGURO"), Dinheiro(tot.vSeg)},
-            {QStringLiteral("DESCONTO"), Dinheiro(CalcularValorDescontoTotal(nfe))},
-            {QStringLiteral("OUTRAS DESPESAS"), Dinheiro(tot.vOutro)},
-            {QStringLiteral("VALOR TOTAL IPI"), Dinheiro(tot.vIPI)},
-            {QStringLiteral("V. ICMS UF DEST."), Dinheiro(tot.vICMSUFDest)},
+            {QStringLiteral("VALOR DO FRETE"), pdv::MoedaBr(tot.vFrete)},
+            {QStringLiteral("VALOR DO SEGURO"), pdv::MoedaBr(tot.vSeg)},
+            {QStringLiteral("DESCONTO"), pdv::MoedaBr(CalcularValorDescontoTotal(nfe))},
+            {QStringLiteral("OUTRAS DESPESAS"), pdv::MoedaBr(tot.vOutro)},
+            {QStringLiteral("VALOR TOTAL IPI"), pdv::MoedaBr(tot.vIPI)},
+            {QStringLiteral("V. ICMS UF DEST."), pdv::MoedaBr(tot.vICMSUFDest)},
             {QStringLiteral("V. TOT. TRIB."), tributos},
-            {QStringLiteral("V. TOTAL DA NOTA"), Dinheiro(tot.vNF)}};
+            {QStringLiteral("V. TOTAL DA NOTA"), pdv::MoedaBr(tot.vNF)}};
         for (const auto* linha : {&l1, &l2}) {
             for (int i = 0; i < linha->size(); ++i)
                 Campo(b, X(25) * i, y, X(25), 7, (*linha)[i].first, (*linha)[i].second, Qt::AlignRight, 7.5,
@@ -347,7 +346,7 @@ Documento TKitNFeDANFeRL::Compor(const TNFe& nfe)
 
     // ---- products -----------------------------------------------------------------
     const bool colunaDesconto = ManterColunaDesconto(CalcularValorDescontoTotal(nfe));
-    std::vector<Coluna> colunas = {
+    std::vector<ColunaRL> colunas = {
         {QStringLiteral("CÓDIGO"), 15, Qt::AlignLeft},
         {QStringLiteral("DESCRIÇÃO DO PRODUTO / SERVIÇO"), 0, Qt::AlignLeft},
         {QStringLiteral("NCM/SH"), 12, Qt::AlignHCenter},
@@ -365,15 +364,15 @@ Documento TKitNFeDANFeRL::Compor(const TNFe& nfe)
         {QStringLiteral("ALÍQ. IPI"), 8, Qt::AlignRight},
     };
     double fixas = 0;
-    for (const Coluna& c : colunas) fixas += std::max(0.0, c.largura);
-    for (Coluna& c : colunas) c.largura = c.largura < 0 ? 0 : c.largura == 0 ? W - fixas : c.largura;
-    for (Coluna& c : colunas) c.largura *= e;
+    for (const ColunaRL& c : colunas) fixas += std::max(0.0, c.largura);
+    for (ColunaRL& c : colunas) c.largura = c.largura < 0 ? 0 : c.largura == 0 ? W - fixas : c.largura;
+    for (ColunaRL& c : colunas) c.largura *= e;
 
     r.cabecalhoColunas = [colunas, largura](int) {
         Banda b;
         TituloBloco(b, 0, QStringLiteral("DADOS DO PRODUTO / SERVIÇO"));
         double x = 0;
-        for (const Coluna& c : colunas) {
+        for (const ColunaRL& c : colunas) {
             if (c.largura <= 0) continue;
             b.caixa({x, 3, c.largura, 6});
             b.texto({x + 0.3, 3.3, c.largura - 0.6, 5.4}, c.titulo, Sans(5, true), Qt::AlignCenter);
@@ -422,9 +421,9 @@ Documento TKitNFeDANFeRL::Compor(const TNFe& nfe)
             vu,
             desc,
             FromUtf8(ManterVprod(p.vProd, CalcularValorDescontoItem(nfe, i))),
-            Dinheiro(icms.vBC),
-            Dinheiro(icms.vICMS),
-            Dinheiro(it.Imposto.IPI.vIPI),
+            pdv::MoedaBr(icms.vBC),
+            pdv::MoedaBr(icms.vICMS),
+            pdv::MoedaBr(it.Imposto.IPI.vIPI),
             FromUtf8(FormatarAliquota(icms.pICMS)),
             FromUtf8(FormatarAliquota(it.Imposto.IPI.pIPI)),
         };
@@ -454,9 +453,9 @@ Documento TKitNFeDANFeRL::Compor(const TNFe& nfe)
         Banda b;
         TituloBloco(b, 1, QStringLiteral("CÁLCULO DO ISSQN"));
         Campo(b, 0, 4, X(50), 7, QStringLiteral("INSCRIÇÃO MUNICIPAL"), FromUtf8(em.IM));
-        Campo(b, X(50), 4, X(50), 7, QStringLiteral("VALOR TOTAL DOS SERVIÇOS"), Dinheiro(iss.vServ), Qt::AlignRight);
-        Campo(b, X(100), 4, X(50), 7, QStringLiteral("BASE DE CÁLCULO DO ISSQN"), Dinheiro(iss.vBC), Qt::AlignRight);
-        Campo(b, X(150), 4, X(50), 7, QStringLiteral("VALOR DO ISSQN"), Dinheiro(iss.vISS), Qt::AlignRight);
+        Campo(b, X(50), 4, X(50), 7, QStringLiteral("VALOR TOTAL DOS SERVIÇOS"), pdv::MoedaBr(iss.vServ), Qt::AlignRight);
+        Campo(b, X(100), 4, X(50), 7, QStringLiteral("BASE DE CÁLCULO DO ISSQN"), pdv::MoedaBr(iss.vBC), Qt::AlignRight);
+        Campo(b, X(150), 4, X(50), 7, QStringLiteral("VALOR DO ISSQN"), pdv::MoedaBr(iss.vISS), Qt::AlignRight);
         b.altura = 11;
         r.sumario.push_back(std::move(b));
     }
@@ -555,7 +554,7 @@ Documento TKitNFeDANFeRL::ComporResumido(const TNFe& nfe)
     };
     parte(QStringLiteral("EMITENTE"), ManterNomeImpresso(em.xNome, em.xFant), em.CNPJCPF, em.IE, em.EnderEmit.UF);
     parte(QStringLiteral("DESTINATÁRIO"), de.xNome, de.CNPJCPF, de.IE, de.EnderDest.UF);
-    Campo(b, 0, y + 1, w, 8, QStringLiteral("VALOR TOTAL DA NOTA"), QStringLiteral("R$ ") + Dinheiro(nfe.Total.ICMSTot.vNF),
+    Campo(b, 0, y + 1, w, 8, QStringLiteral("VALOR TOTAL DA NOTA"), QStringLiteral("R$ ") + pdv::MoedaBr(nfe.Total.ICMSTot.vNF),
           Qt::AlignRight, 10, true);
     y += 9;
     b.altura = y;

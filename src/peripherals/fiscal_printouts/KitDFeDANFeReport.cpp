@@ -15,7 +15,6 @@ namespace {
 
 const char* kCRLF = "\r\n";
 
-bool ItemValido(const TNFe& nfe, int item) { return item >= 0 && item < nfe.Det.Count(); }
 
 // Replaces every occurrence of de (ignoring letter case) by para.
 std::string TrocarSemCaixa(const std::string& s, const std::string& de, const std::string& para) {

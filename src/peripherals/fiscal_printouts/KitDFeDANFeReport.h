@@ -20,6 +20,9 @@ enum class TinfAdcProd { infNenhum, infDescricao, infSeparadamente };
 enum class TValorLiquido { TVLFrete, TVLDesconto, TVLOutros, TVLSeguros };
 using TValorLiquidoFlag = std::set<TValorLiquido>;
 
+// `item` is the index of one of the document's items.
+inline bool ItemValido(const TNFe& nfe, int item) { return item >= 0 && item < nfe.Det.Count(); }
+
 // What the event and voiding printouts read: the NF-e component's own event
 // list (with the authority's answer to each event) and voiding request.
 using pdv::nfe::evento::TEventoNFe;

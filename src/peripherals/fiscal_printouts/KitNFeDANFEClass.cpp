@@ -12,7 +12,6 @@ using pdv::Currency;
 
 namespace {
 
-bool ItemValido(const TNFe& nfe, int item) { return item >= 0 && item < nfe.Det.Count(); }
 std::string Dec(Currency v, int n) { return FormatarMascara(v, MascaraDecimais(n).substr(1)); }  // no thousands
 std::string Data(double d) { return pdv::IsZeroDate(d) ? "" : pdv::FormatBrDate(d); }
 

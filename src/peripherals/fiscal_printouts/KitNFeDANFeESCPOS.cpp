@@ -5,6 +5,7 @@
 #include "dfe/KitDFe.Excecoes.h"
 #include "dfe/KitDFeUtil.h"
 #include "nfe_componente/KitNFeNotasFiscais.h"
+#include "peripherals/fiscal_printouts/LeiauteBobina.h"
 #include "platform/kit/KitStr.h"
 
 namespace pdv::peripherals {
@@ -13,20 +14,12 @@ using pdv::Currency;
 using pdv::Trim;
 using pdv::dfe::EKitNFeException;
 
+using bobina::CRLF;
+using bobina::E;
+using bobina::Finalizar;
+using bobina::GuardaBuffer;
+
 namespace {
-
-const std::string CRLF = "\r\n";
-
-// Document values go through the escape helper: only the layout carries tags.
-// A "<" of a value stands as one private-use character while the line is laid
-// out (so cutting and wrapping count it as the one character it prints as and
-// never split its escape), and becomes the escaped "<" when the line goes
-// into the buffer.
-const std::string kMenor = "\xEE\x80\x80";  // U+E000
-std::string E(const std::string& s) { return EscaparTags(pdv::ReplaceAll(s, "<", kMenor)); }
-std::string Finalizar(const std::string& linha) { return pdv::ReplaceAll(linha, kMenor, EscaparTags("<")); }
-
-std::string Money(Currency v, const std::string& mascara = ",0.00") { return FormatarMascara(v, mascara); }
 
 std::string Juntar(const std::vector<std::string>& l) {
     std::string r;
@@ -60,20 +53,6 @@ std::string Endereco(const std::string& xLgr, const std::string& nro, const std:
     return SemBrancosDuplos(Trim(lgr + " " + (lgr.empty() ? "" : Trim(nro)) + " " + Trim(xCpl) + " " + Trim(xBairro) +
                                  " " + Trim(xMun) + " " + Trim(UF)));
 }
-
-// Restores the buffer when composing fails half-way, so a later print does
-// not carry a broken receipt.
-struct GuardaBuffer {
-    TKitPosBuffer& b;
-    size_t n;
-    bool ok = false;
-    explicit GuardaBuffer(TKitPosBuffer& buf) : b(buf), n(buf.Count()) {}
-    ~GuardaBuffer() {
-        if (ok || b.Count() <= n) return;
-        std::vector<std::string> l(b.Linhas().begin(), b.Linhas().begin() + static_cast<long>(n));
-        b.SetLinhas(std::move(l));
-    }
-};
 
 }  // namespace
 
@@ -231,7 +210,7 @@ void TKitNFeDANFeESCPOS::MontarItens() {
         const std::string q = FormatarQuantidade(p.qCom, false);
         const std::string u = E(Trim(p.uCom));
         const std::string vu = FormatarValorUnitario(p.vUnCom);
-        const std::string vt = Money(p.vProd);
+        const std::string vt = FormatarMoeda(p.vProd);
         if (ImprimeEmUmaLinha()) {
             const std::string modelo = n + " " + cod + " [DesProd] " + q + " " + u + " X " + vu + " " + vt;
             const size_t pb = d.find(CRLF);
@@ -252,14 +231,14 @@ void TKitNFeDANFeESCPOS::MontarItens() {
             const Currency ds = CalcularValorDescontoItem(*FpNFe, i);
             const Currency fr = p.vFrete;
             const Currency ac = p.vSeg + p.vOutro;
-            const std::string lq = Money(CalcularValorLiquidoItem(*FpNFe, i));
+            const std::string lq = FormatarMoeda(CalcularValorLiquidoItem(*FpNFe, i));
             if (ds > Currency())
                 Add("</ae>" + tc +
-                    Justificar("Desconto " + PadL(Money(ds, "-,0.00"), 15) + (fr.isZero() && ac.isZero() ? "|" + lq : ""), c));
+                    Justificar("Desconto " + PadL(FormatarMoeda(ds, "-,0.00"), 15) + (fr.isZero() && ac.isZero() ? "|" + lq : ""), c));
             if (fr > Currency())
-                Add("</ae>" + tc + Justificar("Frete " + PadL(Money(fr, "+,0.00"), 15) + (ac.isZero() ? "|" + lq : ""), c));
+                Add("</ae>" + tc + Justificar("Frete " + PadL(FormatarMoeda(fr, "+,0.00"), 15) + (ac.isZero() ? "|" + lq : ""), c));
             if (ac > Currency())
-                Add("</ae>" + tc + Justificar("Acréscimo " + PadL(Money(ac, "+,0.00"), 15) + "|" + lq, c));
+                Add("</ae>" + tc + Justificar("Acréscimo " + PadL(FormatarMoeda(ac, "+,0.00"), 15) + "|" + lq, c));
         }
         if (ExibeInforAdicProduto == TinfAdcProd::infSeparadamente && !Trim(det.infAdProd).empty())
             Add(tc + E(det.infAdProd));
@@ -278,23 +257,23 @@ void TKitNFeDANFeESCPOS::MontarTotais() {
     const std::string s = ImprimeDescAcrescItem ? " total" : "";
 
     Add(tc + Justificar("Qtde. total de itens|" + Zero(FpNFe->Det.Count(), 3), c));
-    const std::string vt = "Valor total R$|" + Money(t.vProd + FpNFe->Total.ISSQNtot.vServ);
+    const std::string vt = "Valor total R$|" + FormatarMoeda(t.vProd + FpNFe->Total.ISSQNtot.vServ);
     if (x) Add(tc + Justificar(vt, c));
     else Add("</ae>" + tc + eo + Justificar(vt, c / k) + ec);
     const Currency desc = CalcularValorDescontoTotal(*FpNFe);
-    if (desc > Currency()) Add(tc + Justificar("Desconto" + s + "|" + Money(desc, "-,0.00"), c));
-    if (t.vOutro + t.vSeg > Currency()) Add(tc + Justificar("Acréscimo" + s + "|" + Money(t.vOutro + t.vSeg, "+,0.00"), c));
-    if (t.vFrete > Currency()) Add(tc + Justificar("Frete" + s + "|" + Money(t.vFrete, "+,0.00"), c));
-    if (x) Add("</ae>" + tc + eo + Justificar("Valor a Pagar R$|" + Money(t.vNF), c / k) + ec);
+    if (desc > Currency()) Add(tc + Justificar("Desconto" + s + "|" + FormatarMoeda(desc, "-,0.00"), c));
+    if (t.vOutro + t.vSeg > Currency()) Add(tc + Justificar("Acréscimo" + s + "|" + FormatarMoeda(t.vOutro + t.vSeg, "+,0.00"), c));
+    if (t.vFrete > Currency()) Add(tc + Justificar("Frete" + s + "|" + FormatarMoeda(t.vFrete, "+,0.00"), c));
+    if (x) Add("</ae>" + tc + eo + Justificar("Valor a Pagar R$|" + FormatarMoeda(t.vNF), c / k) + ec);
 }
 
 void TKitNFeDANFeESCPOS::MontarPagamentos() {
     const int c = C();
     const std::string tc = Tc();
     Add(tc + Justificar("FORMA DE PAGAMENTO | VALOR PAGO R$", c));
-    for (const auto& p : FpNFe->pag) Add(tc + Justificar(E(ManterDescricaoPagamentos(p)) + "|" + Money(p.vPag), c));
+    for (const auto& p : FpNFe->pag) Add(tc + Justificar(E(ManterDescricaoPagamentos(p)) + "|" + FormatarMoeda(p.vPag), c));
     const Currency troco = FpNFe->pag.vTroco > Currency() ? FpNFe->pag.vTroco : vTroco;
-    if (troco > Currency()) Add(tc + Justificar("Troco R$|" + Money(troco), c));
+    if (troco > Currency()) Add(tc + Justificar("Troco R$|" + FormatarMoeda(troco), c));
 }
 
 void TKitNFeDANFeESCPOS::MontarConsultaChave() {
@@ -416,13 +395,13 @@ void TKitNFeDANFeESCPOS::MontarTributos() {
     if (ImprimeTributos == TpcnTributos::trbNenhum) return;
     const Currency soma = vTribFed + vTribEst + vTribMun;
     if (ImprimeTributos == TpcnTributos::trbSeparadamente && soma > Currency()) {
-        Add(Tc() + QuebrarLinhas("Tributos Incidentes Lei Federal 12.741/12 - Total R$ " + Money(soma) + " Federal R$ " +
-                                     Money(vTribFed) + " Estadual R$ " + Money(vTribEst) + " Municipal R$ " +
-                                     Money(vTribMun),
+        Add(Tc() + QuebrarLinhas("Tributos Incidentes Lei Federal 12.741/12 - Total R$ " + FormatarMoeda(soma) + " Federal R$ " +
+                                     FormatarMoeda(vTribFed) + " Estadual R$ " + FormatarMoeda(vTribEst) + " Municipal R$ " +
+                                     FormatarMoeda(vTribMun),
                                  C()));
     } else if (FpNFe && FpNFe->Total.ICMSTot.vTotTrib > Currency()) {
         Add(Tc() + QuebrarLinhas("Tributos Totais Incidentes(Lei Federal 12.741/12): R$ " +
-                                     Money(FpNFe->Total.ICMSTot.vTotTrib),
+                                     FormatarMoeda(FpNFe->Total.ICMSTot.vTotTrib),
                                  C()));
     }
 }
@@ -480,7 +459,7 @@ void TKitNFeDANFeESCPOS::MontarDadosEvento() {
     Add("</fn></ce><n>Nota Fiscal para Consumidor Final</n>");
     Add("Número: " + NumeroDocumento() + " Série: " + Zero(ide.serie, 3));
     Add("Emissão: " + FormatarDataHora(ide.dEmi) + "</n>");
-    if (FpNFe->Total.ICMSTot.vNF > Currency()) Add("Valor Documento: R$ " + Money(FpNFe->Total.ICMSTot.vNF) + "</n>");
+    if (FpNFe->Total.ICMSTot.vNF > Currency()) Add("Valor Documento: R$ " + FormatarMoeda(FpNFe->Total.ICMSTot.vNF) + "</n>");
     Add(" ");
     Add(Tc() + "CHAVE ACESSO");
     Add(pdv::dfe::FormatarChaveAcesso(FpNFe->infNFe.ID));

@@ -6,6 +6,7 @@
 #include "dfe/KitDFe.Conversao.h"
 #include "dfe/KitDFeUtil.h"
 #include "dfe/pcnConversao.h"
+#include "peripherals/fiscal_printouts/LeiauteBobina.h"
 #include "platform/kit/KitStr.h"
 #include "sat/KitSATErro.h"
 
@@ -17,18 +18,12 @@ using pdv::sat::EKitSATErro;
 using pdv::sat::cfe::TCFe;
 using pdv::sat::cfecanc::TCFeCanc;
 
+using bobina::CRLF;
+using bobina::E;
+using bobina::Finalizar;
+using bobina::GuardaBuffer;
+
 namespace {
-
-const std::string CRLF = "\r\n";
-
-// A "<" of a CF-e text stands as one private-use character while the line is
-// laid out (cutting and wrapping count it as the one character it prints
-// as) and becomes the printer's escaped "<" when the line goes into the buffer.
-const std::string kMenor = "\xEE\x80\x80";  // U+E000
-std::string E(const std::string& s) { return EscaparTags(pdv::ReplaceAll(s, "<", kMenor)); }
-std::string Finalizar(const std::string& l) { return pdv::ReplaceAll(l, kMenor, EscaparTags("<")); }
-
-std::string Money(Currency v, const std::string& mascara = ",0.00") { return FormatarMascara(v, mascara); }
 
 // FormatFloat("000,000,000"): nine digits grouped by ".".
 std::string Serie(int n) {
@@ -47,20 +42,6 @@ bool Suporta(const TKitPosPrinter& p, const char* tag) {
     const auto& nao = p.TagsNaoSuportadas();
     return std::find(nao.begin(), nao.end(), tag) == nao.end();
 }
-
-// Restores the buffer when building fails half-way, so a later print does not
-// carry a broken extract.
-struct GuardaBuffer {
-    TKitPosBuffer& b;
-    size_t n;
-    bool ok = false;
-    explicit GuardaBuffer(TKitPosBuffer& buf) : b(buf), n(buf.Count()) {}
-    ~GuardaBuffer() {
-        if (ok || b.Count() <= n) return;
-        std::vector<std::string> l(b.Linhas().begin(), b.Linhas().begin() + static_cast<long>(n));
-        b.SetLinhas(std::move(l));
-    }
-};
 
 const char* kMsgSP = "Consulte o QR Code pelo aplicativo  \"De olho na nota\", disponível na AppStore (Apple) e PlayStore (Android)";
 const char* kMsgOutros =
@@ -238,8 +219,8 @@ void TKitSATExtratoESCPOS::MontarItens() {
         const std::string un = E(Trim(p.uCom));
         const std::string vun = FormatarMascara(p.vUnCom, p.EhCombustivel ? ",0.000" : CasasDecimais.MaskvUnCom);
         const std::string trib =
-            d.Imposto.vItem12741 > Currency() ? " (" + Money(d.Imposto.vItem12741) + ") " : std::string(" ");
-        const std::string total = Money(p.vProd);
+            d.Imposto.vItem12741 > Currency() ? " (" + FormatarMoeda(d.Imposto.vItem12741) + ") " : std::string(" ");
+        const std::string total = FormatarMoeda(p.vProd);
         if (ImprimeEmUmaLinha) {
             std::string l = ni + " " + codigo + " " + "[DesProd] " + qtd + " " + un + " X " + vun + trib + total;
             const int larg = std::max(0, c - static_cast<int>(pdv::Utf8Length(l)) + 9);
@@ -258,7 +239,7 @@ void TKitSATExtratoESCPOS::MontarItens() {
         if (ImprimeDescAcrescItem) {
             auto linha = [&](Currency v, const char* rotulo, const char* mascara) {
                 if (v <= Currency()) return;
-                Add("</ae><c>" + Justificar(std::string(rotulo) + Money(v, mascara), c));
+                Add("</ae><c>" + Justificar(std::string(rotulo) + FormatarMoeda(v, mascara), c));
                 extra = true;
             };
             linha(p.vDesc, "desconto sobre item|", "-,0.00");
@@ -267,8 +248,8 @@ void TKitSATExtratoESCPOS::MontarItens() {
             linha(p.vRatAcr, "rateio de acréscimo sobre subtotal|", "+,0.00");
         }
         if (d.Imposto.ISSQN.vDeducISSQN > Currency()) {
-            Add("</ae><c>" + Justificar("dedução para ISSQN|" + Money(d.Imposto.ISSQN.vDeducISSQN, "-,0.00"), c));
-            Add("</ae><c>" + Justificar("base de cálculo ISSQN|" + Money(d.Imposto.ISSQN.vBC), c));
+            Add("</ae><c>" + Justificar("dedução para ISSQN|" + FormatarMoeda(d.Imposto.ISSQN.vDeducISSQN, "-,0.00"), c));
+            Add("</ae><c>" + Justificar("base de cálculo ISSQN|" + FormatarMoeda(d.Imposto.ISSQN.vBC), c));
             extra = true;
         }
         if (extra && i < n - 1) Add(" ");
@@ -278,7 +259,7 @@ void TKitSATExtratoESCPOS::MontarItens() {
 void TKitSATExtratoESCPOS::MontarTotais(bool cancelamento) {
     const auto& t = FCFe->Total;
     if (cancelamento) {
-        Add("</ae></fn><n>TOTAL R$</n> " + Money(t.vCFe));
+        Add("</ae></fn><n>TOTAL R$</n> " + FormatarMoeda(t.vCFe));
         return;
     }
     const int c = C();
@@ -286,25 +267,25 @@ void TKitSATExtratoESCPOS::MontarTotais(bool cancelamento) {
     const Currency d = t.ICMSTot.vOutro - t.ICMSTot.vDesc;
     const Currency zero;
     if (d != zero || t.DescAcrEntr.vDescSubtot != zero || t.DescAcrEntr.vAcresSubtot != zero)
-        Add(Justificar("Total Bruto de Itens|" + Money(t.ICMSTot.vProd), c));
+        Add(Justificar("Total Bruto de Itens|" + FormatarMoeda(t.ICMSTot.vProd), c));
     if (d != zero)
         Add(Justificar("Total de descontos/acréscimos sobre item|" +
-                           Money(d < zero ? zero - d : d, d < zero ? "-,0.00" : "+,0.00"),
+                           FormatarMoeda(d < zero ? zero - d : d, d < zero ? "-,0.00" : "+,0.00"),
                        c));
     if (t.DescAcrEntr.vDescSubtot > zero)
-        Add(Justificar("Desconto sobre subtotal|" + Money(t.DescAcrEntr.vDescSubtot, "-,0.00"), c));
+        Add(Justificar("Desconto sobre subtotal|" + FormatarMoeda(t.DescAcrEntr.vDescSubtot, "-,0.00"), c));
     if (t.DescAcrEntr.vAcresSubtot > zero)
-        Add(Justificar("Acréscimo sobre subtotal|" + Money(t.DescAcrEntr.vAcresSubtot, "+,0.00"), c));
-    Add("</ae></fn><e>" + Justificar("TOTAL R$|" + Money(t.vCFe), X()) + "</e>");
+        Add(Justificar("Acréscimo sobre subtotal|" + FormatarMoeda(t.DescAcrEntr.vAcresSubtot, "+,0.00"), c));
+    Add("</ae></fn><e>" + Justificar("TOTAL R$|" + FormatarMoeda(t.vCFe), X()) + "</e>");
 }
 
 void TKitSATExtratoESCPOS::MontarPagamentos() {
     Add("</ae></fn> ");
     for (int i = 0; i < FCFe->Pagto.Count(); ++i) {
         const auto& p = FCFe->Pagto[i];
-        Add(Justificar(pdv::dfe::CodigoMPToDescricao(p.cMP) + "|" + Money(p.vMP), N()));
+        Add(Justificar(pdv::dfe::CodigoMPToDescricao(p.cMP) + "|" + FormatarMoeda(p.vMP), N()));
     }
-    if (FCFe->Pagto.vTroco > Currency()) Add(Justificar("Troco R$|" + Money(FCFe->Pagto.vTroco), N()));
+    if (FCFe->Pagto.vTroco > Currency()) Add(Justificar("Troco R$|" + FormatarMoeda(FCFe->Pagto.vTroco), N()));
 }
 
 void TKitSATExtratoESCPOS::MontarObsFisco() {
@@ -340,7 +321,7 @@ void TKitSATExtratoESCPOS::MontarObsContribuinte(bool resumido) {
     if (!inf.empty()) Add("<c>" + QuebrarLinhas(pdv::ReplaceAll(E(inf), ";", CRLF), C()));
     if (!resumido && !QRCodeLateral()) Add("<c>*Valor aproximado dos tributos do item");
     if (tributos) {
-        Add("<c>" + Justificar("Valor aproximado dos tributos deste cupom R$|<n>" + Money(FCFe->Total.vCFeLei12741) +
+        Add("<c>" + Justificar("Valor aproximado dos tributos deste cupom R$|<n>" + FormatarMoeda(FCFe->Total.vCFeLei12741) +
                                    "</n>",
                                C()));
         Add("(conforme Lei Fed. 12.741/2012)");

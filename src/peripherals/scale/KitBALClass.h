@@ -37,6 +37,8 @@ using TKitBALPausa = std::function<void(int ms)>;
 namespace balanca {
 
 constexpr char STX = 0x02, ETX = 0x03, EOT = 0x04, ENQ = 0x05, ACK = 0x06, CR = 0x0D, LF = 0x0A, SOH = 0x01;
+// The same bytes as texts, for the frames that are composed and searched as text.
+inline const std::string kSTX(1, STX), kETX(1, ETX), kCR(1, CR), kLF(1, LF);
 
 // The decimal separator the scales' texts are normalised to (the Brazilian
 // number format the checkout runs under). Fixed here: no parse depends on

@@ -11,12 +11,6 @@ namespace pdv {
 
 using namespace balanca;
 
-namespace {
-
-const std::string kSTX(1, STX), kETX(1, ETX), kCR(1, CR), kLF(1, LF);
-
-}  // namespace
-
 double TKitBALLibratek::LePeso(int MillisecTimeOut)
 {
     using Clock = std::chrono::steady_clock;

@@ -10,8 +10,6 @@ using namespace balanca;
 
 namespace {
 
-const std::string kSTX(1, STX), kETX(1, ETX), kCR(1, CR);
-
 // Field of at most ten characters by the decimal rule; a longer one is read
 // from its first six characters, in grams.
 std::optional<double> CampoCurtoOuLongo(const std::string& campo)

@@ -9,10 +9,6 @@
 
 namespace pdv::pix {
 
-namespace {
-std::string LogicoLog(bool b) { return b ? "True" : "False"; }
-}  // namespace
-
 TKitPixEndPoint::TKitPixEndPoint(TKitPSP* psp, std::string endPoint, bool exigeDono)
     : psp_(psp), endPoint_(std::move(endPoint)) {
     if (exigeDono && !psp) throw EKitPixException("Componente KitPSP não atribuido");

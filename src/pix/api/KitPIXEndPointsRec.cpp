@@ -9,8 +9,6 @@
 namespace pdv::pix {
 
 namespace {
-std::string LogicoLog(bool b) { return b ? "True" : "False"; }
-
 template <class T>
 T& Obter(std::unique_ptr<T>& p) {
     if (!p) p = std::make_unique<T>();

@@ -28,5 +28,7 @@ std::string VerificarEndToEndId(std::string_view id);
 // Two decimals with a point, no thousands; half a cent goes to the even cent.
 std::string ValorPixParaTexto(Currency valor);
 std::string ChecksumBRCode(std::string_view texto);
+// A flag as the component's log writes it: "True" or "False".
+inline std::string LogicoLog(bool b) { return b ? "True" : "False"; }
 
 }  // namespace pdv::pix

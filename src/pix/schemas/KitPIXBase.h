@@ -194,4 +194,23 @@ void Poe(TKitJSON& o, const std::string& chave, V&& valor) {
 }
 }  // namespace json
 
+// Helpers of the schemas' readers and writers.
+// Raises the message of a failed check (empty: the check passed).
+inline void Falhar(const std::string& msg)
+{
+    if (!msg.empty()) throw EKitPixException(msg);
+}
+// Writes a text key only when it has a value.
+inline void PoeTexto(TKitJSON& o, const char* chave, const std::string& v)
+{
+    if (!v.empty()) json::Poe(o, chave, v);
+}
+// Reads an enumerated key through its text; an absent key gives value 0.
+template <class E>
+E Enumeracao(const TKitJSON& o, const char* chave, E (*deTexto)(std::string_view))
+{
+    const std::string t = json::Texto(o, chave);
+    return t.empty() ? E(0) : deTexto(t);
+}
+
 }  // namespace pdv::pix

@@ -5,12 +5,6 @@
 
 namespace pdv::pix {
 
-namespace {
-void Falhar(const std::string& msg) {
-    if (!msg.empty()) throw EKitPixException(msg);
-}
-}  // namespace
-
 // ---- calendar ------------------------------------------------------------------
 
 void TKitPIXCalendarioCobBase::Clear() {

@@ -4,12 +4,6 @@
 
 namespace pdv::pix {
 
-namespace {
-void Falhar(const std::string& msg) {
-    if (!msg.empty()) throw EKitPixException(msg);
-}
-}  // namespace
-
 // ---- additional information ----------------------------------------------------------
 
 void TKitPIXInfoAdicional::nome(const std::string& v) {

@@ -4,20 +4,6 @@
 
 namespace pdv::pix {
 
-namespace {
-void Falhar(const std::string& msg) {
-    if (!msg.empty()) throw EKitPixException(msg);
-}
-void PoeTexto(TKitJSON& o, const char* chave, const std::string& v) {
-    if (!v.empty()) json::Poe(o, chave, v);
-}
-template <class E>
-E Enumeracao(const TKitJSON& o, const char* chave, E (*deTexto)(std::string_view)) {
-    const std::string t = json::Texto(o, chave);
-    return t.empty() ? E(0) : deTexto(t);
-}
-}  // namespace
-
 // ---- amount ----------------------------------------------------------------
 
 void TKitPIXCobRValor::Assign(const TKitPIXCobRValor* s) { original = s ? s->original : Currency(); }

@@ -6,10 +6,6 @@
 namespace pdv::pix {
 
 namespace {
-void Falhar(const std::string& msg) {
-    if (!msg.empty()) throw EKitPixException(msg);
-}
-
 std::string Documento(const std::string& v, bool cnpj) {
     const std::string d = OnlyNumber(v);
     if (!d.empty()) Falhar(cnpj ? ValidarCNPJDoc(d) : ValidarCPFDoc(d));

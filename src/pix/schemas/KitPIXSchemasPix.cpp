@@ -6,12 +6,6 @@
 
 namespace pdv::pix {
 
-namespace {
-void Falhar(const std::string& msg) {
-    if (!msg.empty()) throw EKitPixException(msg);
-}
-}  // namespace
-
 void TKitPIXHorario::Clear() {
     solicitacao = liquidacao = 0;
     solicitacao_Bias = liquidacao_Bias = 0;

@@ -5,10 +5,6 @@
 namespace pdv::pix {
 
 namespace {
-void Falhar(const std::string& msg) {
-    if (!msg.empty()) throw EKitPixException(msg);
-}
-
 // Documents and codes of the automatic PIX go as given, but only with their
 // exact length.
 void ComTamanho(std::string& campo, const std::string& v, const char* nome, std::size_t n) {
@@ -16,16 +12,6 @@ void ComTamanho(std::string& campo, const std::string& v, const char* nome, std:
         throw EKitPixException(std::string("Campo ") + nome + " deve conter " + std::to_string(n) +
                                " caracteres");
     campo = v;
-}
-
-void PoeTexto(TKitJSON& o, const char* chave, const std::string& v) {
-    if (!v.empty()) json::Poe(o, chave, v);
-}
-
-template <class E>
-E Enumeracao(const TKitJSON& o, const char* chave, E (*deTexto)(std::string_view)) {
-    const std::string t = json::Texto(o, chave);
-    return t.empty() ? E(0) : deTexto(t);
 }
 
 void PoeData(TKitJSON& o, const char* chave, TDateTime d) {

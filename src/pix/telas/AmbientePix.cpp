@@ -1,10 +1,10 @@
 #include "pix/telas/AmbientePix.h"
 
 #include "platform/host/Host.h"
+#include "platform/host/PdvIni.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QSettings>
 
 namespace pdv::pix {
 
@@ -28,17 +28,14 @@ QString AmbientePix::arquivo(const QString& nome) const
 AmbientePix lerAmbientePix(const QString& path)
 {
     AmbientePix a;
-    QSettings ini(path.isEmpty() ? pdv::host::besideExecutable(QStringLiteral("Pdv.ini")) : path,
-                  QSettings::IniFormat);
-    ini.beginGroup(QStringLiteral("Pix"));
-    a.hostProvedor = ini.value(QStringLiteral("HostProvedor"), a.hostProvedor).toString().trimmed();
+    const pdv::host::PdvIni ini(path);
+    a.hostProvedor = ini.valor("Pix", "HostProvedor", a.hostProvedor);
     bool ok = false;
-    const int tempo = ini.value(QStringLiteral("TempoProvedorMs")).toInt(&ok);
+    const int tempo = ini.valor("Pix", "TempoProvedorMs").toInt(&ok);
     if (ok && tempo > 0) a.tempoProvedorMs = tempo;
-    a.emailPagador = ini.value(QStringLiteral("EmailPagador"), a.emailPagador).toString().trimmed();
-    a.certificadoBanco = ini.value(QStringLiteral("CertificadoBanco")).toString();
-    a.chaveBanco = ini.value(QStringLiteral("ChaveBanco")).toString();
-    ini.endGroup();
+    a.emailPagador = ini.valor("Pix", "EmailPagador", a.emailPagador);
+    a.certificadoBanco = ini.valor("Pix", "CertificadoBanco");
+    a.chaveBanco = ini.valor("Pix", "ChaveBanco");
     return a;
 }
 

@@ -108,7 +108,7 @@ std::optional<QString> GravarPix(pdv::core::TDados& dados, const AmbientePix& am
         RegistrarLogPix(ambiente, QStringLiteral("Falha ao gravar o PIX %1 da venda %2 (%3): %4")
                                       .arg(idPix)
                                       .arg(venda)
-                                      .arg(FormataReais(valor), erro));
+                                      .arg(pdv::Reais(valor), erro));
         return FromUtf8("O PIX %1 foi recebido, mas não foi gravado: %2").arg(idPix, erro);
     }
 }
@@ -222,7 +222,6 @@ QImage ImagemQrCode(const std::string& payload, int tamanho)
     return img;
 }
 
-QString FormataReais(pdv::Currency v) { return QStringLiteral("R$ ") + QString::fromStdString(v.toBr(2)); }
 
 // ---- the PIX details page ---------------------------------------------------
 

@@ -102,9 +102,6 @@ qint64 ProximoSufixoTxId(pdv::core::TDados& dados);
 // throws with a Portuguese message when it cannot be drawn.
 QImage ImagemQrCode(const std::string& payload, int tamanho);
 
-// "R$ 1.234,50"
-QString FormataReais(pdv::Currency v);
-
 // The PIX details page "RelQrCodePix.fr3" (80 x 130 mm roll page): printed
 // to the terminal's printer (PORTA), or shown in the preview first.
 struct DadosQrCodePix {

@@ -230,7 +230,7 @@ void TfrmAguardarGeracaoPix::btnImprimeQRClick()
         d.codPix = vCOD_PIX;
         d.chaveCC = vCHAVECC;
         const auto v = pdv::Currency::parse(vVALOR.toStdString());
-        d.valor = FormataReais(v ? *v : pdv::Currency());
+        d.valor = pdv::Reais(v ? *v : pdv::Currency());
         d.arquivoQr = sDirQrCodePNG;
         ImprimirQrCodePix(d, q.text("PORTA"), q.text("IMPRIME_PREVIEW") == u"S");
     } catch (const std::exception& e) {

@@ -93,7 +93,7 @@ void TfrmGeradorPixMercadoPago::showEvent(QShowEvent* e)
 void TfrmGeradorPixMercadoPago::FormShow()
 {
     sDirQrCodePNG = ambiente_.arquivo(QStringLiteral("QrCode.png"));
-    lblTotPix->setText(FormataReais(rValorTotalPix));
+    lblTotPix->setText(pdv::Reais(rValorTotalPix));
     edtValorPix->setText(QString::fromStdString(rValorTotalPix.round2().toString(2, ',')));
     rValorRestante = rValorTotalPix;
     imgQrDefault->show();

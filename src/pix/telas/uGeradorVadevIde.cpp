@@ -157,8 +157,8 @@ void TfrmGeradorVadevIde::showEvent(QShowEvent* e)
 void TfrmGeradorVadevIde::FormShow()
 {
     sDirQrCodePNG = ambiente_.arquivo(QStringLiteral("QrCode.png"));
-    lblTotPix->setText(FormataReais(rValorTotalPix));
-    lblRestantePix->setText(FormataReais(rValorTotalPix));
+    lblTotPix->setText(pdv::Reais(rValorTotalPix));
+    lblRestantePix->setText(pdv::Reais(rValorTotalPix));
     edtValorPix->setText(textoEdicao(rValorTotalPix));
     rValorRestante = rValorTotalPix;
     imgQrDefault->show();
@@ -607,11 +607,11 @@ void TfrmGeradorVadevIde::CobrancaConcluida()
     }
     const pdv::Currency p = vCobranca;
     rValorRestante -= p;
-    lblRestantePix->setText(FormataReais(rValorRestante));
+    lblRestantePix->setText(pdv::Reais(rValorRestante));
     edtValorPix->setReadOnly(false);
     edtValorPix->setText(textoEdicao(rValorRestante));
     GravarPix();
-    pdv::ui::showMessage(QStringLiteral("PAGAMENTO DE PIX NO VALOR DE ") + FormataReais(p) +
+    pdv::ui::showMessage(QStringLiteral("PAGAMENTO DE PIX NO VALOR DE ") + pdv::Reais(p) +
                              QStringLiteral(" ,FEITO COM SUCESSO!"),
                          pdv::ui::MsgKind::Information, this);
     ImprimirComprovantePix(p);
@@ -649,7 +649,7 @@ void TfrmGeradorVadevIde::ImprimirComprovantePix(pdv::Currency valor)
     linha("</linha_simples>");
     linha("<n><ce>COMPRA QR CODE PIX</ce></n>");
     linha("<ce>COMPROVANTE DE PAGAMENTO PIX</ce>");
-    linha("Valor:<ad><n>" + FormataReais(valor).toStdString() + "</n></ad>");
+    linha("Valor:<ad><n>" + pdv::Reais(valor).toStdString() + "</n></ad>");
     linha("<ce>TRANSAÇÃO AUTORIZADA POR APLICATIVO</ce>");
     linha("</linha_simples>");
     linha(db(empresa_.razao));
@@ -747,7 +747,7 @@ void TfrmGeradorVadevIde::btnImpQrCodeClick()
         d.codPix = lblCodPIX->text();
         d.chaveCC = memChaveCopiaeCola->toPlainText();
         const auto v = pdv::Currency::parseBr(edtValorPix->text().toStdString());
-        d.valor = FormataReais(v ? *v : pdv::Currency());
+        d.valor = pdv::Reais(v ? *v : pdv::Currency());
         d.arquivoQr = sDirQrCodePNG;
         const QString porta = dados_.Conexao
                                   .scalar(QStringLiteral("select PORTA from VENDAS_TERMINAIS where NOME = :n"),

@@ -8,6 +8,7 @@
 // 6.35 mm of quiet zone on both sides, total length about 103 mm.
 #include "platform/boleto/KitBoleto.h"
 #include "platform/boleto/KitBoletoInterno.h"
+#include "platform/kit/KitQtTexto.h"
 #include "platform/net/DAZaRevo.h"
 
 #include <QBuffer>
@@ -27,8 +28,6 @@
 #include "platform/host/PrivateFiles.h"
 
 namespace pdv::boleto {
-
-using interno::Valor;
 
 std::vector<int> ModulosI25(const QString& digitos) {
     // Element widths of each digit, N = narrow (1), W = wide (3).
@@ -283,7 +282,7 @@ void Desenho::Recibo(const QRectF& r, const TKitTitulo& t) {
           t.Sacado.NomeSacado + QStringLiteral(" - ") + Documento(t.Sacado.CNPJCPF));
     Campo(QRectF(x + c1, y, c2, h), QStringLiteral("Nosso número"), t.NossoNumeroFormatado);
     Campo(QRectF(x + c1 + c2, y, w - c1 - c2, h), QStringLiteral("(=) Valor do documento"),
-          Valor(t.ValorDocumento), Qt::AlignRight, true);
+          pdv::MoedaBr(t.ValorDocumento), Qt::AlignRight, true);
     y += h;
     Campo(QRectF(x, y, c2, h), QStringLiteral("Nº do documento"), t.NumeroDocumento);
     Campo(QRectF(x + c2, y, c2, h), QStringLiteral("Data do documento"), Data(t.DataDocumento));
@@ -347,7 +346,7 @@ double Desenho::Ficha(const QRectF& r, const TKitTitulo& t, bool compacta) {
               t.EspecieMod.trimmed().isEmpty() ? QStringLiteral("R$") : t.EspecieMod, Qt::AlignLeft, false, fonte);
         Campo(QRectF(x + 3 * c, y, c, h), QStringLiteral("Quantidade"), {}, Qt::AlignLeft, false, fonte);
         Campo(QRectF(x + 4 * c, y, wEsq - 4 * c, h), QStringLiteral("Valor"), {}, Qt::AlignLeft, false, fonte);
-        Campo(QRectF(x + wEsq, y, wDir, h), QStringLiteral("(=) Valor do documento"), Valor(t.ValorDocumento),
+        Campo(QRectF(x + wEsq, y, wDir, h), QStringLiteral("(=) Valor do documento"), pdv::MoedaBr(t.ValorDocumento),
               Qt::AlignRight, true, fonte);
         y += h;
     }
@@ -406,7 +405,7 @@ void Desenho::Carne(const QRectF& r, const TKitTitulo& t) {
         {QStringLiteral("Agência / Código do beneficiário"), AgenciaCodigo(b_)},
         {QStringLiteral("Nosso número"), t.NossoNumeroFormatado},
         {QStringLiteral("Nº do documento"), t.NumeroDocumento},
-        {QStringLiteral("(=) Valor do documento"), Valor(t.ValorDocumento)},
+        {QStringLiteral("(=) Valor do documento"), pdv::MoedaBr(t.ValorDocumento)},
         {QStringLiteral("(=) Valor cobrado"), {}},
         {QStringLiteral("Pagador"), t.Sacado.NomeSacado},
     };

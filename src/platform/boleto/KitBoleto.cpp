@@ -175,7 +175,6 @@ QString CodigoBancoComDigito(int numero) {
     return n + u'-' + QString::number(dv);
 }
 
-QString Valor(const pdv::Currency& v) { return QString::fromStdString(v.toBr(2)); }
 
 }  // namespace interno
 

@@ -27,6 +27,5 @@ struct CampoBanco {
 CampoBanco MontarCampoBanco(const TKitBoleto& b, const TKitTitulo& t);
 
 // Brazilian money text "1.234,56".
-QString Valor(const pdv::Currency& v);
 
 }  // namespace pdv::boleto::interno

@@ -21,7 +21,7 @@ namespace {
 
 using fb::falha;
 
-struct Comando {
+struct ComandoLeitura {
     isc_stmt_handle stmt = 0;
     std::vector<QString> nomes;
     fb::Entrada entrada;
@@ -33,7 +33,7 @@ struct Comando {
 struct LeituraContinua::Estado {
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;
-    QHash<QString, std::shared_ptr<Comando>> comandos;
+    QHash<QString, std::shared_ptr<ComandoLeitura>> comandos;
 
     ~Estado() { fechar(); }
     void fechar()
@@ -91,7 +91,7 @@ std::vector<LinhaLida> LeituraContinua::lerUmaVez(const QString& sql, const QVar
         e_ = std::move(e);
     }
     auto& cache = e_->comandos;
-    std::shared_ptr<Comando> c = cache.value(sql);
+    std::shared_ptr<ComandoLeitura> c = cache.value(sql);
     if (!c) {
         // A screen prepares a handful of texts; a bound keeps odd callers
         // from piling statements up on the server.
@@ -100,7 +100,7 @@ std::vector<LinhaLida> LeituraContinua::lerUmaVez(const QString& sql, const QVar
                 if (v->stmt) isc_dsql_free_statement(st, &v->stmt, DSQL_drop);
             cache.clear();
         }
-        c = std::make_shared<Comando>();
+        c = std::make_shared<ComandoLeitura>();
         const QByteArray texto = fb::posicional(sql, c->nomes);
         if (isc_dsql_allocate_statement(st, &e_->db, &c->stmt)) falha(st, "Could not allocate statement", sql);
         c->saida.da = fb::novoSqlda(24);

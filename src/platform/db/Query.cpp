@@ -45,6 +45,14 @@ QString applyMarkers(const QString& sql, const QString& where, const QString& or
 
 Query::Query(Connection& db, const QString& sql) : db_(db), sql_(sql) {}
 
+Query abre(Connection& db, const QString& sql, const QVariantMap& params)
+{
+    Query q(db, sql);
+    q.setParams(params);
+    q.open();
+    return q;
+}
+
 void Query::close()
 {
     c_.reset();

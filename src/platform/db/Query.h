@@ -26,10 +26,16 @@ Currency toCurrency(const QVariant& v, int scale = 4);
 // most s decimals: round it to the column's scale first (with the rule the
 // operation names); the driver's own rounding of a tie is not reliable.
 QVariant fromCurrency(Currency c);
+// The bound value of an amount rounded to cents, half away from zero.
+inline QVariant fromCurrency2(Currency c) { return fromCurrency(c.round2()); }
 
 // Replaces every "/*where*/" by where and every "/*ordem*/" by ordem, each
 // with a space before it. Empty values leave the marker (a comment).
 QString applyMarkers(const QString& sql, const QString& where, const QString& ordem);
+
+class Query;
+// A SELECT with its parameters, open on its first row.
+Query abre(Connection& db, const QString& sql, const QVariantMap& params = {});
 
 class Query {
 public:

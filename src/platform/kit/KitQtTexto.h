@@ -2,9 +2,12 @@
 // Between the Qt screens' QString and the UTF-8 texts of the source files and
 // of the std::string layers (fiscal documents, printers).
 
+#include <QDate>
 #include <QString>
 
 #include <string>
+
+#include "platform/money/currency.h"
 
 namespace pdv {
 
@@ -23,6 +26,17 @@ inline QString OnlyNumber(const QString& texto)
         if (c >= u'0' && c <= u'9') r += c;
     return r;
 }
+// An amount as the screens, printouts and reports show it: "1.234,56", with
+// `casas` decimals rounded half away from zero.
+inline QString MoedaBr(Currency v, int casas = 2) { return QString::fromStdString(v.toBr(casas)); }
+// The same without thousands, as an edit box takes it back: "1234,56".
+inline QString MoedaSimples(Currency v, int casas = 2) { return QString::fromStdString(v.toString(casas, ',')); }
+// "R$ 1.234,56".
+inline QString Reais(Currency v) { return QStringLiteral("R$ ") + MoedaBr(v); }
+
+// "dd/MM/yyyy"; empty for no date.
+inline QString DataBr(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
+
 // `texto` centred in `largura` characters between runs of `preenche` (the odd
 // one on the right), as receipt titles are; a longer text is kept whole.
 inline QString CentralizaTexto(const QString& texto, int largura, QChar preenche = u' ')

@@ -90,6 +90,13 @@ private:
     std::int64_t raw_ = 0;
 };
 
+// The percentage `parte` is of `base` (four decimals), 0 when `base` is not
+// positive: PercentualDe(10, 200) == 5.
+inline Currency PercentualDe(Currency parte, Currency base)
+{
+    return base > Currency(0) ? parte.mul(Currency(100)).div(base) : Currency(0);
+}
+
 // Rounds the integer quotient num/den (den > 0) with the rule.
 std::int64_t divRound(__int128 num, __int128 den, Rounding r);
 

@@ -1,4 +1,5 @@
 #include "platform/net/DAZaRevo.h"
+#include "platform/net/HttpClient.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -19,16 +20,6 @@
 namespace pdv::net {
 
 namespace {
-
-void globalInit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        OSSL_PROVIDER_load(nullptr, "legacy");
-        OSSL_PROVIDER_load(nullptr, "default");
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-    });
-}
 
 const QByteArray CRLF = QByteArrayLiteral("\r\n");
 
@@ -207,7 +198,7 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return 0;
 }
 
-CURLcode onSslContext(CURL*, void* sslctx, void* user)
+CURLcode onSslContextRevo(CURL*, void* sslctx, void* user)
 {
     // Adds the configured roots to the system ones curl has already loaded.
     const auto* caFile = static_cast<const QByteArray*>(user);
@@ -360,7 +351,7 @@ QByteArray TDAZaRevo::BuildMessage() const
 
 void TDAZaRevo::Send()
 {
-    globalInit();
+    pdv::iniciarCurl();
     const QString host = Host.trimmed();
     if (host.isEmpty()) throw MailError("Servidor de e-mail não configurado.");
     // The host goes into the URL: only a name or an address, nothing that
@@ -419,7 +410,7 @@ void TDAZaRevo::Send()
         curl_easy_setopt(c, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
         curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &onSslContext);
+        curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &onSslContextRevo);
         curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &caFile);
         // STARTTLS is required once asked for: no silent fall-back to clear text.
         if (SetTLS || SetSSL) curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));

@@ -37,18 +37,6 @@ ClientCertificate ClientCertificate::pkcs12Bytes(std::string bytes, std::string 
 
 namespace {
 
-void globalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        // Many A1 certificate files still use the RC2/3DES PKCS#12 ciphers that
-        // OpenSSL 3 keeps in its "legacy" provider; loading one provider by hand
-        // turns off the implicit "default", so load both.
-        OSSL_PROVIDER_load(nullptr, "legacy");
-        OSSL_PROVIDER_load(nullptr, "default");
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-    });
-}
-
 bool iequals(std::string_view a, std::string_view b) {
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -284,7 +272,7 @@ const HttpResponse& HttpResponse::requireSuccess() const {
 }
 
 HttpClient::HttpClient(HttpSettings settings) : settings_(std::move(settings)) {
-    globalInit();
+    iniciarCurl();
     curl_ = curl_easy_init();
     if (!curl_) throw HttpError("Não foi possível iniciar o cliente HTTP.");
 }
@@ -529,6 +517,19 @@ std::string formUrlEncode(const HttpHeaders& fields) {
         out += enc(k) + "=" + enc(v);
     }
     return out;
+}
+
+void iniciarCurl()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Many A1 certificate files still use the RC2/3DES PKCS#12 ciphers that
+        // OpenSSL 3 keeps in its "legacy" provider; loading one provider by hand
+        // turns off the implicit "default", so load both.
+        OSSL_PROVIDER_load(nullptr, "legacy");
+        OSSL_PROVIDER_load(nullptr, "default");
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+    });
 }
 
 }  // namespace pdv

@@ -163,4 +163,8 @@ std::string urlEncode(std::string_view value);
 // each side encoded, blanks as "+".
 std::string formUrlEncode(const HttpHeaders& fields);
 
+// libcurl and the OpenSSL providers of the certificates, set up once per
+// process before the first transfer.
+void iniciarCurl();
+
 }  // namespace pdv

@@ -45,6 +45,8 @@ namespace {
 constexpr int kMolduraDoTitulo = 160;
 }  // namespace
 
+int alturaDaLetraH(const QWidget& w) { return QFontMetrics(w.font()).boundingRect(QChar(u'H')).height(); }
+
 int larguraDoTitulo(const QWidget& janela)
 {
     QString titulo = janela.windowTitle();

@@ -54,6 +54,10 @@ private:
 // ("Lançamento de Contas à Receber — PDV") beside the bar's icon and buttons.
 int larguraDoTitulo(const QWidget& janela);
 
+// Height of a capital "H" in the widget's font: the step of one more line
+// of text in a box that grows with its message.
+int alturaDaLetraH(const QWidget& w);
+
 // Centres a window on the screen it is on (or the primary screen).
 void centerOnScreen(QWidget& w);
 // Centres a window on another one (the main form), or on the screen without it.

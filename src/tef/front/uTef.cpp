@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPixmap>
-#include <QSettings>
 #include <QTime>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +18,7 @@
 
 #include "peripherals/image/KitImage.h"
 #include "platform/host/Host.h"
+#include "platform/host/PdvIni.h"
 #include "platform/ui/Modal.h"
 
 namespace pdv::tef {
@@ -31,20 +31,19 @@ constexpr int kAltura = 182, kAlturaQRCode = 378, kLargura = 520;
 
 namespace {
 // A folder of section [TEF] of "Pdv.ini", made absolute beside the executable.
-std::string PastaDoPdvIni(const QString& ini, const QString& chave)
+std::string PastaDoPdvIni(const QString& ini, const char* chave)
 {
-    QSettings s(ini.isEmpty() ? pdv::host::besideExecutable(QStringLiteral("Pdv.ini")) : ini, QSettings::IniFormat);
-    const QString pasta = s.value(QStringLiteral("TEF/") + chave).toString().trimmed();
-    if (pasta.isEmpty()) return {};
-    return QDir::cleanPath(QDir(pdv::host::executableDir()).absoluteFilePath(pasta)).toStdString();
+    const pdv::host::PdvIni pdvIni(ini);
+    if (pdvIni.valor("TEF", chave).isEmpty()) return {};
+    return pdvIni.pasta("TEF", chave).toStdString();
 }
 }  // namespace
 
-std::string LerPastaClienteTEF(const QString& ini) { return PastaDoPdvIni(ini, QStringLiteral("PastaClienteTEF")); }
+std::string LerPastaClienteTEF(const QString& ini) { return PastaDoPdvIni(ini, "PastaClienteTEF"); }
 
 std::string LerPathDLLTEF(const QString& ini)
 {
-    std::string p = PastaDoPdvIni(ini, QStringLiteral("PathDLL"));
+    std::string p = PastaDoPdvIni(ini, "PathDLL");
     // The bindings take the folder part of what they are given.
     if (!p.empty() && p.back() != '/') p += '/';
     return p;

@@ -1,7 +1,6 @@
 #include "tef/adapters/aditum/KitTEFAPIAditum.h"
 
 #include <QDateTime>
-#include <QSettings>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -9,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/host/Host.h"
+#include "platform/host/PdvIni.h"
 #include "platform/kit/KitJson.h"
 #include "platform/kit/KitStr.h"
 #include "platform/net/HttpClient.h"
@@ -325,12 +325,10 @@ void TKitTEFAPIClassAditum::TratarErroHttp()
 
 void TKitTEFAPIClassAditum::LerConfiguracao()
 {
-    const QString ini = ArquivoIni.empty() ? pdv::host::besideExecutable(QStringLiteral("Pdv.ini"))
-                                           : QString::fromStdString(ArquivoIni);
-    QSettings s(ini, QSettings::IniFormat);
-    const std::string token = s.value(QStringLiteral("TEF/TokenAditum")).toString().trimmed().toStdString();
+    const pdv::host::PdvIni ini(QString::fromStdString(ArquivoIni));
+    const std::string token = ini.valor("TEF", "TokenAditum").toStdString();
     fToken = token.empty() ? pdv::Trim(KitTEFAPI().DadosTerminal.CodEmpresa) : token;
-    fArquivoCA = s.value(QStringLiteral("TEF/ArquivoCAAditum")).toString().trimmed().toStdString();
+    fArquivoCA = ini.valor("TEF", "ArquivoCAAditum").toStdString();
 }
 
 void TKitTEFAPIClassAditum::Inicializar()

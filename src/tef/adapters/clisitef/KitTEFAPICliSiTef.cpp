@@ -6,23 +6,15 @@
 #include <set>
 #include <vector>
 
-#include <QSettings>
 
 #include "platform/host/Host.h"
+#include "platform/host/PdvIni.h"
+#include "platform/kit/KitInteiro.h"
 #include "platform/kit/KitStr.h"
 
 namespace pdv::tef {
 
 namespace {
-
-int64_t Inteiro(std::string_view s, int64_t padrao = 0)
-{
-    s = pdv::TrimView(s);
-    int64_t v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (s.empty() || ec != std::errc() || p != s.data() + s.size()) return padrao;
-    return v;
-}
 
 // The value of a line with the byte escape undone, as UTF-8.
 TKitInformacao Valor(const TKitTEFLinha& l)
@@ -115,8 +107,8 @@ void TKitTEFRespCliSiTef::ConteudoToProperty()
         case 100: {
             ModalidadePagto = t;
             Finalizacao = t;
-            const int64_t a = Inteiro(t.substr(0, std::min<size_t>(2, t.size())));
-            const int64_t b = t.size() > 2 ? Inteiro(t.substr(2, 2)) : 0;
+            const int64_t a = pdv::StrToIntDef(t.substr(0, std::min<size_t>(2, t.size())), 0);
+            const int64_t b = t.size() > 2 ? pdv::StrToIntDef(t.substr(2, 2), 0) : 0;
             if (a == 1) Debito = true;
             if (a == 2) Credito = true;
             if (a == 3) Voucher = true;
@@ -136,7 +128,7 @@ void TKitTEFRespCliSiTef::ConteudoToProperty()
         case 120: Autenticacao = t; break;
         case 121: ImagemComprovante1aVia = LinhasDe(t); break;
         case 122: ImagemComprovante2aVia = LinhasDe(t); break;
-        case 123: TipoTransacao = int32_t(Inteiro(t)); break;
+        case 123: TipoTransacao = int32_t(pdv::StrToIntDef(t, 0)); break;
         case 130: Saque = v.AsFloat(); ValorTotal += Saque; break;
         case 131: Instituicao = t; break;
         case 132: CodigoBandeiraPadrao = t; break;
@@ -151,12 +143,12 @@ void TKitTEFRespCliSiTef::ConteudoToProperty()
         case 158: CodigoRedeAutorizada = t; break;
         // Not a number reads as 0: a damaged line must not stop the loading
         // of the whole working folder.
-        case 161: IdPagamento = int32_t(Inteiro(t)); break;
-        case 501: TipoPessoa = Inteiro(t) == 0 ? 'J' : 'F'; break;
+        case 161: IdPagamento = int32_t(pdv::StrToIntDef(t, 0)); break;
+        case 501: TipoPessoa = pdv::StrToIntDef(t, 0) == 0 ? 'J' : 'F'; break;
         case 502: DocumentoPessoa = t; break;
         case 504: TaxaServico = v.AsFloat(); break;
         case 505:
-        case 511: QtdParcelas = int32_t(Inteiro(t)); break;
+        case 511: QtdParcelas = int32_t(pdv::StrToIntDef(t, 0)); break;
         case 506: DataPreDatado = v.AsDate(); break;
         case 515: DataHoraTransacaoCancelada = v.AsDate(); break;
         case 516: NSUTransacaoCancelada = t; break;
@@ -167,7 +159,7 @@ void TKitTEFRespCliSiTef::ConteudoToProperty()
         case 591: ValorRecargaCelular = v.AsFloat(); break;
         case 592: NumeroRecargaCelular = t; break;
         case 607: {
-            const int s = int(Inteiro(t));
+            const int s = int(pdv::StrToIntDef(t, 0));
             if (s == 1) CorrespBancarios.Clear();
             auto L = [&](int id) { return Valor(c.LeLinha(id, s)); };
             TKitTEFRespCB cb;
@@ -178,7 +170,7 @@ void TKitTEFRespCliSiTef::ConteudoToProperty()
             cb.Desconto = L(604).AsFloat();
             cb.DataPagamento = L(605).AsDate();
             cb.NSUTransacaoCB = L(611).AsString();
-            cb.TipoDocumento = int32_t(Inteiro(L(612).AsString()));
+            cb.TipoDocumento = int32_t(pdv::StrToIntDef(L(612).AsString(), 0));
             cb.NSUCancelamento = L(623).AsString();
             cb.Documento = L(624).AsString();
             CorrespBancarios.Add(cb);
@@ -211,7 +203,7 @@ void TKitTEFRespCliSiTef::ConteudoToProperty()
         }
     }
     QtdLinhasComprovante = int32_t(std::max(ImagemComprovante1aVia.size(), ImagemComprovante2aVia.size()));
-    Confirmar = QtdLinhasComprovante > 0 || Inteiro(LeInformacao(899, 110).AsString()) == 130;
+    Confirmar = QtdLinhasComprovante > 0 || pdv::StrToIntDef(LeInformacao(899, 110).AsString(), 0) == 130;
     Sucesso = !NSU_TEF.empty() || Confirmar;
     Parcelas.Clear();
     // Card instalments have two digits; a larger count is not laid out.
@@ -289,10 +281,8 @@ void TKitTEFAPIClassCliSiTef::Inicializar()
     std::string terminal = pdv::Trim(api.DadosTerminal.CodTerminal), servidor = pdv::Trim(api.DadosTerminal.EnderecoServidor);
     TKitTEFAPIAmbiente amb = api.DadosTerminal.Ambiente;
     if (pdv::Trim(EnderecoIPProducao).empty()) {
-        const QString ini = ArquivoIni.empty() ? pdv::host::besideExecutable(QStringLiteral("Pdv.ini"))
-                                               : QString::fromStdString(ArquivoIni);
-        EnderecoIPProducao = QSettings(ini, QSettings::IniFormat)
-                                 .value(QStringLiteral("TEF/EnderecoIPProducao")).toString().trimmed().toStdString();
+        EnderecoIPProducao =
+            pdv::host::PdvIni(QString::fromStdString(ArquivoIni)).valor("TEF", "EnderecoIPProducao").toStdString();
     }
     const std::string producao = pdv::Trim(EnderecoIPProducao);
     if (!producao.empty() && servidor == producao && amb != TKitTEFAPIAmbiente::ambProducao) {
@@ -318,7 +308,7 @@ void TKitTEFAPIClassCliSiTef::Inicializar()
     }
     if (!TemNome(ParamAdicConfig, "PortaPinPad")) {
         std::string porta = pdv::Trim(api.DadosTerminal.PortaPinPad);
-        const int64_t n = Inteiro(pdv::OnlyNumber(porta).substr(0, 9));
+        const int64_t n = pdv::StrToIntDef(pdv::OnlyNumber(porta).substr(0, 9), 0);
         if (n > 0) porta = std::to_string(n);
         if (porta.empty()) porta = "AUTO_USB";
         Adicionar(ParamAdicConfig, "PortaPinPad", porta);
@@ -651,7 +641,7 @@ std::string TKitTEFAPIClassCliSiTef::ListaRestricoes(int32_t f, TKitTEFModalidad
     while (a < l.size()) {
         size_t b = l.find(';', a);
         if (b == std::string::npos) b = l.size();
-        const int64_t n = Inteiro(l.substr(a, b - a));
+        const int64_t n = pdv::StrToIntDef(l.substr(a, b - a), 0);
         if (n != 0) codigos.insert(n);
         a = b + 1;
     }
@@ -684,7 +674,7 @@ bool TKitTEFAPIClassCliSiTef::EfetuarPagamento(Currency ValorPagto, TKitTEFModal
         while (a < lista.size()) {
             size_t b = lista.find(';', a);
             if (b == std::string::npos) b = lista.size();
-            const int64_t n = Inteiro(lista.substr(a, b - a));
+            const int64_t n = pdv::StrToIntDef(lista.substr(a, b - a), 0);
             if (n != 0) c.insert(n);
             a = b + 1;
         }
@@ -727,7 +717,7 @@ bool TKitTEFAPIClassCliSiTef::EfetuarAdministrativa(TKitTEFOperacao o)
 
 bool TKitTEFAPIClassCliSiTef::EfetuarAdministrativa(const std::string& cod)
 {
-    return ExecutarFuncao(int32_t(Inteiro(cod, 110)), Currency());
+    return ExecutarFuncao(int32_t(pdv::StrToIntDef(cod, 110)), Currency());
 }
 
 bool TKitTEFAPIClassCliSiTef::CancelarTransacao(const std::string& NSU, const std::string&, TDateTime DataHoraTransacao,
@@ -738,7 +728,7 @@ bool TKitTEFAPIClassCliSiTef::CancelarTransacao(const std::string& NSU, const st
     DefinirNumero(RespostasPorTipo, 515, pdv::FormatDateTimeStrftime(DataHoraTransacao, "%d%m%Y"));
     DefinirNumero(RespostasPorTipo, 516, NSU);
     int32_t f = OperacaoCancelamento;
-    const int64_t pre = Inteiro(CodigoFinalizacao.substr(0, std::min<size_t>(2, CodigoFinalizacao.size())));
+    const int64_t pre = pdv::StrToIntDef(CodigoFinalizacao.substr(0, std::min<size_t>(2, CodigoFinalizacao.size())), 0);
     if (pre == 1) f = 211;
     else if (pre == 2) f = 210;
     return ExecutarFuncao(f, Valor);
@@ -805,7 +795,7 @@ void TKitTEFAPIClassCliSiTef::CarregarRespostasPendentes(TKitTEFAPIRespostas& Li
         if (!Lista.Items(i).CNFEnviado()) Lista.ApagarRespostaTEF(i);
     ExecutarFuncao(130, Currency());
     TKitTEFResp& u = KitTEFAPI().UltimaRespostaTEF();
-    if (Inteiro(u.Conteudo().LeInformacao(210, 0).AsString()) == 0) return;
+    if (pdv::StrToIntDef(u.Conteudo().LeInformacao(210, 0).AsString(), 0) == 0) return;
     for (int s = 1;; ++s) {
         TKitTEFArquivo& c = u.Conteudo();
         auto L = [&](int id) { return pdv::Trim(pdv::Windows1252ToUtf8(c.LeInformacao(id, s).AsBinary())); };

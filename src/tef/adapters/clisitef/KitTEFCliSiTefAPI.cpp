@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/kit/KitStr.h"
+#include "tef/adapters/TextoBiblioteca.h"
 
 namespace pdv::tef {
 
@@ -31,11 +32,7 @@ struct TKitTEFCliSiTefAPI::Funcoes {
 };
 
 namespace {
-template <class F>
-void** End(F& f) { return reinterpret_cast<void**>(&f); }
-std::string A(const std::string& s) { return pdv::Utf8ToWindows1252(s); }
 std::string U(const char* b, size_t n) { return pdv::Windows1252ToUtf8(std::string_view(b, strnlen(b, n))); }
-std::string Num(long long v) { return std::to_string(v); }
 // A card number: 13 to 19 digits whose last one is the Luhn check digit.
 bool LuhnValido(const std::string& d)
 {
@@ -164,9 +161,9 @@ int32_t TKitTEFCliSiTefAPI::ConfiguraIntSiTefInterativo(const std::string& ip, c
         adicLog.replace(a, (b == std::string::npos ? adicLog.size() : b) - a, "****");
     }
     GravarLog("- ConfiguraIntSiTefInterativoEx - EnderecoIP:" + ip + ", CodigoLoja:" + loja + ", NumeroTerminal:" + terminal +
-              ", ConfiguraResultado:" + Num(cfg) + ", ParametrosAdicionais: " + adicLog);
-    const int32_t r = fFn->ConfiguraIntSiTefInterativoEx(A(ip).c_str(), A(loja).c_str(), A(terminal).c_str(), cfg, A(adic).c_str());
-    GravarLog("  Ret: " + Num(r));
+              ", ConfiguraResultado:" + Dec(cfg) + ", ParametrosAdicionais: " + adicLog);
+    const int32_t r = fFn->ConfiguraIntSiTefInterativoEx(Ansi(ip).c_str(), Ansi(loja).c_str(), Ansi(terminal).c_str(), cfg, Ansi(adic).c_str());
+    GravarLog("  Ret: " + Dec(r));
     return r;
 }
 
@@ -175,11 +172,11 @@ int32_t TKitTEFCliSiTefAPI::IniciaFuncaoSiTefInterativo(int32_t Modalidade, cons
                                                         const std::string& op, const std::string& adic)
 {
     LoadDLLFunctions();
-    GravarLog("- IniciaFuncaoSiTefInterativo - Modalidade:" + Num(Modalidade) + ", Valor:" + v + ", NumeroCuponFiscal:" + doc +
+    GravarLog("- IniciaFuncaoSiTefInterativo - Modalidade:" + Dec(Modalidade) + ", Valor:" + v + ", NumeroCuponFiscal:" + doc +
               ", DataFiscal:" + data + ", Horario: " + hora + ", Operador: " + op + ", ParamAdic: " + adic);
-    const int32_t r = fFn->IniciaFuncaoSiTefInterativo(Modalidade, A(v).c_str(), A(doc).c_str(), A(data).c_str(),
-                                                       A(hora).c_str(), A(op).c_str(), A(adic).c_str());
-    GravarLog("  Ret: " + Num(r));
+    const int32_t r = fFn->IniciaFuncaoSiTefInterativo(Modalidade, Ansi(v).c_str(), Ansi(doc).c_str(), Ansi(data).c_str(),
+                                                       Ansi(hora).c_str(), Ansi(op).c_str(), Ansi(adic).c_str());
+    GravarLog("  Ret: " + Dec(r));
     return r;
 }
 
@@ -190,10 +187,10 @@ int32_t TKitTEFCliSiTefAPI::ContinuaFuncaoSiTefInterativo(int32_t& Prox, int32_t
     const std::string enviado = std::string(buf, strnlen(buf, size_t(tam)));
     GravarLog("- ContinuaFuncaoSiTefInterativo - Buffer: [" +
               (ocultar ? std::string(enviado.size(), '*') : MascararDigitos(pdv::Windows1252ToUtf8(enviado))) +
-              "], TamMaxBuffer: " + Num(tam) + ", ContinuaNavegacao: " + Num(nav));
+              "], TamMaxBuffer: " + Dec(tam) + ", ContinuaNavegacao: " + Dec(nav));
     const int32_t r = fFn->ContinuaFuncaoSiTefInterativo(&Prox, &Tipo, &Min, &Max, buf, tam, nav);
-    GravarLog("  Ret: " + Num(r) + ", ProximoComando: " + Num(Prox) + ", TipoCampo: " + Num(Tipo) + ", TamanhoMinimo: " +
-              Num(Min) + ", TamanhoMaximo: " + Num(Max) + ", Buffer: [" +
+    GravarLog("  Ret: " + Dec(r) + ", ProximoComando: " + Dec(Prox) + ", TipoCampo: " + Dec(Tipo) + ", TamanhoMinimo: " +
+              Dec(Min) + ", TamanhoMaximo: " + Dec(Max) + ", Buffer: [" +
               // The card's expiry date stays out of the log.
               (Prox == 0 && Tipo == 1002 ? std::string(strnlen(buf, size_t(tam)), '*') : MascararDigitos(U(buf, size_t(tam)))) +
               "]");
@@ -204,9 +201,9 @@ void TKitTEFCliSiTefAPI::FinalizaFuncaoSiTefInterativo(int16_t c, const std::str
                                                        const std::string& hora, const std::string& adic)
 {
     LoadDLLFunctions();
-    GravarLog("- FinalizaFuncaoSiTefInterativo - Confirma:" + Num(c) + ", CupomFiscal:" + doc + ", DataFiscal:" + data +
+    GravarLog("- FinalizaFuncaoSiTefInterativo - Confirma:" + Dec(c) + ", CupomFiscal:" + doc + ", DataFiscal:" + data +
               ", HoraFiscal: " + hora + ", ParamAdic: " + adic);
-    fFn->FinalizaFuncaoSiTefInterativo(c, A(doc).c_str(), A(data).c_str(), A(hora).c_str(), A(adic).c_str());
+    fFn->FinalizaFuncaoSiTefInterativo(c, Ansi(doc).c_str(), Ansi(data).c_str(), Ansi(hora).c_str(), Ansi(adic).c_str());
 }
 
 int32_t TKitTEFCliSiTefAPI::DefineMensagemPermanentePinPad(const std::string& m)
@@ -214,8 +211,8 @@ int32_t TKitTEFCliSiTefAPI::DefineMensagemPermanentePinPad(const std::string& m)
     LoadDLLFunctions();
     if (!fFn->EscreveMensagemPermanentePinPad) return -1;
     GravarLog("- EscreveMensagemPermanentePinPad( " + m + " )");
-    const int32_t r = fFn->EscreveMensagemPermanentePinPad(A(m).c_str());
-    GravarLog("  Ret: " + Num(r));
+    const int32_t r = fFn->EscreveMensagemPermanentePinPad(Ansi(m).c_str());
+    GravarLog("  Ret: " + Dec(r));
     return r;
 }
 
@@ -224,8 +221,8 @@ int32_t TKitTEFCliSiTefAPI::EscreveMensagemPinPad(const std::string& m)
     LoadDLLFunctions();
     if (!fFn->EscreveMensagemPinPad) return -1;
     GravarLog("- EscreveMensagemPinPad( " + m + " )");
-    const int32_t r = fFn->EscreveMensagemPinPad(A(m).c_str());
-    GravarLog("  Ret: " + Num(r));
+    const int32_t r = fFn->EscreveMensagemPinPad(Ansi(m).c_str());
+    GravarLog("  Ret: " + Dec(r));
     return r;
 }
 
@@ -235,8 +232,8 @@ int32_t TKitTEFCliSiTefAPI::ObtemQuantidadeTransacoesPendentes(TDateTime Data, c
     if (!fFn->ObtemQuantidadeTransacoesPendentes) return -1;
     const std::string d = pdv::FormatDateTimeStrftime(Data, "%Y%m%d");
     GravarLog("- ObtemQuantidadeTransacoesPendentes( " + d + ", " + Cupom + " )");
-    const int32_t r = fFn->ObtemQuantidadeTransacoesPendentes(d.c_str(), A(Cupom).c_str());
-    GravarLog("  Ret: " + Num(r));
+    const int32_t r = fFn->ObtemQuantidadeTransacoesPendentes(d.c_str(), Ansi(Cupom).c_str());
+    GravarLog("  Ret: " + Dec(r));
     return r;
 }
 
@@ -253,7 +250,7 @@ int32_t TKitTEFCliSiTefAPI::ObtemVersao(std::string& v1, std::string& v2)
         v1 = pdv::TrimRight(U(a, 64));
         v2 = pdv::TrimRight(U(b, 64));
     }
-    GravarLog("  Ret: " + Num(r) + ", VersaoCliSiTef:" + v1 + ", VersaoCliSiTefI:" + v2);
+    GravarLog("  Ret: " + Dec(r) + ", VersaoCliSiTef:" + v1 + ", VersaoCliSiTefI:" + v2);
     return r;
 }
 
@@ -270,7 +267,7 @@ bool TKitTEFCliSiTefAPI::VerificaPresencaPinPad()
     } else {
         return false;
     }
-    GravarLog("  Ret: " + Num(r));
+    GravarLog("  Ret: " + Dec(r));
     return r == 1;
 }
 
@@ -278,7 +275,7 @@ int32_t TKitTEFCliSiTefAPI::ValidaCampoCodigoEmBarras(const std::string& Dados, 
 {
     LoadDLLFunctions();
     if (!fFn->ValidaCampoCodigoEmBarras) return -1;
-    return fFn->ValidaCampoCodigoEmBarras(A(Dados).c_str(), &Tipo);
+    return fFn->ValidaCampoCodigoEmBarras(Ansi(Dados).c_str(), &Tipo);
 }
 
 int32_t TKitTEFCliSiTefAPI::EnviaRecebeSiTefDireto(int16_t RedeDestino, int16_t FuncaoSiTef, int16_t OffsetCartao,
@@ -292,12 +289,12 @@ int32_t TKitTEFCliSiTefAPI::EnviaRecebeSiTefDireto(int16_t RedeDestino, int16_t 
     if (!fFn->EnviaRecebeSiTefDireto) return -1;
     constexpr int32_t kTamRx = 20001;
     std::vector<char> rx(size_t(kTamRx) + 1, '\0');
-    const std::string tx = A(DadosTx);
+    const std::string tx = Ansi(DadosTx);
     const TDateTime agora = pdv::Now();
     const int32_t r = fFn->EnviaRecebeSiTefDireto(
         RedeDestino, FuncaoSiTef, OffsetCartao, tx.c_str(), int32_t(tx.size()) + 1, rx.data(), kTamRx, &CodigoResposta,
-        TempoEsperaRx, A(CupomFiscal).c_str(), pdv::FormatDateTimeStrftime(agora, "%Y%m%d").c_str(),
-        pdv::FormatDateTimeStrftime(agora, "%H%M%S").c_str(), A(Operador).c_str(), Confirmar ? 1 : 0);
+        TempoEsperaRx, Ansi(CupomFiscal).c_str(), pdv::FormatDateTimeStrftime(agora, "%Y%m%d").c_str(),
+        pdv::FormatDateTimeStrftime(agora, "%H%M%S").c_str(), Ansi(Operador).c_str(), Confirmar ? 1 : 0);
     // The library's count never reads past the buffer it was given.
     if (r > 0) DadosRx = pdv::TrimRight(pdv::Windows1252ToUtf8(std::string_view(rx.data(), size_t(std::min(r, kTamRx)))));
     return r;
@@ -309,9 +306,9 @@ std::string TKitTEFCliSiTefAPI::LeDigitoPinPad(const std::string& m)
     if (!fFn->LeDigitoPinPad) return {};
     char b[7] = {};
     GravarLog("- LeDigitoPinPad(" + m + ")");
-    const int32_t r = fFn->LeDigitoPinPad(A(m).c_str(), b);
+    const int32_t r = fFn->LeDigitoPinPad(Ansi(m).c_str(), b);
     const std::string d = r == 0 ? pdv::TrimRight(U(b, 6)) : std::string();
-    GravarLog("  Ret: " + Num(r) + ", NumeroDigitado: " + d);
+    GravarLog("  Ret: " + Dec(r) + ", NumeroDigitado: " + d);
     return d;
 }
 
@@ -320,8 +317,8 @@ int32_t TKitTEFCliSiTefAPI::LeSimNaoPinPad(const std::string& m)
     LoadDLLFunctions();
     if (!fFn->LeSimNaoPinPad) return -1;
     GravarLog("- LeSimNaoPinPad(" + m + ")");
-    const int32_t r = fFn->LeSimNaoPinPad(A(m).c_str());
-    GravarLog("  Ret: " + Num(r));
+    const int32_t r = fFn->LeSimNaoPinPad(Ansi(m).c_str());
+    GravarLog("  Ret: " + Dec(r));
     return r;
 }
 
@@ -334,7 +331,7 @@ int32_t TKitTEFCliSiTefAPI::ObtemInformacoesPinPad(std::string& info)
     GravarLog("- ObtemInformacoesPinPad");
     const int32_t r = fFn->ObtemInformacoesPinPad(b.data());
     if (r == 0) info = pdv::TrimRight(U(b.data(), 1025));
-    GravarLog("  Ret: " + Num(r) + ", InfoPinPad: " + info);
+    GravarLog("  Ret: " + Dec(r) + ", InfoPinPad: " + info);
     return r;
 }
 
@@ -353,7 +350,7 @@ std::string TKitTEFCliSiTefAPI::ObtemDadoPinPadDiretoEx(int TipoDocumento, const
     }
     if (!fFn->ObtemDadoPinPadDiretoEx) return {};
     char b[24] = {};
-    if (fFn->ObtemDadoPinPadDiretoEx(A(Chave).c_str(), A(Id).c_str(), modelo, b) != 0) return {};
+    if (fFn->ObtemDadoPinPadDiretoEx(Ansi(Chave).c_str(), Ansi(Id).c_str(), modelo, b) != 0) return {};
     std::string s = pdv::TrimRight(U(b, 23));
     s = s.size() > 4 ? s.substr(4, TipoDocumento == 2 ? 19 : 14) : std::string();
     if (TipoDocumento == 2 && s.size() >= 10) s.erase(8, 2);
@@ -404,8 +401,8 @@ std::string TKitTEFCliSiTefAPI::TraduzirErroTransacao(int32_t s)
     case -50: return "Transação não segura";
     case -100: return "Result interno do módulo";
     }
-    if (s < 0) return "Erros detectados internamente pela rotina (" + Num(s) + ")";
-    return "Negada pelo autorizador (" + Num(s) + ")";
+    if (s < 0) return "Erros detectados internamente pela rotina (" + Dec(s) + ")";
+    return "Negada pelo autorizador (" + Dec(s) + ")";
 }
 
 }  // namespace pdv::tef

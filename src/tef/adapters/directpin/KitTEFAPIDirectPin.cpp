@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include <QSettings>
 
 #include "platform/host/Host.h"
+#include "platform/host/PdvIni.h"
 #include "platform/kit/KitStr.h"
 
 namespace pdv::tef {
@@ -28,10 +28,8 @@ void TKitTEFAPIDirectPin::Inicializar()
 {
     if (fpInicializado) return;
     fDPAPI->TimeOut = TimeOut;
-    const QString ini = ArquivoIni.empty() ? pdv::host::besideExecutable(QStringLiteral("Pdv.ini"))
-                                           : QString::fromStdString(ArquivoIni);
     const std::string porta =
-        QSettings(ini, QSettings::IniFormat).value(QStringLiteral("TEF/PortaDirectPin")).toString().trimmed().toStdString();
+        pdv::host::PdvIni(QString::fromStdString(ArquivoIni)).valor("TEF", "PortaDirectPin").toStdString();
     fDPAPI->SetPort(porta.empty() ? KitTEFAPI().DadosTerminal.PortaPinPad : porta);
     fDPAPI->Initialize();
     TKitTEFAPIClass::Inicializar();

@@ -48,29 +48,28 @@ std::string Legivel(const std::string& s)
     return r;
 }
 
-std::string Texto(const json& o, const char* k) { return pdv::TextoJson(o, k); }
 
-int64_t Inteiro(const json& o, const char* k)
+int64_t InteiroDoJson(const json& o, const char* k)
 {
     auto it = o.find(k);
     if (it == o.end()) return 0;
     if (it->is_number()) return int64_t(std::llround(it->get<double>()));
     try {
-        return std::stoll(Texto(o, k));
+        return std::stoll(pdv::TextoJson(o, k));
     } catch (...) {
         return 0;
     }
 }
 
-bool Flag(const json& o, const char* k)
+bool FlagDoJson(const json& o, const char* k)
 {
     auto it = o.find(k);
     if (it == o.end()) return false;
     if (it->is_boolean()) return it->get<bool>();
-    return pdv::SameText(Texto(o, k), "true");
+    return pdv::SameText(pdv::TextoJson(o, k), "true");
 }
 
-json Objeto(const std::string& texto, const char* nome)
+json ObjetoDoJson(const std::string& texto, const char* nome)
 {
     std::optional<json> j = pdv::LerJson(texto);
     if (!j || !j->is_object()) throw EDPException(std::string("JSon inválido para ") + nome);
@@ -166,19 +165,19 @@ std::string TDPPayloadRequestTransaction::AsJSON() const
 void TDPPayloadRequestTransaction::SetAsJSON(const std::string& texto)
 {
     Clear();
-    const json j = Objeto(texto, "Payload Request Transaction");
-    const std::string t = Texto(j, "type");
+    const json j = ObjetoDoJson(texto, "Payload Request Transaction");
+    const std::string t = pdv::TextoJson(j, "type");
     if (!t.empty()) type_ = t;
-    amount = Currency::cents(Inteiro(j, "amount"));
-    typeTransaction = TipoTransacao(Texto(j, "typeTransaction"));
-    creditType = pdv::UpperCase(pdv::Trim(Texto(j, "creditType"))) == "INSTALLMENT" ? TDPcreditType::dpcINSTALLMENT
+    amount = Currency::cents(InteiroDoJson(j, "amount"));
+    typeTransaction = TipoTransacao(pdv::TextoJson(j, "typeTransaction"));
+    creditType = pdv::UpperCase(pdv::Trim(pdv::TextoJson(j, "creditType"))) == "INSTALLMENT" ? TDPcreditType::dpcINSTALLMENT
                                                                                       : TDPcreditType::dpcNO_INSTALLMENT;
-    installment = int(Inteiro(j, "installment"));
-    isTyped = Flag(j, "isTyped");
-    isPreAuth = Flag(j, "isPreAuth");
-    interestType = pdv::UpperCase(pdv::Trim(Texto(j, "interestType"))) == "ISSUER" ? TDPinterestType::dpiISSUER
+    installment = int(InteiroDoJson(j, "installment"));
+    isTyped = FlagDoJson(j, "isTyped");
+    isPreAuth = FlagDoJson(j, "isPreAuth");
+    interestType = pdv::UpperCase(pdv::Trim(pdv::TextoJson(j, "interestType"))) == "ISSUER" ? TDPinterestType::dpiISSUER
                                                                                      : TDPinterestType::dpiMERCHANT;
-    printReceipt = Flag(j, "printReceipt");
+    printReceipt = FlagDoJson(j, "printReceipt");
 }
 
 std::string TDPPayloadResponseTransaction::AsJSON() const
@@ -203,19 +202,19 @@ void TDPPayloadResponseTransaction::SetAsJSON(const std::string& texto)
 {
     Clear();
     const json j = ObjetoOuVazio(texto);
-    type_ = Texto(j, "type");
-    result_ = Flag(j, "result");
-    message = Texto(j, "message");
-    amount = Currency::cents(Inteiro(j, "amount"));
-    nsu = Texto(j, "nsu");
-    nsuAcquirer = Texto(j, "nsuAcquirer");
-    panMasked = Texto(j, "panMasked");
-    dateMs = Inteiro(j, "date");
+    type_ = pdv::TextoJson(j, "type");
+    result_ = FlagDoJson(j, "result");
+    message = pdv::TextoJson(j, "message");
+    amount = Currency::cents(InteiroDoJson(j, "amount"));
+    nsu = pdv::TextoJson(j, "nsu");
+    nsuAcquirer = pdv::TextoJson(j, "nsuAcquirer");
+    panMasked = pdv::TextoJson(j, "panMasked");
+    dateMs = InteiroDoJson(j, "date");
     date = dateMs > 0 ? pdv::UtcToLocal(pdv::EncodeDateTime(1970, 1, 1) + double(dateMs) / 86400000.0) : 0;
-    typeCard = Texto(j, "typeCard");
-    finalResult = Texto(j, "finalResult");
-    codeResult = int(Inteiro(j, "codeResult"));
-    receiptContent = Texto(j, "receiptContent");
+    typeCard = pdv::TextoJson(j, "typeCard");
+    finalResult = pdv::TextoJson(j, "finalResult");
+    codeResult = int(InteiroDoJson(j, "codeResult"));
+    receiptContent = pdv::TextoJson(j, "receiptContent");
 }
 
 std::string TDPPayLoadRequestReversal::AsJSON() const
@@ -229,10 +228,10 @@ std::string TDPPayLoadRequestReversal::AsJSON() const
 void TDPPayLoadRequestReversal::SetAsJSON(const std::string& texto)
 {
     Clear();
-    const json j = Objeto(texto, "Payload Request Reversal");
-    const std::string t = Texto(j, "type");
+    const json j = ObjetoDoJson(texto, "Payload Request Reversal");
+    const std::string t = pdv::TextoJson(j, "type");
     if (!t.empty()) type_ = t;
-    nsu = Texto(j, "nsu");
+    nsu = pdv::TextoJson(j, "nsu");
 }
 
 std::string TDPPayLoadResponseReversal::AsJSON() const
@@ -249,10 +248,10 @@ void TDPPayLoadResponseReversal::SetAsJSON(const std::string& texto)
 {
     Clear();
     const json j = ObjetoOuVazio(texto);
-    type_ = Texto(j, "type");
-    result_ = Flag(j, "result");
-    message = Texto(j, "message");
-    receiptContent = Texto(j, "receiptContent");
+    type_ = pdv::TextoJson(j, "type");
+    result_ = FlagDoJson(j, "result");
+    message = pdv::TextoJson(j, "message");
+    receiptContent = pdv::TextoJson(j, "receiptContent");
 }
 
 // ---- the terminal ----------------------------------------------------------

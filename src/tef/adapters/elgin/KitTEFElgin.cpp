@@ -2,8 +2,10 @@
 
 #include <charconv>
 
+#include "platform/kit/KitInteiro.h"
 #include "platform/kit/KitJson.h"
 #include "platform/kit/KitStr.h"
+#include "tef/adapters/TextoBiblioteca.h"
 
 namespace pdv::tef {
 
@@ -11,16 +13,6 @@ using json = TKitTEFElginUtils::json;
 
 namespace {
 
-int64_t Inteiro(std::string_view s, int64_t padrao)
-{
-    s = pdv::TrimView(s);
-    int64_t v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (s.empty() || ec != std::errc() || p != s.data() + s.size()) return padrao;
-    return v;
-}
-
-std::string A(const std::string& s) { return pdv::Utf8ToWindows1252(s); }
 std::string U(const char* s) { return s ? pdv::DecodeToUtf8(s) : std::string(); }
 const char* B(bool b) { return b ? "-1" : "0"; }
 
@@ -28,7 +20,7 @@ const char* B(bool b) { return b ? "-1" : "0"; }
 TDateTime LerDataHora(const std::string& t)
 {
     if (t.size() != 19 || t[2] != '/' || t[5] != '/' || t[10] != ' ' || t[13] != ':' || t[16] != ':') return 0;
-    auto n = [&](size_t p, size_t l) { return int(Inteiro(t.substr(p, l), -1)); };
+    auto n = [&](size_t p, size_t l) { return int(pdv::StrToIntDef(t.substr(p, l), -1)); };
     const int d = n(0, 2), m = n(3, 2), a = n(6, 4), h = n(11, 2), mi = n(14, 2), s = n(17, 2);
     if (d < 1 || d > 31 || m < 1 || m > 12 || a < 1 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59) return 0;
     const TDateTime v = pdv::EncodeDateTime(a, m, d, h, mi, s);
@@ -128,7 +120,7 @@ void TKitTEFElginAPI::UnLoadDLLFunctions()
 std::string TKitTEFElginAPI::SetClientTCP(const std::string& ip, int32_t porta)
 {
     LoadDLLFunctions();
-    const std::string r = U(fFn->SetClientTCP(A(ip).c_str(), porta));
+    const std::string r = U(fFn->SetClientTCP(Ansi(ip).c_str(), porta));
     Log("xSetClientTCP :" + r);
     Log("-->{ip : " + ip + ", porta :" + std::to_string(porta) + "}");
     return r;
@@ -138,7 +130,7 @@ std::string TKitTEFElginAPI::ConfigurarDadosPDV(const std::string& t, const std:
                                                 const std::string& l, const std::string& i)
 {
     LoadDLLFunctions();
-    const std::string r = U(fFn->ConfigurarDadosPDV(A(t).c_str(), A(v).c_str(), A(n).c_str(), A(l).c_str(), A(i).c_str()));
+    const std::string r = U(fFn->ConfigurarDadosPDV(Ansi(t).c_str(), Ansi(v).c_str(), Ansi(n).c_str(), Ansi(l).c_str(), Ansi(i).c_str()));
     Log("ConfigurarDadosPDV :" + r);
     Log("--> textoPinpad :" + t);
     Log("--> versaoAC :" + v);
@@ -151,7 +143,7 @@ std::string TKitTEFElginAPI::ConfigurarDadosPDV(const std::string& t, const std:
 std::string TKitTEFElginAPI::IniciarOperacaoTEF(const std::string& d)
 {
     LoadDLLFunctions();
-    const std::string r = U(fFn->IniciarOperacaoTEF(A(d).c_str()));
+    const std::string r = U(fFn->IniciarOperacaoTEF(Ansi(d).c_str()));
     Log("IniciarOperacaoTEF : " + r);
     Log("--> dadosCaptura : " + d);
     return r;
@@ -160,7 +152,7 @@ std::string TKitTEFElginAPI::IniciarOperacaoTEF(const std::string& d)
 std::string TKitTEFElginAPI::RecuperarOperacaoTEF(const std::string& d)
 {
     LoadDLLFunctions();
-    const std::string r = U(fFn->RecuperarOperacaoTEF(A(d).c_str()));
+    const std::string r = U(fFn->RecuperarOperacaoTEF(Ansi(d).c_str()));
     Log("RecuperarOperacaoTEF : " + r);
     Log("--> dadosCaptura : " + d);
     return r;
@@ -169,7 +161,7 @@ std::string TKitTEFElginAPI::RecuperarOperacaoTEF(const std::string& d)
 std::string TKitTEFElginAPI::RealizarPagamentoTEF(int32_t c, const std::string& d, bool nova, bool oculto)
 {
     LoadDLLFunctions();
-    const std::string r = U(fFn->RealizarPagamentoTEF(c, A(d).c_str(), nova ? 1 : 0));
+    const std::string r = U(fFn->RealizarPagamentoTEF(c, Ansi(d).c_str(), nova ? 1 : 0));
     Log("RealizarPagamentoTEF: " + r);
     Log("--> codigoOperacao : " + std::to_string(c));
     Log("--> dadosCaptura : " + ParaLog(d, oculto));
@@ -180,7 +172,7 @@ std::string TKitTEFElginAPI::RealizarPagamentoTEF(int32_t c, const std::string& 
 std::string TKitTEFElginAPI::RealizarPixTEF(const std::string& d, bool nova, bool oculto)
 {
     LoadDLLFunctions();
-    const std::string r = U(fFn->RealizarPixTEF(A(d).c_str(), nova ? 1 : 0));
+    const std::string r = U(fFn->RealizarPixTEF(Ansi(d).c_str(), nova ? 1 : 0));
     Log("RealizarPixTEF: " + r);
     Log("--> dadosCaptura: " + ParaLog(d, oculto));
     Log(std::string("--> novaTransacao: ") + B(nova));
@@ -190,7 +182,7 @@ std::string TKitTEFElginAPI::RealizarPixTEF(const std::string& d, bool nova, boo
 std::string TKitTEFElginAPI::RealizarAdmTEF(int32_t c, const std::string& d, bool nova, bool oculto)
 {
     LoadDLLFunctions();
-    const std::string r = U(fFn->RealizarAdmTEF(c, A(d).c_str(), nova ? 1 : 0));
+    const std::string r = U(fFn->RealizarAdmTEF(c, Ansi(d).c_str(), nova ? 1 : 0));
     Log("RealizarAdmTEF: " + r);
     Log("--> codigoOperacao: " + std::to_string(c));
     Log("--> dadosCaptura: " + ParaLog(d, oculto));
@@ -231,7 +223,7 @@ std::string TKitTEFElginAPI::RealizarColetaPinPad(int32_t t, bool c)
 std::string TKitTEFElginAPI::ConfirmarCapturaPinPad(int32_t t, const std::string& d)
 {
     LoadDLLFunctions();
-    const std::string r = U(fFn->ConfirmarCapturaPinPad(t, A(d).c_str()));
+    const std::string r = U(fFn->ConfirmarCapturaPinPad(t, Ansi(d).c_str()));
     Log("ConfirmarCapturaPinPad: (" + std::to_string(r.size()) + " bytes)");
     Log("--> tipoCaptura: " + std::to_string(t));
     Log("--> dadosCaptura: " + std::string(d.size(), '*'));
@@ -269,7 +261,7 @@ int64_t TKitTEFElginUtils::getIntegerValue(const json& j, const std::string& key
     if (!j.is_object() || !j.contains(key)) return -1;
     const json& v = j[key];
     if (v.is_number_integer()) return v.get<int64_t>();
-    if (v.is_string()) return Inteiro(v.get<std::string>(), -1);
+    if (v.is_string()) return pdv::StrToIntDef(v.get<std::string>(), -1);
     return -1;
 }
 
@@ -284,7 +276,7 @@ std::string TKitTEFElginUtils::getComprovante(const std::string& r, const std::s
 
 std::string TKitTEFElginUtils::incrementarSequencial(const std::string& s)
 {
-    const int64_t n = Inteiro(s, INT64_MIN);
+    const int64_t n = pdv::StrToIntDef(s, INT64_MIN);
     if (n == INT64_MIN || n == INT64_MAX) return {};
     return std::to_string(n + 1);
 }
@@ -437,7 +429,7 @@ void TKitTEFRespElgin::ConteudoToProperty()
     std::string cod = S("automacao_coleta_retorno");
     if (cod.empty()) cod = S("resultadoTransacao");
     if (cod.empty()) cod = S("retorno");
-    const int64_t c = Inteiro(cod, 9);
+    const int64_t c = pdv::StrToIntDef(cod, 9);
     Sucesso = c == 0 || c == 1;
     Confirmar = c == 0;
     const std::string forma = S("formaPagamento");
@@ -445,7 +437,7 @@ void TKitTEFRespElgin::ConteudoToProperty()
                    : forma == "Parcelado"  ? TKitTEFRespTipoOperacao::opParcelado
                    : forma == "Pre-datado" ? TKitTEFRespTipoOperacao::opPreDatado
                                            : TKitTEFRespTipoOperacao::opOutras;
-    QtdParcelas = int32_t(Inteiro(S("numeroParcelas"), 1));
+    QtdParcelas = int32_t(pdv::StrToIntDef(S("numeroParcelas"), 1));
     if (TipoOperacao == TKitTEFRespTipoOperacao::opParcelado) {
         const std::string f = S("tipoFinanciamento");
         if (f == "Estabelecimento") ParceladoPor = TKitTEFRespParceladoPor::parcLoja;
@@ -483,7 +475,7 @@ void TKitTEFRespElgin::ConteudoToProperty()
     CodigoAutorizacaoTransacao = S("codigoAutorizacao");
     NSU = S("nsuTransacao");
     const std::string vt = pdv::OnlyNumber(S("valorTotal"));
-    ValorTotal = vt.empty() || vt.size() > 17 ? Currency() : Currency::cents(Inteiro(vt, 0));
+    ValorTotal = vt.empty() || vt.size() > 17 ? Currency() : Currency::cents(pdv::StrToIntDef(vt, 0));
     ValorOriginal = ValorTotal;
     NFCeSAT.DonoCartao.clear();
     NFCeSAT.Bandeira = S("nomeBandeira");
@@ -493,7 +485,7 @@ void TKitTEFRespElgin::ConteudoToProperty()
     NFCeSAT.Autorizacao = CodigoAutorizacaoTransacao;
     SetPAN(pan);
     Rede = S("nomeProvedor");
-    NumeroLoteTransacao = Inteiro(S("transacao_codigo_vespague"), 0);
+    NumeroLoteTransacao = pdv::StrToIntDef(S("transacao_codigo_vespague"), 0);
     ModalidadePagto = S("transacao_codigo_vespague");
 }
 
@@ -524,7 +516,7 @@ void TKitTEFAPIClassElgin::Inicializar()
                   textoPinpad + " - versaoAC : " + api.DadosAutomacao.VersaoAplicacao() + " - nomeEstabelecimento : " +
                   api.DadosEstabelecimento.RazaoSocial() + " - CodLoja: " + api.DadosTerminal.CodFilial +
                   " - codTerminal: " + api.DadosTerminal.CodTerminal);
-    const int64_t porta = Inteiro(api.DadosTerminal.PortaPinPad, 60906);
+    const int64_t porta = pdv::StrToIntDef(api.DadosTerminal.PortaPinPad, 60906);
     fAPI->SetClientTCP(api.DadosTerminal.EnderecoServidor, int32_t(porta < 0 || porta > 65535 ? 60906 : porta));
     fAPI->ConfigurarDadosPDV(textoPinpad, api.DadosAutomacao.VersaoAplicacao(), api.DadosEstabelecimento.RazaoSocial(),
                              api.DadosTerminal.CodFilial, api.DadosTerminal.CodTerminal);
@@ -561,7 +553,7 @@ void TKitTEFAPIClassElgin::IniciarFluxoAPI()
     d["identificadorPontoCaptura"] = api.DadosTerminal.CodTerminal;
     const json r = TKitTEFElginUtils::jsonify(fAPI->IniciarOperacaoTEF(d.dump()));
     fSequencial = TKitTEFElginUtils::getStringValue(r, "tef.sequencial");
-    const int64_t ret = Inteiro(TKitTEFElginUtils::getStringValue(r, "tef.retorno"), -1);
+    const int64_t ret = pdv::StrToIntDef(TKitTEFElginUtils::getStringValue(r, "tef.retorno"), -1);
     fInFluxoAPI = ret == 0 || ret == 1;
 }
 
@@ -650,7 +642,7 @@ bool TKitTEFAPIClassElgin::EfetuarAdministrativa(TKitTEFOperacao OperacaoAdm)
 
 bool TKitTEFAPIClassElgin::EfetuarAdministrativa(const std::string& cod)
 {
-    const int32_t c = int32_t(Inteiro(cod, 0));
+    const int32_t c = int32_t(pdv::StrToIntDef(cod, 0));
     fSequencial = TKitTEFElginUtils::incrementarSequencial(fSequencial);
     KitTEFAPI().GravarLog("Administrativo: " + std::to_string(c) + ", seq:" + fSequencial);
     json d = json::object();
@@ -695,7 +687,7 @@ bool TKitTEFAPIClassElgin::tratarRetornoOperacao(std::string resposta)
         api.GravarLog("TRANSAÇÃO OK, INICIANDO CONFIRMAÇÃO...");
         fSequencial = TKitTEFElginUtils::getSequencial(resposta);
         api.GravarLog("ConfirmarOperacao: " + fSequencial);
-        fAPI->ConfirmarOperacaoTEF(int32_t(Inteiro(fSequencial, -1)), 1);
+        fAPI->ConfirmarOperacaoTEF(int32_t(pdv::StrToIntDef(fSequencial, -1)), 1);
         // Confirmed by the library's own flow: the component must not send
         // the confirmation a second time.
         u.SetCNFEnviado(true);
@@ -809,7 +801,7 @@ std::string TKitTEFAPIClassElgin::ProcessarColeta(std::string passo)
         api.GravarLog("Payload:" + ParaLog(a.dump(), oculto));
         if (codigo != 0 && codigo != 1 && api.QuandoExibirMensagem)
             api.QuandoExibirMensagem(mensagem, TKitTEFAPITela::telaOperador, 5000);
-        const int64_t r = Inteiro(R, 0);
+        const int64_t r = pdv::StrToIntDef(R, 0);
         if (r != 0 && r != 1 && api.QuandoExibirMensagem) api.QuandoExibirMensagem(M, TKitTEFAPITela::telaOperador, 5000);
         if (!TKitTEFElginUtils::getRetorno(novo).empty()) return TKitTEFElginUtils::stringify(TKitTEFElginUtils::jsonify(novo));
         if (novo.empty()) return novo;
@@ -820,7 +812,7 @@ std::string TKitTEFAPIClassElgin::ProcessarColeta(std::string passo)
 void TKitTEFAPIClassElgin::FinalizarTransacao(const std::string&, const std::string&, const std::string& Fin,
                                               TKitTEFStatusTransacao AStatus)
 {
-    const int64_t id = Inteiro(Fin, -1);
+    const int64_t id = pdv::StrToIntDef(Fin, -1);
     if (id < 0) return;
     fAPI->ConfirmarOperacaoTEF(int32_t(id), StatusDeSucesso(AStatus) ? 1 : 0);
 }
@@ -829,7 +821,7 @@ void TKitTEFAPIClassElgin::AbortarTransacaoEmAndamento()
 {
     fCancelarColeta = "9";
     KitTEFAPI().GravarLog("CancelarOperacao: " + fSequencial);
-    fAPI->ConfirmarOperacaoTEF(int32_t(Inteiro(fSequencial, -1)), 0);
+    fAPI->ConfirmarOperacaoTEF(int32_t(pdv::StrToIntDef(fSequencial, -1)), 0);
 }
 
 std::string TKitTEFAPIClassElgin::ObterDadoPinPad(TKitTEFAPIDadoPinPad TipoDado, int32_t, int16_t, int16_t)
@@ -858,7 +850,7 @@ std::string TKitTEFAPIClassElgin::ObterDadoPinPad(TKitTEFAPIDadoPinPad TipoDado,
     Inicializar();
     const std::string resp = fAPI->RealizarColetaPinPad(tipo, ConfirmaColeta);
     const json j = TKitTEFElginUtils::jsonify(resp);
-    const int64_t r = Inteiro(TKitTEFElginUtils::getStringValue(j, "tef.retorno"), -1);
+    const int64_t r = pdv::StrToIntDef(TKitTEFElginUtils::getStringValue(j, "tef.retorno"), -1);
     if (r == 1) {
         const std::string valor = TKitTEFElginUtils::getStringValue(j, "tef.resultadoCapturaPinPad");
         KitTEFAPI().GravarLog("  tef.resultadoCapturaPinPad: " + std::string(pdv::Utf8Length(valor), '*'));
@@ -868,7 +860,7 @@ std::string TKitTEFAPIClassElgin::ObterDadoPinPad(TKitTEFAPIDadoPinPad TipoDado,
                               : tipo == 3 ? TKitTEFElginUtils::FormatCNPJ(valor)
                                           : TKitTEFElginUtils::FormatPhone(valor);
         const json c = TKitTEFElginUtils::jsonify(fAPI->ConfirmarCapturaPinPad(tipo, f));
-        const int64_t rc = Inteiro(TKitTEFElginUtils::getStringValue(c, "tef.retorno"), -1);
+        const int64_t rc = pdv::StrToIntDef(TKitTEFElginUtils::getStringValue(c, "tef.retorno"), -1);
         if (rc == 1) return TKitTEFElginUtils::getStringValue(c, "tef.resultadoCapturaPinPad");
         KitTEFAPI().GravarLog(rc > 1 ? TKitTEFElginUtils::getStringValue(c, "mensagem")
                                      : TKitTEFElginUtils::getStringValue(c, "tef.mensagemResultado"));

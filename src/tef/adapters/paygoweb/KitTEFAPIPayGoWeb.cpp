@@ -9,6 +9,7 @@
 
 #include "platform/host/PrivateFiles.h"
 #include "platform/kit/KitDateTime.h"
+#include "platform/kit/KitInteiro.h"
 #include "platform/kit/KitStr.h"
 
 namespace pdv::tef {
@@ -16,15 +17,6 @@ namespace pdv::tef {
 using namespace pgw;
 
 namespace {
-
-int64_t Inteiro(std::string_view s)
-{
-    s = pdv::TrimView(s);
-    int64_t v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (s.empty() || ec != std::errc() || p != s.data() + s.size()) return -1;
-    return v;
-}
 
 std::string Centavos(Currency v) { return std::to_string(v.toCents(pdv::Rounding::Truncate)); }
 
@@ -176,7 +168,7 @@ void TKitTEFAPIClassPayGoWeb::Inicializar()
     b.SetPortaTCP(p == std::string::npos ? std::string() : servidor.substr(p + 1));
     b.SetPontoCaptura(api.DadosTerminal.CodTerminal);
     const std::string porta = pdv::OnlyNumber(api.DadosTerminal.PortaPinPad);
-    b.PortaPinPad = porta.empty() ? 0 : int32_t(std::min<int64_t>(Inteiro(porta.substr(0, 9)), INT32_MAX));
+    b.PortaPinPad = porta.empty() ? 0 : int32_t(std::min<int64_t>(pdv::StrToIntDef(porta.substr(0, 9), -1), INT32_MAX));
     b.SetNomeAplicacao(api.DadosAutomacao.NomeAplicacao());
     b.SetVersaoAplicacao(api.DadosAutomacao.VersaoAplicacao());
     b.SetSoftwareHouse(api.DadosAutomacao.NomeSoftwareHouse());
@@ -298,7 +290,7 @@ bool TKitTEFAPIClassPayGoWeb::EfetuarAdministrativa(TKitTEFOperacao OperacaoAdm)
 bool TKitTEFAPIClassPayGoWeb::EfetuarAdministrativa(const std::string& CodOperacaoAdm)
 {
     uint8_t op = OperacaoAdministrativa;
-    const int64_t n = Inteiro(CodOperacaoAdm);
+    const int64_t n = pdv::StrToIntDef(CodOperacaoAdm, -1);
     if (n >= 0 && n <= 255) op = uint8_t(n);
     std::vector<std::string> p;
     if (!Autorizador.empty()) Definir(p, PWINFO_AUTHSYST, Autorizador);

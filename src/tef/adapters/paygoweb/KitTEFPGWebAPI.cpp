@@ -13,8 +13,10 @@
 
 #include "peripherals/posprinter/KitPosPrinter.h"
 #include "platform/kit/KitDateTime.h"
+#include "platform/kit/KitInteiro.h"
 #include "platform/kit/KitStr.h"
 #include "platform/validators/KitValidador.h"
+#include "tef/adapters/TextoBiblioteca.h"
 
 namespace pdv::tef {
 
@@ -87,17 +89,6 @@ struct TKitTEFPGWebAPI::Funcoes {
 
 namespace {
 
-template <class F>
-void** End(F& f) { return reinterpret_cast<void**>(&f); }
-
-int64_t Inteiro(std::string_view s)
-{
-    s = pdv::TrimView(s);
-    int64_t v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (s.empty() || ec != std::errc() || p != s.data() + s.size()) return -1;
-    return v;
-}
 
 std::string CampoTexto(const char* c, size_t n) { return std::string(c, strnlen(c, n)); }
 template <size_t N>
@@ -126,8 +117,8 @@ int CompararVersao(const std::string& a, const std::string& b)
     size_t i = 0, j = 0;
     while (i < a.size() || j < b.size()) {
         const size_t fi = std::min(a.find('.', i), a.size()), fj = std::min(b.find('.', j), b.size());
-        const int64_t x = i < a.size() ? std::max<int64_t>(Inteiro(a.substr(i, fi - i)), 0) : 0;
-        const int64_t y = j < b.size() ? std::max<int64_t>(Inteiro(b.substr(j, fj - j)), 0) : 0;
+        const int64_t x = i < a.size() ? std::max<int64_t>(pdv::StrToIntDef(a.substr(i, fi - i), -1), 0) : 0;
+        const int64_t y = j < b.size() ? std::max<int64_t>(pdv::StrToIntDef(b.substr(j, fj - j), -1), 0) : 0;
         if (x != y) return x < y ? -1 : 1;
         i = fi + 1;
         j = fj + 1;
@@ -150,15 +141,6 @@ bool Modulo10Valido(const std::string& d)
         dobra = !dobra;
     }
     return (10 - soma % 10) % 10 == d.back() - '0';
-}
-
-bool DataValida(int a, int m, int d)
-{
-    if (m < 1 || m > 12 || d < 1) return false;
-    static const int dias[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    int max = dias[m - 1];
-    if (m == 2 && ((a % 4 == 0 && a % 100 != 0) || a % 400 == 0)) max = 29;
-    return d <= max;
 }
 
 int SeculoAtual() { return pdv::DecodeDateTime(pdv::Now()).year / 100 * 100; }
@@ -643,7 +625,7 @@ void TKitTEFPGWebAPI::AdicionarParametro(const std::string& AKeyValueStr)
 {
     std::string chave, valor;
     if (!SepararChaveValor(AKeyValueStr, chave, valor)) return;
-    const int64_t n = Inteiro(chave);
+    const int64_t n = pdv::StrToIntDef(chave, -1);
     if (n < 0 || n > 65535) return;
     AdicionarParametro(uint16_t(n), valor);
 }
@@ -1115,7 +1097,7 @@ std::string TKitTEFPGWebAPI::ValidarRespostaCampo(std::string& AResposta, const 
     default:
         valido = !(def.ValidacaoDado == PWVAL_NaoVazio && AResposta.empty());
         if (valido && def.TiposEntradaPermitidos == PWTYP_Numerico) {
-            const int64_t n = Inteiro(AResposta);
+            const int64_t n = pdv::StrToIntDef(AResposta, -1);
             if (def.ValorMaximo != 0 && n > int64_t(def.ValorMaximo)) {
                 msg = pdv::Trim(def.MsgDadoMaior);
                 valido = false;

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/dynlib/KitDynLib.h"
+#include "platform/kit/KitInteiro.h"
 #include "platform/kit/KitStr.h"
 
 namespace pdv::tef {
@@ -477,15 +478,6 @@ std::string Nome(const T& tabela, V v, const char* prefixo, long long decimal)
 }
 
 // A whole number, or -1 when the text is not one.
-int64_t Inteiro(std::string_view s, int64_t padrao = -1)
-{
-    s = pdv::TrimView(s);
-    int64_t v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size() || s.empty()) return padrao;
-    return v;
-}
-
 }  // namespace
 
 bool pgw::CodigoCancelamentoOuTempo(int16_t r)
@@ -740,13 +732,13 @@ void TKitTEFPayGoTabelaRedes::InterpretarLinhas(std::string_view texto)
             a = b + 1;
         }
         if (campos.size() < 5) continue;
-        const int64_t codigo = Inteiro(campos[0], INT64_MIN);
+        const int64_t codigo = pdv::StrToIntDef(campos[0], INT64_MIN);
         if (codigo == INT64_MIN || codigo < INT32_MIN || codigo > INT32_MAX) continue;
         TKitTEFPayGoRede r;
         r.Codigo = int32_t(codigo);
         r.NomeTrad = pdv::Trim(campos[1]);
         r.NomePGWeb = pdv::Trim(campos[2]);
-        const int64_t sat = Inteiro(campos[3], INT64_MIN);
+        const int64_t sat = pdv::StrToIntDef(campos[3], INT64_MIN);
         r.CodSATCFe = (sat == INT64_MIN || sat < INT32_MIN || sat > INT32_MAX) ? 999 : int32_t(sat);
         r.CNPJ = campos[4];
         fRedes.push_back(std::move(r));
@@ -795,7 +787,7 @@ void PreencherRespostaPayGoWeb(const TKitTEFParametros& Dados, TKitTEFResp& Resp
     for (const std::string& l : Dados.Linhas()) {
         const size_t p = l.find('=');
         if (p == std::string::npos) continue;
-        const int64_t n = Inteiro(std::string_view(l).substr(0, p));
+        const int64_t n = pdv::StrToIntDef(std::string_view(l).substr(0, p), -1);
         if (n < 0 || n > 65535) continue;
         std::string valor = l.substr(p + 1);
         // Card data never enters the kept content whole.
@@ -924,7 +916,7 @@ void TKitTEFRespPayGoWeb::ConteudoToProperty()
     MontarParcelas();
     if (TipoOperacao != TKitTEFRespTipoOperacao::opPreDatado) DataPreDatado = 0;
     Confirmar = Confirmar || !QRCode.empty();
-    Sucesso = Inteiro(LeInformacao(pgw::PWINFO_RET, 0).AsString()) == 0;
+    Sucesso = pdv::StrToIntDef(LeInformacao(pgw::PWINFO_RET, 0).AsString(), -1) == 0;
     if (Sucesso) {
         TextoEspecialOperador = LeInformacao(pgw::PWINFO_RESULTMSG, 0).AsString();
     } else {

@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include <QSettings>
 
 #include "platform/host/Host.h"
+#include "platform/host/PdvIni.h"
 #include "platform/kit/KitDateTime.h"
 #include "platform/kit/KitInteiro.h"
 #include "platform/kit/KitJson.h"
@@ -21,7 +21,6 @@ namespace {
 using json = nlohmann::json;
 using TE = TKitTEFPayKitTiposEntrada;
 
-std::string Texto(const json& o, const char* k) { return pdv::TextoJson(o, k); }
 
 json Ler(const std::string& t) { return pdv::LerJson(pdv::Trim(t)).value_or(json()); }
 
@@ -51,8 +50,8 @@ std::string MascararLogPayKit(const std::string& texto)
     if (!j.is_object() || !j.contains("LogTransacao") || !j["LogTransacao"].is_object())
         return MascararComprovantePayKit(texto);
     json& l = j["LogTransacao"];
-    if (l.contains("NumeroCartao")) l["NumeroCartao"] = MascararNumeroCartao(Texto(l, "NumeroCartao"));
-    if (l.contains("VencimentoCartao")) l["VencimentoCartao"] = std::string(Texto(l, "VencimentoCartao").size(), '*');
+    if (l.contains("NumeroCartao")) l["NumeroCartao"] = MascararNumeroCartao(pdv::TextoJson(l, "NumeroCartao"));
+    if (l.contains("VencimentoCartao")) l["VencimentoCartao"] = std::string(pdv::TextoJson(l, "VencimentoCartao").size(), '*');
     return j.dump();
 }
 
@@ -100,15 +99,15 @@ void TKitTEFRespPayKit::ConteudoToProperty()
     const json j = Ler(Desescapar(LeInformacao(899, 200).AsString()));
     if (!j.is_object() || !j.contains("LogTransacao") || !j["LogTransacao"].is_object()) return;
     const json& l = j["LogTransacao"];
-    NFCeSAT.CNPJCredenciadora = Texto(l, "CNPJRedeAdquirente");
-    NFCeSAT.DataExpiracao = Texto(l, "VencimentoCartao");
-    NFCeSAT.DonoCartao = Texto(l, "NomePortador");
-    SetPAN(Texto(l, "NumeroCartao"));
-    const std::string tipo = pdv::UpperCase(Texto(l, "TipoRegistro"));
+    NFCeSAT.CNPJCredenciadora = pdv::TextoJson(l, "CNPJRedeAdquirente");
+    NFCeSAT.DataExpiracao = pdv::TextoJson(l, "VencimentoCartao");
+    NFCeSAT.DonoCartao = pdv::TextoJson(l, "NomePortador");
+    SetPAN(pdv::TextoJson(l, "NumeroCartao"));
+    const std::string tipo = pdv::UpperCase(pdv::TextoJson(l, "TipoRegistro"));
     Debito = tipo == "CDB";
     Credito = tipo == "CCR";
     Voucher = tipo == "CCV";
-    const std::string dh = Texto(l, "Hora") + Texto(l, "Data");
+    const std::string dh = pdv::TextoJson(l, "Hora") + pdv::TextoJson(l, "Data");
     auto n = [&](size_t p, size_t c) { return int(pdv::StrToIntDef(dh.size() >= p + c ? dh.substr(p, c) : "", -1)); };
     int ano = n(10, 4);
     if (ano < 0) ano = pdv::DecodeDateTime(pdv::Today()).year;
@@ -118,26 +117,26 @@ void TKitTEFRespPayKit::ConteudoToProperty()
     if (h >= 0 && h < 24 && mi >= 0 && mi < 60 && s >= 0 && s < 60 && me >= 1 && me <= 12 && d >= 1 &&
         d <= dias[me - 1] + (me == 2 && bis ? 1 : 0))
         DataHoraTransacaoHost = DataHoraTransacaoLocal = pdv::EncodeDateTime(ano, me, d, h, mi, s);
-    const std::string op = Texto(l, "TipoOperacao");
+    const std::string op = pdv::TextoJson(l, "TipoOperacao");
     if (op == "PD") TipoOperacao = TKitTEFRespTipoOperacao::opPreDatado;
     else if (!op.empty() && std::string("FL,FA,PC,PS").find(op) != std::string::npos) TipoOperacao = TKitTEFRespTipoOperacao::opParcelado;
     else TipoOperacao = TKitTEFRespTipoOperacao::opAvista;
     ParceladoPor = op == "FA" ? TKitTEFRespParceladoPor::parcADM : TKitTEFRespParceladoPor::parcLoja;
-    QtdParcelas = int32_t(pdv::StrToIntDef(Texto(l, "NumeroParcelas"), 0));
-    Digitado = Texto(l, "TipoColetaCartao") == "1";
-    auto centavos = [&](const char* k) { return Currency::cents(pdv::StrToIntDef(Texto(l, k), 0)); };
+    QtdParcelas = int32_t(pdv::StrToIntDef(pdv::TextoJson(l, "NumeroParcelas"), 0));
+    Digitado = pdv::TextoJson(l, "TipoColetaCartao") == "1";
+    auto centavos = [&](const char* k) { return Currency::cents(pdv::StrToIntDef(pdv::TextoJson(l, k), 0)); };
     Desconto = centavos("ValorDesconto");
     ValorTotal = centavos("ValorFinal");
     TaxaServico = centavos("ValorTaxaServico");
-    CodigoBandeiraPadrao = Texto(l, "CodigoBandeira");
-    CodigoRedeAutorizada = Texto(l, "CodigoOperadora");
-    NomeAdministradora = Texto(l, "NomeOperadora");
-    CodigoPSP = Texto(l, "CodigoPSP");
-    EndToEndID = Texto(l, "IdEndToEnd");
-    DocumentoVinculado = Texto(l, "NumeroCupom");
-    NSU = Texto(l, "NumeroAutorizacaoRede");
-    Finalizacao = NSU_TEF = Texto(l, "NumeroControle");
-    Sucesso = pdv::StrToIntDef(Texto(l, "CodigoResposta"), -1) == 0;
+    CodigoBandeiraPadrao = pdv::TextoJson(l, "CodigoBandeira");
+    CodigoRedeAutorizada = pdv::TextoJson(l, "CodigoOperadora");
+    NomeAdministradora = pdv::TextoJson(l, "NomeOperadora");
+    CodigoPSP = pdv::TextoJson(l, "CodigoPSP");
+    EndToEndID = pdv::TextoJson(l, "IdEndToEnd");
+    DocumentoVinculado = pdv::TextoJson(l, "NumeroCupom");
+    NSU = pdv::TextoJson(l, "NumeroAutorizacaoRede");
+    Finalizacao = NSU_TEF = pdv::TextoJson(l, "NumeroControle");
+    Sucesso = pdv::StrToIntDef(pdv::TextoJson(l, "CodigoResposta"), -1) == 0;
     if (pdv::StrToIntDef(Finalizacao, 0) == 999999) Confirmar = false;
 }
 
@@ -254,10 +253,8 @@ void TKitTEFAPIClassPayKit::Inicializar()
     std::string com = api.DadosTerminal.EnderecoServidor;
     if (!com.empty() && (com.size() < 2 || com[com.size() - 2] != ':')) com += ":1";
     p.SetConfiguracaoIpPortaSsl(com);
-    const QString ini = ArquivoIni.empty() ? pdv::host::besideExecutable(QStringLiteral("Pdv.ini"))
-                                           : QString::fromStdString(ArquivoIni);
     const std::string url =
-        QSettings(ini, QSettings::IniFormat).value(QStringLiteral("TEF/URLCertificado")).toString().trimmed().toStdString();
+        pdv::host::PdvIni(QString::fromStdString(ArquivoIni)).valor("TEF", "URLCertificado").toStdString();
     if (!url.empty()) p.SetURLCertificado(url);
     p.Inicializar();
     TKitTEFAPIClass::Inicializar();
@@ -424,7 +421,7 @@ void TKitTEFAPIClassPayKit::InterpretarDadosDaTransacao()
         log = p.ObtemLogTransacaoJson(std::to_string(controle));
         const json j = Ler(log);
         n = j.is_object() && j.contains("LogTransacao") && j["LogTransacao"].is_object()
-                ? pdv::StrToIntDef(Texto(j["LogTransacao"], "NumeroControle"), 0)
+                ? pdv::StrToIntDef(pdv::TextoJson(j["LogTransacao"], "NumeroControle"), 0)
                 : -1;
         KitTEFAPI().GravarLog("  JSon.NumeroControle: " + std::to_string(n));
         if (n > 0 && n != controle) {

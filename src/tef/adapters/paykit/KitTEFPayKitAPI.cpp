@@ -12,21 +12,19 @@
 #include "platform/kit/KitInteiro.h"
 #include "platform/kit/KitStr.h"
 #include "platform/money/currency.h"
+#include "tef/adapters/TextoBiblioteca.h"
 
 namespace pdv::tef {
 
 namespace {
 
-std::string Dec(int64_t v) { return std::to_string(v); }
 std::string Zeros(int64_t v, int n)
 {
     char b[32];
     std::snprintf(b, sizeof b, "%.*lld", n, (long long)v);
     return b;
 }
-std::string Ansi(const std::string& s) { return pdv::Utf8ToWindows1252(s); }
-std::string DeAnsi(const char* p) { return p ? pdv::Windows1252ToUtf8(p) : std::string(); }
-bool Existe(const std::string& p)
+bool CaminhoExiste(const std::string& p)
 {
     struct stat st{};
     return ::stat(p.c_str(), &st) == 0;
@@ -438,7 +436,7 @@ void TKitTEFPayKitAPI::SetPathPayKit(const std::string& v)
     std::string pasta = p == std::string::npos ? std::string() : v.substr(0, p + 1);
     // Only an absolute folder: a relative one would depend on the current folder.
     if (pasta.empty() || pasta[0] != '/') Erro("PathDLL deve ser um caminho absoluto: " + v);
-    if (Existe(pasta + "DPOSDRV.dll") && pasta.size() > 4) pasta = pasta.substr(0, pasta.size() - 4);
+    if (CaminhoExiste(pasta + "DPOSDRV.dll") && pasta.size() > 4) pasta = pasta.substr(0, pasta.size() - 4);
     if (!std::filesystem::is_directory(pasta + "Bin"))
         Erro("Subdiretório \"Bin\" do PayKit, não encontrado na Pasta: " + pasta);
     fPathPayKit = pasta;
@@ -498,7 +496,7 @@ void TKitTEFPayKitAPI::ConfigurarIni()
         ini.Escrever("DIRETORIOS", "CUPONS", SemBarra(CalcPayKitPath("Cupons", verificar)));
         ini.Escrever("DIRETORIOS", "INTERNO", SemBarra(CalcPayKitPath("Interno", verificar)));
     };
-    if (!Existe(arq)) {
+    if (!CaminhoExiste(arq)) {
         ini.Escrever("CONFIG", "VERSAODPOS8", "0");
         ini.Escrever("CONFIG", "NIVELDEBUG", "10");
         ini.Escrever("CONFIG", "QTPORTASOCKET", "30000");
@@ -524,7 +522,7 @@ void TKitTEFPayKitAPI::LoadLibFunctions()
     if (fCarregada) return;
     const std::string bin = CalcPayKitPath("Bin", true);
     const std::string arq = bin + "DPOSDRV.dll";
-    if (!Existe(arq)) Erro("Arquivo do PayKit: \"DPOSDRV.dll\", não encontrado em: " + bin);
+    if (!CaminhoExiste(arq)) Erro("Arquivo do PayKit: \"DPOSDRV.dll\", não encontrado em: " + bin);
     GravarLog("TKitTEFPayKitAPI.LoadLibFunctions - " + arq);
     const std::string falha = fLib.Carregar(arq);
     if (!falha.empty()) Erro("Erro ao carregar a biblioteca: " + arq + "\r\n" + falha);
@@ -841,7 +839,7 @@ void TKitTEFPayKitAPI::ForcaAtualizacaoTabelasPinpad()
 
 void TKitTEFPayKitAPI::ExibeImagemPinPadPayKit(const std::string& NomeArq)
 {
-    if (!Existe(NomeArq)) Erro("Imagem " + NomeArq + " não encontrada");
+    if (!CaminhoExiste(NomeArq)) Erro("Imagem " + NomeArq + " não encontrada");
     int32_t ret = 0;
     {
         TKitTEFPayKitChamada ch(*this);
@@ -903,8 +901,8 @@ std::string TKitTEFPayKitAPI::ObtemComprovanteTransacao(const std::string& Numer
     const std::string nome = n == 999999 ? "ULTIMO.PRN" : Zeros(n, 6) + "." + Zeros(fNumeroPDV, 3);
     const std::string red = n == 999999 ? nome : "R" + nome;
     std::string arq = pasta + nome;
-    if (Resumida ? Existe(pasta + red) : !Existe(arq)) arq = pasta + red;
-    if (!Existe(arq)) return {};
+    if (Resumida ? CaminhoExiste(pasta + red) : !CaminhoExiste(arq)) arq = pasta + red;
+    if (!CaminhoExiste(arq)) return {};
     try {
         return pdv::CarregarArquivoTexto(arq);
     } catch (const std::exception&) {

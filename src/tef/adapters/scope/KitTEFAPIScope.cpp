@@ -7,23 +7,17 @@
 
 #include "platform/kit/KitInteiro.h"
 #include "platform/kit/KitStr.h"
+#include "tef/adapters/TextoBiblioteca.h"
 
 namespace pdv::tef {
 
 namespace {
 
-using TE = TKitTEFAPITiposEntrada;
+using TEScope = TKitTEFAPITiposEntrada;
 using VD = TKitTEFAPIValidacaoDado;
 
 int AnoAtual() { return pdv::DecodeDateTime(pdv::Today()).year; }
 
-bool Bissexto(int a) { return (a % 4 == 0 && a % 100 != 0) || a % 400 == 0; }
-bool DataValida(int a, int m, int d)
-{
-    static const int dias[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (a < 1 || m < 1 || m > 12 || d < 1) return false;
-    return d <= dias[m - 1] + (m == 2 && Bissexto(a) ? 1 : 0);
-}
 bool HoraValida(int h, int n, int s) { return h >= 0 && h < 24 && n >= 0 && n < 60 && s >= 0 && s < 60; }
 // -1 for a field shorter than the position asked (the callers check the
 // length after reading).
@@ -59,7 +53,7 @@ bool ChecagemExtra(int formato, const std::string& r)
 
 bool Oculto(int formato) { return formato == 5 || formato == 11; }
 
-std::string Desescapar(const std::string& v)
+std::string DesescaparScope(const std::string& v)
 {
     TKitInformacao i;
     i.SetAsString(v);
@@ -176,15 +170,15 @@ void TKitTEFRespScope::ConteudoToProperty()
             continue;
         }
         if (chave == "STATUS") Sucesso = pdv::StrToIntDef(pdv::Trim(v), -1) == 0;
-        else if (chave == "CUPOM_LOJA") ImagemComprovante2aVia = pdv::LinhasDoTexto(Desescapar(v));
-        else if (chave == "CUPOM_CLIENTE") ImagemComprovante1aVia = pdv::LinhasDoTexto(Desescapar(v));
-        else if (chave == "CUPOM_REDUZIDO") { if (ViaClienteReduzida) ImagemComprovante1aVia = pdv::LinhasDoTexto(Desescapar(v)); }
+        else if (chave == "CUPOM_LOJA") ImagemComprovante2aVia = pdv::LinhasDoTexto(DesescaparScope(v));
+        else if (chave == "CUPOM_CLIENTE") ImagemComprovante1aVia = pdv::LinhasDoTexto(DesescaparScope(v));
+        else if (chave == "CUPOM_REDUZIDO") { if (ViaClienteReduzida) ImagemComprovante1aVia = pdv::LinhasDoTexto(DesescaparScope(v)); }
         else if (chave == "CHEQUE_BANCO") Banco = v;
         else if (chave == "CHEQUE_AGENCIA") Agencia = v;
         else if (chave == "CHEQUE_NUMERO") Cheque = v;
         else if (chave == "CHEQUE_DATA") DataCheque = inf.AsDate();
-        else if (chave == "MSG_OPERADOR") TextoEspecialOperador = Desescapar(v);
-        else if (chave == "MSG_CLIENTE") TextoEspecialCliente = Desescapar(v);
+        else if (chave == "MSG_OPERADOR") TextoEspecialOperador = DesescaparScope(v);
+        else if (chave == "MSG_CLIENTE") TextoEspecialCliente = DesescaparScope(v);
         else if (chave == "QRCODE") QRCode = v;
         ProcessarTipoInterno(linha);
     }
@@ -199,12 +193,12 @@ TKitTEFAPIDefinicaoCampo DefinicaoCampoScope(const std::string& Titulo, const TP
 {
     TKitTEFAPIDefinicaoCampo d;
     d.TituloPergunta = Titulo;
-    d.TipoDeEntrada = TE::tedTodos;
+    d.TipoDeEntrada = TEScope::tedTodos;
     d.TamanhoMinimo = 0;
     d.TamanhoMaximo = 100;
     d.ValorInicial = Resposta;
     d.TipoCampo = p.FormatoDado;
-    auto def = [&](TE t, int mn, int mx, VD v = VD::valdNenhuma, const char* mascara = "") {
+    auto def = [&](TEScope t, int mn, int mx, VD v = VD::valdNenhuma, const char* mascara = "") {
         d.TipoDeEntrada = t;
         d.TamanhoMinimo = mn;
         d.TamanhoMaximo = mx;
@@ -212,24 +206,24 @@ TKitTEFAPIDefinicaoCampo DefinicaoCampoScope(const std::string& Titulo, const TP
         d.MascaraDeCaptura = mascara;
     };
     switch (p.FormatoDado) {
-    case 0: def(TE::tedNumerico, 6, 6, VD::valdDiaMesAno); break;
-    case 1: def(TE::tedNumerico, 4, 4); break;
-    case 2: def(TE::tedNumerico, 4, 4, VD::valdMesAno); break;
-    case 3: def(TE::tedNumerico, 6, 6); break;
-    case 4: def(TE::tedNumerico, 0, 100); break;
-    case 5: def(TE::tedNumerico, 0, 100, VD::valdSenhaGerente); d.OcultarDadosDigitados = true; break;
-    case 6: def(TE::tedNumerico, 4, 4); break;
-    case 7: def(TE::tedAlfaNum, 0, 100); break;
-    case 8: def(TE::tedNumerico, 8, 8, VD::valdDiaMesAno); break;
-    case 9: def(TE::tedApenasLeitura, 0, 100); break;
-    case 10: def(TE::tedNumerico, 6, 6, VD::valdMesAno); break;
-    case 11: def(TE::tedTodos, 0, 100, VD::valdSenhaLojista); d.OcultarDadosDigitados = true; break;
-    case 12: def(TE::tedNumerico, 4, 4); break;
-    case 13: def(TE::tedNumerico, 1, 1); break;
-    case 14: def(TE::tedNumerico, 1, 12, VD::valdNenhuma, "@@@.@@@.@@@.@@@,@@"); break;
-    case 15: def(TE::tedNumerico, 1, 12, VD::valdNenhuma, "@,@@"); break;
-    case 17: def(TE::tedNumerico, 16, 16, VD::valdNenhuma, "@@@@.@@@@.@@@@.@@@@"); break;
-    case 90: def(TE::tedNumerico, 1, 2, VD::valdQuantidadeParcelas, "@@"); break;
+    case 0: def(TEScope::tedNumerico, 6, 6, VD::valdDiaMesAno); break;
+    case 1: def(TEScope::tedNumerico, 4, 4); break;
+    case 2: def(TEScope::tedNumerico, 4, 4, VD::valdMesAno); break;
+    case 3: def(TEScope::tedNumerico, 6, 6); break;
+    case 4: def(TEScope::tedNumerico, 0, 100); break;
+    case 5: def(TEScope::tedNumerico, 0, 100, VD::valdSenhaGerente); d.OcultarDadosDigitados = true; break;
+    case 6: def(TEScope::tedNumerico, 4, 4); break;
+    case 7: def(TEScope::tedAlfaNum, 0, 100); break;
+    case 8: def(TEScope::tedNumerico, 8, 8, VD::valdDiaMesAno); break;
+    case 9: def(TEScope::tedApenasLeitura, 0, 100); break;
+    case 10: def(TEScope::tedNumerico, 6, 6, VD::valdMesAno); break;
+    case 11: def(TEScope::tedTodos, 0, 100, VD::valdSenhaLojista); d.OcultarDadosDigitados = true; break;
+    case 12: def(TEScope::tedNumerico, 4, 4); break;
+    case 13: def(TEScope::tedNumerico, 1, 1); break;
+    case 14: def(TEScope::tedNumerico, 1, 12, VD::valdNenhuma, "@@@.@@@.@@@.@@@,@@"); break;
+    case 15: def(TEScope::tedNumerico, 1, 12, VD::valdNenhuma, "@,@@"); break;
+    case 17: def(TEScope::tedNumerico, 16, 16, VD::valdNenhuma, "@@@@.@@@@.@@@@.@@@@"); break;
+    case 90: def(TEScope::tedNumerico, 1, 2, VD::valdQuantidadeParcelas, "@@"); break;
     default: break;
     }
     return d;
@@ -246,9 +240,9 @@ bool RespostaCampoScopeValida(const TKitTEFAPIDefinicaoCampo& def, const TParam_
         };
         auto digito = [](unsigned char c) { return c >= '0' && c <= '9'; };
         auto letra = [](unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80; };
-        if (def.TipoDeEntrada == TE::tedNumerico && !todos(digito)) return false;
-        if (def.TipoDeEntrada == TE::tedAlfabetico && !todos(letra)) return false;
-        if (def.TipoDeEntrada == TE::tedAlfaNum && !todos([&](unsigned char c) { return digito(c) || letra(c); }))
+        if (def.TipoDeEntrada == TEScope::tedNumerico && !todos(digito)) return false;
+        if (def.TipoDeEntrada == TEScope::tedAlfabetico && !todos(letra)) return false;
+        if (def.TipoDeEntrada == TEScope::tedAlfaNum && !todos([&](unsigned char c) { return digito(c) || letra(c); }))
             return false;
     }
     if (p.UsaLimites == 1) {

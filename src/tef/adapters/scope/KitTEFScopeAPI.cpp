@@ -13,6 +13,7 @@
 #include "platform/kit/KitInteiro.h"
 #include "platform/kit/KitStr.h"
 #include "platform/money/currency.h"
+#include "tef/adapters/TextoBiblioteca.h"
 #include "tef/api/KitTEFComum.h"
 
 namespace pdv::tef {
@@ -27,7 +28,6 @@ constexpr int32_t kMensagemColeta = 0xFF10;
 constexpr int32_t kSemRespostaPP = 0xFF97;
 constexpr int32_t kAcaoPerguntar = 99;
 
-std::string Dec(int64_t v) { return std::to_string(v); }
 std::string Hex4(int32_t v)
 {
     char b[16];
@@ -42,9 +42,6 @@ std::string Hex8(uint32_t v)
 }
 const char* Bool(bool v) { return v ? "True" : "False"; }
 
-// Texts go to the library in its single-byte code page.
-std::string Ansi(std::string_view utf8) { return pdv::Utf8ToWindows1252(utf8); }
-std::string DeAnsi(std::string_view ansi) { return pdv::Windows1252ToUtf8(ansi); }
 
 std::string PastaDe(const std::string& v)
 {

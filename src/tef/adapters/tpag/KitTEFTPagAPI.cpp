@@ -6,12 +6,12 @@
 
 #include "platform/kit/KitDateTime.h"
 #include "platform/kit/KitStr.h"
+#include "tef/adapters/TextoBiblioteca.h"
 
 namespace pdv::tef {
 
 namespace {
 
-std::string Dec(int64_t v) { return std::to_string(v); }
 
 // A text of the library: right-trimmed, UTF-8 when it is valid UTF-8, else
 // the 8-bit code page.
@@ -32,7 +32,6 @@ std::string Aparado(const char* p)
 }
 
 // The library takes 8-bit text.
-std::string Ansi(const std::string& s) { return pdv::Utf8ToWindows1252(s); }
 
 // Menus of the library are short; the cap only stops a list whose end
 // marker is missing from walking memory.
