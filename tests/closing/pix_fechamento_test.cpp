@@ -544,7 +544,7 @@ TEST_F(PixFechamentoTest, CartaoPeloTefDepoisPixDepoisDocumentoFiscal)
         SCOPED_TRACE(pixRecebido);
         std::vector<std::string> ordem;
         pdv::closing::ServicosFechamento sv;
-        sv.pagamentosCartao = [&](pdv::core::TDados&, int) {
+        sv.pagamentosCartao = [&](pdv::core::TDados&, int, const std::vector<pdv::closing::LinhaPagamento>&) {
             ordem.push_back("cartao");
             return Desfecho::feito();
         };
