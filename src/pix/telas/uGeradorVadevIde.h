@@ -68,7 +68,8 @@ public:
     pdv::peripherals::TKitPosPrinter* KitPosPrinter1 = nullptr;
     pdv::peripherals::TKitNFeDANFeESCPOS* KitNFeDANFeESCPOS1 = nullptr;
     // How the window ended: Feito received (the whole amount); Recusado with
-    // the bank's reason (expired, refused, not matching the charge); Cancelado (no text) when it closed without a payment.
+    // the bank's reason (expired, refused, not matching the charge);
+    // Cancelado (no text) when it closed without a payment.
     pdv::closing::Desfecho desfecho() const;
 
     // Working state.
