@@ -1,12 +1,14 @@
 // The bank charge form against the loopback bank (mutual TLS, keep-alive):
 // F2 until the QR code is on screen (the animation's wait set to 0 through
 // the form's clock), and the charge status check over 3600 checks with the
-// token asked once.
+// token asked once; before them, the charge's record written before the
+// bank is asked, beside an empty durable commit.
 //
 //   bench_pix_fechamento [charges]
 #include "core/Instalacao.h"
 #include "core/Udados.h"
 #include "pix/Pix.h"
+#include "pix/telas/PixComum.h"
 #include "pix/telas/uGeradorVadevIde.h"
 #include "platform/db/FirebirdEngine.h"
 #include "platform/ui/Modal.h"
@@ -59,6 +61,25 @@ int main(int argc, char** argv)
         p.SoftwareHouse.Certificado = {certs.clientePem, certs.clienteKey};
         p.HTTP().settings().caFile = certs.caPem;
     };
+
+    // The charge's record before the bank is asked, beside the floor under
+    // it: an empty durable commit on the same database.
+    std::printf("PIX banco: registro da cobrança antes do banco (forced writes):\n");
+    const double vazio = pdv::bench::MedeTransacaoVazia(dados.Conexao);
+    {
+        std::vector<double> ms;
+        const pdv::db::ContadoresBanco antes = pdv::db::lerContadores(dados.Conexao);
+        for (int i = 0; i < 50; ++i) {
+            QElapsedTimer t;
+            t.start();
+            pdv::pix::AnotarCobrancaBanco(dados, "KVMZ11222333000181", 1, 0, pdv::Currency::units(1));
+            ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        const pdv::db::ContadoresBanco d = pdv::db::diferenca(antes, pdv::db::lerContadores(dados.Conexao));
+        std::printf("registro da cobrança: mediana %.2f ms (%.1f× a transação vazia); %.2f páginas gravadas\n",
+                    Mediana(ms), Mediana(ms) / vazio, double(d.paginasGravadas) / 50);
+        dados.Conexao.execute(QStringLiteral("delete from PIX_COBRANCA"));
+    }
 
     // F2 to the QR code on screen, one form (one kept-alive connection).
     std::vector<double> f2;

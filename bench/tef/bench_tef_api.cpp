@@ -1,7 +1,8 @@
 // TEF API benchmark: the component's own work around one approved payment
 // with an adapter that answers at once (interpretation, durable store of the
-// response, confirmation mark, events), and Inicializar over a working
-// folder holding 1,000 stored (confirmed) responses.
+// response, confirmation mark, events), the stored response alone beside one
+// durable file rewrite, and Inicializar over a working folder holding 1,000
+// stored (confirmed) responses.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/host/PrivateFiles.h"
 #include "support/BenchStats.h"
 #include "tef/AdaptadorRoteiro.h"
 
@@ -45,6 +47,43 @@ int main()
             return 1;
         }
         api.LimparRespostasTEF();
+    }
+
+    // 1b. The stored response written before the payment line, beside its
+    // floor: one durable rewrite of a file of the same bytes in the same
+    // folder (temporary file, fsync, rename, fsync of the folder).
+    std::vector<double> guardar, regravar;
+    {
+        TKitTEFAPIRespostas s(&CriarRespostaTEF<teste::TRespostaRoteiro>, pasta, true, false);
+        const QString piso = QString::fromStdString(pasta) + QStringLiteral("piso.tef");
+        for (int i = 0; i < 60; ++i) {
+            teste::TRespostaRoteiro r;
+            r.Conteudo().GravaInformacao(10, 0, "REDE");
+            r.Conteudo().GravaInformacao(12, 0, "G" + std::to_string(i));
+            r.Conteudo().GravaInformacao(899, 100, "CRT");
+            r.Conteudo().GravaInformacao(899, 105, "True");
+            for (int l = 1; l <= 30; ++l) r.Conteudo().GravaInformacao(29, l, "LINHA DO COMPROVANTE " + std::to_string(l));
+            r.ConteudoToProperty();
+            const std::string texto = r.ConteudoParaArquivo().Texto();
+            const QByteArray bytes(texto.data(), qsizetype(texto.size()));
+            auto a = Relogio::now();
+            const int idx = s.AdicionarRespostaTEF(r);
+            auto b = Relogio::now();
+            if (idx < 0 || s.Items(idx).ArqBackup().empty()) {
+                std::fprintf(stderr, "a resposta não foi guardada\n");
+                return 1;
+            }
+            if (i >= 10) guardar.push_back(Ms(a, b));
+            a = Relogio::now();
+            if (!pdv::host::writePrivateFileDurable(piso, bytes)) {
+                std::fprintf(stderr, "a regravação do piso falhou\n");
+                return 1;
+            }
+            b = Relogio::now();
+            if (i >= 10) regravar.push_back(Ms(a, b));
+            s.ApagarRespostaTEF(idx);
+        }
+        QFile::remove(piso);
     }
 
     // 2. Inicializar over 1,000 stored responses.
@@ -96,6 +135,10 @@ int main()
 
     std::printf("pagamento aprovado (interpretar, guardar com fsync, marcar, eventos): mediana %.2f ms, p90 %.2f ms (meta < 30 ms)\n",
                 pdv::bench::Mediana(pagamento), pdv::bench::Percentil(pagamento, 0.9));
+    const double mGuardar = pdv::bench::Mediana(guardar), mRegravar = pdv::bench::Mediana(regravar);
+    std::printf("resposta guardada antes da linha: mediana %.2f ms; uma regravação durável do mesmo arquivo: mediana %.2f ms; "
+                "guardar / regravar = %.2f\n",
+                mGuardar, mRegravar, mGuardar / mRegravar);
     const double mInic = pdv::bench::Mediana(inicializar), mLer = pdv::bench::Mediana(leitura);
     std::printf("Inicializar com 1000 respostas guardadas: mediana %.2f ms, p90 %.2f ms (meta < 100 ms)\n", mInic,
                 pdv::bench::Percentil(inicializar, 0.9));

@@ -215,14 +215,14 @@ QString TFechamento::letraDaPosicao(int posicao)
     return letras.mid(posicao - 1, 1);
 }
 
-void TFechamento::carregaLinhas()
+std::vector<LinhaPagamento> LerLinhasPagamento(pdv::db::Connection& db, int venda)
 {
-    linhas.clear();
-    Query q(dados_.Conexao,
-            QStringLiteral("select f.CODIGO, f.ID_FORMA, f.TIPO, f.VALOR, f.FEZ_TEF, p.DESCRICAO, p.ATALHO "
-                           "from VENDAS_FPG f left join FORMA_PAGAMENTO p on p.CODIGO = f.ID_FORMA "
-                           "where f.VENDAS_MASTER = :v order by f.CODIGO"));
-    q.setParam("v", venda.codigo);
+    std::vector<LinhaPagamento> linhas;
+    Query q(db, QStringLiteral("select f.CODIGO, f.ID_FORMA, f.TIPO, f.VALOR, f.FEZ_TEF, p.DESCRICAO, p.ATALHO, "
+                               "p.USA_TEF, p.USA_SUPERTEF "
+                               "from VENDAS_FPG f left join FORMA_PAGAMENTO p on p.CODIGO = f.ID_FORMA "
+                               "where f.VENDAS_MASTER = :v order by f.CODIGO"));
+    q.setParam("v", venda);
     q.open();
     for (; !q.eof(); q.next()) {
         LinhaPagamento l;
@@ -231,12 +231,17 @@ void TFechamento::carregaLinhas()
         l.tipo = q.text("TIPO").trimmed();
         l.valor = toCurrency(q.value("VALOR"), 2);
         l.fezTef = q.text("FEZ_TEF") == u"S";
+        l.usaTef = q.text("USA_TEF") == u"S";
+        l.usaSuperTef = q.text("USA_SUPERTEF") == u"S";
         l.forma = q.text("DESCRICAO").trimmed();
         l.atalho = q.text("ATALHO").trimmed();
-        l.flag = letraDaPosicao(int(linhas.size()) + 1);
+        l.flag = TFechamento::letraDaPosicao(int(linhas.size()) + 1);
         linhas.push_back(l);
     }
+    return linhas;
 }
+
+void TFechamento::carregaLinhas() { linhas = LerLinhasPagamento(dados_.Conexao, venda.codigo); }
 
 void TFechamento::InserePagamentos()
 {
@@ -1268,7 +1273,16 @@ Desfecho TFechamento::cobra()
     if (usaTef_) {
         if (!servicos_.pagamentosCartao)
             throw ErroFechamento(FromUtf8("O pagamento por cartão (TEF) não está disponível neste terminal."));
-        const Desfecho cartao = servicos_.pagamentosCartao(dados_, venda.codigo);
+        // The lines as the postings left them.
+        carregaLinhas();
+        const Desfecho cartao = servicos_.pagamentosCartao(dados_, venda.codigo, linhas);
+        // What became of a lost answer is unknown: told, then the sale's
+        // card transactions are undone.
+        if (cartao.estado == Desfecho::Estado::Desconhecido) {
+            if (!cartao.motivo.isEmpty()) pdv::ui::showMessage(cartao.motivo, pdv::ui::MsgKind::Error, janela);
+            if (servicos_.desfazCartao) servicos_.desfazCartao(dados_, venda.codigo);
+            return Desfecho::desconhecido();
+        }
         // The card lines first; PIX lines on forms without TEF are still to
         // be received before the fiscal document.
         if (!cartao.concluido()) return cartao;

@@ -27,6 +27,9 @@ class QWidget;
 namespace pdv::core {
 class TDados;
 }
+namespace pdv::db {
+class Connection;
+}
 
 namespace pdv::closing {
 
@@ -76,15 +79,31 @@ struct Desfecho {
     bool concluido() const { return estado == Estado::Feito; }
 };
 
+struct LinhaPagamento {
+    int codigo = 0;
+    int idForma = 0;
+    QString tipo;    // payment type code
+    QString forma;   // VIRTUAL_FORMA
+    QString atalho;  // VIRTUAL_ATALHO
+    Currency valor;
+    bool fezTef = false;
+    // The form is paid through the TEF front end (USA_TEF) or the cloud POS
+    // (USA_SUPERTEF).
+    bool usaTef = false, usaSuperTef = false;
+    QString flag;  // letter of the line's position
+};
+
 struct ServicosFechamento {
     // Secondary forms of the postings: Feito when the operator concluded,
     // Cancelado when they went back. Defaults: the instalments form and the
     // deposit form, shown modally.
     std::function<Desfecho(pdv::core::TDados&, const PedidoParcelas&)> parcelas;
     std::function<Desfecho(pdv::core::TDados&, const PedidoDeposito&)> deposito;
-    // Card lines through the TEF front end or the cloud POS; anything but
-    // Feito (or an error) stops.
-    std::function<Desfecho(pdv::core::TDados&, int venda)> pagamentosCartao;
+    // Card lines through the TEF front end or the cloud POS, from the
+    // sale's payment lines as the closing holds them; anything but Feito (or
+    // an error) stops, and the closing tells the outcome's text. A lost
+    // answer (Desconhecido) is undone by the closing (desfazCartao).
+    std::function<Desfecho(pdv::core::TDados&, int venda, const std::vector<LinhaPagamento>& linhas)> pagamentosCartao;
     // PIX lines not handled by the card channels; anything but Feito (or an
     // error) stops.
     std::function<Desfecho(pdv::core::TDados&, int venda)> pix;
@@ -108,16 +127,9 @@ struct ServicosFechamento {
     pdv::receivables::ServicosReceber receber;
 };
 
-struct LinhaPagamento {
-    int codigo = 0;
-    int idForma = 0;
-    QString tipo;    // payment type code
-    QString forma;   // VIRTUAL_FORMA
-    QString atalho;  // VIRTUAL_ATALHO
-    Currency valor;
-    bool fezTef = false;
-    QString flag;  // letter of the line's position
-};
+// The sale's payment lines in their order, with their forms' names,
+// shortcuts and card roads.
+std::vector<LinhaPagamento> LerLinhasPagamento(pdv::db::Connection& db, int venda);
 
 struct DadosVenda {
     int codigo = 0;

@@ -1,13 +1,11 @@
 #include "closing/PixFechamento.h"
 
 #include "core/Udados.h"
+#include "pix/Pix.h"
 #include "pix/telas/PixComum.h"
 #include "pix/telas/ProvedorPix.h"
 #include "closing/uDmNFe.h"
-#include "pix/telas/uAguardarGeracaoPix.h"
-#include "pix/telas/uGerarPixNormalQrCode.h"
-#include "pix/telas/uGeradorPixMercadoPago.h"
-#include "pix/telas/uGeradorVadevIde.h"
+#include "pix/telas/JanelasPix.h"
 #include "platform/db/Query.h"
 #include "platform/kit/KitQtTexto.h"
 #include "platform/kit/KitStr.h"
@@ -57,12 +55,6 @@ Pagador LerPagador(pdv::core::TDados& dados, int venda, const AmbientePix& ambie
     return p;
 }
 
-void PerguntaQRCodePix()
-{
-    pdv::pix::TfrmGerarPixNormalQrCode f(QApplication::activeWindow());
-    pdv::ui::execModal(f);
-}
-
 Desfecho semPagamento(const char* mensagem)
 {
     QApplication::processEvents();
@@ -71,14 +63,30 @@ Desfecho semPagamento(const char* mensagem)
 
 // What the window's end means for the closing: received; unpaid with the
 // bank's or provider's reason (expired, refused); or given up.
-Desfecho fimDaJanela(bool aprovado, const QString& motivoRecusa, const char* mensagem)
+Desfecho fimDaJanela(const Desfecho& janela, const char* mensagem)
 {
-    if (aprovado) return Desfecho::feito();
-    if (!motivoRecusa.isEmpty()) {
+    if (janela.concluido()) return janela;
+    if (janela.estado == Desfecho::Estado::Recusado && !janela.motivo.isEmpty()) {
         QApplication::processEvents();
-        return Desfecho::recusado(motivoRecusa);
+        return janela;
     }
     return semPagamento(mensagem);
+}
+
+pdv::pix::PedidoPix pedidoDaVenda(pdv::core::TDados& dados, int venda, const AmbientePix& ambiente, bool provedor,
+                                  const PixDaVenda& pix)
+{
+    const Pagador p = LerPagador(dados, venda, ambiente, provedor);
+    pdv::pix::PedidoPix r;
+    r.valor = pix.restante();
+    r.venda = venda;
+    r.linha = pix.linha;
+    r.descricao = p.descricao;
+    r.email = p.email;
+    r.nome = p.nome;
+    r.sobrenome = p.sobrenome;
+    r.doc = p.doc;
+    return r;
 }
 
 Desfecho PixVadevIde(pdv::core::TDados& dados, int venda, const AmbientePix& ambiente,
@@ -87,36 +95,23 @@ Desfecho PixVadevIde(pdv::core::TDados& dados, int venda, const AmbientePix& amb
     const PixDaVenda pix = LerPixDaVenda(dados, venda);
     // What earlier charges of this sale received counts.
     if (pix.restante() <= Currency()) return Desfecho::feito();
-    const Pagador p = LerPagador(dados, venda, ambiente, false);
-    pdv::pix::TfrmGeradorVadevIde f(dados, ambiente, QApplication::activeWindow());
-    f.rValorTotalPix = pix.restante();
-    f.iCodVenda = venda;
-    f.iCodVendaFpg = pix.linha;
-    f.sDescricao = p.descricao;
-    f.sEmail = p.email;
-    f.sNome = p.nome;
-    f.sSobreNome = p.sobrenome;
-    f.sDoc = p.doc;
-    f.cobrancaRetomada = retomar;
+    pdv::pix::PedidoPix pedido = pedidoDaVenda(dados, venda, ambiente, false, pix);
+    pedido.retomar = retomar;
     // The receipt goes through the closing's receipt printer.
     if (fiscal) {
-        f.KitPosPrinter1 = fiscal->KitPosPrinter1.get();
-        f.KitNFeDANFeESCPOS1 = fiscal->KitNFeDANFeESCPOS1.get();
+        pedido.impressora = fiscal->KitPosPrinter1.get();
+        pedido.recibo = fiscal->KitNFeDANFeESCPOS1.get();
     }
-    pdv::ui::execModal(f);
-    return fimDaJanela(f.bAprovado, f.sMotivoRecusa, kCancelado);
+    return fimDaJanela(pdv::pix::CobrarPixBanco(dados, ambiente, pedido), kCancelado);
 }
 
 Desfecho PixEstatico(pdv::core::TDados& dados, int venda, const AmbientePix& ambiente)
 {
-    const PixDaVenda pix = LerPixDaVenda(dados, venda);
-    pdv::pix::TfrmAguardarGeracaoPix f(dados, ambiente, QApplication::activeWindow());
-    f.rValorTotalPix = pix.total;
-    f.iCodVenda = QString::number(venda);
-    f.nVenda = QStringLiteral("PV") + QString::number(venda);
-    pdv::ui::execModal(f);
-    if (!f.sDirQrCodePNG.isEmpty() && QFile::exists(f.sDirQrCodePNG)) QFile::remove(f.sDirQrCodePNG);
-    return f.bAprovado ? Desfecho::feito() : semPagamento(kNaoRecebido);
+    pdv::pix::PedidoPix pedido;
+    pedido.valor = LerPixDaVenda(dados, venda).total;
+    pedido.venda = venda;
+    const Desfecho d = pdv::pix::CobrarPixEstatico(dados, ambiente, pedido);
+    return d.concluido() ? d : semPagamento(kNaoRecebido);
 }
 
 Desfecho PixProvedor(pdv::core::TDados& dados, int venda, const AmbientePix& ambiente)
@@ -124,18 +119,8 @@ Desfecho PixProvedor(pdv::core::TDados& dados, int venda, const AmbientePix& amb
     const PixDaVenda pix = LerPixDaVenda(dados, venda);
     // A payment of this sale already received (found paid after a stop) counts.
     if (pix.restante() <= Currency()) return Desfecho::feito();
-    const Pagador p = LerPagador(dados, venda, ambiente, true);
-    pdv::pix::TfrmGeradorPixMercadoPago f(dados, ambiente, QApplication::activeWindow());
-    f.rValorTotalPix = pix.restante();
-    f.iCodVenda = venda;
-    f.iCodVendaFpg = pix.linha;
-    f.sDescricao = p.descricao;
-    f.sEmail = p.email;
-    f.sNome = p.nome;
-    f.sSobreNome = p.sobrenome;
-    f.sDoc = p.doc;
-    pdv::ui::execModal(f);
-    return fimDaJanela(f.bAprovado, f.sMotivoRecusa, kCancelado);
+    return fimDaJanela(pdv::pix::CobrarPixProvedor(dados, ambiente, pedidoDaVenda(dados, venda, ambiente, true, pix)),
+                       kCancelado);
 }
 
 QString lista(const QStringList& itens)
@@ -356,7 +341,7 @@ Desfecho ProcessaPix(pdv::core::TDados& dados, int venda, const AmbientePix& amb
     pdv::pix::CobrancaPix retomar;
     if (const QString parada = ResolveCobrancasPix(dados, venda, ambiente, &retomar); !parada.isEmpty())
         return Desfecho::pendente(parada);
-    PerguntaQRCodePix();
+    pdv::pix::PerguntarQRCodePix();
     switch (e.apiPixBanco) {
     case 0: return PixVadevIde(dados, venda, ambiente, retomar, fiscal);
     case 5: return PixEstatico(dados, venda, ambiente);

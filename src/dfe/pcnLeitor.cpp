@@ -29,10 +29,18 @@ bool EmSemCaixa(std::string_view s, std::size_t i, std::string_view sub) {
 void PrimeirasTags(std::string_view s, const std::vector<std::uint32_t>& marcas, std::string_view abre,
                    std::string_view fecha, std::size_t& p, std::size_t& parada) {
     p = parada = 0;
+    // Most tags differ from both names at their first letter: that letter is
+    // looked at before the whole name.
+    const auto maiuscula = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; };
+    const char a1 = abre.size() > 1 ? abre[1] : 0;
+    const char f1 = fecha.size() > 1 ? fecha[1] : 0;
+    const char f2 = fecha.size() > 2 ? fecha[2] : 0;
+    const std::size_t n = s.size();
     for (const std::uint32_t i : marcas) {
-        if (p == 0 && EmSemCaixa(s, i, abre)) {
+        const char c1 = i + 1 < n ? maiuscula(s[i + 1]) : 0;
+        if (p == 0 && (abre.size() < 2 || c1 == a1) && EmSemCaixa(s, i, abre)) {
             p = i + 1;
-        } else if (EmSemCaixa(s, i, fecha)) {
+        } else if ((fecha.size() < 3 || (c1 == f1 && i + 2 < n && maiuscula(s[i + 2]) == f2)) && EmSemCaixa(s, i, fecha)) {
             parada = i + 1;
             break;
         }
@@ -186,9 +194,11 @@ const std::string& TLeitor::rExtrai(int nivel, const std::string& TagInicio0, co
     const auto pi = InicioDaTag(texto, TagInicio);
     if (pi == std::string_view::npos) return Grupo;  // empty
 
-    std::string grupo = TrimRight(texto.substr(pi));
-    FNivel[static_cast<std::size_t>(nivel)] = grupo;  // texto may view this level's parent only
-    Grupo = std::move(grupo);
+    std::string_view grupo = texto.substr(pi);
+    while (!grupo.empty() && static_cast<unsigned char>(grupo.back()) <= ' ') grupo.remove_suffix(1);
+    // texto views this level's parent only; the buffers are reused.
+    Grupo.assign(grupo);
+    FNivel[static_cast<std::size_t>(nivel)].assign(Grupo);
     return Grupo;
 }
 
@@ -205,8 +215,16 @@ const std::vector<std::uint32_t>& TLeitor::MarcasDoGrupo() {
 TKitValor TLeitor::rCampo(TKitTipoCampo Tipo, const std::string& TAG0, const std::string& TAGparada) {
     const std::string TAG = UpperCase(TrimView(TAG0));
     const std::string_view G = Grupo;  // tags searched ignoring case
-    const std::string abre = "<" + TAG + ">";
-    const std::string fecha = "</" + TAG + ">";
+    std::string abre, fecha;
+    abre.reserve(TAG.size() + 2);
+    abre += '<';
+    abre += TAG;
+    abre += '>';
+    fecha.reserve(TAG.size() + 3);
+    fecha += "</";
+    fecha += TAG;
+    fecha += '>';
+    const bool semParada = TrimView(TAGparada).empty();
     // A name without "<" or ">" that does not begin with "/": its closing tag
     // can begin neither inside its opening tag nor before the content, so
     // the first closing tag is the content's end as well.
@@ -214,7 +232,7 @@ TKitValor TLeitor::rCampo(TKitTipoCampo Tipo, const std::string& TAG0, const std
                          Grupo.size() < 0xFFFFFFFFu;
     std::size_t p = 0;
     std::size_t parada = 0;
-    if (!Trim(TAGparada).empty()) {
+    if (!semParada) {
         p = posSemCaixa(abre, G);
         parada = posSemCaixa("<" + UpperCase(Trim(TAGparada)) + ">", G);
         if (parada == 0) parada = p;
@@ -236,7 +254,7 @@ TKitValor TLeitor::rCampo(TKitTipoCampo Tipo, const std::string& TAG0, const std
             const auto gt = antes.rfind('>');
             inicio = (gt == std::string_view::npos ? 0 : gt + 1) + 1;
         }
-        const std::size_t fim = simples && Trim(TAGparada).empty() ? parada : posSemCaixa(fecha, G, inicio > 0 ? inicio : 1);
+        const std::size_t fim = simples && semParada ? parada : posSemCaixa(fecha, G, inicio > 0 ? inicio : 1);
         if (fim > 0 && fim >= inicio && inicio > 1) texto = Trim(G.substr(inicio - 1, fim - inicio));
     }
 

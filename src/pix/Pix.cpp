@@ -431,7 +431,12 @@ std::optional<std::string> MotivoCobrancaPagaInvalida(const std::string& respost
                     if (!deQuem.empty() && deQuem != txid)
                         return "o banco lista um PIX da cobrança " + deQuem + " nesta cobrança";
                     if (!has(p, "valor")) return std::string("um PIX recebido da resposta do banco não traz o valor");
-                    pago += money(p, "valor");
+                    const Currency recebido = money(p, "valor");
+                    if (recebido <= Currency())
+                        return "o banco lista um PIX recebido de " + reais(recebido) + " nesta cobrança";
+                    const std::optional<Currency> soma = pago.plusChecked(recebido);
+                    if (!soma) return std::string("os valores recebidos da resposta do banco passam do limite");
+                    pago = *soma;
                 }
                 if (pago != cobrado)
                     return "o valor recebido no banco (" + reais(pago) + ") difere do valor cobrado (" + reais(cobrado) +

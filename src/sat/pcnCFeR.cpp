@@ -214,15 +214,15 @@ bool TCFeR::LerXml() {
                     if (i == std::string::npos) break;
                     const auto f = itens.find("</det>", i);
                     if (f == std::string::npos) break;
-                    const std::string item = itens.substr(i, f + 6 - i);
+                    const std::string_view item = std::string_view(itens).substr(i, f + 6 - i);
                     pos = f + 6;
                     // nItem: the attribute between the quotes chosen above.
                     const auto q1 = item.find(quote);
                     const auto q2 = q1 == std::string::npos ? std::string::npos : item.find(quote, q1 + 1);
-                    const std::string n = q2 == std::string::npos ? std::string() : item.substr(q1 + 1, q2 - q1 - 1);
+                    const std::string n(q2 == std::string::npos ? std::string_view() : item.substr(q1 + 1, q2 - q1 - 1));
                     if (!pdv::StrIsNumber(n) || n.size() > 9)
                         throw pdv::dfe::EKitException("'" + n + "' não é um valor inteiro válido");
-                    L.Arquivo = "Item " + item;
+                    L.Arquivo.assign("Item ").append(item);
                     LerItem(CFe.Det.New(), quote, std::stoi(n));
                 }
             } catch (...) {

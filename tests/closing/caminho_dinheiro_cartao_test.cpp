@@ -308,7 +308,7 @@ TEST_F(CaminhoDinheiroCartao, PendenteAoIniciarComCadaDocumentoFiscal)
             // The first run: the card approved and written, then the stop.
             {
                 Anotador operador;
-                ASSERT_TRUE(sv.pagamentosCartao(*dados, v).concluido());
+                ASSERT_TRUE(sv.pagamentosCartao(*dados, v, pdv::closing::LerLinhasPagamento(dados->Conexao, v)).concluido());
             }
             pdv::core::TefConfiguracao c;
             c.FTratamentoPendenteItemIndex = pendente;

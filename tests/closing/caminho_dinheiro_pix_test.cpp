@@ -105,7 +105,7 @@ TEST_F(Caminho, PixPagoExpiradoRecusadoOuSemCaminho)
              auto& p = dynamic_cast<TfrmGeradorPixMercadoPago&>(d);
              provedor->Estados({"pending", "cancelled"});
              tecla(&p, Qt::Key_F2);
-             ASSERT_TRUE(aguarda([&] { return !p.sMotivoRecusa.isEmpty(); }));
+             ASSERT_TRUE(aguarda([&] { return !p.desfecho().motivo.isEmpty(); }));
              txid.clear();
              tecla(&p, Qt::Key_Escape);
              ASSERT_TRUE(aguarda([&] { return !p.isVisible(); }));

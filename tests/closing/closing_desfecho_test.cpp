@@ -65,7 +65,9 @@ TEST_F(DesfechoTest, CadaDesfechoDeCadaServico)
             terminal("USA_TEF = 'S'");
             empresa("LANCAR_CARTAO_CR = 'S'");
             db.execute("update FORMA_PAGAMENTO set USA_TEF = 'S' where CODIGO = 2");
-            sv.pagamentosCartao = responde;
+            sv.pagamentosCartao = [&](pdv::core::TDados& d, int v, const std::vector<pdv::closing::LinhaPagamento>&) {
+                return responde(d, v);
+            };
             forma = Credito;
             break;
         case PixSemTef:

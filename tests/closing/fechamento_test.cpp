@@ -301,6 +301,10 @@ TEST_F(FechamentoTest, RecusasNaoDeixamNadaLancado)
         sv.*servico = [](pdv::core::TDados&, int) { return Desfecho::recusado(); };
         return sv;
     };
+    pdv::closing::ServicosFechamento cartaoRecusado;
+    cartaoRecusado.pagamentosCartao = [](pdv::core::TDados&, int, const std::vector<pdv::closing::LinhaPagamento>&) {
+        return Desfecho::recusado();
+    };
     pdv::closing::ServicosFechamento emissaoComErro;
     emissaoComErro.emissaoFiscal = [](pdv::core::TDados&, int) -> Desfecho {
         throw pdv::closing::ErroFechamento(QString::fromUtf8("Erro ao transmitir venda: sem conexão"));
@@ -398,7 +402,7 @@ TEST_F(FechamentoTest, RecusasNaoDeixamNadaLancado)
              paga(f, Ficha, "20.00");
              paga(f, Credito, "30.00");
          },
-         [](pdv::ui::ScriptedModal&) {}, recusa(&pdv::closing::ServicosFechamento::pagamentosCartao)},
+         [](pdv::ui::ScriptedModal&) {}, cartaoRecusado},
         {"PIX sem módulo", [&] { return venda({"50.00"}, 2); },
          [&](TFechamento& f) {
              paga(f, Ficha, "20.00");

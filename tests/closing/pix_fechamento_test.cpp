@@ -8,6 +8,8 @@
 // PIX was received.
 #include "PixFechamentoFixture.h"
 
+#include <set>
+
 namespace pdv::test {
 
 // The question: Enter answers it, Esc and the close control do nothing.
@@ -204,7 +206,7 @@ TEST_F(PixFechamentoTest, DuasPartesPeloF10AteANFCe)
             EXPECT_NE(txid2, txid1);  // banks refuse a repeated txid
             EXPECT_LE(txid2.size(), 35);
             banco->Pagar(txid2.toStdString());
-            ASSERT_TRUE(aguarda([&] { return f.bAprovado && !f.isVisible(); }));
+            ASSERT_TRUE(aguarda([&] { return f.desfecho().concluido() && !f.isVisible(); }));
         },
         "frmGeradorVadevIde");
     modal->expectMessage("PAGAMENTO DE PIX NO VALOR DE R$ 10,00 ,FEITO COM SUCESSO!");
@@ -276,7 +278,7 @@ TEST_F(PixFechamentoTest, EscSemPagamentoEParteJaRecebida)
             // Esc right after the payment: the last check sees it.
             tecla(&b, Qt::Key_Escape);
             ASSERT_TRUE(aguarda([&] { return !b.isVisible(); }));
-            EXPECT_TRUE(b.bAprovado);
+            EXPECT_TRUE(b.desfecho().concluido());
         },
         "frmGeradorVadevIde");
     modal->expectMessage("PAGAMENTO DE PIX NO VALOR DE R$ 15,90");
@@ -289,6 +291,39 @@ TEST_F(PixFechamentoTest, EscSemPagamentoEParteJaRecebida)
 
 // 3600 checks without payment: the charge expires and its QR code, text and
 // picture file go; Esc then cancels without asking the bank again.
+// The bank charge is written down before the bank is asked: its row ('A',
+// the sale, its line, the amount, this terminal) and a txid of the PIX API's
+// 35 characters, the receiver's prefix, the sale's key and digits no other
+// charge had; a sale key past 8 digits leaves fewer of them.
+TEST_F(PixFechamentoTest, CobrancaAnotadaAntesDoBanco)
+{
+    const std::string prefixo = "KVMZ11222333000181";
+    const int v = vendaPix("10.00");
+    std::set<std::string> txids;
+    for (const int venda : {v, v, 123456789}) {
+        SCOPED_TRACE(venda);
+        const pdv::pix::CobrancaAnotada a =
+            pdv::pix::AnotarCobrancaBanco(*dados, prefixo, venda, venda == v ? linhaPix(v) : 0, c("10.004"));
+        const std::string chave = venda == v ? QString::number(v).rightJustified(8, '0').toStdString() : "123456789";
+        EXPECT_EQ(a.digitos.size(), 35 - prefixo.size());
+        EXPECT_EQ(a.digitos.substr(0, chave.size()), chave);
+        EXPECT_EQ(a.digitos.find_first_not_of("0123456789"), std::string::npos) << a.digitos;
+        EXPECT_TRUE(txids.insert(a.digitos).second) << a.digitos;
+        pdv::db::Query q(db, "select FK_VENDA, FK_VENDA_FPG, CAMINHO, TXID, VALOR, SITUACAO, TERMINAL from PIX_COBRANCA "
+                             "where CODIGO = :c");
+        q.setParam("c", a.codigo);
+        q.open();
+        ASSERT_FALSE(q.eof());
+        EXPECT_EQ(q.asInt("FK_VENDA"), venda);
+        EXPECT_EQ(q.asInt("FK_VENDA_FPG"), venda == v ? linhaPix(v) : 0);
+        EXPECT_EQ(q.asInt("CAMINHO"), 0);
+        EXPECT_EQ(q.text("TXID").toStdString(), prefixo + a.digitos);
+        EXPECT_EQ(q.currency("VALOR"), c("10.00"));
+        EXPECT_EQ(q.text("SITUACAO"), "A");
+        EXPECT_EQ(q.text("TERMINAL"), dados->Getcomputer());
+    }
+}
+
 TEST_F(PixFechamentoTest, ExpiraApos3600Verificacoes)
 {
     const int v = vendaPix("25.90");
@@ -310,7 +345,7 @@ TEST_F(PixFechamentoTest, ExpiraApos3600Verificacoes)
     tecla(&f, Qt::Key_Escape);
     EXPECT_FALSE(f.isVisible());
     EXPECT_TRUE(banco->Pedidos().empty());
-    EXPECT_FALSE(f.bAprovado);
+    EXPECT_FALSE(f.desfecho().concluido());
     EXPECT_EQ(linhasPix(v), 0);
 }
 
@@ -353,7 +388,7 @@ TEST_F(PixFechamentoTest, EntradasRuinsEBancoComFalha)
             EXPECT_FALSE(m.contains("DEVKEY"));
         }
         tecla(&f, Qt::Key_Escape);
-        EXPECT_FALSE(f.bAprovado);
+        EXPECT_FALSE(f.desfecho().concluido());
     }
     EXPECT_EQ(linhasPix(v), 0);
     // 9,00 with 10,00 remaining is a part like any other.
@@ -387,7 +422,7 @@ TEST_F(PixFechamentoTest, FalhaAoGravarOPixMantemAAprovacao)
     modal->expectMessage("PAGAMENTO DE PIX NO VALOR DE R$ 12,00");
     banco->Pagar(txid.toStdString());
     ASSERT_TRUE(aguarda([&] { return !f.isVisible(); }));
-    EXPECT_TRUE(f.bAprovado);
+    EXPECT_TRUE(f.desfecho().concluido());
     EXPECT_EQ(linhasPix(v), 0);
     EXPECT_TRUE(lido(pasta.filePath("LogPIX.txt")).contains(txid.toUtf8()));
     EXPECT_EQ(QFile(pasta.filePath("LogPIX.txt")).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
@@ -412,7 +447,7 @@ TEST_F(PixFechamentoTest, ProvedorAprovaEGravaOPagamento)
             EXPECT_EQ(f.TimerFechar->objectName(), "TimerFechar");
             tecla(&f, Qt::Key_F2);
             ASSERT_TRUE(aguarda([&] { return !f.isVisible(); }));
-            EXPECT_TRUE(f.bAprovado);
+            EXPECT_TRUE(f.desfecho().concluido());
             EXPECT_EQ(f.lblStatus->text(), "Pagamento confirmado!");
             EXPECT_FALSE(f.imgQrDefault->pixmap().isNull());
             EXPECT_TRUE(f.img_ok->isVisibleTo(&f));
@@ -452,7 +487,7 @@ TEST_F(PixFechamentoTest, ProvedorSemImagemOuPendenteNaoCriaOutro)
         QTest::qWait(20);
         EXPECT_EQ(provedor->Pedidos().size(), antes + 1);  // no polling
         tecla(&f, Qt::Key_Escape);
-        EXPECT_FALSE(f.bAprovado);
+        EXPECT_FALSE(f.desfecho().concluido());
     }
     provedor->FalharCriacao("");
     {
@@ -475,7 +510,7 @@ TEST_F(PixFechamentoTest, ProvedorSemImagemOuPendenteNaoCriaOutro)
         provedor->Aprovar(id.toStdString(), "approved");
         tecla(&f, Qt::Key_Escape);
         ASSERT_TRUE(aguarda([&] { return !f.isVisible(); }));
-        EXPECT_TRUE(f.bAprovado);
+        EXPECT_TRUE(f.desfecho().concluido());
     }
     EXPECT_EQ(linhasPix(v), 1);
 }
@@ -544,7 +579,7 @@ TEST_F(PixFechamentoTest, CartaoPeloTefDepoisPixDepoisDocumentoFiscal)
         SCOPED_TRACE(pixRecebido);
         std::vector<std::string> ordem;
         pdv::closing::ServicosFechamento sv;
-        sv.pagamentosCartao = [&](pdv::core::TDados&, int) {
+        sv.pagamentosCartao = [&](pdv::core::TDados&, int, const std::vector<pdv::closing::LinhaPagamento>&) {
             ordem.push_back("cartao");
             return Desfecho::feito();
         };
@@ -613,7 +648,7 @@ TEST_F(PixFechamentoTest, ComprovantePelaImpressoraDoFechamento)
         if (!k.impresso) modal->expectMessage("Erro ao imprimir!");
         banco->Pagar(txid.toStdString());
         ASSERT_TRUE(aguarda([&] { return !f.isVisible(); }));
-        EXPECT_TRUE(f.bAprovado);
+        EXPECT_TRUE(f.desfecho().concluido());
         EXPECT_EQ(linhasPix(v), 1);
         EXPECT_EQ(impressora.Modelo(), pdv::peripherals::TKitPosPrinterModelo::ppEscPosEpson);
         EXPECT_EQ(impressora.Device.Serial.Baud, 19200);

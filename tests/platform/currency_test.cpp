@@ -53,6 +53,28 @@ TEST(Currency, ArithmeticStaysExact)
     EXPECT_EQ(C("900000000").mul(C("1000")).toString(0), "900000000000");
 }
 
+TEST(Currency, CheckedSumRefusesWhatPassesTheRange)
+{
+    struct Row { const char* a; const char* b; const char* soma; };  // soma nullptr: refused
+    const Row rows[] = {
+        {"50.00", "-24.10", "25.90"},
+        {"922337203685477.5806", "0.0001", "922337203685477.5807"},
+        {"922337203685477.5807", "0.0001", nullptr},
+        {"900000000000000.00", "900000000000000.00", nullptr},
+        {"-922337203685477.5806", "-0.0001", "-922337203685477.5807"},
+        {"-922337203685477.5807", "-922337203685477.5807", nullptr},
+    };
+    for (const auto& r : rows) {
+        const auto s = C(r.a).plusChecked(C(r.b));
+        if (!r.soma) {
+            EXPECT_FALSE(s) << r.a << " + " << r.b << " gave " << s->toString(4);
+            continue;
+        }
+        ASSERT_TRUE(s) << r.a << " + " << r.b;
+        EXPECT_EQ(s->toString(4), C(r.soma).toString(4)) << r.a << " + " << r.b;
+    }
+}
+
 TEST(Currency, DoubleFromDatabaseRoundsAtColumnScale)
 {
     EXPECT_EQ(Currency::fromDouble(1.1500000000000001, 2).toString(4), "1.1500");

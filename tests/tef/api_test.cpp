@@ -11,6 +11,9 @@
 
 #include "tef/AdaptadorRoteiro.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 using namespace pdv::tef;
 using namespace pdv::tef::teste;
 using S = TKitTEFStatusTransacao;
@@ -90,7 +93,37 @@ TEST(TefApi, PagamentoAprovadoConfirmadoUmaVez)
         EXPECT_TRUE(t.guardadas().Items(0).CNFEnviado());
     };
     api->Inicializar();
+    // Confirmed at once: the response reaches the disk already marked as
+    // about to be confirmed, then once more with the confirmation: two
+    // durable writes of its file, the first one before the acquirer is asked.
+    bool marcadaAntes = false;
+    const int vigia = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    // The temporary files are watched too: events alike in a row would be merged.
+    ASSERT_GE(::inotify_add_watch(vigia, t.pasta().c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    int escritas = 0, escritasAntes = -1;
+    // Read as they come: equal events left unread would be merged into one.
+    const auto contar = [&] {
+        alignas(inotify_event) char buf[4096];
+        for (ssize_t n; (n = ::read(vigia, buf, sizeof buf)) > 0;)
+            for (ssize_t i = 0; i < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buf + i);
+                if ((e->mask & IN_MOVED_TO) && e->len > 0 && std::string(e->name) == "Kit_000.tef") ++escritas;
+                i += ssize_t(sizeof(inotify_event) + e->len);
+            }
+    };
+    api->Roteiro().ponto = [&](const std::string& onde) {
+        if (onde != "antes_confirmar") return;
+        marcadaAntes = t.guardadas().Items(0).ConfirmacaoPedida();
+        contar();
+        escritasAntes = escritas;
+    };
     ASSERT_TRUE(Pagar(*api));
+    contar();
+    ::close(vigia);
+    api->Roteiro().ponto = nullptr;
+    EXPECT_TRUE(marcadaAntes);
+    EXPECT_EQ(escritasAntes, 1);
+    EXPECT_EQ(escritas, 2);
     EXPECT_TRUE(api->UltimaRespostaTEF().TransacaoAprovada());
     EXPECT_EQ(api->UltimaRespostaTEF().Conteudo().LeInformacao(899, 100).AsString(), "CRT");
     // The same transaction answered again is neither stored nor confirmed again.

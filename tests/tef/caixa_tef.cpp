@@ -24,6 +24,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/FirebirdEngine.h"
 #include "tef/adapters/txt/KitTEFAPITXT.h"
+#include "closing/LinhasCartao.h"
 #include "tef/front/uTef.h"
 
 using namespace pdv::tef;
@@ -65,7 +66,7 @@ int main(int argc, char** argv)
         if (ponto == "gravado") ::kill(::getpid(), SIGKILL);
         if (ponto == "desfeito") {
             if (tef.ConfirmarCartoes(std::atoi(argv[5])).concluido()) return 6;
-            tef.DesfazerCartoes(std::atoi(argv[5]));
+            pdv::closing::LimpaCartoesDesfeitos(conexao, std::atoi(argv[5]), tef.DesfazerCartoes(std::atoi(argv[5])));
             return 0;
         }
         if (ponto == "confirmando") return tef.ConfirmarCartoes(std::atoi(argv[5])).concluido() ? 0 : 5;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "closing/Fechamento.h"
 #include "core/Udados.h"
 #include "platform/ui/ModalTesting.h"
 #include "support/TestDb.h"
@@ -54,6 +55,11 @@ protected:
         dados->setFrmTef(nullptr);
         DadosFixture::TearDown();
     }
+    // The closing's card step on its own payment lines.
+    static Desfecho Cartoes(pdv::closing::ServicosFechamento& s, pdv::core::TDados& d)
+    {
+        return s.pagamentosCartao(d, 1, pdv::closing::LerLinhasPagamento(d.Conexao, 1));
+    }
     QString FezTef(int codigo)
     {
         return dados->Conexao.scalar(QString("select FEZ_TEF || '/' || coalesce(NSU, '') from VENDAS_FPG where CODIGO = %1").arg(codigo)).toString();
@@ -74,12 +80,14 @@ TEST_F(TefDespacho, SegundaLinhaRecusadaDepoisPagaEConfirmadaComAPrimeira)
     };
     InstalaCartaoTef(s);
     modal->expectMessage("Operação TEF falhou: NEGADA");
-    modal->expectMessage("A transação TEF falhou. A finalização da venda foi interrompida.");
-    EXPECT_FALSE(s.pagamentosCartao(*dados, 1).concluido());
+    const Desfecho negada = Cartoes(s, *dados);
+    EXPECT_EQ(negada.estado, Desfecho::Estado::Recusado);
+    // The closing tells the interruption with the acquirer's text.
+    EXPECT_EQ(negada.motivo, "A transação TEF falhou. A finalização da venda foi interrompida.\nNEGADA");
     EXPECT_TRUE(FezTef(7).startsWith("S/"));
     EXPECT_EQ(FezTef(8), "N/");
     // F10 again: only the refused line is sent, under the same sale.
-    EXPECT_TRUE(s.pagamentosCartao(*dados, 1).concluido());
+    EXPECT_TRUE(Cartoes(s, *dados).concluido());
     EXPECT_TRUE(FezTef(8).startsWith("S/"));
     EXPECT_EQ(g->cabecalhos(), (QStringList{"ATV", "CRT", "ATV", "CRT", "ATV", "CRT"}));
     EXPECT_TRUE(s.emissaoFiscal(*dados, 1).concluido());
@@ -89,7 +97,7 @@ TEST_F(TefDespacho, SegundaLinhaRecusadaDepoisPagaEConfirmadaComAPrimeira)
     EXPECT_EQ(g->cabecalhos().mid(6), (QStringList{"CNF", "CNF"}));
     EXPECT_EQ(impressos.size(), 4u);
     // A conclusion with every line paid goes on without sending anything.
-    EXPECT_TRUE(s.pagamentosCartao(*dados, 1).concluido());
+    EXPECT_TRUE(Cartoes(s, *dados).concluido());
     EXPECT_EQ(g->cabecalhos().size(), 8);
 }
 
@@ -99,7 +107,7 @@ TEST_F(TefDespacho, EmissaoComErroDesfazELimpaAsLinhas)
     pdv::closing::ServicosFechamento s;
     s.emissaoFiscal = [](pdv::core::TDados&, int) -> Desfecho { throw std::runtime_error("SEFAZ fora do ar"); };
     InstalaCartaoTef(s);
-    ASSERT_TRUE(s.pagamentosCartao(*dados, 1).concluido());
+    ASSERT_TRUE(Cartoes(s, *dados).concluido());
     EXPECT_THROW(s.emissaoFiscal(*dados, 1), std::runtime_error);
     // The sale left open: the closing undoes its cards by name.
     s.desfazCartao(*dados, 1);
@@ -117,7 +125,7 @@ TEST_F(TefDespacho, ImpressoraFalhaDepoisDaConfirmacaoNaoDesfazOPagamento)
     Iniciar("CRT aprovar VIA 1\nCRT aprovar VIA 2\n");
     pdv::closing::ServicosFechamento s;
     InstalaCartaoTef(s);
-    ASSERT_TRUE(s.pagamentosCartao(*dados, 1).concluido());
+    ASSERT_TRUE(Cartoes(s, *dados).concluido());
     falhaImpressora = "Impressora sem papel";
     const Desfecho c = s.confirmaCartao(*dados, 1);
     EXPECT_EQ(c.estado, Desfecho::Estado::Feito);
@@ -153,7 +161,7 @@ TEST_F(TefDespacho, ConfirmacaoSemRespostaFicaPendenteSemDesfazer)
     dados->Conexao.execute("delete from VENDAS_FPG where CODIGO = 8");
     pdv::closing::ServicosFechamento s;
     InstalaCartaoTef(s);
-    ASSERT_TRUE(s.pagamentosCartao(*dados, 1).concluido());
+    ASSERT_TRUE(Cartoes(s, *dados).concluido());
     const Desfecho c = s.confirmaCartao(*dados, 1);
     EXPECT_EQ(c.estado, Desfecho::Estado::Pendente);
     EXPECT_TRUE(c.motivo.startsWith("A confirmação da transação TEF não foi concluída: ")) << c.motivo.toStdString();
@@ -201,8 +209,10 @@ TEST_F(TefDespacho, AprovacaoQueNaoConfereEDesfeita)
         SCOPED_TRACE(c.nome);
         const int antes = g->cabecalhos().size();
         modal->expectMessage(QString::fromUtf8(c.mensagem));
-        modal->expectMessage("A transação TEF falhou. A finalização da venda foi interrompida.");
-        EXPECT_FALSE(s.pagamentosCartao(*dados, 1).concluido());
+        const Desfecho d = Cartoes(s, *dados);
+        EXPECT_FALSE(d.concluido());
+        EXPECT_TRUE(d.motivo.startsWith("A transação TEF falhou. A finalização da venda foi interrompida."))
+            << d.motivo.toStdString();
         EXPECT_EQ(g->cabecalhos().mid(antes), (QStringList{"ATV", "CRT", "NCN"}));
         EXPECT_EQ(FezTef(7), "N/");
         // Nothing is left for the closing to confirm.

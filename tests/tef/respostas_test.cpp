@@ -2,10 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "tef/AdaptadorRoteiro.h"
+
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pdv::tef;
 using pdv::tef::teste::TRespostaRoteiro;
@@ -159,3 +164,50 @@ TEST(TefRespostas, PastaQueNaoPodeSerCriada)
 }
 
 }  // namespace
+
+// Only the regular files the store wrote are read back: a link, a FIFO (which
+// would hang a blocking open), a folder or an oversized file planted under a
+// response's name is refused, never loaded, and left where it is.
+TEST(TefRespostas, SoArquivosComunsSaoCarregados)
+{
+    Pasta p;
+    {
+        auto s = p.novo();
+        s.AdicionarRespostaTEF(Resposta("R", "1", "", true));
+    }
+    QTemporaryDir fora;
+    const std::string alheio = fora.path().toStdString() + "/alheio.tef";
+    {
+        TKitTEFArquivo a;
+        a.GravaInformacao(12, 0, "99");
+        a.GravarArquivo(alheio);
+    }
+    const std::string grande(TKitTEFArquivo::kTamanhoMaximo + 1, 'x');
+    struct Caso {
+        const char* nome;
+        std::function<bool(const std::string&)> planta;
+    };
+    const std::vector<Caso> casos = {
+        {"Kit_001.tef", [&](const std::string& c) { return ::symlink(alheio.c_str(), c.c_str()) == 0; }},
+        {"Kit_002.tef", [](const std::string& c) { return ::mkfifo(c.c_str(), 0600) == 0; }},
+        {"Kit_003.tef", [](const std::string& c) { return QDir().mkdir(QString::fromStdString(c)); }},
+        {"Kit_004.tef", [&](const std::string& c) {
+             QFile f(QString::fromStdString(c));
+             return f.open(QIODevice::WriteOnly) && f.write(grande.data(), qint64(grande.size())) == qint64(grande.size());
+         }},
+    };
+    for (const Caso& c : casos) {
+        const std::string caminho = p.dir + "/" + c.nome;
+        ASSERT_TRUE(c.planta(caminho)) << c.nome;
+        TKitTEFArquivo a;
+        EXPECT_THROW(a.LeArquivo(caminho), EKitTEFArquivoRecusado) << c.nome;
+    }
+    auto s = p.novo();
+    s.CarregarRespostasDoDiretorioTrabalho();
+    ASSERT_EQ(s.Count(), 1);
+    EXPECT_EQ(s.Items(0).NSU, "1");
+    for (const Caso& c : casos) EXPECT_TRUE(QFileInfo(p.qdir() + "/" + c.nome).isSymLink() || QFileInfo::exists(p.qdir() + "/" + c.nome)) << c.nome;
+    // A file of the store's own that cannot be opened is still the file error.
+    TKitTEFArquivo a;
+    EXPECT_THROW(a.LeArquivo(p.dir + "/Kit_999.tef"), EKitTEFArquivo);
+}

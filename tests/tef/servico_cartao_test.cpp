@@ -66,9 +66,10 @@ protected:
         c.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, USA_TEF) values (1, 'CREDITO', 'C', 'S')");
         c.execute("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, TIPO, VALOR, FEZ_TEF) values (7, 1, 1, 'C', 30, 'N')");
     }
-    static PedidoCartao Pedido()
+    PedidoCartao Pedido()
     {
         PedidoCartao p;
+        p.gravar = [this](const AprovacaoCartao& a) { pdv::closing::GravaAprovacaoCartao(dados->Conexao, a); };
         p.venda = 1;
         p.linha = 7;
         p.tipo = TipoCartao::Credito;
@@ -132,14 +133,15 @@ TEST_F(ServicoCartaoTest, CadaRespostaDoAdquirenteEUmDesfecho)
     }
 }
 
-// The operator gives up on the manager's screen (an answer without approval
-// and without a text): cancelled, nothing written, nothing to undo.
-TEST_F(ServicoCartaoTest, OperadorDesisteECancelado)
+// The acquirer denies without a text (a status, no operator text): still a
+// denial, nothing written, nothing to undo.
+TEST_F(ServicoCartaoTest, NegadaSemTextoContinuaNegada)
 {
     TelaAnotada tela;
     Iniciar("CRT recusar\n", &tela);
     const Desfecho d = servico->PagarCartao(Pedido());
-    EXPECT_EQ(d.estado, Desfecho::Estado::Cancelado);
+    EXPECT_EQ(d.estado, Desfecho::Estado::Recusado);
+    EXPECT_TRUE(d.motivo.isEmpty()) << d.motivo.toStdString();
     EXPECT_EQ(Linha(), "N///");
     EXPECT_EQ(tela.aberturas, 1);
     EXPECT_EQ(tela.abertas, 0);
@@ -169,7 +171,7 @@ TEST_F(ServicoCartaoTest, ConfirmaOuDesfazDepoisDoDocumento)
         ASSERT_TRUE(servico->PagarCartao(Pedido()).concluido());
         Desfecho d = Desfecho::feito();
         if (k.confirmar) d = servico->ConfirmarCartoes(1);
-        else servico->DesfazerCartoes(1);
+        else pdv::closing::LimpaCartoesDesfeitos(dados->Conexao, 1, servico->DesfazerCartoes(1));
         EXPECT_EQ(d.estado, k.estado) << d.motivo.toStdString();
         EXPECT_EQ(g->cabecalhos().mid(2), QStringList{k.cabecalho});
         EXPECT_EQ(Linha().left(1), k.linha);
@@ -196,7 +198,7 @@ TEST_F(ServicoCartaoTest, AprovacaoSemLinhaNaoEFeitaEEDesfeita)
 }
 
 // The closing's card step on the service as the shared front end: a lost
-// answer undoes what the sale holds and is told as before.
+// answer comes back with the text the closing tells (the closing undoes).
 TEST_F(ServicoCartaoTest, RespostaPerdidaPeloDespachoDesfazETemAviso)
 {
     Iniciar("CRT silencio\n");
@@ -204,9 +206,10 @@ TEST_F(ServicoCartaoTest, RespostaPerdidaPeloDespachoDesfazETemAviso)
     pdv::closing::ServicosFechamento s;
     InstalaCartaoTef(s);
     modal->expectMessage("Operação TEF falhou: ");
-    modal->expectMessage("Ocorreu um erro inesperado no processo de pagamento: Gerenciador Padrão não está respondendo");
-    const Desfecho d = s.pagamentosCartao(*dados, 1);
+    const Desfecho d = s.pagamentosCartao(*dados, 1, pdv::closing::LerLinhasPagamento(dados->Conexao, 1));
     dados->setFrmTef(nullptr);
     EXPECT_EQ(d.estado, Desfecho::Estado::Desconhecido);
+    EXPECT_EQ(d.motivo, QString::fromUtf8("Ocorreu um erro inesperado no processo de pagamento: Gerenciador Padrão não "
+                                          "está respondendo"));
     EXPECT_EQ(Linha(), "N///");
 }

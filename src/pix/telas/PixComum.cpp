@@ -7,7 +7,11 @@
 #include "platform/db/Transaction.h"
 #include "platform/host/PrivateFiles.h"
 #include "platform/kit/KitQtTexto.h"
+#include "platform/kit/KitStr.h"
 #include "platform/report/Relatorio.h"
+
+#include <algorithm>
+#include <stdexcept>
 
 #include <QDateTime>
 #include <QFile>
@@ -209,6 +213,39 @@ std::vector<CobrancaPix> CobrancasAbertas(pdv::core::TDados& dados, int venda)
 qint64 ProximoSufixoTxId(pdv::core::TDados& dados)
 {
     return dados.Conexao.scalar(QStringLiteral("select next value for GEN_PIX_TXID from RDB$DATABASE")).toLongLong();
+}
+
+CobrancaAnotada AnotarCobrancaBanco(pdv::core::TDados& dados, const std::string& prefixo, int venda, int vendaFpg,
+                                    pdv::Currency valor)
+{
+    const std::string inicio = prefixo + pdv::PadLeft(std::to_string(venda), 8, '0');
+    const int livres = std::max(0, 35 - int(inicio.size()));
+    qint64 modulo = 1;
+    for (int i = 0; i < livres && modulo < (qint64(1) << 60) / 10; ++i) modulo *= 10;
+    // One statement in the one durable commit: both keys drawn and the row
+    // written, the txid made by the engine from the drawn digits.
+    pdv::db::Transaction tx(dados.Conexao);
+    pdv::db::Query q(dados.Conexao,
+                     QStringLiteral("insert into PIX_COBRANCA (CODIGO, FK_VENDA, FK_VENDA_FPG, CAMINHO, TXID, VALOR, "
+                                    "SITUACAO, TERMINAL) values (next value for GEN_PIX_COBRANCA, :v, :f, 0, "
+                                    "cast(:inicio as varchar(35)) || lpad(cast(mod(next value for GEN_PIX_TXID, "
+                                    "cast(:modulo as bigint)) as varchar(19)), cast(:livres as integer), '0'), :valor, "
+                                    "'A', :term) returning CODIGO, TXID"));
+    q.setParams({{"v", venda},
+                 {"f", vendaFpg > 0 ? QVariant(vendaFpg) : QVariant()},
+                 {"inicio", QString::fromStdString(inicio)},
+                 {"modulo", modulo},
+                 {"livres", livres},
+                 {"valor", pdv::db::fromCurrency(valor.round2())},
+                 {"term", dados.Getcomputer()}});
+    q.open();
+    if (q.eof()) throw std::runtime_error("a cobrança não foi gravada");
+    CobrancaAnotada r;
+    r.codigo = q.asInt("CODIGO");
+    r.digitos = q.text("TXID").trimmed().toStdString().substr(prefixo.size());
+    q.close();
+    tx.commit();
+    return r;
 }
 
 QImage ImagemQrCode(const std::string& payload, int tamanho)

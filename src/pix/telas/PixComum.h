@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -22,6 +23,7 @@ class TDados;
 namespace pdv::pix {
 
 struct AmbientePix;
+class TPix;
 
 // One request at a time, run on a thread of its own; `depois` runs on the
 // thread of `contexto` (the form) once the request is done. The destructor
@@ -95,8 +97,29 @@ void EncerrarCobranca(pdv::core::TDados& dados, int codigo, const QString& motiv
 // this terminal asked.
 std::vector<CobrancaPix> CobrancasAbertas(pdv::core::TDados& dados, int venda);
 
+// The bank road's client as the company's settings and the terminal's
+// certificate make it (also for asking about a charge outside the form).
+void ConfigurarPixBanco(TPix& pix, const EmpresaPix& empresa, const AmbientePix& ambiente);
+// The digits a txid of this receiver was made from (what TPix::SetId takes:
+// the txid is "KVMZ", the receiver's CNPJ, then these); empty when `txid` is
+// not one of this receiver's.
+std::string DigitosDoTxId(const QString& txid, const EmpresaPix& empresa);
+
 // Next digits that make a charge's txid unique (a sequence of the schema).
 qint64 ProximoSufixoTxId(pdv::core::TDados& dados);
+
+// A bank charge of sale `venda` written down before the bank is asked, in
+// one durable commit: its txid (`prefixo`, the receiver's "KVMZ" and CNPJ,
+// then the sale's key in 8 digits and digits no other charge had, 35
+// characters at most, the PIX API's limit; banks refuse a txid used
+// before) and its PIX_COBRANCA row ('A'). Throws when it cannot be written,
+// and then nothing is asked.
+struct CobrancaAnotada {
+    int codigo = 0;
+    std::string digitos;  // what follows the prefix (TPix::SetId takes it)
+};
+CobrancaAnotada AnotarCobrancaBanco(pdv::core::TDados& dados, const std::string& prefixo, int venda, int vendaFpg,
+                                    pdv::Currency valor);
 
 // The QR code of exactly `payload` (no byte-order mark) as a picture;
 // throws with a Portuguese message when it cannot be drawn.

@@ -8,16 +8,17 @@ namespace pdv::pix {
 
 namespace {
 
-using json = nlohmann::json;
+// Its own name: the PIX schemas have a namespace json of their own.
+using Json = nlohmann::json;
 
-json ler(const std::string& corpo)
+Json ler(const std::string& corpo)
 {
-    std::optional<json> j = pdv::LerJson(corpo);
+    std::optional<Json> j = pdv::LerJson(corpo);
     if (!j || !j->is_object()) throw ErroProvedorPix("Resposta do provedor de pagamento não é um JSON válido.");
     return std::move(*j);
 }
 
-std::string texto(const json& o, const char* chave)
+std::string texto(const Json& o, const char* chave)
 {
     if (!o.is_object()) return {};
     const auto it = o.find(chave);
@@ -28,9 +29,9 @@ std::string texto(const json& o, const char* chave)
     throw ErroProvedorPix(std::string("Resposta do provedor de pagamento com o campo \"") + chave + "\" inválido.");
 }
 
-const json& membro(const json& o, const char* chave)
+const Json& membro(const Json& o, const char* chave)
 {
-    static const json vazio = json::object();
+    static const Json vazio = Json::object();
     if (!o.is_object()) return vazio;
     const auto it = o.find(chave);
     return it == o.end() ? vazio : *it;
@@ -40,10 +41,10 @@ const json& membro(const json& o, const char* chave)
 
 PagamentoProvedor LerPagamentoProvedor(const std::string& corpo)
 {
-    const json j = ler(corpo);
+    const Json j = ler(corpo);
     PagamentoProvedor p;
     p.id = texto(j, "id");
-    const json& dados = membro(membro(j, "point_of_interaction"), "transaction_data");
+    const Json& dados = membro(membro(j, "point_of_interaction"), "transaction_data");
     p.ticketUrl = texto(dados, "ticket_url");
     p.qrCodeBase64 = texto(dados, "qr_code_base64");
     return p;
@@ -56,7 +57,7 @@ std::optional<std::string> MotivoPagamentoAprovadoInvalido(const std::string& co
 {
     const pdv::Currency pedido = valor.round2();
     try {
-        const json j = ler(corpo);
+        const Json j = ler(corpo);
         const std::string respondido = texto(j, "id");
         if (respondido.empty()) return std::string("a resposta do provedor não traz o id do pagamento");
         if (respondido != id) return "o provedor respondeu pelo pagamento " + respondido + ", não pelo " + id;
@@ -95,13 +96,13 @@ std::string CorpoPagamentoProvedor(pdv::Currency valor, const std::string& email
 {
     nlohmann::ordered_json b;
     // A JSON number with the amount's two decimals, as the provider reads it.
-    b["transaction_amount"] = json::parse(valor.round2().toString(2));
+    b["transaction_amount"] = Json::parse(valor.round2().toString(2));
     b["description"] = "Pagamento via PIX";
     b["payment_method_id"] = "pix";
     b["payer"] = {{"email", emailPagador}};
     try {
         return b.dump(-1, ' ', true);
-    } catch (const json::exception&) {
+    } catch (const Json::exception&) {
         throw ErroProvedorPix("Texto inválido (não é UTF-8) nos dados do pagamento PIX.");
     }
 }

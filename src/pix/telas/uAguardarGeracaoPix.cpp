@@ -72,7 +72,7 @@ TfrmAguardarGeracaoPix::TfrmAguardarGeracaoPix(pdv::core::TDados& dados, Ambient
     connect(btnNaprovado, &QPushButton::clicked, this, [this] { btnNaprovadoClick(); });
     connect(btnImprimeQR, &QPushButton::clicked, this, [this] { btnImprimeQRClick(); });
     connect(btnFluxoCopiaECola, &QPushButton::clicked, this, [this] { btnFluxoCopiaEColaClick(); });
-    bAprovado = false;  // FormCreate
+    aprovado_ = false;  // FormCreate
 }
 
 TfrmAguardarGeracaoPix::~TfrmAguardarGeracaoPix() { KitPixCD1.PSP(nullptr); }
@@ -195,13 +195,13 @@ void TfrmAguardarGeracaoPix::keyPressEvent(QKeyEvent* e)
 
 void TfrmAguardarGeracaoPix::btnSaprovadoClick()
 {
-    bAprovado = true;
+    aprovado_ = true;
     done(QDialog::Accepted);
 }
 
 void TfrmAguardarGeracaoPix::btnNaprovadoClick()
 {
-    bAprovado = false;
+    aprovado_ = false;
     done(QDialog::Rejected);
 }
 
@@ -237,6 +237,11 @@ void TfrmAguardarGeracaoPix::btnImprimeQRClick()
         pdv::ui::showMessage(QString::fromUtf8(e.what()), pdv::ui::MsgKind::Warning, this);
     }
     btnImprimeQR->setEnabled(true);
+}
+
+pdv::closing::Desfecho TfrmAguardarGeracaoPix::desfecho() const
+{
+    return aprovado_ ? pdv::closing::Desfecho::feito() : pdv::closing::Desfecho::cancelado();
 }
 
 }  // namespace pdv::pix

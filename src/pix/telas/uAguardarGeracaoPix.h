@@ -6,6 +6,7 @@
 // right before or as the form shows are discarded, so the Enter that closed
 // the question or a scanner's trailing Enter cannot record an unpaid PIX.
 
+#include "closing/Fechamento.h"
 #include "pix/api/KitPIXCD.h"
 #include "pix/api/KitPIXPSPItau.h"
 #include "pix/telas/AmbientePix.h"
@@ -30,7 +31,8 @@ public:
     pdv::Currency rValorTotalPix;
     QString iCodVenda;  // the sale key in decimal: the BR Code's txid
     QString nVenda;     // "PV" + the sale key: its additional information
-    bool bAprovado = false;
+    // Feito when the operator stated the money arrived; Cancelado otherwise.
+    pdv::closing::Desfecho desfecho() const;
     QString sDirQrCodePNG;
 
     QString vEMPRESA, vRAZAO, vCNPJ, vCOD_PIX, vCHAVECC, vVALOR;
@@ -59,6 +61,7 @@ private:
 
     pdv::core::TDados& dados_;
     AmbientePix ambiente_;
+    bool aprovado_ = false;
     std::int64_t mostradoEm_ = 0;
     bool mostrado_ = false;
     QString ie_, fone_, email_, logomarca_;

@@ -73,7 +73,7 @@ TfrmGeradorPixMercadoPago::TfrmGeradorPixMercadoPago(pdv::core::TDados& dados, A
     connect(TimerFechar, &QTimer::timeout, this, [this] { TimerFecharTimer(); });
 
     // FormCreate
-    bAprovado = false;
+    aprovado_ = false;
     lblStatus->setText(QStringLiteral("Aguardando valor..."));
     const EmpresaPix e = lerEmpresaPix(dados_);
     token_ = e.tokenProvedor;
@@ -125,7 +125,7 @@ void TfrmGeradorPixMercadoPago::configurar(TProvedorPix& p) const
 
 void TfrmGeradorPixMercadoPago::btnGerarPixClick()
 {
-    if (ocupado() || bAprovado) return;
+    if (ocupado() || aprovado_) return;
     // A payment already made is asked for, not made again.
     if (!FIdPagamento.isEmpty()) {
         TimerCheckStatus->stop();
@@ -163,7 +163,7 @@ void TfrmGeradorPixMercadoPago::btnGerarPixClick()
                              pdv::ui::MsgKind::Error, this);
         return;
     }
-    sMotivoRecusa.clear();
+    motivoRecusa_.clear();
     auto pagamento = std::make_shared<PagamentoProvedor>();
     auto erro = std::make_shared<QString>();
     trabalho_.executar(
@@ -183,7 +183,7 @@ void TfrmGeradorPixMercadoPago::btnGerarPixClick()
             if (!erro->isEmpty() || qr.isNull()) {
                 // No QR code shown: nobody can pay it.
                 encerrar(FromUtf8("Cobrança não gerada: ") + (erro->isEmpty() ? FromUtf8("sem imagem do QR Code") : *erro));
-                sMotivoRecusa.clear();
+                motivoRecusa_.clear();
                 lblStatus->setText(FromUtf8("Erro ao gerar cobrança PIX."));
                 if (!erro->isEmpty()) pdv::ui::showMessage(*erro, pdv::ui::MsgKind::Error, this);
                 if (sair_) {
@@ -202,7 +202,7 @@ void TfrmGeradorPixMercadoPago::btnGerarPixClick()
             }
             lblStatus->setText(FromUtf8("Cobrança gerada com sucesso!"));
             imgQrDefault->setPixmap(QPixmap::fromImage(qr).scaled(260, 260, Qt::KeepAspectRatio));
-            bAprovado = false;
+            aprovado_ = false;
             lblStatus->setText(QStringLiteral("Aguardando pagamento..."));
             if (sair_) {
                 sair_ = false;
@@ -237,7 +237,7 @@ void TfrmGeradorPixMercadoPago::consultar(Consulta tipo)
         [this, status, erro, naoConfere, tipo] {
             const bool final = tipo == Consulta::Final || sair_;
             sair_ = false;
-            if (erro->isEmpty() && StatusAprovado(*status) && !naoConfere->empty() && !bAprovado) {
+            if (erro->isEmpty() && StatusAprovado(*status) && !naoConfere->empty() && !aprovado_) {
                 // Nothing is counted: the charge stays open for the next F10
                 // and the start to ask about, and the closing is told why.
                 const QString texto = PagamentoNaoConfere(FromUtf8("A cobrança PIX %1").arg(FIdPagamento), *naoConfere);
@@ -245,7 +245,7 @@ void TfrmGeradorPixMercadoPago::consultar(Consulta tipo)
                 TimerCheckStatus->stop();
                 iCobranca = 0;
                 FIdPagamento.clear();
-                sMotivoRecusa = texto;
+                motivoRecusa_ = texto;
                 lblStatus->setText(texto);
                 QDialog::reject();
                 return;
@@ -258,7 +258,7 @@ void TfrmGeradorPixMercadoPago::consultar(Consulta tipo)
             if (erro->isEmpty() && StatusRecusado(*status)) {
                 encerrar(FromUtf8("Pagamento PIX recusado pelo provedor: ") + QString::fromStdString(*status));
                 FIdPagamento.clear();
-                lblStatus->setText(sMotivoRecusa);
+                lblStatus->setText(motivoRecusa_);
                 if (final) QDialog::reject();
                 return;
             }
@@ -275,14 +275,14 @@ void TfrmGeradorPixMercadoPago::consultar(Consulta tipo)
 
 void TfrmGeradorPixMercadoPago::aprovado(Consulta tipo)
 {
-    if (bAprovado) return;  // counted once, whichever check saw it
-    bAprovado = true;
+    if (aprovado_) return;  // counted once, whichever check saw it
+    aprovado_ = true;
     lblStatus->setText(tipo == Consulta::Manual ? QStringLiteral("Pagamento confirmado com sucesso!")
                                                 : QStringLiteral("Pagamento confirmado!"));
     imgQrDefault->hide();
     img_ok->show();
     // Every approval is recorded: the caller goes on to the fiscal document
-    // on bAprovado, whichever check saw the payment.
+    // on aprovado_, whichever check saw the payment.
     if (!FIdPagamento.isEmpty()) {
         CobrancaPix c;
         c.codigo = iCobranca;
@@ -299,7 +299,7 @@ void TfrmGeradorPixMercadoPago::aprovado(Consulta tipo)
 
 void TfrmGeradorPixMercadoPago::encerrar(const QString& motivo)
 {
-    sMotivoRecusa = motivo;
+    motivoRecusa_ = motivo;
     if (iCobranca > 0) {
         try {
             EncerrarCobranca(dados_, iCobranca, motivo);
@@ -319,7 +319,7 @@ void TfrmGeradorPixMercadoPago::TimerCheckStatusTimer()
 void TfrmGeradorPixMercadoPago::TimerFecharTimer()
 {
     TimerFechar->stop();
-    done(bAprovado ? QDialog::Accepted : QDialog::Rejected);
+    done(aprovado_ ? QDialog::Accepted : QDialog::Rejected);
 }
 
 void TfrmGeradorPixMercadoPago::Button1Click() { consultar(Consulta::Manual); }
@@ -331,12 +331,19 @@ void TfrmGeradorPixMercadoPago::reject()
         sair_ = true;
         return;
     }
-    if (!FIdPagamento.isEmpty() && !bAprovado) {
+    if (!FIdPagamento.isEmpty() && !aprovado_) {
         consultar(Consulta::Final);
         return;
     }
     TimerFechar->stop();
     QDialog::reject();
+}
+
+pdv::closing::Desfecho TfrmGeradorPixMercadoPago::desfecho() const
+{
+    if (aprovado_) return pdv::closing::Desfecho::feito();
+    if (!motivoRecusa_.isEmpty()) return pdv::closing::Desfecho::recusado(motivoRecusa_);
+    return pdv::closing::Desfecho::cancelado();
 }
 
 }  // namespace pdv::pix

@@ -5,6 +5,7 @@
 // PIX row, the confirmation picture, and the form closes 3 seconds later.
 // Requests run off the user-interface thread; one payment at a time.
 
+#include "closing/Fechamento.h"
 #include "pix/telas/AmbientePix.h"
 #include "pix/telas/PixComum.h"
 #include "pix/telas/ProvedorPix.h"
@@ -31,9 +32,9 @@ public:
     int iCodVenda = 0;
     int iCodVendaFpg = 0;
     QString sDescricao, sEmail, sNome, sSobreNome, sDoc;
-    bool bAprovado = false;
-    // Why the payment ended unpaid (the provider's status); empty when it did not.
-    QString sMotivoRecusa;
+    // How the window ended: Feito received (the whole amount); Recusado with
+    // the provider's status; Cancelado (no text) when it closed without a payment.
+    pdv::closing::Desfecho desfecho() const;
     int iCobranca = 0;  // PIX_COBRANCA row of the payment on screen
 
     pdv::Currency rValorRestante;
@@ -67,6 +68,9 @@ private:
 
     pdv::core::TDados& dados_;
     AmbientePix ambiente_;
+    bool aprovado_ = false;
+    // Why the payment ended unpaid (the provider's status); empty when it did not.
+    QString motivoRecusa_;
     QString token_;
     TProvedorPix provedor_;
     TrabalhoPix trabalho_{this};

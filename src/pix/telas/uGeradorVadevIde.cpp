@@ -135,7 +135,7 @@ TfrmGeradorVadevIde::TfrmGeradorVadevIde(pdv::core::TDados& dados, AmbientePix a
     connect(tmrStatus, &QTimer::timeout, this, [this] { tmrStatusTimer(); });
 
     // FormCreate
-    bAprovado = false;
+    aprovado_ = false;
     lblCodPIX->clear();
     memChaveCopiaeCola->clear();
     setProgresso(FromUtf8("NÃO GERADO"));
@@ -207,7 +207,7 @@ void TfrmGeradorVadevIde::Retomar()
 // the closing.
 void TfrmGeradorVadevIde::Encerrar(const QString& motivo)
 {
-    sMotivoRecusa = motivo;
+    motivoRecusa_ = motivo;
     if (iCobranca > 0) {
         try {
             EncerrarCobranca(dados_, iCobranca, motivo);
@@ -354,7 +354,7 @@ bool TfrmGeradorVadevIde::GerarCobranca()
     Pix1.DescricaoPagamento = sDescricao.toStdString();
 
     if (rValorRestante.isZero()) {
-        bAprovado = true;
+        aprovado_ = true;
         accept();
         return false;
     }
@@ -370,31 +370,18 @@ bool TfrmGeradorVadevIde::GerarCobranca()
     cxProgressBar->setValue(ambiente_.relogio.verificacoes);
     if (v > rValorRestante) throw EPixException("Valor não pode ser maior que o valor restante.");
 
-    // A new txid for every charge: the sale's own (prefix, receiver, sale
-    // key) followed by digits no other charge had, 35 characters at most
-    // (the PIX API's limit); banks refuse a txid used before.
-    const std::string venda = pdv::PadLeft(std::to_string(iCodVenda), 8, '0');
-    const int livres = 35 - 18 - int(venda.size());
-    // The txid's digits drawn and the charge written down in one
-    // transaction: one synchronous commit before the bank is asked.
-    pdv::db::Transaction tx(dados_.Conexao);
-    std::string sufixo;
-    if (livres > 0) {
-        qint64 n = ProximoSufixoTxId(dados_);
-        qint64 modulo = 1;
-        for (int i = 0; i < livres && modulo < (qint64(1) << 60) / 10; ++i) modulo *= 10;
-        sufixo = pdv::PadLeft(std::to_string(n % modulo), std::size_t(livres), '0');
-    }
-    Pix1.SetId(venda + sufixo);
     // Written down before the bank is asked: a program stopped from here on
     // finds the charge at its next start.
+    const std::string cnpj = pdv::OnlyNumber(empresa_.cnpj.toStdString());
+    if (cnpj.size() != 14) throw EPixException("O CNPJ do Recebedor difere de 14 caracteres.");
     try {
-        iCobranca = RegistrarCobranca(dados_, iCodVenda, iCodVendaFpg, 0, QString::fromStdString(Pix1.Id()), v);
-        tx.commit();
+        const CobrancaAnotada c = AnotarCobrancaBanco(dados_, "KVMZ" + cnpj, iCodVenda, iCodVendaFpg, v);
+        iCobranca = c.codigo;
+        Pix1.SetId(c.digitos);
     } catch (const std::exception& e) {
         throw EPixException(std::string("Não foi possível registrar a cobrança PIX: ") + e.what());
     }
-    sMotivoRecusa.clear();
+    motivoRecusa_.clear();
 
     const std::string nome = pdv::TiraAcentos(empresa_.razao.trimmed().toStdString()).substr(0, 25);
     const std::string cidade = pdv::TiraAcentos(empresa_.cidade.trimmed().toStdString()).substr(0, 15);
@@ -432,7 +419,7 @@ bool TfrmGeradorVadevIde::GerarCobranca()
                 setProgresso(FromUtf8("NÃO GERADO"));
                 // No QR code was shown: nobody can pay this charge.
                 Encerrar(FromUtf8("Cobrança não gerada: ") + *erro);
-                sMotivoRecusa.clear();
+                motivoRecusa_.clear();
                 Falha(*erro);
                 if (sair_) {
                     sair_ = false;
@@ -555,7 +542,7 @@ void TfrmGeradorVadevIde::ProcessarStatus(const QString& bruto)
         tmrStatusTimer();
         if (verificacaoFinal_ && !trabalho_.ocupado()) {
             verificacaoFinal_ = false;
-            if (isVisible() && !bAprovado) QDialog::reject();
+            if (isVisible() && !aprovado_) QDialog::reject();
         }
         return;
     }
@@ -574,7 +561,7 @@ void TfrmGeradorVadevIde::ProcessarStatus(const QString& bruto)
     if (verificacaoFinal_ || sair_) {
         verificacaoFinal_ = sair_ = false;
         if (status == u"CONCLUIDA") CobrancaConcluida();
-        if (isVisible() && !bAprovado) QDialog::reject();
+        if (isVisible() && !aprovado_) QDialog::reject();
         return;
     }
     if (status == u"ATIVA") {
@@ -600,7 +587,7 @@ void TfrmGeradorVadevIde::CobrancaConcluida()
         tmrStatus->stop();
         naoConfere_.clear();
         LimparCobranca();
-        sMotivoRecusa = texto;
+        motivoRecusa_ = texto;
         setProgresso(FromUtf8("NÃO CONFERE"));
         QDialog::reject();
         return;
@@ -621,7 +608,7 @@ void TfrmGeradorVadevIde::CobrancaConcluida()
         LimparCobranca();
         return;
     }
-    bAprovado = true;
+    aprovado_ = true;
     LimparCobranca();
     accept();
 }
@@ -791,7 +778,7 @@ void TfrmGeradorVadevIde::reject()
         sair_ = true;  // handled when the request ends
         return;
     }
-    if (!sIDPix.isEmpty() && !bAprovado) {
+    if (!sIDPix.isEmpty() && !aprovado_) {
         // A charge on screen may have been paid since the last check.
         verificacaoFinal_ = true;
         tmrStatusTimer();
@@ -802,6 +789,13 @@ void TfrmGeradorVadevIde::reject()
         return;
     }
     QDialog::reject();
+}
+
+pdv::closing::Desfecho TfrmGeradorVadevIde::desfecho() const
+{
+    if (aprovado_) return pdv::closing::Desfecho::feito();
+    if (!motivoRecusa_.isEmpty()) return pdv::closing::Desfecho::recusado(motivoRecusa_);
+    return pdv::closing::Desfecho::cancelado();
 }
 
 }  // namespace pdv::pix

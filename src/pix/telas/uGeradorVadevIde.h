@@ -7,6 +7,7 @@
 // passed. The requests run off the user-interface thread behind the waiting
 // panel; one charge at a time.
 
+#include "closing/Fechamento.h"
 #include "pix/Pix.h"
 #include "pix/telas/AmbientePix.h"
 #include "pix/telas/PixComum.h"
@@ -33,14 +34,6 @@ class TKitNFeDANFeESCPOS;
 }
 
 namespace pdv::pix {
-
-// The bank road's client as the company's settings and the terminal's
-// certificate make it (also for asking about a charge outside the form).
-void ConfigurarPixBanco(TPix& pix, const EmpresaPix& empresa, const AmbientePix& ambiente);
-// The digits a txid of this receiver was made from (what TPix::SetId takes:
-// the txid is "KVMZ", the receiver's CNPJ, then these); empty when `txid` is
-// not one of this receiver's.
-std::string DigitosDoTxId(const QString& txid, const EmpresaPix& empresa);
 
 // The receipt printer as the PIX receipt needs it, from the terminal row:
 // the port (PORTA; a path keeps its case), the model (MODELO: DARUMA,
@@ -74,11 +67,10 @@ public:
     // PIX receipt prints through; none given: a pair of the form's own.
     pdv::peripherals::TKitPosPrinter* KitPosPrinter1 = nullptr;
     pdv::peripherals::TKitNFeDANFeESCPOS* KitNFeDANFeESCPOS1 = nullptr;
-    // Read by the caller: the whole amount was received.
-    bool bAprovado = false;
-    // Why the last charge ended unpaid (expired, or refused by the bank,
-    // with its status); empty when it did not.
-    QString sMotivoRecusa;
+    // How the window ended: Feito received (the whole amount); Recusado with
+    // the bank's reason (expired, refused, not matching the charge);
+    // Cancelado (no text) when it closed without a payment.
+    pdv::closing::Desfecho desfecho() const;
 
     // Working state.
     pdv::Currency rValorRestante;
@@ -138,6 +130,9 @@ private:
     pdv::core::TDados& dados_;
     AmbientePix ambiente_;
     EmpresaPix empresa_;
+    bool aprovado_ = false;
+    // Why the last charge ended unpaid; empty when it did not.
+    QString motivoRecusa_;
     TrabalhoPix trabalho_{this};
     bool aguardando_ = false;  // the waiting animation before a request
     bool sair_ = false;  // Esc came while a request ran

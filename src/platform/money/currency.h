@@ -75,6 +75,13 @@ public:
     constexpr Currency operator-(Currency o) const { return fromRaw(raw_ - o.raw_); }
     constexpr Currency& operator+=(Currency o) { raw_ += o.raw_; return *this; }
     constexpr Currency& operator-=(Currency o) { raw_ -= o.raw_; return *this; }
+    // The sum, or nothing where it would pass the type's range: for amounts
+    // read from outside, which no shop total bounds.
+    constexpr std::optional<Currency> plusChecked(Currency o) const {
+        std::int64_t r = 0;
+        if (__builtin_add_overflow(raw_, o.raw_, &r)) return std::nullopt;
+        return fromRaw(r);
+    }
     // Product and quotient rounded back to four decimals with the given rule.
     Currency mul(Currency o, Rounding r = Rounding::HalfAwayFromZero) const;
     Currency div(Currency o, Rounding r = Rounding::HalfAwayFromZero) const;  // throws on zero

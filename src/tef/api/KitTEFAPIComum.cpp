@@ -151,12 +151,27 @@ void TKitTEFAPIComumClass::FinalizarOperacao()
     if (ultima.Sucesso) {
         TKitTEFAPIRespostas& store = fpKitTEFAPI->RespostasTEF();
         const int antes = store.Count();
-        store.AdicionarRespostaTEF(ultima);
         // Only a response stored now is confirmed now: one that was already
         // in the store was confirmed (or left pending) the first time; one
         // the provider's own flow already confirmed is not sent again.
-        if (store.Count() > antes && fpKitTEFAPI->ConfirmarTransacaoAutomaticamente && ultima.Confirmar &&
-            !ultima.CNFEnviado())
+        const bool jaGuardada = !pdv::Trim(ultima.Rede).empty() && !pdv::Trim(ultima.NSU).empty() &&
+                                store.AcharTransacao(ultima.Rede, ultima.NSU, ultima.Finalizacao) >= 0;
+        const bool confirmarJa = !jaGuardada && fpKitTEFAPI->ConfirmarTransacaoAutomaticamente && ultima.Confirmar &&
+                                 !ultima.CNFEnviado();
+        // Confirmed at once: the response goes to disk already marked as
+        // about to be confirmed, one durable write instead of two.
+        const bool marcar = confirmarJa && !ultima.ConfirmacaoPedida();
+        if (marcar) ultima.SetConfirmacaoPedida(true);
+        try {
+            store.AdicionarRespostaTEF(ultima);
+        } catch (...) {
+            if (marcar) {
+                ultima.SetConfirmacaoPedida(false);
+                ultima.Conteudo().GravaInformacao(899, 2, "");
+            }
+            throw;
+        }
+        if (store.Count() > antes && confirmarJa)
             fpKitTEFAPI->FinalizarTransacao(TKitTEFStatusTransacao::tefstsSucessoAutomatico);
     }
     if (fpKitTEFAPI->QuandoFinalizarOperacao) {

@@ -3,7 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
+#include <dirent.h>
+#include <unistd.h>
+#include <vector>
 
 #include "platform/host/Host.h"
 #include "platform/host/PrivateFiles.h"
@@ -194,29 +198,65 @@ void TKitTEFAPIRespostas::GravarRespostaTEF(const TKitTEFResp* ATEFResp)
     ATEFResp->GravarArquivo(ATEFResp->ArqBackup());
 }
 
+namespace {
+
+// "Kit_*.tef" and "Kit_*.tef.tmp*", letters ignoring case.
+bool ComecaPorKit(std::string_view n)
+{
+    return n.size() > 4 && (n[0] == 'K' || n[0] == 'k') && (n[1] == 'I' || n[1] == 'i') && (n[2] == 'T' || n[2] == 't') &&
+           n[3] == '_';
+}
+bool EhResposta(std::string_view n)
+{
+    return ComecaPorKit(n) && n.size() >= 8 && pdv::LowerCase(n.substr(n.size() - 4)) == ".tef";
+}
+bool EhTemporario(std::string_view n)
+{
+    return ComecaPorKit(n) && pdv::LowerCase(n).find(".tef.tmp", 4) != std::string::npos;
+}
+
+}  // namespace
+
 void TKitTEFAPIRespostas::CarregarRespostasDoDiretorioTrabalho()
 {
     VerificarDiretorioTrabalho();
     Clear();
-    QDir dir(QString::fromStdString(fDiretorio));
     // One listing: the responses, and the temporary files of a write cut
     // short by a crash ("Kit_*.tef.tmp*"; their target is whole), removed.
-    const QStringList lidos =
-        dir.entryList({QStringLiteral("Kit_*.tef"), QStringLiteral("Kit_*.tef.tmp*")}, QDir::Files, QDir::Name);
-    QStringList arquivos;
-    for (const QString& a : lidos) {
-        if (a.indexOf(QLatin1String(".tef.tmp"), 4) >= 0) dir.remove(a);
-        else arquivos.append(a);
+    // Each response is opened as a regular file only: a link, a FIFO or a
+    // device planted under a response's name is left where it is and never
+    // read.
+    DIR* dir = ::opendir(fDiretorio.c_str());
+    if (!dir) Erro("Diretorio " + fDiretorio + " não existe");
+    const int pasta = ::dirfd(dir);
+    std::vector<std::string> arquivos;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view n = e->d_name;
+        if (e->d_type == DT_DIR) continue;
+        if (EhTemporario(n)) ::unlinkat(pasta, e->d_name, 0);
+        else if (EhResposta(n)) arquivos.emplace_back(n);
     }
-    for (const QString& a : arquivos) {
-        auto r = fClasse();
-        const std::string nome = fDiretorio + a.toStdString();
-        r->LeArquivo(nome);
-        r->SetArqBackup(nome);
-        fIdentificadorTransacao = r->DocumentoVinculado;
-        fDataHoraIdentificador = r->DataHoraTransacaoLocal;
-        fLista.push_back(std::move(r));
+    std::sort(arquivos.begin(), arquivos.end());
+    try {
+        for (const std::string& a : arquivos) {
+            std::string bytes;
+            try {
+                bytes = TKitTEFArquivo::LerBytes(fDiretorio + a);
+            } catch (const EKitTEFArquivoRecusado&) {
+                continue;
+            }
+            auto r = fClasse();
+            r->CarregarBytes(bytes);
+            r->SetArqBackup(fDiretorio + a);
+            fIdentificadorTransacao = r->DocumentoVinculado;
+            fDataHoraIdentificador = r->DataHoraTransacaoLocal;
+            fLista.push_back(std::move(r));
+        }
+    } catch (...) {
+        ::closedir(dir);
+        throw;
     }
+    ::closedir(dir);
 }
 
 void TKitTEFAPIRespostas::AtualizarTransacaoComTerceiraPerna(const std::string& Rede, const std::string& NSU,

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/host/PrivateFiles.h"
+#include "platform/host/ArquivoSeguro.h"
 #include "platform/kit/KitStr.h"
 
 namespace pdv::tef {
@@ -18,7 +19,7 @@ constexpr std::string_view kSep = " = ";
 // Whole decimal text (optional sign, blanks trimmed); nullopt otherwise.
 std::optional<int64_t> LerInteiro(std::string_view s)
 {
-    const std::string t = pdv::Trim(s);
+    const std::string_view t = pdv::TrimView(s);
     if (t.empty()) return std::nullopt;
     int64_t v = 0;
     const char* b = t.data();
@@ -253,6 +254,11 @@ std::string TKitTEFLinha::Chave() const
 
 void TKitTEFArquivo::AdicionarLinha(std::string_view linha)
 {
+    // A file the store wrote holds its lines in order already: each goes last.
+    if (fLinhas.empty() || std::string_view(fLinhas.back()) <= linha) {
+        fLinhas.emplace_back(linha);
+        return;
+    }
     std::string l(linha);
     fLinhas.insert(std::upper_bound(fLinhas.begin(), fLinhas.end(), l), std::move(l));
 }
@@ -336,25 +342,39 @@ void TKitTEFArquivo::GravarArquivo(const std::string& NomeArquivo, bool DoFlushT
     if (!ok) throw EKitTEFArquivo("Erro ao gravar o arquivo: " + NomeArquivo + " (" + erro.toStdString() + ")");
 }
 
+std::string TKitTEFArquivo::LerBytes(const std::string& NomeArquivo)
+{
+    std::string b;
+    switch (pdv::host::lerArquivoRegular(NomeArquivo, b, kTamanhoMaximo)) {
+    case pdv::host::LeituraArquivo::Lido: return b;
+    case pdv::host::LeituraArquivo::Ausente:
+    case pdv::host::LeituraArquivo::Ocupado: throw EKitTEFArquivo("Arquivo: " + NomeArquivo + " não encontrado");
+    case pdv::host::LeituraArquivo::Recusado: break;
+    }
+    throw EKitTEFArquivoRecusado("Arquivo: " + NomeArquivo +
+                                 " recusado (não é um arquivo comum, é um link ou passa de 1 MiB)");
+}
+
 void TKitTEFArquivo::LeArquivo(const std::string& NomeArquivo)
 {
     Clear();
-    QFile f(QString::fromStdString(NomeArquivo));
-    if (!f.open(QIODevice::ReadOnly)) throw EKitTEFArquivo("Arquivo: " + NomeArquivo + " não encontrado");
-    const QByteArray b = f.readAll();
-    CarregarBytes(std::string_view(b.constData(), size_t(b.size())));
+    CarregarBytes(LerBytes(NomeArquivo));
 }
 
 void TKitTEFArquivo::CarregarBytes(std::string_view bytes)
 {
     Clear();
-    const std::string texto = bytes.substr(0, 3) == "\xEF\xBB\xBF" ? pdv::DecodeToUtf8(bytes.substr(3))
-                                                                 : pdv::Windows1252ToUtf8(bytes);
+    // Plain ASCII reads the same in either code page.
+    const bool bom = bytes.substr(0, 3) == "\xEF\xBB\xBF";
+    const bool ascii = !bom && std::all_of(bytes.begin(), bytes.end(), [](char c) { return (unsigned char)c < 0x80; });
+    std::string convertido;
+    if (!ascii) convertido = bom ? pdv::DecodeToUtf8(bytes.substr(3)) : pdv::Windows1252ToUtf8(bytes);
+    const std::string_view texto = ascii ? bytes : std::string_view(convertido);
     size_t i = 0;
     while (i < texto.size()) {
         size_t j = i;
         while (j < texto.size() && texto[j] != '\r' && texto[j] != '\n') ++j;
-        if (j > i) AdicionarLinha(std::string_view(texto).substr(i, j - i));
+        if (j > i) AdicionarLinha(texto.substr(i, j - i));
         i = j;
         if (i < texto.size() && texto[i] == '\r') ++i;
         if (i < texto.size() && texto[i] == '\n') ++i;
@@ -461,8 +481,13 @@ void TKitTEFResp::ProcessarTipoInterno(TKitTEFLinha& ALinha)
 
 void TKitTEFResp::LeArquivo(const std::string& NomeArquivo)
 {
+    CarregarBytes(TKitTEFArquivo::LerBytes(NomeArquivo));
+}
+
+void TKitTEFResp::CarregarBytes(std::string_view bytes)
+{
     Clear();
-    fConteudo.LeArquivo(NomeArquivo);
+    fConteudo.CarregarBytes(bytes);
     ConteudoToProperty();
 }
 

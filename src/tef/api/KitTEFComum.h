@@ -35,6 +35,12 @@ class EKitTEFArquivo : public EKitTEFErro {
 public:
     using EKitTEFErro::EKitTEFErro;
 };
+// A file under a stored name that is no regular file of ours (a link, a
+// FIFO, a device, or too large to be a response).
+class EKitTEFArquivoRecusado : public EKitTEFArquivo {
+public:
+    using EKitTEFArquivo::EKitTEFArquivo;
+};
 
 // The key of a numbered line: the identification with at least three digits,
 // "-", the sequence in exactly three (a longer one keeps its first three).
@@ -136,6 +142,12 @@ public:
     // Clears, then loads the file (Windows-1252, or UTF-8 after a byte-order
     // mark). Throws EKitTEFArquivo "Arquivo: %s não encontrado".
     void LeArquivo(const std::string& NomeArquivo);
+    // The bytes of a stored file: a regular file only, opened without
+    // following a link and without blocking, of at most kTamanhoMaximo bytes.
+    // Throws EKitTEFArquivo when it cannot be read, EKitTEFArquivoRecusado
+    // when it is no such file.
+    static std::string LerBytes(const std::string& NomeArquivo);
+    static constexpr std::size_t kTamanhoMaximo = 1 << 20;
     // Clears, then takes the lines of a file's bytes as LeArquivo reads them.
     void CarregarBytes(std::string_view bytes);
     // The lines as the file holds them (UTF-8 here, CR LF).
@@ -252,6 +264,8 @@ public:
 
     // Clear, read the file, ConteudoToProperty.
     void LeArquivo(const std::string& NomeArquivo);
+    // The same from the file's bytes.
+    void CarregarBytes(std::string_view bytes);
     const TKitInformacao& LeInformacao(int Identificacao, int Sequencia) { return fConteudo.LeInformacao(Identificacao, Sequencia); }
     // The content as it may be written to a file: card data masked or left out.
     TKitTEFArquivo ConteudoParaArquivo() const;

@@ -1,9 +1,8 @@
 #include "tef/front/DespachoCartao.h"
 
+#include "closing/LinhasCartao.h"
 #include "tef/front/FrenteCartao.h"
 #include "core/Udados.h"
-#include "platform/db/Query.h"
-#include "platform/ui/Modal.h"
 #include "tef/cloud/DespachoNuvem.h"
 
 #include <optional>
@@ -12,13 +11,9 @@
 namespace pdv::tef {
 
 using pdv::closing::Desfecho;
+using pdv::closing::LinhaPagamento;
 
 namespace {
-
-Currency Soma(pdv::core::TDados& d, const QString& sql, int venda)
-{
-    return pdv::db::toCurrency(d.Conexao.scalar(sql, {{QStringLiteral("v"), venda}}), 2);
-}
 
 std::optional<TipoCartao> TipoDaLinha(const QString& tipo)
 {
@@ -27,6 +22,8 @@ std::optional<TipoCartao> TipoDaLinha(const QString& tipo)
     if (tipo == QLatin1String("I")) return TipoCartao::Carteira;
     return std::nullopt;
 }
+
+bool LinhaDeCartao(const LinhaPagamento& l) { return TipoDaLinha(l.tipo) && (l.usaTef || l.usaSuperTef); }
 
 bool VendaFinalizada(pdv::core::TDados& d, int venda)
 {
@@ -44,75 +41,58 @@ CartaoFrontEnd* FrenteCartao(pdv::core::TDados& d)
     return tef ? tef->Cartao() : nullptr;
 }
 
-Desfecho PagamentosCartaoTef(pdv::core::TDados& d, int venda, cloud::ModuloNuvem& nuvem)
+Desfecho PagamentosCartaoTef(pdv::core::TDados& d, int venda, const std::vector<LinhaPagamento>& linhas,
+                             cloud::ModuloNuvem& nuvem)
 {
-    struct Linha { int codigo; QString tipo; Currency valor; bool usaTef; };
-    std::vector<Linha> linhas;
-    pdv::db::Query q(d.Conexao,
-                     QStringLiteral("select f.CODIGO, f.TIPO, f.VALOR, p.USA_TEF from VENDAS_FPG f join FORMA_PAGAMENTO p "
-                                    "on p.CODIGO = f.ID_FORMA where f.VENDAS_MASTER = :v and f.TIPO in ('C','E','I') "
-                                    "and f.VALOR > 0 and coalesce(f.FEZ_TEF, 'N') = 'N' "
-                                    "and (p.USA_TEF = 'S' or p.USA_SUPERTEF = 'S') order by f.CODIGO"));
-    q.setParam(QStringLiteral("v"), venda);
-    q.open();
-    for (; !q.eof(); q.next())
-        linhas.push_back({q.asInt(QStringLiteral("CODIGO")), q.text(QStringLiteral("TIPO")),
-                          pdv::db::toCurrency(q.value(QStringLiteral("VALOR")), 2),
-                          q.text(QStringLiteral("USA_TEF")) == QLatin1String("S")});
-    q.close();
+    // The PIN pad shows the sale's card total and what is paid of it.
+    Currency totalVenda, totalPago;
+    for (const LinhaPagamento& l : linhas) {
+        if (LinhaDeCartao(l)) totalVenda += l.valor;
+        if (l.fezTef) totalPago += l.valor;
+    }
     pdv::core::TefFrontEnd* tef = d.FrmTef();
     CartaoFrontEnd* cartao = FrenteCartao(d);
-    // An answer lost (or any failure on the way): the sale's card
-    // transactions are undone, as nothing can be said of them.
-    const auto perdida = [&](const QString& texto) {
-        pdv::ui::showMessage(QStringLiteral("Ocorreu um erro inesperado no processo de pagamento: ") + texto,
-                             pdv::ui::MsgKind::Error);
-        if (cartao) cartao->DesfazerCartoes(venda);
-        return Desfecho::desconhecido();
+    // An answer lost (or any failure on the way): nothing can be said of
+    // the sale's card transactions; the closing undoes them.
+    const auto perdida = [](const QString& texto) {
+        return Desfecho::desconhecido(QStringLiteral("Ocorreu um erro inesperado no processo de pagamento: ") + texto);
     };
     try {
-        for (const Linha& l : linhas) {
-            if (!l.usaTef) {
-                // A line not paid on the cloud POS stops the conclusion, as a
-                // refused TEF line does; the next F10 sends only what is left.
-                PedidoCartao p;
-                p.venda = venda;
-                p.linha = l.codigo;
-                p.tipo = *TipoDaLinha(l.tipo);
-                p.valor = l.valor;
-                const Desfecho r = pdv::tef::cloud::PagarLinhaSuperTEF(d, p, nuvem);
-                if (!r.concluido()) return r;
-                continue;
-            }
-            if (!tef || !tef->GetIniciado()) {
-                if (!d.InicializaTef() || !(tef = d.FrmTef()) || !(cartao = FrenteCartao(d))) {
-                    pdv::ui::showMessage(QStringLiteral("Falha crítica ao inicializar o TEF. A operação será cancelada."),
-                                         pdv::ui::MsgKind::Error);
-                    return Desfecho::cancelado();
-                }
-            }
+        for (const LinhaPagamento& l : linhas) {
+            if (!LinhaDeCartao(l) || l.valor <= Currency() || l.fezTef) continue;
             PedidoCartao p;
             p.venda = venda;
             p.linha = l.codigo;
             p.tipo = *TipoDaLinha(l.tipo);
             p.valor = l.valor;
-            p.totalVenda = Soma(d, QStringLiteral("select coalesce(sum(f.VALOR), 0) from VENDAS_FPG f join FORMA_PAGAMENTO p "
-                                                  "on p.CODIGO = f.ID_FORMA where f.VENDAS_MASTER = :v and f.TIPO in "
-                                                  "('C','E','I') and (p.USA_TEF = 'S' or p.USA_SUPERTEF = 'S')"),
-                                venda);
-            p.totalPago = Soma(d, QStringLiteral("select coalesce(sum(VALOR), 0) from VENDAS_FPG where "
-                                                 "VENDAS_MASTER = :v and FEZ_TEF = 'S'"),
-                               venda);
+            if (!l.usaTef) {
+                // A line not paid on the cloud POS stops the conclusion, as a
+                // refused TEF line does; the next F10 sends only what is left.
+                const Desfecho r = pdv::tef::cloud::PagarLinhaSuperTEF(d, p, nuvem);
+                if (!r.concluido()) return r;
+                totalPago += l.valor;
+                continue;
+            }
+            if (!tef || !tef->GetIniciado()) {
+                if (!d.InicializaTef() || !(tef = d.FrmTef()) || !(cartao = FrenteCartao(d)))
+                    return Desfecho::cancelado(
+                        QStringLiteral("Falha crítica ao inicializar o TEF. A operação será cancelada."));
+            }
+            p.totalVenda = totalVenda;
+            p.totalPago = totalPago;
+            // The closing's writer: the approval goes on its line before it
+            // is confirmed.
+            p.gravar = [&d](const AprovacaoCartao& a) { pdv::closing::GravaAprovacaoCartao(d.Conexao, a); };
             if (!cartao) throw std::runtime_error("O TEF deste terminal não faz pagamentos com cartão.");
             const Desfecho r = cartao->PagarCartao(p);
             if (r.estado == Desfecho::Estado::Desconhecido) return perdida(r.motivo);
             if (!r.concluido()) {
-                pdv::ui::showMessage(QStringLiteral("A transação TEF falhou. A finalização da venda foi interrompida."),
-                                     pdv::ui::MsgKind::Warning);
-                // The outcome goes to the closing without its text: it was
-                // told above and by the front end.
-                return {r.estado, {}};
+                // The acquirer's denial text goes with the outcome.
+                QString texto = QStringLiteral("A transação TEF falhou. A finalização da venda foi interrompida.");
+                if (!r.motivo.isEmpty()) texto += QStringLiteral("\n") + r.motivo;
+                return {r.estado, texto};
             }
+            totalPago += l.valor;
         }
     } catch (const std::exception& e) {
         return perdida(QString::fromUtf8(e.what()));
@@ -123,11 +103,15 @@ Desfecho PagamentosCartaoTef(pdv::core::TDados& d, int venda, cloud::ModuloNuvem
 void InstalaCartaoTef(pdv::closing::ServicosFechamento& servicos, std::shared_ptr<cloud::ModuloNuvem> nuvem)
 {
     if (!nuvem) nuvem = std::make_shared<cloud::ModuloNuvem>();
-    servicos.pagamentosCartao = [nuvem](pdv::core::TDados& d, int venda) { return PagamentosCartaoTef(d, venda, *nuvem); };
+    servicos.pagamentosCartao = [nuvem](pdv::core::TDados& d, int venda, const std::vector<LinhaPagamento>& linhas) {
+        return PagamentosCartaoTef(d, venda, linhas, *nuvem);
+    };
     // Only a sale left open is undone: a finished sale stands on its
-    // confirmed cards.
+    // confirmed cards. The lines the undone transactions paid go back to
+    // unpaid.
     servicos.desfazCartao = [](pdv::core::TDados& d, int venda) {
-        if (CartaoFrontEnd* c = FrenteCartao(d); c && !VendaFinalizada(d, venda)) c->DesfazerCartoes(venda);
+        if (CartaoFrontEnd* c = FrenteCartao(d); c && !VendaFinalizada(d, venda))
+            pdv::closing::LimpaCartoesDesfeitos(d.Conexao, venda, c->DesfazerCartoes(venda));
     };
     servicos.confirmaCartao = [](pdv::core::TDados& d, int venda) {
         CartaoFrontEnd* c = FrenteCartao(d);

@@ -2,13 +2,15 @@
 // The closing's card lines: each pending line of a form with USA_TEF "S" is
 // asked of the TEF front end as a typed request under the sale's
 // identifier, each line of the cloud POS of that road; the outcome goes
-// back to the closing as it happened (approved, denied, cancelled, lost).
+// back to the closing as it happened (approved, denied with the acquirer's
+// text, cancelled, lost), with the text the closing tells. No dialog here.
 // The closing confirms or undoes the sale's transactions by name after the
 // fiscal document (confirmaCartao, desfazCartao).
 
 #include "closing/Fechamento.h"
 
 #include <memory>
+#include <vector>
 
 namespace pdv::tef::cloud {
 struct ModuloNuvem;
@@ -20,7 +22,10 @@ namespace pdv::tef {
 // lines go through `nuvem` (a module of their own when none is given).
 void InstalaCartaoTef(pdv::closing::ServicosFechamento& servicos, std::shared_ptr<cloud::ModuloNuvem> nuvem = {});
 
-// The dispatch itself (pagamentosCartao).
-pdv::closing::Desfecho PagamentosCartaoTef(pdv::core::TDados& dados, int venda, cloud::ModuloNuvem& nuvem);
+// The dispatch itself (pagamentosCartao): the sale's pending card lines
+// among `linhas`, one at a time; the outcome carries what the closing tells.
+pdv::closing::Desfecho PagamentosCartaoTef(pdv::core::TDados& dados, int venda,
+                                           const std::vector<pdv::closing::LinhaPagamento>& linhas,
+                                           cloud::ModuloNuvem& nuvem);
 
 }  // namespace pdv::tef

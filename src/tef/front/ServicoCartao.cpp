@@ -251,6 +251,8 @@ bool ServicoCartao::AdicionarPagamento(const std::string& Indice, Currency AValo
     p.valor = AValor;
     p.totalVenda = totalVenda;
     p.totalPago = totalPago;
+    // This entry writes the approval on its line itself.
+    if (fConexao) p.gravar = [this](const AprovacaoCartao& a) { pdv::closing::GravaAprovacaoCartao(*fConexao, a); };
     return Pagar(p).concluido();
 }
 
@@ -296,6 +298,8 @@ Desfecho ServicoCartao::Pagar(const PedidoCartao& pedido)
         if (u.Header() == "CRT" && u.Confirmar && !statusLegivel && !pdv::Trim(u.NSU).empty()) DesfazerUltimaResposta();
         if (fTela->CancelamentoPedido()) return Desfecho::cancelado();
         if (!u.TextoEspecialOperador.empty()) return Desfecho::recusado(Q(u.TextoEspecialOperador));
+        // A status the acquirer wrote is its denial, with or without a text.
+        if (statusLegivel && status != "0") return Desfecho::recusado();
         return Desfecho::cancelado();
     }
     // The approval is the acquirer's claim: what it approved must be what
@@ -312,7 +316,7 @@ Desfecho ServicoCartao::Pagar(const PedidoCartao& pedido)
         return Desfecho::recusado(texto);
     }
     AdicionarLog(QStringLiteral("Pagamento TEF aprovado. NSU: ") + Q(u.NSU));
-    GravarDadosTEF(pedido.linha, Indice);
+    GravarDadosTEF(pedido, Indice);
     if (fConfirmarAutomaticamente && u.Confirmar) KitTEFAPI1.FinalizarTransacao(TKitTEFStatusTransacao::tefstsSucessoAutomatico);
     return Desfecho::feito();
 }
@@ -334,23 +338,21 @@ void ServicoCartao::DesfazerUltimaResposta()
     if (i >= 0) rs.ApagarRespostaTEF(i);
 }
 
-void ServicoCartao::GravarDadosTEF(int FCodigo, const std::string& Indice)
+void ServicoCartao::GravarDadosTEF(const PedidoCartao& pedido, const std::string& Indice)
 {
+    if (!pedido.gravar) return;
     const TKitTEFResp& u = KitTEFAPI1.UltimaRespostaTEF();
-    if (!fConexao) throw EKitTEFErro("Banco de dados não conectado: dados do TEF não gravados");
-    pdv::db::Query q(*fConexao, QStringLiteral("UPDATE VENDAS_FPG SET NSU=:NSU, INDICE=:INDICE, REDE=:REDE, "
-                                               "REDECNPJ=:REDECNPJ, CODIGOAUTORIZACAO=:CODAUT, FEZ_TEF='S' WHERE CODIGO=:ID"));
-    q.setParams({{QStringLiteral("NSU"), Q(u.NSU)},
-                 {QStringLiteral("INDICE"), Q(Indice)},
-                 {QStringLiteral("REDE"), Q(u.Rede)},
-                 {QStringLiteral("REDECNPJ"), Q(u.NFCeSAT.CNPJCredenciadora)},
-                 {QStringLiteral("CODAUT"), Q(u.CodigoAutorizacaoTransacao)},
-                 {QStringLiteral("ID"), FCodigo}});
+    AprovacaoCartao a;
+    a.linha = pedido.linha;
+    a.nsu = Q(u.NSU);
+    a.indice = Q(Indice);
+    a.rede = Q(u.Rede);
+    a.redeCnpj = Q(u.NFCeSAT.CNPJCredenciadora);
+    a.autorizacao = Q(u.CodigoAutorizacaoTransacao);
     // The approval stands only on its line: a line that is gone (the sale
     // changed meanwhile) is an approval not written, undone by the caller.
-    if (q.execute() != 1)
-        throw EKitTEFErro("Linha de pagamento " + std::to_string(FCodigo) + " não encontrada: dados do TEF não gravados");
-    AdicionarLog(QStringLiteral("Dados do TEF gravados no banco. Venda FPG Código: %1").arg(FCodigo));
+    pedido.gravar(a);
+    AdicionarLog(QStringLiteral("Dados do TEF gravados no banco. Venda FPG Código: %1").arg(pedido.linha));
 }
 
 void ServicoCartao::FinalizarVenda()
@@ -396,21 +398,15 @@ Desfecho ServicoCartao::ConfirmarCartoes(int venda)
     return fConclusao;
 }
 
-void ServicoCartao::DesfazerCartoes(int venda)
+std::vector<QString> ServicoCartao::DesfazerCartoes(int venda)
 {
-    if (!RespostasDaVenda(venda)) return;
-    std::vector<std::string> nsus;
+    if (!RespostasDaVenda(venda)) return {};
+    std::vector<QString> nsus;
     TKitTEFAPIRespostas& rs = KitTEFAPI1.RespostasTEF();
     for (int i = 0; i < rs.Count(); ++i)
-        if (!rs.Items(i).NSU.empty()) nsus.push_back(rs.Items(i).NSU);
+        if (!rs.Items(i).NSU.empty()) nsus.push_back(Q(rs.Items(i).NSU));
     CancelarVenda();
-    // The lines those transactions had paid, only in this sale: a sale never
-    // ends paid by a card that was undone.
-    if (!fConexao) return;
-    for (const std::string& nsu : nsus)
-        fConexao->execute(QStringLiteral("update VENDAS_FPG set NSU = null, INDICE = null, REDE = null, REDECNPJ = null, "
-                                         "FEZ_TEF = 'N' where VENDAS_MASTER = :v and NSU = :nsu"),
-                          {{QStringLiteral("v"), venda}, {QStringLiteral("nsu"), Q(nsu)}});
+    return nsus;
 }
 
 bool ServicoCartao::ReimprimirComprovantes()

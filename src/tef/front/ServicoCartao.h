@@ -132,7 +132,7 @@ public:
     // CartaoFrontEnd
     Desfecho PagarCartao(const PedidoCartao& pedido) override;
     Desfecho ConfirmarCartoes(int venda) override;
-    void DesfazerCartoes(int venda) override;
+    std::vector<QString> DesfazerCartoes(int venda) override;
 
     // One payment by its index ("03", "04", "05"); true when approved and
     // written. A failure of the exchange reaches the caller.
@@ -169,7 +169,7 @@ private:
     bool IniciadoOuAvisa();
     // One payment; a failure of the exchange reaches the caller.
     Desfecho Pagar(const PedidoCartao& pedido);
-    void GravarDadosTEF(int FCodigo, const std::string& Indice);
+    void GravarDadosTEF(const PedidoCartao& pedido, const std::string& Indice);
     void ImprimirComprovante(const std::vector<std::string>& linhas);
     bool ImprimirViaCliente();
     // True when the approval of a payment response is on its payment line
