@@ -15,6 +15,7 @@
 #include "peripherals/fiscal_printouts/KitDFeDANFeReport.h"
 #include "platform/db/Query.h"
 #include "platform/kit/KitDateTime.h"
+#include "platform/kit/KitQtTexto.h"
 #include "platform/kit/KitStr.h"
 
 #include <stdexcept>
@@ -28,7 +29,6 @@ using namespace pdv::nfe::evento;
 namespace {
 
 std::string S(const QString& q) { return q.toStdString(); }
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 bool EhNFe(const QString& tipo) { return tipo.trimmed() == QLatin1String("NFe"); }
 QString Tabela(bool nfe) { return nfe ? QStringLiteral("NFE_MASTER") : QStringLiteral("NFCE_MASTER"); }
@@ -120,11 +120,11 @@ void TdmNFe::CancelaNFe(const QString& xml, const QString& justificativa, const 
         if (status == 135 || status == 155) {
             // The procEventoNFe is on disk already (the event service writes
             // it before it returns); only then does the record change.
-            const QString protocolo = Q(ret.nProt);
+            const QString protocolo = pdv::FromUtf8(ret.nProt);
             try {
                 if (ret.NomeArquivo.empty()) throw std::runtime_error("procEventoNFe não gravado.");
                 const QString flag = FlagDoRegistro(dados_.Conexao, nfe, codigo);
-                const QString chave = Q(ret.chNFe.empty() ? inf.chNFe : ret.chNFe);
+                const QString chave = pdv::FromUtf8(ret.chNFe.empty() ? inf.chNFe : ret.chNFe);
                 if (nfe)
                     AtualizaNFe(codigo, chave, protocolo, xml, situacao, flag);
                 else
@@ -141,7 +141,7 @@ void TdmNFe::CancelaNFe(const QString& xml, const QString& justificativa, const 
             throw std::runtime_error("O prazo legal para cancelamento de NFCe (30 minutos) expirou.\n"
                                      "Para estornar essa venda, realize uma NFe de Devolução.");
         throw std::runtime_error(
-            QStringLiteral("Rejeição SEFAZ: %1 - %2").arg(status).arg(Q(motivo)).toStdString());
+            QStringLiteral("Rejeição SEFAZ: %1 - %2").arg(status).arg(pdv::FromUtf8(motivo)).toStdString());
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("Falha técnica no Cancelamento: ") + e.what());
     }
@@ -259,11 +259,11 @@ void TdmNFe::RecuperaNFe(int codigo, const QString& xml, const QString& tipo, pd
                                  " (resposta sem o protocolo de autorização)");
 
     const QString flag = FlagDoRegistro(dados_.Conexao, nfe, codigo);
-    const QString chave = Q(pdv::OnlyNumber(nota.NFe().infNFe.ID));
+    const QString chave = pdv::FromUtf8(pdv::OnlyNumber(nota.NFe().infNFe.ID));
     if (nfe)
-        AtualizaNFe(codigo, chave, Q(c.Protocolo), Q(proc), QStringLiteral("T"), flag);
+        AtualizaNFe(codigo, chave, pdv::FromUtf8(c.Protocolo), pdv::FromUtf8(proc), QStringLiteral("T"), flag);
     else
-        AtualizaNFCe(codigo, chave, Q(c.Protocolo), Q(proc), QStringLiteral("T"), flag);
+        AtualizaNFCe(codigo, chave, pdv::FromUtf8(c.Protocolo), pdv::FromUtf8(proc), QStringLiteral("T"), flag);
 
     nota.GravarXML();
     auto& danfe = *KitNFeDANFeRL1;
@@ -278,7 +278,7 @@ void TdmNFe::RecuperaNFe(int codigo, const QString& xml, const QString& tipo, pd
     danfe.Cancelada = false;
     danfe.SetNomeDocumento("");
     danfe.ImprimirDANFEPDF(&nota.NFe());
-    ultimoPDF_ = Q(danfe.ArquivoPDF());
+    ultimoPDF_ = pdv::FromUtf8(danfe.ArquivoPDF());
 }
 
 }  // namespace pdv::closing

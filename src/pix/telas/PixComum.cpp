@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QObject>
+#include <QPushButton>
 
 namespace pdv::pix {
 
@@ -329,6 +330,15 @@ void ImprimirQrCodePix(const DadosQrCodePix& q, const QString& impressora, bool 
         Visualizar(doc, imp);
     else
         Imprimir(doc, imp);
+}
+
+QPushButton* BotaoPix(QWidget* pai, const char* nome, const char* texto)
+{
+    auto* b = new QPushButton(pdv::FromUtf8(texto), pai);
+    b->setObjectName(QString::fromLatin1(nome));
+    b->setAutoDefault(false);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
 }
 
 }  // namespace pdv::pix

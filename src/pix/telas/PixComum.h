@@ -15,6 +15,8 @@
 #include <vector>
 
 class QObject;
+class QPushButton;
+class QWidget;
 
 namespace pdv::core {
 class TDados;
@@ -132,5 +134,9 @@ struct DadosQrCodePix {
 };
 void RegistrarRelQrCodePix();
 void ImprimirQrCodePix(const DadosQrCodePix& d, const QString& impressora, bool visualizar);
+
+// A button of the PIX windows: named, no default, out of the focus chain
+// (the windows answer their keys themselves).
+QPushButton* BotaoPix(QWidget* pai, const char* nome, const char* texto);
 
 }  // namespace pdv::pix

@@ -25,14 +25,6 @@ namespace pdv::pix {
 using pdv::FromUtf8;
 
 namespace {
-QPushButton* botao(QWidget* pai, const char* nome, const char* texto)
-{
-    auto* b = new QPushButton(FromUtf8(texto), pai);
-    b->setObjectName(QString::fromLatin1(nome));
-    b->setAutoDefault(false);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
 }  // namespace
 
 TfrmAguardarGeracaoPix::TfrmAguardarGeracaoPix(pdv::core::TDados& dados, AmbientePix ambiente, QWidget* parent)
@@ -55,15 +47,15 @@ TfrmAguardarGeracaoPix::TfrmAguardarGeracaoPix(pdv::core::TDados& dados, Ambient
     edtFluxoCopiaECola->setObjectName(QStringLiteral("edtFluxoCopiaECola"));
     edtFluxoCopiaECola->setReadOnly(true);
     edtFluxoCopiaECola->setFocusPolicy(Qt::NoFocus);
-    btnFluxoCopiaECola = botao(this, "btnFluxoCopiaECola", "Copiar");
+    btnFluxoCopiaECola = BotaoPix(this, "btnFluxoCopiaECola", "Copiar");
     btnFluxoCopiaECola->setToolTip(QStringLiteral("Copie a Chave Pix"));
     copia->addWidget(edtFluxoCopiaECola);
     copia->addWidget(btnFluxoCopiaECola);
     raiz->addLayout(copia);
     auto* botoes = new QHBoxLayout;
-    btnSaprovado = botao(this, "btnSaprovado", "Pix Recebido");
-    btnNaprovado = botao(this, "btnNaprovado", "Não Pagou");
-    btnImprimeQR = botao(this, "btnImprimeQR", "Imprimir QR");
+    btnSaprovado = BotaoPix(this, "btnSaprovado", "Pix Recebido");
+    btnNaprovado = BotaoPix(this, "btnNaprovado", "Não Pagou");
+    btnImprimeQR = BotaoPix(this, "btnImprimeQR", "Imprimir QR");
     botoes->addWidget(btnSaprovado);
     botoes->addWidget(btnNaprovado);
     botoes->addWidget(btnImprimeQR);

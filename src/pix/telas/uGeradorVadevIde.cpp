@@ -5,6 +5,7 @@
 #include "peripherals/posprinter/KitPosPrinter.h"
 #include "peripherals/posprinter/KitTagProcessor.h"
 #include "peripherals/posprinter/udmImpressao.h"
+#include "pix/telas/PixComum.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/host/PrivateFiles.h"
@@ -37,16 +38,6 @@ using pdv::FromUtf8;
 
 namespace {
 
-QString textoEdicao(pdv::Currency v) { return QString::fromStdString(v.round2().toString(2, ',')); }
-
-QPushButton* botao(QWidget* pai, const char* nome, const char* texto)
-{
-    auto* b = new QPushButton(FromUtf8(texto), pai);
-    b->setObjectName(QString::fromLatin1(nome));
-    b->setAutoDefault(false);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
 
 }  // namespace
 
@@ -118,9 +109,9 @@ TfrmGeradorVadevIde::TfrmGeradorVadevIde(pdv::core::TDados& dados, AmbientePix a
     raiz->addWidget(cxProgressBar);
 
     auto* botoes = new QHBoxLayout;
-    btnGerarPix = botao(this, "btnGerarPix", "F2 | Gerar PIX");
-    btnImpQrCode = botao(this, "btnImpQrCode", "F3 | Imp. QrCode");
-    btnCopiarChave = botao(this, "btnCopiarChave", "F4 - Copiar Chave");
+    btnGerarPix = BotaoPix(this, "btnGerarPix", "F2 | Gerar PIX");
+    btnImpQrCode = BotaoPix(this, "btnImpQrCode", "F3 | Imp. QrCode");
+    btnCopiarChave = BotaoPix(this, "btnCopiarChave", "F4 - Copiar Chave");
     botoes->addWidget(btnGerarPix);
     botoes->addWidget(btnImpQrCode);
     botoes->addWidget(btnCopiarChave);
@@ -159,7 +150,7 @@ void TfrmGeradorVadevIde::FormShow()
     sDirQrCodePNG = ambiente_.arquivo(QStringLiteral("QrCode.png"));
     lblTotPix->setText(pdv::Reais(rValorTotalPix));
     lblRestantePix->setText(pdv::Reais(rValorTotalPix));
-    edtValorPix->setText(textoEdicao(rValorTotalPix));
+    edtValorPix->setText(pdv::MoedaSimples(rValorTotalPix));
     rValorRestante = rValorTotalPix;
     imgQrDefault->show();
     edtValorPix->setFocus();
@@ -176,7 +167,7 @@ void TfrmGeradorVadevIde::Retomar()
     vCobranca = c.valor;
     lblCodPIX->setText(c.txid);
     memChaveCopiaeCola->setPlainText(c.payload);
-    edtValorPix->setText(textoEdicao(c.valor));
+    edtValorPix->setText(pdv::MoedaSimples(c.valor));
     edtValorPix->setReadOnly(true);
     btnImpQrCode->setEnabled(true);
     cxProgressBar->setRange(0, ambiente_.relogio.verificacoes);
@@ -455,7 +446,7 @@ bool TfrmGeradorVadevIde::GerarCobranca()
             sIDPix = txid;
             vCobranca = v;
             memChaveCopiaeCola->setPlainText(QString::fromStdString(*payload));
-            edtValorPix->setText(textoEdicao(v));
+            edtValorPix->setText(pdv::MoedaSimples(v));
             edtValorPix->setReadOnly(true);
             btnImpQrCode->setEnabled(true);
             if (sair_) {
@@ -596,7 +587,7 @@ void TfrmGeradorVadevIde::CobrancaConcluida()
     rValorRestante -= p;
     lblRestantePix->setText(pdv::Reais(rValorRestante));
     edtValorPix->setReadOnly(false);
-    edtValorPix->setText(textoEdicao(rValorRestante));
+    edtValorPix->setText(pdv::MoedaSimples(rValorRestante));
     GravarPix();
     pdv::ui::showMessage(QStringLiteral("PAGAMENTO DE PIX NO VALOR DE ") + pdv::Reais(p) +
                              QStringLiteral(" ,FEITO COM SUCESSO!"),

@@ -9,13 +9,13 @@
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/host/Host.h"
+#include "platform/kit/KitQtTexto.h"
 #include "platform/kit/KitStr.h"
 #include "tef/adapters/txt/KitTEFAPITXT.h"
 
 namespace pdv::tef {
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 const char* SimNao(bool b) { return b ? "True" : "False"; }
 }  // namespace
 
@@ -173,7 +173,7 @@ void ServicoCartao::AtivarTEF(int FTipo)
             KitTEFAPI1.ExibirMensagemPinPad(KitTEFAPI1.DadosAutomacao.NomeAplicacao() + " - " +
                                             KitTEFAPI1.DadosAutomacao.VersaoAplicacao());
         } catch (const EKitTEFErro& e) {
-            AdicionarLog(QStringLiteral("PinPad: ") + Q(e.what()));
+            AdicionarLog(QStringLiteral("PinPad: ") + pdv::FromUtf8(e.what()));
         }
     }
     AdicionarLog(QStringLiteral("TEF Inicializado com sucesso."));
@@ -230,7 +230,7 @@ std::optional<QString> MotivoAprovacaoInvalida(const TKitTEFResp& r, Currency pe
     const Currency pedido2 = pedido.rounded(2, pdv::Rounding::HalfAwayFromZero);
     if ((valorObrigatorio || r.ValorTotal != Currency{}) && r.ValorTotal != pedido2)
         return QStringLiteral("o valor aprovado (R$ %1) difere do valor do pagamento (R$ %2).")
-            .arg(Q(r.ValorTotal.toBr(2)), Q(pedido2.toBr(2)));
+            .arg(pdv::FromUtf8(r.ValorTotal.toBr(2)), pdv::FromUtf8(pedido2.toBr(2)));
     if (r.QtdLinhasComprovante < 0)
         return QStringLiteral("a quantidade de linhas do comprovante é inválida (%1).").arg(r.QtdLinhasComprovante);
     return std::nullopt;
@@ -274,8 +274,8 @@ Desfecho ServicoCartao::Pagar(const PedidoCartao& pedido)
     const std::string Indice = IndiceDoTipo(pedido.tipo);
     FTotalVenda = pedido.totalVenda;
     FTotalPago = pedido.totalPago;
-    AdicionarLog(QStringLiteral("- AdicionarPagamento com Indice: ") + Q(Indice) + QStringLiteral(", Valor: ") +
-                 Q(pedido.valor.toBr(2)));
+    AdicionarLog(QStringLiteral("- AdicionarPagamento com Indice: ") + pdv::FromUtf8(Indice) + QStringLiteral(", Valor: ") +
+                 pdv::FromUtf8(pedido.valor.toBr(2)));
     const TelaAberta aberta(*fTela, &StatusVenda, TStatusVenda::stsEmPagamento);
     if (!IniciadoOuAvisa()) return Desfecho::cancelado();
     TKitTEFModalidadePagamento modalidade{};
@@ -297,7 +297,7 @@ Desfecho ServicoCartao::Pagar(const PedidoCartao& pedido)
             !status.empty() && std::all_of(status.begin(), status.end(), [](char c) { return c >= '0' && c <= '9'; });
         if (u.Header() == "CRT" && u.Confirmar && !statusLegivel && !pdv::Trim(u.NSU).empty()) DesfazerUltimaResposta();
         if (fTela->CancelamentoPedido()) return Desfecho::cancelado();
-        if (!u.TextoEspecialOperador.empty()) return Desfecho::recusado(Q(u.TextoEspecialOperador));
+        if (!u.TextoEspecialOperador.empty()) return Desfecho::recusado(pdv::FromUtf8(u.TextoEspecialOperador));
         // A status the acquirer wrote is its denial, with or without a text.
         if (statusLegivel && status != "0") return Desfecho::recusado();
         return Desfecho::cancelado();
@@ -315,7 +315,7 @@ Desfecho ServicoCartao::Pagar(const PedidoCartao& pedido)
         fTela->Erro(texto);
         return Desfecho::recusado(texto);
     }
-    AdicionarLog(QStringLiteral("Pagamento TEF aprovado. NSU: ") + Q(u.NSU));
+    AdicionarLog(QStringLiteral("Pagamento TEF aprovado. NSU: ") + pdv::FromUtf8(u.NSU));
     GravarDadosTEF(pedido, Indice);
     if (fConfirmarAutomaticamente && u.Confirmar) KitTEFAPI1.FinalizarTransacao(TKitTEFStatusTransacao::tefstsSucessoAutomatico);
     return Desfecho::feito();
@@ -344,11 +344,11 @@ void ServicoCartao::GravarDadosTEF(const PedidoCartao& pedido, const std::string
     const TKitTEFResp& u = KitTEFAPI1.UltimaRespostaTEF();
     AprovacaoCartao a;
     a.linha = pedido.linha;
-    a.nsu = Q(u.NSU);
-    a.indice = Q(Indice);
-    a.rede = Q(u.Rede);
-    a.redeCnpj = Q(u.NFCeSAT.CNPJCredenciadora);
-    a.autorizacao = Q(u.CodigoAutorizacaoTransacao);
+    a.nsu = pdv::FromUtf8(u.NSU);
+    a.indice = pdv::FromUtf8(Indice);
+    a.rede = pdv::FromUtf8(u.Rede);
+    a.redeCnpj = pdv::FromUtf8(u.NFCeSAT.CNPJCredenciadora);
+    a.autorizacao = pdv::FromUtf8(u.CodigoAutorizacaoTransacao);
     // The approval stands only on its line: a line that is gone (the sale
     // changed meanwhile) is an approval not written, undone by the caller.
     pedido.gravar(a);
@@ -404,7 +404,7 @@ std::vector<QString> ServicoCartao::DesfazerCartoes(int venda)
     std::vector<QString> nsus;
     TKitTEFAPIRespostas& rs = KitTEFAPI1.RespostasTEF();
     for (int i = 0; i < rs.Count(); ++i)
-        if (!rs.Items(i).NSU.empty()) nsus.push_back(Q(rs.Items(i).NSU));
+        if (!rs.Items(i).NSU.empty()) nsus.push_back(pdv::FromUtf8(rs.Items(i).NSU));
     CancelarVenda();
     return nsus;
 }
@@ -439,7 +439,7 @@ void ServicoCartao::Administrativo()
     // the function's own operation replaces the kept responses.
     if (!fComprovantesNaoImpressos.empty() &&
         fTela->Confirmar(QStringLiteral("O comprovante TEF da venda %1 não foi impresso. Deseja imprimi-lo agora?")
-                             .arg(Q(fComprovantesNaoImpressos))))
+                             .arg(pdv::FromUtf8(fComprovantesNaoImpressos))))
         ReimprimirComprovantes();
     IniciarOperacao();
     StatusVenda = TStatusVenda::stsOperacaoTEF;
@@ -463,8 +463,8 @@ bool ServicoCartao::TestarComunicacao()
             fTela->Avisar(QStringLiteral("Comunicação com o TEF realizada com sucesso!"), pdv::ui::MsgKind::Information);
             return true;
         }
-        AdicionarLog(QStringLiteral("Falha no teste de comunicação: ") + Q(u.TextoEspecialOperador));
-        fTela->Erro(QStringLiteral("Falha na comunicação com o TEF: ") + Q(u.TextoEspecialOperador));
+        AdicionarLog(QStringLiteral("Falha no teste de comunicação: ") + pdv::FromUtf8(u.TextoEspecialOperador));
+        fTela->Erro(QStringLiteral("Falha na comunicação com o TEF: ") + pdv::FromUtf8(u.TextoEspecialOperador));
     } catch (const std::exception& e) {
         AdicionarLog(QStringLiteral("ERRO no teste de comunicação: ") + QString::fromUtf8(e.what()));
         fTela->Erro(QStringLiteral("Ocorreu um erro ao testar a comunicação: ") + QString::fromUtf8(e.what()));
@@ -479,7 +479,7 @@ std::string ServicoCartao::SolicitaCPF()
     if (!IniciadoOuAvisa()) return {};
     fTela->EsquecerCancelamento();
     const std::string cpf = KitTEFAPI1.ObterDadoPinPad(TKitTEFAPIDadoPinPad::dpCPF, 30000, 0, 0);
-    AdicionarLog(cpf.empty() ? QStringLiteral("Falha ao obter CPF/CNPJ") : QStringLiteral("CPF/CNPJ obtido: ") + Q(cpf));
+    AdicionarLog(cpf.empty() ? QStringLiteral("Falha ao obter CPF/CNPJ") : QStringLiteral("CPF/CNPJ obtido: ") + pdv::FromUtf8(cpf));
     return cpf;
 }
 
@@ -543,7 +543,7 @@ void ServicoCartao::AdicionarLog(const QString& l) { fTela->Registrar(l); }
 
 void ServicoCartao::KitTEFAPI1QuandoGravarLog(const std::string& Linha, bool& Tratado)
 {
-    fTela->Registrar(QStringLiteral("[Kit] ") + Q(Linha));
+    fTela->Registrar(QStringLiteral("[Kit] ") + pdv::FromUtf8(Linha));
     Tratado = false;
 }
 
@@ -552,33 +552,33 @@ void ServicoCartao::KitTEFAPI1QuandoExibirMensagem(const std::string& Mensagem, 
     const bool cliente = Terminal == TKitTEFAPITela::telaTodas || Terminal == TKitTEFAPITela::telaCliente;
     const bool operador = Terminal == TKitTEFAPITela::telaTodas || Terminal == TKitTEFAPITela::telaOperador;
     if (Mensagem.empty() || Milissegundos < 0) {
-        const QString t = Mensagem.empty() ? QStringLiteral(" ") : Q(Mensagem);
+        const QString t = Mensagem.empty() ? QStringLiteral(" ") : pdv::FromUtf8(Mensagem);
         fTela->MostrarMensagens(operador ? &t : nullptr, cliente ? &t : nullptr);
         return;
     }
-    fTela->MensagemTemporizada(Q(Mensagem), Milissegundos);
+    fTela->MensagemTemporizada(pdv::FromUtf8(Mensagem), Milissegundos);
 }
 
 void ServicoCartao::KitTEFAPI1QuandoPerguntarCampo(const TKitTEFAPIDefinicaoCampo& D, std::string& Resposta, bool& Validado,
                                                    bool& Cancelado)
 {
-    AdicionarLog(QStringLiteral("QuandoPerguntarCampo: ") + Q(D.TituloPergunta));
+    AdicionarLog(QStringLiteral("QuandoPerguntarCampo: ") + pdv::FromUtf8(D.TituloPergunta));
     fTela->PerguntarCampo(D, Resposta, Validado, Cancelado);
 }
 
 void ServicoCartao::KitTEFAPI1QuandoPerguntarMenu(const std::string& Titulo, const std::vector<std::string>& Opcoes,
                                                   int32_t& Item)
 {
-    QString log = QStringLiteral("QuandoPerguntarMenu: ") + Q(Titulo);
-    for (const std::string& o : Opcoes) log += QStringLiteral("\n") + Q(o);
+    QString log = QStringLiteral("QuandoPerguntarMenu: ") + pdv::FromUtf8(Titulo);
+    for (const std::string& o : Opcoes) log += QStringLiteral("\n") + pdv::FromUtf8(o);
     AdicionarLog(log);
     if (Opcoes.empty()) {
         Item = -1;
         return;
     }
     QStringList l;
-    for (const std::string& o : Opcoes) l << Q(o);
-    fTela->PerguntarMenu(Q(Titulo), l, Item);
+    for (const std::string& o : Opcoes) l << pdv::FromUtf8(o);
+    fTela->PerguntarMenu(pdv::FromUtf8(Titulo), l, Item);
 }
 
 namespace {
@@ -615,13 +615,13 @@ void ServicoCartao::KitTEFAPI1QuandoFinalizarOperacao(TKitTEFResp& R)
     AdicionarLog(QStringLiteral("------ Fim da Operação TEF ------"));
     AdicionarLog(QStringLiteral("Sucesso: ") + QString::fromLatin1(SimNao(R.Sucesso)));
     AdicionarLog(QStringLiteral("Transação Aprovada: ") + QString::fromLatin1(SimNao(R.TransacaoAprovada())));
-    AdicionarLog(QStringLiteral("Rede: ") + Q(R.Rede) + QStringLiteral(", NSU: ") + Q(R.NSU));
+    AdicionarLog(QStringLiteral("Rede: ") + pdv::FromUtf8(R.Rede) + QStringLiteral(", NSU: ") + pdv::FromUtf8(R.NSU));
     AdicionarLog(QString(33, QLatin1Char('-')));
     const QString branco = QStringLiteral(" ");
     fTela->MostrarMensagens(&branco, &branco);
     fTela->OcultarQRCode();
     if (!R.Sucesso) {
-        fTela->Erro(QStringLiteral("Operação TEF falhou: ") + Q(R.TextoEspecialOperador));
+        fTela->Erro(QStringLiteral("Operação TEF falhou: ") + pdv::FromUtf8(R.TextoEspecialOperador));
         return;
     }
     if (R.Header() != "CRT") {
@@ -632,7 +632,7 @@ void ServicoCartao::KitTEFAPI1QuandoFinalizarOperacao(TKitTEFResp& R)
 
 void ServicoCartao::KitTEFAPI1QuandoFinalizarTransacao(TKitTEFResp& R, TKitTEFStatusTransacao S)
 {
-    AdicionarLog(QStringLiteral("Finalizando transação (NSU: ") + Q(R.NSU) + QStringLiteral(") com Status: ") +
+    AdicionarLog(QStringLiteral("Finalizando transação (NSU: ") + pdv::FromUtf8(R.NSU) + QStringLiteral(") com Status: ") +
                  QString::fromLatin1(NomeEnum(S)));
 }
 
@@ -650,9 +650,9 @@ bool ServicoCartao::LinhaDaRespostaGravada(const TKitTEFResp& R)
         return fConexao
                    ->scalar(QStringLiteral("select count(*) from VENDAS_FPG where NSU = :nsu and FEZ_TEF = 'S'") +
                                 (rede ? QStringLiteral(" and REDE = :rede") : QString()),
-                            rede ? QVariantMap{{QStringLiteral("nsu"), Q(pdv::Trim(R.NSU))},
-                                                   {QStringLiteral("rede"), Q(pdv::Trim(R.Rede))}}
-                                 : QVariantMap{{QStringLiteral("nsu"), Q(pdv::Trim(R.NSU))}})
+                            rede ? QVariantMap{{QStringLiteral("nsu"), pdv::FromUtf8(pdv::Trim(R.NSU))},
+                                                   {QStringLiteral("rede"), pdv::FromUtf8(pdv::Trim(R.Rede))}}
+                                 : QVariantMap{{QStringLiteral("nsu"), pdv::FromUtf8(pdv::Trim(R.NSU))}})
                    .toInt() > 0;
     }
     // The payment's identifier is its sale's key (or the line's own code
@@ -670,7 +670,7 @@ bool ServicoCartao::LinhaDaRespostaGravada(const TKitTEFResp& R)
     return fConexao
                ->scalar(QStringLiteral("select count(*) from VENDAS_FPG where NSU = :nsu and FEZ_TEF = 'S' and "
                                        "(VENDAS_MASTER = :doc or CODIGO = :doc)"),
-                        {{QStringLiteral("nsu"), Q(pdv::Trim(R.NSU))}, {QStringLiteral("doc"), documento}})
+                        {{QStringLiteral("nsu"), pdv::FromUtf8(pdv::Trim(R.NSU))}, {QStringLiteral("doc"), documento}})
                .toInt() > 0;
 }
 
@@ -684,7 +684,7 @@ bool ServicoCartao::VendaDaRespostaFinalizada(const TKitTEFResp& R)
                ->scalar(QStringLiteral("select count(*) from VENDAS_FPG f join VENDAS_MASTER m on m.CODIGO = f.VENDAS_MASTER "
                                        "where f.NSU = :nsu and f.FEZ_TEF = 'S' and f.VENDAS_MASTER = :doc and "
                                        "m.SITUACAO = 'F'"),
-                        {{QStringLiteral("nsu"), Q(pdv::Trim(R.NSU))}, {QStringLiteral("doc"), documento}})
+                        {{QStringLiteral("nsu"), pdv::FromUtf8(pdv::Trim(R.NSU))}, {QStringLiteral("doc"), documento}})
                .toInt() > 0;
 }
 
@@ -699,10 +699,10 @@ void ServicoCartao::LimparLinhaDaResposta(const TKitTEFResp& R)
         fConexao->execute(QStringLiteral("update VENDAS_FPG set NSU = null, INDICE = null, REDE = null, REDECNPJ = null, "
                                          "FEZ_TEF = 'N' where NSU = :nsu and FEZ_TEF = 'S'") +
                               (rede ? QStringLiteral(" and REDE = :rede") : QString()),
-                          rede ? QVariantMap{{QStringLiteral("nsu"), Q(pdv::Trim(R.NSU))},
-                                                 {QStringLiteral("rede"), Q(pdv::Trim(R.Rede))}}
-                               : QVariantMap{{QStringLiteral("nsu"), Q(pdv::Trim(R.NSU))}});
-        AdicionarLog(QStringLiteral("Linha de pagamento do NSU %1 limpa.").arg(Q(R.NSU)));
+                          rede ? QVariantMap{{QStringLiteral("nsu"), pdv::FromUtf8(pdv::Trim(R.NSU))},
+                                                 {QStringLiteral("rede"), pdv::FromUtf8(pdv::Trim(R.Rede))}}
+                               : QVariantMap{{QStringLiteral("nsu"), pdv::FromUtf8(pdv::Trim(R.NSU))}});
+        AdicionarLog(QStringLiteral("Linha de pagamento do NSU %1 limpa.").arg(pdv::FromUtf8(R.NSU)));
         return;
     }
     if (pdv::Trim(R.NSU).empty()) {
@@ -716,13 +716,13 @@ void ServicoCartao::LimparLinhaDaResposta(const TKitTEFResp& R)
     fConexao->execute(QStringLiteral("update VENDAS_FPG set NSU = null, INDICE = null, REDE = null, REDECNPJ = null, "
                                      "FEZ_TEF = 'N' where NSU = :nsu and "
                                      "(VENDAS_MASTER = :doc or CODIGO = :doc)"),
-                      {{QStringLiteral("nsu"), Q(pdv::Trim(R.NSU))}, {QStringLiteral("doc"), documento}});
-    AdicionarLog(QStringLiteral("Linha de pagamento do NSU %1 limpa.").arg(Q(R.NSU)));
+                      {{QStringLiteral("nsu"), pdv::FromUtf8(pdv::Trim(R.NSU))}, {QStringLiteral("doc"), documento}});
+    AdicionarLog(QStringLiteral("Linha de pagamento do NSU %1 limpa.").arg(pdv::FromUtf8(R.NSU)));
 }
 
 void ServicoCartao::KitTEFAPI1QuandoDetectarTransacaoPendente(TKitTEFResp& R, const std::string&)
 {
-    AdicionarLog(QStringLiteral("!! Transação Pendente Detectada !! NSU: ") + Q(R.NSU));
+    AdicionarLog(QStringLiteral("!! Transação Pendente Detectada !! NSU: ") + pdv::FromUtf8(R.NSU));
     const bool inicio = KitTEFAPI1.Inicializando();
     // A transaction the library names only by its keys is of unknown kind:
     // it is taken as a card payment when its NSU is on a written line.
@@ -754,7 +754,7 @@ void ServicoCartao::KitTEFAPI1QuandoDetectarTransacaoPendente(TKitTEFResp& R, co
     if (naBiblioteca == TKitTEFPendenteNaBiblioteca::tefpbConfirmada) {
         AdicionarLog(QStringLiteral("Transação pendente confirmada pela biblioteca ao conectar."));
         if (pagamento && !LinhaDaRespostaGravada(R))
-            AdicionarLog(QStringLiteral("ATENÇÃO: pagamento confirmado sem linha gravada na venda. NSU: ") + Q(R.NSU));
+            AdicionarLog(QStringLiteral("ATENÇÃO: pagamento confirmado sem linha gravada na venda. NSU: ") + pdv::FromUtf8(R.NSU));
         KitTEFAPI1.ResolverTransacaoPendente(TKitTEFStatusTransacao::tefstsSucessoManual);
         return;
     }

@@ -19,12 +19,12 @@
 #include "peripherals/image/KitImage.h"
 #include "platform/host/Host.h"
 #include "platform/host/PdvIni.h"
+#include "platform/kit/KitQtTexto.h"
 #include "platform/ui/Modal.h"
 
 namespace pdv::tef {
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr int kAltura = 182, kAlturaQRCode = 378, kLargura = 520;
 }  // namespace
@@ -223,12 +223,12 @@ void TFrmTef::MensagemTemporizada(const QString& texto, int milissegundos)
 void TFrmTef::PerguntarCampo(const TKitTEFAPIDefinicaoCampo& D, std::string& Resposta, bool& Validado, bool& Cancelado)
 {
     TFormObtemCampo f(this);
-    f.SetTitulo(Q(D.TituloPergunta));
+    f.SetTitulo(pdv::FromUtf8(D.TituloPergunta));
     f.TamanhoMaximo = D.TamanhoMaximo;
     f.TamanhoMinimo = D.TamanhoMinimo;
-    f.SetResposta(Q(D.ValorInicial));
+    f.SetResposta(pdv::FromUtf8(D.ValorInicial));
     f.SetOcultar(D.OcultarDadosDigitados);
-    f.SetMascara(Q(D.MascaraDeCaptura));
+    f.SetMascara(pdv::FromUtf8(D.MascaraDeCaptura));
     f.btVoltar->setVisible(false);
     bool somenteLeitura = false;
     f.TipoCampo = TipoCampoDaDefinicao(D, &somenteLeitura);
