@@ -103,6 +103,7 @@ TEST_F(SchemaTest, UpgradeKeysTheSharedTablesBySequences)
     };
     int maior = 700;
     for (const auto& [tabela, sequencia] : chaves) {
+        db.execute(QString("drop trigger TK_%1").arg(tabela));
         db.execute(QString("drop sequence %1").arg(sequencia));
         for (int k : {3, ++maior}) db.execute(QString("insert into %1 (CODIGO) values (:k)").arg(tabela), {{"k", k}});
     }
@@ -114,11 +115,17 @@ TEST_F(SchemaTest, UpgradeKeysTheSharedTablesBySequences)
     for (const auto& [tabela, sequencia] : chaves) {
         SCOPED_TRACE(tabela);
         EXPECT_EQ(db.scalar(QString("select next value for %1 from rdb$database").arg(sequencia)).toInt(), ++maior + 1);
-        EXPECT_EQ(db.scalar("select count(*) from rdb$user_privileges where rdb$relation_name = :g and "
-                            "rdb$user = :p and rdb$privilege = 'G'",
-                            {{"g", sequencia}, {"p", pdv::core::schema::kPapelTerminal}})
-                      .toInt(),
-                  1);
+        // Drawn by the inserting statement's trigger; the checkouts' role
+        // may not step it.
+        const auto usa = [&](const QString& quem) {
+            return db.scalar("select count(*) from rdb$user_privileges where rdb$relation_name = :g and "
+                             "rdb$user = :p and rdb$privilege = 'G'",
+                             {{"g", sequencia}, {"p", quem}})
+                .toInt();
+        };
+        EXPECT_EQ(usa(QString("TK_%1").arg(tabela)), 1);
+        EXPECT_EQ(usa(pdv::core::schema::kPapelTerminal), 0);
+        EXPECT_EQ(usa(pdv::core::schema::kPapelRetaguarda), 1);
     }
     EXPECT_NO_THROW(pdv::core::schema::aplicar(db));
 }
