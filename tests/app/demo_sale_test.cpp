@@ -898,12 +898,40 @@ TEST_F(PapeisNoServidor, OCaixaVendeEFechaMasNaoMudaConfiguracoes)
     EXPECT_EQ(um("select FALHAS_SENHA from VW_USUARIOS where LOGIN = 'ADMIN'").toInt(), 0);
     EXPECT_EQ(um("select count(*) from CONTAS_MOVIMENTO where ID_CONTA_CAIXA = 2 and SAIDA = 30").toInt(), 1);
 
+    // F6 on an open sale: it is cancelled, its items go.
+    digita("7891234500014");
+    const int aberta = tela->venda().codigo();
+    ASSERT_NE(aberta, venda);
+    modal.expectConfirm(true, "Deseja Cancelar Venda?");
+    libera("123456", true);
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_F6);
+    EXPECT_EQ(um("select SITUACAO from VENDAS_MASTER where CODIGO = :v", {{"v", aberta}}).toString(), "C");
+    EXPECT_EQ(um("select count(*) from VENDAS_DETALHE where FKVENDA = :v", {{"v", aberta}}).toInt(), 0);
+    // A cash in of 20,00, released by the supervisor.
+    libera("123456", true);
+    modal.expectForm(
+        [](QDialog& d) {
+            auto& f = static_cast<pdv::sale::TFrmSuprimento_Sangria&>(d);
+            QTest::keyClicks(f.DBEditEh2, "TROCO");
+            f.DBEditEh1->setText("20,00");
+            f.DBLookupCombobox1->setCurrentIndex(f.DBLookupCombobox1->findText("TRANSFERENCIA (ENTRADA)"));
+            QTest::keyClick(&d, Qt::Key_F10);
+        },
+        "FrmSuprimento_Sangria");
+    modal.expectConfirm(false, "Deseja imprimir comprovante?");
+    tela->SuprimentoClick();
+    EXPECT_EQ(um("select count(*) from CONTAS_MOVIMENTO where ID_CONTA_CAIXA = 2 and ENTRADA = 20").toInt(), 1);
+    // Not one refusal on the way: the till's running totals are the
+    // triggers' (the finished sale's cash, less its change).
+    EXPECT_EQ(pdv::db::toCurrency(um("select sum(VALOR) from RESUMO_PERIODO_FORMA where ID_FORMA > 0")),
+              *Currency::parse("82.11"));
+
     // The blind closing of the till.
     modal.expectConfirm(true, "Tem certeza de que deseja Fechar Caixa?");
     modal.expectForm(
         [](QDialog& d) {
             auto& f = static_cast<pdv::sale::TfrmResumoCaixa&>(d);
-            f.edtValor->setText("152,11");
+            f.edtValor->setText("172,11");
             QTest::keyClick(&d, Qt::Key_F10);
         },
         "frmResumoCaixa");

@@ -131,6 +131,7 @@ TEST_F(DadosTest, StartUpAddsWhatTheDatabaseLacks)
 {
     // A database made by an older version: one column and one table missing.
     db.execute("alter table CONFIG drop LINK_TREINAMENTO");
+    db.execute("drop trigger TP_NFCE_DETALHE_FINALIZADA");  // it reads the table
     db.execute("drop table NFCE_MASTER");
     db.execute("insert into PRODUTO (CODIGO, DESCRICAO) values (1, 'ARROZ')");
     TDados d;

@@ -125,7 +125,7 @@ TEST_F(SenhaUsuarioTest, EncipheredRowHasNoLoginUntilItGetsItsRecord)
     }
     EXPECT_TRUE(coluna("SENHA_HASH", 1).isEmpty());
     EXPECT_EQ(coluna("SENHA", 1), cifrada);
-    EXPECT_EQ(coluna("FALHAS_SENHA", 1), "");
+    EXPECT_EQ(coluna("FALHAS_SENHA", 1).toInt(), 0);
     EXPECT_EQ(migrarSenhasCifradas(*dados), 1);
     EXPECT_EQ(conferirSenhaUsuario(*dados, 1, "1234"), ResultadoSenha::Confere);
     EXPECT_EQ(conferirSenhaUsuario(*dados, 1, "12345"), ResultadoSenha::Invalida);
@@ -138,6 +138,13 @@ TEST_F(SenhaUsuarioTest, TheDatabaseCountsWhatTheCallerRollsBack)
 {
     usuario(1, "GERENTE", QVariant());
     definirSenhaUsuario(*dados, 1, "432100");
+    const auto confere = [&](int codigo, const QString& chave) {
+        pdv::db::Transaction tx(dados->Conexao);
+        const QString r =
+            dados->Conexao.scalar("select RESULTADO from PDV_CONFERE_SENHA(:c, :k)", {{"c", codigo}, {"k", chave}}).toString();
+        tx.commit();
+        return r;
+    };
     {
         pdv::db::Transaction tx(dados->Conexao);
         EXPECT_EQ(conferirSenhaUsuario(*dados, 1, "000000"), ResultadoSenha::Invalida);
@@ -149,18 +156,18 @@ TEST_F(SenhaUsuarioTest, TheDatabaseCountsWhatTheCallerRollsBack)
     EXPECT_EQ(coluna("FALHAS_SENHA", 1), "2");
     EXPECT_EQ(conferirSenhaUsuario(*dados, 1, "000001"), ResultadoSenha::Invalida);
     const QString chave = coluna("SENHA_HASH", 1).section('$', 3, 3);
-    EXPECT_EQ(dados->Conexao.scalar("select RESULTADO from PDV_CONFERE_SENHA(1, :k)", {{"k", chave}}).toString(), "A");
+    EXPECT_EQ(confere(1, chave), "A");
     EXPECT_GT(dados->Conexao.scalar("select ESPERA from PDV_SAL_SENHA(1)").toInt(), 0);
     EXPECT_EQ(coluna("FALHAS_SENHA", 1), "3");
     db.execute("update USUARIOS set ULTIMA_FALHA_SENHA = dateadd(-6 second to current_timestamp) where CODIGO = 1");
-    EXPECT_EQ(dados->Conexao.scalar("select RESULTADO from PDV_CONFERE_SENHA(1, :k)", {{"k", chave}}).toString(), "S");
+    EXPECT_EQ(confere(1, chave), "S");
     EXPECT_EQ(coluna("FALHAS_SENHA", 1), "0");
     // Another user's key, or a record of another form, never matches.
     usuario(2, "OUTRO", QVariant());
     definirSenhaUsuario(*dados, 2, "432100");
-    EXPECT_EQ(dados->Conexao.scalar("select RESULTADO from PDV_CONFERE_SENHA(2, :k)", {{"k", chave}}).toString(), "N");
+    EXPECT_EQ(confere(2, chave), "N");
     db.execute("update USUARIOS set SENHA_HASH = :h where CODIGO = 2", {{"h", "x$" + chave}});
-    EXPECT_EQ(dados->Conexao.scalar("select RESULTADO from PDV_CONFERE_SENHA(2, :k)", {{"k", chave}}).toString(), "N");
+    EXPECT_EQ(confere(2, chave), "N");
     EXPECT_FALSE(dados->Conexao.scalar("select ITERACOES from PDV_SAL_SENHA(2)").isValid());
 }
 

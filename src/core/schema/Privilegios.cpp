@@ -165,10 +165,12 @@ const std::vector<Procedure>& procedures()
     // and the seconds still to wait after wrong passwords. The record's
     // own form: "pbkdf2-sha512$<iterations>$<salt>$<key>".
     // The derived key compared with the record's: RESULTADO 'S' it matches
-    // (the failures are cleared), 'N' it does not (one more failure is
-    // counted, in a transaction of its own, so no rollback of the caller
-    // takes it back), 'A' too many wrong passwords right now (nothing is
-    // compared). The wait is the one esperaAposFalhas() gives.
+    // (the failures are cleared), 'N' it does not, 'A' too many wrong
+    // passwords right now (nothing is compared). The wait is the one
+    // esperaAposFalhas() gives. Every comparison is first counted as a
+    // failure, in a transaction of its own, so no rollback of the caller
+    // takes it back; where the count cannot be written (a read-only
+    // transaction, a row another terminal holds) nothing is answered.
     static const std::vector<Procedure> conferencia = {
         {.name = "PDV_SAL_SENHA",
          .definition = "(P_CODIGO INTEGER) RETURNS (ITERACOES INTEGER, SAL VARCHAR(100), TAMANHO INTEGER, ESPERA INTEGER) AS "
@@ -211,16 +213,16 @@ const std::vector<Procedure>& procedures()
                        "  IF (LEFT(H, 14) <> 'pbkdf2-sha512$') THEN BEGIN SUSPEND; EXIT; END "
                        "  P = POSITION('$' IN H); "
                        "  WHILE (P > 0) DO BEGIN H = SUBSTRING(H FROM P + 1); P = POSITION('$' IN H); END "
-                       "  IF (H = P_CHAVE AND CHAR_LENGTH(H) = CHAR_LENGTH(P_CHAVE)) THEN RESULTADO = 'S'; "
-                       "  BEGIN "
-                       "    IF (RESULTADO = 'S' AND F > 0) THEN "
+                       "  IN AUTONOMOUS TRANSACTION DO "
+                       "    UPDATE USUARIOS SET FALHAS_SENHA = COALESCE(FALHAS_SENHA, 0) + 1, "
+                       "           ULTIMA_FALHA_SENHA = CURRENT_TIMESTAMP WHERE CODIGO = :P_CODIGO; "
+                       "  IF (H = P_CHAVE AND CHAR_LENGTH(H) = CHAR_LENGTH(P_CHAVE)) THEN BEGIN "
+                       "    RESULTADO = 'S'; "
+                       "    BEGIN "
                        "      IN AUTONOMOUS TRANSACTION DO "
                        "        UPDATE USUARIOS SET FALHAS_SENHA = 0, ULTIMA_FALHA_SENHA = NULL WHERE CODIGO = :P_CODIGO; "
-                       "    IF (RESULTADO = 'N') THEN "
-                       "      IN AUTONOMOUS TRANSACTION DO "
-                       "        UPDATE USUARIOS SET FALHAS_SENHA = COALESCE(FALHAS_SENHA, 0) + 1, "
-                       "               ULTIMA_FALHA_SENHA = CURRENT_TIMESTAMP WHERE CODIGO = :P_CODIGO; "
-                       "    WHEN ANY DO BEGIN END "  // a row another terminal writes this instant: the answer stands
+                       "      WHEN ANY DO BEGIN END "  // the answer stands; the next right one clears the count
+                       "    END "
                        "  END "
                        "  SUSPEND; "
                        "END",
@@ -414,6 +416,11 @@ void concederPapeis(pdv::db::Connection& db, std::span<const Table> ts, const ch
         define(QStringLiteral("GRANT EXECUTE ON PROCEDURE %1 TO ROLE %2").arg(proc, retaguarda));
         if (d.terminal) define(QStringLiteral("GRANT EXECUTE ON PROCEDURE %1 TO ROLE %2").arg(proc, terminal));
     }
+    // What the triggers raise when they refuse a change.
+    if (!nomes(db, QStringLiteral("select rdb$exception_name from rdb$exceptions where rdb$exception_name = 'PDV_RECUSA'"))
+             .isEmpty())
+        for (const QString& papel : {terminal, retaguarda})
+            define(QStringLiteral("GRANT USAGE ON EXCEPTION PDV_RECUSA TO ROLE %1").arg(papel));
     // The running totals: added to by the triggers of the sales' rows
     // through their procedure, the period's mark written by the movements'.
     if (tabela(ts, "RESUMO_PERIODO_FORMA") && procs.contains(QStringLiteral("PDV_SOMA_PERIODO_FORMA"))) {
