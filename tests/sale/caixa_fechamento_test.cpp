@@ -1119,7 +1119,7 @@ TEST_F(CaixaFechamentoTest, UpgradedDatabaseKeepsThePeriodTotalsThroughTheProced
         db.execute(QString("create or alter trigger %1 for %2 active %3").arg(g.nome, g.tabela, g.definicao));
     db.execute("drop procedure PDV_SOMA_PERIODO_FORMA");
     db.execute("delete from VERSAO_ESQUEMA");
-    db.execute("insert into VERSAO_ESQUEMA (VERSAO) values (:v)", {{"v", pdv::core::schema::programVersion() - 1}});
+    db.execute("insert into VERSAO_ESQUEMA (VERSAO) values (:v)", {{"v", 25}});
     db.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO) values (2, 'PIX', 'I', 'S')");
     db.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO) values (3, 'CARTAO', 'C', 'S')");
     abre();
