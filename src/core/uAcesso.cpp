@@ -167,7 +167,7 @@ void TfrmAcesso::FormCreate()
     }
     {
         pdv::db::Query q(dados_.Conexao,
-                         QStringLiteral("select CODIGO, LOGIN from USUARIOS where ATIVO = 'S' order by LOGIN"));
+                         QStringLiteral("select CODIGO, LOGIN from VW_USUARIOS where ATIVO = 'S' order by LOGIN"));
         for (q.open(); !q.eof(); q.next())
             usuarios.emplace_back(q.asInt(QStringLiteral("CODIGO")), q.text(QStringLiteral("LOGIN")));
     }
@@ -249,7 +249,7 @@ void TfrmAcesso::cxButtonConfirmaClick()
         return;
     }
     pdv::db::Query usu(dados_.Conexao,
-                       QStringLiteral("select CODIGO, LOGIN, SUPERVISOR from USUARIOS where CODIGO = :codigo"));
+                       QStringLiteral("select CODIGO, LOGIN, SUPERVISOR from VW_USUARIOS where CODIGO = :codigo"));
     usu.setParam(QStringLiteral("codigo"), chave.toInt());
     usu.open();
     if (usu.eof()) {
