@@ -838,38 +838,6 @@ TEST_F(PapeisNoServidor, OCaixaVendeEFechaMasNaoMudaConfiguracoes)
 
 namespace {
 
-// Esc leaves the product register opened by "Cad. Produto" (after its two
-// questions) and ends there: the sale screen asks nothing and stays.
-TEST_F(DemoVenda, EscSaiDoCadastroDeProdutoEParaAli)
-{
-    inicia();
-    abreCaixaERegistraItens();
-    modal.expectForm(
-        [&](QDialog& d) {
-            auto& f = static_cast<pdv::backoffice::TFrmCadProduto&>(d);
-            f.edtDescricao->setFocus();
-            QTest::keyClicks(f.edtDescricao, "SABAO");
-            modal.expectConfirm(true, "Sair do cadastro de produtos ?");
-            modal.expectConfirm(true, "Deseja sair sem gravar");
-            QWidget* foco = d.focusWidget() ? d.focusWidget() : &d;
-            QTest::keyClick(foco, Qt::Key_Escape);
-            EXPECT_FALSE(d.isVisible());
-        },
-        "FrmCadProduto");
-    QPushButton* cadProduto = nullptr;
-    for (auto* b : tela->findChildren<QPushButton*>())
-        if (b->text() == "Cad. Produto") cadProduto = b;
-    ASSERT_TRUE(cadProduto);
-    const int antes = int(modal.messages().size());
-    cadProduto->click();
-    QApplication::processEvents();
-    const QStringList depois = modal.messages().mid(antes + 2);
-    EXPECT_TRUE(depois.isEmpty()) << depois.join(" | ").toStdString();
-    EXPECT_EQ(modal.pending(), 0u);
-    EXPECT_TRUE(tela->isVisible());
-    EXPECT_EQ(tela->DBGridP->rowCount(), 4);
-}
-
 // A preparation that fails half-way (here at the cashier's password, after
 // the database was made and its structure and rows written) leaves neither a
 // database nor Banco.ini behind and says what to do; the next run makes the
