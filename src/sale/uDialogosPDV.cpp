@@ -765,6 +765,9 @@ bool Tfrmdesconhecido::edtpercenExit()
 
 void Tfrmdesconhecido::btnConcluirClick()
 {
+    // F10 typed in the percentage box leaves it: a percentage typed there is
+    // taken first (a refused one keeps the form open).
+    if (QApplication::focusWidget() == edtpercen && edtpercen->isModified() && !edtpercenExit()) return;
     fecha = true;
     accept();
 }

@@ -949,3 +949,76 @@ TEST_F(PapeisNoServidor, OCaixaVendeEFechaMasNaoMudaConfiguracoes)
 }
 
 }  // namespace
+
+namespace {
+
+// A preparation that fails half-way (here at the cashier's password, after
+// the database was made and its structure and rows written) leaves neither a
+// database nor Banco.ini behind and says what to do; the next run makes the
+// demonstration shop.
+TEST(DemoBanco, FalhaNaoDeixaBancoEAProximaVezCria)
+{
+    pdv::test::useTestInstallation();
+    const QString pasta = pdv::test::scratchDir() + QStringLiteral("/DemoFalha");
+    QDir(pasta).removeRecursively();
+    QDir().mkpath(pasta);
+    const QString banco = pasta + QStringLiteral("/Dados/PDV.FDB");
+    try {
+        pdv::core::prepararBancoDemo(pasta, {QStringLiteral("1234"), QString()});
+        ADD_FAILURE() << "the preparation did not fail";
+    } catch (const std::exception& e) {
+        const QString texto = QString::fromUtf8(e.what());
+        EXPECT_TRUE(texto.contains(QString::fromUtf8("Nenhum banco foi criado")) && texto.contains("rode pdv-demo de novo"))
+            << e.what();
+    }
+    EXPECT_FALSE(QFile::exists(banco));
+    EXPECT_FALSE(QFile::exists(pasta + QStringLiteral("/Banco.ini")));
+    EXPECT_EQ(QDir(pasta + QStringLiteral("/Dados")).entryList(QDir::Files), QStringList()) << "nothing half made";
+
+    const pdv::core::BancoDemo demo = pdv::core::prepararBancoDemo(pasta, {QStringLiteral("1234"), QStringLiteral("5678")});
+    EXPECT_TRUE(demo.gravado);
+    EXPECT_EQ(demo.banco, banco);
+    ASSERT_TRUE(QFile::exists(banco));
+    EXPECT_TRUE(QFile::exists(demo.ini));
+    pdv::db::Connection c;
+    pdv::db::ConnectionParams p;
+    p.database = banco;
+    c.setParams(p);
+    c.open();
+    EXPECT_EQ(c.scalar("select count(*) from USUARIOS where ATIVO = 'S'").toInt(), 2);
+}
+
+// A database nobody can log into (no company: a preparation stopped
+// half-way; no active user) gets no empty login: the start says what is
+// missing.
+TEST_F(DemoVenda, BancoSemEmpresaOuSemUsuarioDizOQueFalta)
+{
+    const struct {
+        const char* sql;
+        const char* mensagem;
+    } casos[] = {
+        {"update USUARIOS set ATIVO = 'N'", "não tem nenhum usuário ativo"},
+        {"delete from EMPRESA", "não tem nenhuma empresa cadastrada"},
+    };
+    {
+        pdv::db::Connection c;
+        pdv::db::ConnectionParams p;
+        p.database = demo.banco;
+        c.setParams(p);
+        c.open();
+        for (const auto& caso : casos) {
+            SCOPED_TRACE(caso.sql);
+            c.execute(QString::fromUtf8(caso.sql));
+            c.close();
+            if (!pdv::host::isConnectedToInternet()) modal.expectMessage("Internet");
+            modal.expectMessage(QString::fromUtf8(caso.mensagem));
+            QWidget* w = pdv::app::iniciar(*qApp, demo.ini);
+            EXPECT_EQ(dynamic_cast<pdv::sale::TFrmPDV*>(w), nullptr) << "no sale screen";
+            EXPECT_EQ(modal.pending(), 0u) << "no login form either";
+            delete w;
+            c.open();
+        }
+    }
+}
+
+}  // namespace

@@ -796,6 +796,19 @@ TEST_F(DialogosTest, ItemDiscountDialog)
         modal->expectMessage("Desconto não pode ser maior que o valor do produto.");
         QTest::keyClick(t->EdtProdutoP, Qt::Key_D, Qt::ControlModifier);
         EXPECT_EQ(preco(), V("22.50"));
+        // The percentage typed and F10 at once: the value typed is taken.
+        modal->expectForm(
+            [](QDialog& d) {
+                auto& f = static_cast<Tfrmdesconhecido&>(d);
+                f.edtpercen->setFocus();
+                f.edtpercen->selectAll();
+                QTest::keyClicks(f.edtpercen, "20");
+                QTest::keyClick(f.edtpercen, Qt::Key_F10);
+                EXPECT_FALSE(f.isVisible());
+            },
+            "frmdesconhecido");
+        QTest::keyClick(t->EdtProdutoP, Qt::Key_D, Qt::ControlModifier);
+        EXPECT_EQ(preco(), V("20.00"));
     }
     // DESCONTO_ITEM_PDV 'S': a supervisor's release first; a refused one
     // opens nothing.
@@ -805,7 +818,7 @@ TEST_F(DialogosTest, ItemDiscountDialog)
     dados->vAutorizar = true;  // a stale release never counts
     modal->expectForm([](QDialog& d) { static_cast<pdv::core::TFrmSupervisor&>(d).BitBtn2->click(); }, "FrmSupervisor");
     QTest::keyClick(t->EdtProdutoP, Qt::Key_D, Qt::ControlModifier);
-    EXPECT_EQ(preco(), V("22.50"));
+    EXPECT_EQ(preco(), V("20.00"));
 }
 
 TEST_F(DialogosTest, DetailedSearchFillsTheEntry)

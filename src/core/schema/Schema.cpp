@@ -3,6 +3,7 @@
 #include "core/LoginBanco.h"
 #include "core/schema/Privilegios.h"
 #include "core/schema/TabelasImpressao.h"
+#include "core/schema/TravaEstrutura.h"
 #include "platform/db/ColunasTabela.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -278,7 +279,39 @@ int databaseVersion(pdv::db::Connection& db)
 
 void aplicar(pdv::db::Connection& db) { aplicar(db, std::span<const Table>(tables())); }
 
+namespace {
+
+// Thrown by the structure step that meets its first definition without
+// holding the lock of the structure.
+struct PrecisaTravar {};
+
+void aplicarEtapa(pdv::db::Connection& db, std::span<const Table> ts, bool travado);
+
+}  // namespace
+
 void aplicar(pdv::db::Connection& db, std::span<const Table> ts)
+{
+    // Inside a transaction of the caller's the step cannot start again: it
+    // runs as it is, unlocked.
+    if (db.inTransaction()) return aplicarEtapa(db, ts, true);
+    try {
+        // A database that needs nothing costs no lock.
+        return aplicarEtapa(db, ts, false);
+    } catch (const PrecisaTravar&) {
+    }
+    std::unique_ptr<TravaEstrutura> trava;
+    try {
+        trava = std::make_unique<TravaEstrutura>(db);
+    } catch (const pdv::db::DbError&) {
+        // A login that may not take it may not change the structure either:
+        // the step says so at its first definition.
+    }
+    aplicarEtapa(db, ts, true);
+}
+
+namespace {
+
+void aplicarEtapa(pdv::db::Connection& db, std::span<const Table> ts, bool travado)
 {
     // Datasets read the tables' columns again after any change of structure.
     struct Esquecer {
@@ -313,6 +346,7 @@ void aplicar(pdv::db::Connection& db, std::span<const Table> ts)
     const bool terminal = papelTerminal(db);
     bool mudou = false;
     const auto define = [&](const QString& sql) {
+        if (!travado) throw PrecisaTravar{};
         mudou = true;
         try {
             run(db, sql);
@@ -497,6 +531,8 @@ void aplicar(pdv::db::Connection& db, std::span<const Table> ts)
     if (current != target)
         db.execute(QStringLiteral("insert into %1 (VERSAO) values (:v)").arg(QLatin1String(kVersionTable)), {{QStringLiteral("v"), target}});
 }
+
+}  // namespace
 
 namespace {
 
