@@ -1,17 +1,21 @@
 // Prepares the shop's database on a Firebird server for the terminals, as
 // the server's administrator:
 //
-//   pdv-banco SERVIDOR[/PORTA]:CAMINHO                brings the structure up to date
-//   pdv-banco SERVIDOR[/PORTA]:CAMINHO USUARIO [PASTA] also creates the logins
+//   pdv-banco SERVIDOR[/PORTA]:CAMINHO                         brings the structure up to date
+//   pdv-banco SERVIDOR[/PORTA]:CAMINHO LOJA [PASTA [TERMINAIS]] also creates the logins
 //
 // The second form creates the database when it is missing, brings its
-// structure up to date and creates (or gives a new password to) two logins:
-// USUARIO, the terminals', with the role of the terminals, and USUARIO_RET,
-// the back office's, with the role of the back office. It writes
-// "Banco.ini" (0600) with the terminals' login into PASTA (default: beside
-// this program), to be copied to every terminal, and "retaguarda/Banco.ini"
-// with the back office's login, for the back office's computer only. The
-// passwords are made up here and written only there.
+// structure up to date and creates the logins that are missing: LOJA_RET,
+// the back office's, with the role of the back office, and one login per
+// terminal, LOJA_01 up to LOJA_<TERMINAIS> (default 1), with the role of
+// the terminals, so that a leaked "Banco.ini" opens one till only and the
+// server names the till behind every connection. Each new login's
+// "Banco.ini" (0600) goes into a folder of its own under PASTA (default:
+// beside this program): "retaguarda/Banco.ini" for the back office's
+// computer only, "LOJA_01/Banco.ini" for the first terminal, and so on. A
+// login that already exists keeps its password while its folder still holds
+// its "Banco.ini"; with the file removed it gets a new one (a terminal whose
+// file leaked). The passwords are made up here and written only there.
 // The administrator's password is read from PDV_BANCO_SENHA_ADMIN, or from
 // /etc/pdv/sysdba-senha (written by the installation, root only); it is
 // never taken from the command line, where other users could read it.
@@ -27,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <cstdio>
 
 namespace {
@@ -47,9 +52,18 @@ int main(int argc, char** argv)
     pdv::host::disableCoreDumps();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.isEmpty() || args.size() > 3) {
-        std::fprintf(stderr, "Uso: pdv-banco SERVIDOR[/PORTA]:CAMINHO [USUARIO [PASTA]]\n");
+    if (args.isEmpty() || args.size() > 4) {
+        std::fprintf(stderr, "Uso: pdv-banco SERVIDOR[/PORTA]:CAMINHO [LOJA [PASTA [TERMINAIS]]]\n");
         return 2;
+    }
+    int terminais = 1;
+    if (args.size() > 3) {
+        bool ok = false;
+        terminais = args[3].toInt(&ok);
+        if (!ok || terminais < 1 || terminais > 99) {
+            std::fprintf(stderr, "Número de terminais inválido: use de 1 a 99.\n");
+            return 2;
+        }
     }
     // "servidor/porta:caminho"; the path may itself hold a drive colon.
     const QString endereco = args[0];
@@ -96,12 +110,14 @@ int main(int argc, char** argv)
             for (int i = 0; i < 24; ++i) senha += letras.at(QRandomGenerator::system()->bounded(int(letras.size())));
             return senha;
         };
-        const QString usuario = args[1].trimmed().toUpper();
-        const QString usuarioRetaguarda = usuario + QStringLiteral("_RET");
-        const QString senha = novaSenha();
-        const QString senhaRetaguarda = novaSenha();
-        pdv::core::schema::prepararUsuarioTerminal(admin, usuario, senha);
-        pdv::core::schema::prepararUsuarioRetaguarda(admin, usuarioRetaguarda, senhaRetaguarda);
+        const QString loja = args[1].trimmed().toUpper();
+        // LOJA names the logins and their folders: a plain identifier that
+        // leaves room for the "_RET" of the back office's.
+        static const QRegularExpression nome(QStringLiteral("^[A-Z][A-Z0-9_]{0,26}$"));
+        if (!nome.match(loja).hasMatch()) {
+            std::fprintf(stderr, "Nome inválido para a loja: use letras, dígitos e _, começando por uma letra (até 27).\n");
+            return 2;
+        }
         const QString pasta = args.size() > 2 ? QDir(args[2]).absolutePath() : QCoreApplication::applicationDirPath();
         const auto grava = [&](const QString& dir, const QString& login, const QString& senhaLogin, const QString& extra) {
             const QString ini = dir + QStringLiteral("/Banco.ini");
@@ -112,14 +128,38 @@ int main(int argc, char** argv)
                 throw std::runtime_error("Não foi possível gravar " + ini.toStdString() + ": " + erro.toStdString());
             return ini;
         };
-        const QString ini = grava(pasta, usuario, senha, {});
-        const QString iniRetaguarda =
-            grava(pasta + QStringLiteral("/retaguarda"), usuarioRetaguarda, senhaRetaguarda, QStringLiteral("PAPEL=RETAGUARDA\n"));
-        std::printf("Usuário %s dos terminais pronto; Banco.ini gravado em %s (copie-o para cada terminal).\n",
-                    qPrintable(usuario), qPrintable(ini));
-        std::printf("Usuário %s da retaguarda pronto; Banco.ini gravado em %s (copie-o só para o computador da "
-                    "retaguarda).\n",
-                    qPrintable(usuarioRetaguarda), qPrintable(iniRetaguarda));
+        const auto existe = [&](const QString& login) {
+            return admin.scalar(QStringLiteral("select count(*) from sec$users where sec$user_name = :u"),
+                                {{QStringLiteral("u"), login}})
+                       .toInt()
+                   > 0;
+        };
+        // A login is made (or given a new password) when it is missing or
+        // its Banco.ini is no longer in its folder.
+        const auto prepara = [&](const QString& login, const QString& dir, bool retaguarda) {
+            if (existe(login) && QFile::exists(dir + QStringLiteral("/Banco.ini"))) {
+                std::printf("Usuário %s já existe; seu Banco.ini continua em %s.\n", qPrintable(login), qPrintable(dir));
+                return;
+            }
+            const QString senha = novaSenha();
+            if (retaguarda) pdv::core::schema::prepararUsuarioRetaguarda(admin, login, senha);
+            else pdv::core::schema::prepararUsuarioTerminal(admin, login, senha);
+            const QString ini = grava(dir, login, senha, retaguarda ? QStringLiteral("PAPEL=RETAGUARDA\n") : QString());
+            if (retaguarda)
+                std::printf("Usuário %s da retaguarda pronto; Banco.ini gravado em %s (copie-o só para o computador da "
+                            "retaguarda).\n",
+                            qPrintable(login), qPrintable(ini));
+            else
+                std::printf("Usuário %s de um terminal pronto; Banco.ini gravado em %s (copie-o só para esse terminal).\n",
+                            qPrintable(login), qPrintable(ini));
+        };
+        // The names go into statements that take no parameters: checked
+        // (by prepararUsuario*) before anything is made.
+        prepara(loja + QStringLiteral("_RET"), pasta + QStringLiteral("/retaguarda"), true);
+        for (int t = 1; t <= terminais; ++t) {
+            const QString login = loja + QStringLiteral("_%1").arg(t, 2, 10, QLatin1Char('0'));
+            prepara(login, pasta + u'/' + login, false);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Falha ao preparar o banco no servidor: %s\n", e.what());
         return 1;

@@ -21,8 +21,17 @@ FB_DIR=$(mktemp -d /tmp/pdv-fbserver.XXXXXX)
 trap 'stop_firebird_server; rm -rf "$FB_DIR"' EXIT
 start_firebird_server "$FB_DIR" || echo "Aviso: servidor Firebird não iniciado; o teste de servidor vai falhar"
 
+# The embedded engine keeps to a security database of its own: the
+# demonstration database and the whole suite run beside another Firebird
+# engine that holds the machine's (scripts/motor-vizinho.sh: root only, in a
+# mount namespace of its own; the machine is left as it was).
+DEMO_DIR=$(mktemp -d /tmp/pdv-demo-teste.XXXXXX)
+"$ROOT/scripts/motor-vizinho.sh" env PDV_FIREBIRD_DIR="$DEMO_DIR/firebird" PDV_DEMO_SENHA="$(openssl rand -hex 8)" \
+  PDV_DEMO_SENHA_CAIXA="$(openssl rand -hex 8)" "$BUILD/app/pdv-demo" "$DEMO_DIR" >/dev/null
+rm -rf "$DEMO_DIR"
+
 cd "$BUILD"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 900
+"$ROOT/scripts/motor-vizinho.sh" ctest --output-on-failure --parallel "$(nproc)" --timeout 900
 
 # Every fuzz target is built above and replays its seed corpus as a test
 # (label fuzz). PDV_FUZZ_RUN=1 adds the clang/libFuzzer run of

@@ -370,7 +370,7 @@ int GeraRegistroFiscal(pdv::core::TDados& d, const VendaConcluida& venda, QDate 
         "VALOR_PIS_ICMS, BASE_COFINS_ICMS, ALIQ_COFINS_ICMS, VALOR_COFINS_ICMS, BASE_ISS, ALIQ_ISS, "
         "VALOR_ISS, TRIB_MUN, TRIB_EST, TRIB_FED, TRIB_IMP, BASE_IBS_CBS, CCLASS_TRIB, CST_IBS_CBS, "
         "ALIQ_IBS_UF, VALOR_IBS_UF, ALIQ_IBS_MUN, VALOR_IBS_MUN, ALIQ_CBS, VALOR_CBS, VALOR_IS) "
-        "values (NEXT VALUE FOR GEN_NFCE_DETALHE_ID, :fk, :prod, :item, :barra, :ncm, :cfop, :cst, :csts, :csts, :csosn, :cest, :tipo, "
+        "values (0, :fk, :prod, :item, :barra, :ncm, :cfop, :cst, :csts, :csts, :csosn, :cest, :tipo, "
         ":un, :qtd, :preco, :vitem, :vdesc, :outros, :total, :bicms, :aicms, :vicms, :red, :bpis, :apis, "
         ":vpis, :bcof, :acof, :vcof, 0, 0, 0, :mun, :est, :fed, :imp, :bibs, :cclass, :rcst, :aibs, "
         ":vibs, 0, 0, :acbs, :vcbs, 0)");

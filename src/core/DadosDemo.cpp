@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <stdexcept>
 
 namespace pdv::core {
@@ -277,47 +278,94 @@ bool criarDadosDemo(TDados& d, const SenhasDemo& senhas, const QString& arquivoI
     return true;
 }
 
-BancoDemo prepararBancoDemo(const QString& pasta, const SenhasDemo& senhas)
+namespace {
+
+// Schema, demonstration rows and the users' rights in the database at
+// `banco`; false when it already had data.
+bool prepararDados(const QString& banco, const SenhasDemo& senhas, const QString& impressora)
 {
-    BancoDemo r;
-    r.banco = pasta + QStringLiteral("/Dados/PDV.FDB");
-    r.ini = pasta + QStringLiteral("/Banco.ini");
-    r.impressora = pasta + QStringLiteral("/impressora.txt");
-    pdv::db::prepareEmbeddedEngine();
-    // The database file and its location are this user's alone.
-    if (!pdv::host::makePrivateDir(pasta + QStringLiteral("/Dados")))
-        throw std::runtime_error("Não foi possível criar a pasta " + (pasta + QStringLiteral("/Dados")).toStdString());
-    if (!QFile::exists(r.banco)) {
-        // A new database belongs to a new installation, which gets a cipher
-        // key of its own in the Pdv.ini beside the program; an existing
-        // database keeps the key it was made with.
-        definirInstalacao(garantirChaveCifra(pasta + QStringLiteral("/Pdv.ini")));
-        pdv::db::createDatabase(r.banco, QStringLiteral("SYSDBA"), QString());
-    }
-    if (!QFile::exists(r.ini)) {
-        // Embedded: the engine inside the program checks no password; a
-        // server login as SYSDBA is refused by the terminal.
-        QString erro;
-        if (!pdv::host::writePrivateFile(r.ini, ("[BD]\nUSER=SYSDBA\nPORT=3050\nIP=\nPath=" + r.banco + "\n").toUtf8(), &erro))
-            throw std::runtime_error("Não foi possível gravar " + r.ini.toStdString() + ": " + erro.toStdString());
-    }
     TDados dados;
     pdv::db::ConnectionParams p;
-    p.database = r.banco;
+    p.database = banco;
     dados.Conexao.setParams(p);
     // The user table may not exist yet: migrate after the schema.
     dados.Conexao.afterConnect = nullptr;
     dados.Conexao.open();
     schema::aplicar(dados.Conexao);
     dados.ConexaoAfterConnect();
-    r.gravado = criarDadosDemo(dados, senhas, r.impressora);
-    if (r.gravado) {
+    const bool gravado = criarDadosDemo(dados, senhas, impressora);
+    if (gravado) {
         // The demonstration users may work at the checkout and in the
         // registers the product register opens.
         garantirTelaPDV(dados);
         AjustaPermissoes(dados);
     }
     dados.Conexao.close();
+    return gravado;
+}
+
+void gravarBancoIni(const BancoDemo& r)
+{
+    // Embedded: the engine inside the program checks no password; a server
+    // login as SYSDBA is refused by the terminal.
+    QString erro;
+    if (!pdv::host::writePrivateFile(r.ini, ("[BD]\nUSER=SYSDBA\nPORT=3050\nIP=\nPath=" + r.banco + "\n").toUtf8(), &erro))
+        throw std::runtime_error("Não foi possível gravar " + r.ini.toStdString() + ": " + erro.toStdString());
+}
+
+}  // namespace
+
+BancoDemo prepararBancoDemo(const QString& pasta, const SenhasDemo& senhas)
+{
+    BancoDemo r;
+    const QString dados = pasta + QStringLiteral("/Dados");
+    r.banco = dados + QStringLiteral("/PDV.FDB");
+    r.ini = pasta + QStringLiteral("/Banco.ini");
+    r.impressora = pasta + QStringLiteral("/impressora.txt");
+    pdv::db::prepareEmbeddedEngine();
+    // The database file and its location are this user's alone.
+    if (!pdv::host::makePrivateDir(dados))
+        throw std::runtime_error("Não foi possível criar a pasta " + dados.toStdString());
+    // One preparation at a time in this folder.
+    QLockFile trava(dados + QStringLiteral("/.pdv-demo.lock"));
+    if (!trava.lock()) throw std::runtime_error("Não foi possível travar a pasta " + dados.toStdString());
+
+    if (QFile::exists(r.banco)) {
+        // An existing database is brought up to date; the demonstration
+        // rows go only into one without a company.
+        if (!QFile::exists(r.ini)) gravarBancoIni(r);
+        r.gravado = prepararDados(r.banco, senhas, r.impressora);
+        return r;
+    }
+    // A new one is made under another name and takes its own only when
+    // every step went well, and Banco.ini is written only then: a failure
+    // leaves no database that nobody could log into, and the next run
+    // starts again. A run stopped half-way left the same name behind.
+    const QString novo = dados + QStringLiteral("/PDV.FDB.novo");
+    QFile::remove(novo);
+    try {
+        // A new database belongs to a new installation, which gets a cipher
+        // key of its own in the Pdv.ini beside the program; an existing
+        // database keeps the key it was made with.
+        definirInstalacao(garantirChaveCifra(pasta + QStringLiteral("/Pdv.ini")));
+        pdv::db::createDatabase(novo, QStringLiteral("SYSDBA"), QString());
+        r.gravado = prepararDados(novo, senhas, r.impressora);
+        if (!QFile::rename(novo, r.banco))
+            throw std::runtime_error("Não foi possível renomear " + novo.toStdString() + " para " + r.banco.toStdString());
+    } catch (const std::exception& e) {
+        QFile::remove(novo);
+        throw std::runtime_error(std::string(e.what()) + "\nNenhum banco foi criado em " + dados.toStdString()
+                                 + ". Corrija a causa acima e rode pdv-demo de novo.");
+    }
+    if (!QFile::exists(r.ini)) {
+        try {
+            gravarBancoIni(r);
+        } catch (const std::exception& e) {
+            QFile::remove(r.banco);
+            throw std::runtime_error(std::string(e.what()) + "\nO banco criado foi apagado. Corrija a causa acima e rode "
+                                     "pdv-demo de novo.");
+        }
+    }
     return r;
 }
 

@@ -113,89 +113,51 @@ int esperaAposFalhas(int falhas)
     return falhas - 3 >= 8 ? 900 : std::min(900, 5 << (falhas - 3));
 }
 
-namespace {
-
-// The failure is recorded in a short transaction of its own (kept whatever
-// the caller does next); a row another terminal is writing at that moment
-// is left as it is.
-void registrarTentativa(TDados& d, int codigo, bool certa)
-{
-    try {
-        pdv::db::Transaction tx(d.Conexao);
-        d.Conexao.scalar(QStringLiteral("select GRAVADO from PDV_TENTATIVA_SENHA(:codigo, :certa)"),
-                         {{QStringLiteral("codigo"), codigo}, {QStringLiteral("certa"), certa ? 1 : 0}});
-        tx.commit();
-    } catch (const pdv::db::DbError& e) {
-        if (!e.isLockConflict()) throw;
-    }
-}
-
-ResultadoSenha conferir(TDados& d, int codigo, const QString& digitada, const QString& cifrada, const QString& hash);
-
-}  // namespace
-
 ResultadoSenha conferirSenhaUsuario(TDados& d, int codigo, const QString& digitada, ExigenciasUsuario exige)
 {
-    QString sql = QStringLiteral("select SENHA, SENHA_HASH, coalesce(FALHAS_SENHA, 0) FALHAS, "
-                                 "datediff(second from coalesce(ULTIMA_FALHA_SENHA, current_timestamp) to "
-                                 "current_timestamp) DESDE from USUARIOS where CODIGO = :codigo");
+    // The row through the view (the checkouts' login reads no password);
+    // the record's salt and rounds, the key of what was typed derived here
+    // and compared by the database, which counts the failures: the password
+    // never leaves this machine and the record never comes to it.
+    QString sql = QStringLiteral("select CODIGO from VW_USUARIOS where CODIGO = :codigo");
     if (exige.ativo) sql += QStringLiteral(" and ATIVO = 'S'");
     if (exige.supervisor) sql += QStringLiteral(" and SUPERVISOR = 'S'");
-    QString cifrada, hash;
-    int falhas = 0;
-    qint64 desde = 0;
-    {
-        pdv::db::Query q(d.Conexao, sql);
-        q.setParam(QStringLiteral("codigo"), codigo);
-        q.open();
-        if (q.eof()) return ResultadoSenha::UsuarioAusente;
-        cifrada = q.text(QStringLiteral("SENHA")).trimmed();
-        hash = q.text(QStringLiteral("SENHA_HASH")).trimmed();
-        falhas = q.value(QStringLiteral("FALHAS")).toInt();
-        desde = q.value(QStringLiteral("DESDE")).toLongLong();
-    }
+    if (!d.Conexao.scalar(sql, {{QStringLiteral("codigo"), codigo}}).isValid()) return ResultadoSenha::UsuarioAusente;
     // An empty password never authenticates, on either side.
     if (digitada.isEmpty()) return ResultadoSenha::SemSenha;
-    if (desde < esperaAposFalhas(falhas)) return ResultadoSenha::Aguarde;
-    const ResultadoSenha r = conferir(d, codigo, digitada, cifrada, hash);
-    if (r == ResultadoSenha::Invalida) registrarTentativa(d, codigo, false);
-    else if (r == ResultadoSenha::Confere && falhas > 0) registrarTentativa(d, codigo, true);
-    return r;
-}
-
-namespace {
-
-ResultadoSenha conferir(TDados& d, int codigo, const QString& digitada, const QString& cifrada, const QString& hash)
-{
-    if (!hash.isEmpty()) {
-        if (!conferirRegistroSenha(digitada, hash)) return ResultadoSenha::Invalida;
-        // The setting may have changed since the hash was written.
-        const bool manter = manterSenhaCifrada(d);
-        const bool emDia = manter ? cifrada == d.Crypt(QStringLiteral("C"), digitada)
-                                  : cifrada == QLatin1String(kSenhaSomenteHash);
-        if (!emDia) {
-            try {
-                gravar(d, codigo, digitada, hash);
-            } catch (const pdv::db::DbError& e) {
-                if (!e.isLockConflict()) throw;
-            }
-        }
-        return ResultadoSenha::Confere;
+    int iteracoes = 0, tamanho = 0, espera = 0;
+    QString sal;
+    {
+        pdv::db::Query q(d.Conexao, QStringLiteral("select ITERACOES, SAL, TAMANHO, ESPERA from PDV_SAL_SENHA(:codigo)"));
+        q.setParam(QStringLiteral("codigo"), codigo);
+        q.open();
+        // No record: only the back office gives this user a password.
+        if (q.eof()) return ResultadoSenha::SemSenha;
+        iteracoes = q.value(QStringLiteral("ITERACOES")).toInt();
+        sal = q.text(QStringLiteral("SAL")).trimmed();
+        tamanho = q.value(QStringLiteral("TAMANHO")).toInt();
+        espera = q.value(QStringLiteral("ESPERA")).toInt();
     }
-
-    if (cifrada.isEmpty() || cifrada == QLatin1String(kSenhaSomenteHash)) return ResultadoSenha::SemSenha;
-    if (d.Crypt(QStringLiteral("C"), digitada) != cifrada) return ResultadoSenha::Invalida;
-    try {
-        gravar(d, codigo, digitada, gerarRegistroSenha(digitada));
-    } catch (const pdv::db::DbError& e) {
-        // Another terminal is writing this row (the same user logging in
-        // there): the hash is filled at the next check.
-        if (!e.isLockConflict()) throw;
+    if (espera > 0) return ResultadoSenha::Aguarde;
+    const auto lido = QByteArray::fromBase64Encoding(sal.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!lido || iteracoes < kMinIteracoes || iteracoes > kMaxIteracoes || (*lido).size() < kTamanhoSal
+        || (*lido).size() > 64 || tamanho < 16 || tamanho > 64)
+        return ResultadoSenha::SemSenha;  // a record this program did not write
+    const QString chave = QString::fromLatin1(derivar(digitada, *lido, iteracoes, tamanho).toBase64());
+    QString resultado;
+    {
+        pdv::db::Transaction tx(d.Conexao);
+        resultado = d.Conexao
+                        .scalar(QStringLiteral("select RESULTADO from PDV_CONFERE_SENHA(:codigo, :chave)"),
+                                {{QStringLiteral("codigo"), codigo}, {QStringLiteral("chave"), chave}})
+                        .toString()
+                        .trimmed();
+        tx.commit();
     }
-    return ResultadoSenha::Confere;
+    if (resultado == QLatin1String("S")) return ResultadoSenha::Confere;
+    if (resultado == QLatin1String("A")) return ResultadoSenha::Aguarde;
+    return ResultadoSenha::Invalida;
 }
-
-}  // namespace
 
 int migrarSenhasCifradas(TDados& d)
 {
@@ -229,6 +191,13 @@ int migrarSenhasCifradas(TDados& d)
 void definirSenhaUsuario(TDados& d, int codigo, const QString& senha)
 {
     if (senha.isEmpty()) throw std::invalid_argument(kMsgSemSenha);
+    if (senha.size() < kMinSenhaSupervisor
+        && d.Conexao.scalar(QStringLiteral("select SUPERVISOR from USUARIOS where CODIGO = :codigo"),
+                            {{QStringLiteral("codigo"), codigo}})
+                   .toString()
+                   .trimmed()
+               == QLatin1String("S"))
+        throw std::invalid_argument(kMsgSenhaSupervisorCurta);
     // A new password: the back office's login writes the row itself (the
     // terminals' may not).
     const QString hash = gerarRegistroSenha(senha);

@@ -49,6 +49,10 @@ enum class ResultadoSenha {
 };
 
 inline constexpr char kMsgSemSenha[] = "Usuário sem senha cadastrada.";
+// A supervisor's password releases what the cashiers may not do: a short
+// PIN falls to a few thousand guesses.
+inline constexpr int kMinSenhaSupervisor = 6;
+inline constexpr char kMsgSenhaSupervisorCurta[] = "A senha de um supervisor deve ter ao menos 6 caracteres.";
 inline constexpr char kMsgAguarde[] =
     "Muitas tentativas com senha errada para este usuário. Aguarde alguns instantes e tente de novo.";
 
@@ -65,15 +69,16 @@ struct ExigenciasUsuario {
 };
 
 // Checks what the operator typed (already upper case) against user
-// `codigo`. On a match, brings the row to the current form: fills
-// SENHA_HASH when it is missing and keeps or clears the enciphered SENHA
-// as CONFIG says (a row another terminal is updating right now is left for
-// the next check).
+// `codigo`: the database answers the record's salt and rounds, the key is
+// derived here and the database compares it and counts a wrong one
+// (PDV_SAL_SENHA, PDV_CONFERE_SENHA). A row without a record has no login
+// until the back office sets a password.
 ResultadoSenha conferirSenhaUsuario(TDados& d, int codigo, const QString& digitada, ExigenciasUsuario exige = {});
 
 // Stores a new password for user `codigo` (hash, and SENHA as CONFIG says),
 // marking the row enciphered. Throws std::invalid_argument with
-// kMsgSemSenha for an empty password.
+// kMsgSemSenha for an empty password and kMsgSenhaSupervisorCurta for a
+// supervisor's shorter than kMinSenhaSupervisor.
 void definirSenhaUsuario(TDados& d, int codigo, const QString& senha);
 
 // Every row still holding only the reversible cipher (written before the

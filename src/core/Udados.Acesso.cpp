@@ -74,7 +74,7 @@ void AjustaPermissoes(TDados& d)
     }
     QList<int> usuarios;
     {
-        pdv::db::Query q(d.Conexao, QStringLiteral("select CODIGO from USUARIOS order by LOGIN"));
+        pdv::db::Query q(d.Conexao, QStringLiteral("select CODIGO from VW_USUARIOS order by LOGIN"));
         for (q.open(); !q.eof(); q.next()) usuarios << q.asInt(QStringLiteral("CODIGO"));
     }
     pdv::db::Transaction tx(d.Conexao);

@@ -124,7 +124,7 @@ TDados::TDados(FabricaTef fabrica)
                   QStringLiteral("select * from VENDAS_TERMINAIS where NOME = :nome order by NOME"), {QStringLiteral("NOME")}),
       qryVersao(Conexao, QStringLiteral("VENDAS_TERMINAIS"),
                 QStringLiteral("select * from VENDAS_TERMINAIS where NOME = :NOME"), {QStringLiteral("NOME")}),
-      qryUsuarios(Conexao, QStringLiteral("USUARIOS"), QStringLiteral("select * from usuarios order by login")),
+      qryUsuarios(Conexao, QStringLiteral("USUARIOS"), QStringLiteral("select * from VW_USUARIOS order by login")),
       qryPessoas(Conexao, QStringLiteral("PESSOA"), QStringLiteral("select * from PESSOA /*where*/ /*ordem*/")),
       qryFPG(Conexao, QStringLiteral("FORMA_PAGAMENTO"), QStringLiteral("select * from FORMA_PAGAMENTO /*where*/ order by CODIGO")),
       qryContas(Conexao, QStringLiteral("CONTAS"), QStringLiteral("select * from CONTAS /*where*/ order by CODIGO")),
@@ -217,8 +217,10 @@ void TDados::DataModuleCreate(const QString& bancoIniIn)
         if (!recusado) {
             // No stored password stays readable back with the key in
             // Pdv.ini. A row this cannot rewrite now is left to its login.
+            // The checkouts' login writes no password: the back office's
+            // (or the administrator's) start does it.
             try {
-                migrarSenhasCifradas(*this);
+                if (!schema::papelTerminal(Conexao)) migrarSenhasCifradas(*this);
             } catch (const std::exception&) {
             }
             ConexaoAfterConnect();
@@ -260,6 +262,9 @@ void TDados::DataModuleCreate(const QString& bancoIniIn)
 
 void TDados::ConexaoAfterConnect()
 {
+    // The old passwords are enciphered by the back office's start: the
+    // checkouts' login neither reads nor writes them.
+    if (schema::papelTerminal(Conexao)) return;
     // Each row is updated only while it is still unmarked, so two terminals
     // connecting at once cannot encipher a password twice; a row another
     // terminal is migrating right now is left to it. A user without a
@@ -411,26 +416,33 @@ int TDados::InsereNumerado(const QString& Tabela, const std::function<void(int)>
     constexpr int kTentativas = pdv::db::kTentativasConflito;
     if (!isSchemaIdentifier(Tabela, Campo))
         throw std::invalid_argument(("Numerador: coluna desconhecida " + Tabela + "." + Campo).toStdString());
-    if (const QString sequencia = sequenciaDaChave(Tabela, Campo); !sequencia.isEmpty()) {
-        // The key comes from the table's sequence, inside the transaction
-        // that inserts: GEN_ID is outside transaction control, so no two
-        // terminals ever draw the same key and none waits for another. A
-        // key already stored by a writer that numbered by the highest key
-        // (a terminal of an older version) is refused by the unique index;
-        // just that insert is undone and the next value taken.
+    if (!sequenciaDaChave(Tabela, Campo).isEmpty()) {
+        // The key comes from the table's sequence, drawn by the inserting
+        // statement's trigger (the checkouts' login may not step the
+        // sequence itself): insert gets 0 and the key the trigger set is
+        // read back from the transaction. GEN_ID is outside transaction
+        // control, so no two terminals ever draw the same key and none waits
+        // for another. A key already stored by a writer that numbered by the
+        // highest key (a terminal of an older version) is refused by the
+        // unique index; just that insert is undone and the next value taken.
         constexpr int kOcupadas = 1000;
+        const QString contexto = schema::chaveNoContexto(Tabela);
         pdv::db::Transaction tx(Conexao);
         for (int tentativa = 1;; ++tentativa) {
-            const int chave =
-                Conexao.scalar(QStringLiteral("select next value for %1 from RDB$DATABASE").arg(sequencia)).toInt();
             pdv::db::Savepoint sp(Conexao, QStringLiteral("PDV_NUMERADOR"));
             try {
-                insert(chave);
+                insert(0);
             } catch (const DbError& e) {
                 if (!e.isUniqueViolation() || tentativa >= kOcupadas) throw;
                 sp.rollback();
                 continue;
             }
+            const int chave = Conexao
+                                  .scalar(QStringLiteral("select cast(rdb$get_context('USER_TRANSACTION', :n) as integer) "
+                                                         "from RDB$DATABASE"),
+                                          {{QStringLiteral("n"), contexto}})
+                                  .toInt();
+            if (chave <= 0) throw DbError(QStringLiteral("Não foi possível numerar o registro (%1).").arg(Tabela));
             sp.release();
             tx.commit();
             return chave;

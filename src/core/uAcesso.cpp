@@ -167,7 +167,7 @@ void TfrmAcesso::FormCreate()
     }
     {
         pdv::db::Query q(dados_.Conexao,
-                         QStringLiteral("select CODIGO, LOGIN from USUARIOS where ATIVO = 'S' order by LOGIN"));
+                         QStringLiteral("select CODIGO, LOGIN from VW_USUARIOS where ATIVO = 'S' order by LOGIN"));
         for (q.open(); !q.eof(); q.next())
             usuarios.emplace_back(q.asInt(QStringLiteral("CODIGO")), q.text(QStringLiteral("LOGIN")));
     }
@@ -249,7 +249,7 @@ void TfrmAcesso::cxButtonConfirmaClick()
         return;
     }
     pdv::db::Query usu(dados_.Conexao,
-                       QStringLiteral("select CODIGO, LOGIN, SUPERVISOR from USUARIOS where CODIGO = :codigo"));
+                       QStringLiteral("select CODIGO, LOGIN, SUPERVISOR from VW_USUARIOS where CODIGO = :codigo"));
     usu.setParam(QStringLiteral("codigo"), chave.toInt());
     usu.open();
     if (usu.eof()) {
@@ -296,8 +296,29 @@ void TfrmAcesso::cxButtonCancelarClick()
     Form::reject();
 }
 
+QString TfrmAcesso::FaltaParaLogin(TDados& dados)
+{
+    auto& db = dados.Conexao;
+    const QString banco = db.params().database;
+    if (db.scalar(QStringLiteral("select count(*) from EMPRESA")).toInt() == 0)
+        return QStringLiteral("O banco de dados %1 não tem nenhuma empresa cadastrada: não há como entrar no sistema.\n"
+                              "Ele pode ter ficado incompleto numa preparação interrompida. Se é o banco de "
+                              "demonstração, rode pdv-demo de novo: ele completa um banco sem empresa.")
+            .arg(banco);
+    if (db.scalar(QStringLiteral("select count(*) from USUARIOS where ATIVO = 'S'")).toInt() == 0)
+        return QStringLiteral("O banco de dados %1 não tem nenhum usuário ativo: não há como entrar no sistema.\n"
+                              "Cadastre um usuário pela retaguarda ou procure o suporte.")
+            .arg(banco);
+    return {};
+}
+
 bool TfrmAcesso::ChamaLogin(TDados& dados, QWidget* owner)
 {
+    if (const QString falta = FaltaParaLogin(dados); !falta.isEmpty()) {
+        pdv::ui::showError(falta, owner);
+        if (dados.pedirTermino) dados.pedirTermino();
+        return false;
+    }
     bool terminar = false;
     {
         TfrmAcesso frm(dados, owner);

@@ -23,7 +23,13 @@ public:
     // no checkout right, terminal not registered) the data module's
     // termination is requested once the form has closed. True when the
     // operator may work.
+    // A database without a company or without an active user (one left
+    // half made by an interrupted preparation) gets no login: the operator
+    // is told what is missing and the program ends.
     static bool ChamaLogin(TDados& dados, QWidget* owner = nullptr);
+    // What the database lacks for a login, in Portuguese; empty when it has
+    // a company and an active user.
+    static QString FaltaParaLogin(TDados& dados);
 
     // The form may close (set by a finished login or by "Cancelar").
     bool fechar = false;

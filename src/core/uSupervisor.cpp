@@ -74,7 +74,7 @@ void TFrmSupervisor::FormCreate()
 {
     std::vector<std::pair<QVariant, QString>> lista;
     pdv::db::Query q(dados_.Conexao, QStringLiteral(
-        "select CODIGO, LOGIN from USUARIOS where SUPERVISOR = 'S' and ATIVO = 'S' order by LOGIN"));
+        "select CODIGO, LOGIN from VW_USUARIOS where SUPERVISOR = 'S' and ATIVO = 'S' order by LOGIN"));
     for (q.open(); !q.eof(); q.next()) lista.emplace_back(q.asInt(QStringLiteral("CODIGO")), q.text(QStringLiteral("LOGIN")));
     cbUsuario->setLista(lista);
     cbUsuario->setCurrentIndex(-1);

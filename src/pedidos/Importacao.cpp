@@ -336,8 +336,8 @@ ResultadoImportacao TImportacao::copia(Documento tipo, int codigo, const pdv::sa
         // Keys from the same sequence as the counter's own items.
         Leitura ins(dados_.Conexao,
                     FromUtf8("insert into VENDAS_DETALHE (CODIGO, ID_PRODUTO, FKVENDA, ITEM, QTD, UNIDADE, PRECO, VALOR_ITEM, "
-                             "COD_BARRA, VDESCONTO, TOTAL, FK_GRADE, SITUACAO, QTD_DEVOLVIDA) values (NEXT VALUE FOR "
-                             "GEN_VENDAS_DETALHE_ID, :prod, :v, (select coalesce(max(ITEM), 0) + 1 from VENDAS_DETALHE "
+                             "COD_BARRA, VDESCONTO, TOTAL, FK_GRADE, SITUACAO, QTD_DEVOLVIDA) values (0, "
+                             ":prod, :v, (select coalesce(max(ITEM), 0) + 1 from VENDAS_DETALHE "
                              "where FKVENDA = :v), :qtd, :un, :preco, :valor, :barra, :desc, :total, :grade, 'X', 0) "
                              "returning CODIGO"),
                     P({{"prod", i.produto}, {"v", venda}, {"qtd", pdv::db::fromCurrency(qtd)}, {"un", p.unidade},

@@ -92,7 +92,7 @@ int TPedidoVenda::VendaExiste()
 int TPedidoVenda::inserevenda()
 {
     int vendedor = config_.vendedorPadrao;
-    const QVariant proprio = dados_.Conexao.scalar(FromUtf8("select FK_VENDEDOR from USUARIOS where CODIGO = :id"),
+    const QVariant proprio = dados_.Conexao.scalar(FromUtf8("select FK_VENDEDOR from VW_USUARIOS where CODIGO = :id"),
                                                    {{FromUtf8("id"), dados_.idUsuario}});
     if (proprio.isValid() && !proprio.isNull() && proprio.toInt() > 0) vendedor = proprio.toInt();
     const QDate hoje = QDate::currentDate();
@@ -259,8 +259,8 @@ pdv::sale::ResultadoItem TPedidoVenda::InsereItem(const Produto& p, Currency qua
             const Currency valor = qtd.mul(precoGravado).abnt();
             Leitura ins(dados_.Conexao,
                         FromUtf8("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, ITEM, COD_BARRA, QTD, E_MEDIO, PRECO, "
-                                 "VALOR_ITEM, VDESCONTO, TOTAL, UNIDADE, QTD_DEVOLVIDA, OBSERVACAO) values (NEXT VALUE FOR "
-                                 "GEN_VENDAS_DETALHE_ID, :v, :p, (select coalesce(max(ITEM), 0) + 1 from VENDAS_DETALHE "
+                                 "VALOR_ITEM, VDESCONTO, TOTAL, UNIDADE, QTD_DEVOLVIDA, OBSERVACAO) values (0, "
+                                 ":v, :p, (select coalesce(max(ITEM), 0) + 1 from VENDAS_DETALHE "
                                  "where FKVENDA = :v), :barra, :q, :em, :preco, :valor, 0, :valor, :un, 0, :obs) "
                                  "returning CODIGO, ITEM"),
                         {{FromUtf8("v"), codigo_},

@@ -287,7 +287,7 @@ int GravaComposicao(pdv::db::Connection& db, int itemCodigo, int produto, Curren
     // One statement for all components, keyed from the sequence: terminals
     // selling kits at the same moment never meet on a max+1 key.
     Query ins(db, QStringLiteral("insert into VENDAS_COMPOSICAO (CODIGO, FK_VENDA_DETALHE, ID_PRODUTO, QTD, QTD_DEVOLVIDA) "
-                                 "select next value for GEN_VENDAS_COMPOSICAO_ID, :item, pc.ID_PRODUTO, "
+                                 "select 0, :item, pc.ID_PRODUTO, "
                                  "pc.QUANTIDADE * :qtd, 0 from PRODUTO_COMPOSICAO pc join PRODUTO p on p.CODIGO = pc.FK_PRODUTO "
                                  "where pc.FK_PRODUTO = :produto and p.COMPOSICAO = 'S' order by pc.CODIGO"));
     ins.setParam(QStringLiteral("item"), itemCodigo);

@@ -213,7 +213,7 @@ ResultadoItem TItensVenda::gravaItem(const Produto& p, const QString& texto, con
             dados_.Conexao,
             FromUtf8("INSERT INTO VENDAS_DETALHE (CODIGO, FKVENDA, FK_MESA, ID_PRODUTO, ITEM, COD_BARRA, QTD, E_MEDIO, PRECO, "
                      "PR_CUSTO, VALOR_ITEM, TOTAL, SITUACAO, UNIDADE, QTD_DEVOLVIDA, OBSERVACAO, FK_GRADE, ID_SERIAL, EMPROMO) "
-                     "select NEXT VALUE FOR GEN_VENDAS_DETALHE_ID, :FKVENDA, :FK_MESA, :ID_PRODUTO, "
+                     "select 0, :FKVENDA, :FK_MESA, :ID_PRODUTO, "
                      "(select coalesce(max(ITEM), 0) + 1 from VENDAS_DETALHE where FKVENDA = :FKVENDA), :COD_BARRA, :QTD, "
                      ":E_MEDIO, :PRECO, :PR_CUSTO, :VALOR_ITEM, :TOTAL, 'X', :UNIDADE, 0, :OBSERVACAO, :FK_GRADE, :ID_SERIAL, :EMPROMO "
                      "from VENDAS_MASTER m where m.CODIGO = :FKVENDA and trim(m.SITUACAO) not in ('', 'C', 'F') "

@@ -39,22 +39,10 @@ std::vector<PlanoConta> planosDeConta(pdv::db::Connection& db)
 
 void ContaPeriodo(pdv::db::Connection& db, int usuario, int lote)
 {
-    const QVariantMap p{{QStringLiteral("u"), usuario}, {QStringLiteral("l"), lote}};
-    if (db.scalar(QStringLiteral("select count(*) from RESUMO_PERIODO_FORMA where LOTE = :l and USUARIO = :u and "
-                                 "ID_FORMA = -1"),
-                  p)
-            .toInt() > 0)
-        return;
-    // Once per period that was open when the running totals came in: what
-    // the triggers added so far is replaced by the count of its sales.
-    db.execute(QStringLiteral("delete from RESUMO_PERIODO_FORMA where LOTE = :l and USUARIO = :u"), p);
-    db.execute(QStringLiteral("insert into RESUMO_PERIODO_FORMA (LOTE, USUARIO, ID_FORMA, VALOR) "
-                              "select :l, :u, f.ID_FORMA, sum(f.VALOR - coalesce(f.TROCO, 0)) from CONTAS_MOVIMENTO m "
-                              "join VENDAS_MASTER v on v.CODIGO = m.FKVENDA join VENDAS_FPG f on f.VENDAS_MASTER = v.CODIGO "
-                              "where m.ID_USUARIO = :u and m.LOTE = :l and m.FKVENDA > 0 and v.SITUACAO = 'F' "
-                              "and f.VALOR > 0 and f.ID_FORMA is not null group by f.ID_FORMA"),
-               p);
-    db.execute(QStringLiteral("insert into RESUMO_PERIODO_FORMA (LOTE, USUARIO, ID_FORMA, VALOR) values (:l, :u, -1, 0)"), p);
+    // Once per period that was open when the running totals came in, by the
+    // database (the totals are written by its triggers and procedures only).
+    db.execute(QStringLiteral("execute procedure PDV_CONTA_PERIODO(:l, :u)"),
+               {{QStringLiteral("u"), usuario}, {QStringLiteral("l"), lote}});
 }
 
 Currency SaldoCaixa(pdv::db::Connection& db, int usuario, int lote)

@@ -62,7 +62,7 @@ void TResumo::insereLinha(const LinhaResumo& l, int fpg)
 {
     dados_.Conexao.execute(
         QStringLiteral("insert into RESUMO_CAIXA (CODIGO, LOTE, USUARIO, CAIXA, FKEMPRESA, DATA_HORA, FLAG, TIPO, HISTORICO, "
-                       "FPG, ENTRADA, SAIDA) values (NEXT VALUE FOR GEN_RESUMO_CAIXA_ID, :l, :u, :cx, :emp, "
+                       "FPG, ENTRADA, SAIDA) values (0, :l, :u, :cx, :emp, "
                        "CURRENT_TIMESTAMP, :f, :t, :h, :fpg, :e, :s)"),
         {{QStringLiteral("l"), lote_},
          {QStringLiteral("u"), usuario_},
@@ -92,7 +92,7 @@ void TResumo::ExecutaSql(bool grava)
             p.insert(QStringLiteral("cx"), dados_.idCaixa);
             p.insert(QStringLiteral("emp"), dados_.idEmpresa);
             db.execute(QStringLiteral("insert into RESUMO_CAIXA (CODIGO, LOTE, USUARIO, CAIXA, FKEMPRESA, DATA_HORA, FLAG, TIPO, "
-                                      "HISTORICO, FPG, ENTRADA, SAIDA) select NEXT VALUE FOR GEN_RESUMO_CAIXA_ID, :l, :u, "
+                                      "HISTORICO, FPG, ENTRADA, SAIDA) select 0, :l, :u, "
                                       ":cx, :emp, CURRENT_TIMESTAMP, 'A', TIPO, HISTORICO, 0, ENTRADA, SAIDA from (") +
                            sqlResumo() + QStringLiteral(")"),
                        p);

@@ -47,7 +47,7 @@ int TVenda::VendaExiste()
 int TVenda::inserevenda(int mesa, int cliente)
 {
     int vendedor = config_.vendedorPadrao;
-    const QVariant proprio = dados_.Conexao.scalar(FromUtf8("SELECT FK_VENDEDOR FROM USUARIOS WHERE CODIGO = :id"),
+    const QVariant proprio = dados_.Conexao.scalar(FromUtf8("SELECT FK_VENDEDOR FROM VW_USUARIOS WHERE CODIGO = :id"),
                                                    {{FromUtf8("id"), dados_.idUsuario}});
     if (proprio.isValid() && !proprio.isNull()) vendedor = proprio.toInt();
     QString tipo = FromUtf8("V");

@@ -475,7 +475,7 @@ TfrmLoginOperador::TfrmLoginOperador(pdv::core::TDados& dados, QWidget* owner)
     connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     // Active users with an open till.
     std::vector<std::pair<QVariant, QString>> lista;
-    pdv::db::Query q(dados_.Conexao, QStringLiteral("select distinct u.CODIGO, u.LOGIN from USUARIOS u "
+    pdv::db::Query q(dados_.Conexao, QStringLiteral("select distinct u.CODIGO, u.LOGIN from VW_USUARIOS u "
                                                     "left join CONTAS c on c.ID_USUARIO = u.CODIGO "
                                                     "where u.ATIVO = 'S' and c.SITUACAO = 'A' order by u.LOGIN"));
     for (q.open(); !q.eof(); q.next()) lista.emplace_back(q.asInt(QStringLiteral("CODIGO")), q.text(QStringLiteral("LOGIN")));
@@ -765,6 +765,9 @@ bool Tfrmdesconhecido::edtpercenExit()
 
 void Tfrmdesconhecido::btnConcluirClick()
 {
+    // F10 typed in the percentage box leaves it: a percentage typed there is
+    // taken first (a refused one keeps the form open).
+    if (QApplication::focusWidget() == edtpercen && edtpercen->isModified() && !edtpercenExit()) return;
     fecha = true;
     accept();
 }

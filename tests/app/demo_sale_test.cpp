@@ -55,7 +55,7 @@ protected:
         pasta = pdv::test::scratchDir() + u'/' + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
         QDir(pasta).removeRecursively();
         QDir().mkpath(pasta);
-        demo = pdv::core::prepararBancoDemo(pasta, {QStringLiteral("1234"), QStringLiteral("5678")});
+        demo = pdv::core::prepararBancoDemo(pasta, {QStringLiteral("123456"), QStringLiteral("5678")});
         ASSERT_TRUE(demo.gravado);
         antes = qApp->children();
     }
@@ -71,7 +71,7 @@ protected:
 
     // Start-up as the program does it, answering the login as ADMIN (the
     // supervisor) or as CAIXA (the cashier), with one Enter in the password.
-    void inicia(const QString& usuario = QStringLiteral("ADMIN"), const char* senha = "1234")
+    void inicia(const QString& usuario = QStringLiteral("ADMIN"), const char* senha = "123456")
     {
         if (!pdv::host::isConnectedToInternet()) modal.expectMessage("Internet");
         modal.expectForm(
@@ -137,6 +137,8 @@ protected:
     }
     // The terminal shows the finishing page (F4 NFC-e, F5 order, F6 finish)
     // instead of printing and finishing at F10.
+    // A change of the shop's settings (the back office's, on a server).
+    virtual void ajusta(const QString& sql) { db->execute(sql); }
     virtual void paginaDeFinalizacao()
     {
         db->execute("update VENDAS_TERMINAIS set FLAG = null where NOME = :n", {{"n", dados->Getcomputer()}});
@@ -210,6 +212,8 @@ protected:
     void pedidoImprimeOCupom();
     void baixaParcelaComCtrlR();
     void vendaPixComQrCode();
+    void sangriaResumoEFechamento();
+    void excluiItemComLiberacao();
 
     QString pasta;
     pdv::core::BancoDemo demo;
@@ -297,7 +301,7 @@ TEST_F(DemoVenda, PedidoImprimeOCupomNoArquivoDaImpressora) { pedidoImprimeOCupo
 
 // The rest of the till's day: a cash out with its receipt, the summary
 // during the shift and the closing with the counted cash.
-TEST_F(DemoVenda, SangriaResumoEFechamentoDoCaixa)
+void DemoVenda::sangriaResumoEFechamento()
 {
     inicia();
     abreCaixaERegistraItens();
@@ -325,7 +329,7 @@ TEST_F(DemoVenda, SangriaResumoEFechamentoDoCaixa)
         "frmResumoCaixa");
     QTest::keyClick(tela->EdtProdutoP, Qt::Key_F8);
     // With the amounts shown (EXIBE_RESUMO_CAIXA 'S'), the same summary.
-    db->execute("update EMPRESA set EXIBE_RESUMO_CAIXA = 'S'");
+    ajusta("update EMPRESA set EXIBE_RESUMO_CAIXA = 'S'");
     modal.expectForm(
         [](QDialog& d) {
             auto& f = static_cast<pdv::sale::TfrmResumoCaixa&>(d);
@@ -340,7 +344,7 @@ TEST_F(DemoVenda, SangriaResumoEFechamentoDoCaixa)
         },
         "frmResumoCaixa");
     QTest::keyClick(tela->EdtProdutoP, Qt::Key_F8);
-    db->execute("update EMPRESA set EXIBE_RESUMO_CAIXA = 'N'");
+    ajusta("update EMPRESA set EXIBE_RESUMO_CAIXA = 'N'");
 
     // An item left in the next sale: the closing says so first, and No
     // keeps the till open.
@@ -380,6 +384,8 @@ TEST_F(DemoVenda, SangriaResumoEFechamentoDoCaixa)
     for (const char* texto : {"RESUMO DO CAIXA", "152,11", "150,00", "-2,11", "CAIXA 01"})
         EXPECT_TRUE(relatorio.contains(texto)) << texto << "\n" << relatorio.toStdString();
 }
+TEST_F(DemoVenda, SangriaResumoEFechamentoDoCaixa) { sangriaResumoEFechamento(); }
+
 
 namespace {
 
@@ -436,7 +442,7 @@ namespace {
 
 // The cashier is no supervisor: deleting an item takes the supervisor's
 // password in the release form, and a wrong one deletes nothing.
-TEST_F(DemoVenda, CaixaExcluiItemComALiberacaoDoSupervisor)
+void DemoVenda::excluiItemComLiberacao()
 {
     inicia(QStringLiteral("CAIXA"), "5678");
     EXPECT_FALSE(dados->eSupervisor);
@@ -445,7 +451,7 @@ TEST_F(DemoVenda, CaixaExcluiItemComALiberacaoDoSupervisor)
     const struct {
         const char* senha;
         bool libera;
-    } tentativas[] = {{"9999", false}, {"1234", true}};
+    } tentativas[] = {{"9999", false}, {"123456", true}};
     for (const auto& t : tentativas) {
         SCOPED_TRACE(t.senha);
         tela->DBGridP->setFocus();
@@ -472,6 +478,8 @@ TEST_F(DemoVenda, CaixaExcluiItemComALiberacaoDoSupervisor)
     }
     EXPECT_EQ(um("select count(*) from VENDAS_DETALHE where FKVENDA = :v", {{"v", venda}}).toInt(), 3);
 }
+TEST_F(DemoVenda, CaixaExcluiItemComALiberacaoDoSupervisor) { excluiItemComLiberacao(); }
+
 
 // Ctrl+D on an item: 2,00 off its price shows in the item's discount column
 // and its total, and in the sale's total.
@@ -696,7 +704,7 @@ protected:
             d.DataModuleCreate(iniRetaguarda);
             ASSERT_TRUE(d.conectado());
             EXPECT_EQ(d.Conexao.scalar("select current_role from rdb$database").toString().trimmed(), "PDV_RETAGUARDA");
-            ASSERT_TRUE(pdv::core::criarDadosDemo(d, {QStringLiteral("1234"), QStringLiteral("5678")}, demo.impressora));
+            ASSERT_TRUE(pdv::core::criarDadosDemo(d, {QStringLiteral("123456"), QStringLiteral("5678")}, demo.impressora));
             pdv::core::garantirTelaPDV(d);
             pdv::core::AjustaPermissoes(d);
         }
@@ -712,6 +720,7 @@ protected:
         return d;
     }
 
+    void ajusta(const QString& sql) override { abreRetaguarda()->Conexao.execute(sql); }
     // A terminal's settings are the back office's to change.
     void paginaDeFinalizacao() override
     {
@@ -730,6 +739,8 @@ protected:
 TEST_F(PapeisNoServidor, PedidoImprimeOCupom) { pedidoImprimeOCupom(); }
 TEST_F(PapeisNoServidor, CtrlRBaixaUmaParcela) { baixaParcelaComCtrlR(); }
 TEST_F(PapeisNoServidor, VendaPix) { vendaPixComQrCode(); }
+TEST_F(PapeisNoServidor, SangriaResumoEFechamentoDoCaixa) { sangriaResumoEFechamento(); }
+TEST_F(PapeisNoServidor, CaixaExcluiItemComALiberacaoDoSupervisor) { excluiItemComLiberacao(); }
 
 TEST_F(PapeisNoServidor, OCaixaVendeEFechaMasNaoMudaConfiguracoes)
 {
@@ -777,10 +788,85 @@ TEST_F(PapeisNoServidor, OCaixaVendeEFechaMasNaoMudaConfiguracoes)
         pdv::db::Transaction tx(ret->Conexao);
         EXPECT_NO_THROW(ret->Conexao.execute(QString::fromLatin1(c.sql), c.p));
     }
-    // The procedures write no other record over a user's own.
-    const QString registro = um("select SENHA_HASH from USUARIOS where LOGIN = 'CAIXA'").toString();
-    EXPECT_EQ(um("select GRAVADO from PDV_GRAVA_SENHA(2, 'PBKDF2', :h)", {{"h", outroRegistro}}).toInt(), 0);
-    EXPECT_EQ(um("select SENHA_HASH from USUARIOS where LOGIN = 'CAIXA'").toString(), registro);
+    // What the checkout's login may not do to the passwords, the till's
+    // totals, the products, the key sequences and the finished sale, its
+    // payments, its fiscal record and its PIX row (which the back office
+    // has, made by it).
+    int registro = 0;
+    {
+        pdv::db::Connection& r = ret->Conexao;
+        registro = r.scalar("select CODIGO from NFCE_MASTER where FK_VENDA = :v", {{"v", venda}}).toInt();
+        if (registro == 0) {
+            registro = r.scalar("select coalesce(max(CODIGO), 0) + 1 from NFCE_MASTER").toInt();
+            r.execute("insert into NFCE_MASTER (CODIGO, FK_VENDA, FKEMPRESA, NUMERO, SITUACAO) values (:c, :v, 1, 990, 'T')",
+                      {{"c", registro}, {"v", venda}});
+        }
+        r.execute("update NFCE_MASTER set CHAVE = '35261200000000000000650010000009901000000000' where CODIGO = :c",
+                  {{"c", registro}});
+        if (r.scalar("select count(*) from NFCE_DETALHE where FKVENDA = :c", {{"c", registro}}).toInt() == 0)
+            r.execute("insert into NFCE_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, ITEM, QTD, TOTAL) values (0, :c, 1, 1, 1, 1)",
+                      {{"c", registro}});
+        r.execute("insert into PIX (CODIGO, FK_VENDA, ID_PIX, VALOR) values ((select coalesce(max(CODIGO), 0) + 1 from PIX), "
+                  ":v, 'E2EPAGO', 1)",
+                  {{"v", venda}});
+    }
+    const QVariantMap v{{"v", venda}}, n{{"n", registro}};
+    const Caso soDaRetaguarda[] = {
+        {"select SENHA from USUARIOS", {}},
+        {"select SENHA_HASH from USUARIOS where LOGIN = 'ADMIN'", {}},
+        {"select count(*) from USUARIOS", {}},
+        {"select GRAVADO from PDV_TENTATIVA_SENHA(1, 1)", {}},
+        {"select GRAVADO from PDV_GRAVA_SENHA(2, 'PBKDF2', :h)", {{"h", outroRegistro}}},
+        {"select GRAVADO from PDV_CIFRA_SENHA(1, 'X')", {}},
+        {"update RESUMO_PERIODO_FORMA set VALOR = VALOR + 1000", {}},
+        {"delete from RESUMO_PERIODO_FORMA", {}},
+        {"insert into RESUMO_PERIODO_FORMA (LOTE, USUARIO, ID_FORMA, VALOR) values (999, 2, 1, 1000)", {}},
+        {"execute procedure PDV_SOMA_PERIODO_FORMA(1, 2, 1, 1000)", {}},
+        {"update PRODUTO set PR_VENDA = 0.01", {}},
+        {"update PRODUTO set DESCRICAO = 'X', QTD_ATUAL = 1", {}},
+        {"insert into PRODUTO (CODIGO, DESCRICAO) values (999, 'X')", {}},
+        {"delete from PRODUTO", {}},
+        {"select gen_id(GEN_VENDAS_MASTER_ID, 2000000000) from rdb$database", {}},
+        {"select next value for GEN_VENDAS_FPG_ID from rdb$database", {}},
+        {"select gen_id(GEN_CONTAS_MOVIMENTO_ID, 1) from rdb$database", {}},
+        {"select next value for GEN_VENDAS_DETALHE_ID from rdb$database", {}},
+        {"select gen_id(GEN_CAIXA_ID, 1) from rdb$database", {}},
+        {"delete from VENDAS_MASTER where CODIGO = :v", v},
+        {"update VENDAS_MASTER set TOTAL = 0.01 where CODIGO = :v", v},
+        {"update VENDAS_MASTER set DESCONTO = 80 where CODIGO = :v", v},
+        {"update VENDAS_MASTER set SITUACAO = 'X' where CODIGO = :v", v},
+        {"update VENDAS_MASTER set LOTE = LOTE + 1 where CODIGO = :v", v},
+        {"delete from VENDAS_FPG where VENDAS_MASTER = :v", v},
+        {"update VENDAS_FPG set VALOR = 0.01 where VENDAS_MASTER = :v", v},
+        {"update VENDAS_FPG set ID_FORMA = ID_FORMA + 1 where VENDAS_MASTER = :v", v},
+        {"insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, VALOR) values (0, :v, 1, 5)", v},
+        {"delete from NFCE_MASTER where FK_VENDA = :v", v},
+        {"update NFCE_MASTER set NUMERO = NUMERO + 1 where FK_VENDA = :v", v},
+        {"update NFCE_MASTER set FK_VENDA = 0 where FK_VENDA = :v", v},
+        {"update NFCE_MASTER set CHAVE = 'X' where FK_VENDA = :v", v},
+        {"delete from NFCE_DETALHE where FKVENDA = :n", n},
+        {"insert into PIX (CODIGO, FK_VENDA, ID_PIX, VALOR) values (9999, :v, 'FALSO', 82.11)", v},
+        {"delete from PIX where FK_VENDA = :v", v},
+        {"update PIX set VALOR = 0 where FK_VENDA = :v", v},
+    };
+    for (const Caso& c : soDaRetaguarda) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_THROW(db->execute(QString::fromLatin1(c.sql), c.p), pdv::db::DbError);
+    }
+    // The key a terminal's statement gives is not the one it gets: the
+    // sequence's is (no key past INTEGER from here).
+    {
+        pdv::db::Transaction tx(*db);
+        db->execute("insert into CAIXA (CODIGO, HISTORICO) values (2147483600, 'X')");
+        EXPECT_LT(um("select max(CODIGO) from CAIXA").toLongLong(), 2147483600LL);
+    }
+    {
+        pdv::db::Connection& r = ret->Conexao;
+        r.execute("delete from PIX where FK_VENDA = :v", v);
+        r.execute("delete from NFCE_DETALHE where FKVENDA = :n", n);
+        r.execute("update NFCE_MASTER set CHAVE = null where CODIGO = :n", n);
+    }
+    EXPECT_EQ(um("select SITUACAO from VENDAS_MASTER where CODIGO = :v", v).toString(), "F");
     // The columns the checkout keeps up itself.
     EXPECT_NO_THROW(db->execute("update VENDAS_TERMINAIS set USAR_NUMERO_INICIAL = 'N', DATA_VERSAO = current_timestamp "
                                 "where NOME = :n", {{"n", nome}}));
@@ -806,18 +892,46 @@ TEST_F(PapeisNoServidor, OCaixaVendeEFechaMasNaoMudaConfiguracoes)
     };
     libera("9999", false);
     QTest::keyClick(tela->EdtProdutoP, Qt::Key_F9);
-    EXPECT_EQ(um("select FALHAS_SENHA from USUARIOS where LOGIN = 'ADMIN'").toInt(), 1);
-    libera("1234", true);
+    EXPECT_EQ(um("select FALHAS_SENHA from VW_USUARIOS where LOGIN = 'ADMIN'").toInt(), 1);
+    libera("123456", true);
     sangria(false);
-    EXPECT_EQ(um("select FALHAS_SENHA from USUARIOS where LOGIN = 'ADMIN'").toInt(), 0);
+    EXPECT_EQ(um("select FALHAS_SENHA from VW_USUARIOS where LOGIN = 'ADMIN'").toInt(), 0);
     EXPECT_EQ(um("select count(*) from CONTAS_MOVIMENTO where ID_CONTA_CAIXA = 2 and SAIDA = 30").toInt(), 1);
+
+    // F6 on an open sale: it is cancelled, its items go.
+    digita("7891234500014");
+    const int aberta = tela->venda().codigo();
+    ASSERT_NE(aberta, venda);
+    modal.expectConfirm(true, "Deseja Cancelar Venda?");
+    libera("123456", true);
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_F6);
+    EXPECT_EQ(um("select SITUACAO from VENDAS_MASTER where CODIGO = :v", {{"v", aberta}}).toString(), "C");
+    EXPECT_EQ(um("select count(*) from VENDAS_DETALHE where FKVENDA = :v", {{"v", aberta}}).toInt(), 0);
+    // A cash in of 20,00, released by the supervisor.
+    libera("123456", true);
+    modal.expectForm(
+        [](QDialog& d) {
+            auto& f = static_cast<pdv::sale::TFrmSuprimento_Sangria&>(d);
+            QTest::keyClicks(f.DBEditEh2, "TROCO");
+            f.DBEditEh1->setText("20,00");
+            f.DBLookupCombobox1->setCurrentIndex(f.DBLookupCombobox1->findText("TRANSFERENCIA (ENTRADA)"));
+            QTest::keyClick(&d, Qt::Key_F10);
+        },
+        "FrmSuprimento_Sangria");
+    modal.expectConfirm(false, "Deseja imprimir comprovante?");
+    tela->SuprimentoClick();
+    EXPECT_EQ(um("select count(*) from CONTAS_MOVIMENTO where ID_CONTA_CAIXA = 2 and ENTRADA = 20").toInt(), 1);
+    // Not one refusal on the way: the till's running totals are the
+    // triggers' (the finished sale's cash, less its change).
+    EXPECT_EQ(pdv::db::toCurrency(um("select sum(VALOR) from RESUMO_PERIODO_FORMA where ID_FORMA > 0")),
+              *Currency::parse("82.11"));
 
     // The blind closing of the till.
     modal.expectConfirm(true, "Tem certeza de que deseja Fechar Caixa?");
     modal.expectForm(
         [](QDialog& d) {
             auto& f = static_cast<pdv::sale::TfrmResumoCaixa&>(d);
-            f.edtValor->setText("152,11");
+            f.edtValor->setText("172,11");
             QTest::keyClick(&d, Qt::Key_F10);
         },
         "frmResumoCaixa");
@@ -832,6 +946,79 @@ TEST_F(PapeisNoServidor, OCaixaVendeEFechaMasNaoMudaConfiguracoes)
     EXPECT_THROW(pdv::core::definirSenhaUsuario(*dados, 2, QStringLiteral("0000")), pdv::db::DbError);
     EXPECT_EQ(pdv::core::conferirSenhaUsuario(*dados, 2, QStringLiteral("4321"), {.ativo = true}),
               pdv::core::ResultadoSenha::Confere);
+}
+
+}  // namespace
+
+namespace {
+
+// A preparation that fails half-way (here at the cashier's password, after
+// the database was made and its structure and rows written) leaves neither a
+// database nor Banco.ini behind and says what to do; the next run makes the
+// demonstration shop.
+TEST(DemoBanco, FalhaNaoDeixaBancoEAProximaVezCria)
+{
+    pdv::test::useTestInstallation();
+    const QString pasta = pdv::test::scratchDir() + QStringLiteral("/DemoFalha");
+    QDir(pasta).removeRecursively();
+    QDir().mkpath(pasta);
+    const QString banco = pasta + QStringLiteral("/Dados/PDV.FDB");
+    try {
+        pdv::core::prepararBancoDemo(pasta, {QStringLiteral("1234"), QString()});
+        ADD_FAILURE() << "the preparation did not fail";
+    } catch (const std::exception& e) {
+        const QString texto = QString::fromUtf8(e.what());
+        EXPECT_TRUE(texto.contains(QString::fromUtf8("Nenhum banco foi criado")) && texto.contains("rode pdv-demo de novo"))
+            << e.what();
+    }
+    EXPECT_FALSE(QFile::exists(banco));
+    EXPECT_FALSE(QFile::exists(pasta + QStringLiteral("/Banco.ini")));
+    EXPECT_EQ(QDir(pasta + QStringLiteral("/Dados")).entryList(QDir::Files), QStringList()) << "nothing half made";
+
+    const pdv::core::BancoDemo demo = pdv::core::prepararBancoDemo(pasta, {QStringLiteral("1234"), QStringLiteral("5678")});
+    EXPECT_TRUE(demo.gravado);
+    EXPECT_EQ(demo.banco, banco);
+    ASSERT_TRUE(QFile::exists(banco));
+    EXPECT_TRUE(QFile::exists(demo.ini));
+    pdv::db::Connection c;
+    pdv::db::ConnectionParams p;
+    p.database = banco;
+    c.setParams(p);
+    c.open();
+    EXPECT_EQ(c.scalar("select count(*) from USUARIOS where ATIVO = 'S'").toInt(), 2);
+}
+
+// A database nobody can log into (no company: a preparation stopped
+// half-way; no active user) gets no empty login: the start says what is
+// missing.
+TEST_F(DemoVenda, BancoSemEmpresaOuSemUsuarioDizOQueFalta)
+{
+    const struct {
+        const char* sql;
+        const char* mensagem;
+    } casos[] = {
+        {"update USUARIOS set ATIVO = 'N'", "não tem nenhum usuário ativo"},
+        {"delete from EMPRESA", "não tem nenhuma empresa cadastrada"},
+    };
+    {
+        pdv::db::Connection c;
+        pdv::db::ConnectionParams p;
+        p.database = demo.banco;
+        c.setParams(p);
+        c.open();
+        for (const auto& caso : casos) {
+            SCOPED_TRACE(caso.sql);
+            c.execute(QString::fromUtf8(caso.sql));
+            c.close();
+            if (!pdv::host::isConnectedToInternet()) modal.expectMessage("Internet");
+            modal.expectMessage(QString::fromUtf8(caso.mensagem));
+            QWidget* w = pdv::app::iniciar(*qApp, demo.ini);
+            EXPECT_EQ(dynamic_cast<pdv::sale::TFrmPDV*>(w), nullptr) << "no sale screen";
+            EXPECT_EQ(modal.pending(), 0u) << "no login form either";
+            delete w;
+            c.open();
+        }
+    }
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST_F(RegistroItensTest, ChaveTomadaPorOutroTerminalNoMeioDaVenda)
     // While the third item is written another terminal stores the key the
     // fourth would take (a row this sale's snapshot does not show to the
     // numbering would collide the same way).
-    db.execute("create trigger OUTRO_TERMINAL for NFCE_DETALHE before insert as begin "
+    db.execute("create trigger OUTRO_TERMINAL for NFCE_DETALHE before insert position 1 as begin "  // after the key is drawn
                "if (new.ITEM = 3 and new.FKVENDA <> 0) then "
                "insert into NFCE_DETALHE (CODIGO, FKVENDA, ITEM) values (new.CODIGO + 1, 0, 9); end");
     const int m = GeraRegistroFiscal(*dados, 1, QDate(2026, 3, 31));

@@ -2,6 +2,7 @@
 
 #include "core/SWHDBLookupComboBox.h"
 #include "core/Udados.Acesso.h"
+#include "core/SenhaUsuario.h"
 #include "core/Udados.h"
 #include "core/uAcesso.h"
 #include "core/uSupervisor.h"
@@ -45,6 +46,8 @@ protected:
                 "values (:c, :l, :s, 'C', :sup, :a)",
                 {{"c", u.codigo}, {"l", u.login}, {"s", dados->Crypt("C", u.senha)}, {"sup", u.supervisor},
                  {"a", u.ativo}});
+        // Their records, as the back office's start writes them.
+        pdv::core::migrarSenhasCifradas(*dados);
         sql("insert into TELAS (CODIGO, TELA, NOME) values (1, 'MnPDV', 'PDV')");
         sql("insert into TELAS (CODIGO, TELA, NOME) values (2, 'MnGrupo', 'Grupos')");
         sql("insert into TELAS (CODIGO, TELA, NOME) values (3, 'MnMarca', 'Marcas')");

@@ -131,6 +131,7 @@ TEST_F(DadosTest, StartUpAddsWhatTheDatabaseLacks)
 {
     // A database made by an older version: one column and one table missing.
     db.execute("alter table CONFIG drop LINK_TREINAMENTO");
+    db.execute("drop trigger TP_NFCE_DETALHE_FINALIZADA");  // it reads the table
     db.execute("drop table NFCE_MASTER");
     db.execute("insert into PRODUTO (CODIGO, DESCRICAO) values (1, 'ARROZ')");
     TDados d;
@@ -715,7 +716,11 @@ TEST(FirebirdServer, ConnectsNumbersAndMigrates)
         ASSERT_TRUE(d.conectado());
         EXPECT_FALSE(d.Conexao.params().embedded());
         EXPECT_EQ(d.Conexao.scalar("select current_user from rdb$database").toString().trimmed(), terminal.nome);
-        EXPECT_EQ(d.Conexao.scalar("select SENHA from USUARIOS").toString(), core::Crypt("C", "ADMIN"));
+        // The users' rows without their passwords; the old one is left to
+        // the back office's start.
+        EXPECT_THROW(d.Conexao.scalar("select SENHA from USUARIOS"), pdv::db::DbError);
+        EXPECT_EQ(d.Conexao.scalar("select LOGIN from VW_USUARIOS").toString(), "ADMIN");
+        EXPECT_EQ(admin.scalar("select SENHA from USUARIOS").toString(), "ADMIN");
         const int key = d.InsereNumerado("VENDAS_MASTER", [&](int k) {
             d.Conexao.execute("insert into VENDAS_MASTER (CODIGO, TOTAL) values (:k, :t)", {{"k", k}, {"t", pdv::db::fromCurrency(*Currency::parse("12.34"))}});
         });
@@ -724,11 +729,17 @@ TEST(FirebirdServer, ConnectsNumbersAndMigrates)
         q.open();
         EXPECT_EQ(q.currency("TOTAL"), *Currency::parse("12.34"));
         q.close();
-        EXPECT_EQ(d.Conexao.scalar("select next value for GEN_VENDAS_DETALHE_ID from rdb$database").toInt(), 1);
-        // A product written under the terminal's login: the search stamp's
-        // trigger draws from its counter, which the login may read.
-        d.Conexao.execute("insert into PRODUTO (CODIGO, DESCRICAO, ATIVO) values (1, 'A', 'S')");
-        d.Conexao.execute("update PRODUTO set DESCRICAO = 'B' where CODIGO = 1");
+        // The keys come from the inserting statement: the login may not
+        // step their sequences.
+        EXPECT_THROW(d.Conexao.scalar("select next value for GEN_VENDAS_DETALHE_ID from rdb$database"), pdv::db::DbError);
+        EXPECT_THROW(d.Conexao.scalar("select gen_id(GEN_VENDAS_MASTER_ID, 2000000000) from rdb$database"), pdv::db::DbError);
+        // A product changed by the back office: the search stamp's trigger
+        // draws from its counter, which the terminal's login may read; the
+        // terminal changes the stock only.
+        admin.execute("insert into PRODUTO (CODIGO, DESCRICAO, ATIVO) values (1, 'A', 'S')");
+        admin.execute("update PRODUTO set DESCRICAO = 'B' where CODIGO = 1");
+        EXPECT_THROW(d.Conexao.execute("update PRODUTO set DESCRICAO = 'C' where CODIGO = 1"), pdv::db::DbError);
+        EXPECT_NO_THROW(d.Conexao.execute("update PRODUTO set QTD_ATUAL = 5, QTD_FISCAL = 5 where CODIGO = 1"));
         EXPECT_EQ(d.Conexao.scalar("select ALTERACAO_PESQUISA from PRODUTO where CODIGO = 1").toLongLong(),
                   d.Conexao.scalar("select gen_id(GEN_PRODUTO_PESQUISA, 0) from rdb$database").toLongLong());
         EXPECT_EQ(d.Conexao.scalar("select gen_id(GEN_PRODUTO_PESQUISA, 0) from rdb$database").toLongLong(), 2);
@@ -750,13 +761,12 @@ TEST(FirebirdServer, ConnectsNumbersAndMigrates)
             EXPECT_NE(std::string(e.what()).find("não tem permissão"), std::string::npos) << e.what();
         }
 
-        // The server drops our attachment: the next read connects again and the
-        // after-connect work runs again (a user typed in by another tool gets
-        // enciphered).
+        // The server drops our attachment: the next read connects again (the
+        // terminal's login writes no password there either).
         admin.execute("insert into USUARIOS (CODIGO, LOGIN, SENHA) values (2, 'NOVO', 'XYZ')");
         admin.execute("delete from mon$attachments where mon$attachment_id <> current_connection");
         EXPECT_EQ(d.Conexao.scalar("select count(*) from VENDAS_MASTER").toInt(), 1);
-        EXPECT_EQ(d.Conexao.scalar("select SENHA from USUARIOS where CODIGO = 2").toString(), core::Crypt("C", "XYZ"));
+        EXPECT_EQ(admin.scalar("select SENHA from USUARIOS where CODIGO = 2").toString(), "XYZ");
         d.Conexao.close();
     }
 }

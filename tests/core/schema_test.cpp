@@ -91,8 +91,8 @@ TEST_F(SchemaTest, UpgradeDropsIndexesAnItemNeedNotWrite)
 
 // The tables every terminal inserts into at once take their keys from
 // sequences. A database of the version before has none of them: the upgrade
-// makes each one past the highest key already stored, and the terminals'
-// role may draw from it.
+// makes each one past the highest key already stored, drawn by the
+// inserting statement's trigger (the terminals' role may not step it).
 TEST_F(SchemaTest, UpgradeKeysTheSharedTablesBySequences)
 {
     const std::vector<std::pair<const char*, const char*>> chaves{
@@ -103,22 +103,46 @@ TEST_F(SchemaTest, UpgradeKeysTheSharedTablesBySequences)
     };
     int maior = 700;
     for (const auto& [tabela, sequencia] : chaves) {
+        db.execute(QString("drop trigger TK_%1").arg(tabela));
         db.execute(QString("drop sequence %1").arg(sequencia));
         for (int k : {3, ++maior}) db.execute(QString("insert into %1 (CODIGO) values (:k)").arg(tabela), {{"k", k}});
     }
+    // Neither the users' view, the password procedures nor the finished
+    // sales' triggers were there.
+    db.execute("drop view VW_USUARIOS");
+    for (const char* p : {"PDV_SAL_SENHA", "PDV_CONFERE_SENHA", "PDV_CONTA_PERIODO"})
+        db.execute(QString("drop procedure %1").arg(p));
+    for (const char* g : {"TP_VENDAS_MASTER_FINALIZADA", "TP_VENDAS_FPG_FINALIZADA", "TP_PIX_FINALIZADA"})
+        db.execute(QString("drop trigger %1").arg(g));
     db.execute("delete from VERSAO_ESQUEMA");
     db.execute("insert into VERSAO_ESQUEMA (VERSAO) values (24)");
     pdv::core::schema::aplicar(db);
     EXPECT_EQ(databaseVersion(db), programVersion());
+    const auto conta = [&](const QString& sql) { return db.scalar(sql).toInt(); };
+    EXPECT_EQ(conta("select count(*) from rdb$relation_fields where rdb$relation_name = 'VW_USUARIOS'"),
+              conta("select count(*) from rdb$relation_fields where rdb$relation_name = 'USUARIOS'") - 2);
+    EXPECT_EQ(conta("select count(*) from rdb$relation_fields where rdb$relation_name = 'VW_USUARIOS' "
+                    "and rdb$field_name in ('SENHA', 'SENHA_HASH')"),
+              0);
+    EXPECT_EQ(conta("select count(*) from rdb$procedures where rdb$procedure_name in ('PDV_SAL_SENHA', "
+                    "'PDV_CONFERE_SENHA', 'PDV_CONTA_PERIODO')"),
+              3);
+    EXPECT_EQ(conta("select count(*) from rdb$triggers where rdb$trigger_name starting with 'TP_'"), 5);
     maior = 700;
     for (const auto& [tabela, sequencia] : chaves) {
         SCOPED_TRACE(tabela);
         EXPECT_EQ(db.scalar(QString("select next value for %1 from rdb$database").arg(sequencia)).toInt(), ++maior + 1);
-        EXPECT_EQ(db.scalar("select count(*) from rdb$user_privileges where rdb$relation_name = :g and "
-                            "rdb$user = :p and rdb$privilege = 'G'",
-                            {{"g", sequencia}, {"p", pdv::core::schema::kPapelTerminal}})
-                      .toInt(),
-                  1);
+        // Drawn by the inserting statement's trigger; the checkouts' role
+        // may not step it.
+        const auto usa = [&](const QString& quem) {
+            return db.scalar("select count(*) from rdb$user_privileges where rdb$relation_name = :g and "
+                             "rdb$user = :p and rdb$privilege = 'G'",
+                             {{"g", sequencia}, {"p", quem}})
+                .toInt();
+        };
+        EXPECT_EQ(usa(QString("TK_%1").arg(tabela)), 1);
+        EXPECT_EQ(usa(pdv::core::schema::kPapelTerminal), 0);
+        EXPECT_EQ(usa(pdv::core::schema::kPapelRetaguarda), 1);
     }
     EXPECT_NO_THROW(pdv::core::schema::aplicar(db));
 }

@@ -5,6 +5,7 @@
 #include "core/Crypt.h"
 #include "core/SenhaUsuario.h"
 #include "core/Udados.h"
+#include "platform/db/Transaction.h"
 #include "platform/host/Host.h"
 #include "platform/ui/ModalTesting.h"
 
@@ -112,32 +113,85 @@ TEST_F(SenhaUsuarioTest, KnowingOnesOwnPasswordRevealsNoOtherStoredValue)
     EXPECT_EQ(conferirSenhaUsuario(*dados, 2, "CAIXA1"), ResultadoSenha::Invalida);
 }
 
-TEST_F(SenhaUsuarioTest, EncipheredRowGetsItsHashAtTheFirstGoodCheck)
+// A row with only the old cipher has no login: the check reads no cipher
+// and writes nothing. The back office's start gives it its record.
+TEST_F(SenhaUsuarioTest, EncipheredRowHasNoLoginUntilItGetsItsRecord)
 {
-    const struct {
-        const char* manter;
-        bool senhaCifradaFica;
-    } casos[] = {{nullptr, false}, {"N", false}, {"S", true}};
-    int codigo = 0;
-    for (const auto& c : casos) {
-        SCOPED_TRACE(c.manter ? c.manter : "null");
-        db.execute("update CONFIG set MANTER_SENHA_CIFRADA = :m", {{"m", c.manter ? QVariant(c.manter) : QVariant()}});
-        const QString cifrada = dados->Crypt("C", "1234");
-        ++codigo;
-        usuario(codigo, QString("U%1").arg(codigo), cifrada);
-        EXPECT_EQ(conferirSenhaUsuario(*dados, codigo, "9999"), ResultadoSenha::Invalida);
-        EXPECT_TRUE(coluna("SENHA_HASH", codigo).isEmpty()) << "a wrong password must not write";
-        EXPECT_EQ(conferirSenhaUsuario(*dados, codigo, "1234"), ResultadoSenha::Confere);
-        EXPECT_TRUE(conferirRegistroSenha("1234", coluna("SENHA_HASH", codigo)));
-        EXPECT_EQ(coluna("SENHA", codigo), c.senhaCifradaFica ? cifrada : QString(kSenhaSomenteHash));
-        // From now on the hash decides.
-        EXPECT_EQ(conferirSenhaUsuario(*dados, codigo, "1234"), ResultadoSenha::Confere);
-        EXPECT_EQ(conferirSenhaUsuario(*dados, codigo, "12345"), ResultadoSenha::Invalida);
+    const QString cifrada = dados->Crypt("C", "1234");
+    usuario(1, "CAIXA", cifrada);
+    for (const char* digitada : {"1234", "9999"}) {
+        SCOPED_TRACE(digitada);
+        EXPECT_EQ(conferirSenhaUsuario(*dados, 1, digitada), ResultadoSenha::SemSenha);
     }
-    // The setting switched off later: the next good check clears what was kept.
-    db.execute("update CONFIG set MANTER_SENHA_CIFRADA = 'N'");
-    EXPECT_EQ(conferirSenhaUsuario(*dados, codigo, "1234"), ResultadoSenha::Confere);
-    EXPECT_EQ(coluna("SENHA", codigo), kSenhaSomenteHash);
+    EXPECT_TRUE(coluna("SENHA_HASH", 1).isEmpty());
+    EXPECT_EQ(coluna("SENHA", 1), cifrada);
+    EXPECT_EQ(coluna("FALHAS_SENHA", 1).toInt(), 0);
+    EXPECT_EQ(migrarSenhasCifradas(*dados), 1);
+    EXPECT_EQ(conferirSenhaUsuario(*dados, 1, "1234"), ResultadoSenha::Confere);
+    EXPECT_EQ(conferirSenhaUsuario(*dados, 1, "12345"), ResultadoSenha::Invalida);
+}
+
+// The database compares the key and counts a wrong one in a transaction
+// of its own: the caller's rollback keeps the count, and while the user
+// waits not even the right key is compared.
+TEST_F(SenhaUsuarioTest, TheDatabaseCountsWhatTheCallerRollsBack)
+{
+    usuario(1, "GERENTE", QVariant());
+    definirSenhaUsuario(*dados, 1, "432100");
+    const auto confere = [&](int codigo, const QString& chave) {
+        pdv::db::Transaction tx(dados->Conexao);
+        const QString r =
+            dados->Conexao.scalar("select RESULTADO from PDV_CONFERE_SENHA(:c, :k)", {{"c", codigo}, {"k", chave}}).toString();
+        tx.commit();
+        return r;
+    };
+    {
+        pdv::db::Transaction tx(dados->Conexao);
+        EXPECT_EQ(conferirSenhaUsuario(*dados, 1, "000000"), ResultadoSenha::Invalida);
+        EXPECT_EQ(dados->Conexao.scalar("select RESULTADO from PDV_CONFERE_SENHA(1, 'AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=')")
+                      .toString(),
+                  "N");
+        EXPECT_EQ(dados->Conexao.scalar("select RESULTADO from PDV_CONFERE_SENHA(1, '')").toString(), "N");
+    }  // rolled back
+    EXPECT_EQ(coluna("FALHAS_SENHA", 1), "2");
+    EXPECT_EQ(conferirSenhaUsuario(*dados, 1, "000001"), ResultadoSenha::Invalida);
+    const QString chave = coluna("SENHA_HASH", 1).section('$', 3, 3);
+    EXPECT_EQ(confere(1, chave), "A");
+    EXPECT_GT(dados->Conexao.scalar("select ESPERA from PDV_SAL_SENHA(1)").toInt(), 0);
+    EXPECT_EQ(coluna("FALHAS_SENHA", 1), "3");
+    db.execute("update USUARIOS set ULTIMA_FALHA_SENHA = dateadd(-6 second to current_timestamp) where CODIGO = 1");
+    EXPECT_EQ(confere(1, chave), "S");
+    EXPECT_EQ(coluna("FALHAS_SENHA", 1), "0");
+    // Another user's key, or a record of another form, never matches.
+    usuario(2, "OUTRO", QVariant());
+    definirSenhaUsuario(*dados, 2, "432100");
+    EXPECT_EQ(confere(2, chave), "N");
+    db.execute("update USUARIOS set SENHA_HASH = :h where CODIGO = 2", {{"h", "x$" + chave}});
+    EXPECT_EQ(confere(2, chave), "N");
+    EXPECT_FALSE(dados->Conexao.scalar("select ITERACOES from PDV_SAL_SENHA(2)").isValid());
+}
+
+// A supervisor's password releases what the cashiers may not do: at
+// least 6 characters; a cashier's may be a PIN.
+TEST_F(SenhaUsuarioTest, ASupervisorsPasswordHasSixCharacters)
+{
+    usuario(1, "GERENTE", QVariant());
+    usuario(2, "CAIXA", QVariant());
+    db.execute("update USUARIOS set SUPERVISOR = 'S' where CODIGO = 1");
+    for (const char* curta : {"1", "12345"}) {
+        SCOPED_TRACE(curta);
+        try {
+            definirSenhaUsuario(*dados, 1, curta);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), kMsgSenhaSupervisorCurta);
+        }
+    }
+    EXPECT_TRUE(coluna("SENHA_HASH", 1).isEmpty());
+    EXPECT_NO_THROW(definirSenhaUsuario(*dados, 1, "123456"));
+    EXPECT_NO_THROW(definirSenhaUsuario(*dados, 2, "1234"));
+    EXPECT_EQ(conferirSenhaUsuario(*dados, 1, "123456", {.ativo = true, .supervisor = true}), ResultadoSenha::Confere);
+    EXPECT_EQ(conferirSenhaUsuario(*dados, 2, "1234", {.ativo = true}), ResultadoSenha::Confere);
 }
 
 // Rows written before the hash existed: at the upgrade every one gets its
@@ -236,6 +290,8 @@ TEST_F(SenhaUsuarioTest, EmptyPasswordsNeverAuthenticate)
     }
     EXPECT_TRUE(coluna("SENHA_HASH", 1).isEmpty());
     EXPECT_THROW(definirSenhaUsuario(*dados, 3, ""), std::invalid_argument);
+    EXPECT_EQ(conferirSenhaUsuario(*dados, 3, "1234"), ResultadoSenha::SemSenha);  // the cipher alone: no login
+    EXPECT_EQ(migrarSenhasCifradas(*dados), 2);
     EXPECT_EQ(conferirSenhaUsuario(*dados, 3, "1234"), ResultadoSenha::Confere);
 }
 

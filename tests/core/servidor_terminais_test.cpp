@@ -7,6 +7,7 @@
 #include "closing/uRegistroFiscal.h"
 #include "core/Udados.h"
 #include "core/schema/Schema.h"
+#include "core/schema/TabelasImpressao.h"
 #include "platform/db/FirebirdEngine.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
@@ -35,7 +36,7 @@ struct Servidor {
 
 // A new database on the server with the schema applied, or nothing when the
 // server test is not configured.
-std::optional<Servidor> novoBanco(const char* nome)
+std::optional<Servidor> novoBanco(const char* nome, bool estrutura = true)
 {
     const QString server = qEnvironmentVariable("PDV_TEST_FB_SERVER");
     if (server.isEmpty()) return std::nullopt;
@@ -46,6 +47,7 @@ std::optional<Servidor> novoBanco(const char* nome)
     // Without forced writes: the commits do not wait for the disk, which
     // keeps the terminals' transactions as short as a shop's server makes them.
     pdv::db::createDatabase(s.host + "/" + s.port + ":" + s.file, "SYSDBA", s.password, false);
+    if (!estrutura) return s;
     pdv::db::Connection c;
     c.setParams(s.params());
     c.open();
@@ -179,4 +181,61 @@ TEST(FirebirdServer, TerminaisVendemOMesmoProdutoEGeramORegistroFiscalAoMesmoTem
     // Every sale moved the stock: no movement lost to a concurrent one.
     EXPECT_EQ(pdv::db::toCurrency(c.scalar("select sum(QTD_ATUAL) from PRODUTO")),
               *Currency::parse(estoqueInicial) * Currency(1 + kTerminais) - Currency(total));
+}
+
+// Sixteen terminals of a newer program started at the same moment on a
+// database whose structure is behind: the structure step of the start-up
+// (the main data module's, then the receipt printer's columns of the
+// terminal row) runs once, and every terminal goes on to the sale screen.
+TEST(FirebirdServer, DezesseisTerminaisAtualizamAEstruturaUmaVezEPartemTodos)
+{
+    struct Caso {
+        const char* nome;
+        bool estrutura;  // false: a new, empty database
+    };
+    for (const Caso& caso : {Caso{"partida-sem-impressora", true}, Caso{"partida-banco-novo", false}}) {
+        SCOPED_TRACE(caso.nome);
+        const auto srv = novoBanco(caso.nome, caso.estrutura);
+        if (!srv) GTEST_SKIP() << "PDV_TEST_FB_SERVER not set: run through scripts/test.sh to start the server";
+        constexpr int kTerminais = 16;
+        std::mutex mx;
+        QStringList falhas;
+        std::atomic<int> prontos{0};
+        std::barrier juntos(kTerminais);
+        auto terminal = [&](int t) {
+            try {
+                core::TDados d;
+                d.Conexao.setParams(srv->params());
+                // As the start-up opens it: the structure before the rest.
+                d.Conexao.afterConnect = nullptr;
+                juntos.arrive_and_wait();
+                d.Conexao.open();
+                core::schema::aplicar(d.Conexao);
+                core::schema::ensureColunasImpressora(d.Conexao);
+                // What the sale screen reads first of its terminal.
+                d.Conexao.scalar("select count(*) from VENDAS_TERMINAIS where NOME = :n", {{"n", QString("CX%1").arg(t)}});
+                ++prontos;
+            } catch (const std::exception& e) {
+                std::lock_guard lk(mx);
+                falhas << QString("CX%1: %2").arg(t).arg(QString::fromUtf8(e.what()));
+            }
+        };
+        std::vector<std::thread> ts;
+        for (int t = 1; t <= kTerminais; ++t) ts.emplace_back(terminal, t);
+        for (auto& th : ts) th.join();
+        EXPECT_EQ(prontos.load(), kTerminais) << falhas.join('\n').toStdString();
+
+        pdv::db::Connection c;
+        c.setParams(srv->params());
+        c.open();
+        EXPECT_EQ(core::schema::databaseVersion(c), core::schema::programVersion());
+        // The printer's columns, and nothing left for the next terminal.
+        EXPECT_GT(c.scalar("select count(*) from rdb$relation_fields where rdb$relation_name = 'VENDAS_TERMINAIS' "
+                           "and trim(rdb$field_name) = 'L1'")
+                      .toInt(),
+                  0);
+        EXPECT_NO_THROW(core::schema::ensureColunasImpressora(c));
+        c.close();
+        QFile::remove(srv->file);
+    }
 }

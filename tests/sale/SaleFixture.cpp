@@ -1,5 +1,6 @@
 #include "SaleFixture.h"
 
+#include "core/SenhaUsuario.h"
 #include "platform/db/Query.h"
 
 namespace pdv::test {
@@ -15,6 +16,7 @@ void SaleFixture::SetUp()
     db.execute("insert into VENDAS_TERMINAIS (NOME, EMPRESA, EH_CAIXA, PDV) values (:n, 1, 'S', 'S')", {{"n", pc}});
     db.execute("insert into USUARIOS (CODIGO, LOGIN, SENHA, ATIVO, ECAIXA) values (1, 'CAIXA', :s, 'S', 'C')",
                {{"s", dados->Crypt("C", "1234")}});
+    pdv::core::migrarSenhasCifradas(*dados);  // its record, as the back office's start writes it
     db.execute("insert into PESSOA (CODIGO, EMPRESA, RAZAO, CLI, ATIVO) values (1, 1, 'CONSUMIDOR FINAL', 'S', 'S')");
     db.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO) values (1, 'DINHEIRO', 'D', 'S')");
     db.execute("insert into CONTAS (CODIGO, EMPRESA, DESCRICAO, TIPO, SITUACAO, ATIVO, LOTE) values "

@@ -223,7 +223,7 @@ TEST_F(BalancaTelaTest, F10SemPesoDaBalancaEProdutoAusente)
 TEST_F(BalancaTelaTest, F10PedeOSupervisorComExcluiPdv)
 {
     db.execute("insert into USUARIOS (CODIGO, LOGIN, ATIVO, SUPERVISOR) values (2, 'GERENTE', 'S', 'S')");
-    pdv::core::definirSenhaUsuario(*dados, 2, "4321");
+    pdv::core::definirSenhaUsuario(*dados, 2, "432100");
     empresa("EXCLUI_PDV = 'S'");
     terminal("LER_PESO = 'N'");
     dados->eSupervisor = false;
@@ -234,7 +234,7 @@ TEST_F(BalancaTelaTest, F10PedeOSupervisorComExcluiPdv)
             [&](QDialog& d) {
                 auto& sup = static_cast<pdv::core::TFrmSupervisor&>(d);
                 sup.cbUsuario->setKeyValue(2);
-                sup.Edit2->setText("4321");
+                sup.Edit2->setText("432100");
                 (libera ? sup.BitBtn1 : sup.BitBtn2)->click();
             },
             "FrmSupervisor");

@@ -1119,7 +1119,7 @@ TEST_F(CaixaFechamentoTest, UpgradedDatabaseKeepsThePeriodTotalsThroughTheProced
         db.execute(QString("create or alter trigger %1 for %2 active %3").arg(g.nome, g.tabela, g.definicao));
     db.execute("drop procedure PDV_SOMA_PERIODO_FORMA");
     db.execute("delete from VERSAO_ESQUEMA");
-    db.execute("insert into VERSAO_ESQUEMA (VERSAO) values (:v)", {{"v", pdv::core::schema::programVersion() - 1}});
+    db.execute("insert into VERSAO_ESQUEMA (VERSAO) values (:v)", {{"v", 25}});
     db.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO) values (2, 'PIX', 'I', 'S')");
     db.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO) values (3, 'CARTAO', 'C', 'S')");
     abre();
@@ -1136,13 +1136,16 @@ TEST_F(CaixaFechamentoTest, UpgradedDatabaseKeepsThePeriodTotalsThroughTheProced
                         .toString()
                         .contains("EXECUTE PROCEDURE PDV_SOMA_PERIODO_FORMA"))
             << g.nome;
+    // Run by the triggers only: no role may add to a total.
+    const auto executa = [&](const QString& quem) {
+        return db.scalar("select count(*) from rdb$user_privileges where rdb$relation_name = 'PDV_SOMA_PERIODO_FORMA' "
+                         "and rdb$user = :p and rdb$privilege = 'X'",
+                         {{"p", quem}})
+            .toInt();
+    };
     for (const char* papel : {pdv::core::schema::kPapelTerminal, pdv::core::schema::kPapelRetaguarda})
-        EXPECT_EQ(db.scalar("select count(*) from rdb$user_privileges where rdb$relation_name = 'PDV_SOMA_PERIODO_FORMA' "
-                            "and rdb$user = :p and rdb$privilege = 'X'",
-                            {{"p", papel}})
-                      .toInt(),
-                  1)
-            << papel;
+        EXPECT_EQ(executa(papel), 0) << papel;
+    for (const Gatilho& g : anteriores) EXPECT_EQ(executa(g.nome), 1) << g.nome;
     // What it does on the table is granted to the procedure itself.
     for (const char* direito : {"S", "I", "U"})
         EXPECT_GE(db.scalar("select count(*) from rdb$user_privileges where rdb$user = 'PDV_SOMA_PERIODO_FORMA' and "

@@ -539,8 +539,8 @@ TEST_F(DialogosTest, UnlockByOwnUserSupervisorOrNobodyElse)
 {
     db.execute("insert into USUARIOS (CODIGO, LOGIN, ATIVO, SUPERVISOR) values (2, 'GERENTE', 'S', 'S')");
     db.execute("insert into USUARIOS (CODIGO, LOGIN, ATIVO, SUPERVISOR) values (3, 'OUTRO', 'S', 'N')");
-    pdv::core::definirSenhaUsuario(*dados, 2, "4321");
-    pdv::core::definirSenhaUsuario(*dados, 3, "5555");
+    pdv::core::definirSenhaUsuario(*dados, 2, "432100");
+    pdv::core::definirSenhaUsuario(*dados, 3, "555500");
     db.execute("insert into CONTAS (CODIGO, EMPRESA, DESCRICAO, TIPO, SITUACAO, ATIVO, ID_USUARIO) values "
                "(3, 1, 'CAIXA 02', 'S', 'A', 'S', 2)");
     db.execute("insert into CONTAS (CODIGO, EMPRESA, DESCRICAO, TIPO, SITUACAO, ATIVO, ID_USUARIO) values "
@@ -550,7 +550,7 @@ TEST_F(DialogosTest, UnlockByOwnUserSupervisorOrNobodyElse)
         int usuario;
         const char* senha;
         bool libera;
-    } casos[] = {{1, "1234", true}, {2, "4321", true}, {3, "5555", false}, {1, "4321", false}};
+    } casos[] = {{1, "1234", true}, {2, "432100", true}, {3, "555500", false}, {1, "432100", false}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.usuario);
         dados->vAutorizar = false;
@@ -759,7 +759,7 @@ TEST_F(DialogosTest, ItemDiscountDialog)
     abreCaixaDireto();
     produto(50, "QUEIJO", "7890000000500", "25.00");
     db.execute("insert into USUARIOS (CODIGO, LOGIN, ATIVO, SUPERVISOR) values (2, 'GERENTE', 'S', 'S')");
-    pdv::core::definirSenhaUsuario(*dados, 2, "4321");
+    pdv::core::definirSenhaUsuario(*dados, 2, "432100");
     const auto preco = [&] { return pdv::db::toCurrency(db.scalar("select first 1 TOTAL from VENDAS_DETALHE"), 2); };
     {
         auto t = tela();
@@ -796,6 +796,19 @@ TEST_F(DialogosTest, ItemDiscountDialog)
         modal->expectMessage("Desconto não pode ser maior que o valor do produto.");
         QTest::keyClick(t->EdtProdutoP, Qt::Key_D, Qt::ControlModifier);
         EXPECT_EQ(preco(), V("22.50"));
+        // The percentage typed and F10 at once: the value typed is taken.
+        modal->expectForm(
+            [](QDialog& d) {
+                auto& f = static_cast<Tfrmdesconhecido&>(d);
+                f.edtpercen->setFocus();
+                f.edtpercen->selectAll();
+                QTest::keyClicks(f.edtpercen, "20");
+                QTest::keyClick(f.edtpercen, Qt::Key_F10);
+                EXPECT_FALSE(f.isVisible());
+            },
+            "frmdesconhecido");
+        QTest::keyClick(t->EdtProdutoP, Qt::Key_D, Qt::ControlModifier);
+        EXPECT_EQ(preco(), V("20.00"));
     }
     // DESCONTO_ITEM_PDV 'S': a supervisor's release first; a refused one
     // opens nothing.
@@ -805,7 +818,7 @@ TEST_F(DialogosTest, ItemDiscountDialog)
     dados->vAutorizar = true;  // a stale release never counts
     modal->expectForm([](QDialog& d) { static_cast<pdv::core::TFrmSupervisor&>(d).BitBtn2->click(); }, "FrmSupervisor");
     QTest::keyClick(t->EdtProdutoP, Qt::Key_D, Qt::ControlModifier);
-    EXPECT_EQ(preco(), V("22.50"));
+    EXPECT_EQ(preco(), V("20.00"));
 }
 
 TEST_F(DialogosTest, DetailedSearchFillsTheEntry)

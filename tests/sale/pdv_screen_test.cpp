@@ -361,7 +361,7 @@ TEST_F(TelaTest, ANewSaleThatCannotStartSaysSo)
 TEST_F(TelaTest, DeletingAnItemAsksTheSupervisorOnBothPaths)
 {
     db.execute("insert into USUARIOS (CODIGO, LOGIN, ATIVO, SUPERVISOR) values (2, 'GERENTE', 'S', 'S')");
-    pdv::core::definirSenhaUsuario(*dados, 2, "4321");
+    pdv::core::definirSenhaUsuario(*dados, 2, "432100");
     abreCaixaDireto();
     {
         auto t = tela();
@@ -408,7 +408,7 @@ TEST_F(TelaTest, DeletingAnItemAsksTheSupervisorOnBothPaths)
                 [&](QDialog& d) {
                     auto& sup = static_cast<pdv::core::TFrmSupervisor&>(d);
                     sup.cbUsuario->setKeyValue(2);
-                    sup.Edit2->setText(c.liberacao == ErraEFecha ? "1234" : "4321");
+                    sup.Edit2->setText(c.liberacao == ErraEFecha ? "1234" : "432100");
                     if (c.liberacao != Fecha) sup.BitBtn1->click();
                     if (c.liberacao != Libera) sup.BitBtn2->click();
                 },
@@ -435,7 +435,7 @@ TEST_F(TelaTest, DeletingAnItemAsksTheSupervisorOnBothPaths)
 TEST_F(TelaTest, RemovingItemsByBarcodeAsksTheSupervisorFirst)
 {
     db.execute("insert into USUARIOS (CODIGO, LOGIN, ATIVO, SUPERVISOR) values (2, 'GERENTE', 'S', 'S')");
-    pdv::core::definirSenhaUsuario(*dados, 2, "4321");
+    pdv::core::definirSenhaUsuario(*dados, 2, "432100");
     abreCaixaDireto();
     {
         auto t = tela();
@@ -479,7 +479,7 @@ TEST_F(TelaTest, RemovingItemsByBarcodeAsksTheSupervisorFirst)
                 [&](QDialog& d) {
                     auto& sup = static_cast<pdv::core::TFrmSupervisor&>(d);
                     sup.cbUsuario->setKeyValue(2);
-                    sup.Edit2->setText(c.liberacao == ErraEFecha ? "1234" : "4321");
+                    sup.Edit2->setText(c.liberacao == ErraEFecha ? "1234" : "432100");
                     if (c.liberacao != Fecha) sup.BitBtn1->click();
                     if (c.liberacao != Libera) sup.BitBtn2->click();
                 },

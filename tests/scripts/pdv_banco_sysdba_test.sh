@@ -24,19 +24,42 @@ start_firebird_server "$dir" "$porta" || { echo "servidor privado não iniciou";
 banco="$PDV_TEST_FB_SERVER:$PDV_TEST_FB_SERVER_DIR/loja.fdb"
 boa=$PDV_TEST_FB_PASSWORD
 
-# The installation's own password: the database and the terminals' login are made.
+# The installation's own password: the database, the back office's login
+# and one login per terminal are made, each in a folder of its own.
 PDV_BANCO_SENHA_ADMIN=$boa "$PDV_BANCO" "$banco" CAIXAS "$saida" >"$dir/ok.log" 2>&1 \
   || falha "com a senha própria: $(cat "$dir/ok.log")"
-[[ -f $saida/Banco.ini ]] || falha "Banco.ini não gravado"
+t1=$saida/CAIXAS_01/Banco.ini
+[[ -f $t1 ]] || falha "Banco.ini do terminal 1 não gravado"
+[[ $(stat -c %a "$t1" 2>/dev/null) == 600 ]] || falha "Banco.ini do terminal 1 não é 0600"
+grep -qx 'USER=CAIXAS_01' "$t1" || falha "login do terminal 1: $(grep USER "$t1")"
 # The back office's login beside it, in a folder of its own, with its role.
 ret=$saida/retaguarda/Banco.ini
 [[ -f $ret ]] || falha "Banco.ini da retaguarda não gravado"
 [[ $(stat -c %a "$ret" 2>/dev/null) == 600 ]] || falha "Banco.ini da retaguarda não é 0600"
 grep -qx 'USER=CAIXAS_RET' "$ret" || falha "login da retaguarda: $(grep USER "$ret")"
 grep -qx 'PAPEL=RETAGUARDA' "$ret" || falha "Banco.ini da retaguarda sem PAPEL=RETAGUARDA"
-grep -q 'PAPEL' "$saida/Banco.ini" && falha "Banco.ini dos terminais pede um papel"
-[[ $(grep '^PASS=' "$ret") != $(grep '^PASS=' "$saida/Banco.ini") ]] || falha "as duas senhas são iguais"
+grep -q 'PAPEL' "$t1" && falha "Banco.ini do terminal pede um papel"
+[[ $(grep '^PASS=' "$ret") != $(grep '^PASS=' "$t1") ]] || falha "as duas senhas são iguais"
 grep -q 'PASS=' "$dir/ok.log" && falha "a senha apareceu na saída"
+# Two more terminals: logins of their own; the first keeps its password
+# and its file, the back office's too.
+cp "$t1" "$dir/t1.antes"; cp "$ret" "$dir/ret.antes"
+PDV_BANCO_SENHA_ADMIN=$boa "$PDV_BANCO" "$banco" CAIXAS "$saida" 3 >"$dir/mais.log" 2>&1 \
+  || falha "mais terminais: $(cat "$dir/mais.log")"
+cmp -s "$t1" "$dir/t1.antes" || falha "o Banco.ini do terminal 1 mudou"
+cmp -s "$ret" "$dir/ret.antes" || falha "o Banco.ini da retaguarda mudou"
+for t in 02 03; do
+  grep -qx "USER=CAIXAS_$t" "$saida/CAIXAS_$t/Banco.ini" 2>/dev/null || falha "terminal $t sem o seu login"
+done
+[[ $(grep -h '^PASS=' "$saida"/CAIXAS_0*/Banco.ini | sort -u | wc -l) == 3 ]] || falha "terminais com a mesma senha"
+# A terminal whose file leaked: its folder emptied, the next run gives it a new password.
+rm -f "$saida/CAIXAS_02/Banco.ini"
+PDV_BANCO_SENHA_ADMIN=$boa "$PDV_BANCO" "$banco" CAIXAS "$saida" 3 >"$dir/renova.log" 2>&1 \
+  || falha "nova senha: $(cat "$dir/renova.log")"
+[[ -f $saida/CAIXAS_02/Banco.ini ]] || falha "terminal 2 sem o novo Banco.ini"
+for s in "../X" "1A" "A B"; do
+  PDV_BANCO_SENHA_ADMIN=$boa "$PDV_BANCO" "$banco" "$s" "$saida" >/dev/null 2>&1 && falha "loja \"$s\" aceita"
+done
 
 senha_sysdba() {  # $1 current, $2 new
   printf "alter user SYSDBA password '%s' using plugin Srp;\ncommit;\n" "$2" \
@@ -46,13 +69,13 @@ senha_sysdba() {  # $1 current, $2 new
 # password it is given, and the database is not touched.
 for conhecida in masterkey sysdba; do
   senha_sysdba "$boa" "$conhecida" || { falha "não trocou a senha do SYSDBA para $conhecida"; continue; }
-  rm -f "$saida/Banco.ini"
+  rm -rf "$saida"/*
   for dada in "$conhecida" ; do
     if PDV_BANCO_SENHA_ADMIN=$dada "$PDV_BANCO" "$banco" CAIXAS "$saida" >"$dir/recusa.log" 2>&1; then
       falha "SYSDBA com $conhecida aceito"
     fi
     grep -q "aceita uma senha conhecida" "$dir/recusa.log" || falha "mensagem: $(cat "$dir/recusa.log")"
-    [[ -f $saida/Banco.ini ]] && falha "Banco.ini gravado com SYSDBA $conhecida"
+    [[ -f $saida/CAIXAS_01/Banco.ini ]] && falha "Banco.ini gravado com SYSDBA $conhecida"
   done
   senha_sysdba "$conhecida" "$boa" || falha "não voltou a senha do SYSDBA"
 done

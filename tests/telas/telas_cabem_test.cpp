@@ -45,6 +45,7 @@
 #include <QDate>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTableView>
@@ -249,6 +250,41 @@ TEST_F(TelasTest, SaleScreenInEveryModeOnBothMonitors)
             EXPECT_EQ(t->geometry(), s->availableGeometry());
             const QStringList erros = naoCabe(*t, *s, c.controles);
             EXPECT_TRUE(erros.isEmpty()) << erros.join(u'\n').toStdString();
+        }
+    }
+}
+
+// The side panel shows the sale's number and the customer's name whole on
+// both monitors: a long name wraps, and the lines it takes are in view.
+TEST_F(TelasTest, SidePanelShowsTheSaleNumberAndTheCustomerWhole)
+{
+    db.execute("insert into PESSOA (CODIGO, EMPRESA, RAZAO, CLI, ATIVO) values (2, 1, "
+               "'MARIA APARECIDA DOS SANTOS OLIVEIRA FERREIRA', 'S', 'S')");
+    db.execute("alter sequence GEN_VENDAS_MASTER_ID restart with 1234566");
+    for (const int largura : {1366, 1024}) {
+        SCOPED_TRACE(largura);
+        QScreen* s = monitor(largura);
+        ASSERT_NE(s, nullptr);
+        auto t = venda(*s);
+        t->EdtProdutoP->setText("7891234567895");
+        t->EdtProdutoP->setFocus();
+        QTest::keyClick(t->EdtProdutoP, Qt::Key_Return);
+        t->venda().GravaCliente(2);
+        t->AtualizaGradeItens();
+        QApplication::processEvents();
+        ASSERT_GE(t->venda().codigo(), 1234567);
+        ASSERT_TRUE(t->lb_cliente->text().contains("FERREIRA")) << t->lb_cliente->text().toStdString();
+        for (QLabel* l : {t->lb_CodVenda, t->lb_cliente}) {
+            SCOPED_TRACE(l->objectName().toStdString());
+            const QString f = foraDeVista(*t, *l, s->availableGeometry());
+            EXPECT_TRUE(f.isEmpty()) << f.toStdString();
+            const QRect area = l->contentsRect();
+            // No word wider than the label, all the lines in its height.
+            for (const QString& palavra : l->text().split(u' ', Qt::SkipEmptyParts))
+                EXPECT_LE(l->fontMetrics().horizontalAdvance(palavra), area.width()) << palavra.toStdString();
+            const QRect preciso = l->fontMetrics().boundingRect(area.adjusted(0, 0, 0, 10000), Qt::TextWordWrap, l->text());
+            EXPECT_LE(preciso.height(), area.height()) << l->text().toStdString() << " in " << area.width() << "x"
+                                                       << area.height();
         }
     }
 }

@@ -25,6 +25,9 @@ namespace pdv::core::schema {
 namespace {
 
 constexpr int kVersao = 24;
+// The password is checked by the database; the keys of the tables keyed by
+// a sequence come from their inserting statement.
+constexpr int kConferencia = 27;
 
 // Settings tables: the checkouts read them; of each only the columns listed
 // are kept up by the checkout itself (the terminal's address, the stamp of
@@ -56,18 +59,31 @@ const std::vector<Configuracao>& configuracoes()
 // Each procedure with the table it reads, the columns of it it updates and
 // whether it inserts rows there: granted to the procedure itself, so that it
 // works for whoever may execute it, a trigger's call included.
+// `terminal`: the checkouts' role may execute it too. The password records
+// are written and the failure counters cleared only by the back office: a
+// checkout's login asks a user's salt and has its derived key compared.
 struct DireitoProcedimento {
     const char* procedimento;
     const char* tabela;
     const char* colunas;
     bool insere = false;
+    bool terminal = false;
 };
 constexpr DireitoProcedimento kDireitos[] = {
     {"PDV_CIFRA_SENHA", "USUARIOS", "SENHA, ECAIXA"},
     {"PDV_GRAVA_SENHA", "USUARIOS", "SENHA, SENHA_HASH, ECAIXA"},
     {"PDV_TENTATIVA_SENHA", "USUARIOS", "FALHAS_SENHA, ULTIMA_FALHA_SENHA"},
-    {"PDV_SOMA_PERIODO_FORMA", "RESUMO_PERIODO_FORMA", "VALOR", true},
+    {"PDV_SAL_SENHA", "USUARIOS", "", false, true},
+    {"PDV_CONFERE_SENHA", "USUARIOS", "FALHAS_SENHA, ULTIMA_FALHA_SENHA", false, true},
+    {"PDV_CONTA_PERIODO", "RESUMO_PERIODO_FORMA", "VALOR", true, true},
 };
+
+// The running totals of a till period are written by their triggers only
+// (through the procedure that adds to a total); the roles read them.
+constexpr const char* kGatilhosSoma[] = {"TG_CONTAS_MOVIMENTO_PERIODO", "TG_VENDAS_MASTER_PERIODO", "TG_VENDAS_FPG_PERIODO"};
+
+// Of the products a checkout changes the stock only.
+constexpr const char* kEstoqueProduto[] = {"QTD_ATUAL", "QTD_FISCAL"};
 
 QString ident(const char* s) { return QString::fromLatin1(s).toUpper(); }
 
@@ -144,12 +160,159 @@ const std::vector<Procedure>& procedures()
          .table = "USUARIOS",
          .since = kVersao},
     };
+    // A user's salt, iterations and derived key size, for the checkout to
+    // derive the key of what was typed (no row: the user has no record),
+    // and the seconds still to wait after wrong passwords. The record's
+    // own form: "pbkdf2-sha512$<iterations>$<salt>$<key>".
+    // The derived key compared with the record's: RESULTADO 'S' it matches
+    // (the failures are cleared), 'N' it does not, 'A' too many wrong
+    // passwords right now (nothing is compared). The wait is the one
+    // esperaAposFalhas() gives. Every comparison is first counted as a
+    // failure, in a transaction of its own, so no rollback of the caller
+    // takes it back; where the count cannot be written (a read-only
+    // transaction, a row another terminal holds) nothing is answered.
+    static const std::vector<Procedure> conferencia = {
+        {.name = "PDV_SAL_SENHA",
+         .definition = "(P_CODIGO INTEGER) RETURNS (ITERACOES INTEGER, SAL VARCHAR(100), TAMANHO INTEGER, ESPERA INTEGER) AS "
+                       "DECLARE H VARCHAR(400); DECLARE K VARCHAR(400); DECLARE F INTEGER; DECLARE DESDE BIGINT; "
+                       "DECLARE P1 INTEGER; DECLARE P2 INTEGER; DECLARE P3 INTEGER; "
+                       "BEGIN "
+                       "  SELECT TRIM(COALESCE(SENHA_HASH, '')), COALESCE(FALHAS_SENHA, 0), "
+                       "         DATEDIFF(SECOND FROM COALESCE(ULTIMA_FALHA_SENHA, CURRENT_TIMESTAMP) TO CURRENT_TIMESTAMP) "
+                       "    FROM USUARIOS WHERE CODIGO = :P_CODIGO INTO :H, :F, :DESDE; "
+                       "  IF (H IS NULL) THEN EXIT; "
+                       "  P1 = POSITION('$' IN H); "
+                       "  IF (P1 = 0 OR LEFT(H, P1 - 1) <> 'pbkdf2-sha512') THEN EXIT; "
+                       "  P2 = POSITION('$', H, P1 + 1); "
+                       "  IF (P2 = 0) THEN EXIT; "
+                       "  P3 = POSITION('$', H, P2 + 1); "
+                       "  IF (P3 = 0 OR P2 - P1 - 1 < 1 OR P2 - P1 - 1 > 9) THEN EXIT; "
+                       "  ITERACOES = CAST(SUBSTRING(H FROM P1 + 1 FOR P2 - P1 - 1) AS INTEGER); "
+                       "  SAL = SUBSTRING(H FROM P2 + 1 FOR P3 - P2 - 1); "
+                       "  K = SUBSTRING(H FROM P3 + 1); "
+                       "  TAMANHO = CHAR_LENGTH(K) / 4 * 3 - IIF(RIGHT(K, 2) = '==', 2, IIF(RIGHT(K, 1) = '=', 1, 0)); "
+                       "  ESPERA = IIF(F < 3, 0, IIF(F - 3 >= 8, 900, MINVALUE(900, BIN_SHL(5, F - 3)))) - DESDE; "
+                       "  IF (ESPERA < 0) THEN ESPERA = 0; "
+                       "  SUSPEND; "
+                       "  WHEN ANY DO EXIT; "
+                       "END",
+         .table = "USUARIOS",
+         .since = kConferencia},
+        {.name = "PDV_CONFERE_SENHA",
+         .definition = "(P_CODIGO INTEGER, P_CHAVE VARCHAR(100)) RETURNS (RESULTADO VARCHAR(1)) AS "
+                       "DECLARE H VARCHAR(400); DECLARE F INTEGER; DECLARE DESDE BIGINT; DECLARE P INTEGER; "
+                       "BEGIN "
+                       "  RESULTADO = 'N'; "
+                       "  SELECT TRIM(COALESCE(SENHA_HASH, '')), COALESCE(FALHAS_SENHA, 0), "
+                       "         DATEDIFF(SECOND FROM COALESCE(ULTIMA_FALHA_SENHA, CURRENT_TIMESTAMP) TO CURRENT_TIMESTAMP) "
+                       "    FROM USUARIOS WHERE CODIGO = :P_CODIGO INTO :H, :F, :DESDE; "
+                       "  IF (COALESCE(H, '') = '' OR COALESCE(P_CHAVE, '') = '') THEN BEGIN SUSPEND; EXIT; END "
+                       "  IF (DESDE < IIF(F < 3, 0, IIF(F - 3 >= 8, 900, MINVALUE(900, BIN_SHL(5, F - 3))))) THEN BEGIN "
+                       "    RESULTADO = 'A'; SUSPEND; EXIT; "
+                       "  END "
+                       "  IF (LEFT(H, 14) <> 'pbkdf2-sha512$') THEN BEGIN SUSPEND; EXIT; END "
+                       "  P = POSITION('$' IN H); "
+                       "  WHILE (P > 0) DO BEGIN H = SUBSTRING(H FROM P + 1); P = POSITION('$' IN H); END "
+                       "  IN AUTONOMOUS TRANSACTION DO "
+                       "    UPDATE USUARIOS SET FALHAS_SENHA = COALESCE(FALHAS_SENHA, 0) + 1, "
+                       "           ULTIMA_FALHA_SENHA = CURRENT_TIMESTAMP WHERE CODIGO = :P_CODIGO; "
+                       "  IF (H = P_CHAVE AND CHAR_LENGTH(H) = CHAR_LENGTH(P_CHAVE)) THEN BEGIN "
+                       "    RESULTADO = 'S'; "
+                       "    BEGIN "
+                       "      IN AUTONOMOUS TRANSACTION DO "
+                       "        UPDATE USUARIOS SET FALHAS_SENHA = 0, ULTIMA_FALHA_SENHA = NULL WHERE CODIGO = :P_CODIGO; "
+                       "      WHEN ANY DO BEGIN END "  // the answer stands; the next right one clears the count
+                       "    END "
+                       "  END "
+                       "  SUSPEND; "
+                       "END",
+         .table = "USUARIOS",
+         .since = kConferencia},
+    };
     static const std::vector<Procedure> todos = [] {
         std::vector<Procedure> v = lista;
+        for (const Procedure& p : conferencia) v.push_back(p);
         for (const Procedure& p : procedimentosCaixa()) v.push_back(p);
         return v;
     }();
     return todos;
+}
+
+std::vector<Table> tabelasPapeis()
+{
+    // Under the checkouts' role a finished sale keeps its money: it is not
+    // deleted, its totals, period and payments stay as the closing wrote
+    // them, and it leaves that state only by its cancellation ('C'), which
+    // is not undone. Its payment lines keep their forms and values (a card's
+    // TEF columns are still written), its fiscal record is not deleted nor
+    // moved to another sale or number, and its PIX rows are neither added,
+    // changed nor deleted. An open sale, its items, payments and postings
+    // are the till's as before (F6, Del, the reversals), and so are the
+    // items of a fiscal record not yet issued (written again with its sale).
+#define PDV_SO_TERMINAL "IF (CURRENT_ROLE IS DISTINCT FROM 'PDV_TERMINAL') THEN EXIT; "
+    return {
+        {.name = "VENDAS_MASTER",
+         .triggers = {{.name = "TP_VENDAS_MASTER_FINALIZADA",
+                       .definition = "BEFORE UPDATE OR DELETE POSITION 5 AS BEGIN " PDV_SO_TERMINAL
+                                     "IF (COALESCE(OLD.SITUACAO, '') = 'C' AND NOT DELETING "
+                                     "AND NEW.SITUACAO IS DISTINCT FROM 'C') THEN "
+                                     "EXCEPTION PDV_RECUSA 'Uma venda cancelada não volta a ser finalizada.'; "
+                                     "IF (COALESCE(OLD.SITUACAO, '') <> 'F') THEN EXIT; "
+                                     "IF (DELETING) THEN EXCEPTION PDV_RECUSA 'Uma venda finalizada não pode ser excluída.'; "
+                                     "IF (NEW.SITUACAO IS DISTINCT FROM 'F' AND NEW.SITUACAO IS DISTINCT FROM 'C') THEN "
+                                     "EXCEPTION PDV_RECUSA 'Uma venda finalizada só pode ser cancelada.'; "
+                                     "IF (NEW.CODIGO IS DISTINCT FROM OLD.CODIGO OR NEW.SUBTOTAL IS DISTINCT FROM OLD.SUBTOTAL "
+                                     "OR NEW.DESCONTO IS DISTINCT FROM OLD.DESCONTO OR NEW.ACRESCIMO IS DISTINCT FROM OLD.ACRESCIMO "
+                                     "OR NEW.TOTAL IS DISTINCT FROM OLD.TOTAL OR NEW.DINHEIRO IS DISTINCT FROM OLD.DINHEIRO "
+                                     "OR NEW.TROCO IS DISTINCT FROM OLD.TROCO OR NEW.LOTE IS DISTINCT FROM OLD.LOTE "
+                                     "OR NEW.FK_USUARIO IS DISTINCT FROM OLD.FK_USUARIO OR NEW.FK_CAIXA IS DISTINCT FROM OLD.FK_CAIXA "
+                                     "OR NEW.FKEMPRESA IS DISTINCT FROM OLD.FKEMPRESA) THEN "
+                                     "EXCEPTION PDV_RECUSA 'Os valores de uma venda finalizada não podem ser alterados.'; "
+                                     "END",
+                       .since = kConferencia}}},
+        {.name = "VENDAS_FPG",
+         .triggers = {{.name = "TP_VENDAS_FPG_FINALIZADA",
+                       .definition = "BEFORE INSERT OR UPDATE OR DELETE POSITION 5 AS BEGIN " PDV_SO_TERMINAL
+                                     "IF (UPDATING AND NEW.VALOR IS NOT DISTINCT FROM OLD.VALOR "
+                                     "AND NEW.TROCO IS NOT DISTINCT FROM OLD.TROCO AND NEW.ID_FORMA IS NOT DISTINCT FROM OLD.ID_FORMA "
+                                     "AND NEW.VENDAS_MASTER IS NOT DISTINCT FROM OLD.VENDAS_MASTER "
+                                     "AND NEW.CODIGO IS NOT DISTINCT FROM OLD.CODIGO) THEN EXIT; "
+                                     "IF ((NOT INSERTING AND EXISTS (SELECT 1 FROM VENDAS_MASTER V WHERE V.CODIGO = OLD.VENDAS_MASTER "
+                                     "AND V.SITUACAO = 'F')) OR (NOT DELETING AND EXISTS (SELECT 1 FROM VENDAS_MASTER V "
+                                     "WHERE V.CODIGO = NEW.VENDAS_MASTER AND V.SITUACAO = 'F'))) THEN "
+                                     "EXCEPTION PDV_RECUSA 'Os pagamentos de uma venda finalizada não podem ser alterados.'; "
+                                     "END",
+                       .since = kConferencia}}},
+        {.name = "NFCE_MASTER",
+         .triggers = {{.name = "TP_NFCE_MASTER_FINALIZADA",
+                       .definition = "BEFORE UPDATE OR DELETE POSITION 5 AS BEGIN " PDV_SO_TERMINAL
+                                     "IF (DELETING) THEN EXCEPTION PDV_RECUSA 'Um registro fiscal não pode ser excluído.'; "
+                                     "IF (NEW.CODIGO IS DISTINCT FROM OLD.CODIGO OR NEW.FK_VENDA IS DISTINCT FROM OLD.FK_VENDA "
+                                     "OR NEW.NUMERO IS DISTINCT FROM OLD.NUMERO OR NEW.FKEMPRESA IS DISTINCT FROM OLD.FKEMPRESA "
+                                     "OR (COALESCE(OLD.CHAVE, '') <> '' AND NEW.CHAVE IS DISTINCT FROM OLD.CHAVE)) THEN "
+                                     "EXCEPTION PDV_RECUSA 'O número, a venda e a chave de um registro fiscal não podem ser "
+                                     "alterados.'; "
+                                     "END",
+                       .since = kConferencia}}},
+        {.name = "NFCE_DETALHE",
+         .triggers = {{.name = "TP_NFCE_DETALHE_FINALIZADA",
+                       .definition = "BEFORE DELETE POSITION 5 AS BEGIN " PDV_SO_TERMINAL
+                                     "IF (EXISTS (SELECT 1 FROM NFCE_MASTER N WHERE N.CODIGO = OLD.FKVENDA "
+                                     "AND COALESCE(N.CHAVE, '') <> '')) THEN "
+                                     "EXCEPTION PDV_RECUSA 'Um registro fiscal emitido não pode ser excluído.'; "
+                                     "END",
+                       .since = kConferencia}}},
+        {.name = "PIX",
+         .triggers = {{.name = "TP_PIX_FINALIZADA",
+                       .definition = "BEFORE INSERT OR UPDATE OR DELETE POSITION 5 AS BEGIN " PDV_SO_TERMINAL
+                                     "IF ((NOT INSERTING AND EXISTS (SELECT 1 FROM VENDAS_MASTER V WHERE V.CODIGO = OLD.FK_VENDA "
+                                     "AND V.SITUACAO = 'F')) OR (NOT DELETING AND EXISTS (SELECT 1 FROM VENDAS_MASTER V "
+                                     "WHERE V.CODIGO = NEW.FK_VENDA AND V.SITUACAO = 'F'))) THEN "
+                                     "EXCEPTION PDV_RECUSA 'O PIX de uma venda finalizada não pode ser alterado.'; "
+                                     "END",
+                       .since = kConferencia}}},
+    };
+#undef PDV_SO_TERMINAL
 }
 
 bool papeisExistem(pdv::db::Connection& db)
@@ -183,39 +346,90 @@ void concederPapeis(pdv::db::Connection& db, std::span<const Table> ts, const ch
         define(QStringLiteral("GRANT SELECT ON %1 TO ROLE %2").arg(QLatin1String(tabelaVersao), papel));
     for (const Table& t : ts) {
         const QString nome = ident(t.name);
+        if (mesmoNome(t.name, "RESUMO_PERIODO_FORMA")) {
+            for (const QString& papel : {terminal, retaguarda})
+                define(QStringLiteral("GRANT SELECT ON %1 TO ROLE %2").arg(nome, papel));
+            continue;
+        }
         define(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO ROLE %2").arg(nome, retaguarda));
+        if (mesmoNome(t.name, "PRODUTO")) {
+            define(QStringLiteral("GRANT SELECT ON %1 TO ROLE %2").arg(nome, terminal));
+            QStringList colunas;
+            for (const char* c : kEstoqueProduto)
+                if (temColuna(t, c)) colunas << ident(c);
+            if (!colunas.isEmpty())
+                define(QStringLiteral("GRANT UPDATE (%1) ON %2 TO ROLE %3").arg(colunas.join(QStringLiteral(", ")), nome, terminal));
+            continue;
+        }
         const auto cfg = std::find_if(configuracoes().begin(), configuracoes().end(),
                                       [&](const Configuracao& c) { return mesmoNome(c.tabela, t.name); });
         if (cfg == configuracoes().end()) {
             define(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO ROLE %2").arg(nome, terminal));
             continue;
         }
-        define(QStringLiteral("GRANT SELECT ON %1 TO ROLE %2").arg(nome, terminal));
+        // The users' rows reach the checkouts without their password
+        // records, through the view.
+        if (!mesmoNome(t.name, "USUARIOS")) define(QStringLiteral("GRANT SELECT ON %1 TO ROLE %2").arg(nome, terminal));
         QStringList colunas;
         for (const char* c : cfg->atualiza)
             if (temColuna(t, c)) colunas << ident(c);
         if (!colunas.isEmpty())
             define(QStringLiteral("GRANT UPDATE (%1) ON %2 TO ROLE %3").arg(colunas.join(QStringLiteral(", ")), nome, terminal));
     }
-    for (const QString& g :
-         nomes(db, QStringLiteral("select rdb$generator_name from rdb$generators where coalesce(rdb$system_flag, 0) = 0")))
+    if (tabela(ts, "USUARIOS")
+        && !nomes(db, QStringLiteral("select rdb$relation_name from rdb$relations where rdb$relation_name = '%1'")
+                          .arg(QLatin1String(kVistaUsuarios)))
+                .isEmpty()) {
+        define(QStringLiteral("GRANT SELECT ON USUARIOS TO VIEW %1").arg(QLatin1String(kVistaUsuarios)));
         for (const QString& papel : {terminal, retaguarda})
-            define(QStringLiteral("GRANT USAGE ON SEQUENCE %1 TO ROLE %2").arg(g, papel));
+            define(QStringLiteral("GRANT SELECT ON %1 TO ROLE %2").arg(QLatin1String(kVistaUsuarios), papel));
+    }
+    // The key sequences are drawn by the inserting statement's trigger: the
+    // checkouts' role may not step them.
+    const QSet<QString> gatilhos =
+        nomes(db, QStringLiteral("select rdb$trigger_name from rdb$triggers where coalesce(rdb$system_flag, 0) = 0"));
+    QSet<QString> chaves;
+    for (const Table& t : ts) {
+        const QString seq = sequenciaDaChave(t), gatilho = gatilhoDaChave(t);
+        if (seq.isEmpty() || !gatilhos.contains(gatilho)) continue;
+        chaves.insert(seq);
+        define(QStringLiteral("GRANT USAGE ON SEQUENCE %1 TO TRIGGER %2").arg(seq, gatilho));
+    }
+    for (const QString& g :
+         nomes(db, QStringLiteral("select rdb$generator_name from rdb$generators where coalesce(rdb$system_flag, 0) = 0"))) {
+        define(QStringLiteral("GRANT USAGE ON SEQUENCE %1 TO ROLE %2").arg(g, retaguarda));
+        if (!chaves.contains(g)) define(QStringLiteral("GRANT USAGE ON SEQUENCE %1 TO ROLE %2").arg(g, terminal));
+    }
     for (const DireitoProcedimento& d : kDireitos) {
         const QString proc = ident(d.procedimento);
         const Table* t = tabela(ts, d.tabela);
         if (!t || !procs.contains(proc)) continue;
         // Only the columns this program's table has.
         QStringList colunas;
-        for (const QString& c : QString::fromLatin1(d.colunas).split(QStringLiteral(", ")))
+        for (const QString& c : QString::fromLatin1(d.colunas).split(QStringLiteral(", "), Qt::SkipEmptyParts))
             if (temColuna(*t, c.toLatin1().constData())) colunas << c;
-        if (colunas.isEmpty()) continue;
         const QString nome = ident(d.tabela);
         define(QStringLiteral("GRANT SELECT ON %1 TO PROCEDURE %2").arg(nome, proc));
-        define(QStringLiteral("GRANT UPDATE (%1) ON %2 TO PROCEDURE %3").arg(colunas.join(QStringLiteral(", ")), nome, proc));
-        if (d.insere) define(QStringLiteral("GRANT INSERT ON %1 TO PROCEDURE %2").arg(nome, proc));
+        if (!colunas.isEmpty())
+            define(QStringLiteral("GRANT UPDATE (%1) ON %2 TO PROCEDURE %3").arg(colunas.join(QStringLiteral(", ")), nome, proc));
+        if (d.insere) define(QStringLiteral("GRANT INSERT, DELETE ON %1 TO PROCEDURE %2").arg(nome, proc));
+        define(QStringLiteral("GRANT EXECUTE ON PROCEDURE %1 TO ROLE %2").arg(proc, retaguarda));
+        if (d.terminal) define(QStringLiteral("GRANT EXECUTE ON PROCEDURE %1 TO ROLE %2").arg(proc, terminal));
+    }
+    // What the triggers raise when they refuse a change.
+    if (!nomes(db, QStringLiteral("select rdb$exception_name from rdb$exceptions where rdb$exception_name = 'PDV_RECUSA'"))
+             .isEmpty())
         for (const QString& papel : {terminal, retaguarda})
-            define(QStringLiteral("GRANT EXECUTE ON PROCEDURE %1 TO ROLE %2").arg(proc, papel));
+            define(QStringLiteral("GRANT USAGE ON EXCEPTION PDV_RECUSA TO ROLE %1").arg(papel));
+    // The running totals: added to by the triggers of the sales' rows
+    // through their procedure, the period's mark written by the movements'.
+    if (tabela(ts, "RESUMO_PERIODO_FORMA") && procs.contains(QStringLiteral("PDV_SOMA_PERIODO_FORMA"))) {
+        define(QStringLiteral("GRANT SELECT, INSERT, UPDATE (VALOR) ON RESUMO_PERIODO_FORMA TO PROCEDURE PDV_SOMA_PERIODO_FORMA"));
+        for (const char* g : kGatilhosSoma) {
+            if (!gatilhos.contains(ident(g))) continue;
+            define(QStringLiteral("GRANT EXECUTE ON PROCEDURE PDV_SOMA_PERIODO_FORMA TO TRIGGER %1").arg(ident(g)));
+            define(QStringLiteral("GRANT SELECT, INSERT ON RESUMO_PERIODO_FORMA TO TRIGGER %1").arg(ident(g)));
+        }
     }
     tx.commit();
 }

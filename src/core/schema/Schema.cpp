@@ -3,6 +3,7 @@
 #include "core/LoginBanco.h"
 #include "core/schema/Privilegios.h"
 #include "core/schema/TabelasImpressao.h"
+#include "core/schema/TravaEstrutura.h"
 #include "platform/db/ColunasTabela.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -13,6 +14,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <algorithm>
+#include <deque>
 #include <stdexcept>
 
 namespace pdv::core::schema {
@@ -20,6 +22,8 @@ namespace pdv::core::schema {
 namespace {
 
 constexpr const char* kVersionTable = "VERSAO_ESQUEMA";
+// The key triggers of the tables keyed by a sequence, and the users' view.
+constexpr int kChaveNoInsert = 27;
 
 QString ident(const char* s);
 
@@ -71,6 +75,7 @@ std::vector<Table> buildAll()
         tabelasPesquisaProduto(),
         tabelasItemVenda(),  // drops indexes of VENDAS_DETALHE and VENDAS_COMPOSICAO
         tabelasManutencao(),  // extends COMPRA, OS_MASTER, the document details, VENDAS_TERMINAIS
+        tabelasPapeis(),      // triggers of the finished sales' rows
     };
     // A subsystem may add columns and indexes to a table another one defines:
     // a later entry with the same name only extends the first.
@@ -111,6 +116,24 @@ std::vector<Table> buildAll()
                                  [&](const auto& x) { return ident(x.name) == ident(g.name); }))
                     same->triggers.push_back(g);
         }
+    // The key triggers of the tables keyed by their sequence (texts kept
+    // for the program's life: the schema's entries hold plain pointers).
+    static std::deque<std::string> textos;
+    for (Table& t : all) {
+        const QString seq = sequenciaDaChave(t);
+        if (seq.isEmpty()) continue;
+        const QString nome = ident(t.name), k = ident(t.primaryKey[0]), gatilho = gatilhoDaChave(t);
+        if (std::any_of(t.triggers.begin(), t.triggers.end(), [&](const Trigger& g) { return ident(g.name) == gatilho; }))
+            continue;
+        const std::string& n = textos.emplace_back(gatilho.toStdString());
+        const std::string& d = textos.emplace_back(
+            QStringLiteral("BEFORE INSERT POSITION 0 AS DECLARE C INTEGER; BEGIN "
+                           "IF (NEW.%1 IS NULL OR NEW.%1 <= 0 OR CURRENT_ROLE = '%2') THEN NEW.%1 = NEXT VALUE FOR %3; "
+                           "C = RDB$SET_CONTEXT('USER_TRANSACTION', '%4', NEW.%1); END")
+                .arg(k, QLatin1String(kPapelTerminal), seq, chaveNoContexto(nome))
+                .toStdString());
+        t.triggers.push_back({.name = n.c_str(), .definition = d.c_str(), .since = kChaveNoInsert});
+    }
     return all;
 }
 
@@ -156,6 +179,31 @@ QSet<QString> names(pdv::db::Connection& db, const QString& sql)
 }
 
 }  // namespace
+
+QString sequenciaDaChave(const Table& t)
+{
+    if (t.primaryKey.size() != 1) return {};
+    const QString nome = QStringLiteral("GEN_%1_ID").arg(ident(t.name));
+    for (const Sequence& q : t.sequences)
+        if (q.key && ident(q.name) == nome) return nome;
+    return {};
+}
+
+QString gatilhoDaChave(const Table& t)
+{
+    if (sequenciaDaChave(t).isEmpty()) return {};
+    return shortName(QStringLiteral("TK_"), ident(t.name));
+}
+
+QString chaveNoContexto(const QString& tabela) { return QStringLiteral("PDV_CHAVE_") + tabela.trimmed().toUpper(); }
+
+bool papelTerminal(pdv::db::Connection& db)
+{
+    // The role the server gave, not the one asked for: a login without it
+    // works with none.
+    return db.scalar(QStringLiteral("select current_role from rdb$database")).toString().trimmed().toUpper()
+           == QLatin1String(kPapelTerminal);
+}
 
 std::string Type::sql() const
 {
@@ -231,7 +279,39 @@ int databaseVersion(pdv::db::Connection& db)
 
 void aplicar(pdv::db::Connection& db) { aplicar(db, std::span<const Table>(tables())); }
 
+namespace {
+
+// Thrown by the structure step that meets its first definition without
+// holding the lock of the structure.
+struct PrecisaTravar {};
+
+void aplicarEtapa(pdv::db::Connection& db, std::span<const Table> ts, bool travado);
+
+}  // namespace
+
 void aplicar(pdv::db::Connection& db, std::span<const Table> ts)
+{
+    // Inside a transaction of the caller's the step cannot start again: it
+    // runs as it is, unlocked.
+    if (db.inTransaction()) return aplicarEtapa(db, ts, true);
+    try {
+        // A database that needs nothing costs no lock.
+        return aplicarEtapa(db, ts, false);
+    } catch (const PrecisaTravar&) {
+    }
+    std::unique_ptr<TravaEstrutura> trava;
+    try {
+        trava = std::make_unique<TravaEstrutura>(db);
+    } catch (const pdv::db::DbError&) {
+        // A login that may not take it may not change the structure either:
+        // the step says so at its first definition.
+    }
+    aplicarEtapa(db, ts, true);
+}
+
+namespace {
+
+void aplicarEtapa(pdv::db::Connection& db, std::span<const Table> ts, bool travado)
 {
     // Datasets read the tables' columns again after any change of structure.
     struct Esquecer {
@@ -263,8 +343,10 @@ void aplicar(pdv::db::Connection& db, std::span<const Table> ts)
     const QSet<QString> gens = names(db, QStringLiteral("select rdb$generator_name from rdb$generators where coalesce(rdb$system_flag, 0) = 0"));
     const QSet<QString> trg = names(db, QStringLiteral("select rdb$trigger_name from rdb$triggers where coalesce(rdb$system_flag, 0) = 0"));
     const bool papel = papeisExistem(db);
+    const bool terminal = papelTerminal(db);
     bool mudou = false;
     const auto define = [&](const QString& sql) {
+        if (!travado) throw PrecisaTravar{};
         mudou = true;
         try {
             run(db, sql);
@@ -336,6 +418,29 @@ void aplicar(pdv::db::Connection& db, std::span<const Table> ts)
         }
         tx.commit();
     }
+    // The users' view follows the table's columns, less the password's.
+    if (std::any_of(ts.begin(), ts.end(), [](const Table& t) { return ident(t.name) == QLatin1String("USUARIOS"); })
+        && (mudou || current != target || !rels.contains(QLatin1String(kVistaUsuarios)))) {
+        pdv::db::Transaction txv(db);
+        QStringList colunas, tem;
+        {
+            pdv::db::Cursor q(db, QStringLiteral("select trim(rdb$field_name) from rdb$relation_fields where "
+                                                 "rdb$relation_name = 'USUARIOS' order by rdb$field_position"));
+            while (q.next())
+                if (const QString c = q.value(0).toString().toUpper(); c != QLatin1String("SENHA") && c != QLatin1String("SENHA_HASH"))
+                    colunas << c;
+        }
+        {
+            pdv::db::Cursor q(db, QStringLiteral("select trim(rdb$field_name) from rdb$relation_fields where "
+                                                 "rdb$relation_name = '%1' order by rdb$field_position")
+                                      .arg(QLatin1String(kVistaUsuarios)));
+            while (q.next()) tem << q.value(0).toString().toUpper();
+        }
+        if (colunas != tem)
+            define(QStringLiteral("CREATE OR ALTER VIEW %1 AS SELECT %2 FROM USUARIOS")
+                       .arg(QLatin1String(kVistaUsuarios), colunas.join(QStringLiteral(", "))));
+        txv.commit();
+    }
     // Procedures and triggers compile against the columns and sequences
     // they use: those are committed above. The procedures come first: a
     // trigger may call one.
@@ -349,6 +454,10 @@ void aplicar(pdv::db::Connection& db, std::span<const Table> ts)
                    || std::any_of(ts.begin(), ts.end(), [&](const Table& t) { return ident(t.name) == ident(nome); });
         };
         QStringList novos;
+        // What the triggers raise when they refuse a change.
+        if (names(db, QStringLiteral("select rdb$exception_name from rdb$exceptions where rdb$exception_name = 'PDV_RECUSA'"))
+                .isEmpty())
+            novos << QStringLiteral("CREATE EXCEPTION PDV_RECUSA 'Alteração recusada.'");
         for (const Procedure& p : procedures())
             if (temTabela(p.table) && !procs.contains(ident(p.name)))
                 novos << QStringLiteral("CREATE PROCEDURE %1 %2").arg(ident(p.name), QString::fromUtf8(p.definition));
@@ -378,9 +487,13 @@ void aplicar(pdv::db::Connection& db, std::span<const Table> ts)
     // keys above the sequence are looked at: a range of the primary key's
     // index, empty as a rule, whether or not the table has a descending one.
     // All in one transaction.
+    // The checkouts' role may not use the key sequences: their keys come
+    // from the inserting statement, and the administrator's or the back
+    // office's next start moves them.
     pdv::db::Transaction txs(db);
     for (const Table& t : ts) {
         if (t.sequences.empty() || t.primaryKey.size() != 1) continue;
+        if (terminal) break;
         for (const Sequence& q : t.sequences) {
             if (!q.key) continue;
             const qint64 atual =
@@ -418,6 +531,8 @@ void aplicar(pdv::db::Connection& db, std::span<const Table> ts)
     if (current != target)
         db.execute(QStringLiteral("insert into %1 (VERSAO) values (:v)").arg(QLatin1String(kVersionTable)), {{QStringLiteral("v"), target}});
 }
+
+}  // namespace
 
 namespace {
 

@@ -179,6 +179,23 @@ inline void apply(pdv::db::Connection& db, std::span<const Table> tables) { apli
 
 inline constexpr const char* kPapelTerminal = "PDV_TERMINAL";
 inline constexpr const char* kPapelRetaguarda = "PDV_RETAGUARDA";
+// The users' rows without their password columns (SENHA, SENHA_HASH): what
+// the checkouts' role reads of USUARIOS. aplicar() keeps it to the table's
+// columns.
+inline constexpr const char* kVistaUsuarios = "VW_USUARIOS";
+// The connection works under the checkouts' role.
+bool papelTerminal(pdv::db::Connection& db);
+
+// A table keyed by its sequence GEN_<table>_ID (one integer key column) is
+// keyed by the inserting statement: a BEFORE INSERT trigger TK_<table> sets
+// the key from the sequence when the statement gives none (null or 0), and
+// always under the checkouts' role, which may not use the sequence itself.
+// The key it set is left in the transaction's context variable
+// chaveNoContexto(table) (RDB$GET_CONTEXT('USER_TRANSACTION', ...)).
+// Empty for a table not keyed so.
+QString sequenciaDaChave(const Table& t);
+QString gatilhoDaChave(const Table& t);
+QString chaveNoContexto(const QString& tabela);
 
 // On a server, as its administrator: creates the terminals' login `usuario`
 // (or sets its password) in the server's users and gives it the role
@@ -220,5 +237,6 @@ std::vector<Table> tabelasRestaurante();   // tables, comandas, couriers
 std::vector<Table> tabelasPesquisaProduto(); // change stamp of the product search index
 std::vector<Table> tabelasItemVenda();       // indexes an item at the till no longer writes
 std::vector<Table> tabelasManutencao();      // names the maintenance fills, the terminal's stamp
+std::vector<Table> tabelasPapeis();          // what the checkouts' role may not change of a finished sale
 
 }  // namespace pdv::core::schema

@@ -13,6 +13,8 @@ constexpr int kVersao = 4;
 constexpr int kSaldo = 23;
 // The triggers add to a running total through one procedure.
 constexpr int kSoma = 26;
+// A till counts an unmarked period through a procedure.
+constexpr int kConta = 27;
 constexpr Column key(const char* name) { return {.name = name, .type = Integer, .notNull = true, .since = kVersao}; }
 constexpr Column integer(const char* name) { return {.name = name, .type = Integer, .since = kVersao}; }
 constexpr Column text(const char* name, int n) { return {.name = name, .type = Varchar(n), .since = kVersao}; }
@@ -178,6 +180,26 @@ std::vector<Procedure> procedimentosCaixa()
                        "END",
          .table = "RESUMO_PERIODO_FORMA",
          .since = kSoma},
+        // Once per period that was open when the running totals came in
+        // (no mark -1 yet): what the triggers added so far is replaced by
+        // the count of its finished sales, and the period marked. The
+        // checkouts run it; they do not write the totals themselves.
+        {.name = "PDV_CONTA_PERIODO",
+         .definition = "(P_LOTE TYPE OF COLUMN RESUMO_PERIODO_FORMA.LOTE, "
+                       " P_USUARIO TYPE OF COLUMN RESUMO_PERIODO_FORMA.USUARIO) AS "
+                       "BEGIN "
+                       "  IF (EXISTS (SELECT 1 FROM RESUMO_PERIODO_FORMA WHERE LOTE = :P_LOTE AND USUARIO = :P_USUARIO "
+                       "      AND ID_FORMA = -1)) THEN EXIT; "
+                       "  DELETE FROM RESUMO_PERIODO_FORMA WHERE LOTE = :P_LOTE AND USUARIO = :P_USUARIO; "
+                       "  INSERT INTO RESUMO_PERIODO_FORMA (LOTE, USUARIO, ID_FORMA, VALOR) "
+                       "  SELECT :P_LOTE, :P_USUARIO, F.ID_FORMA, SUM(F.VALOR - COALESCE(F.TROCO, 0)) FROM CONTAS_MOVIMENTO M "
+                       "  JOIN VENDAS_MASTER V ON V.CODIGO = M.FKVENDA JOIN VENDAS_FPG F ON F.VENDAS_MASTER = V.CODIGO "
+                       "  WHERE M.ID_USUARIO = :P_USUARIO AND M.LOTE = :P_LOTE AND M.FKVENDA > 0 AND V.SITUACAO = 'F' "
+                       "  AND F.VALOR > 0 AND F.ID_FORMA IS NOT NULL GROUP BY F.ID_FORMA; "
+                       "  INSERT INTO RESUMO_PERIODO_FORMA (LOTE, USUARIO, ID_FORMA, VALOR) VALUES (:P_LOTE, :P_USUARIO, -1, 0); "
+                       "END",
+         .table = "RESUMO_PERIODO_FORMA",
+         .since = kConta},
     };
 }
 

@@ -61,6 +61,29 @@ void copyIfChanged(const QString& from, const QString& to)
     if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(to).constData()) != 0) QFile::remove(tmp);
 }
 
+// An empty database serves: the engine adds the users' tables the first
+// time it keeps a user there. Made under a name of this process and linked
+// into place, so that processes starting together neither see a half-made
+// file nor replace one another's.
+void criarBaseSeguranca(const QString& caminho)
+{
+    if (QFileInfo::exists(caminho)) return;
+    const QString tmp = caminho + QStringLiteral(".%1.tmp").arg(getpid());
+    QFile::remove(tmp);
+    try {
+        createDatabase(tmp, QStringLiteral("SYSDBA"), QString());
+    } catch (const std::exception& e) {
+        QFile::remove(tmp);
+        throw std::runtime_error("Não foi possível criar a base de segurança do Firebird " + caminho.toStdString() + ": "
+                                 + e.what());
+    }
+    QFile::setPermissions(tmp, QFile::ReadOwner | QFile::WriteOwner);
+    const bool ligado = ::link(QFile::encodeName(tmp).constData(), QFile::encodeName(caminho).constData()) == 0;
+    QFile::remove(tmp);
+    if (!ligado && !QFileInfo::exists(caminho))
+        throw std::runtime_error("Não foi possível criar a base de segurança do Firebird " + caminho.toStdString());
+}
+
 EngineSetup doPrepare(const QString& baseDirIn)
 {
     QString base = baseDirIn;
@@ -87,11 +110,20 @@ EngineSetup doPrepare(const QString& baseDirIn)
     copyIfChanged(sys + QStringLiteral("/intl/libfbintl.so"), s.root + QStringLiteral("/intl/libfbintl.so"));
     copyIfChanged(sys + QStringLiteral("/intl/fbintl.conf"), s.root + QStringLiteral("/intl/fbintl.conf"));
 
+    // The engine opens its security database for some statements (a REVOKE
+    // of a role's rights, a user's creation) even in-process, where it
+    // checks no login. The machine's own one may be held by a Firebird
+    // server of another engine instance, which refuses this one
+    // ("Database already opened with engine instance, incompatible with
+    // current"): the program's engine has one of its own.
+    const QString seguranca = s.root + QStringLiteral("/security3.fdb");
     const QByteArray conf =
         "# Written by the checkout: every program that opens the shop's database\n"
         "# in-process must use this mode and the same lock folder.\n"
         "ServerMode = SuperClassic\n"
-        "RemoteBindAddress = localhost\n";
+        "RemoteBindAddress = localhost\n"
+        "SecurityDatabase = "
+        + QFile::encodeName(seguranca) + "\n";
     const QString confPath = s.root + QStringLiteral("/firebird.conf");
     QFile f(confPath);
     if (!f.open(QIODevice::ReadOnly) || f.readAll() != conf) {
@@ -105,6 +137,7 @@ EngineSetup doPrepare(const QString& baseDirIn)
     }
     qputenv("FIREBIRD", QFile::encodeName(s.root));
     qputenv("FIREBIRD_LOCK", QFile::encodeName(s.lockDir));
+    criarBaseSeguranca(seguranca);
     return s;
 }
 

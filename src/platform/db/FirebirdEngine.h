@@ -23,7 +23,8 @@ struct EngineSetup {
 
 // Prepares the private root (links to the system engine's plugins and
 // messages, real copies of intl/libfbintl.so and intl/fbintl.conf, a
-// firebird.conf with ServerMode = SuperClassic) and sets FIREBIRD and
+// firebird.conf with ServerMode = SuperClassic and a security database of
+// the root's own, never the machine's) and sets FIREBIRD and
 // FIREBIRD_LOCK for this process. Must run before the first attach; later
 // calls return the first result. baseDir empty: $PDV_FIREBIRD_DIR, else
 // ~/.cache/pdv/firebird. Throws std::runtime_error when the system engine is
