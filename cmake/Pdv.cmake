@@ -37,12 +37,12 @@ endif()
 # through the build.
 set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
 
-# Unity builds (PDV_UNITY, on in scripts/test.sh, off by default): the
-# sources of each library, test, benchmark and fuzz target are compiled in
-# batches of several files per unit, so the Qt, JSON and HTTP headers that
-# nearly every file includes are parsed once per batch instead of once per
-# file (most of a cold build). A developer's build keeps one unit per file,
-# which rebuilds less after an edit. Every file shares a unit: a name of its
+# Unity builds (PDV_UNITY, on in scripts/build.sh and scripts/test.sh; a
+# bare cmake keeps one unit per file): the sources of each library, test,
+# benchmark and fuzz target are compiled in batches of several files per
+# unit, so the Qt, JSON and HTTP headers that nearly every file includes are
+# parsed once per batch instead of once per file (most of a cold build).
+# Every file shares a unit: a name of its
 # own (an anonymous namespace's helper, a using-directive) must not collide
 # with another file's of the same target, so each helper has one home or a
 # name of its own.

@@ -85,7 +85,6 @@ constexpr const char* kGatilhosSoma[] = {"TG_CONTAS_MOVIMENTO_PERIODO", "TG_VEND
 // Of the products a checkout changes the stock only.
 constexpr const char* kEstoqueProduto[] = {"QTD_ATUAL", "QTD_FISCAL"};
 
-QString ident(const char* s) { return QString::fromLatin1(s).toUpper(); }
 
 bool mesmoNome(const char* a, const char* b) { return ident(a) == ident(b); }
 

@@ -19,13 +19,14 @@
 
 namespace pdv::core::schema {
 
+QString ident(const char* s) { return QString::fromLatin1(s).toUpper(); }
+
 namespace {
 
 constexpr const char* kVersionTable = "VERSAO_ESQUEMA";
 // The key triggers of the tables keyed by a sequence, and the users' view.
 constexpr int kChaveNoInsert = 27;
 
-QString ident(const char* s);
 
 }  // namespace
 
@@ -137,7 +138,6 @@ std::vector<Table> buildAll()
     return all;
 }
 
-QString ident(const char* s) { return QString::fromLatin1(s).toUpper(); }
 
 QString shortName(const QString& prefix, const QString& table)
 {

@@ -211,6 +211,9 @@ void prepararUsuarioRetaguarda(pdv::db::Connection& admin, const QString& usuari
 // terminals'. The server gives a login only the roles granted to it.
 QString papelPedido(const QString& papel);
 
+// A name of the definitions as the database keeps it: upper case.
+QString ident(const char* s);
+
 // Tables of each subsystem (one file each in this folder). A file writes its
 // tables inside a namespace named after it (tabelas_caixa for
 // TabelasCaixa.cpp), beside its version constants and column builders
