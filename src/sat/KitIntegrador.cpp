@@ -57,13 +57,16 @@ std::string TextoDoArquivo(const std::string& bytes) {
 // An answer is a small XML file; anything larger is no integrator's answer.
 constexpr off_t kMaxResposta = 1 << 20;
 
-enum class Leitura { Lido, Ocupado, Recusado };
+enum class Leitura { Lido, Ocupado, Recusado, Grande };
+
+// What of an answer too large is read: its head, where the session is.
+constexpr std::size_t kCabecaResposta = 64 * 1024;
 
 // The answer file as the integrator wrote it: a regular file only, opened
 // without following a link and without blocking (a FIFO planted in the
 // folder would hang the checkout), of at most 1 MiB. A file refused is left
 // where it is and never read.
-Leitura LerArquivo(const std::string& caminho, std::string& texto) {
+Leitura LerArquivo(const std::string& caminho, std::string& texto, off_t& tamanho) {
     const int fd = ::open(caminho.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno == ELOOP ? Leitura::Recusado : Leitura::Ocupado;
     struct stat st {};
@@ -71,9 +74,19 @@ Leitura LerArquivo(const std::string& caminho, std::string& texto) {
         ::close(fd);
         return Leitura::Ocupado;
     }
-    if (!S_ISREG(st.st_mode) || st.st_size > kMaxResposta) {
+    if (!S_ISREG(st.st_mode)) {
         ::close(fd);
         return Leitura::Recusado;
+    }
+    if (st.st_size > kMaxResposta) {
+        // Only its head is read, to tell whose answer it is.
+        std::string cabeca(kCabecaResposta, '\0');
+        const ssize_t n = ::read(fd, cabeca.data(), cabeca.size());
+        ::close(fd);
+        cabeca.resize(n > 0 ? std::size_t(n) : 0);
+        texto = cabeca;
+        tamanho = st.st_size;
+        return Leitura::Grande;
     }
     std::string b;
     char buf[8192];
@@ -206,6 +219,7 @@ void TComandoIntegrador::Clear() {
     Erro.clear();
     Resposta.clear();
     ErroTimeout = false;
+    TamanhoRespostaRecusada = 0;
     IntegradorResposta.Clear();
 }
 
@@ -278,13 +292,23 @@ std::string TComandoIntegrador::AguardaArqResposta(int numeroSessao, const std::
     if (momento) Pausa(50);
     for (const std::string& a : arquivos) {
         std::string texto;
-        Leitura l = LerArquivo(a, texto);
+        off_t tamanho = 0;
+        Leitura l = LerArquivo(a, texto, tamanho);
         // A file being written may refuse reading for a moment; never past the deadline.
         for (int t = 0; l == Leitura::Ocupado && t < 5 && Agora() < FPrazo; ++t) {
             Pausa(500);
-            l = LerArquivo(a, texto);
+            l = LerArquivo(a, texto, tamanho);
         }
-        if (l == Leitura::Recusado) FOwner.DoLog("Arquivo ignorado (não é uma resposta do Integrador): " + a);
+        if (l == Leitura::Grande && SessaoDaResposta(texto) == numeroSessao) {
+            // This exchange's answer, larger than any answer of the
+            // integrator: it answered, and nothing of it is taken.
+            FOwner.DoLog("Resposta do Integrador grande demais (" + std::to_string(tamanho) + " bytes): " + a);
+            TamanhoRespostaRecusada = tamanho;
+            fs::remove(a, ec);
+            return "";
+        }
+        if (l == Leitura::Recusado || l == Leitura::Grande)
+            FOwner.DoLog("Arquivo ignorado (não é uma resposta do Integrador): " + a);
         if (l != Leitura::Lido) continue;
         if (SessaoDaResposta(texto) != numeroSessao) continue;
         fs::remove(a, ec);
@@ -337,7 +361,7 @@ std::string TComandoIntegrador::EnviaComando(int numeroSessao, const std::string
 
     std::string resposta = aguardar();
     pdv::TDateTime agora = Agora();
-    while (resposta.empty() && FPrazo > agora) {
+    while (resposta.empty() && TamanhoRespostaRecusada == 0 && FPrazo > agora) {
         // Woken by the watch as soon as an answer lands; every 100 ms the
         // folder is listed anyway (an event missed, a folder not watched).
         if (vigiando) {
@@ -363,6 +387,12 @@ std::string TComandoIntegrador::EnviaComando(int numeroSessao, const std::string
         FOwner.DoLog("Apagando arquivo: " + atual);
         std::error_code ec;
         fs::remove(atual, ec);
+    }
+    if (TamanhoRespostaRecusada > 0) {
+        const std::string m = "Resposta do Integrador grande demais: " + std::to_string(TamanhoRespostaRecusada) +
+                              " bytes (o máximo é " + std::to_string(kMaxResposta) + ")";
+        FOwner.DoLog("EComandoIntegradorException: " + m);
+        throw EComandoIntegradorException(m);
     }
     if (resposta.empty()) {
         ErroTimeout = true;

@@ -18,6 +18,7 @@
 #include <QThread>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -25,6 +26,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <mutex>
 #include <thread>
 
@@ -121,8 +125,12 @@ private:
         while (!parar_) {
             pollfd p[2] = {{escuta_, POLLIN, 0}, {aberta_, POLLIN, 0}};
             if (::poll(p, aberta_ >= 0 ? 2 : 1, 20) <= 0) continue;
+            // What the open one sent, and its close, come before a new
+            // connection: a printer closed and opened again is no second open.
+            if (aberta_ >= 0 && (p[1].revents & (POLLIN | POLLHUP))) Drenar();
             if (p[0].revents & POLLIN) {
                 const int c = ::accept(escuta_, nullptr, nullptr);
+                if (aberta_ >= 0) Drenar();
                 if (aberta_ >= 0) {
                     ++recusadas_;
                     ::close(c);
@@ -130,17 +138,24 @@ private:
                     aberta_ = c;
                 }
             }
-            if (aberta_ >= 0 && (p[1].revents & (POLLIN | POLLHUP))) {
-                char b[4096];
-                const ssize_t n = ::read(aberta_, b, sizeof b);
-                if (n <= 0) {
-                    ::close(aberta_);
-                    aberta_ = -1;
-                } else {
-                    std::lock_guard<std::mutex> g(m_);
-                    recebido_.append(b, size_t(n));
-                }
+        }
+    }
+    // Reads what the open connection has; closes it when its peer did.
+    void Drenar()
+    {
+        for (;;) {
+            char b[4096];
+            const ssize_t n = ::recv(aberta_, b, sizeof b, MSG_DONTWAIT);
+            if (n > 0) {
+                std::lock_guard<std::mutex> g(m_);
+                recebido_.append(b, size_t(n));
+                continue;
             }
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                ::close(aberta_);
+                aberta_ = -1;
+            }
+            return;
         }
     }
     int escuta_ = -1, aberta_ = -1, porta_ = 0;
@@ -570,6 +585,7 @@ TEST_F(CaminhoDinheiroCartao, TicketFalhoGavetaEQuedaEntreLancamentosEConclusao)
         SCOPED_TRACE("gaveta da tecla de pedido com a impressora aberta");
         ImpressoraDeUmaAbertura rede;
         terminal(QString("FLAG = 'P', IMPRIME = 'N', USAGAVETA = 'S', NVIAS = 1, PORTA = '%1'").arg(rede.Porta()));
+        dados->qryTerminal.close();  // the start-up's printer reads the row again
         IniciarTef("CRT aprovar COMPROVANTE VISA\n");
         impressoraDaPartida = &partida;
         partida.ConfiguraImpressora();
@@ -596,6 +612,7 @@ TEST_F(CaminhoDinheiroCartao, TicketFalhoGavetaEQuedaEntreLancamentosEConclusao)
         EXPECT_NE(recebido.find("COMPROVANTE VISA"), std::string::npos);
         EXPECT_EQ(rede.Recusadas(), 0) << "a second printer was opened on the terminal's port";
         terminal(QString("FLAG = 'N', PORTA = 'FILE:%1'").arg(cupom));
+        dados->qryTerminal.close();
     }
     {
         SCOPED_TRACE("queda entre os lançamentos e a conclusão");
@@ -651,6 +668,65 @@ TEST_F(CaminhoDinheiroCartao, TicketFalhoGavetaEQuedaEntreLancamentosEConclusao)
         EXPECT_EQ(situacao(v), "F");
         EXPECT_EQ(money("select sum(SAIDA) from PESSOA_CONTA where FKVENDA = :v", {{"v", v}}), c("20.00"));
         EXPECT_EQ(money("select sum(ENTRADA) from CONTAS_MOVIMENTO where FKVENDA = :v", {{"v", v}}), c("30.00"));
+    }
+}
+
+// A fault of the terminal's own configuration at the NFC-e of a card sale
+// (the schema folder missing, no certificate, a service address that is not
+// https, no CSC): the issue stops with a message that names it, before
+// anything reaches the authority; the sale stays open with its card undone
+// and no record, contingency or other, is made.
+TEST_F(CaminhoDinheiroCartao, FalhaLocalDaEmissaoNaoViraContingencia)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(pdv::dfe::TKitNFe&)> falha;
+        const char* mensagem;
+    };
+    const std::vector<Caso> casos = {
+        {"pasta de schemas ausente",
+         [&](pdv::dfe::TKitNFe& n) { n.Configuracoes().Arquivos().SetPathSchemas(pastaNFCe + "/schemas-ausentes"); },
+         "A pasta de schemas da NFC-e não foi encontrada: "},
+        {"sem certificado", [](pdv::dfe::TKitNFe& n) { n.Configuracoes().Certificados().SetArquivoPFX(""); },
+         "Nenhum certificado digital está configurado para a emissão da NFC-e."},
+        {"endereço sem https",
+         [&](pdv::dfe::TKitNFe& n) {
+             std::ifstream in(n.Configuracoes().Arquivos().IniServicos());
+             std::stringstream t;
+             t << in.rdbuf();
+             const std::string http = pastaNFCe + "/servicos-http.ini";
+             std::ofstream(http) << QString::fromStdString(t.str()).replace("https://127", "http://127").toStdString();
+             n.Configuracoes().Arquivos().SetIniServicos(http);
+         },
+         "O endereço do serviço da SEFAZ não usa https: http://127.0.0.1"},
+        {"sem CSC", [](pdv::dfe::TKitNFe& n) { n.Configuracoes().Geral().SetCSC(""); },
+         "O CSC (código de segurança do contribuinte) e o seu identificador não estão configurados"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        IniciarTef("CRT aprovar COMPROVANTE VISA\n");
+        Autoridade(Fiscal::Autorizada);
+        c.falha(*nfe);
+        impressos.clear();
+        ServicosFechamento sv;
+        sv.emissaoFiscal = [&](pdv::core::TDados& d, int v) { return Emite(d, v, Fiscal::Autorizada); };
+        InstalaCartaoTef(sv);
+        const int v = venda({"30.00"});
+        TFechamento f(*dados, v, sv);
+        f.AbreVenda();
+        paga(f, Credito, "30.00");
+        Anotador operador;
+        const auto resultado = f.Concluir();
+        if (resultado != TFechamento::Resultado::Finalizado) f.Estorna();
+        EXPECT_NE(resultado, TFechamento::Resultado::Finalizado);
+        EXPECT_EQ(situacao(v), "X");
+        Invariantes(v, true);
+        EXPECT_EQ(Quantos("NCN"), 1);
+        EXPECT_EQ(db.scalar("select count(*) from NFCE_MASTER where FK_VENDA = :v", {{"v", v}}).toInt(), 0);
+        EXPECT_TRUE(sefaz->Pedidos().empty());
+        const QString dito = operador.textos.join(" | ");
+        EXPECT_TRUE(dito.contains(QString::fromUtf8(c.mensagem))) << dito.toStdString();
+        EXPECT_FALSE(dito.contains(QString::fromUtf8("contingência"))) << dito.toStdString();
     }
 }
 

@@ -1,6 +1,7 @@
 // The receivables browser and its dialogs driven headless by component names
 // and keys; the supervisor and the questions answered through the modal
 // layer.
+#include "core/SWHDBLookupComboBox.h"
 #include "core/SenhaUsuario.h"
 #include "core/Udados.h"
 #include "core/uSupervisor.h"
@@ -407,7 +408,6 @@ TEST_F(TelaReceberTest, CarneDasMarcadasMostraSoElas)
     EXPECT_FALSE(f->pnCarne->isVisible());
 }
 
-}  // namespace pdv::test
 
 // The sale screen's back-office entry for a cashier: without the right to
 // the receivables screen and no supervisor's release it opens as at the
@@ -463,3 +463,5 @@ TEST_F(TelaReceberTest, RetaguardaDoMenuSoComDireitoOuSupervisor)
         EXPECT_EQ(db.scalar("select count(*) from CRRECEBIMENTO").toInt(), 1);
     }
 }
+
+}  // namespace pdv::test
