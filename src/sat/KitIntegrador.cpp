@@ -301,10 +301,10 @@ std::string TComandoIntegrador::AguardaArqResposta(int numeroSessao, const std::
         }
         if (l == Leitura::Grande && SessaoDaResposta(texto) == numeroSessao) {
             // This exchange's answer, larger than any answer of the
-            // integrator: it answered, and nothing of it is taken.
+            // integrator: it answered, and nothing of it is taken (the file
+            // stays where it is).
             FOwner.DoLog("Resposta do Integrador grande demais (" + std::to_string(tamanho) + " bytes): " + a);
             TamanhoRespostaRecusada = tamanho;
-            fs::remove(a, ec);
             return "";
         }
         if (l == Leitura::Recusado || l == Leitura::Grande)
