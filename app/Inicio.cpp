@@ -277,13 +277,12 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
              auto& venda = servicos.venda;
              venda.receber = *servicos.receber;
              venda.retaguarda = servicosDaRetaguarda(*dados, servicos.nfe, rotinas);
-             // Reprint of a listed NFC-e and the drawer (Ctrl+A) go through
-             // the NF-e data module's printer.
+             // Reprint of a listed NFC-e goes through the NF-e data module's
+             // printer; the drawer (Ctrl+A) through the start-up's, which may
+             // hold the terminal's port.
              venda.reimprimeNFCe = [d = dados](int codigo) { pdv::closing::TdmNFe(*d).ReimprimeNFCePorCodigo(codigo); };
-             venda.abreGaveta = [d = dados] {
-                 pdv::closing::TdmNFe dm(*d);
-                 dm.ImpressoraBobina(QStringLiteral("NFCe"));
-                 if (dm.KitPosPrinter1->Ativo()) dm.KitPosPrinter1->AbrirGaveta(1);
+             venda.abreGaveta = [d = dados, receber = servicos.receber] {
+                 pdv::peripherals::AbreGaveta(*d, receber->impressora);
              };
              // F5's import menu, and the options menu's order entry and
              // history reports.

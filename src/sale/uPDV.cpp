@@ -323,10 +323,11 @@ void TFrmPDV::montaTela()
         a->setObjectName(FromUtf8(r.nome));
     }
     // The back office's receivables: the same browser as Ctrl+R, with hand
-    // entry, edit and the list print.
+    // entry, edit and the list print, for a user with the right to it or
+    // after a supervisor's release (otherwise the till's).
     PopupMenu_opcoes->addAction(FromUtf8("Contas à Receber"), this, [this] {
         try {
-            pdv::receivables::TfrmConsReceber::MostraRetaguarda(dados_, this, servicos_.receber);
+            pdv::receivables::TfrmConsReceber::MostraDoMenu(dados_, this, servicos_.receber);
         } catch (const std::exception& e) {
             pdv::ui::showError(QString::fromUtf8(e.what()), this);
         }

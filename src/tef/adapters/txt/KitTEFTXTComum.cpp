@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -165,6 +166,8 @@ void TKitTEFTXTArquivo::LerLinhas(std::vector<std::string> linhas)
         int id = 0, seq = 0;
         if (!NumeroInteiro(sid, id) || !NumeroInteiro(sseq, seq)) throw EKitTEFArquivo("Linha inválida para Arquivo TEF");
         if (IgnorarVazios && valor.empty()) continue;
+        if (const TKitTEFCampo* antes = std::as_const(Campos).GetCampoIdSeq(id, seq); antes && antes->Valor != valor)
+            Repetidos.push_back(antes->Nome + " = " + antes->Valor);
         Campos.AdicionarCampo(id, seq, valor);
     }
 }

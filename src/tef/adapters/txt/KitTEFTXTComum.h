@@ -66,7 +66,15 @@ public:
     std::vector<std::string> Linhas() const;
     // Replaces the file, mode 0600, data flushed to disk before returning.
     void SalvarArquivo(const std::string& NomeArquivo) const;
-    void Clear() { Campos.Clear(); }
+    void Clear()
+    {
+        Campos.Clear();
+        Repetidos.clear();
+    }
+    // The lines read ("NNN-SSS = valor") of a field the file gives again
+    // with another value: Campos keeps the last one, and the answer's reader
+    // sees them all.
+    std::vector<std::string> Repetidos;
 };
 
 class TKitTEFTXTConfig {
