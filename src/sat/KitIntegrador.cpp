@@ -1,9 +1,7 @@
 #include "sat/KitIntegrador.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +18,7 @@
 #include <QString>
 
 #include "dfe/pcnLeitor.h"
+#include "platform/host/ArquivoSeguro.h"
 #include "platform/host/PrivateFiles.h"
 #include "platform/kit/KitStr.h"
 #include "sat/KitSATSegredos.h"
@@ -55,7 +54,7 @@ std::string TextoDoArquivo(const std::string& bytes) {
 }
 
 // An answer is a small XML file; anything larger is no integrator's answer.
-constexpr off_t kMaxResposta = 1 << 20;
+constexpr std::size_t kMaxResposta = 1 << 20;
 
 enum class Leitura { Lido, Ocupado, Recusado };
 
@@ -64,36 +63,14 @@ enum class Leitura { Lido, Ocupado, Recusado };
 // folder would hang the checkout), of at most 1 MiB. A file refused is left
 // where it is and never read.
 Leitura LerArquivo(const std::string& caminho, std::string& texto) {
-    const int fd = ::open(caminho.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == ELOOP ? Leitura::Recusado : Leitura::Ocupado;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return Leitura::Ocupado;
-    }
-    if (!S_ISREG(st.st_mode) || st.st_size > kMaxResposta) {
-        ::close(fd);
-        return Leitura::Recusado;
-    }
     std::string b;
-    char buf[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return Leitura::Ocupado;
-        }
-        if (n == 0) break;
-        b.append(buf, std::size_t(n));
-        if (off_t(b.size()) > kMaxResposta) {
-            ::close(fd);
-            return Leitura::Recusado;
-        }
+    switch (pdv::host::lerArquivoRegular(caminho, b, kMaxResposta)) {
+    case pdv::host::LeituraArquivo::Lido: texto = TextoDoArquivo(b); return Leitura::Lido;
+    case pdv::host::LeituraArquivo::Recusado: return Leitura::Recusado;
+    case pdv::host::LeituraArquivo::Ausente:
+    case pdv::host::LeituraArquivo::Ocupado: break;
     }
-    ::close(fd);
-    texto = TextoDoArquivo(b);
-    return Leitura::Lido;
+    return Leitura::Ocupado;
 }
 
 }  // namespace
@@ -210,10 +187,8 @@ void TComandoIntegrador::Clear() {
 }
 
 void TComandoIntegrador::VerificarPasta(const std::string& pasta) const {
-    struct stat st {};
-    if (pasta.empty() || ::stat(pasta.c_str(), &st) != 0) return;  // a missing folder ends as a time-out
-    if (st.st_mode & (S_IWOTH | S_IWGRP)) {
-        const std::string quem = st.st_mode & S_IWOTH ? "qualquer usuário" : "outros usuários do seu grupo";
+    // A missing folder ends as a time-out.
+    if (const std::string quem = pdv::host::quemMaisAlteraAPasta(pasta); !quem.empty()) {
         const std::string m = "A pasta do Integrador pode ser alterada por " + quem + ": " + pasta +
                               ". Restrinja as permissões da pasta antes de emitir.";
         FOwner.DoLog("EComandoIntegradorException: " + m);
