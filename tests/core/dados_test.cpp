@@ -587,9 +587,9 @@ TEST_F(DadosTest, InicializaTefOnce)
     EXPECT_TRUE(dados->InicializaTef());
     EXPECT_EQ(f->configured, 1);
     EXPECT_EQ(f->tipo, 3);
-    // The row names the file; its folder is the machine's (beside the
-    // executable when Pdv.ini has no [TEF] PastaLog).
-    EXPECT_EQ(f->cfg.FLog, QDir::cleanPath(host::executableDir()) + "/tef.log");
+    // The row names the file; its folder is the machine's ("logs" beside
+    // the executable when Pdv.ini has no [TEF] PastaLog).
+    EXPECT_EQ(f->cfg.FLog, QDir::cleanPath(host::executableDir()) + "/logs/tef.log");
     EXPECT_TRUE(f->cfg.FImprimirViaReduzida);
     EXPECT_FALSE(f->cfg.FSuportaSaque);
     EXPECT_EQ(f->cfg.FQRCodeItemIndex, 2);
