@@ -5,6 +5,7 @@
 #include "closing/uDMSat.h"
 #include "closing/uDmNFe.h"
 #include "closing/uFechaVenda.h"
+#include "core/PastasTerminal.h"
 #include "core/Udados.h"
 #include "core/uPrincipal.h"
 #include "platform/db/FirebirdEngine.h"
@@ -81,6 +82,8 @@ pdv::backoffice::ServicosRetaguarda servicosDaRetaguarda(pdv::core::TDados& dado
                                                          pdv::core::TDMRotinas* rotinas)
 {
     pdv::backoffice::ServicosRetaguarda s;
+    // At a till no general file dialog: pictures come from a folder of their own.
+    s.pastaImagens = pdv::core::pastaDeImagensDoCaixa(dados.Conexao.params().role);
     s.rotinas = rotinas;
     s.consultaIE = [nfe](const QString& doc, const QString& uf) {
         return nfe ? nfe->ConsultaIE(doc, uf) : QString();

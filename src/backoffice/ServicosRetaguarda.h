@@ -29,6 +29,11 @@ struct ServicosRetaguarda {
     // The company lookup by CNPJ of the people register; null: "Consulta de
     // CNPJ não disponível.".
     pdv::core::TDMRotinas* rotinas = nullptr;
+    // Opened at the till: pictures are chosen only among the files of this
+    // folder, in the program's own list (no general file dialog, which would
+    // browse, rename and delete files as the checkout's account). Empty: the
+    // desktop's file dialog (the back office's computer).
+    QString pastaImagens;
 };
 
 }  // namespace pdv::backoffice

@@ -1,4 +1,5 @@
 #include "backoffice/uCadProduto.h"
+#include "backoffice/uEscolhaImagem.h"
 #include "backoffice/uServicosProduto.h"
 
 #include "backoffice/umovmanual.h"
@@ -1698,11 +1699,11 @@ void TFrmCadProduto::btnGerarAutomaticoClick()
 void TFrmCadProduto::ImagemClick()
 {
     if (!editando()) return;
-    const auto arq = pdv::ui::chooseFileToOpen(
+    const auto arq = escolherImagem(
         QStringLiteral("Imagem do produto"),
         QStringLiteral("All (*.gif *.png *.jpg *.jpeg *.bmp *.ico *.tif *.tiff);;GIF (*.gif);;PNG (*.png);;"
                        "JPEG (*.jpg *.jpeg);;Bitmap (*.bmp);;Ícone (*.ico);;TIFF (*.tif *.tiff)"),
-        this);
+        servicos_.pastaImagens, this);
     if (!arq) return;
     // Read by its content, whatever the extension says; kept as PNG, the one
     // format the program reads back.

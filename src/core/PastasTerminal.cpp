@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QSettings>
 
+#include "core/schema/Schema.h"
 #include "platform/host/Host.h"
 #include "platform/host/PrivateFiles.h"
 
@@ -58,6 +59,12 @@ QString logTefDoTerminal(const QString& valorDoBanco, const QString& ini)
     if (arquivo.isEmpty() || !nomeDeLogAceito(arquivo.mid(pasta.size() + 1))) return {};
     pdv::host::makePrivateDir(pasta);
     return arquivo;
+}
+
+QString pastaDeImagensDoCaixa(const QString& papelDoLogin)
+{
+    if (papelDoLogin.compare(QLatin1String(schema::kPapelRetaguarda), Qt::CaseInsensitive) == 0) return {};
+    return QDir::cleanPath(pdv::host::besideExecutable(QStringLiteral("Imagens")));
 }
 
 }  // namespace pdv::core

@@ -32,4 +32,9 @@ QString bibliotecaSatDoTerminal(const QString& valorDoBanco, const QString& ini 
 // written, when the name is no acceptable log name (nomeDeLogAceito).
 QString logTefDoTerminal(const QString& valorDoBanco, const QString& ini = {});
 
+// The folder the registers choose pictures from at a till: "Imagens" beside
+// the executable. Empty under the back office's login (papelDoLogin the
+// back office's role), whose computer keeps the desktop's file dialog.
+QString pastaDeImagensDoCaixa(const QString& papelDoLogin);
+
 }  // namespace pdv::core

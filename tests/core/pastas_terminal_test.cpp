@@ -66,3 +66,14 @@ TEST(PastasTerminal, TheRowNamesOnlyAFileInsideTheMachinesFolder)
     EXPECT_TRUE(QFileInfo(nova).isDir());
     EXPECT_EQ(QFile::permissions(nova) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
 }
+
+// Pictures at a till come from the "Imagens" folder beside the executable;
+// the back office's login keeps the desktop's dialog.
+TEST(PastasTerminal, ImagensDoCaixa)
+{
+    const QString exe = QDir::cleanPath(pdv::host::executableDir());
+    EXPECT_EQ(pastaDeImagensDoCaixa("PDV_TERMINAL"), exe + "/Imagens");
+    EXPECT_EQ(pastaDeImagensDoCaixa(""), exe + "/Imagens");  // the embedded database: a till
+    EXPECT_EQ(pastaDeImagensDoCaixa("PDV_RETAGUARDA"), "");
+    EXPECT_EQ(pastaDeImagensDoCaixa("pdv_retaguarda"), "");
+}
