@@ -12,7 +12,6 @@
 #include "platform/host/EncerramentoPorSinal.h"
 #include "platform/ui/Modal.h"
 #include "backoffice/uDMEstoque.h"
-#include "core/Udados.Acesso.h"
 #include "core/uAcesso.h"
 #include "core/uAvisaCx.h"
 #include "backoffice/uCadPessoa.h"
@@ -245,7 +244,6 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
         {QStringLiteral("TFrmPDV"),
          [&](QObject*) -> QObject* {
              if (!dados || !dados->conectado() || !servicos.estoque) return new QWidget;
-             pdv::core::ligarAtivacaoDosForms(*dados);
              dados->ChecaPDV();
              // A conclusion this terminal left half done (the program stopped
              // inside a card, PIX or fiscal step) loses its postings before
@@ -306,7 +304,6 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
                              return pdv::pedidos::AbreFechamentoPedido(dd, venda, nome, parent, fechamento);
                          });
                      if (f.FormShow()) pdv::ui::execModal(f);
-                     d->tela = QStringLiteral("PDV");
                      return;
                  }
                  pdv::backoffice::TFrmParametros f(*d, &tela);

@@ -479,8 +479,6 @@ void TfrmCadPessoa::showEvent(QShowEvent* e)
     FormShow();
 }
 
-void TfrmCadPessoa::FormActivate() { dados_.vForm = this; }
-
 void TfrmCadPessoa::carregarCidades()
 {
     const QSignalBlocker b(cbCidade);
@@ -888,7 +886,6 @@ void TfrmCadPessoa::postarPessoa()
 void TfrmCadPessoa::btnSairClick()
 {
     if (dados_.qryPessoas.editingOrInserting()) dados_.qryPessoas.cancel();
-    dados_.habilita_menu = true;
     reject();
 }
 
