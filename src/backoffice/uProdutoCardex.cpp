@@ -321,8 +321,6 @@ void TFrmCardex::showEvent(QShowEvent* e)
     AbrirQuerys(iCodProd);
 }
 
-void TFrmCardex::FormActivate() { dados_.vForm = this; }
-
 void TFrmCardex::keyPressEvent(QKeyEvent* e)
 {
     // No register deletes rows through a grid shortcut.

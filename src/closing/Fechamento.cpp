@@ -582,12 +582,8 @@ void TFechamento::rateia(const QString& coluna, Currency valorVenda)
 
 bool TFechamento::liberacao()
 {
-    dados_.vAutorizar = true;
-    if (!dados_.eSupervisor)
-        pdv::core::TFrmSupervisor::Autorizar(dados_, janela);
-    else
-        dados_.vAutorizar = pdv::ui::confirm(FromUtf8("Deseja continuar a venda?"), janela);
-    return dados_.vAutorizar;
+    if (!dados_.eSupervisor) return pdv::core::TFrmSupervisor::Autorizar(dados_, janela);
+    return pdv::ui::confirm(FromUtf8("Deseja continuar a venda?"), janela);
 }
 
 void TFechamento::ValidaCPFCNPJ()

@@ -275,7 +275,7 @@ public:
     QVariant empresa(const QString& coluna) const;
 
 private:
-    bool liberacao();  // vAutorizar through the supervisor or a confirmation
+    bool liberacao();  // the supervisor's release, or a supervisor's confirmation
     // The conclusion's stops, told through the modal layer.
     Resultado para(const Desfecho& d, pdv::ui::MsgKind tipo);
     // The sale as another terminal may have left it: empty when it is open

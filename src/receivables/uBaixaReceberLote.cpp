@@ -105,8 +105,6 @@ TfrmBaixaReceberLote::TfrmBaixaReceberLote(pdv::core::TDados& dados, std::vector
     FormShow();
 }
 
-void TfrmBaixaReceberLote::FormActivate() { dados_.vForm = this; }
-
 void TfrmBaixaReceberLote::FormShow()
 {
     CarregaLista(cbConta, dados_,

@@ -337,7 +337,6 @@ TEST_F(TelaReceberTest, ExclusaoComSupervisor)
     f->posiciona(4);
     modal->expectForm(
         [&](QDialog& d) {
-            dados->vAutorizar = true;
             d.accept();
         },
         "FrmSupervisor");

@@ -135,7 +135,9 @@ void TKitTEFAPIClassTXT::CarregarRespostasPendentes(TKitTEFAPIRespostas& ListaRe
     TKitTEFAPIClass::CarregarRespostasPendentes(ListaRespostas);
     const std::string arq = fTEFTXT->ArqResp();
     struct stat st{};
-    if (::stat(arq.c_str(), &st) != 0) return;
+    if (::lstat(arq.c_str(), &st) != 0) return;
+    // An answer left in a folder others may write to is no answer of the manager's.
+    VerificarPastaDeTroca(fTEFTXT->Config.DirResp());
     TKitTEFTXTArquivo f;
     f.LerArquivo(arq);
     auto r = fpTEFRespClass();
