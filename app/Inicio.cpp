@@ -5,13 +5,13 @@
 #include "closing/uDMSat.h"
 #include "closing/uDmNFe.h"
 #include "closing/uFechaVenda.h"
+#include "core/PastasTerminal.h"
 #include "core/Udados.h"
 #include "core/uPrincipal.h"
 #include "platform/db/FirebirdEngine.h"
 #include "platform/host/EncerramentoPorSinal.h"
 #include "platform/ui/Modal.h"
 #include "backoffice/uDMEstoque.h"
-#include "core/Udados.Acesso.h"
 #include "core/uAcesso.h"
 #include "core/uAvisaCx.h"
 #include "backoffice/uCadPessoa.h"
@@ -81,6 +81,8 @@ pdv::backoffice::ServicosRetaguarda servicosDaRetaguarda(pdv::core::TDados& dado
                                                          pdv::core::TDMRotinas* rotinas)
 {
     pdv::backoffice::ServicosRetaguarda s;
+    // At a till no general file dialog: pictures come from a folder of their own.
+    s.pastaImagens = pdv::core::pastaDeImagensDoCaixa(dados.Conexao.params().role);
     s.rotinas = rotinas;
     s.consultaIE = [nfe](const QString& doc, const QString& uf) {
         return nfe ? nfe->ConsultaIE(doc, uf) : QString();
@@ -242,7 +244,6 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
         {QStringLiteral("TFrmPDV"),
          [&](QObject*) -> QObject* {
              if (!dados || !dados->conectado() || !servicos.estoque) return new QWidget;
-             pdv::core::ligarAtivacaoDosForms(*dados);
              dados->ChecaPDV();
              // A conclusion this terminal left half done (the program stopped
              // inside a card, PIX or fiscal step) loses its postings before
@@ -277,13 +278,12 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
              auto& venda = servicos.venda;
              venda.receber = *servicos.receber;
              venda.retaguarda = servicosDaRetaguarda(*dados, servicos.nfe, rotinas);
-             // Reprint of a listed NFC-e and the drawer (Ctrl+A) go through
-             // the NF-e data module's printer.
+             // Reprint of a listed NFC-e goes through the NF-e data module's
+             // printer; the drawer (Ctrl+A) through the start-up's, which may
+             // hold the terminal's port.
              venda.reimprimeNFCe = [d = dados](int codigo) { pdv::closing::TdmNFe(*d).ReimprimeNFCePorCodigo(codigo); };
-             venda.abreGaveta = [d = dados] {
-                 pdv::closing::TdmNFe dm(*d);
-                 dm.ImpressoraBobina(QStringLiteral("NFCe"));
-                 if (dm.KitPosPrinter1->Ativo()) dm.KitPosPrinter1->AbrirGaveta(1);
+             venda.abreGaveta = [d = dados, receber = servicos.receber] {
+                 pdv::peripherals::AbreGaveta(*d, receber->impressora);
              };
              // F5's import menu, and the options menu's order entry and
              // history reports.
@@ -303,7 +303,6 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
                              return pdv::pedidos::AbreFechamentoPedido(dd, venda, nome, parent, fechamento);
                          });
                      if (f.FormShow()) pdv::ui::execModal(f);
-                     d->tela = QStringLiteral("PDV");
                      return;
                  }
                  pdv::backoffice::TFrmParametros f(*d, &tela);

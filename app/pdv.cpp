@@ -8,14 +8,35 @@
 #include <QFileInfo>
 #include <QWidget>
 #include <clocale>
+#include <cstdlib>
 
-int main(int argc, char** argv)
+namespace {
+
+// Qt loads plugins (code) from folders and by names that its command line
+// and these variables give: whoever starts the checkout would run his own
+// library as the checkout's account, which reads the database login. Only
+// the plugins installed with Qt and beside the program are loaded; the
+// platform's name (QT_QPA_PLATFORM) stays, it selects one of those.
+void semCarregadoresDeFora()
+{
+    for (const char* v : {"QT_PLUGIN_PATH", "QT_QPA_PLATFORM_PLUGIN_PATH", "QT_QPA_PLATFORMTHEME", "QT_QPA_GENERIC_PLUGINS"})
+        ::unsetenv(v);
+}
+
+}  // namespace
+
+int main(int, char** argv)
 {
     // Before anything reads a password or a certificate into memory.
     pdv::host::disableCoreDumps();
+    semCarregadoresDeFora();
     const QString exe = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath();
     pdv::host::SingleInstance lock(exe);
-    QApplication app(argc, argv);
+    // The program takes no argument: Qt's own options (-platformpluginpath,
+    // -platform, -plugin, -style...) never reach it.
+    int argcQt = 1;
+    char* argvQt[] = {argv[0], nullptr};
+    QApplication app(argcQt, argvQt);
     // A pt_BR machine would switch printf/strtod to a decimal comma.
     std::setlocale(LC_NUMERIC, "C");
 

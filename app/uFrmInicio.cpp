@@ -1,6 +1,5 @@
 #include "uFrmInicio.h"
 
-#include "core/Udados.Acesso.h"
 #include "core/Udados.h"
 #include "core/uAcesso.h"
 
@@ -13,7 +12,6 @@ TFrmInicio::TFrmInicio(pdv::core::TDados* dados, QWidget* parent) : QWidget(pare
     // The sale screen opens this terminal's row and shows the login when it
     // is created.
     if (dados && dados->conectado()) {
-        pdv::core::ligarAtivacaoDosForms(*dados);
         dados->ChecaPDV();
         pdv::core::TfrmAcesso::ChamaLogin(*dados);
     }

@@ -4,8 +4,11 @@
 // they open. An empty member is its do-nothing stand-in: the register says
 // the function is not available on this terminal.
 
+#include "backoffice/uEtiquetasFila.h"
+
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace pdv::core {
 class TDMRotinas;
@@ -29,6 +32,14 @@ struct ServicosRetaguarda {
     // The company lookup by CNPJ of the people register; null: "Consulta de
     // CNPJ não disponível.".
     pdv::core::TDMRotinas* rotinas = nullptr;
+    // Opened at the till: pictures are chosen only among the files of this
+    // folder, in the program's own list (no general file dialog, which would
+    // browse, rename and delete files as the checkout's account). Empty: the
+    // desktop's file dialog (the back office's computer).
+    QString pastaImagens;
+    // The label queue the product register fills and the layout labels take
+    // over; the copies of one value share it (each new value has its own).
+    std::shared_ptr<FilaEtiquetas> filaEtiquetas = std::make_shared<FilaEtiquetas>();
 };
 
 }  // namespace pdv::backoffice

@@ -1,4 +1,5 @@
 #include "backoffice/uCadPessoa.h"
+#include "backoffice/uEscolhaImagem.h"
 
 #include "backoffice/Marcas.h"
 #include "core/Instalacao.h"
@@ -478,8 +479,6 @@ void TfrmCadPessoa::showEvent(QShowEvent* e)
     FormShow();
 }
 
-void TfrmCadPessoa::FormActivate() { dados_.vForm = this; }
-
 void TfrmCadPessoa::carregarCidades()
 {
     const QSignalBlocker b(cbCidade);
@@ -767,7 +766,8 @@ void TfrmCadPessoa::btnFotoClick()
 {
     auto& p = dados_.qryPessoas;
     if (!p.editingOrInserting()) return;
-    const auto arq = pdv::ui::chooseFileToOpen(QStringLiteral("Foto"), QStringLiteral("JPEG (*.jpg *.jpeg)"), this);
+    const auto arq =
+        escolherImagem(QStringLiteral("Foto"), QStringLiteral("JPEG (*.jpg *.jpeg)"), servicos_.pastaImagens, this);
     if (!arq) return;
     // Decoded by its content; kept as PNG, the one format read back.
     QImage img(*arq);
@@ -886,7 +886,6 @@ void TfrmCadPessoa::postarPessoa()
 void TfrmCadPessoa::btnSairClick()
 {
     if (dados_.qryPessoas.editingOrInserting()) dados_.qryPessoas.cancel();
-    dados_.habilita_menu = true;
     reject();
 }
 

@@ -116,7 +116,6 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void showEvent(QShowEvent* e) override;
-    void FormActivate() override;
 
 private:
     void paraTela();

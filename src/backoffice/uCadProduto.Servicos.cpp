@@ -124,10 +124,7 @@ void TFrmCadProduto::ObterNCMProduto(const QString& texto)
     }
 }
 
-void TFrmCadProduto::ConfereNCM(const QString& ncm)
-{
-    dados_.ncm_ok = TConsultaNCM().Conferir(ncm);  // errors reach the caller
-}
+bool TFrmCadProduto::ConfereNCM(const QString& ncm) { return TConsultaNCM().Conferir(ncm); }
 
 // ---- GTIN catalogue ---------------------------------------------------------
 

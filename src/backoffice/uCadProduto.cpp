@@ -1,5 +1,6 @@
 #include "backoffice/uCadProduto.h"
 #include "backoffice/Marcas.h"
+#include "backoffice/uEscolhaImagem.h"
 #include "backoffice/uServicosProduto.h"
 
 #include "backoffice/umovmanual.h"
@@ -53,12 +54,6 @@ namespace pdv::backoffice {
 
 using pdv::FromUtf8;
 using pdv::db::Dataset;
-
-std::vector<EtiquetaFila>& cdsProduto()
-{
-    static std::vector<EtiquetaFila> fila;
-    return fila;
-}
 
 namespace {
 
@@ -186,8 +181,7 @@ TFrmCadProduto::TFrmCadProduto(pdv::core::TDados& dados, QWidget* parent, Servic
             if (qryProdutos.inserting()) ExcluiGrade();
             qryProdutos.cancel();
         }
-        if (!salvou_) dados_.vCodProduto = 0;
-        dados_.habilita_menu = true;
+        if (!salvou_) codigoGravado_ = 0;
     });
 }
 
@@ -1367,7 +1361,7 @@ bool TFrmCadProduto::cxGravarClick()
         pdv::ui::showError(FromUtf8(e.what()), this);
         return false;
     }
-    dados_.vCodProduto = codigo();
+    codigoGravado_ = codigo();
     rUltimoPreco = ds.currency(QStringLiteral("PR_VENDA"));
     salvou_ = true;
     pdv::ui::showMessage(FromUtf8("Gravado com Sucesso !"), pdv::ui::MsgKind::Information, this);
@@ -1398,8 +1392,6 @@ void TFrmCadProduto::showEvent(QShowEvent* e)
     Form::showEvent(e);
     FormShow();
 }
-
-void TFrmCadProduto::FormActivate() { dados_.vForm = this; }
 
 void TFrmCadProduto::FormShow()
 {
@@ -1639,7 +1631,7 @@ void TFrmCadProduto::btnEtiquetasClick()
     const bool padrao = pdv::ui::confirm(FromUtf8("Usar Etiqueta Padrão Sistema  ?"), this);
     dados_.aMenu = QStringLiteral("MnEtiquetaFast");
     if (padrao) {
-        TfrmEtiquetasForts f(dados_, this);
+        TfrmEtiquetasForts f(dados_, this, servicos_.filaEtiquetas.get());
         pdv::ui::execModal(f);
     } else {
         TfrmEtiquetasFast f(dados_, this);
@@ -1655,7 +1647,7 @@ void TFrmCadProduto::btnEtiquetasGradeClick()
                              pdv::ui::MsgKind::Information, this);
         return;
     }
-    TfrmEtiquetasForts f(dados_, this);
+    TfrmEtiquetasForts f(dados_, this, servicos_.filaEtiquetas.get());
     const bool gondola = pdv::ui::confirm(QStringLiteral("Etiqueta de Gondola ?"), this);
     const auto texto = [this](const char* c) { return qryProdutos.text(QString::fromLatin1(c)); };
     // The grade rows are reloaded with the page, so every run walks all of them.
@@ -1698,11 +1690,11 @@ void TFrmCadProduto::btnGerarAutomaticoClick()
 void TFrmCadProduto::ImagemClick()
 {
     if (!editando()) return;
-    const auto arq = pdv::ui::chooseFileToOpen(
+    const auto arq = escolherImagem(
         QStringLiteral("Imagem do produto"),
         QStringLiteral("All (*.gif *.png *.jpg *.jpeg *.bmp *.ico *.tif *.tiff);;GIF (*.gif);;PNG (*.png);;"
                        "JPEG (*.jpg *.jpeg);;Bitmap (*.bmp);;Ícone (*.ico);;TIFF (*.tif *.tiff)"),
-        this);
+        servicos_.pastaImagens, this);
     if (!arq) return;
     // Read by its content, whatever the extension says; kept as PNG, the one
     // format the program reads back.
@@ -1871,7 +1863,7 @@ void TFrmCadProduto::keyPressEvent(QKeyEvent* e)
     switch (e->key()) {
     case Qt::Key_F5: cxGravarClick(); return;
     case Qt::Key_F2:
-        if (edtCSTICMS->hasFocus()) dados_.vForm = &TFrmTabela::Mostrar(this);
+        if (edtCSTICMS->hasFocus()) TFrmTabela::Mostrar(this);
         else if (cbGrupo->hasFocus()) btnGrupoClick();
         else if (cbMarca->hasFocus()) btnMarcaClick();
         else if (cbUnidade->hasFocus()) btnUnidadeClick();
@@ -2111,7 +2103,7 @@ void TFrmCadProduto::incluir_etiquetas()
         e.prazo_etiq = parcelas;
         e.preco_vista = vista;
         e.valor_parcela = parcela;
-        cdsProduto().push_back(e);
+        servicos_.filaEtiquetas->push_back(e);
     }
 }
 

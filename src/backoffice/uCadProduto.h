@@ -9,7 +9,7 @@
 //   f.qryProdutos.close(); f.qryProdutos.setParam("id", codigo); f.qryProdutos.open();
 //   f.qryProdutos.edit();            // or, for a new product: id -1 and append()
 //   pdv::ui::execModal(f);
-// After a successful save Dados.vCodProduto holds the product's code; after a
+// After a successful save codigoGravado() holds the product's code; after a
 // close without saving it is 0.
 //
 // Every save is one transaction: the product row, its initial-stock
@@ -146,7 +146,8 @@ public:
     void DescricaoExit();
     void CadeiaNCM();
     void ObterNCMProduto(const QString& texto);
-    void ConfereNCM(const QString& ncm);
+    // True when the NCM table lists the code (errors reach the caller).
+    bool ConfereNCM(const QString& ncm);
     // GTIN catalogue: the button (btnConsClick), the end step on the user
     // interface thread, the answer applied to the row, and the picture from
     // the cache or downloaded off the user-interface thread (true: shown from
@@ -199,12 +200,13 @@ public:
     std::function<QDate()> hoje;
     // The row's code as a whole number (0 when none).
     int codigo() const;
+    // The product's code after a successful save; 0 after a close without one.
+    int codigoGravado() const { return codigoGravado_; }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    void FormActivate() override;
 
 private:
     struct Vinculo {
@@ -248,6 +250,7 @@ private:
     int trabalhos_ = 0;
     bool fechando_ = false;
     bool salvou_ = false;
+    int codigoGravado_ = 0;
 };
 
 }  // namespace pdv::backoffice

@@ -243,8 +243,6 @@ void TCadastroSimples::showEvent(QShowEvent* e)
     FormShow();
 }
 
-void TCadastroSimples::FormActivate() { dados_.vForm = this; }
-
 void TCadastroSimples::FormShow()
 {
     idx = 0;

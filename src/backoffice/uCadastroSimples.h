@@ -90,7 +90,6 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void showEvent(QShowEvent* e) override;
-    void FormActivate() override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:

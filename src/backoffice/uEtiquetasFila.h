@@ -1,7 +1,8 @@
 #pragma once
 // The label queue of the run: one row per label wanted, appended by the
 // product register and taken over by the label forms. Not stored in the
-// database.
+// database; the start-up makes one and hands it down with the back office's
+// services (ServicosRetaguarda::filaEtiquetas).
 
 #include "platform/money/currency.h"
 
@@ -21,7 +22,6 @@ struct EtiquetaFila {
     Currency valor_parcela;  // instalment value (three decimals)
 };
 
-// The program's queue (TDados.cdsProduto of the label forms).
-std::vector<EtiquetaFila>& cdsProduto();
+using FilaEtiquetas = std::vector<EtiquetaFila>;
 
 }  // namespace pdv::backoffice

@@ -20,9 +20,10 @@
 
 namespace pdv::backoffice {
 
-TfrmEtiquetasForts::TfrmEtiquetasForts(pdv::core::TDados& dados, QWidget* parent)
+TfrmEtiquetasForts::TfrmEtiquetasForts(pdv::core::TDados& dados, QWidget* parent, FilaEtiquetas* principal)
     : TfrmEtiquetasTela(dados, QStringLiteral("frmEtiquetasForts"),
-                        {FromUtf8("Código EAN"), FromUtf8("Código Reduzido"), FromUtf8("Descrição")}, parent)
+                        {FromUtf8("Código EAN"), FromUtf8("Código Reduzido"), FromUtf8("Descrição")}, parent),
+      principal_(principal)
 {
     btnLimpar->setText(FromUtf8("Limpar Seleçao"));
     ComboBox1 = new QComboBox(painelOpcoes_);
@@ -104,7 +105,12 @@ void TfrmEtiquetasForts::showEvent(QShowEvent* e)
 
 void TfrmEtiquetasForts::FormShow()
 {
-    std::vector<EtiquetaFila>& principal = pdv::backoffice::cdsProduto();
+    if (principal_) tomarFila(*principal_);
+    mostrarFila();
+}
+
+void TfrmEtiquetasForts::tomarFila(FilaEtiquetas& principal)
+{
     protegido([&] {
         for (const EtiquetaFila& f : principal) {
             EtiquetaLayout e;
@@ -126,7 +132,6 @@ void TfrmEtiquetasForts::FormShow()
         }
     });
     principal.clear();
-    mostrarFila();
 }
 
 void TfrmEtiquetasForts::adicionarNaFila(const QVariantMap& produto, int quantidade)

@@ -2,8 +2,9 @@
 // TfrmEtiquetasForts: the layout labels. The queue is printed through one of
 // the fixed layouts on a page printer (size text and columns choose it) or
 // sent as EPL2 to a thermal label printer ("Zebra Serial"). When shown it
-// takes over the program's label queue filled by the product register.
+// takes over the label queue handed in, filled by the product register.
 
+#include "backoffice/uEtiquetasFila.h"
 #include "backoffice/uEtiquetasTela.h"
 
 class QComboBox;
@@ -12,7 +13,8 @@ namespace pdv::backoffice {
 
 class TfrmEtiquetasForts : public TfrmEtiquetasTela {
 public:
-    explicit TfrmEtiquetasForts(pdv::core::TDados& dados, QWidget* parent = nullptr);
+    // principal: the queue taken over when the form shows (null: none).
+    explicit TfrmEtiquetasForts(pdv::core::TDados& dados, QWidget* parent = nullptr, FilaEtiquetas* principal = nullptr);
 
     QComboBox *ComboBox1, *ComboBox2;  // size text; label printer port
     // The installed printers, the system's default chosen at first; the
@@ -23,7 +25,7 @@ public:
 
     std::vector<EtiquetaLayout> cdsProduto;
 
-    // Takes over the rows of the program's queue (then empties it); their
+    // Takes over the rows of the queue handed in (then empties it); their
     // last-purchase date and marker are read from their own PRODUTO row.
     void FormShow();
     void Imprimir() override;
@@ -41,6 +43,10 @@ protected:
     void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void tomarFila(FilaEtiquetas& principal);
+    FilaEtiquetas* principal_;
 };
 
 }  // namespace pdv::backoffice

@@ -320,8 +320,6 @@ void TFrmCardex::showEvent(QShowEvent* e)
     AbrirQuerys(iCodProd);
 }
 
-void TFrmCardex::FormActivate() { dados_.vForm = this; }
-
 void TFrmCardex::keyPressEvent(QKeyEvent* e)
 {
     // No register deletes rows through a grid shortcut.

@@ -79,7 +79,6 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void showEvent(QShowEvent* e) override;
-    void FormActivate() override;
 
 private:
     pdv::core::TDados& dados_;

@@ -8,6 +8,7 @@
 #include "core/Udados.Consultas.h"
 #include "core/Udados.h"
 #include "core/uSupervisor.h"
+#include "peripherals/posprinter/udmImpressao.Dados.h"
 #include "platform/db/Query.h"
 #include "platform/db/Retentativa.h"
 #include "platform/db/Transaction.h"
@@ -570,12 +571,8 @@ void TFechamento::rateia(const QString& coluna, Currency valorVenda)
 
 bool TFechamento::liberacao()
 {
-    dados_.vAutorizar = true;
-    if (!dados_.eSupervisor)
-        pdv::core::TFrmSupervisor::Autorizar(dados_, janela);
-    else
-        dados_.vAutorizar = pdv::ui::confirm(FromUtf8("Deseja continuar a venda?"), janela);
-    return dados_.vAutorizar;
+    if (!dados_.eSupervisor) return pdv::core::TFrmSupervisor::Autorizar(dados_, janela);
+    return pdv::ui::confirm(FromUtf8("Deseja continuar a venda?"), janela);
 }
 
 void TFechamento::ValidaCPFCNPJ()
@@ -1040,9 +1037,10 @@ void TFechamento::ImprimePedidoDoFechamento(bool entrega, QWidget* janela, const
     passo(25);
     TipoEmissao = QStringLiteral("OFF");
     // A drawer that does not open is said, and the order goes on: the
-    // sale is paid whether the drawer opened or not.
+    // sale is paid whether the drawer opened or not. It opens through the
+    // start-up's printer, which may hold the terminal's port.
     try {
-        TdmNFe(dados_).AbreGavetaDoTerminal();
+        pdv::peripherals::AbreGavetaDoTerminal(dados_, servicos_.receber.impressora);
     } catch (const std::exception& e) {
         pdv::ui::showError(QString::fromUtf8(e.what()), janela);
     }
@@ -1204,9 +1202,11 @@ TFechamento::Resultado TFechamento::Concluir()
     // postings cannot stay in an open transaction across them. They are
     // committed with a mark of the attempt (the terminal's name) and undone
     // at once when a later step refuses; a program stopped inside one leaves
-    // the mark, and the next start of this terminal undoes the attempt.
+    // the mark, and the next start of this terminal undoes the attempt. A
+    // conclusion that asks no peer commits its postings with the sale
+    // finished, in one step.
     Resultado r = Resultado::Parado;
-    bool lancado = false;
+    bool lancado = false, juntos = false;
     try {
         // Spreading, totals, checks, the reversal of an earlier attempt and
         // the new postings stand or fall together (and commit once).
@@ -1239,18 +1239,36 @@ TFechamento::Resultado TFechamento::Concluir()
         usaTef_ = vendaUsaTEF(terminalTef || empresa("SUPER_TEF_ATIVO").toInt() == 1);
         pixSemTef_ = temPixSemTef();
         cartaoAuto_ = empresa("TRANSMITIR_CARTAO_AUTO").toString() == u"S";
-        tx.commit();
-        lancado = true;
-        if (const Desfecho d = cobra(); d.concluido())
+        if (!pedePar()) {
+            // Nothing to ask a peer: the sale is finished in this same
+            // transaction, its postings and its conclusion committed
+            // together, so a stop anywhere in between leaves neither.
+            juntos = true;
+            if (aposLancamentos) aposLancamentos(venda.codigo);
             r = despacha();
-        else
-            para(d, MsgKind::Warning);
+            tx.commit();
+            lancado = true;
+        } else {
+            tx.commit();
+            lancado = true;
+            if (aposLancamentos) aposLancamentos(venda.codigo);
+            if (const Desfecho d = cobra(); d.concluido())
+                r = despacha();
+            else
+                para(d, MsgKind::Warning);
+        }
     } catch (const ErroFechamento& e) {
         para(Desfecho::recusado(e.mensagem()), MsgKind::Error);
     } catch (const pdv::db::DbError& e) {
         para(Desfecho::recusado(e.message()), MsgKind::Error);
     } catch (const std::exception& e) {
         para(Desfecho::recusado(QString::fromUtf8(e.what())), MsgKind::Error);
+    }
+    // The conclusion with its postings did not commit: nothing of it stands.
+    if (juntos && !lancado) {
+        vFinalizou = false;
+        r = Resultado::Parado;
+        carregaVenda();
     }
     // Stopped after the postings: nothing of the attempt stays.
     if (r == Resultado::Parado && lancado && !vFinalizou) {
@@ -1295,6 +1313,14 @@ Desfecho TFechamento::cobra()
         return d;
     }
     return Desfecho::feito();
+}
+
+bool TFechamento::pedePar() const
+{
+    if (usaTef_ || pixSemTef_) return true;
+    if (FTotalCartao > Currency{} && cartaoAuto_) return true;
+    // The fiscal document, and the final page where the operator chooses.
+    return flagTerminal != u"F" && flagTerminal != u"P" && vTelaPEDIDO != u"S";
 }
 
 TFechamento::Resultado TFechamento::despacha()

@@ -258,6 +258,9 @@ public:
     // step) are reversed, so no posting of an open sale survives. Returns
     // the sales reversed.
     static std::vector<int> EstornaTentativasPendentes(pdv::core::TDados& dados);
+    // Tests only: called with the sale between its postings and its
+    // conclusion (a checkout stopped there).
+    static inline std::function<void(int venda)> aposLancamentos;
 
     bool vFinalizou = false;
     QString vTelaPEDIDO = QStringLiteral("N");
@@ -272,7 +275,7 @@ public:
     QVariant empresa(const QString& coluna) const;
 
 private:
-    bool liberacao();  // vAutorizar through the supervisor or a confirmation
+    bool liberacao();  // the supervisor's release, or a supervisor's confirmation
     // The conclusion's stops, told through the modal layer.
     Resultado para(const Desfecho& d, pdv::ui::MsgKind tipo);
     // The sale as another terminal may have left it: empty when it is open
@@ -285,6 +288,11 @@ private:
     // Amount paid against the total, change, the document and the
     // customer's checks.
     Desfecho verificaPagamento();
+    // Whether the conclusion asks a peer (card, PIX, fiscal document) or
+    // leaves the sale on the final page: then the postings are committed,
+    // with the mark of the attempt, before it; otherwise they commit with
+    // the conclusion.
+    bool pedePar() const;
     // Card or PIX lines, after the postings were committed.
     Desfecho cobra();
     // The fiscal issue and the post-closing action.

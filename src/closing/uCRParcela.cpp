@@ -220,8 +220,6 @@ Desfecho TfrmCRParcela::Mostra(pdv::core::TDados& dados, const PedidoParcelas& p
     return f.concluido ? Desfecho::feito() : Desfecho::cancelado();
 }
 
-void TfrmCRParcela::FormActivate() { dados_.vForm = this; }
-
 void TfrmCRParcela::showEvent(QShowEvent* e)
 {
     pdv::ui::Form::showEvent(e);

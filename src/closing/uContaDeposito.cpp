@@ -74,8 +74,6 @@ Desfecho TFrmContaDeposito::Mostra(pdv::core::TDados& dados, const PedidoDeposit
     return f.concluido ? Desfecho::feito() : Desfecho::cancelado();
 }
 
-void TFrmContaDeposito::FormActivate() { dados_.vForm = this; }
-
 void TFrmContaDeposito::btnAvancarClick()
 {
     const int i = DBLookupComboboxEh1->findText(DBLookupComboboxEh1->currentText().trimmed());

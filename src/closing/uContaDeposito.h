@@ -30,7 +30,6 @@ public:
     bool concluido = false;  // the operator concluded (the answer Mostra gives)
 
 protected:
-    void FormActivate() override;
     void keyPressEvent(QKeyEvent* e) override;
     void reject() override;
 

@@ -23,6 +23,7 @@
 
 #include <optional>
 #include <QDateTime>
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -230,6 +231,14 @@ std::string MotivoRespostaIlegivel(TDMSat& dm, const std::string& erroEnvio)
         if (cmd.IntegradorResposta.Codigo == "EE") {
             std::string m = pdv::Trim(cmd.IntegradorResposta.Valor);
             return "o integrador MF-e recusou o pedido (código EE" + (m.empty() ? std::string() : ": " + m) + ")";
+        }
+        if (cmd.TamanhoRespostaRecusada > 0) {
+            char mib[32];
+            std::snprintf(mib, sizeof mib, "%.1f", double(cmd.TamanhoRespostaRecusada) / (1024.0 * 1024.0));
+            std::string t = mib;
+            std::replace(t.begin(), t.end(), '.', ',');
+            return "o integrador MF-e respondeu, mas com um arquivo grande demais (" + t +
+                   " MiB; o máximo é 1 MiB), que não foi lido";
         }
         if (cmd.ErroTimeout)
             return "o integrador MF-e não respondeu no prazo" + (erroEnvio.empty() ? std::string() : " (" + erroEnvio + ")");

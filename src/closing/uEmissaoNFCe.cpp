@@ -17,10 +17,12 @@
 #include "platform/db/Transaction.h"
 #include "platform/kit/KitDateTime.h"
 #include "platform/kit/KitQtTexto.h"
+#include "platform/kit/KitStr.h"
 #include "platform/validators/KitValidador.h"
 
 #include <QElapsedTimer>
 #include <QTime>
+#include <filesystem>
 #include <stdexcept>
 
 namespace pdv::closing {
@@ -474,6 +476,55 @@ const char* const kMsgCertificado =
 const char* const kMsgRespostaIlegivel =
     "A resposta do servidor SEFAZ não pôde ser lida.\r\nNFCe será emitido em contingência!";
 
+// A fault of this terminal's own configuration, which no authority mends:
+// the schemas the document is validated by, the certificate it is signed
+// with, the CSC of its QR code, the addresses it is sent to. The issue stops
+// with it before anything is written or sent (contingency is for an
+// authority that cannot be reached); empty when there is none.
+QString FalhaLocal(TKitNFe& nfe)
+{
+    auto& c = nfe.Configuracoes();
+    std::error_code ec;
+    const std::string pasta = c.Arquivos().PathSchemas();
+    if (pasta.empty() || !std::filesystem::is_directory(pasta, ec))
+        return QStringLiteral("A pasta de schemas da NFC-e não foi encontrada: ") + QString::fromStdString(pasta) +
+               QStringLiteral(". Verifique a configuração da emissão.");
+    try {
+        const std::string arq = nfe.GerarNomeArqSchema(LayNfeAutorizacao, VersaoDFToDbl(c.Geral().VersaoDF()));
+        if (arq.empty() || !std::filesystem::is_regular_file(arq, ec))
+            return QStringLiteral("O schema da NFC-e não foi encontrado na pasta de schemas: ") + QString::fromStdString(pasta) +
+                   QStringLiteral(". Verifique a configuração da emissão.");
+    } catch (const std::exception& e) {
+        return QStringLiteral("Os schemas da NFC-e não puderam ser lidos: ") + QString::fromUtf8(e.what());
+    }
+    if (c.Certificados().NumeroSerie().empty() && c.Certificados().DadosPFX().empty() &&
+        c.Certificados().ArquivoPFX().empty())
+        return QStringLiteral("Nenhum certificado digital está configurado para a emissão da NFC-e.");
+    try {
+        nfe.SSL().CarregarCertificadoSeNecessario();
+    } catch (const std::exception& e) {
+        return QStringLiteral("O certificado digital da emissão não pôde ser carregado: ") + QString::fromUtf8(e.what());
+    }
+    if (c.Geral().ModeloDF() == moNFCe && (pdv::Trim(c.Geral().IdCSC()).empty() || pdv::Trim(c.Geral().CSC()).empty()))
+        return QStringLiteral("O CSC (código de segurança do contribuinte) e o seu identificador não estão configurados "
+                              "para a emissão da NFC-e.");
+    for (const TLayOut servico : {LayNfeStatusServico, LayNfeAutorizacao}) {
+        double versao = 0;
+        std::string url, nome, acao;
+        try {
+            nfe.LerServicoDeParams(servico, versao, url, nome, acao);
+        } catch (const std::exception& e) {
+            return QStringLiteral("Os endereços dos serviços da SEFAZ não puderam ser lidos: ") + QString::fromUtf8(e.what());
+        }
+        if (url.empty())
+            return QStringLiteral("O endereço do serviço da SEFAZ (") + QString::fromStdString(LayOutToServico(servico)) +
+                   QStringLiteral(") não está configurado para a UF e o ambiente da emissão.");
+        if (QString::fromStdString(url).left(8).toLower() != QLatin1String("https://"))
+            return QStringLiteral("O endereço do serviço da SEFAZ não usa https: ") + QString::fromStdString(url);
+    }
+    return {};
+}
+
 // What the protocol query (consSitNFe) says of the loaded document.
 enum class Situacao { Autorizada, Cancelada, Denegada, Desconhecida, SemResposta };
 // A key stored without an outcome, after its query.
@@ -524,6 +575,7 @@ private:
 
 RetornoNFCe Emissao::emite()
 {
+    if (const QString falha = FalhaLocal(nfe_); !falha.isEmpty()) throw ErroFechamento(falha);
     estoqueFiscal_ =
         db_.scalar(QStringLiteral("select e.EXIBE_ESTOQUE_FISCAL from EMPRESA e join VENDAS_MASTER v on v.FKEMPRESA = "
                                   "e.CODIGO where v.CODIGO = :v"),

@@ -290,8 +290,6 @@ void TfrmFechaVenda::mostraTabelaDoCliente()
     if (pngeral->isEnabled()) DBLookupComboBox4->setFocus();
 }
 
-void TfrmFechaVenda::FormActivate() { dados_.vForm = this; }
-
 void TfrmFechaVenda::carregaGrade()
 {
     carregando_ = true;
@@ -625,7 +623,6 @@ void TfrmFechaVenda::reject()
 bool AbreFechamentoVenda(pdv::core::TDados& dados, int codigoVenda, QWidget* parent,
                          const ServicosFechamento& servicos)
 {
-    dados.tela = QStringLiteral("FPG");
     TfrmFechaVenda f(dados, codigoVenda, parent, servicos);
     f.vPessoa = f.fechamento().venda.nome;
     pdv::ui::execModal(f);

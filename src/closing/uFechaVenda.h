@@ -86,7 +86,6 @@ public:
     QMenu* PopupMenu1;
 
 protected:
-    void FormActivate() override;
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
     void reject() override;

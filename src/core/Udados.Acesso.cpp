@@ -2,7 +2,6 @@
 
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
-#include "platform/ui/Form.h"
 
 #include <QSet>
 
@@ -98,18 +97,6 @@ void garantirTelaPDV(TDados& d)
                           {{QStringLiteral("c"), codigo}});
     }
     tx.commit();
-}
-
-void GetComponentes(TDados&) {}
-void SetComponentes(TDados&) {}
-void Permissoes_NavBar(TDados&) {}
-
-void ligarAtivacaoDosForms(TDados& d)
-{
-    pdv::ui::Form::setActivationHook([&d](pdv::ui::Form& f) {
-        d.vForm = &f;
-        GetComponentes(d);
-    });
 }
 
 }  // namespace pdv::core

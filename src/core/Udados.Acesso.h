@@ -36,13 +36,4 @@ void AjustaPermissoes(TDados& d);
 // none (a new shop's database), so that the checkout right can be granted.
 void garantirTelaPDV(TDados& d);
 
-// Activation hooks of every form: no effect of their own.
-void GetComponentes(TDados& d);
-void SetComponentes(TDados& d);
-void Permissoes_NavBar(TDados& d);
-
-// Makes every form's activation store the form in d.vForm and call
-// GetComponentes (the program does this once at start-up).
-void ligarAtivacaoDosForms(TDados& d);
-
 }  // namespace pdv::core

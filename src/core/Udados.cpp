@@ -244,13 +244,6 @@ void TDados::DataModuleCreate(const QString& bancoIniIn)
 
     try {
         nometerminal = Getcomputer();
-        // A machine without an active adapter keeps an empty MAC; the rows
-        // below still load.
-        try {
-            MAC = GetMacAddress();
-        } catch (const std::exception&) {
-            MAC.clear();
-        }
         qryEmpresa.close();
         qryEmpresa.open();
         qryParametro.close();

@@ -98,24 +98,15 @@ public:
     int idEmpresa = 0;
     QString Sispath;
     QString nometerminal;
-    QString MAC;
     QString FTIpoPDV;  // "PDV", "RESTAURANTE" or "DELIVERY"
     bool TerminalCaixa = false;
     int idCaixa = 0;
     int Lote = 0;
     QString vConta;
-    QString tela;  // "PDV", "FPG", "PVENDA"
-    QWidget* vForm = nullptr;
     // The company's outgoing e-mail account (GetEmail fills it).
     TEmail Email;
     QString aMenu;
-    bool vAutorizar = false;
-    int vCodProduto = 0;
     int vCodGrupo = 0;
-    bool habilita_menu = false;
-    bool ncm_ok = false;
-    // Deciphered web-database settings (CONFIG *_APP).
-    QString ServidorAPP, UsuarioAPP, SenhaAPP, DatabaseAPP;
 
     // --- terminal ------------------------------------------------------
     void AbreTerminal();

@@ -96,20 +96,6 @@ void TDados::ligarEventos()
             ds.setValue("EMAILSENHA", Crypt(QStringLiteral("C"), ds.text("EMAILSENHA")));
     };
 
-    // CONFIG: the web-database settings are deciphered when the row is edited.
-    qryParametro.beforeEdit = [this](Dataset& ds) {
-        ServidorAPP = ds.text("SERVIDOR_APP");
-        try {
-            SenhaAPP = Crypt(QStringLiteral("D"), ds.text("SENHA_APP"));
-            DatabaseAPP = Crypt(QStringLiteral("D"), ds.text("DATABASE_APP"));
-            UsuarioAPP = Crypt(QStringLiteral("D"), ds.text("USUARIO_APP"));
-        } catch (const std::exception&) {
-            SenhaAPP.clear();
-            DatabaseAPP.clear();
-            UsuarioAPP.clear();
-        }
-    };
-
     // EMPRESA
     qryEmpresa.onNewRecord = [](Dataset& ds) { defaultsEmpresa(ds); };
     qryEmpresa.beforePost = [](Dataset& ds) {

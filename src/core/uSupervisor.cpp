@@ -80,12 +80,6 @@ void TFrmSupervisor::FormCreate()
     cbUsuario->setCurrentIndex(-1);
 }
 
-void TFrmSupervisor::FormActivate()
-{
-    dados_.vForm = this;
-    GetComponentes(dados_);
-}
-
 void TFrmSupervisor::BitBtn1Click()
 {
     const QVariant chave = cbUsuario->keyValue();
@@ -103,7 +97,6 @@ void TFrmSupervisor::BitBtn1Click()
         return;
     }
     if (r == ResultadoSenha::Confere) {
-        dados_.vAutorizar = true;
         accept();
         return;
     }
@@ -117,10 +110,8 @@ void TFrmSupervisor::BitBtn2Click() { reject(); }
 
 bool TFrmSupervisor::Autorizar(TDados& dados, QWidget* owner)
 {
-    dados.vAutorizar = false;
     TFrmSupervisor dlg(dados, owner);
-    pdv::ui::execModal(dlg);
-    return dados.vAutorizar;
+    return pdv::ui::execModal(dlg) == QDialog::Accepted;
 }
 
 }  // namespace pdv::core

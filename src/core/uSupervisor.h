@@ -1,7 +1,7 @@
 #pragma once
 // Supervisor release: a supervisor chooses his name and types his password
-// to allow one guarded operation. The caller sets Dados->vAutorizar to
-// false, shows the dialog modally and reads vAutorizar afterwards.
+// to allow one guarded operation. The dialog is accepted only on a valid
+// supervisor's password; Autorizar answers that.
 
 #include "platform/ui/Form.h"
 
@@ -17,7 +17,7 @@ class TFrmSupervisor : public pdv::ui::Form {
 public:
     explicit TFrmSupervisor(TDados& dados, QWidget* owner = nullptr);
 
-    // Creates the dialog, asks and returns vAutorizar.
+    // Creates the dialog and asks; true when a supervisor released.
     static bool Autorizar(TDados& dados, QWidget* owner = nullptr);
 
     void FormCreate();
@@ -28,9 +28,6 @@ public:
     QLineEdit* Edit2;
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;
-
-protected:
-    void FormActivate() override;
 
 private:
     TDados& dados_;

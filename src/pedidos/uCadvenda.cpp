@@ -312,7 +312,6 @@ TfrmCadvenda::~TfrmCadvenda() = default;
 
 bool TfrmCadvenda::FormShow()
 {
-    dados_.tela = QStringLiteral("PVENDA");
     buscaViva_ = true;
     pedido_.recarregaConfig();
     const auto& cfg = pedido_.config();
@@ -778,14 +777,12 @@ void TfrmCadvenda::cxFinalizarClick()
         AtualizaTela();
         return;
     }
-    dados_.tela = QStringLiteral("FPG");
     bool concluiu = false;
     try {
         concluiu = abreFechamento && abreFechamento(dados_, pedido_.codigo(), pedido_.nome(), this);
     } catch (const std::exception& e) {
         pdv::ui::showError(QString::fromUtf8(e.what()), this);
     }
-    dados_.tela = QStringLiteral("PVENDA");
     if (concluiu) {
         if (!dados_.TerminalCaixa) {
             pedido_.Grava();
@@ -818,7 +815,6 @@ bool TfrmCadvenda::FormClose()
     } catch (const std::exception& e) {
         pdv::ui::showError(QString::fromUtf8(e.what()), this);
     }
-    dados_.tela = QStringLiteral("PDV");
     return true;
 }
 

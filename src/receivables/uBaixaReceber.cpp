@@ -91,11 +91,6 @@ TfrmBaixaReceber::TfrmBaixaReceber(pdv::core::TDados& dados, const LinhaReceber&
     FormShow();
 }
 
-void TfrmBaixaReceber::FormActivate()
-{
-    dados_.vForm = this;
-}
-
 void TfrmBaixaReceber::FormShow()
 {
     CarregaLista(cbFormaPgto, dados_,

@@ -36,7 +36,6 @@ public:
     int recibo = 0;
 
 protected:
-    void FormActivate() override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:

@@ -95,8 +95,6 @@ TfrmBaixaReceberLote::TfrmBaixaReceberLote(pdv::core::TDados& dados, std::vector
     FormShow();
 }
 
-void TfrmBaixaReceberLote::FormActivate() { dados_.vForm = this; }
-
 void TfrmBaixaReceberLote::FormShow()
 {
     CarregaLista(cbConta, dados_,

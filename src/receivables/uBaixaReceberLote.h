@@ -37,7 +37,6 @@ public:
     int lote = 0;
 
 protected:
-    void FormActivate() override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:

@@ -1,6 +1,7 @@
 #include "platform/kit/KitQtTexto.h"
 #include "receivables/uConsReceber.h"
 
+#include "core/Udados.Acesso.h"
 #include "core/Udados.Consultas.h"
 #include "core/Udados.h"
 #include "core/uSupervisor.h"
@@ -1074,6 +1075,18 @@ void TfrmConsReceber::MostraRetaguarda(pdv::core::TDados& dados, QWidget* owner,
     TfrmConsReceber f(dados, owner, {}, servicos);
     f.setWindowState(Qt::WindowMaximized);
     pdv::ui::execModal(f);
+}
+
+void TfrmConsReceber::MostraDoMenu(pdv::core::TDados& dados, QWidget* owner, ServicosReceber servicos)
+{
+    // Not opened through a back-office menu entry: the rights are the
+    // form's group's, and no entry's group is rewritten.
+    dados.aMenu.clear();
+    const bool direito = pdv::core::Habilitacoes(dados, dados.aMenu, QStringLiteral("frmConsReceber")).visualizar;
+    if (direito || dados.eSupervisor || pdv::core::TFrmSupervisor::Autorizar(dados, owner))
+        MostraRetaguarda(dados, owner, servicos);
+    else
+        MostraDoCaixa(dados, owner, servicos);
 }
 
 }  // namespace pdv::receivables

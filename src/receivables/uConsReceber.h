@@ -43,6 +43,11 @@ public:
     // The back office's browser: entry (F2), edit (F3) and the list (F4)
     // shown, every receipt reversible.
     static void MostraRetaguarda(pdv::core::TDados& dados, QWidget* owner = nullptr, ServicosReceber servicos = {});
+    // The sale screen's options menu entry: the back office's browser for a
+    // user with the right to view this screen (the screen permissions of
+    // the group "frmConsReceber"), a supervisor, or after a supervisor's
+    // release; anyone else works the receivables as at the till.
+    static void MostraDoMenu(pdv::core::TDados& dados, QWidget* owner = nullptr, ServicosReceber servicos = {});
 
     void FormShow();
     // Refresh: the filter's snapshot is taken here, the statement composed

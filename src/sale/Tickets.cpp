@@ -12,6 +12,7 @@
 #include "platform/ui/Modal.h"
 #include "sale/Leitura.h"
 
+#include <optional>
 #include <stdexcept>
 
 namespace pdv::sale {
@@ -110,8 +111,11 @@ bool TImpressaoTickets::Imprime(const QStringList& linhas, const QString& arquiv
 {
     const QString texto = linhas.join(u'\n') + u'\n';
     pdv::peripherals::TDMImpressao& dm = **dm_;
+    // A bar or kitchen port is this ticket's only: the shared printer goes
+    // back to the terminal's port when the ticket is over, printed or not.
+    std::optional<pdv::peripherals::PortaDaImpressao> naPorta;
     try {
-        dm.ConfiguraImpressora(porta.trimmed().toStdString());
+        naPorta.emplace(dm, porta.trimmed().toStdString());
     } catch (const std::exception&) {
         // not active: reported by the caller, after the file is kept
     }
@@ -121,8 +125,6 @@ bool TImpressaoTickets::Imprime(const QStringList& linhas, const QString& arquiv
     if (!dm.KitPosPrinter1.Ativo()) return false;
     try {
         dm.ImprimeLogo();
-        // The printer module keeps the port named to ConfiguraImpressora for
-        // this text (a bar or kitchen printer).
         dm.ImprimeTexto(texto.toStdString());
     } catch (const std::exception&) {
         return false;

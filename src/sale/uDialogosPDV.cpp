@@ -508,7 +508,6 @@ void TfrmLoginOperador::BitBtn1Click()
         return;
     }
     if (r == pdv::core::ResultadoSenha::Confere) {
-        dados_.vAutorizar = true;
         accept();
         return;
     }

@@ -130,7 +130,8 @@ private:
 
 // The inactivity lock. Only the logged-in user or an active supervisor
 // unlocks the screen: another operator's password would let him sell under
-// the logged-in user's name.
+// the logged-in user's name. The dialog is accepted only on such a
+// password: its result is the answer.
 class TfrmLoginOperador : public DialogoComTeclas {
 public:
     TfrmLoginOperador(pdv::core::TDados& dados, QWidget* owner = nullptr);

@@ -323,10 +323,11 @@ void TFrmPDV::montaTela()
         a->setObjectName(FromUtf8(r.nome));
     }
     // The back office's receivables: the same browser as Ctrl+R, with hand
-    // entry, edit and the list print.
+    // entry, edit and the list print, for a user with the right to it or
+    // after a supervisor's release (otherwise the till's).
     PopupMenu_opcoes->addAction(FromUtf8("Contas à Receber"), this, [this] {
         try {
-            pdv::receivables::TfrmConsReceber::MostraRetaguarda(dados_, this, servicos_.receber);
+            pdv::receivables::TfrmConsReceber::MostraDoMenu(dados_, this, servicos_.receber);
         } catch (const std::exception& e) {
             pdv::ui::showError(QString::fromUtf8(e.what()), this);
         }
@@ -484,7 +485,6 @@ void TFrmPDV::showEvent(QShowEvent* e)
 
 void TFrmPDV::FormShow()
 {
-    dados_.tela = FromUtf8("PDV");
     config_ = ConfigVenda::ler(dados_.Conexao, dados_.idEmpresa, dados_.Getcomputer());
     ehCaixaRapido_ = config_.caixaRapido;
     // Price fields: editable unless fast entry with prices locked.
@@ -1248,7 +1248,6 @@ void TFrmPDV::EncerraCaixa()
 
 void TFrmPDV::ChamaAberturaCaixa()
 {
-    dados_.tela = FromUtf8("PDV");
     TfrmAbreCaixa dlg(dados_, ModoAbertura::Abre, this);
     pdv::ui::execModal(dlg);
     if (!dlg.aberto) return;
@@ -1285,15 +1284,7 @@ void TFrmPDV::btnFinalizaClick()
             PosicionaFoco();
             return;
         }
-        dados_.tela = FromUtf8("FPG");
-        bool finalizou = false;
-        try {
-            finalizou = abreFechamento(dados_, venda_->codigo(), this);
-        } catch (...) {
-            dados_.tela = FromUtf8("PDV");
-            throw;
-        }
-        dados_.tela = FromUtf8("PDV");
+        const bool finalizou = abreFechamento(dados_, venda_->codigo(), this);
         if (finalizou) {
             if (!dados_.TerminalCaixa) venda_->FecharPrevenda();
             // Tables and delivery orders: the table is free again, and no
@@ -1424,10 +1415,8 @@ void TFrmPDV::BloqueiaPorInatividade()
     // ends, so nobody sells on without a password.
     pdv::ui::showMessage(FromUtf8("PDV bloqueado por inatividade. Informe login e senha do operador para liberar"),
                          pdv::ui::MsgKind::Information, this);
-    dados_.vAutorizar = false;
     TfrmLoginOperador f(dados_, this);
-    pdv::ui::execModal(f);
-    if (!dados_.vAutorizar) {
+    if (pdv::ui::execModal(f) != QDialog::Accepted) {
         if (!f.fechou) f.BitBtn2Click();
         if (f.encerraPrograma) {
             caixaEncerrado_ = true;
@@ -1435,7 +1424,6 @@ void TFrmPDV::BloqueiaPorInatividade()
             return;
         }
     }
-    dados_.vAutorizar = false;
     ultimaEntrada_.restart();
 }
 
@@ -1777,7 +1765,6 @@ void TFrmPDV::btnDescontoClick()
     } catch (const std::exception& e) {
         pdv::ui::showError(QString::fromUtf8(e.what()), this);
     }
-    dados_.vAutorizar = false;
     AtualizaGradeItens();
     PosicionaFoco();
 }

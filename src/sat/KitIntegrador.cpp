@@ -1,6 +1,8 @@
 #include "sat/KitIntegrador.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -56,21 +58,39 @@ std::string TextoDoArquivo(const std::string& bytes) {
 // An answer is a small XML file; anything larger is no integrator's answer.
 constexpr std::size_t kMaxResposta = 1 << 20;
 
-enum class Leitura { Lido, Ocupado, Recusado };
+enum class Leitura { Lido, Ocupado, Recusado, Grande };
+
+// What of an answer too large is read: its head, where the session is.
+constexpr std::size_t kCabecaResposta = 64 * 1024;
 
 // The answer file as the integrator wrote it: a regular file only, opened
 // without following a link and without blocking (a FIFO planted in the
 // folder would hang the checkout), of at most 1 MiB. A file refused is left
 // where it is and never read.
-Leitura LerArquivo(const std::string& caminho, std::string& texto) {
+Leitura LerArquivo(const std::string& caminho, std::string& texto, off_t& tamanho) {
     std::string b;
     switch (pdv::host::lerArquivoRegular(caminho, b, kMaxResposta)) {
     case pdv::host::LeituraArquivo::Lido: texto = TextoDoArquivo(b); return Leitura::Lido;
-    case pdv::host::LeituraArquivo::Recusado: return Leitura::Recusado;
+    case pdv::host::LeituraArquivo::Recusado: break;
     case pdv::host::LeituraArquivo::Ausente:
-    case pdv::host::LeituraArquivo::Ocupado: break;
+    case pdv::host::LeituraArquivo::Ocupado: return Leitura::Ocupado;
     }
-    return Leitura::Ocupado;
+    // Refused: a link, a FIFO, a folder, or a regular file too large. The last
+    // is still an answer: only its head is read, to tell whose it is.
+    const int fd = ::open(caminho.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return Leitura::Recusado;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || std::size_t(st.st_size) <= kMaxResposta) {
+        ::close(fd);
+        return Leitura::Recusado;
+    }
+    std::string cabeca(kCabecaResposta, '\0');
+    const ssize_t n = ::read(fd, cabeca.data(), cabeca.size());
+    ::close(fd);
+    cabeca.resize(n > 0 ? std::size_t(n) : 0);
+    texto = cabeca;
+    tamanho = st.st_size;
+    return Leitura::Grande;
 }
 
 }  // namespace
@@ -183,6 +203,7 @@ void TComandoIntegrador::Clear() {
     Erro.clear();
     Resposta.clear();
     ErroTimeout = false;
+    TamanhoRespostaRecusada = 0;
     IntegradorResposta.Clear();
 }
 
@@ -253,13 +274,23 @@ std::string TComandoIntegrador::AguardaArqResposta(int numeroSessao, const std::
     if (momento) Pausa(50);
     for (const std::string& a : arquivos) {
         std::string texto;
-        Leitura l = LerArquivo(a, texto);
+        off_t tamanho = 0;
+        Leitura l = LerArquivo(a, texto, tamanho);
         // A file being written may refuse reading for a moment; never past the deadline.
         for (int t = 0; l == Leitura::Ocupado && t < 5 && Agora() < FPrazo; ++t) {
             Pausa(500);
-            l = LerArquivo(a, texto);
+            l = LerArquivo(a, texto, tamanho);
         }
-        if (l == Leitura::Recusado) FOwner.DoLog("Arquivo ignorado (não é uma resposta do Integrador): " + a);
+        if (l == Leitura::Grande && SessaoDaResposta(texto) == numeroSessao) {
+            // This exchange's answer, larger than any answer of the
+            // integrator: it answered, and nothing of it is taken (the file
+            // stays where it is).
+            FOwner.DoLog("Resposta do Integrador grande demais (" + std::to_string(tamanho) + " bytes): " + a);
+            TamanhoRespostaRecusada = tamanho;
+            return "";
+        }
+        if (l == Leitura::Recusado || l == Leitura::Grande)
+            FOwner.DoLog("Arquivo ignorado (não é uma resposta do Integrador): " + a);
         if (l != Leitura::Lido) continue;
         if (SessaoDaResposta(texto) != numeroSessao) continue;
         fs::remove(a, ec);
@@ -312,7 +343,7 @@ std::string TComandoIntegrador::EnviaComando(int numeroSessao, const std::string
 
     std::string resposta = aguardar();
     pdv::TDateTime agora = Agora();
-    while (resposta.empty() && FPrazo > agora) {
+    while (resposta.empty() && TamanhoRespostaRecusada == 0 && FPrazo > agora) {
         // Woken by the watch as soon as an answer lands; every 100 ms the
         // folder is listed anyway (an event missed, a folder not watched).
         if (vigiando) {
@@ -338,6 +369,12 @@ std::string TComandoIntegrador::EnviaComando(int numeroSessao, const std::string
         FOwner.DoLog("Apagando arquivo: " + atual);
         std::error_code ec;
         fs::remove(atual, ec);
+    }
+    if (TamanhoRespostaRecusada > 0) {
+        const std::string m = "Resposta do Integrador grande demais: " + std::to_string(TamanhoRespostaRecusada) +
+                              " bytes (o máximo é " + std::to_string(kMaxResposta) + ")";
+        FOwner.DoLog("EComandoIntegradorException: " + m);
+        throw EComandoIntegradorException(m);
     }
     if (resposta.empty()) {
         ErroTimeout = true;

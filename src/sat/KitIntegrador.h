@@ -85,6 +85,9 @@ public:
     int Timeout = 30;  // seconds; 25 or less waits 25
     std::string Erro;
     bool ErroTimeout = false;
+    // Bytes of this exchange's answer when it was larger than any answer of
+    // the integrator (1 MiB) and so not read; 0 otherwise.
+    long long TamanhoRespostaRecusada = 0;
     std::string Resposta;
     TIntegradorResposta IntegradorResposta;
     std::string PastaBackup;  // empty: no copies

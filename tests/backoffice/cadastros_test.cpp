@@ -78,7 +78,6 @@ protected:
         sql("insert into GRUPO (CODIGO, EMPRESA, DESCRICAO, ATIVO, BAL_CHECK) values (1, 1, 'BEBIDAS', 'S', 'N')");
         sql("insert into GRUPO (CODIGO, EMPRESA, DESCRICAO, ATIVO, BAL_CHECK) values (2, 1, 'FEIJAO E ARROZ', 'S', 'S')");
         sql("insert into GRUPO (CODIGO, EMPRESA, DESCRICAO, ATIVO) values (3, 1, 'ARROZ', 'S')");
-        cdsProduto().clear();
     }
     void sql(const QString& s, const QVariantMap& p = {}) { dados->Conexao.execute(s, p); }
     QVariant um(const QString& s, const QVariantMap& p = {}) { return dados->Conexao.scalar(s, p); }
@@ -322,7 +321,7 @@ TEST_F(Cadastros, NewProductWithInitialStockAndFreshCode)
     produto(1, "OUTRO TERMINAL", "1");
     modal->expectMessage("Gravado com Sucesso !");
     ASSERT_TRUE(f->cxGravarClick());
-    EXPECT_EQ(dados->vCodProduto, 2);
+    EXPECT_EQ(f->codigoGravado(), 2);
     EXPECT_EQ(um("select CODBARRA from PRODUTO where CODIGO = 2").toString(), "7770000000029");
     EXPECT_EQ(um("select COD_BARRA_ATACADO from PRODUTO where CODIGO = 2").toString(), "7770000000029");
     EXPECT_EQ(pdv::db::toCurrency(um("select QTD_ATUAL from PRODUTO where CODIGO = 2"), 3), C("5"));
@@ -412,16 +411,18 @@ TEST_F(Cadastros, LabelQueueMaths)
     dados->qryEmpresa.close();
     dados->qryEmpresa.open();
     sql("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, PARCELAS) values (6, 'CREDIARIO', 3)");
-    auto f = abrir(1);
+    ServicosRetaguarda servicos;
+    auto f = abrir(1, servicos);
+    const FilaEtiquetas& fila = *servicos.filaEtiquetas;
     // Stock 0: asked to raise it; two labels of 3 instalments.
     modal->expectInput(QStringLiteral("3"), "Parcelas Max:")
         .expectConfirm(true, "Atualizar o Saldo do Produto ?")
         .expectInput(QStringLiteral("2"), "Quantidade:");
     f->incluir_etiquetas();
-    ASSERT_EQ(cdsProduto().size(), 2u);
-    EXPECT_EQ(cdsProduto()[0].preco_vista, C("90.00"));
-    EXPECT_EQ(cdsProduto()[0].valor_parcela, C("33.333"));
-    EXPECT_EQ(cdsProduto()[0].DESC_GRUPO, "BEBIDAS");
+    ASSERT_EQ(fila.size(), 2u);
+    EXPECT_EQ(fila[0].preco_vista, C("90.00"));
+    EXPECT_EQ(fila[0].valor_parcela, C("33.333"));
+    EXPECT_EQ(fila[0].DESC_GRUPO, "BEBIDAS");
     EXPECT_EQ(pdv::db::toCurrency(um("select QTD_ATUAL from PRODUTO where CODIGO = 1"), 3), C("1"));
     EXPECT_EQ(um("select count(*) from ACERTA_ESTOQUE where FKPRODUTO = 1 and QTD_A = 1").toInt(), 1);
     // Instalments of 0 or less, or 99 and above, are refused before any copy.
@@ -429,7 +430,7 @@ TEST_F(Cadastros, LabelQueueMaths)
         modal->expectInput(QString::fromLatin1(p), "Parcelas Max:").expectMessage("Parcela Invalida!");
         f->incluir_etiquetas();
     }
-    EXPECT_EQ(cdsProduto().size(), 2u);
+    EXPECT_EQ(fila.size(), 2u);
 }
 
 // ---- variant generator ----------------------------------------------------------
@@ -623,7 +624,7 @@ TEST_F(Cadastros, IcmsReferenceIsKeptAndTheNcmListLoads)
     modal->expectMessage("Gravado com Sucesso !");
     QTest::keyClick(f.get(), Qt::Key_F5);
     EXPECT_EQ(um("select REMEDIO || NCM from PRODUTO where CODIGO = 1").toString(), "S22030000");
-    EXPECT_EQ(dados->vCodProduto, 1);
+    EXPECT_EQ(f->codigoGravado(), 1);
 }
 
 }  // namespace

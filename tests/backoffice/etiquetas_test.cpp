@@ -72,7 +72,6 @@ protected:
         dados->idEmpresa = 1;
         sql("insert into UNIDADE (CODIGO, DESCRICAO) values ('UN', 'UNIDADE')");
         sql("insert into GRUPO (CODIGO, EMPRESA, DESCRICAO, ATIVO) values (1, 1, 'BEBIDAS', 'S')");
-        cdsProduto().clear();
         ASSERT_TRUE(pasta.isValid());
     }
     void sql(const QString& s, const QVariantMap& p = {}) { dados->Conexao.execute(s, p); }
@@ -292,7 +291,8 @@ TEST_F(Etiquetas, TemplateFormQueuesPrintsAndRemembers)
 TEST_F(Etiquetas, RegisterHandsTheQueueToTheLayoutForm)
 {
     produto(7, "CAFE", "12.50", "7891234567895", "2");
-    TFrmCadProduto f(*dados);
+    ServicosRetaguarda servicos;
+    TFrmCadProduto f(*dados, nullptr, servicos);
     f.qryProdutos.close();
     f.qryProdutos.setParam("id", 7);
     f.qryProdutos.open();
@@ -316,7 +316,7 @@ TEST_F(Etiquetas, RegisterHandsTheQueueToTheLayoutForm)
     EXPECT_EQ(recebidas, 2u);
     EXPECT_EQ(data, QDate(2026, 3, 2));
     EXPECT_EQ(marca, QStringLiteral("A1"));
-    EXPECT_TRUE(cdsProduto().empty());
+    EXPECT_TRUE(servicos.filaEtiquetas->empty());
     // "No" opens the template form, which starts with its own empty queue.
     modal->expectInput(QStringLiteral("1"), QStringLiteral("Parcelas Max:"))
         .expectInput(QStringLiteral("1"), QStringLiteral("Quantidade:"))

@@ -22,7 +22,11 @@
 #include <QPushButton>
 #include <QTableView>
 #include <algorithm>
+#include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QListWidget>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -427,4 +431,56 @@ TEST_F(Pessoas, ComprasChamaOServicoRecebido)
         f->btnCompras->click();
     }
     EXPECT_EQ(chamadas, std::vector<int>{41});
+}
+
+// "Foto" at the till: no file dialog, only the program's list of the
+// pictures folder: its own regular JPEG files (no link to a file elsewhere,
+// no folder, no other type), a double click takes one. A folder without
+// pictures says so; the back office keeps the desktop's file dialog.
+TEST_F(Pessoas, FotoNoCaixaSoDaPastaDeImagens)
+{
+    QTemporaryDir raiz;
+    const QString pasta = raiz.filePath("Imagens");
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    QImage azul(4, 3, QImage::Format_RGB32);
+    azul.fill(Qt::blue);
+    ASSERT_TRUE(azul.save(pasta + "/b.JPEG", "JPEG"));
+    ASSERT_TRUE(azul.save(pasta + "/a.jpg", "JPEG"));
+    ASSERT_TRUE(azul.save(pasta + "/c.png", "PNG"));
+    ASSERT_TRUE(azul.save(raiz.filePath("fora.jpg"), "JPEG"));
+    ASSERT_TRUE(QFile::link(raiz.filePath("fora.jpg"), pasta + "/link.jpg"));
+    ASSERT_TRUE(QDir().mkpath(pasta + "/pasta.jpg"));
+
+    retaguarda.pastaImagens = pasta;
+    auto f = nova({});
+    QStringList listadas;
+    modal->expectForm(
+        [&](QDialog& d) {
+            auto* lista = d.findChild<QListWidget*>(QStringLiteral("lstImagens"));
+            ASSERT_TRUE(lista);
+            for (int i = 0; i < lista->count(); ++i) listadas << lista->item(i)->text();
+            lista->setCurrentRow(1);
+            emit lista->itemActivated(lista->currentItem());
+        },
+        QStringLiteral("frmEscolhaImagem"));
+    f->btnFoto->click();
+    EXPECT_EQ(listadas, QStringList({"a.jpg", "b.JPEG"}));
+    QImage lida;
+    ASSERT_TRUE(lida.loadFromData(dados->qryPessoas.value("FOTO").toByteArray(), "PNG"));
+    EXPECT_EQ(lida.size(), QSize(4, 3));
+    for (const auto& a : modal->asked()) EXPECT_NE(a.type, ScriptedModal::Type::File);
+
+    // Nothing to choose: a message, the picture kept.
+    retaguarda.pastaImagens = raiz.filePath("vazia");
+    auto g = nova({});
+    modal->expectMessage(QStringLiteral("Nenhuma imagem na pasta ") + QDir::toNativeSeparators(raiz.filePath("vazia")));
+    g->btnFoto->click();
+    EXPECT_TRUE(dados->qryPessoas.value("FOTO").toByteArray().isEmpty());
+
+    // The back office: the desktop's dialog.
+    retaguarda.pastaImagens.clear();
+    auto h = nova({});
+    modal->expectFile(pasta + "/a.jpg", QStringLiteral("Foto"));
+    h->btnFoto->click();
+    EXPECT_FALSE(dados->qryPessoas.value("FOTO").toByteArray().isEmpty());
 }

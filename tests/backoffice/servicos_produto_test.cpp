@@ -205,10 +205,8 @@ TEST_F(ServicosProdutoTeste, NcmTableCheck)
     web.rota("/classif/NCMCompleta.json",
              Responde(200, R"({"nomenclaturas":[{"codigoNCM":"2202.10.00"},{"codigoNCM":"22030000"}]})"));
     auto f = abrir();
-    f->ConfereNCM(QStringLiteral("22030000"));
-    EXPECT_TRUE(dados->ncm_ok);
-    f->ConfereNCM(QStringLiteral("22021000"));  // listed with dots only
-    EXPECT_FALSE(dados->ncm_ok);
+    EXPECT_TRUE(f->ConfereNCM(QStringLiteral("22030000")));
+    EXPECT_FALSE(f->ConfereNCM(QStringLiteral("22021000")));  // listed with dots only
     web.rota("/classif/NCMCompleta.json", Responde(500, "x"));
     try {
         f->ConfereNCM(QStringLiteral("22030000"));
@@ -217,7 +215,6 @@ TEST_F(ServicosProdutoTeste, NcmTableCheck)
         EXPECT_EQ(std::string(e.what()).rfind("Erro ao Consultar NCM do produto. Verifique !\r\nErro ao baixar a tabela NCM: 500", 0), 0u)
             << e.what();
     }
-    EXPECT_FALSE(dados->ncm_ok);  // unchanged
 }
 
 // ---- GTIN catalogue ---------------------------------------------------------

@@ -10,12 +10,37 @@
 // outcome is not the plain success.
 #include "ClosingFixture.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <mutex>
+#include <thread>
 
 #include "closing/uDMSat.h"
 #include "closing/uDmNFe.h"
 #include "closing/uEmissaoNFCe.h"
 #include "core/schema/TabelasImpressao.h"
+#include "peripherals/posprinter/udmImpressao.Dados.h"
+#include "peripherals/posprinter/udmImpressao.h"
+#include "sale/Tickets.h"
+#include "platform/host/Host.h"
+#include "support/SemDialogos.h"
 #include "nfe_componente/KitNFe.h"
 #include "support/LojaNFCe.h"
 #include "support/LojaSat.h"
@@ -57,6 +82,88 @@ public:
 
 private:
     pdv::ui::ModalHandler* anterior_;
+};
+
+// A roll printer on the network that takes one open at a time, as a USB
+// printer does: a connection made while another is open is closed at once
+// and counted; what the open one sends is kept.
+class ImpressoraDeUmaAbertura {
+public:
+    ImpressoraDeUmaAbertura()
+    {
+        escuta_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int sim = 1;
+        ::setsockopt(escuta_, SOL_SOCKET, SO_REUSEADDR, &sim, sizeof sim);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(escuta_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t n = sizeof a;
+        ::getsockname(escuta_, reinterpret_cast<sockaddr*>(&a), &n);
+        porta_ = ntohs(a.sin_port);
+        ::listen(escuta_, 8);
+        laco_ = std::thread([this] { Laco(); });
+    }
+    ~ImpressoraDeUmaAbertura()
+    {
+        parar_ = true;
+        laco_.join();
+        if (aberta_ >= 0) ::close(aberta_);
+        ::close(escuta_);
+    }
+    QString Porta() const { return QString("TCP:127.0.0.1:%1").arg(porta_); }
+    std::string Recebido()
+    {
+        std::lock_guard<std::mutex> g(m_);
+        return recebido_;
+    }
+    int Recusadas() const { return recusadas_; }
+
+private:
+    void Laco()
+    {
+        while (!parar_) {
+            pollfd p[2] = {{escuta_, POLLIN, 0}, {aberta_, POLLIN, 0}};
+            if (::poll(p, aberta_ >= 0 ? 2 : 1, 20) <= 0) continue;
+            // What the open one sent, and its close, come before a new
+            // connection: a printer closed and opened again is no second open.
+            if (aberta_ >= 0 && (p[1].revents & (POLLIN | POLLHUP))) Drenar();
+            if (p[0].revents & POLLIN) {
+                const int c = ::accept(escuta_, nullptr, nullptr);
+                if (aberta_ >= 0) Drenar();
+                if (aberta_ >= 0) {
+                    ++recusadas_;
+                    ::close(c);
+                } else {
+                    aberta_ = c;
+                }
+            }
+        }
+    }
+    // Reads what the open connection has; closes it when its peer did.
+    void Drenar()
+    {
+        for (;;) {
+            char b[4096];
+            const ssize_t n = ::recv(aberta_, b, sizeof b, MSG_DONTWAIT);
+            if (n > 0) {
+                std::lock_guard<std::mutex> g(m_);
+                recebido_.append(b, size_t(n));
+                continue;
+            }
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                ::close(aberta_);
+                aberta_ = -1;
+            }
+            return;
+        }
+    }
+    int escuta_ = -1, aberta_ = -1, porta_ = 0;
+    std::atomic<bool> parar_{false};
+    std::atomic<int> recusadas_{0};
+    std::mutex m_;
+    std::string recebido_;
+    std::thread laco_;
 };
 
 enum class Cartao { Aprovado, Recusado, RespostaPerdida };
@@ -170,6 +277,8 @@ protected:
         auto f = std::make_unique<TFrmTef>(&dados->Conexao, [this](const std::string& t) {
             if (impressoraSemPapel) throw std::runtime_error("Impressora sem papel");
             impressos.push_back(t);
+            // The start-up's printer of the row, as the program prints its vouchers.
+            if (impressoraDaPartida) impressoraDaPartida->ImprimeTexto(t);
         });
         f->ConfigurarTEF(c);
         f->KitTEFAPI1.SetDiretorioTrabalho(trabalho.filePath("tef").toStdString());
@@ -202,6 +311,31 @@ protected:
     QTemporaryDir trabalho;
     std::vector<std::string> impressos;
     bool impressoraSemPapel = false;
+    pdv::peripherals::TDMImpressao* impressoraDaPartida = nullptr;
+
+    // The table's invariants for sale `v` after its closing: a card sale is
+    // finished exactly when its card is confirmed, once, and nothing
+    // confirmed is undone; an open sale leaves no approval waiting at the
+    // acquirer and keeps no posting in the till.
+    void Invariantes(int v, bool comCartao)
+    {
+        const bool finalizada = situacao(v) == "F";
+        if (comCartao) {
+            const QString linha =
+                db.scalar("select coalesce(FEZ_TEF, 'N') from VENDAS_FPG where VENDAS_MASTER = :v and ID_FORMA = 2", {{"v", v}})
+                    .toString();
+            EXPECT_EQ(Quantos("CNF"), finalizada ? 1 : 0);
+            EXPECT_EQ(linha, finalizada ? "S" : "N");
+            EXPECT_EQ(Quantos("CNC"), 0);
+            if (finalizada) {
+                EXPECT_EQ(Quantos("NCN"), 0);
+            }
+        }
+        if (!finalizada) {
+            EXPECT_EQ(postagens(v), 0);
+            EXPECT_TRUE(db.scalar("select FECHAMENTO_TERMINAL from VENDAS_MASTER where CODIGO = :v", {{"v", v}}).isNull());
+        }
+    }
 };
 
 CertificadosTeste CaminhoDinheiroCartao::certs;
@@ -360,6 +494,239 @@ TEST_F(CaminhoDinheiroCartao, ErroDoServicoFiscalSegueOQueEleDeixouNoBanco)
         if (!finalizouAntes) {
             EXPECT_EQ(postagens(v), 0);
         }
+    }
+}
+
+
+// The checkout of the kill row below, run by it as a process of its own
+// (PDV_QUEDA_BANCO names its Banco.ini): it concludes sale PDV_QUEDA_VENDA,
+// cash and the customer's account, and between the postings and the
+// conclusion creates the file PDV_QUEDA_MARCA and waits there to be killed.
+namespace {
+QString Ambiente(const char* n) { return QString::fromLocal8Bit(qgetenv(n)); }
+}  // namespace
+
+TEST(CaminhoQueda, DISABLED_Caixa)
+{
+    ASSERT_FALSE(Ambiente("PDV_QUEDA_BANCO").isEmpty());
+    useTestInstallation();
+    SemDialogos semDialogos;
+    pdv::ui::setModalHandler(&semDialogos);
+    pdv::core::TDados dados;
+    dados.DataModuleCreate(Ambiente("PDV_QUEDA_BANCO"));
+    dados.nometerminal = dados.Getcomputer();
+    dados.idEmpresa = 1;
+    dados.idUsuario = 1;
+    dados.idCaixa = 2;
+    dados.Lote = 1;
+    dados.TerminalCaixa = true;
+    const QString marca = Ambiente("PDV_QUEDA_MARCA");
+    TFechamento::aposLancamentos = [marca](int) {
+        QFile f(marca);
+        f.open(QIODevice::WriteOnly);
+        f.close();
+        for (;;) QThread::msleep(50);
+    };
+    TFechamento f(dados, Ambiente("PDV_QUEDA_VENDA").toInt());
+    f.AbreVenda();
+    for (std::size_t i = 0; i < f.linhas.size(); ++i) {
+        if (f.linhas[i].idForma == Dinheiro) f.setValor(int(i), *pdv::Currency::parse("10.00"));
+        if (f.linhas[i].idForma == Ficha) f.setValor(int(i), *pdv::Currency::parse("20.00"));
+    }
+    f.Concluir();
+    ADD_FAILURE() << "the conclusion went past the postings";
+}
+
+// Three incidents on the road, each with the table's invariants: a bar
+// ticket that fails before the card sale on the start-up's printer (the
+// vouchers still print on the terminal's port); the order key's drawer
+// while the start-up's printer holds the terminal's port (one open at a
+// time, as a USB printer); the checkout killed between a sale's postings
+// and its conclusion (cash and the customer's account: nothing of the sale
+// stands, and it concludes once at the next F10).
+TEST_F(CaminhoDinheiroCartao, TicketFalhoGavetaEQuedaEntreLancamentosEConclusao)
+{
+    pdv::peripherals::TDMImpressao partida;
+    pdv::peripherals::LigarAoBanco(partida, *dados);
+    partida.KitPosPrinter1.PausaAposComandoMs = 0;
+    const QString cupom = QString::fromStdString(pastaNFCe + "/cupom.prn");
+    {
+        SCOPED_TRACE("ticket do bar falha, depois venda com cartão");
+        QFile::remove(cupom);
+        terminal(QString("CAMINHO_BAR = 'FILE:%1/sem/pasta/bar.prn'").arg(QString::fromStdString(pastaNFCe)));
+        IniciarTef("CRT aprovar COMPROVANTE VISA\n");
+        Autoridade(Fiscal::Autorizada);
+        impressoraDaPartida = &partida;
+        pdv::sale::TImpressaoTickets tickets(*dados, &partida);
+        EXPECT_FALSE(tickets.Imprime({"PEDIDO DO BAR"}, "Restaurante.txt",
+                                     QString("FILE:%1/sem/pasta/bar.prn").arg(QString::fromStdString(pastaNFCe))));
+        ServicosFechamento sv;
+        sv.emissaoFiscal = [&](pdv::core::TDados& d, int v) { return Emite(d, v, Fiscal::Autorizada); };
+        sv.receber.impressora = &partida;
+        InstalaCartaoTef(sv);
+        const int v = venda({"30.00"});
+        TFechamento f(*dados, v, sv);
+        f.AbreVenda();
+        paga(f, Credito, "30.00");
+        Anotador operador;
+        EXPECT_EQ(f.Concluir(), TFechamento::Resultado::Finalizado);
+        partida.KitPosPrinter1.Desativar();
+        impressoraDaPartida = nullptr;
+        Invariantes(v, true);
+        EXPECT_EQ(situacao(v), "F");
+        EXPECT_TRUE(operador.textos.isEmpty()) << operador.textos.join(" | ").toStdString();
+        QFile r(cupom);
+        ASSERT_TRUE(r.open(QIODevice::ReadOnly)) << "the vouchers did not reach the terminal's port";
+        EXPECT_EQ(impressos.size(), 2u);
+        EXPECT_TRUE(r.readAll().contains("COMPROVANTE VISA"));
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(pastaNFCe + "/sem/pasta/bar.prn")));
+    }
+    {
+        SCOPED_TRACE("gaveta da tecla de pedido com a impressora aberta");
+        ImpressoraDeUmaAbertura rede;
+        terminal(QString("FLAG = 'P', IMPRIME = 'N', USAGAVETA = 'S', NVIAS = 1, PORTA = '%1'").arg(rede.Porta()));
+        dados->qryTerminal.close();  // the start-up's printer reads the row again
+        IniciarTef("CRT aprovar COMPROVANTE VISA\n");
+        impressoraDaPartida = &partida;
+        partida.ConfiguraImpressora();
+        ASSERT_TRUE(partida.KitPosPrinter1.Ativo());
+        ServicosFechamento sv;
+        sv.emissaoFiscal = [&](pdv::core::TDados& d, int v) { return Emite(d, v, Fiscal::Autorizada); };
+        sv.receber.impressora = &partida;
+        InstalaCartaoTef(sv);
+        const int v = venda({"30.00"});
+        TFechamento f(*dados, v, sv);
+        f.AbreVenda();
+        paga(f, Credito, "30.00");
+        Anotador operador;
+        EXPECT_EQ(f.Concluir(), TFechamento::Resultado::Finalizado);
+        partida.KitPosPrinter1.Desativar();
+        impressoraDaPartida = nullptr;
+        Invariantes(v, true);
+        EXPECT_EQ(situacao(v), "F");
+        EXPECT_TRUE(operador.textos.isEmpty()) << operador.textos.join(" | ").toStdString();
+        QThread::msleep(100);
+        const std::string recebido = rede.Recebido();
+        EXPECT_NE(recebido.find("\x1bp"), std::string::npos) << "the drawer did not open";
+        EXPECT_NE(recebido.find(QString("DAV No. %1").arg(v).toStdString()), std::string::npos);
+        EXPECT_NE(recebido.find("COMPROVANTE VISA"), std::string::npos);
+        EXPECT_EQ(rede.Recusadas(), 0) << "a second printer was opened on the terminal's port";
+        terminal(QString("FLAG = 'N', PORTA = 'FILE:%1'").arg(cupom));
+        dados->qryTerminal.close();
+    }
+    {
+        SCOPED_TRACE("queda entre os lançamentos e a conclusão");
+        terminal("FLAG = 'F', IMPRIME = 'N', USA_TEF = 'N'");
+        const int v = venda({"30.00"}, 2);
+        const QString marca = QString::fromStdString(pastaNFCe + "/lancado");
+        QFile::remove(marca);
+        // The database is the checkout's while it runs.
+        dados->setFrmTef(nullptr);
+        nfe.reset();
+        sefaz.reset();
+        dados.reset();
+        db.close();
+        QProcess p;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("PDV_QUEDA_BANCO", bancoIni);
+        e.insert("PDV_QUEDA_VENDA", QString::number(v));
+        e.insert("PDV_QUEDA_MARCA", marca);
+        p.setProcessEnvironment(e);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests", "--gtest_filter=CaminhoQueda.DISABLED_Caixa"});
+        ASSERT_TRUE(p.waitForStarted());
+        QElapsedTimer t;
+        t.start();
+        while (!QFile::exists(marca) && p.state() == QProcess::Running && t.elapsed() < 120000) QThread::msleep(20);
+        ASSERT_TRUE(QFile::exists(marca)) << p.readAll().toStdString();
+        ::kill(pid_t(p.processId()), SIGKILL);
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+        db.open();
+        if (!pdv::host::isConnectedToInternet()) modal->expectMessage(QStringLiteral("Internet"));
+        dados = std::make_unique<pdv::core::TDados>();
+        dados->DataModuleCreate(bancoIni);
+        dados->nometerminal = dados->Getcomputer();
+        dados->idEmpresa = 1;
+        dados->idUsuario = 1;
+        dados->idCaixa = 2;
+        dados->Lote = 1;
+        dados->TerminalCaixa = true;
+        // Nothing of the killed conclusion stands, and the start finds
+        // nothing of it to undo.
+        EXPECT_EQ(situacao(v), "X");
+        Invariantes(v, false);
+        EXPECT_TRUE(TFechamento::EstornaTentativasPendentes(*dados).empty());
+        // The next F10 concludes it once: the customer's account and the
+        // till's entry, together.
+        Anotador operador;
+        auto f = fecha(v);
+        paga(*f, Dinheiro, "10.00");
+        paga(*f, Ficha, "20.00");
+        EXPECT_EQ(f->Concluir(), TFechamento::Resultado::Finalizado);
+        EXPECT_EQ(situacao(v), "F");
+        EXPECT_EQ(money("select sum(SAIDA) from PESSOA_CONTA where FKVENDA = :v", {{"v", v}}), c("20.00"));
+        EXPECT_EQ(money("select sum(ENTRADA) from CONTAS_MOVIMENTO where FKVENDA = :v", {{"v", v}}), c("30.00"));
+    }
+}
+
+// A fault of the terminal's own configuration at the NFC-e of a card sale
+// (the schema folder missing, no certificate, a service address that is not
+// https, no CSC): the issue stops with a message that names it, before
+// anything reaches the authority; the sale stays open with its card undone
+// and no record, contingency or other, is made.
+TEST_F(CaminhoDinheiroCartao, FalhaLocalDaEmissaoNaoViraContingencia)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(pdv::dfe::TKitNFe&)> falha;
+        const char* mensagem;
+    };
+    const std::vector<Caso> casos = {
+        {"pasta de schemas ausente",
+         [&](pdv::dfe::TKitNFe& n) { n.Configuracoes().Arquivos().SetPathSchemas(pastaNFCe + "/schemas-ausentes"); },
+         "A pasta de schemas da NFC-e não foi encontrada: "},
+        {"sem certificado", [](pdv::dfe::TKitNFe& n) { n.Configuracoes().Certificados().SetArquivoPFX(""); },
+         "Nenhum certificado digital está configurado para a emissão da NFC-e."},
+        {"endereço sem https",
+         [&](pdv::dfe::TKitNFe& n) {
+             std::ifstream in(n.Configuracoes().Arquivos().IniServicos());
+             std::stringstream t;
+             t << in.rdbuf();
+             const std::string http = pastaNFCe + "/servicos-http.ini";
+             std::ofstream(http) << QString::fromStdString(t.str()).replace("https://127", "http://127").toStdString();
+             n.Configuracoes().Arquivos().SetIniServicos(http);
+         },
+         "O endereço do serviço da SEFAZ não usa https: http://127.0.0.1"},
+        {"sem CSC", [](pdv::dfe::TKitNFe& n) { n.Configuracoes().Geral().SetCSC(""); },
+         "O CSC (código de segurança do contribuinte) e o seu identificador não estão configurados"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        IniciarTef("CRT aprovar COMPROVANTE VISA\n");
+        Autoridade(Fiscal::Autorizada);
+        c.falha(*nfe);
+        impressos.clear();
+        ServicosFechamento sv;
+        sv.emissaoFiscal = [&](pdv::core::TDados& d, int v) { return Emite(d, v, Fiscal::Autorizada); };
+        InstalaCartaoTef(sv);
+        const int v = venda({"30.00"});
+        TFechamento f(*dados, v, sv);
+        f.AbreVenda();
+        paga(f, Credito, "30.00");
+        Anotador operador;
+        const auto resultado = f.Concluir();
+        if (resultado != TFechamento::Resultado::Finalizado) f.Estorna();
+        EXPECT_NE(resultado, TFechamento::Resultado::Finalizado);
+        EXPECT_EQ(situacao(v), "X");
+        Invariantes(v, true);
+        EXPECT_EQ(Quantos("NCN"), 1);
+        EXPECT_EQ(db.scalar("select count(*) from NFCE_MASTER where FK_VENDA = :v", {{"v", v}}).toInt(), 0);
+        EXPECT_TRUE(sefaz->Pedidos().empty());
+        const QString dito = operador.textos.join(" | ");
+        EXPECT_TRUE(dito.contains(QString::fromUtf8(c.mensagem))) << dito.toStdString();
+        EXPECT_FALSE(dito.contains(QString::fromUtf8("contingência"))) << dito.toStdString();
     }
 }
 

@@ -584,7 +584,6 @@ TEST_F(FechamentoTest, ChecagensDoCliente)
     db.execute("update CRECEBER set SITUACAO = 'A' where CODIGO = 900");
     modal->expectMessage("parcelas em atraso").expectForm(
         [&](QDialog& d) {
-            dados->vAutorizar = true;
             d.accept();
         },
         "FrmSupervisor");

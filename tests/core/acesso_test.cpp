@@ -222,7 +222,6 @@ TEST_F(Acesso, SupervisorRelease)
             [&](QDialog& d) {
                 auto& s = static_cast<TFrmSupervisor&>(d);
                 s.activate();
-                EXPECT_EQ(dados->vForm, &s);
                 for (int i = 0; i < s.cbUsuario->count(); ++i) lista << s.cbUsuario->itemText(i);
                 if (c.supervisor) s.cbUsuario->setKeyValue(c.supervisor);
                 const QString nome = c.nome;
@@ -240,9 +239,7 @@ TEST_F(Acesso, SupervisorRelease)
             },
             "FrmSupervisor");
         for (const auto& msg : c.mensagens) m.expectMessage(msg);
-        dados->vAutorizar = true;  // Autorizar resets it first
         EXPECT_EQ(TFrmSupervisor::Autorizar(*dados), c.autoriza);
-        EXPECT_EQ(dados->vAutorizar, c.autoriza);
         EXPECT_EQ(m.messages(), c.mensagens);
         EXPECT_EQ(lista, QStringList({"ADMIN", "GERENTE"}));
         sql("update USUARIOS set ATIVO = 'S' where CODIGO = 1");
@@ -302,17 +299,6 @@ TEST_F(Acesso, CheckoutMenuEntryAddedOnceThenGrantedByAjusta)
     EXPECT_EQ(dados->Conexao.scalar("select count(*) from TELAS where TELA = 'MnPDV'").toInt(), 1);
     AjustaPermissoes(*dados);
     EXPECT_TRUE(DireitosDoMenu(*dados, 1, "MnPDV").visualizar);
-}
-
-TEST_F(Acesso, EveryFormActivationStoresItInVForm)
-{
-    ligarAtivacaoDosForms(*dados);
-    pdv::ui::Form a(nullptr, "frmA"), b(nullptr, "frmB");
-    a.activate();
-    EXPECT_EQ(dados->vForm, &a);
-    b.activate();
-    EXPECT_EQ(dados->vForm, &b);
-    pdv::ui::Form::setActivationHook({});
 }
 
 }  // namespace

@@ -474,21 +474,15 @@ TEST_F(DadosTest, ConfigurationRowDefaults)
     EXPECT_EQ(db.scalar("select INTERVALO || '/' || PARCELAS || '/' || DIAS from FORMA_PAGAMENTO").toString(), "0/1/0")
         << db.scalar("select count(*) from FORMA_PAGAMENTO").toInt() << db.scalar("select coalesce(INTERVALO,-1) || '/' || coalesce(PARCELAS,-1) || '/' || coalesce(DIAS,-1) from FORMA_PAGAMENTO").toString().toStdString();
 
-    // Web-database settings deciphered when CONFIG is edited.
-    db.execute("insert into CONFIG (CODIGO, SERVIDOR_APP, USUARIO_APP, SENHA_APP, DATABASE_APP) values (1, 'web.loja', :u, :s, :d)",
-               {{"u", core::Crypt("C", "WEBUSER")}, {"s", core::Crypt("C", "WEBPASS")}, {"d", core::Crypt("C", "LOJA")}});
+    // The web-database settings stay enciphered in the row: editing it
+    // deciphers nothing, even a value that is no cipher.
+    db.execute("insert into CONFIG (CODIGO, SERVIDOR_APP, USUARIO_APP, SENHA_APP, DATABASE_APP) values (1, 'web.loja', :u, 'XYZ', :d)",
+               {{"u", core::Crypt("C", "WEBUSER")}, {"d", core::Crypt("C", "LOJA")}});
     dados->qryParametro.refresh();
     dados->qryParametro.edit();
-    EXPECT_EQ(dados->ServidorAPP, "web.loja");
-    EXPECT_EQ(dados->UsuarioAPP, "WEBUSER");
-    EXPECT_EQ(dados->SenhaAPP, "WEBPASS");
-    EXPECT_EQ(dados->DatabaseAPP, "LOJA");
+    EXPECT_TRUE(dados->qryParametro.editingOrInserting());
+    EXPECT_EQ(dados->qryParametro.text("SENHA_APP"), "XYZ");
     dados->qryParametro.cancel();
-    db.execute("update CONFIG set SENHA_APP = 'XYZ'");
-    dados->qryParametro.refresh();
-    dados->qryParametro.edit();
-    EXPECT_EQ(dados->ServidorAPP, "web.loja");
-    EXPECT_TRUE(dados->SenhaAPP.isEmpty() && dados->UsuarioAPP.isEmpty() && dados->DatabaseAPP.isEmpty());
 }
 
 TEST_F(DadosTest, PersonRowsAreNumbered)
@@ -588,9 +582,9 @@ TEST_F(DadosTest, InicializaTefOnce)
     EXPECT_TRUE(dados->InicializaTef());
     EXPECT_EQ(f->configured, 1);
     EXPECT_EQ(f->tipo, 3);
-    // The row names the file; its folder is the machine's (beside the
-    // executable when Pdv.ini has no [TEF] PastaLog).
-    EXPECT_EQ(f->cfg.FLog, QDir::cleanPath(host::executableDir()) + "/tef.log");
+    // The row names the file; its folder is the machine's ("logs" beside
+    // the executable when Pdv.ini has no [TEF] PastaLog).
+    EXPECT_EQ(f->cfg.FLog, QDir::cleanPath(host::executableDir()) + "/logs/tef.log");
     EXPECT_TRUE(f->cfg.FImprimirViaReduzida);
     EXPECT_FALSE(f->cfg.FSuportaSaque);
     EXPECT_EQ(f->cfg.FQRCodeItemIndex, 2);

@@ -116,7 +116,6 @@ TEST(FirebirdServer, TerminaisVendemOMesmoProdutoEGeramORegistroFiscalAoMesmoTem
             d.idUsuario = 1;
             d.idCaixa = 10 + t;
             d.Lote = 1;
-            d.tela = "PDV";
             d.FTIpoPDV = "PDV";
             d.TerminalCaixa = true;
             d.nometerminal = QString("CX%1").arg(t);

@@ -129,7 +129,6 @@ protected:
     {
         SaleFixture::SetUp();
         abreCaixaDireto();
-        dados->tela = "PVENDA";
         produto(20, "CAFE 500G", "7890000000020", "5.00", "100", "QTD_ATACADO=10, PRECO_ATACADO=4.5, REFERENCIA='CF-500'");
         produto(21, "MIXER PRO", "7890000000021", "100.00", "50", "DESCONTO=10");
         produto(22, "CAFE EM CAPSULA", "7890000000022", "30.00", "40");
@@ -318,7 +317,6 @@ TEST_F(PedidoVendaTest, CaixaFechadoAbrePelaTelaDoPedido)
     ASSERT_TRUE(f.FormShow());
     EXPECT_EQ(db.scalar("select SITUACAO || ID_USUARIO from CONTAS where CODIGO = 2").toString(), "A1");
     EXPECT_EQ(dados->idCaixa, 2);
-    EXPECT_EQ(dados->tela, "PVENDA");
     EXPECT_GT(f.pedido().codigo(), 0);
 }
 
@@ -399,7 +397,6 @@ TEST_F(PedidoVendaTest, TelaGravaPedidoQueOCaixaFinaliza)
     EXPECT_EQ(estoque(22), C("36"));
 
     // At the counter: the order brought in and finished in cash.
-    dados->tela = "PDV";
     const auto cfg = config();
     pdv::sale::TVenda balcao(*dados, cfg);
     balcao.VendaExiste();
@@ -431,7 +428,6 @@ TEST_F(PedidoVendaTest, FinalizarPeloFormularioDeFechamento)
     f.abreFechamento = [&](pdv::core::TDados& d, int venda, const QString& nome, QWidget*) {
         vistoVenda = venda;
         vistoNome = nome;
-        EXPECT_EQ(d.tela, "FPG");
         d.Conexao.execute("update VENDAS_MASTER set SITUACAO = 'F' where CODIGO = :c", {{"c", venda}});
         return true;
     };
@@ -443,7 +439,6 @@ TEST_F(PedidoVendaTest, FinalizarPeloFormularioDeFechamento)
     f.cxFinalizarClick();
     EXPECT_EQ(vistoVenda, codigo);
     EXPECT_EQ(vistoNome, "CONSUMIDOR FINAL");
-    EXPECT_EQ(dados->tela, "PVENDA");
     EXPECT_GT(f.pedido().codigo(), codigo);
 
     db.execute("update VENDAS_PARAMETROS set CLIENTE_PADRAO = null");

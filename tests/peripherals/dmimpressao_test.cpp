@@ -2,7 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <stdexcept>
+
+#include <unistd.h>
 
 #include "core/Udados.h"
 #include "peripherals/image/KitImage.h"
@@ -97,6 +101,71 @@ TEST(DMImpressao, TextoVaiParaAPortaDoChamador) {
     texto.dm.KitPosPrinter1.LinhasEntreCupons = 1;
     texto.dm.ImprimeTexto("<ce>OI</ce>\n</linha_simples>\n<n>X</n></corte_total>");
     EXPECT_EQ(texto.mem->Escrito, "   OI   \n--------\nX \n");
+}
+
+// A printout on another port (bar, kitchen) that fails before or while it
+// prints gives the port back: the next printout without a port (the card
+// voucher) goes to the terminal's, with nothing of the failed one.
+TEST(DMImpressao, PortaDeOutraImpressaoVoltaAoTerminalMesmoNaFalha) {
+    const fs::path dir = fs::temp_directory_path() / ("pdv-portas-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string caixa = (dir / "caixa.prn").string(), bar = (dir / "bar.prn").string();
+    struct Caso {
+        const char* nome;
+        std::string porta;
+        std::function<void(TDMImpressao&)> falha;
+    } casos[] = {
+        {"porta do bar não abre", "FILE:" + (dir / "nao" / "existe.prn").string(), [](TDMImpressao&) {}},
+        {"falha ao imprimir no bar", "FILE:" + bar,
+         [](TDMImpressao& dm) {
+             dm.ImprimeLogo();
+             dm.ImprimeTexto("PEDIDO BAR\n<bmp>falta.bmp</bmp>");
+         }},
+        {"logo no buffer, texto não enviado", "FILE:" + bar,
+         [](TDMImpressao& dm) {
+             dm.KitPosPrinter1.ImprimirLinha("LOGO DO BAR");
+             throw std::runtime_error("interrompido");
+         }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        fs::remove(caixa);
+        fs::remove(bar);
+        TDMImpressao dm;
+        dm.KitPosPrinter1.PausaAposComandoMs = 0;
+        dm.KitPosPrinter1.PastaImagens = (dir / "imagens").string();
+        dm.LerTerminal = [&] {
+            return TTerminalImpressora{.TipoImpressora = "2", .Modelo = "EPSON", .Porta = "FILE:" + caixa};
+        };
+        try {
+            PortaDaImpressao naPorta(dm, c.porta);
+            c.falha(dm);
+        } catch (const std::exception&) {
+        }
+        dm.ImprimeTexto("VIA TEF");
+        dm.KitPosPrinter1.Desativar();
+        EXPECT_NE(LerArquivo(caixa).find("VIA TEF"), std::string::npos);
+        EXPECT_EQ(LerArquivo(caixa).find("BAR"), std::string::npos);
+        EXPECT_EQ(LerArquivo(bar).find("VIA TEF"), std::string::npos);
+    }
+    // The ticket that printed on the bar's port leaves it all the same.
+    fs::remove(caixa);
+    fs::remove(bar);
+    TDMImpressao dm;
+    dm.KitPosPrinter1.PausaAposComandoMs = 0;
+    dm.LerTerminal = [&] { return TTerminalImpressora{.TipoImpressora = "2", .Modelo = "EPSON", .Porta = "FILE:" + caixa}; };
+    {
+        PortaDaImpressao naPorta(dm, "FILE:" + bar);
+        dm.ImprimeTexto("PEDIDO BAR");
+    }
+    EXPECT_FALSE(dm.KitPosPrinter1.Ativo());
+    dm.ImprimeTexto("VIA TEF");
+    dm.KitPosPrinter1.Desativar();
+    EXPECT_NE(LerArquivo(bar).find("PEDIDO BAR"), std::string::npos);
+    EXPECT_EQ(LerArquivo(bar).find("VIA TEF"), std::string::npos);
+    EXPECT_NE(LerArquivo(caixa).find("VIA TEF"), std::string::npos);
+    fs::remove_all(dir);
 }
 
 TEST(DMImpressao, FalhaNaoDeixaMeioCupomNoBuffer) {

@@ -1,7 +1,10 @@
 // The receivables browser and its dialogs driven headless by component names
 // and keys; the supervisor and the questions answered through the modal
 // layer.
+#include "core/SWHDBLookupComboBox.h"
+#include "core/SenhaUsuario.h"
 #include "core/Udados.h"
+#include "core/uSupervisor.h"
 #include "platform/host/Host.h"
 #include "platform/kit/KitQtTexto.h"
 #include "platform/ui/ModalTesting.h"
@@ -331,7 +334,6 @@ TEST_F(TelaReceberTest, ExclusaoComSupervisor)
     f->posiciona(4);
     modal->expectForm(
         [&](QDialog& d) {
-            dados->vAutorizar = true;
             d.accept();
         },
         "FrmSupervisor");
@@ -400,6 +402,62 @@ TEST_F(TelaReceberTest, CarneDasMarcadasMostraSoElas)
     EXPECT_EQ(f->Linhas().size(), 10u);  // the list keeps every row
     f->btnCarneSair->click();
     EXPECT_FALSE(f->pnCarne->isVisible());
+}
+
+
+// The sale screen's back-office entry for a cashier: without the right to
+// the receivables screen and no supervisor's release it opens as at the
+// till, where a receipt of another till cannot be reversed; with the right,
+// or after a supervisor's release, the back office's browser opens.
+TEST_F(TelaReceberTest, RetaguardaDoMenuSoComDireitoOuSupervisor)
+{
+    db.execute("insert into USUARIOS (CODIGO, LOGIN, ATIVO, SUPERVISOR) values (2, 'GERENTE', 'S', 'S')");
+    pdv::core::definirSenhaUsuario(*dados, 2, "4321");
+    db.execute("insert into USUARIOS (CODIGO, LOGIN, ATIVO) values (5, 'CAIXA1', 'S')");
+    db.execute("insert into TELAS (CODIGO, TELA, NOME, GRUPO) values (7, 'MnReceber', 'Contas a Receber', 'frmConsReceber')");
+    Baixa b = NovaBaixa(*dados, LerUmReceber(*dados, 2));
+    b.FKPLANO = 3;
+    b.VALOR_RECEBIDO = Currency(10);
+    GravaBaixa(*dados, b, {true, 40, 5, 1});
+    dados->eSupervisor = false;
+    dados->Lote = 41;
+    enum class Acesso { Nenhum, SupervisorRecusa, SupervisorLibera, Direito, SoEditar };
+    for (Acesso a : {Acesso::Nenhum, Acesso::SupervisorRecusa, Acesso::SupervisorLibera, Acesso::Direito, Acesso::SoEditar}) {
+        SCOPED_TRACE(int(a));
+        db.execute("delete from PEMISSOES");
+        if (a == Acesso::Direito || a == Acesso::SoEditar)
+            db.execute(QString("insert into PEMISSOES (FKUSUARIO, FKTELA, VISUALIZAR, EDITAR, INCLUIR, EXCLUIR, VISIVEL) "
+                               "values (5, 7, '%1', 'S', 'N', 'N', 'S')")
+                           .arg(a == Acesso::Direito ? "S" : "N"));
+        const bool retaguarda = a == Acesso::SupervisorLibera || a == Acesso::Direito;
+        if (a != Acesso::Direito)
+            modal->expectForm(
+                [&](QDialog& d) {
+                    auto& sup = static_cast<pdv::core::TFrmSupervisor&>(d);
+                    if (a == Acesso::Nenhum || a == Acesso::SoEditar) return d.reject();
+                    sup.cbUsuario->setKeyValue(2);
+                    sup.Edit2->setText("4321");
+                    (a == Acesso::SupervisorLibera ? sup.BitBtn1 : sup.BitBtn2)->click();
+                },
+                "FrmSupervisor");
+        modal->expectForm(
+            [&](QDialog& d) {
+                auto& f = static_cast<TfrmConsReceber&>(d);
+                EXPECT_EQ(f.origem().caixa, !retaguarda);
+                EXPECT_EQ(f.btnNovo->isHidden(), !retaguarda);
+                EXPECT_TRUE(f.AguardaLista());
+                if (!retaguarda) {
+                    f.posiciona(2);
+                    modal->expectMessage(u8("Recebimento não foi feita por este caixa!"));
+                    QTest::keyClick(f.edtLocalizar, Qt::Key_F11);
+                    EXPECT_TRUE(f.AguardaLista());
+                }
+                d.reject();
+            },
+            "frmConsReceber");
+        TfrmConsReceber::MostraDoMenu(*dados);
+        EXPECT_EQ(db.scalar("select count(*) from CRRECEBIMENTO").toInt(), 1);
+    }
 }
 
 }  // namespace pdv::test

@@ -27,7 +27,6 @@ void SaleFixture::SetUp()
     dados->idUsuario = 1;
     dados->vUsuario = "CAIXA";
     dados->FTIpoPDV = "PDV";
-    dados->tela = "PDV";
     dados->TerminalCaixa = true;
     dm = std::make_unique<pdv::backoffice::TDMEstoque>(dados->Conexao);
 }

@@ -1311,6 +1311,11 @@ TEST_F(CaixaFechamentoTest, ContasAReceberDaTelaComOsServicosDaPartida)
     ServicosTelaVenda s;
     s.receber = {impressora.get(), &cobranca};
     TFrmPDV tela(*dados, *dm, AbreFechamento{}, nullptr, s);
+    // The back office's entry for a user with the right to it.
+    db.execute("insert into TELAS (CODIGO, TELA, NOME, GRUPO) values (90, 'MnReceber', 'Contas a Receber', 'frmConsReceber')");
+    db.execute("insert into PEMISSOES (FKUSUARIO, FKTELA, VISUALIZAR, EDITAR, INCLUIR, EXCLUIR, VISIVEL) "
+               "values (:u, 90, 'S', 'S', 'S', 'S', 'S')",
+               {{"u", dados->idUsuario}});
     QAction* caixa = nullptr;
     for (auto* a : tela.PopupMenu_opcoes->actions())
         if (a->text() == "Ctrl + R | Receber") caixa = a;

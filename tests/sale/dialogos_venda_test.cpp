@@ -553,14 +553,13 @@ TEST_F(DialogosTest, UnlockByOwnUserSupervisorOrNobodyElse)
     } casos[] = {{1, "1234", true}, {2, "432100", true}, {3, "555500", false}, {1, "432100", false}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.usuario);
-        dados->vAutorizar = false;
         TfrmLoginOperador f(*dados);
         f.show();
         f.cbUsuario->setKeyValue(c.usuario);
         f.Edit2->setText(c.senha);
         if (!c.libera) modal->expectMessage("Senha inválida!");
         f.BitBtn1->click();
-        EXPECT_EQ(dados->vAutorizar, c.libera);
+        EXPECT_EQ(f.result() == QDialog::Accepted, c.libera);
         EXPECT_EQ(f.isVisible(), !c.libera);
     }
     // "Fechar" ends the program when the company locks.
@@ -815,7 +814,6 @@ TEST_F(DialogosTest, ItemDiscountDialog)
     empresa("DESCONTO_ITEM_PDV = 'S'");
     auto t = tela();
     t->DBGridP->setCurrentCell(0, 0);
-    dados->vAutorizar = true;  // a stale release never counts
     modal->expectForm([](QDialog& d) { static_cast<pdv::core::TFrmSupervisor&>(d).BitBtn2->click(); }, "FrmSupervisor");
     QTest::keyClick(t->EdtProdutoP, Qt::Key_D, Qt::ControlModifier);
     EXPECT_EQ(preco(), V("20.00"));

@@ -321,7 +321,12 @@ TEST_F(TelaTest, ShortcutsAndOptionsMenuReachTheirCommands)
         },
         "frmConsReceber");
     receber->trigger();
-    // The back office's entry shows hand entry, edit and the list print.
+    // The back office's entry shows hand entry, edit and the list print to
+    // a user with the right to the receivables screen.
+    db.execute("insert into TELAS (CODIGO, TELA, NOME, GRUPO) values (90, 'MnReceber', 'Contas a Receber', 'frmConsReceber')");
+    db.execute("insert into PEMISSOES (FKUSUARIO, FKTELA, VISUALIZAR, EDITAR, INCLUIR, EXCLUIR, VISIVEL) "
+               "values (:u, 90, 'S', 'S', 'S', 'S', 'S')",
+               {{"u", dados->idUsuario}});
     auto* retaguarda = t->PopupMenu_opcoes->findChild<QAction*>("acaoContasReceber");
     if (!retaguarda)
         for (auto* a : t->PopupMenu_opcoes->actions())

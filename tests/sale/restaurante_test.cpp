@@ -1229,7 +1229,6 @@ TEST(RestauranteServidor, SixteenTerminalsOnOneTable)
             d.idCaixa = 2;
             d.Lote = 1;
             d.FTIpoPDV = "RESTAURANTE";
-            d.tela = "PDV";
             ConfigVenda cfg;
             cfg.empresa = 1;
             cfg.clientePadrao = 1;

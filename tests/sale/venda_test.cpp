@@ -421,7 +421,6 @@ TEST_F(VendaTest, OpenSaleIsFoundAgainAfterRestart)
     d2.idCaixa = 2;
     d2.Lote = 1;
     d2.FTIpoPDV = "PDV";
-    d2.tela = "PDV";
     d2.TerminalCaixa = true;
     pdv::backoffice::TDMEstoque dm2(d2.Conexao);
     TVenda v2(d2, cfg);

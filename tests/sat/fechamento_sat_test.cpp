@@ -463,6 +463,7 @@ TEST_F(FechamentoSat, RespostasHostisDoMFeConsultamASessaoAntesDeReenviar)
         {"retornovazio", "o integrador MF-e devolveu uma resposta vazia", 1},
         {"cortado", "a resposta do integrador MF-e está incompleta ou ilegível", 1},
         {"silenciovenda", "o integrador MF-e não respondeu no prazo", 2},
+        {"grande", "o integrador MF-e respondeu, mas com um arquivo grande demais (4,0 MiB; o máximo é 1 MiB)", 1},
     };
     int v = 300;
     for (const Caso& c : casos) {

@@ -158,7 +158,8 @@ TEST(Integrador, PastaQueOGrupoPodeGravarEhRecusada) {
 // What the output folder may hold besides answers: a link to another file, a
 // FIFO (reading it would block), a file larger than 1 MiB. Each carries the
 // session asked and is never taken as its answer: the exchange ends in its
-// time-out and the files stay where they are.
+// time-out (a file too large, at once, told as such) and the files stay
+// where they are.
 TEST(Integrador, RespostaSoDeArquivoComum) {
     struct Caso {
         const char* nome;
@@ -191,7 +192,11 @@ TEST(Integrador, RespostaSoDeArquivoComum) {
                  "opera&#231;&#227;o||</retorno></Resposta></Integrador>");
         i.NomeMetodo = "ConsultarMFe";
         EXPECT_THROW(i.Enviar(true), EComandoIntegradorException);
-        EXPECT_TRUE(i.ErroTimeout());
+        // A file of this session too large to be an answer is told as one
+        // at once; the others end in the time-out.
+        const bool grande = std::string(c.nome) == "grande";
+        EXPECT_EQ(i.ErroTimeout(), !grande);
+        EXPECT_EQ(i.ComandoIntegrador().TamanhoRespostaRecusada > 0, grande);
         EXPECT_TRUE(fs::exists(fs::symlink_status(p / "out" / c.arquivo)));
     }
 }

@@ -187,17 +187,22 @@ TEST_F(TefDespacho, AprovacaoQueNaoConfereEDesfeita)
          "A transação TEF foi desfeita: o valor aprovado (R$ 0,01) difere do valor do pagamento (R$ 30,00)."},
         {"valor negativo", "003-000=-1250", "A transação TEF foi desfeita: o valor aprovado (R$ -12,50) difere"},
         {"valor de 23 dígitos", "003-000=12345678901234567890123",
-         "A transação TEF foi desfeita: o valor aprovado (R$ 0,00) difere"},
+         "A transação TEF foi desfeita: o valor aprovado (\"12345678901234567890123\") não é um valor válido; o "
+         "pagamento é de R$ 30,00."},
         {"linhas de comprovante negativas", "028-000=-1",
          "A transação TEF foi desfeita: a quantidade de linhas do comprovante é inválida (-1)."},
         {"sem NSU", "012-000=", "A transação TEF foi desfeita: a aprovação não traz o NSU da transação."},
         {"NSU maior que a coluna", "012-000=12345678901234567890123456789012345678901",
          "A transação TEF foi desfeita: o NSU da aprovação tem 41 caracteres; o máximo é 40."},
+        {"NSU de 10.000 dígitos", "012-000=#10000",
+         "A transação TEF foi desfeita: o NSU da aprovação tem 10000 caracteres; o máximo é 40."},
         {"rede maior que a coluna", "010-000=REDE-COM-NOME-LONGO-DEMAIS-PARA-A-COLUNA-DA-LINHA-DE-PAGAMENTO",
          "A transação TEF foi desfeita: a rede da aprovação tem 62 caracteres; o máximo é 60."},
         {"sem status", "009-000=", "Operação TEF falhou: Resposta do TEF sem o status da transação (campo 009-000)"},
         {"status ilegível", "009-000=X",
          "Operação TEF falhou: Resposta do TEF com status da transação ilegível (campo 009-000 = \"X\")"},
+        {"status repetido", "+009-000=5",
+         "Operação TEF falhou: Resposta do TEF com o status da transação repetido (campo 009-000 = \"0\", \"5\")"},
     };
     QByteArray roteiro;
     for (const Caso& c : casos) roteiro += QByteArray("CRT alterar ") + c.mudancas + "\n";
@@ -220,6 +225,37 @@ TEST_F(TefDespacho, AprovacaoQueNaoConfereEDesfeita)
         EXPECT_EQ(g->cabecalhos().size(), antes + 3);
     }
     EXPECT_TRUE(impressos.empty());
+    // The undo names the approval by its whole NSU, however long.
+    const QString longo = "012-000 = " + QString(10000, '7');
+    const QStringList pedidos = g->pedidos();
+    EXPECT_TRUE(std::any_of(pedidos.begin(), pedidos.end(), [&](const QString& p) {
+        return p.section(" | ", 0, 0).mid(10) == "NCN" && (p.contains(longo + " |") || p.endsWith(longo));
+    }));
+}
+
+// A refusal tells the operator the manager's reason, and says so when the
+// manager gave none; nothing is left to confirm or undo.
+TEST_F(TefDespacho, RecusaDizOMotivo)
+{
+    const std::vector<std::pair<const char*, const char*>> casos = {
+        {"CRT recusar NEGADA", "Operação TEF falhou: NEGADA"},
+        {"CRT alterar 009-000=5;030-000=", "Operação TEF falhou: o gerenciador TEF não informou o motivo."},
+    };
+    QByteArray roteiro;
+    for (const auto& c : casos) roteiro += QByteArray(c.first) + "\n";
+    Iniciar(roteiro);
+    dados->Conexao.execute("delete from VENDAS_FPG where CODIGO = 8");
+    pdv::closing::ServicosFechamento s;
+    InstalaCartaoTef(s);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.first);
+        const int antes = g->cabecalhos().size();
+        modal->expectMessage(QString::fromUtf8(c.second));
+        modal->expectMessage("A transação TEF falhou. A finalização da venda foi interrompida.");
+        EXPECT_FALSE(s.pagamentosCartao(*dados, 1).concluido());
+        EXPECT_EQ(g->cabecalhos().mid(antes), (QStringList{"ATV", "CRT"}));
+        EXPECT_EQ(FezTef(7), "N/");
+    }
 }
 
 // The amount an acquirer approved against the line's, for an acquirer that

@@ -116,6 +116,11 @@ TEST(DestaxaMensagens, CartaoMascaradoComoOLeitorLe)
          "transacao_cartao_numero=\"411111******1111\"\r\n"},
         {"validade sem aspas", "transacao_cartao_validade=12/29\r\n", "transacao_cartao_validade=\"*****\"\r\n"},
         {"validade não fechada", "transacao_cartao_validade=\"1229\r\n", "transacao_cartao_validade=\"****\"\r\n"},
+        {"CR dentro da chave", "transacao\r_cartao_numero=4111111111111111\r\n",
+         "transacao_cartao_numero=\"411111******1111\"\r\n"},
+        {"CR dentro do número", "transacao_cartao_numero=\"41111111\r11111111\"\r\n",
+         "transacao_cartao_numero=\"411111******1111\"\r\n"},
+        {"CR dentro da validade", "transacao_cartao_vali\rdade=12\r29\n", "transacao_cartao_validade=\"****\"\n"},
         {"outras chaves ficam", "transacao_nsu=\"1234567890123\"\r\n", "transacao_nsu=\"1234567890123\"\r\n"},
     };
     for (const auto& c : casos) {

@@ -19,7 +19,9 @@
 //                               status and the response) has n digits,
 //                               leading zeros added
 //   alterar <campo=valor;...>   an approval with those fields changed (or
-//                               added; "campo=" leaves it out)
+//                               added; "campo=" leaves it out; "+campo=valor"
+//                               adds a second line of that field); a value
+//                               "#N" is N digits
 // Requests without a script line: ATV, CNF and NCN get their status only,
 // the others an approval. Each request is recorded as one line: its lines
 // joined with " | ".
@@ -79,10 +81,15 @@ std::string Campo(const std::string& id, const std::string& v) { return id + " =
 std::string Alterar(const std::string& r, const std::string& mudancas)
 {
     std::map<std::string, std::string> novos;
+    std::string extras;
     std::stringstream ms(mudancas);
     for (std::string m; std::getline(ms, m, ';');) {
         const size_t e = m.find('=');
-        if (e != std::string::npos) novos[m.substr(0, e)] = m.substr(e + 1);
+        if (e == std::string::npos) continue;
+        std::string v = m.substr(e + 1);
+        if (v.size() > 1 && v[0] == '#') v = std::string(std::stoul(v.substr(1)), '7');
+        if (m[0] == '+') extras += Campo(m.substr(1, e - 1), v);
+        else novos[m.substr(0, e)] = v;
     }
     std::string out, trailer;
     std::stringstream rs(r);
@@ -103,7 +110,7 @@ std::string Alterar(const std::string& r, const std::string& mudancas)
     }
     for (const auto& [k, v] : novos)
         if (!v.empty()) out += Campo(k, v);
-    return out + trailer;
+    return out + extras + trailer;
 }
 
 void Atender(const std::map<std::string, std::string>& c)

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/kit/KitJson.h"
+#include "platform/kit/KitStr.h"
 #include "tef/adapters/aditum/KitTEFRespAditum.h"
 #include "tef/adapters/destaxa/KitTEFDestaxaComum.h"
 #include "tef/adapters/destaxa/KitTEFRespDestaxa.h"
@@ -56,21 +57,23 @@ void SemCartaoNoJson(const std::string& guardado)
     });
 }
 
-// No card number line of a Destaxa message as logged holds a whole number.
+// No card number of a Destaxa message as logged holds a whole number, read
+// line by line as the client's reader reads it (every CR dropped, the key
+// trimmed and compared without case) and through the reader itself.
 void SemCartaoNaMensagem(const std::string& m)
 {
     size_t i = 0;
     while (i < m.size()) {
         size_t fim = m.find('\n', i);
         if (fim == std::string::npos) fim = m.size();
-        const std::string linha = m.substr(i, fim - i);
+        const std::string linha = pdv::ReplaceAll(m.substr(i, fim - i), "\r", "");
         i = fim + 1;
-        std::string chave = linha.substr(0, linha.find('='));
-        for (char& c : chave) c = char(std::tolower(static_cast<unsigned char>(c)));
-        while (!chave.empty() && (chave.back() == ' ' || chave.back() == '\t')) chave.pop_back();
-        while (!chave.empty() && (chave.front() == ' ' || chave.front() == '\t')) chave.erase(0, 1);
+        const std::string chave = pdv::LowerCase(pdv::Trim(linha.substr(0, linha.find('='))));
         if (chave == "transacao_cartao_numero" && TemNumeroDeCartao(linha)) std::abort();
     }
+    pdv::tef::TKitTEFDestaxaTransacaoResposta lida;
+    lida.SetAsString(m);
+    if (TemNumeroDeCartao(lida.Texto("transacao_cartao_numero"))) std::abort();
 }
 
 }  // namespace

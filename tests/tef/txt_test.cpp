@@ -4,12 +4,15 @@
 // time limits) and the adapter's commands.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tef/GerenciadorStandIn.h"
@@ -79,6 +82,47 @@ TEST(TefTxtArquivo, LeituraDeLinhas)
     }
     TKitTEFTXTArquivo a;
     EXPECT_EQ(Erro([&] { a.LerArquivo("/nao/existe/IntPos.001"); }), "Arquivo /nao/existe/IntPos.001 não existe");
+}
+
+// The manager's folder is shared: what stands under the answer's name is
+// read only when it is a regular file of a sane size, never through a link,
+// and a FIFO planted there is refused at once instead of hanging the till.
+TEST(TefTxtArquivo, SoArquivoComumELido)
+{
+    QTemporaryDir tmp;
+    const std::string pasta = tmp.path().toStdString() + "/";
+    const QByteArray valido = "000-000 = CRT\r\n001-000 = 7\r\n999-999 = 0\r\n";
+    Escrever(QString::fromStdString(pasta + "alvo"), valido);
+    struct Caso {
+        const char* nome;
+        std::function<void(const std::string&)> plantar;
+        bool lido;
+    };
+    const std::vector<Caso> casos = {
+        {"arquivo comum", [&](const std::string& n) { Escrever(QString::fromStdString(n), valido); }, true},
+        {"link para um arquivo", [&](const std::string& n) { ASSERT_EQ(::symlink((pasta + "alvo").c_str(), n.c_str()), 0); },
+         false},
+        {"FIFO", [](const std::string& n) { ASSERT_EQ(::mkfifo(n.c_str(), 0600), 0); }, false},
+        {"pasta", [](const std::string& n) { ASSERT_TRUE(QDir().mkpath(QString::fromStdString(n))); }, false},
+        {"grande demais",
+         [&](const std::string& n) { Escrever(QString::fromStdString(n), valido + QByteArray(int(kMaxArquivoTroca), ' ')); },
+         false},
+    };
+    int i = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const std::string nome = pasta + "IntPos." + std::to_string(++i);
+        c.plantar(nome);
+        TKitTEFTXTArquivo a;
+        const std::string e = Erro([&] { a.LerArquivo(nome); });
+        if (c.lido) {
+            EXPECT_EQ(e, "(nenhum erro)");
+            EXPECT_EQ(a.Valor(1, 0), "7");
+        } else {
+            EXPECT_EQ(e, "Arquivo " + nome + " recusado: não é um arquivo comum ou passa de 1 MB");
+            EXPECT_EQ(a.Campos.Count(), 0);
+        }
+    }
 }
 
 TEST(TefTxtArquivo, GravacaoOrdenadaEmWindows1252)
@@ -216,6 +260,34 @@ TEST(TefTxtTroca, StatusQueNaoChega)
     EXPECT_DOUBLE_EQ(restantes.front(), 6.75);
     // The request stays where it is; the next request deletes it.
     EXPECT_TRUE(QFile::exists(tmp.path() + "/Req/IntPos.001"));
+}
+
+// An exchange folder other users may write to is refused before any
+// request is written: anyone there could plant the manager's answer.
+TEST(TefTxtTroca, PastaQueOutrosAlteramRecusada)
+{
+    struct Caso { const char* pasta; QFile::Permissions modo; const char* quem; };
+    const QFile::Permissions dono = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    for (const Caso& k : std::vector<Caso>{
+             {"Resp", dono | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther, "qualquer usuário"},
+             {"Req", dono | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup, "outros usuários do seu grupo"}}) {
+        SCOPED_TRACE(k.pasta);
+        QTemporaryDir tmp;
+        ASSERT_TRUE(QDir(tmp.path()).mkpath("Req") && QDir(tmp.path()).mkpath("Resp"));
+        const QString alvo = tmp.path() + "/" + k.pasta;
+        ASSERT_TRUE(QFile::setPermissions(alvo, k.modo));
+        TKitTEFTXTGerenciadorPadrao t;
+        t.Config.SetDirReq(tmp.path().toStdString() + "/Req/");
+        t.Config.SetDirResp(tmp.path().toStdString() + "/Resp/");
+        int64_t agora = 0;
+        t.RelogioMs = [&] { return agora; };
+        t.Dormir = [&](int ms) { agora += ms; };
+        EXPECT_EQ(Erro([&] { t.ATV(); }), std::string("A pasta de troca com o gerenciador TEF pode ser alterada por ") +
+                                              k.quem + ": " + alvo.toStdString() + "/. Restrinja as permissões da pasta.");
+        EXPECT_EQ(t.Status(), TKitTEFTXTStatus::tefstLivre);
+        EXPECT_TRUE(QDir(tmp.path() + "/Req").isEmpty());
+        EXPECT_EQ(agora, 0);
+    }
 }
 
 TEST(TefTxtTroca, PagamentoAprovadoConfirmadoNoFimDaVenda)
@@ -364,4 +436,39 @@ TEST(TefTxtTroca, RespostaDeixadaPorExecucaoInterrompida)
     Componente c3(g, trab.path().toStdString());
     c3.api.Inicializar();
     EXPECT_EQ(g.cabecalhos(), QStringList{"CNF"});
+}
+
+// What stands under the answer's name at the start is read as the answer
+// is: a FIFO or a link there stops the start with a clear error (instead
+// of hanging on the FIFO or reading another file), and a folder others may
+// write to is refused.
+TEST(TefTxtTroca, RespostaDeixadaQueNaoEArquivoComum)
+{
+    struct Caso { const char* nome; std::function<void(const std::string&, const std::string&)> plantar; std::string erro; };
+    const std::vector<Caso> casos = {
+        {"FIFO", [](const std::string& resp, const std::string&) { ASSERT_EQ(::mkfifo((resp + "IntPos.001").c_str(), 0600), 0); },
+         "recusado: não é um arquivo comum ou passa de 1 MB"},
+        {"link", [](const std::string& resp, const std::string& isca) {
+             Escrever(QString::fromStdString(isca), "000-000 = CRT\r\n001-000 = 5\r\n999-999 = 0\r\n");
+             ASSERT_EQ(::symlink(isca.c_str(), (resp + "IntPos.001").c_str()), 0);
+         },
+         "recusado: não é um arquivo comum ou passa de 1 MB"},
+        {"pasta aberta", [](const std::string& resp, const std::string&) {
+             Escrever(QString::fromStdString(resp) + "IntPos.001", "000-000 = CRT\r\n001-000 = 5\r\n999-999 = 0\r\n");
+             ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(resp), QFile::Permissions(0x7777)));
+         },
+         "pode ser alterada por qualquer usuário"},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        Gerenciador g;
+        QTemporaryDir trab;
+        k.plantar(g.resp(), trab.path().toStdString() + "/isca");
+        Componente c(g, trab.path().toStdString());
+        c.api.SetTratamentoTransacaoInicializacao(TKitTEFTratamentoTransacaoInicializacao::tefopiNenhum);
+        const std::string e = Erro([&] { c.api.Inicializar(); });
+        EXPECT_NE(e.find(k.erro), std::string::npos) << e;
+        EXPECT_EQ(c.api.RespostasTEF().Count(), 0);
+        EXPECT_TRUE(QDir(trab.path()).entryList({"Kit_*"}, QDir::Files).isEmpty());
+    }
 }

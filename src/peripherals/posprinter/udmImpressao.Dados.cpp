@@ -2,6 +2,7 @@
 
 #include "core/Udados.h"
 #include "core/schema/TabelasImpressao.h"
+#include "platform/db/Query.h"
 
 namespace pdv::peripherals {
 
@@ -47,6 +48,24 @@ void LigarAoBanco(TDMImpressao& dm, pdv::core::TDados& dados) {
     pdv::core::schema::ensureColunasImpressora(dados.Conexao);
     pdv::core::TDados* d = &dados;
     dm.LerTerminal = [d] { return LerTerminalImpressora(*d); };
+}
+
+void AbreGaveta(pdv::core::TDados& dados, TDMImpressao* daPartida) {
+    ImpressoraDaVez dm(dados, daPartida);
+    dm->DevolvePorta();
+    dm->ConfiguraImpressora();
+    dm->KitPosPrinter1.AbrirGaveta(1);
+}
+
+void AbreGavetaDoTerminal(pdv::core::TDados& dados, TDMImpressao* daPartida) {
+    pdv::db::Query t(dados.Conexao, QStringLiteral("select TIPOIMPRESSORA, USAGAVETA from VENDAS_TERMINAIS where NOME = :n"));
+    t.setParam(QStringLiteral("n"), dados.nometerminal);
+    t.open();
+    if (t.eof() || t.text(QStringLiteral("USAGAVETA")).trimmed() != QLatin1String("S")) return;
+    const QString tipo = t.text(QStringLiteral("TIPOIMPRESSORA")).trimmed();
+    t.close();
+    if (tipo != QLatin1String("2")) return;
+    AbreGaveta(dados, daPartida);
 }
 
 ImpressoraDaVez::ImpressoraDaVez(pdv::core::TDados& dados, TDMImpressao* daPartida) : dm_(daPartida) {

@@ -58,6 +58,7 @@ TTerminalImpressora TDMImpressao::Terminal() const { return LerTerminal ? LerTer
 void TDMImpressao::ConfiguraImpressora(const std::string& Tipo) {
     KitPosPrinter1.Desativar();
     portaDoChamador_ = Tipo;
+    outraPorta_ = !Trim(Tipo).empty();
     const TTerminalImpressora t = Terminal();
     auto& pp = KitPosPrinter1;
     const std::string porta = Trim(Tipo).empty() ? PortaDaLinha(t.Porta) : Trim(Tipo);
@@ -95,6 +96,14 @@ void TDMImpressao::ImprimeTexto(const std::string& sl) {
         KitPosPrinter1.Buffer.Clear();
         throw;
     }
+}
+
+void TDMImpressao::DevolvePorta() {
+    portaDoChamador_.clear();
+    if (!outraPorta_) return;
+    outraPorta_ = false;
+    KitPosPrinter1.Buffer.Clear();
+    KitPosPrinter1.Desativar();
 }
 
 void TDMImpressao::ImprimeLogo() {

@@ -38,9 +38,15 @@ public:
 
     // Reconfigures and activates the printer; `Tipo` is a port name (a
     // kitchen or bar printer) or empty for the terminal's own port. The next
-    // ImprimeTexto prints on that port.
+    // ImprimeTexto prints on that port; a printout on another port holds it
+    // through a PortaDaImpressao, which gives it back whatever happens.
     void ConfiguraImpressora(const std::string& Tipo = "");
+    // Prints on the port named to ConfiguraImpressora for this printout,
+    // otherwise on the terminal's.
     void ImprimeTexto(const std::string& sl);
+    // Back to the terminal's port: a port named by a caller is forgotten and
+    // closed, with whatever a failed printout left in the buffer.
+    void DevolvePorta();
     void ImprimeLogo();
     void TestaImpressora();
 
@@ -53,6 +59,37 @@ public:
 private:
     TTerminalImpressora Terminal() const;
     std::string portaDoChamador_;
+    bool outraPorta_ = false;  // configured on a caller's port
+};
+
+// One printout on a port other than the terminal's (a kitchen or bar
+// printer): the shared module is configured there for it, and goes back to
+// the terminal's port when this ends, printed or failed, so the next
+// printout without a port (a card voucher) never lands on the other one.
+class PortaDaImpressao {
+public:
+    PortaDaImpressao(TDMImpressao& dm, const std::string& porta) : dm_(dm)
+    {
+        try {
+            dm_.ConfiguraImpressora(porta);
+        } catch (...) {
+            dm_.DevolvePorta();
+            throw;
+        }
+    }
+    ~PortaDaImpressao()
+    {
+        try {
+            dm_.DevolvePorta();
+        } catch (...) {
+            // the port closes with the printer at the latest
+        }
+    }
+    PortaDaImpressao(const PortaDaImpressao&) = delete;
+    PortaDaImpressao& operator=(const PortaDaImpressao&) = delete;
+
+private:
+    TDMImpressao& dm_;
 };
 
 }  // namespace pdv::peripherals

@@ -12,26 +12,12 @@
 
 namespace pdv::ui {
 
-namespace {
-Form::ActivationHook& hook()
-{
-    static Form::ActivationHook h;
-    return h;
-}
-}  // namespace
-
 Form::Form(QWidget* parent, const QString& componentName) : QDialog(parent)
 {
     if (!componentName.isEmpty()) setObjectName(componentName);
 }
 
-void Form::setActivationHook(ActivationHook h) { hook() = std::move(h); }
-
-void Form::activate()
-{
-    if (hook()) hook()(*this);
-    FormActivate();
-}
+void Form::activate() { FormActivate(); }
 
 bool Form::event(QEvent* e)
 {

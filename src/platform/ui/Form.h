@@ -2,8 +2,7 @@
 // Base of the program's forms: a QDialog whose objectName is the form's
 // component name, with the two habits most forms share: the Enter key moving
 // to the next control as Tab does, and an activation handler that runs every
-// time the window becomes the active one (the program hooks its permission
-// check there for every form at once, see setActivationHook).
+// time the window becomes the active one.
 
 #include <QDialog>
 #include <functional>
@@ -33,10 +32,6 @@ public:
     // Runs the activation handler as the window system would when the form
     // becomes the active window (tests on the offscreen platform call it).
     void activate();
-
-    // Runs for every Form on activation, before its own FormActivate.
-    using ActivationHook = std::function<void(Form&)>;
-    static void setActivationHook(ActivationHook hook);
 
 protected:
     virtual void FormActivate() {}

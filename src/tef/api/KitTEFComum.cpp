@@ -105,6 +105,20 @@ Currency TKitInformacao::AsFloat() const
     return Currency::fromRaw(int64_t(raw));
 }
 
+bool TKitInformacao::ValorLido() const
+{
+    std::string t = pdv::Trim(fValor);
+    if (t.empty()) return true;
+    t.erase(std::remove_if(t.begin(), t.end(), [](char c) { return c == ',' || c == '.'; }), t.end());
+    const auto v = LerInteiro(t);
+    if (!v) return false;
+    const int casas = std::clamp(FloatDecimalDigits, 0, 8);
+    int64_t divisor = 1;
+    for (int i = 0; i < casas; ++i) divisor *= 10;
+    const __int128 raw = __int128(*v) * Currency::kScale / divisor;
+    return raw <= INT64_MAX && raw >= INT64_MIN;
+}
+
 void TKitInformacao::SetAsFloat(Currency v)
 {
     const int casas = std::clamp(FloatDecimalDigits, 0, 4);
@@ -424,6 +438,7 @@ void TKitTEFResp::Clear()
     fArqBackup.clear();
     DocumentoVinculado.clear();
     ValorTotal = ValorOriginal = Saque = Desconto = TaxaServico = ValorRecargaCelular = ValorEntradaCDC = Currency();
+    ValorIlegivel.clear();
     Moeda = 0;
     CMC7.clear();
     TipoPessoa = ' ';

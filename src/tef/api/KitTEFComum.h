@@ -64,6 +64,9 @@ public:
     // Money: digits without "," and "." divided by 10^FloatDecimalDigits.
     Currency AsFloat() const;
     void SetAsFloat(Currency v);
+    // False when the text is there but reads as no amount (letters, more
+    // digits than any amount has): AsFloat gives 0 for it.
+    bool ValorLido() const;
     bool AsBoolean() const { return fValor == "1"; }
     void SetAsBoolean(bool v) { fValor = v ? "1" : "0"; }
     TDateTime AsDate() const;
@@ -291,6 +294,9 @@ public:
 
     std::string DocumentoVinculado;
     Currency ValorTotal, ValorOriginal, Saque, Desconto, TaxaServico;
+    // The approved amount as the acquirer wrote it, when it reads as no
+    // amount (ValorTotal is then 0); empty otherwise.
+    std::string ValorIlegivel;
     int32_t Moeda = 0;
     std::string CMC7;
     char TipoPessoa = ' ';

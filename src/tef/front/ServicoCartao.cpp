@@ -226,6 +226,11 @@ std::optional<QString> MotivoAprovacaoInvalida(const TKitTEFResp& r, Currency pe
                 .arg(QString::fromUtf8(c.nome))
                 .arg(QString::fromStdString(v).size())
                 .arg(c.tamanho);
+    if (!r.ValorIlegivel.empty())
+        return QStringLiteral("o valor aprovado (\"%1\") não é um valor válido; o pagamento é de R$ %2.")
+            .arg(QString::fromStdString(r.ValorIlegivel.substr(0, 30)) +
+                     (r.ValorIlegivel.size() > 30 ? QStringLiteral("...") : QString()),
+                 pdv::MoedaBr(pedido));
     // The acquirers are asked for cents (half away from zero).
     const Currency pedido2 = pedido.rounded(2, pdv::Rounding::HalfAwayFromZero);
     if ((valorObrigatorio || r.ValorTotal != Currency{}) && r.ValorTotal != pedido2)
@@ -621,7 +626,9 @@ void ServicoCartao::KitTEFAPI1QuandoFinalizarOperacao(TKitTEFResp& R)
     fTela->MostrarMensagens(&branco, &branco);
     fTela->OcultarQRCode();
     if (!R.Sucesso) {
-        fTela->Erro(QStringLiteral("Operação TEF falhou: ") + pdv::FromUtf8(R.TextoEspecialOperador));
+        const QString motivo = pdv::FromUtf8(R.TextoEspecialOperador).trimmed();
+        fTela->Erro(QStringLiteral("Operação TEF falhou: ") +
+                    (motivo.isEmpty() ? QStringLiteral("o gerenciador TEF não informou o motivo.") : motivo));
         return;
     }
     if (R.Header() != "CRT") {

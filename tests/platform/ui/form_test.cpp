@@ -60,15 +60,11 @@ TEST(Form, EnterMovesToNextControlAndPressesButtons)
     EXPECT_EQ(f.objectName(), "frmProbe");
 }
 
-TEST(Form, ActivationRunsProgramHookThenFormHandler)
+TEST(Form, ActivationRunsTheFormsHandler)
 {
-    QStringList seen;
-    Form::setActivationHook([&](Form& f) { seen << f.objectName(); });
     Probe f;
     f.activate();
-    EXPECT_EQ(seen, QStringList{"frmProbe"});
     EXPECT_EQ(f.activations, 1);
-    Form::setActivationHook({});
 }
 
 TEST(Style, SlateClassicoAppliesAndUnknownStyleIsReported)

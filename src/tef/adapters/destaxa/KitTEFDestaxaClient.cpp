@@ -77,24 +77,30 @@ std::string MensagemDestaxaSemDadosCartao(const std::string& texto, bool ocultar
     size_t i = 0;
     while (i < texto.size()) {
         size_t fim = texto.find('\n', i);
-        const std::string linha = texto.substr(i, fim == std::string::npos ? std::string::npos : fim - i + 1);
+        const std::string recebida = texto.substr(i, fim == std::string::npos ? std::string::npos : fim - i + 1);
         i = fim == std::string::npos ? texto.size() : fim + 1;
+        // The line as the reader takes it: every CR dropped, wherever it
+        // stands (a CR inside the key would otherwise hide it from here).
+        const std::string linha = pdv::ReplaceAll(recebida, "\r", "");
         const size_t eq = linha.find('=');
         const std::string chave = eq == std::string::npos ? std::string() : pdv::LowerCase(pdv::Trim(linha.substr(0, eq)));
         const bool numero = chave == "transacao_cartao_numero";
         const bool oculto = chave == "transacao_cartao_validade" || chave == "transacao_cartao_codigo_seguranca" ||
                             (ocultarColeta && chave == "automacao_coleta_informacao");
         if (!numero && !oculto) {
-            r += linha;
+            r += recebida;
             continue;
         }
         // The value as the reader takes it (everything after '=', quotes
-        // dropped, closed or not), masked and written back quoted.
+        // dropped, closed or not), masked and written back quoted before
+        // the line end as it came.
         size_t corpo = linha.size();
-        while (corpo > eq + 1 && (linha[corpo - 1] == '\n' || linha[corpo - 1] == '\r')) --corpo;
+        while (corpo > eq + 1 && linha[corpo - 1] == '\n') --corpo;
+        size_t fimRecebido = recebida.size();
+        while (fimRecebido > 0 && (recebida[fimRecebido - 1] == '\n' || recebida[fimRecebido - 1] == '\r')) --fimRecebido;
         const std::string v = pdv::ReplaceAll(linha.substr(eq + 1, corpo - eq - 1), "\"", "");
         const std::string m = numero ? MascararCampoCartao(v) : std::string(v.size(), '*');
-        r += linha.substr(0, eq + 1) + '"' + m + '"' + linha.substr(corpo);
+        r += linha.substr(0, eq + 1) + '"' + m + '"' + recebida.substr(fimRecebido);
     }
     return r;
 }

@@ -126,6 +126,7 @@ void TKitTEFAPIClassTXT::InterpretarDadosDaTransacao()
     const TKitTEFTXTArquivo& resp = fTEFTXT->Resp;
     for (int i = 0; i < resp.Campos.Count(); ++i)
         r.Conteudo().GravaInformacao(resp.Campos.Items(i).Nome, resp.Campos.Items(i).Valor);
+    for (const std::string& l : resp.Repetidos) r.Conteudo().AdicionarLinha(l);
     r.ConteudoToProperty();
 }
 
@@ -134,11 +135,14 @@ void TKitTEFAPIClassTXT::CarregarRespostasPendentes(TKitTEFAPIRespostas& ListaRe
     TKitTEFAPIClass::CarregarRespostasPendentes(ListaRespostas);
     const std::string arq = fTEFTXT->ArqResp();
     struct stat st{};
-    if (::stat(arq.c_str(), &st) != 0) return;
+    if (::lstat(arq.c_str(), &st) != 0) return;
+    // An answer left in a folder others may write to is no answer of the manager's.
+    VerificarPastaDeTroca(fTEFTXT->Config.DirResp());
     TKitTEFTXTArquivo f;
     f.LerArquivo(arq);
     auto r = fpTEFRespClass();
     for (int i = 0; i < f.Campos.Count(); ++i) r->Conteudo().GravaInformacao(f.Campos.Items(i).Nome, f.Campos.Items(i).Valor);
+    for (const std::string& l : f.Repetidos) r->Conteudo().AdicionarLinha(l);
     r->ConteudoToProperty();
     r->ArqRespPendente = arq;
     // Kept as a response file of the working folder, not in the manager's

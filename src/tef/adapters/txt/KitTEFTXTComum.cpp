@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <thread>
 
+#include "platform/host/ArquivoSeguro.h"
 #include "platform/kit/KitStr.h"
 
 namespace pdv::tef {
@@ -126,13 +128,25 @@ void TKitTEFTXTArquivo::LerArquivo(const std::string& NomeArquivo)
 {
     const std::string nome = pdv::Trim(NomeArquivo);
     if (nome.empty()) return;
-    std::FILE* f = std::fopen(nome.c_str(), "rb");
-    if (!f) throw EKitTEFArquivo("Arquivo " + nome + " não existe");
+    // The manager's folder is shared: only a regular file it wrote is read,
+    // never a link, a FIFO (which would hang the till) or a device.
     std::string bytes;
-    char b[4096];
-    for (size_t n; (n = std::fread(b, 1, sizeof b, f)) > 0;) bytes.append(b, n);
-    std::fclose(f);
+    switch (pdv::host::lerArquivoRegular(nome, bytes, kMaxArquivoTroca)) {
+    case pdv::host::LeituraArquivo::Lido: break;
+    case pdv::host::LeituraArquivo::Ausente: throw EKitTEFArquivo("Arquivo " + nome + " não existe");
+    case pdv::host::LeituraArquivo::Recusado:
+        throw EKitTEFArquivo("Arquivo " + nome + " recusado: não é um arquivo comum ou passa de 1 MB");
+    case pdv::host::LeituraArquivo::Ocupado: throw EKitTEFArquivo("Erro ao ler o arquivo: " + nome);
+    }
     LerBytes(bytes);
+}
+
+void VerificarPastaDeTroca(const std::string& pasta)
+{
+    const std::string quem = pdv::host::quemMaisAlteraAPasta(pasta);
+    if (quem.empty()) return;
+    throw EKitTEFErro("A pasta de troca com o gerenciador TEF pode ser alterada por " + quem + ": " + pasta +
+                      ". Restrinja as permissões da pasta.");
 }
 
 void TKitTEFTXTArquivo::LerBytes(std::string_view bytes)
@@ -165,6 +179,8 @@ void TKitTEFTXTArquivo::LerLinhas(std::vector<std::string> linhas)
         int id = 0, seq = 0;
         if (!NumeroInteiro(sid, id) || !NumeroInteiro(sseq, seq)) throw EKitTEFArquivo("Linha inválida para Arquivo TEF");
         if (IgnorarVazios && valor.empty()) continue;
+        if (const TKitTEFCampo* antes = std::as_const(Campos).GetCampoIdSeq(id, seq); antes && antes->Valor != valor)
+            Repetidos.push_back(antes->Nome + " = " + antes->Valor);
         Campos.AdicionarCampo(id, seq, valor);
     }
 }
@@ -327,6 +343,17 @@ void TKitTEFTXTBaseClass::ApagarArquivo(const std::string& nome)
     if (Existe(nome)) DoException("Erro ao apagar o arquivo: " + nome);
 }
 
+void TKitTEFTXTBaseClass::VerificarPastas()
+{
+    // Anyone who can write there can plant the manager's answer.
+    try {
+        VerificarPastaDeTroca(Config.DirReq());
+        VerificarPastaDeTroca(Config.DirResp());
+    } catch (const EKitTEFErro& e) {
+        DoException(e.what());
+    }
+}
+
 void TKitTEFTXTBaseClass::ApagarArquivosDeComunicacao()
 {
     for (const std::string& n : {ArqTemp(), ArqReq(), ArqSts(), ArqResp()}) {
@@ -379,6 +406,7 @@ void TKitTEFTXTBaseClass::GravarRequisicao()
     if (AntesGravarRequisicao) AntesGravarRequisicao(Req);
     CriarPasta(Config.DirReq());
     CriarPasta(Config.DirResp());
+    VerificarPastas();
     GravarLog("  Gravando Temporario: " + ArqTemp());
     Req.SalvarArquivo(ArqTemp());
     GravarLog("  Renomeando: " + ArqTemp() + " para " + ArqReq() + " ");
@@ -429,6 +457,7 @@ bool TKitTEFTXTBaseClass::AguardarResposta()
 void TKitTEFTXTBaseClass::LerArquivoResposta(const std::string& AArq)
 {
     GravarLog("LerArquivoResposta: " + AArq);
+    VerificarPastas();
     Resp.LerArquivo(AArq);
     LogArquivo(AArq, Resp.Linhas());
 }

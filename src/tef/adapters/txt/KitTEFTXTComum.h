@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,13 @@ private:
     std::vector<std::unique_ptr<TKitTEFCampo>> fItens;
 };
 
+// The largest field file read from the manager's folder.
+inline constexpr std::size_t kMaxArquivoTroca = 1 << 20;
+
+// Throws EKitTEFErro when other users may write to `pasta` (the folder the
+// manager answers in): anyone who can may plant an answer.
+void VerificarPastaDeTroca(const std::string& pasta);
+
 // One field file in memory.
 class TKitTEFTXTArquivo {
 public:
@@ -57,7 +65,9 @@ public:
     std::string Valor(int Id, int Seq) const;
     void SetValor(int Id, int Seq, std::string_view v) { GetCampoIdSeq(Id, Seq).Valor = std::string(v); }
 
-    // Throws EKitTEFArquivo "Arquivo %s não existe" / "Linha inválida para Arquivo TEF".
+    // A regular file of at most kMaxArquivoTroca bytes, never through a link
+    // nor blocking. Throws EKitTEFArquivo "Arquivo %s não existe" / "Linha
+    // inválida para Arquivo TEF" / a refused or unreadable file.
     void LerArquivo(const std::string& NomeArquivo);
     // The lines of a file's bytes (Windows-1252), as LerArquivo takes them.
     void LerBytes(std::string_view bytes);
@@ -66,7 +76,15 @@ public:
     std::vector<std::string> Linhas() const;
     // Replaces the file, mode 0600, data flushed to disk before returning.
     void SalvarArquivo(const std::string& NomeArquivo) const;
-    void Clear() { Campos.Clear(); }
+    void Clear()
+    {
+        Campos.Clear();
+        Repetidos.clear();
+    }
+    // The lines read ("NNN-SSS = valor") of a field the file gives again
+    // with another value: Campos keeps the last one, and the answer's reader
+    // sees them all.
+    std::vector<std::string> Repetidos;
 };
 
 class TKitTEFTXTConfig {
@@ -153,6 +171,8 @@ public:
     std::function<void(TKitTEFTXTArquivo& AReq)> AntesGravarRequisicao;
 
     virtual void ApagarArquivosDeComunicacao();
+    // Refuses (EKitTEFErro) an exchange folder other users may write to.
+    void VerificarPastas();
     virtual void ApagarArquivoStatus() { ApagarArquivo(ArqSts()); }
     virtual void ApagarArquivoResposta() { ApagarArquivo(ArqResp()); }
     virtual void LimparRequisicao() { Req.Clear(); }

@@ -127,9 +127,13 @@ void TKitTEFRespTXTGerenciadorPadrao::ConteudoToProperty()
     Parcelas.Clear();
     TDateTime dataComprovante = 0, horaComprovante = 0;
     TKitTEFArquivo& c = Conteudo();
+    // The status given more than once is no status: which one is true
+    // cannot be told.
+    std::vector<std::string> status;
     for (int i = 0; i < c.Count(); ++i) {
         TKitTEFLinha& l = c.Linha(i);
         const TKitInformacao& v = l.Informacao();
+        if (l.Identificacao() == 9 && l.Sequencia() == 0) status.push_back(pdv::Trim(v.AsString()));
         if (l.Sequencia() != 0 && l.Identificacao() != 999 && (l.Identificacao() < 19 || l.Identificacao() > 21) &&
             l.Identificacao() != 29) {
             ProcessarTipoInterno(l);
@@ -139,7 +143,10 @@ void TKitTEFRespTXTGerenciadorPadrao::ConteudoToProperty()
         case 0: SetHeader(pdv::Trim(v.AsString())); break;
         case 1: SetID(v.AsInteger()); break;
         case 2: DocumentoVinculado = pdv::Trim(v.AsString()); break;
-        case 3: ValorTotal = v.AsFloat(); break;
+        case 3:
+            ValorTotal = v.AsFloat();
+            ValorIlegivel = v.ValorLido() ? std::string() : pdv::Trim(v.AsString());
+            break;
         case 4: Moeda = v.AsInteger(); break;
         case 5: CMC7 = pdv::Trim(v.AsString()); break;
         case 6: TipoPessoa = v.AsString().empty() ? ' ' : v.AsString()[0]; break;
@@ -188,10 +195,19 @@ void TKitTEFRespTXTGerenciadorPadrao::ConteudoToProperty()
                    : TipoParcelamento == 1 ? TKitTEFRespParceladoPor::parcADM
                                            : TKitTEFRespParceladoPor::parcNenhum;
     Confirmar = QtdLinhasComprovante > 0;
-    Sucesso = StatusTransacao == "0";
+    Sucesso = StatusTransacao == "0" && status.size() == 1;
+    if (status.size() > 1 && !Header().empty()) {
+        std::string valores;
+        for (const std::string& st : status) valores += (valores.empty() ? "\"" : ", \"") + st.substr(0, 20) + "\"";
+        TextoEspecialOperador = "Resposta do TEF com o status da transação repetido (campo 009-000 = " + valores + ")";
+        // Read as no status: an approval it may hold is undone.
+        std::string todos;
+        for (const std::string& st : status) todos += (todos.empty() ? "" : "|") + st;
+        StatusTransacao = todos;
+    }
     // An answer without a readable status (009-000) is no approval, and its
     // operator text (often the manager's "TRANSACAO APROVADA") is not why.
-    if (!Sucesso && !Header().empty()) {
+    if (!Sucesso && !Header().empty() && status.size() <= 1) {
         const bool digitos = !StatusTransacao.empty() && std::all_of(StatusTransacao.begin(), StatusTransacao.end(),
                                                                       [](char ch) { return ch >= '0' && ch <= '9'; });
         if (StatusTransacao.empty())

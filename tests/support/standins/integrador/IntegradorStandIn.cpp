@@ -14,7 +14,7 @@
 // normally): "EEvenda", "silenciovenda", "retornovazio" (the device answers,
 // the integrator's "retorno" is empty), "cortado" (the answer file ends
 // halfway), "naocfe" (the sale's answer 06000 carries no CF-e; its session
-// asked again answers right). A modo "@<file>" reads the mode from
+// asked again answers right), "grande" (the answer file is 4 MiB). A modo "@<file>" reads the mode from
 // that file at every request (a test switches it while the device keeps its
 // sessions).
 #include <csignal>
@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
             // The faults of the sale reach only the sale and its session asked again.
             const bool daVenda = metodo == "EnviarDadosVenda" || metodo == "ConsultarNumeroSessao";
             if (modo == "EEvenda" || modo == "silenciovenda" || modo == "cortado" || modo == "retornovazio" ||
-                modo == "naocfe") {
+                modo == "naocfe" || modo == "grande") {
                 if (!daVenda) modo = "normal";
                 else if (modo == "EEvenda") modo = "EE";
                 else if (modo == "silenciovenda") modo = "silencio";
@@ -193,6 +193,7 @@ int main(int argc, char** argv) {
             else corpo += "<Resposta><retorno>" + Escapar(r) + "</retorno></Resposta>";
             corpo += "</Integrador>";
             if (modo == "cortado") corpo = corpo.substr(0, corpo.size() / 2);
+            if (modo == "grande") corpo.insert(corpo.size() - std::string("</Integrador>").size(), std::string(4 << 20, ' '));
             const fs::path tmp = saida / (p.stem().string() + "-resp.tmp");
             std::ofstream(tmp, std::ios::binary) << corpo;
             fs::rename(tmp, saida / (p.stem().string() + "-resp.xml"), ec);
