@@ -45,6 +45,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -565,6 +566,7 @@ void TFrmCadProduto::criarTela()
         }
         info->addStretch();
         pl->addLayout(info, (c + 5) / 6, 0, 1, 6);
+        pl->setRowStretch((c + 5) / 6 + 1, 1);  // the boxes stay together at the top
     }
     PageControl1->addTab(par, QStringLiteral("Parametros"));
     // Impostos
@@ -831,6 +833,9 @@ void TFrmCadProduto::criarTela()
         gridGrade->setContextMenuPolicy(Qt::ActionsContextMenu);
     }
     gl->addWidget(gridGrade);
+    lblTotalGrade = new QLabel(QStringLiteral("Total: "), gr);
+    lblTotalGrade->setObjectName(QStringLiteral("lblTotalGrade"));
+    gl->addWidget(lblTotalGrade);
     btnGerarAutomatico = new QPushButton(QStringLiteral("Gerar Automatico"), gr);
     btnGerarAutomatico->setObjectName(QStringLiteral("btnGerarAutomatico"));
     btnGerarAutomatico->setToolTip(QStringLiteral("Gera Grade e Produtos Automatico"));
@@ -879,6 +884,7 @@ void TFrmCadProduto::criarTela()
         qryGrade.open();
         static_cast<ModeloGrade*>(gGrade_)->limparAlterados();
         gGrade_->definir(pdv::ui::CopiarLinhas(qryGrade));
+        AtualizaTotalGrade();
     });
     // Tab. Preço
     auto* tp = new QWidget(PageControl1);
@@ -1668,6 +1674,7 @@ void TFrmCadProduto::abrirSatelites()
         gComp_->definir(pdv::ui::CopiarLinhas(qryComposicao));
         gGrade_->definir(pdv::ui::CopiarLinhas(qryGrade));
         gTab_->definir(pdv::ui::CopiarLinhas(qryTabPreco));
+        AtualizaTotalGrade();
     }
     if (gUltimos_) {
         gUltimos_->definir(pdv::ui::CopiarLinhas(qryUltimosPrecos));
@@ -2314,7 +2321,18 @@ std::optional<QString> TFrmCadProduto::AlteraGrade(int linha, const QString& cam
         pdv::ui::showError(FromUtf8(e.what()), this);
         return std::nullopt;
     }
+    if (campo == QLatin1String("QTD")) AtualizaTotalGrade();
     return mostrado;
+}
+
+void TFrmCadProduto::AtualizaTotalGrade()
+{
+    const Currency total = pdv::db::toCurrency(
+        dados_.Conexao.scalar(QStringLiteral("select coalesce(sum(QTD), 0) from PRODUTO_GRADE where FK_PRODUTO = :p"),
+                              {{QStringLiteral("p"), codigo()}}),
+        3);
+    totalGrade_ = total;
+    lblTotalGrade->setText(QStringLiteral("Total: ") + NumeroSimplesBr(total));
 }
 
 void TFrmCadProduto::ExcluiGradeLinha(int linha)
@@ -2484,6 +2502,17 @@ bool TFrmCadProduto::GravaTabPreco(int tabela, Currency valor, Currency fator)
 
 bool TFrmCadProduto::eventFilter(QObject* o, QEvent* e)
 {
+    // The situation lists of CSOSN, PIS/COFINS and IPI open as the operator
+    // reaches them.
+    if (e->type() == QEvent::FocusIn && (o == cbCSOSN || o == cbCstE || o == cbCstS || o == cbCstIpi)) {
+        const auto razao = static_cast<QFocusEvent*>(e)->reason();
+        if (razao == Qt::TabFocusReason || razao == Qt::BacktabFocusReason || razao == Qt::MouseFocusReason) {
+            auto* cb = static_cast<QComboBox*>(o);
+            QTimer::singleShot(0, cb, [cb] {
+                if (cb->hasFocus()) cb->showPopup();
+            });
+        }
+    }
     // The grids keep Enter for themselves: the grade grid moves to the next
     // column (never to the delete icon), the price-table grid too, and from
     // its last column to "Gravar".

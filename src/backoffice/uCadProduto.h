@@ -210,6 +210,10 @@ public:
     // barcode becomes the row's internal one); the text to show, or nothing
     // after a message when the value is refused.
     std::optional<QString> AlteraGrade(int linha, const QString& campo, const QString& texto);
+    // "Total:" of the grade page: the sum of the rows' quantities.
+    void AtualizaTotalGrade();
+    Currency totalGrade() const { return totalGrade_; }
+    QLabel* lblTotalGrade = nullptr;
     // The delete icon of a grade row: asks, then deletes it.
     void ExcluiGradeLinha(int linha);
     // Price-table values: "Novo", "Editar", "Gravar", "Delete", "Cancelar".
@@ -280,7 +284,7 @@ private:
     void atualizarBotoesTab();
     EstadoTab estadoTab_ = EstadoTab::Navegando;
     int tabEditada_ = 0;  // CODIGO of the value being edited
-    Currency totalCusto_;
+    Currency totalCusto_, totalGrade_;
     QHash<QComboBox*, QLineEdit*> listasDeCodigo_;
     void criarTelaServicos();
     void mostrarFoto();

@@ -126,6 +126,9 @@ public:
     pdv::db::Dataset qryCRRecebimento{Conexao, QStringLiteral("CRRECEBIMENTO"),
                                       QStringLiteral("select * from CRRECEBIMENTO where FKRECEBER = :id order by CODIGO")};
     pdv::db::Dataset qryCP{Conexao, QStringLiteral("CPAGAR"), QStringLiteral("select * from CPAGAR /*where*/ /*ordem*/")};
+    // The dashboard's lists of open receivables and payables.
+    pdv::db::Dataset qryContasReceberDash{Conexao, QStringLiteral("CRECEBER"), QStringLiteral("select * from CRECEBER /*where*/ /*ordem*/")};
+    pdv::db::Dataset qryContasPagarDash{Conexao, QStringLiteral("CPAGAR"), QStringLiteral("select * from CPAGAR /*where*/ /*ordem*/")};
     pdv::db::Dataset qryCPPagamento{Conexao, QStringLiteral("CPPAGAMENTO"),
                                     QStringLiteral("select * from CPPAGAMENTO where FKPAGAR = :id order by CODIGO")};
     pdv::db::Dataset qryTelas{Conexao, QStringLiteral("TELAS"), QStringLiteral("select * from TELAS /*where*/ order by CODIGO")};

@@ -222,7 +222,8 @@ void TDados::ligarEventosCadastros()
                             {&qryEtq_Campos, "qryEtq_Campos"}, {&qryIdiomas, "qryIdiomas"}, {&qrySped_Config, "qrySped_Config"},
                             {&qryXmlMaster, "qryXmlMaster"}, {&QryXmlDetail, "QryXmlDetail"}, {&qryXMLProduto, "qryXMLProduto"},
                             {&qryPesqProd, "qryPesqProd"}, {&qryCR, "qryCR"}, {&qryCRRecebimento, "qryCRRecebimento"},
-                            {&qryCP, "qryCP"}, {&qryCPPagamento, "qryCPPagamento"}, {&qryTelas, "qryTelas"},
+                            {&qryCP, "qryCP"}, {&qryCPPagamento, "qryCPPagamento"},
+                            {&qryContasReceberDash, "qryContasReceberDash"}, {&qryContasPagarDash, "qryContasPagarDash"}, {&qryTelas, "qryTelas"},
                             {&qryPermissoes, "qryPermissoes"}})
         ds->setName(QString::fromLatin1(name));
 
@@ -301,16 +302,17 @@ void TDados::ligarEventosCadastros()
     });
 
     // The settlements follow the receivable or payable list when it opens.
-    qryCR.afterOpen = [this](Dataset& ds) {
-        qryCRRecebimento.close();
-        qryCRRecebimento.setParam(QStringLiteral("id"), ds.isEmpty() ? QVariant(-1) : ds.value("CODIGO"));
-        qryCRRecebimento.open();
+    const auto liquidacoes = [](Dataset& detalhe) {
+        return [&detalhe](Dataset& ds) {
+            detalhe.close();
+            detalhe.setParam(QStringLiteral("id"), ds.isEmpty() ? QVariant(-1) : ds.value("CODIGO"));
+            detalhe.open();
+        };
     };
-    qryCP.afterOpen = [this](Dataset& ds) {
-        qryCPPagamento.close();
-        qryCPPagamento.setParam(QStringLiteral("id"), ds.isEmpty() ? QVariant(-1) : ds.value("CODIGO"));
-        qryCPPagamento.open();
-    };
+    qryCR.afterOpen = liquidacoes(qryCRRecebimento);
+    qryContasReceberDash.afterOpen = liquidacoes(qryCRRecebimento);
+    qryCP.afterOpen = liquidacoes(qryCPPagamento);
+    qryContasPagarDash.afterOpen = liquidacoes(qryCPPagamento);
 }
 
 void TDados::LimpaTerminais()

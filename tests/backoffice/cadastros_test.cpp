@@ -20,6 +20,7 @@
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QComboBox>
+#include <QAbstractItemView>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -1008,6 +1009,9 @@ TEST_F(Cadastros, GradeAndPriceTableRowsEditedAndDeletedThroughThePage)
         if (c.campo == QString("QTD") || c.campo == QString("PRECO")) EXPECT_EQ(pdv::db::toCurrency(v, 3), C(c.gravado));
         else EXPECT_EQ(v.toString(), esperado);
     }
+    // "Total:" adds the rows' quantities as they are changed (2 + 3.5).
+    EXPECT_EQ(f->totalGrade(), C("5.5"));
+    EXPECT_EQ(f->lblTotalGrade->text(), "Total: 5,5");
     // Enter on the grid itself moves to the next column, never to the icon.
     g->setFocus();
     g->setCurrentIndex(m->index(0, 0));
@@ -1083,5 +1087,20 @@ TEST_F(Cadastros, GradeAndPriceTableRowsEditedAndDeletedThroughThePage)
     // "Delete" removes the current value without asking.
     f->btnDeleteTab->click();
     EXPECT_EQ(um("select count(*) from TABELA_PRECO_PROD_DETALHE where FK_PRODUTO = 1").toInt(), 0);
+
+    // The situation lists of the tax page open when the operator moves into
+    // them, not when the program puts the focus there.
+    f->PageControl1->setCurrentIndex(1);
+    for (QComboBox* cb : {f->cbCSOSN, f->cbCstE, f->cbCstS, f->cbCstIpi}) {
+        SCOPED_TRACE(cb->objectName().toStdString());
+        cb->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        EXPECT_FALSE(cb->view()->isVisible());
+        f->edtDescricao->setFocus(Qt::OtherFocusReason);
+        cb->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        EXPECT_TRUE(cb->view()->isVisible());
+        cb->hidePopup();
+    }
     f->hide();
 }

@@ -1077,6 +1077,15 @@ TEST_P(DatasetsCadastros, RulesOfEachDataset)
              d.qryCP.setWhere("where CODIGO = 20");
              d.qryCP.open();
              EXPECT_EQ(d.qryCPPagamento.recordCount(), 1);
+             // The dashboard's lists do the same.
+             d.qryCR.close();
+             d.qryCRRecebimento.close();
+             d.qryContasReceberDash.setWhere("where CODIGO = 10");
+             d.qryContasReceberDash.open();
+             EXPECT_EQ(d.qryCRRecebimento.recordCount(), 2);
+             d.qryContasPagarDash.setWhere("where CODIGO = 99");
+             d.qryContasPagarDash.open();
+             EXPECT_EQ(d.qryCPPagamento.recordCount(), 0);
          }},
         {"a screen and its rights are stored at once",
          [&] {
