@@ -77,6 +77,7 @@ set(PDV_UNITY_A_PARTE
   src/core/schema/TabelasCaixa.cpp
   src/core/schema/TabelasCobranca.cpp
   src/core/schema/TabelasCore.cpp
+  src/core/schema/TabelasDados.cpp
   src/core/schema/TabelasEstoque.cpp
   src/core/schema/TabelasFechamento.cpp
   src/core/schema/TabelasFoneDelivery.cpp
