@@ -27,6 +27,9 @@
 #include "platform/ui/Rolagem.h"
 
 #include <QAbstractListModel>
+#include <QApplication>
+#include <QStyle>
+#include <QTimer>
 #include <QSqlError>
 #include "platform/db/Cursor.h"
 #include <QBuffer>
@@ -36,10 +39,15 @@
 #include <QComboBox>
 #include <QDate>
 #include <QFormLayout>
+#include <QGroupBox>
+#include <QMenu>
+#include <QAction>
+#include <QStyledItemDelegate>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -124,6 +132,109 @@ void encherLista(QComboBox* cb, QStringList textos, QVariantList chaves)
     const QSignalBlocker b(cb);
     m->definir(std::move(textos), std::move(chaves));
 }
+
+// The grade grid: its first column is the delete icon; the others are
+// edited in place, each cell written to its row as soon as it is left.
+// A written value is shown as stored until the rows are read again.
+class ModeloGrade : public pdv::ui::GradeDataset {
+public:
+    using GradeDataset::GradeDataset;
+    // Writes one cell; returns the value to show, or nothing when refused.
+    std::function<std::optional<QString>(int linha, const QString& campo, const QString& texto)> gravar;
+    void limparAlterados() { alterados_.clear(); }
+    Qt::ItemFlags flags(const QModelIndex& i) const override
+    {
+        Qt::ItemFlags f = GradeDataset::flags(i);
+        if (i.isValid() && i.column() > 0 && gravar) f |= Qt::ItemIsEditable;
+        return f;
+    }
+    QVariant data(const QModelIndex& i, int role) const override
+    {
+        if (!i.isValid()) return {};
+        if (i.column() == 0) {
+            if (role == Qt::DecorationRole) return QApplication::style()->standardIcon(QStyle::SP_TrashIcon);
+            if (role == Qt::ToolTipRole) return QStringLiteral("Excluir");
+            return role == Qt::DisplayRole ? QVariant(QString()) : GradeDataset::data(i, role);
+        }
+        if (role == Qt::DisplayRole || role == Qt::EditRole) {
+            const auto it = alterados_.constFind(chave(i));
+            if (it != alterados_.constEnd()) return *it;
+            if (role == Qt::EditRole) return texto(i.row(), i.column());
+        }
+        return GradeDataset::data(i, role);
+    }
+    bool setData(const QModelIndex& i, const QVariant& v, int role) override
+    {
+        if (role != Qt::EditRole || !gravar || i.column() <= 0) return false;
+        if (v.toString() == data(i, Qt::EditRole).toString()) return true;
+        const auto mostrado = gravar(i.row(), colunas()[size_t(i.column())].campo, v.toString());
+        if (!mostrado) return false;
+        alterados_.insert(chave(i), *mostrado);
+        emit dataChanged(i, i);
+        return true;
+    }
+
+private:
+    static qint64 chave(const QModelIndex& i) { return (qint64(i.row()) << 16) | i.column(); }
+    QHash<qint64, QString> alterados_;
+};
+
+// Editors of the grade grid: Enter writes the cell and opens the next one
+// (the delete column skipped); letters typed in the description are upper
+// case.
+class EditorGrade : public QStyledItemDelegate {
+public:
+    EditorGrade(QTableView* grade, QObject* pai) : QStyledItemDelegate(pai), grade_(grade) {}
+    QWidget* createEditor(QWidget* pai, const QStyleOptionViewItem& o, const QModelIndex& i) const override
+    {
+        auto* e = new QLineEdit(pai);
+        e->setFrame(false);
+        const QString campo = static_cast<const ModeloGrade*>(i.model())->colunas()[size_t(i.column())].campo;
+        static const QHash<QString, int> larguras = {{QStringLiteral("DESCRICAO"), 40}, {QStringLiteral("COR"), 70},
+                                                     {QStringLiteral("TAMANHO"), 15}, {QStringLiteral("CODBARRAS"), 13}};
+        if (larguras.contains(campo)) e->setMaxLength(larguras.value(campo));
+        if (campo == QLatin1String("DESCRICAO"))
+            connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
+                const QString up = t.toUpper();
+                if (up == t) return;
+                const int pos = e->cursorPosition();
+                e->setText(up);
+                e->setCursorPosition(pos);
+            });
+        (void)o;
+        return e;
+    }
+    static QModelIndex proxima(const QModelIndex& i)
+    {
+        const QAbstractItemModel* m = i.model();
+        if (i.column() + 1 < m->columnCount()) return m->index(i.row(), std::max(1, i.column() + 1));
+        return i.row() + 1 < m->rowCount() ? m->index(i.row() + 1, 1) : QModelIndex();
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* ev) override
+    {
+        auto* e = qobject_cast<QLineEdit*>(o);
+        if (e && ev->type() == QEvent::KeyPress) {
+            const int k = static_cast<QKeyEvent*>(ev)->key();
+            if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+                const QModelIndex atual = grade_->currentIndex();
+                emit commitData(e);
+                emit closeEditor(e, QAbstractItemDelegate::NoHint);
+                const QModelIndex seguinte = proxima(atual);
+                if (seguinte.isValid()) {
+                    grade_->setCurrentIndex(seguinte);
+                    grade_->edit(seguinte);
+                }
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(o, ev);
+    }
+
+private:
+    QTableView* grade_;
+};
 
 const QString kSemGtin = QStringLiteral("SEM GTIN");
 
@@ -309,6 +420,24 @@ void TFrmCadProduto::criarTela()
     edtQtdAtual = edit("edtQtdAtual", QStringLiteral("QTD_ATUAL"), Vinculo::Numero, 3);
     edtQtdAtual->setReadOnly(true);
     edtQtdAtual->setToolTip(QStringLiteral("Editavel Somente por lançamento"));
+    edtComissao = edit("edtComissao", QStringLiteral("COMISSAO"), Vinculo::Numero);
+    edtPesoL = edit("edtPesoL", QStringLiteral("PESO_L"), Vinculo::Numero, 3);
+    edtPesoB = edit("edtPesoB", QStringLiteral("PESO_B"), Vinculo::Numero, 3);
+    const auto lista = [this](const char* nome, const char* campo) {
+        auto* cb = new QComboBox(this);
+        cb->setObjectName(QString::fromLatin1(nome));
+        vinculos_.insert(cb, {cb, QString::fromLatin1(campo), Vinculo::Lista});
+        return cb;
+    };
+    // The touch screen's position: the letters without W, then 1 to 100.
+    cbOrdemTouch = lista("cbOrdemTouch", "ORDEM_TOUCH");
+    cbOrdemTouch->addItem(QString(), QVariant());
+    for (char l = 'A'; l <= 'Z'; ++l)
+        if (l != 'W') cbOrdemTouch->addItem(QString(QLatin1Char(l)), QString(QLatin1Char(l)));
+    for (int n = 1; n <= 100; ++n) cbOrdemTouch->addItem(QString::number(n), QString::number(n));
+    cbUltForn = lista("cbUltForn", "ULTFORN");
+    cbUltForn->setMinimumWidth(200);
+    cbEmpresa = lista("cbEmpresa", "EMPRESA");
 
     int l = 0;
     geral->addWidget(rot("Código"), l, 0);
@@ -344,7 +473,8 @@ void TFrmCadProduto::criarTela()
     geral->addWidget(cbUnidade, l, 1);
     geral->addWidget(btnUnidade, l, 2);
     geral->addWidget(rot("Ultimo Fornecedor"), l, 3);
-    geral->addWidget(btnFornecedor, l, 4);
+    geral->addWidget(cbUltForn, l, 4);
+    geral->addWidget(btnFornecedor, l, 5);
     geral->addWidget(rot("Custo Médio"), ++l, 0);
     geral->addWidget(edtCustoMedio, l, 1);
     geral->addWidget(rot("Preço Custo"), l, 2);
@@ -359,6 +489,16 @@ void TFrmCadProduto::criarTela()
     geral->addWidget(edtQtdMin, l, 5);
     geral->addWidget(rot("Atual"), ++l, 0);
     geral->addWidget(edtQtdAtual, l, 1);
+    geral->addWidget(rot("Percen % "), l, 2);
+    geral->addWidget(edtComissao, l, 3);
+    geral->addWidget(rot("Ordem Touch"), l, 4);
+    geral->addWidget(cbOrdemTouch, l, 5);
+    geral->addWidget(rot("Peso Líquido"), ++l, 0);
+    geral->addWidget(edtPesoL, l, 1);
+    geral->addWidget(rot("Peso Bruto"), l, 2);
+    geral->addWidget(edtPesoB, l, 3);
+    geral->addWidget(rot("Empresa"), l, 4);
+    geral->addWidget(cbEmpresa, l, 5);
     root->addLayout(geral);
 
     PageControl1 = new QTabWidget(this);
@@ -367,6 +507,14 @@ void TFrmCadProduto::criarTela()
     auto* par = new QWidget(PageControl1);
     auto* pl = new QGridLayout(par);
     chkAtivo = check("chkAtivo", QStringLiteral("Ativo"), QStringLiteral("ATIVO"));
+    chkPagaComissao = check("chkPagaComissao", FromUtf8("Paga Comissão"), QStringLiteral("PAGA_COMISSAO"));
+    chkEfiscal = check("chkEfiscal", QStringLiteral("Permite Venda"), QStringLiteral("EFISCAL"));
+    chkPrecoVariavel = check("chkPrecoVariavel", FromUtf8("Preço Variavel"), QStringLiteral("PRECO_VARIAVEL"));
+    chkServico = check("chkServico", FromUtf8("Serviço"), QStringLiteral("SERVICO"));
+    chkRestaurante = check("chkRestaurante", QStringLiteral("Mostrar no App"), QStringLiteral("RESTAUTANTE"));
+    chkUsaImei = check("chkUsaImei", QStringLiteral("Usar na IMEI"), QStringLiteral("USA_IMEI"));
+    chkInternet = check("chkInternet", QStringLiteral("Integrar e-commerce"), QStringLiteral("INTERNET"));
+    chkImpCoz = check("chkImpCoz", QStringLiteral("Pedir na Cozinha"), QStringLiteral("IMPCOZ"));
     DBCheckBox_Composicao = check("DBCheckBox_Composicao", FromUtf8("Composição"), QStringLiteral("COMPOSICAO"));
     DBCheckBox_GradeLote = check("DBCheckBox_GradeLote", QStringLiteral("Grade/Lote"), QStringLiteral("GRADE"));
     chkCombustivel = check("chkCombustivel", FromUtf8("Combustível"), QStringLiteral("COMBUSTIVEL"));
@@ -383,9 +531,10 @@ void TFrmCadProduto::criarTela()
         if (editando()) qryProdutos.setValue("TEMPO_ESPERA", marcado ? 0 : 1);
     });
     int c = 0;
-    for (QCheckBox* b : {chkAtivo, DBCheckBox_Composicao, DBCheckBox_GradeLote, chkCombustivel, chkUsaTabPreco, chkRemedio,
-                         chkControlaEstoqueGrade, chkFabricado, chkMaior18, chkAdicional})
-        pl->addWidget(b, c / 4, c % 4), ++c;
+    for (QCheckBox* b : {chkAtivo, chkPagaComissao, chkEfiscal, chkPrecoVariavel, DBCheckBox_Composicao, chkServico,
+                         chkCombustivel, DBCheckBox_GradeLote, chkRestaurante, chkUsaTabPreco, chkUsaImei,
+                         chkControlaEstoqueGrade, chkFabricado, chkInternet, chkImpCoz, chkMaior18, chkRemedio, chkAdicional})
+        pl->addWidget(b, c / 6, c % 6), ++c;
     {
         const auto rotulo = [this](const char* nome) {
             auto* l = new QLabel(this);
@@ -410,7 +559,8 @@ void TFrmCadProduto::criarTela()
             info->addSpacing(16);
         }
         info->addStretch();
-        pl->addLayout(info, (c + 3) / 4, 0, 1, 4);
+        pl->addLayout(info, (c + 5) / 6, 0, 1, 6);
+        pl->setRowStretch((c + 5) / 6 + 1, 1);  // the boxes stay together at the top
     }
     PageControl1->addTab(par, QStringLiteral("Parametros"));
     // Impostos
@@ -646,8 +796,9 @@ void TFrmCadProduto::criarTela()
     gridGrade = new QTableView(gr);
     gridGrade->setObjectName(QStringLiteral("gridGrade"));
     gridGrade->setToolTip(QStringLiteral("Botao Direito Gera Lote, Duplo click alterar"));
-    gGrade_ = new pdv::ui::GradeDataset(
-                                         {{QStringLiteral("CODBARRAS"), QStringLiteral("Cod.Barras")},
+    gGrade_ = new ModeloGrade(
+                                         {{QStringLiteral("EXCLUIR"), QStringLiteral("Excluir")},
+                                          {QStringLiteral("CODBARRAS"), QStringLiteral("Cod.Barras")},
                                           {QStringLiteral("DESCRICAO"), FromUtf8("Descrição")},
                                           {QStringLiteral("COR"), QStringLiteral("Cor / Tipo")},
                                           {QStringLiteral("TAMANHO"), QStringLiteral("Tam/Lote/Tempo")},
@@ -656,7 +807,29 @@ void TFrmCadProduto::criarTela()
                                           {QStringLiteral("PRECO_ATACADO"), QStringLiteral("Atacado"), 2}},
                                          this);
     gridGrade->setModel(gGrade_);
+    static_cast<ModeloGrade*>(gGrade_)->gravar = [this](int linha, const QString& campo, const QString& texto) {
+        return AlteraGrade(linha, campo, texto);
+    };
+    gridGrade->setItemDelegate(new EditorGrade(gridGrade, gridGrade));
+    gridGrade->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                               QAbstractItemView::AnyKeyPressed);
+    gridGrade->setColumnWidth(0, 52);
+    gridGrade->installEventFilter(this);
+    // The delete icon asks first.
+    connect(gridGrade, &QTableView::clicked, this, [this](const QModelIndex& i) {
+        if (i.isValid() && i.column() == 0) ExcluiGradeLinha(i.row());
+    });
+    {
+        auto* lote = new QAction(QStringLiteral("Gerar Lote Produto"), gridGrade);
+        lote->setObjectName(QStringLiteral("actGerarLote"));
+        connect(lote, &QAction::triggered, this, [this] { GerarLoteProduto(); });
+        gridGrade->addAction(lote);
+        gridGrade->setContextMenuPolicy(Qt::ActionsContextMenu);
+    }
     gl->addWidget(gridGrade);
+    lblTotalGrade = new QLabel(QStringLiteral("Total: "), gr);
+    lblTotalGrade->setObjectName(QStringLiteral("lblTotalGrade"));
+    gl->addWidget(lblTotalGrade);
     btnGerarAutomatico = new QPushButton(QStringLiteral("Gerar Automatico"), gr);
     btnGerarAutomatico->setObjectName(QStringLiteral("btnGerarAutomatico"));
     btnGerarAutomatico->setToolTip(QStringLiteral("Gera Grade e Produtos Automatico"));
@@ -698,6 +871,15 @@ void TFrmCadProduto::criarTela()
     gl->addWidget(btnEtiquetasGrade);
     connect(btnEtiquetasGrade, &QPushButton::clicked, this, [this] { btnEtiquetasGradeClick(); });
     PageControl1->addTab(gr, QStringLiteral("Grade | Lote"));
+    // The grade rows are read again each time their page is shown.
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this, gr](int i) {
+        if (PageControl1->widget(i) != gr || !qryGrade.isOpen()) return;
+        qryGrade.close();
+        qryGrade.open();
+        static_cast<ModeloGrade*>(gGrade_)->limparAlterados();
+        gGrade_->definir(pdv::ui::CopiarLinhas(qryGrade));
+        AtualizaTotalGrade();
+    });
     // Tab. Preço
     auto* tp = new QWidget(PageControl1);
     auto* tl = new QVBoxLayout(tp);
@@ -714,27 +896,39 @@ void TFrmCadProduto::criarTela()
         auto* linha = new QHBoxLayout;
         auto* tab = new QComboBox(tp);
         tab->setObjectName(QStringLiteral("cbTabelaPreco"));
-        auto* valor = new QLineEdit(tp);
-        valor->setObjectName(QStringLiteral("edtValorTabela"));
-        valor->setPlaceholderText(QStringLiteral("Valor"));
-        auto* fator = new QLineEdit(tp);
-        fator->setObjectName(QStringLiteral("edtFatorTabela"));
-        fator->setPlaceholderText(QStringLiteral("Fator"));
-        auto* gravar = new QPushButton(QStringLiteral("Gravar"), tp);
-        gravar->setObjectName(QStringLiteral("btnGravarTabela"));
-        for (QWidget* w : {static_cast<QWidget*>(tab), static_cast<QWidget*>(valor), static_cast<QWidget*>(fator),
-                           static_cast<QWidget*>(gravar)})
+        tab->setToolTip(FromUtf8("Tabela de Preço"));
+        edtValorTabela = new QLineEdit(tp);
+        edtValorTabela->setObjectName(QStringLiteral("edtValorTabela"));
+        edtValorTabela->setPlaceholderText(QStringLiteral("Valor"));
+        edtFatorTabela = new QLineEdit(tp);
+        edtFatorTabela->setObjectName(QStringLiteral("edtFatorTabela"));
+        edtFatorTabela->setPlaceholderText(QStringLiteral("Fator"));
+        linha->addWidget(new QLabel(FromUtf8("Tabela de Preço"), tp));
+        for (QWidget* w : {static_cast<QWidget*>(tab), static_cast<QWidget*>(edtValorTabela),
+                           static_cast<QWidget*>(edtFatorTabela)})
             linha->addWidget(w);
+        const auto botao = [tp, linha](const char* nome, const char* texto) {
+            auto* b = new QPushButton(QString::fromLatin1(texto), tp);
+            b->setObjectName(QString::fromLatin1(nome));
+            linha->addWidget(b);
+            return b;
+        };
+        btnNovoTab = botao("btnNovoTabela", "Novo");
+        btnEditarTab = botao("btnEditarTabela", "Editar");
+        btnGravarTab = botao("btnGravarTabela", "Gravar");
+        btnDeleteTab = botao("btnDeleteTabela", "Delete");
+        btnCancelarTab = botao("btnCancelarTabela", "Cancelar");
         tl->addLayout(linha);
         cbTabelaPreco_ = tab;
-        connect(gravar, &QPushButton::clicked, this, [=, this] {
-            const auto v = numero(valor->text()), f = numero(fator->text());
-            if (!v || !f) {
-                pdv::ui::showMessage(FromUtf8("Valor inválido."), pdv::ui::MsgKind::Warning, this);
-                return;
-            }
-            GravaTabPreco(tab->currentData().toInt(), *v, *f);
-        });
+        connect(btnNovoTab, &QPushButton::clicked, this, [this] { btnNovoTabClick(); });
+        connect(btnEditarTab, &QPushButton::clicked, this, [this] { btnEditarTabClick(); });
+        connect(btnGravarTab, &QPushButton::clicked, this, [this] { btnGravarTabClick(); });
+        connect(btnDeleteTab, &QPushButton::clicked, this, [this] { btnDeleteTabClick(); });
+        connect(btnCancelarTab, &QPushButton::clicked, this, [this] { btnCancelarTabClick(); });
+        connect(gridTabPreco, &QTableView::doubleClicked, this, [this] { atualizarBotoesTab(); });
+        gridTabPreco->setSelectionBehavior(QAbstractItemView::SelectRows);
+        gridTabPreco->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        atualizarBotoesTab();
     }
     PageControl1->addTab(tp, FromUtf8("Tab. Preço"));
     // Price history and the active products sharing the reference: display
@@ -834,7 +1028,25 @@ void TFrmCadProduto::criarTela()
     PageControl1->addTab(bal, FromUtf8("Balança"));
     auto* adic = new QWidget(PageControl1);
     auto* al = new QFormLayout(adic);
-    al->addRow(FromUtf8("Princípio Ativo"), btnPrincipio);
+    edtLocalizacao = edit("edtLocalizacao", QStringLiteral("LOCALIZACAO"));
+    edtLocalizacao->setMaxLength(40);
+    edtAplicacao = edit("edtAplicacao", QStringLiteral("APLICACAO"));
+    edtAplicacao->setMaxLength(255);
+    al->addRow(FromUtf8("Localização"), edtLocalizacao);
+    al->addRow(FromUtf8("Aplicação/Detalhes"), edtAplicacao);
+    grpMedicamento = new QGroupBox(QStringLiteral("Medicamento"), adic);
+    grpMedicamento->setObjectName(QStringLiteral("grpMedicamento"));
+    {
+        auto* ml = new QHBoxLayout(grpMedicamento);
+        cbPrincipio = lista("cbPrincipio", "FK_PRINCIPIO_ATIVO");
+        cbPrincipio->setParent(grpMedicamento);
+        cbPrincipio->setMinimumWidth(260);
+        btnPrincipio->setParent(grpMedicamento);
+        ml->addWidget(new QLabel(FromUtf8("Princípio Ativo"), grpMedicamento));
+        ml->addWidget(cbPrincipio, 1);
+        ml->addWidget(btnPrincipio);
+    }
+    al->addRow(grpMedicamento);
     PageControl1->addTab(adic, QStringLiteral("Adicionais"));
     root->addWidget(PageControl1);
 
@@ -939,6 +1151,9 @@ void TFrmCadProduto::carregarListas()
         cbGrupo->setCurrentIndex(std::max(0, cbGrupo->findData(atual)));
     };
     encher(cbMarca, QStringLiteral("select CODIGO, DESCRICAO from MARCA order by DESCRICAO"), {});
+    carregarFornecedores();
+    encher(cbEmpresa, QStringLiteral("select CODIGO, FANTASIA from EMPRESA order by CODIGO"), {});
+    encher(cbPrincipio, QStringLiteral("select CODIGO, DESCRICAO from PRINCIPIO_ATIVO order by DESCRICAO"), {});
     auto* ncms = static_cast<ListaSobDemanda*>(cbNCM);
     ncms->carregada = false;
     ncms->carregar = [this] {
@@ -955,7 +1170,7 @@ void TFrmCadProduto::carregarListas()
         const QSignalBlocker b(cbNCM);
         cbNCM->setCurrentIndex(std::max(0, cbNCM->findData(qryProdutos.text(QStringLiteral("NCM")))));
     };
-    encher(cbTabelaPreco_, QStringLiteral("select CODIGO, DESCRICAO from TABELA_PRECO_PROD_MASTER order by CODIGO"), {});
+    carregarTabelasPreco();
     encher(cbUnidade, QStringLiteral("select CODIGO, CODIGO || ' - ' || DESCRICAO as DESCRICAO from UNIDADE order by CODIGO"), {});
     // The tax-code lists: the code is the key, the row shows code and text.
     encher(cbCSOSN, QStringLiteral("select trim(CODIGO), trim(CODIGO) || ' - ' || coalesce(DESCRICAO, '') from CSOSN order by CODIGO"), {});
@@ -981,6 +1196,32 @@ void TFrmCadProduto::carregarListas()
         encherLista(cbCClassTribNome, std::move(nome), chaves);
         encherLista(cbCClassTribCst, std::move(cst), std::move(chaves));
     }
+}
+
+void TFrmCadProduto::carregarTabelasPreco()
+{
+    const QVariant atual = cbTabelaPreco_->currentData();
+    QStringList textos{QString()};
+    QVariantList chaves{QVariant()};
+    pdv::db::Cursor q(dados_.Conexao, QStringLiteral("select CODIGO, DESCRICAO from TABELA_PRECO_PROD_MASTER order by CODIGO"));
+    while (q.next()) {
+        chaves << q.value(0);
+        textos << q.value(1).toString();
+    }
+    encherLista(cbTabelaPreco_, std::move(textos), std::move(chaves));
+    cbTabelaPreco_->setCurrentIndex(std::max(0, cbTabelaPreco_->findData(atual)));
+}
+
+void TFrmCadProduto::carregarFornecedores()
+{
+    QStringList textos{QString()};
+    QVariantList chaves{QVariant()};
+    pdv::db::Cursor q(dados_.Conexao, QStringLiteral("select CODIGO, RAZAO from PESSOA where FORN = 'S' order by RAZAO"));
+    while (q.next()) {
+        chaves << q.value(0);
+        textos << q.value(1).toString();
+    }
+    encherLista(cbUltForn, std::move(textos), std::move(chaves));
 }
 
 void TFrmCadProduto::paraTela()
@@ -1045,6 +1286,7 @@ void TFrmCadProduto::paraTela()
         const QVariant espera = qryProdutos.value(QStringLiteral("TEMPO_ESPERA"));
         chkAdicional->setChecked(!espera.isNull() && espera.toInt() == 0);
     }
+    grpMedicamento->setEnabled(qryProdutos.text(QStringLiteral("REMEDIO")) == S);
     lblCodigo->setText(qryProdutos.text(QStringLiteral("CODIGO")));
     const QDate dt = qryProdutos.value(QStringLiteral("DT_CADASTRO")).toDate();
     Dtcadastro->setText(dt.isValid() ? dt.toString(QStringLiteral("dd/MM/yyyy")) : QString());
@@ -1420,15 +1662,20 @@ void TFrmCadProduto::abrirSatelites()
     qryReferencias.setParam(QStringLiteral("ref"), ref.isEmpty() ? QStringLiteral("0") : ref);
     qryReferencias.open();
     if (gComp_) {
+        static_cast<ModeloGrade*>(gGrade_)->limparAlterados();
         gComp_->definir(pdv::ui::CopiarLinhas(qryComposicao));
         gGrade_->definir(pdv::ui::CopiarLinhas(qryGrade));
         gTab_->definir(pdv::ui::CopiarLinhas(qryTabPreco));
+        AtualizaTotalGrade();
     }
     if (gUltimos_) {
         gUltimos_->definir(pdv::ui::CopiarLinhas(qryUltimosPrecos));
         gRefs_->definir(pdv::ui::CopiarLinhas(qryReferencias));
     }
     AtualizaTotalCusto();
+    // Reopened rows end a pending price-table edit.
+    estadoTab_ = EstadoTab::Navegando;
+    atualizarBotoesTab();
 }
 
 // ---- field rules -------------------------------------------------------------
@@ -1572,6 +1819,16 @@ void TFrmCadProduto::btnPrincipioClick()
     if (editando() && f.qry.isOpen() && !f.qry.isEmpty())
         qryProdutos.setValue("FK_PRINCIPIO_ATIVO", f.qry.value(QStringLiteral("CODIGO")));
     btnPrincipio->setEnabled(true);
+    // The picker may have registered the ingredient just chosen.
+    QStringList textos{QString()};
+    QVariantList chaves{QVariant()};
+    pdv::db::Cursor q(dados_.Conexao, QStringLiteral("select CODIGO, DESCRICAO from PRINCIPIO_ATIVO order by DESCRICAO"));
+    while (q.next()) {
+        chaves << q.value(0);
+        textos << q.value(1).toString();
+    }
+    encherLista(cbPrincipio, std::move(textos), std::move(chaves));
+    paraTela();
 }
 
 void TFrmCadProduto::btnFornecedorClick()
@@ -1597,6 +1854,13 @@ void TFrmCadProduto::btnFornecedorClick()
         pdv::ui::showError(FromUtf8(e.what()), this);
     }
     if (p.editingOrInserting()) p.cancel();
+    // The new supplier can be chosen at once; the product's own is kept.
+    try {
+        carregarFornecedores();
+    } catch (const std::exception& e) {
+        pdv::ui::showError(FromUtf8(e.what()), this);
+    }
+    paraTela();
 }
 
 void TFrmCadProduto::btnMovimentacaoClick()
@@ -2002,26 +2266,266 @@ void TFrmCadProduto::GerarLoteProduto()
                 qryProdutos.currency(QStringLiteral("PR_VENDA")));
 }
 
-bool TFrmCadProduto::GravaTabPreco(int tabela, Currency valor, Currency fator)
+std::optional<QString> TFrmCadProduto::AlteraGrade(int linha, const QString& campo, const QString& texto)
 {
-    if (tabela <= 0) {
+    if (!gGrade_ || linha < 0 || linha >= gGrade_->linhas().size()) return std::nullopt;
+    // The grid's editable columns and the decimals of the numeric ones.
+    static const QHash<QString, int> colunas = {{QStringLiteral("CODBARRAS"), -1}, {QStringLiteral("DESCRICAO"), -1},
+                                                {QStringLiteral("COR"), -1},       {QStringLiteral("TAMANHO"), -1},
+                                                {QStringLiteral("QTD"), 3},        {QStringLiteral("PRECO"), 2},
+                                                {QStringLiteral("PRECO_ATACADO"), 2}};
+    const auto col = colunas.constFind(campo);
+    if (col == colunas.constEnd()) return std::nullopt;
+    const int key = gGrade_->linhas().valor(linha, QStringLiteral("CODIGO")).toInt();
+    QVariant valor;
+    QString mostrado;
+    if (*col >= 0) {
+        const auto n = numero(texto);
+        if (!n) {
+            pdv::ui::showMessage(FromUtf8("Valor inválido: %1").arg(texto), pdv::ui::MsgKind::Warning, this);
+            return std::nullopt;
+        }
+        const Currency v = n->rounded(*col, Rounding::HalfAwayFromZero);
+        valor = pdv::db::fromCurrency(v);
+        mostrado = QString::fromStdString(v.toBr(*col));
+    } else {
+        mostrado = texto.trimmed();
+        if (campo == QLatin1String("DESCRICAO")) mostrado = mostrado.toUpper().left(40);
+        else if (campo == QLatin1String("TAMANHO")) mostrado = mostrado.left(15);
+        else if (campo == QLatin1String("COR")) mostrado = mostrado.left(70);
+        else if (campo == QLatin1String("CODBARRAS")) {
+            mostrado = mostrado.left(13);
+            try {
+                if (mostrado.isEmpty()) mostrado = GeraEANGrade(key);
+            } catch (const std::exception& e) {
+                pdv::ui::showError(FromUtf8(e.what()), this);
+                return std::nullopt;
+            }
+        }
+        valor = mostrado;
+    }
+    try {
+        pdv::db::Transaction tx(dados_.Conexao);
+        dados_.Conexao.execute(QStringLiteral("update PRODUTO_GRADE set %1 = :v where CODIGO = :k").arg(col.key()),
+                               {{QStringLiteral("v"), valor}, {QStringLiteral("k"), key}});
+        tx.commit();
+    } catch (const std::exception& e) {
+        pdv::ui::showError(FromUtf8(e.what()), this);
+        return std::nullopt;
+    }
+    if (campo == QLatin1String("QTD")) AtualizaTotalGrade();
+    return mostrado;
+}
+
+void TFrmCadProduto::AtualizaTotalGrade()
+{
+    const Currency total = pdv::db::toCurrency(
+        dados_.Conexao.scalar(QStringLiteral("select coalesce(sum(QTD), 0) from PRODUTO_GRADE where FK_PRODUTO = :p"),
+                              {{QStringLiteral("p"), codigo()}}),
+        3);
+    totalGrade_ = total;
+    lblTotalGrade->setText(QStringLiteral("Total: ") + NumeroSimplesBr(total));
+}
+
+void TFrmCadProduto::ExcluiGradeLinha(int linha)
+{
+    if (!gGrade_ || linha < 0 || linha >= gGrade_->linhas().size()) return;
+    if (!pdv::ui::confirm(QStringLiteral("Tem certeza que Excluir Item ?"), this)) return;
+    try {
+        pdv::db::Transaction tx(dados_.Conexao);
+        dados_.Conexao.execute(QStringLiteral("delete from PRODUTO_GRADE where CODIGO = :k"),
+                               {{QStringLiteral("k"), gGrade_->linhas().valor(linha, QStringLiteral("CODIGO"))}});
+        tx.commit();
+    } catch (const std::exception& e) {
+        pdv::ui::showError(FromUtf8(e.what()), this);
+    }
+    abrirSatelites();
+}
+
+TFrmCadProduto::EstadoTab TFrmCadProduto::estadoTab() const
+{
+    return qryTabPreco.isOpen() ? estadoTab_ : EstadoTab::Fechado;
+}
+
+void TFrmCadProduto::atualizarBotoesTab()
+{
+    if (!btnNovoTab) return;
+    const EstadoTab st = estadoTab();
+    const bool navegando = st == EstadoTab::Navegando;
+    const bool editandoTab = st == EstadoTab::Inserindo || st == EstadoTab::Editando;
+    for (QWidget* w : {static_cast<QWidget*>(btnNovoTab), static_cast<QWidget*>(btnEditarTab),
+                       static_cast<QWidget*>(btnDeleteTab)})
+        w->setEnabled(navegando);
+    for (QWidget* w : {static_cast<QWidget*>(btnGravarTab), static_cast<QWidget*>(btnCancelarTab),
+                       static_cast<QWidget*>(edtValorTabela), static_cast<QWidget*>(edtFatorTabela),
+                       static_cast<QWidget*>(cbTabelaPreco_)})
+        w->setEnabled(editandoTab);
+}
+
+void TFrmCadProduto::btnNovoTabClick()
+{
+    if (estadoTab() == EstadoTab::Fechado) return;
+    btnCancelarTabClick();
+    // The product's code is drawn again when a new product is saved: its
+    // values are written once it is stored.
+    if (qryProdutos.inserting()) {
+        pdv::ui::showMessage(FromUtf8("Grave o produto antes de incluir a tabela de preço."), pdv::ui::MsgKind::Warning, this);
+        return;
+    }
+    // A table registered while the register is open can be chosen.
+    carregarTabelasPreco();
+    estadoTab_ = EstadoTab::Inserindo;
+    tabEditada_ = 0;
+    cbTabelaPreco_->setCurrentIndex(0);
+    edtValorTabela->setText(QString::fromStdString(Currency().toBr(2)));
+    edtFatorTabela->setText(QString::fromStdString(Currency().toBr(2)));
+    atualizarBotoesTab();
+    edtValorTabela->setFocus();
+    edtValorTabela->selectAll();
+}
+
+void TFrmCadProduto::btnEditarTabClick()
+{
+    if (estadoTab() == EstadoTab::Fechado) return;
+    btnCancelarTabClick();
+    const auto& l = gTab_->linhas();
+    const int linha = gridTabPreco->currentIndex().isValid() ? gridTabPreco->currentIndex().row() : 0;
+    if (linha < 0 || linha >= l.size()) return;
+    carregarTabelasPreco();
+    estadoTab_ = EstadoTab::Editando;
+    tabEditada_ = l.valor(linha, QStringLiteral("CODIGO")).toInt();
+    // The lookup shows the table of the row being edited.
+    const QVariant tabela = l.valor(linha, QStringLiteral("FK_TAB_PRECO"));
+    int i = cbTabelaPreco_->findData(tabela);
+    if (i < 0 && !tabela.isNull()) i = cbTabelaPreco_->findData(tabela.toInt());
+    cbTabelaPreco_->setCurrentIndex(std::max(0, i));
+    edtValorTabela->setText(QString::fromStdString(pdv::db::toCurrency(l.valor(linha, QStringLiteral("VALOR")), 2).toBr(2)));
+    edtFatorTabela->setText(QString::fromStdString(pdv::db::toCurrency(l.valor(linha, QStringLiteral("FATOR")), 2).toBr(2)));
+    atualizarBotoesTab();
+    edtValorTabela->setFocus();
+    edtValorTabela->selectAll();
+}
+
+bool TFrmCadProduto::btnGravarTabClick()
+{
+    const EstadoTab st = estadoTab();
+    if (st != EstadoTab::Inserindo && st != EstadoTab::Editando) return false;
+    const int tabela = cbTabelaPreco_->currentData().toInt();
+    if (st == EstadoTab::Inserindo && tabela <= 0) {
         pdv::ui::showMessage(FromUtf8("Selecione uma tabela de preço."), pdv::ui::MsgKind::Warning, this);
         return false;
     }
+    const auto valor = numero(edtValorTabela->text()), fator = numero(edtFatorTabela->text());
+    if (!valor || !fator) {
+        pdv::ui::showMessage(FromUtf8("Valor inválido."), pdv::ui::MsgKind::Warning, this);
+        return false;
+    }
+    int key = tabEditada_;
     try {
-        dados_.InsereNumerado(QStringLiteral("TABELA_PRECO_PROD_DETALHE"), [&](int key) {
-            dados_.Conexao.execute(QStringLiteral("insert into TABELA_PRECO_PROD_DETALHE (CODIGO, FK_TAB_PRECO, FK_PRODUTO, VALOR, "
-                                                  "FATOR) values (:k, :t, :p, :v, :f)"),
-                                   {{QStringLiteral("k"), key}, {QStringLiteral("t"), tabela}, {QStringLiteral("p"), codigo()},
-                                    {QStringLiteral("v"), pdv::db::fromCurrency(valor.round2())},
-                                    {QStringLiteral("f"), pdv::db::fromCurrency(fator.round2())}});
-        });
+        pdv::db::Transaction tx(dados_.Conexao);
+        if (st == EstadoTab::Inserindo) {
+            key = dados_.InsereNumerado(QStringLiteral("TABELA_PRECO_PROD_DETALHE"), [&](int k) {
+                dados_.Conexao.execute(QStringLiteral("insert into TABELA_PRECO_PROD_DETALHE (CODIGO, FK_TAB_PRECO, FK_PRODUTO, "
+                                                      "VALOR, FATOR) values (:k, :t, :p, :v, :f)"),
+                                       {{QStringLiteral("k"), k}, {QStringLiteral("t"), tabela}, {QStringLiteral("p"), codigo()},
+                                        {QStringLiteral("v"), pdv::db::fromCurrency(valor->round2())},
+                                        {QStringLiteral("f"), pdv::db::fromCurrency(fator->round2())}});
+            });
+        } else {
+            // A table left unchosen keeps the row's own.
+            dados_.Conexao.execute(QStringLiteral("update TABELA_PRECO_PROD_DETALHE set FK_TAB_PRECO = coalesce(:t, FK_TAB_PRECO), "
+                                                  "VALOR = :v, FATOR = :f where CODIGO = :k"),
+                                   {{QStringLiteral("t"), tabela > 0 ? QVariant(tabela) : QVariant()},
+                                    {QStringLiteral("v"), pdv::db::fromCurrency(valor->round2())},
+                                    {QStringLiteral("f"), pdv::db::fromCurrency(fator->round2())}, {QStringLiteral("k"), key}});
+        }
+        tx.commit();
     } catch (const std::exception& e) {
         pdv::ui::showError(FromUtf8(e.what()), this);
         return false;
     }
+    estadoTab_ = EstadoTab::Navegando;
+    tabEditada_ = 0;
     abrirSatelites();
+    const auto& l = gTab_->linhas();
+    for (int i = 0; i < l.size(); ++i)
+        if (l.valor(i, QStringLiteral("CODIGO")).toInt() == key) gridTabPreco->setCurrentIndex(gTab_->index(i, 0));
     return true;
+}
+
+void TFrmCadProduto::btnDeleteTabClick()
+{
+    if (estadoTab() != EstadoTab::Navegando) return;
+    const auto& l = gTab_->linhas();
+    const QModelIndex atual = gridTabPreco->currentIndex();
+    const int linha = atual.isValid() ? atual.row() : 0;
+    if (linha < 0 || linha >= l.size()) return;
+    try {
+        pdv::db::Transaction tx(dados_.Conexao);
+        dados_.Conexao.execute(QStringLiteral("delete from TABELA_PRECO_PROD_DETALHE where CODIGO = :k"),
+                               {{QStringLiteral("k"), l.valor(linha, QStringLiteral("CODIGO"))}});
+        tx.commit();
+    } catch (const std::exception& e) {
+        pdv::ui::showError(FromUtf8(e.what()), this);
+    }
+    abrirSatelites();
+}
+
+void TFrmCadProduto::btnCancelarTabClick()
+{
+    if (estadoTab_ != EstadoTab::Navegando) {
+        estadoTab_ = EstadoTab::Navegando;
+        tabEditada_ = 0;
+        edtValorTabela->clear();
+        edtFatorTabela->clear();
+    }
+    atualizarBotoesTab();
+}
+
+bool TFrmCadProduto::GravaTabPreco(int tabela, Currency valor, Currency fator)
+{
+    if (estadoTab() == EstadoTab::Navegando) btnNovoTabClick();
+    if (estadoTab() != EstadoTab::Inserindo && estadoTab() != EstadoTab::Editando) return false;
+    cbTabelaPreco_->setCurrentIndex(std::max(0, cbTabelaPreco_->findData(tabela)));
+    edtValorTabela->setText(QString::fromStdString(valor.toBr(2)));
+    edtFatorTabela->setText(QString::fromStdString(fator.toBr(2)));
+    return btnGravarTabClick();
+}
+
+bool TFrmCadProduto::eventFilter(QObject* o, QEvent* e)
+{
+    // The situation lists of CSOSN, PIS/COFINS and IPI open as the operator
+    // reaches them.
+    if (e->type() == QEvent::FocusIn && (o == cbCSOSN || o == cbCstE || o == cbCstS || o == cbCstIpi)) {
+        const auto razao = static_cast<QFocusEvent*>(e)->reason();
+        if (razao == Qt::TabFocusReason || razao == Qt::BacktabFocusReason || razao == Qt::MouseFocusReason) {
+            auto* cb = static_cast<QComboBox*>(o);
+            QTimer::singleShot(0, cb, [cb] {
+                if (cb->hasFocus()) cb->showPopup();
+            });
+        }
+    }
+    // The grids keep Enter for themselves: the grade grid moves to the next
+    // column (never to the delete icon), the price-table grid too, and from
+    // its last column to "Gravar".
+    if (e->type() == QEvent::KeyPress && (o == gridGrade || o == gridTabPreco)) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
+            (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            auto* g = static_cast<QTableView*>(o);
+            const QModelIndex i = g->currentIndex();
+            if (g == gridGrade) {
+                const QModelIndex seguinte = i.isValid() ? EditorGrade::proxima(i) : gGrade_->index(0, 1);
+                if (seguinte.isValid()) g->setCurrentIndex(seguinte);
+            } else if (i.isValid() && i.column() + 1 < gTab_->columnCount()) {
+                g->setCurrentIndex(gTab_->index(i.row(), i.column() + 1));
+            } else {
+                btnGravarTab->setFocus();
+            }
+            return true;
+        }
+    }
+    return Form::eventFilter(o, e);
 }
 
 void TFrmCadProduto::incluir_etiquetas()

@@ -25,10 +25,12 @@
 #include <QPair>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -91,6 +93,19 @@ public:
     // "Fabricado" (FABRICADO), "Produto + 18" (REMEDIO, beside "Medicamento")
     // and "Adicional " (TEMPO_ESPERA: ticked for 0, unticked for 1).
     QCheckBox *chkFabricado, *chkMaior18, *chkAdicional;
+    // "Serviço", "Paga Comissão", "Permite Venda", "Preço Variavel", "Mostrar
+    // no App", "Usar na IMEI", "Integrar e-commerce", "Pedir na Cozinha".
+    QCheckBox *chkServico, *chkPagaComissao, *chkEfiscal, *chkPrecoVariavel, *chkRestaurante, *chkUsaImei, *chkInternet,
+        *chkImpCoz;
+    // General area: commission percentage, net and gross weight, the touch
+    // screen's order, the last supplier and the company.
+    QLineEdit *edtComissao, *edtPesoL, *edtPesoB;
+    QComboBox *cbOrdemTouch, *cbUltForn, *cbEmpresa;
+    // Page "Adicionais": location, application/details and the group
+    // "Medicamento" (enabled while the product is a medicine).
+    QLineEdit *edtLocalizacao, *edtAplicacao;
+    QComboBox* cbPrincipio;
+    QGroupBox* grpMedicamento;
     QLabel *Dtcadastro, *lblCodigo, *lblTotalCusto;
     // Page "Parametros": last purchase, stock then ("previous/current") and
     // days in stock, each with its help icon.
@@ -192,8 +207,31 @@ public:
                      Currency preco, const QString& codBarras = {});
     // "Gerar Lote Produto" of the grade grid's menu.
     void GerarLoteProduto();
-    // Price-table values: "Gravar" of a new value.
+    // One cell of a grade row edited in the grid, written at once (a blank
+    // barcode becomes the row's internal one); the text to show, or nothing
+    // after a message when the value is refused.
+    std::optional<QString> AlteraGrade(int linha, const QString& campo, const QString& texto);
+    // "Total:" of the grade page: the sum of the rows' quantities.
+    void AtualizaTotalGrade();
+    Currency totalGrade() const { return totalGrade_; }
+    QLabel* lblTotalGrade = nullptr;
+    // The delete icon of a grade row: asks, then deletes it.
+    void ExcluiGradeLinha(int linha);
+    // Price-table values: "Novo", "Editar", "Gravar", "Delete", "Cancelar".
+    // The value being written is edited beside the "Tabela de Preço" lookup.
+    void btnNovoTabClick();
+    void btnEditarTabClick();
+    bool btnGravarTabClick();
+    void btnDeleteTabClick();
+    void btnCancelarTabClick();
+    enum class EstadoTab { Fechado, Navegando, Inserindo, Editando };
+    EstadoTab estadoTab() const;
+    // A new value of a table in one go: "Novo" (unless one is pending),
+    // the table and the figures, "Gravar".
     bool GravaTabPreco(int tabela, Currency valor, Currency fator);
+    QLineEdit *edtValorTabela = nullptr, *edtFatorTabela = nullptr;
+    QPushButton *btnNovoTab = nullptr, *btnEditarTab = nullptr, *btnGravarTab = nullptr, *btnDeleteTab = nullptr,
+                *btnCancelarTab = nullptr;
     void incluir_etiquetas();
 
     // The date "Gerar Lote" and the initial stock use (tests set it).
@@ -207,6 +245,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     struct Vinculo {
@@ -228,6 +267,8 @@ private:
     bool editando() const;
     void abrirSatelites();
     void carregarListas();
+    void carregarFornecedores();
+    void carregarTabelasPreco();
     void postarProduto();  // inside the caller's transaction
     void antesDePostar();
     void depoisDePostar();
@@ -242,7 +283,10 @@ private:
     QList<QWidget*> ordem_;
     pdv::ui::GradeDataset *gComp_ = nullptr, *gGrade_ = nullptr, *gTab_ = nullptr, *gUltimos_ = nullptr, *gRefs_ = nullptr;
     QComboBox* cbTabelaPreco_ = nullptr;
-    Currency totalCusto_;
+    void atualizarBotoesTab();
+    EstadoTab estadoTab_ = EstadoTab::Navegando;
+    int tabEditada_ = 0;  // CODIGO of the value being edited
+    Currency totalCusto_, totalGrade_;
     QHash<QComboBox*, QLineEdit*> listasDeCodigo_;
     void criarTelaServicos();
     void mostrarFoto();

@@ -1,21 +1,17 @@
 #include "core/PastasTerminal.h"
 
 #include <QDir>
-#include <QSettings>
 
 #include "core/schema/Schema.h"
 #include "platform/host/Host.h"
+#include "platform/host/PdvIni.h"
 #include "platform/host/PrivateFiles.h"
 
 namespace pdv::core {
 
 QString pastaDoPdvIni(const QString& secao, const QString& chave, const QString& ini, const QString& padrao)
 {
-    QSettings s(ini.isEmpty() ? pdv::host::besideExecutable(QStringLiteral("Pdv.ini")) : ini, QSettings::IniFormat);
-    QString pasta = s.value(secao + u'/' + chave).toString().trimmed();
-    if (pasta.isEmpty()) pasta = padrao;
-    const QDir exe(pdv::host::executableDir());
-    return QDir::cleanPath(pasta.isEmpty() ? exe.absolutePath() : exe.absoluteFilePath(pasta));
+    return pdv::host::PdvIni(ini).pasta(secao.toLatin1().constData(), chave.toLatin1().constData(), padrao);
 }
 
 bool nomeDeLogAceito(const QString& nome)

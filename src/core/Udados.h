@@ -90,6 +90,50 @@ public:
     pdv::db::Dataset qryTransf;     // CAIXA, insert only
     pdv::db::Dataset qryCC;         // PESSOA_CONTA of company :empresa, for inserting
     pdv::db::Dataset qryNFCE_M;     // NFCE_MASTER
+    // Registers' shared datasets (rules in UdadosEventos.cpp).
+    pdv::db::Dataset qryGrupo{Conexao, QStringLiteral("GRUPO"), QStringLiteral("select * from GRUPO /*where*/ order by DESCRICAO"),
+                              {QStringLiteral("CODIGO"), QStringLiteral("EMPRESA")}};
+    pdv::db::Dataset qrySabores{Conexao, QStringLiteral("SABORES"), QStringLiteral("select * from SABORES /*where*/ /*ordem*/")};
+    pdv::db::Dataset qryTransp{Conexao, QStringLiteral("TRANSPORTADORA"),
+                               QStringLiteral("select * from TRANSPORTADORA /*where*/ /*ordem*/")};
+    pdv::db::Dataset qryMotorista{Conexao, QStringLiteral("TRANSPORTADORA_MOTORISTA"),
+                                  QStringLiteral("select * from TRANSPORTADORA_MOTORISTA /*where*/ /*ordem*/")};
+    pdv::db::Dataset qryVeiculos_cavalo{Conexao, QStringLiteral("VEICULOS_CAVALO"),
+                                        QStringLiteral("select * from VEICULOS_CAVALO /*where*/ /*ordem*/")};
+    pdv::db::Dataset qryVeiculos_Reboque{Conexao, QStringLiteral("VEICULOS_REBOQUE"),
+                                         QStringLiteral("select * from VEICULOS_REBOQUE /*where*/ /*ordem*/")};
+    pdv::db::Dataset qryEtiqueta{Conexao, QStringLiteral("ETIQUETAS"), QStringLiteral("select * from ETIQUETAS /*where*/ /*ordem*/")};
+    // The fields of the label qryEtiqueta stands on (parameter :id).
+    pdv::db::Dataset qryEtq_Campos{Conexao, QStringLiteral("ETIQUETA_CAMPOS"),
+                                   QStringLiteral("select * from ETIQUETA_CAMPOS where FK_ETIQUETAS = :id order by CODIGO")};
+    pdv::db::Dataset qryIdiomas{Conexao, QStringLiteral("IDIOMAS"), QStringLiteral("select * from IDIOMAS /*where*/ /*ordem*/")};
+    pdv::db::Dataset qrySped_Config{Conexao, QStringLiteral("SPED_CONFIG"),
+                                    QStringLiteral("select * from SPED_CONFIG where FK_EMPRESA = :empresa"),
+                                    {QStringLiteral("FK_EMPRESA")}};
+    // Purchase-invoice import: the invoice, its items with the matched
+    // product's description and barcode, the supplier's product codes, and
+    // the company's product list the items are matched against.
+    pdv::db::Dataset qryXmlMaster{Conexao, QStringLiteral("XML_MASTER"), QStringLiteral("select * from XML_MASTER /*where*/ /*ordem*/")};
+    pdv::db::Dataset QryXmlDetail{Conexao, QStringLiteral("XML_DETAIL"),
+                                  QStringLiteral("select d.*, p.DESCRICAO VIRTUAL_DESCRICAO, p.CODBARRA VIRTUAL_BARRA from XML_DETAIL d "
+                                                 "left join PRODUTO p on p.CODIGO = d.FK_PRODUTO /*where*/ order by d.CODIGO")};
+    pdv::db::Dataset qryXMLProduto{Conexao, QStringLiteral("XMLPRODUTO"), QStringLiteral("select * from XMLPRODUTO /*where*/ /*ordem*/")};
+    pdv::db::Dataset qryPesqProd{Conexao, QStringLiteral("PRODUTO"),
+                                 QStringLiteral("select CODIGO, DESCRICAO, CODBARRA, REFERENCIA, PR_VENDA, PR_CUSTO, QTD_ATUAL "
+                                                "from PRODUTO where EMPRESA = :empresa and ATIVO = 'S' order by DESCRICAO")};
+    // Receivables and payables with the settlements of the current one.
+    pdv::db::Dataset qryCR{Conexao, QStringLiteral("CRECEBER"), QStringLiteral("select * from CRECEBER /*where*/ /*ordem*/")};
+    pdv::db::Dataset qryCRRecebimento{Conexao, QStringLiteral("CRRECEBIMENTO"),
+                                      QStringLiteral("select * from CRRECEBIMENTO where FKRECEBER = :id order by CODIGO")};
+    pdv::db::Dataset qryCP{Conexao, QStringLiteral("CPAGAR"), QStringLiteral("select * from CPAGAR /*where*/ /*ordem*/")};
+    // The dashboard's lists of open receivables and payables.
+    pdv::db::Dataset qryContasReceberDash{Conexao, QStringLiteral("CRECEBER"), QStringLiteral("select * from CRECEBER /*where*/ /*ordem*/")};
+    pdv::db::Dataset qryContasPagarDash{Conexao, QStringLiteral("CPAGAR"), QStringLiteral("select * from CPAGAR /*where*/ /*ordem*/")};
+    pdv::db::Dataset qryCPPagamento{Conexao, QStringLiteral("CPPAGAMENTO"),
+                                    QStringLiteral("select * from CPPAGAMENTO where FKPAGAR = :id order by CODIGO")};
+    pdv::db::Dataset qryTelas{Conexao, QStringLiteral("TELAS"), QStringLiteral("select * from TELAS /*where*/ order by CODIGO")};
+    pdv::db::Dataset qryPermissoes{Conexao, QStringLiteral("PEMISSOES"), QStringLiteral("select * from PEMISSOES /*where*/"),
+                                   {QStringLiteral("FKUSUARIO"), QStringLiteral("FKTELA")}};
 
     // --- working state ------------------------------------------------
     int idUsuario = 0;
@@ -161,6 +205,8 @@ public:
     // Column of the product row a label field prints ("CÓDIGO" -> "FK_PRODUTO",
     // ...); other texts give an empty result (the field keeps its column).
     static QString CampoEtiqueta(const QString& descricao);
+    // Fields a label layout may have.
+    static constexpr int kCamposEtiqueta = 5;
     // "MESA 007" / "COMANDA 005" label of a restaurant table row; empty when
     // the description names neither.
     static QString RotuloMesa(const QString& descricao, int codigo);
@@ -173,6 +219,7 @@ private:
     std::unique_ptr<TefFrontEnd> frmTef_;
     void ligarEventos();
     void numerarAoInserir(pdv::db::Dataset& ds, const QString& tabela);
+    void ligarEventosCadastros();
     QVariant valorEmpresa(const QString& coluna);
 };
 

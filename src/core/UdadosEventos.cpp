@@ -190,6 +190,115 @@ void TDados::ligarEventos()
         qryTransf.setValue("FKPLANO", plano);
         qryTransf.post();
     };
+
+    ligarEventosCadastros();
+}
+
+// A post or delete of these datasets outside a caller's transaction is
+// committed by the dataset itself; inside one it stands or falls with it.
+void TDados::ligarEventosCadastros()
+{
+    const auto numerarNovo = [this](Dataset& ds, const QString& tabela) {
+        ds.setRenumberOnConflict(QStringLiteral("CODIGO"));
+        ds.onNewRecord = [this, tabela](Dataset& d) { d.setValue("CODIGO", Numerador(tabela, QStringLiteral("CODIGO"))); };
+    };
+    for (auto [ds, name] : {std::pair{&qryGrupo, "qryGrupo"}, {&qrySabores, "qrySabores"}, {&qryTransp, "qryTransp"},
+                            {&qryMotorista, "qryMotorista"}, {&qryVeiculos_cavalo, "qryVeiculos_cavalo"},
+                            {&qryVeiculos_Reboque, "qryVeiculos_Reboque"}, {&qryEtiqueta, "qryEtiqueta"},
+                            {&qryEtq_Campos, "qryEtq_Campos"}, {&qryIdiomas, "qryIdiomas"}, {&qrySped_Config, "qrySped_Config"},
+                            {&qryXmlMaster, "qryXmlMaster"}, {&QryXmlDetail, "QryXmlDetail"}, {&qryXMLProduto, "qryXMLProduto"},
+                            {&qryPesqProd, "qryPesqProd"}, {&qryCR, "qryCR"}, {&qryCRRecebimento, "qryCRRecebimento"},
+                            {&qryCP, "qryCP"}, {&qryCPPagamento, "qryCPPagamento"},
+                            {&qryContasReceberDash, "qryContasReceberDash"}, {&qryContasPagarDash, "qryContasPagarDash"}, {&qryTelas, "qryTelas"},
+                            {&qryPermissoes, "qryPermissoes"}})
+        ds->setName(QString::fromLatin1(name));
+
+    // GRUPO; a flavour is numbered on its own table (numbering only the
+    // group would leave a new flavour without a key, refused by the database).
+    numerarAoInserir(qryGrupo, QStringLiteral("GRUPO"));
+    numerarAoInserir(qrySabores, QStringLiteral("SABORES"));
+
+    // TRANSPORTADORA and its drivers: a driver belongs to the carrier
+    // shown, which is stored first.
+    numerarAoInserir(qryTransp, QStringLiteral("TRANSPORTADORA"));
+    numerarAoInserir(qryMotorista, QStringLiteral("TRANSPORTADORA_MOTORISTA"));
+    qryMotorista.beforeInsert = [this](Dataset&) {
+        if (qryTransp.editingOrInserting()) qryTransp.post();
+    };
+    qryMotorista.onNewRecord = [this](Dataset& ds) { ds.setValue("FK_TRANSPORTADORA", qryTransp.value("CODIGO")); };
+
+    // A trailer is drawn by the tractor unit selected.
+    numerarNovo(qryVeiculos_cavalo, QStringLiteral("VEICULOS_CAVALO"));
+    qryVeiculos_Reboque.setRenumberOnConflict(QStringLiteral("CODIGO"));
+    qryVeiculos_Reboque.onNewRecord = [this](Dataset& ds) {
+        ds.setValue("CODIGO", Numerador(QStringLiteral("VEICULOS_REBOQUE"), QStringLiteral("CODIGO")));
+        if (qryVeiculos_cavalo.isOpen() && !qryVeiculos_cavalo.isEmpty())
+            ds.setValue("PLACA_CAVALO", qryVeiculos_cavalo.value("PLACA"));
+    };
+
+    // Labels: a layout prints up to five fields.
+    numerarNovo(qryEtiqueta, QStringLiteral("ETIQUETAS"));
+    qryEtq_Campos.setRenumberOnConflict(QStringLiteral("CODIGO"));
+    qryEtq_Campos.beforeInsert = [this](Dataset& ds) {
+        if (qryEtiqueta.editingOrInserting()) qryEtiqueta.post();
+        if (ds.isOpen() && ds.recordCount() >= kCamposEtiqueta) throw pdv::db::Abort{};
+    };
+    qryEtq_Campos.onNewRecord = [this](Dataset& ds) {
+        ds.setValue("CODIGO", Numerador(QStringLiteral("ETIQUETA_CAMPOS"), QStringLiteral("CODIGO")));
+        ds.setValue("FK_ETIQUETAS", qryEtiqueta.value("CODIGO"));
+    };
+    qryEtq_Campos.beforePost = [](Dataset& ds) {
+        const QString campo = CampoEtiqueta(ds.text("DESCRICAO"));
+        if (!campo.isEmpty()) ds.setValue("CAMPO", campo);
+    };
+
+    numerarNovo(qryIdiomas, QStringLiteral("IDIOMAS"));
+
+    qrySped_Config.onNewRecord = [this](Dataset& ds) {
+        ds.setValue("FK_EMPRESA", idEmpresa);
+        ds.setValue("FK_USUARIO", idUsuario);
+    };
+
+    // Purchase-invoice items: the product list is read again with them; a
+    // new item takes the group last chosen; an item whose description and
+    // barcode both differ from the matched product's is marked for checking;
+    // quantity = packages x units per package, unit price = item value /
+    // quantity.
+    QryXmlDetail.afterOpen = [this](Dataset&) {
+        qryPesqProd.close();
+        qryPesqProd.setParam(QStringLiteral("empresa"), idEmpresa);
+        qryPesqProd.open();
+    };
+    QryXmlDetail.afterEdit = [this](Dataset& ds) {
+        if (ds.isNull("FK_GRUPO")) ds.setValue("FK_GRUPO", vCodGrupo);
+    };
+    QryXmlDetail.setRenumberOnConflict(QStringLiteral("CODIGO"));
+    QryXmlDetail.beforePost = [this](Dataset& ds) {
+        if (ds.inserting()) ds.setValue("CODIGO", Numerador(QStringLiteral("XML_DETAIL"), QStringLiteral("CODIGO")));
+        const bool confere = ds.text("DESCRICAO_LOCAL") != ds.text("VIRTUAL_DESCRICAO") && ds.text("CODBARRA") != ds.text("VIRTUAL_BARRA");
+        ds.setValue("CHECAR", confere ? S : N);
+    };
+    QryXmlDetail.afterPost = [this](Dataset& ds) { vCodGrupo = ds.asInt("FK_GRUPO"); };
+    const auto total = [](Dataset& ds) { ds.setValue("QTD_TOTAL", ds.currency("EMBALAGEM").mul(ds.currency("QUANT_S"))); };
+    QryXmlDetail.onFieldChange(QStringLiteral("QUANT_S"), total);
+    QryXmlDetail.onFieldChange(QStringLiteral("EMBALAGEM"), total);
+    QryXmlDetail.onFieldChange(QStringLiteral("QTD_TOTAL"), [](Dataset& ds) {
+        const pdv::Currency qtd = ds.currency("QTD_TOTAL");
+        if (qtd > pdv::Currency()) ds.setValue("PRECO_S", ds.currency("VL_ITEM").div(qtd));
+    });
+
+    // The settlements follow the receivable or payable list when it opens.
+    const auto liquidacoes = [](Dataset& detalhe) {
+        return [&detalhe](Dataset& ds) {
+            detalhe.close();
+            detalhe.setParam(QStringLiteral("id"), ds.isEmpty() ? QVariant(-1) : ds.value("CODIGO"));
+            detalhe.open();
+        };
+    };
+    qryCR.afterOpen = liquidacoes(qryCRRecebimento);
+    qryContasReceberDash.afterOpen = liquidacoes(qryCRRecebimento);
+    qryCP.afterOpen = liquidacoes(qryCPPagamento);
+    qryContasPagarDash.afterOpen = liquidacoes(qryCPPagamento);
 }
 
 void TDados::LimpaTerminais()

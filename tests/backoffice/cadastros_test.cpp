@@ -18,7 +18,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFocusEvent>
+#include <QMouseEvent>
 #include <QComboBox>
+#include <QAbstractItemView>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -924,4 +926,182 @@ TEST_F(Cadastros, HistoricoAbertoPeloCadastroUsaOsServicosRecebidos)
         EXPECT_TRUE(aberto);
     }
     EXPECT_EQ(impressos, QStringList{"<nfeProc/>"});
+}
+
+// The grade page edits its rows in the grid (double click, Enter to the next
+// column, the description in capitals), deletes them through the icon after
+// asking, and makes a batch row from its menu; the price-table page writes,
+// changes, cancels and removes a value through its own buttons.
+TEST_F(Cadastros, GradeAndPriceTableRowsEditedAndDeletedThroughThePage)
+{
+    produto(1, "CAMISA", "59.90");
+    auto f = abrir(1);
+    f->IncluiGrade("CAMISA P", "AZUL", "P", C("2"), C("59.90"));
+    f->IncluiGrade("CAMISA G", "AZUL", "G", C("1"), C("59.90"));
+    f->show();
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    for (int i = 0; i < f->PageControl1->count(); ++i)
+        if (f->PageControl1->tabText(i) == "Grade | Lote") {
+            f->PageControl1->setTabVisible(i, true);
+            f->PageControl1->setCurrentIndex(i);
+        }
+    QTableView* g = f->gridGrade;
+    auto* m = g->model();
+    ASSERT_EQ(m->rowCount(), 2);
+    EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), "Excluir");
+    EXPECT_FALSE(m->data(m->index(0, 0), Qt::DecorationRole).isNull());  // the delete icon
+    const auto coluna = [m](const char* titulo) {
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (m->headerData(c, Qt::Horizontal).toString() == QString::fromUtf8(titulo)) return c;
+        ADD_FAILURE() << titulo;
+        return 0;
+    };
+    // Rows are ordered by description: row 0 is "CAMISA G" (key 2).
+    const int k0 = um("select CODIGO from PRODUTO_GRADE where DESCRICAO = 'CAMISA G'").toInt();
+    const QString barraInterna = um("select CODBARRAS from PRODUTO_GRADE where CODIGO = :k", {{"k", k0}}).toString();
+    // A double click as the window system delivers it: press, release,
+    // then the double-click event and its release.
+    const auto duploClique = [](QTableView* v, const QModelIndex& i) {
+        const QPoint p = v->visualRect(i).center();
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, p);
+        QMouseEvent d(QEvent::MouseButtonDblClick, QPointF(p), QPointF(v->viewport()->mapToGlobal(p)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(v->viewport(), &d);
+        QTest::mouseRelease(v->viewport(), Qt::LeftButton, {}, p);
+    };
+    // The cell's editor: the one line edit the grid has open.
+    const auto editor = [g]() -> QLineEdit* {
+        for (QLineEdit* e : g->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) return e;
+        return nullptr;
+    };
+    const struct {
+        const char* coluna;
+        const char* digitado;  // nullptr: the cell is emptied
+        const char* campo;
+        const char* gravado;
+        const char* mensagem;
+    } casos[] = {
+        {"Descrição", "camisa gg", "DESCRICAO", "CAMISA GG", nullptr},
+        {"Cor / Tipo", "Verde", "COR", "Verde", nullptr},
+        {"Quant.", "3,5", "QTD", "3.500", nullptr},
+        {"Quant.", "abc", "QTD", "3.500", "Valor inválido: abc"},
+        {"Preço", "49,9", "PRECO", "49.90", nullptr},
+        {"Cod.Barras", "789000", "CODBARRAS", "789000", nullptr},
+        {"Cod.Barras", nullptr, "CODBARRAS", "", nullptr},  // blank: the internal barcode again
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.coluna + std::string(" ") + (c.digitado ? c.digitado : ""));
+        const QModelIndex i = m->index(0, coluna(c.coluna));
+        duploClique(g, i);
+        QLineEdit* e = editor();
+        ASSERT_TRUE(e);
+        e->selectAll();
+        if (c.digitado) QTest::keyClicks(e, c.digitado);
+        else QTest::keyClick(e, Qt::Key_Delete);
+        if (c.mensagem) modal->expectMessage(QString::fromUtf8(c.mensagem));
+        QTest::keyClick(e, Qt::Key_Return);
+        // Enter wrote the cell and opened the next column.
+        EXPECT_EQ(g->currentIndex().column(), i.column() + 1 < m->columnCount() ? i.column() + 1 : 1);
+        if (QLineEdit* prox = editor()) QTest::keyClick(prox, Qt::Key_Escape);
+        const QVariant v = um(QString("select %1 from PRODUTO_GRADE where CODIGO = :k").arg(c.campo), {{"k", k0}});
+        const QString esperado = *c.gravado ? QString::fromUtf8(c.gravado) : barraInterna;
+        if (c.campo == QString("QTD") || c.campo == QString("PRECO")) EXPECT_EQ(pdv::db::toCurrency(v, 3), C(c.gravado));
+        else EXPECT_EQ(v.toString(), esperado);
+    }
+    // "Total:" adds the rows' quantities as they are changed (2 + 3.5).
+    EXPECT_EQ(f->totalGrade(), C("5.5"));
+    EXPECT_EQ(f->lblTotalGrade->text(), "Total: 5,5");
+    // Enter on the grid itself moves to the next column, never to the icon.
+    g->setFocus();
+    g->setCurrentIndex(m->index(0, 0));
+    QTest::keyClick(g, Qt::Key_Return);
+    EXPECT_EQ(g->currentIndex().column(), 1);
+    g->setCurrentIndex(m->index(0, m->columnCount() - 1));
+    QTest::keyClick(g, Qt::Key_Return);
+    EXPECT_EQ(g->currentIndex(), m->index(1, 1));
+
+    // The delete icon asks; No keeps the row, Yes deletes it.
+    const QPoint icone = g->visualRect(m->index(0, 0)).center();
+    modal->expectConfirm(false, "Tem certeza que Excluir Item ?");
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, icone);
+    EXPECT_EQ(um("select count(*) from PRODUTO_GRADE where FK_PRODUTO = 1").toInt(), 2);
+    modal->expectConfirm(true, "Tem certeza que Excluir Item ?");
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, icone);
+    EXPECT_EQ(um("select count(*) from PRODUTO_GRADE where CODIGO = :k", {{"k", k0}}).toInt(), 0);
+    EXPECT_EQ(m->rowCount(), 1);
+    // The right button's menu makes a batch row.
+    EXPECT_EQ(g->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QAction* lote = g->findChild<QAction*>("actGerarLote");
+    ASSERT_TRUE(lote);
+    EXPECT_EQ(lote->text(), "Gerar Lote Produto");
+    lote->trigger();
+    EXPECT_EQ(um("select count(*) from PRODUTO_GRADE where FK_PRODUTO = 1 and TAMANHO = '4/2026'").toInt(), 1);
+
+    // Price-table values.
+    sql("insert into TABELA_PRECO_PROD_MASTER (CODIGO, DESCRICAO) values (1, 'ATACADO')");
+    sql("insert into TABELA_PRECO_PROD_MASTER (CODIGO, DESCRICAO) values (2, 'REVENDA')");
+    const auto botoes = [&] {
+        QString s;
+        for (QPushButton* b : {f->btnNovoTab, f->btnEditarTab, f->btnGravarTab, f->btnDeleteTab, f->btnCancelarTab})
+            s += b->isEnabled() ? b->text().left(1) : QString("-");
+        return s;
+    };
+    const auto tabela = [&](int codigo) {
+        auto* cb = f->findChild<QComboBox*>("cbTabelaPreco");
+        cb->setCurrentIndex(cb->findData(codigo));
+    };
+    const auto valor = [&](const char* campo) {
+        return pdv::db::toCurrency(um(QString("select sum(%1) from TABELA_PRECO_PROD_DETALHE where FK_PRODUTO = 1").arg(campo)), 2);
+    };
+    EXPECT_EQ(botoes(), "NE-D-");
+    f->btnNovoTab->click();
+    EXPECT_EQ(botoes(), "--G-C");
+    EXPECT_EQ(f->edtValorTabela->text(), "0,00");
+    modal->expectMessage(QString::fromUtf8("Selecione uma tabela de preço."));
+    f->btnGravarTab->click();
+    EXPECT_EQ(f->estadoTab(), TFrmCadProduto::EstadoTab::Inserindo);
+    tabela(1);
+    f->edtValorTabela->setText("49,90");
+    f->edtFatorTabela->setText("1");
+    f->btnGravarTab->click();
+    EXPECT_EQ(botoes(), "NE-D-");
+    EXPECT_EQ(valor("VALOR"), C("49.90"));
+    EXPECT_EQ(f->qryTabPreco.text("DESC_TABELA"), "ATACADO");
+    // "Editar" shows the row's table; the change is written by "Gravar".
+    f->gridTabPreco->setCurrentIndex(f->gridTabPreco->model()->index(0, 0));
+    f->btnEditarTab->click();
+    EXPECT_EQ(f->findChild<QComboBox*>("cbTabelaPreco")->currentData().toInt(), 1);
+    EXPECT_EQ(f->edtValorTabela->text(), "49,90");
+    f->edtValorTabela->setText("45");
+    tabela(2);
+    f->btnGravarTab->click();
+    EXPECT_EQ(valor("VALOR"), C("45"));
+    EXPECT_EQ(um("select FK_TAB_PRECO from TABELA_PRECO_PROD_DETALHE where FK_PRODUTO = 1").toInt(), 2);
+    // "Cancelar" leaves the stored value.
+    f->btnEditarTab->click();
+    f->edtValorTabela->setText("1");
+    f->btnCancelarTab->click();
+    EXPECT_EQ(botoes(), "NE-D-");
+    EXPECT_EQ(valor("VALOR"), C("45"));
+    // "Delete" removes the current value without asking.
+    f->btnDeleteTab->click();
+    EXPECT_EQ(um("select count(*) from TABELA_PRECO_PROD_DETALHE where FK_PRODUTO = 1").toInt(), 0);
+
+    // The situation lists of the tax page open when the operator moves into
+    // them, not when the program puts the focus there.
+    f->PageControl1->setCurrentIndex(1);
+    for (QComboBox* cb : {f->cbCSOSN, f->cbCstE, f->cbCstS, f->cbCstIpi}) {
+        SCOPED_TRACE(cb->objectName().toStdString());
+        cb->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        EXPECT_FALSE(cb->view()->isVisible());
+        f->edtDescricao->setFocus(Qt::OtherFocusReason);
+        cb->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        EXPECT_TRUE(cb->view()->isVisible());
+        cb->hidePopup();
+    }
+    f->hide();
 }

@@ -924,3 +924,195 @@ TEST(DadosHelpers, LocalIpIsAnAdapterAddress)
         EXPECT_EQ(QHostAddress(ip).protocol(), QAbstractSocket::IPv4Protocol);
     }
 }
+
+namespace {
+
+// The registers' shared datasets of the main data module, on a new database
+// and on one upgraded from the version before their tables existed.
+class DatasetsCadastros : public pdv::test::DadosFixture, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        DadosFixture::SetUp();
+        if (GetParam()) {
+            for (const char* t : {"SABORES", "ETIQUETAS", "ETIQUETA_CAMPOS", "IDIOMAS", "SPED_CONFIG", "XML_MASTER",
+                                  "XML_DETAIL", "XMLPRODUTO", "TRANSPORTADORA", "TRANSPORTADORA_MOTORISTA",
+                                  "VEICULOS_CAVALO", "VEICULOS_REBOQUE", "CPPAGAMENTO"})
+                db.execute(QString("drop table %1").arg(t));
+            db.execute("delete from VERSAO_ESQUEMA");
+            db.execute("insert into VERSAO_ESQUEMA (VERSAO) values (25)");
+            pdv::core::schema::aplicar(db);
+        }
+        dados->idEmpresa = 1;
+        dados->idUsuario = 3;
+    }
+    QVariant um(const QString& s, const QVariantMap& p = {}) { return db.scalar(s, p); }
+};
+
+}  // namespace
+
+TEST_P(DatasetsCadastros, RulesOfEachDataset)
+{
+    auto& d = *dados;
+    using pdv::Currency;
+    const auto C = [](const char* v) { return *Currency::parse(v); };
+    const struct {
+        const char* regra;
+        std::function<void()> caso;
+    } casos[] = {
+        {"a flavour and a group are numbered; an edited group keeps its key",
+         [&] {
+             for (const char* s : {"CALABRESA", "MUSSARELA"}) {
+                 d.qrySabores.open();
+                 d.qrySabores.append();
+                 d.qrySabores.setValue("DESCRICAO", s);
+                 d.qrySabores.post();
+             }
+             EXPECT_EQ(um("select max(CODIGO) from SABORES").toInt(), 2);
+             d.qryGrupo.open();
+             d.qryGrupo.append();
+             d.qryGrupo.setValue("EMPRESA", 1);
+             d.qryGrupo.setValue("DESCRICAO", "BEBIDAS");
+             d.qryGrupo.post();
+             d.qryGrupo.edit();
+             d.qryGrupo.setValue("DESCRICAO", "BEBIDAS FRIAS");
+             d.qryGrupo.post();
+             EXPECT_EQ(um("select CODIGO from GRUPO where DESCRICAO = 'BEBIDAS FRIAS'").toInt(), 1);
+         }},
+        {"a driver stores its carrier first and belongs to it",
+         [&] {
+             d.qryTransp.open();
+             d.qryTransp.append();
+             d.qryTransp.setValue("RAZAO", "TRANSPORTES RAPIDO LTDA");
+             d.qryMotorista.open();
+             d.qryMotorista.append();
+             EXPECT_EQ(um("select CODIGO from TRANSPORTADORA").toInt(), 1);
+             EXPECT_EQ(d.qryMotorista.value("FK_TRANSPORTADORA").toInt(), 1);
+             d.qryMotorista.setValue("NOME", "JOAO");
+             d.qryMotorista.post();
+             EXPECT_EQ(um("select CODIGO from TRANSPORTADORA_MOTORISTA where FK_TRANSPORTADORA = 1").toInt(), 1);
+         }},
+        {"a trailer is numbered at once and takes the selected tractor's plate",
+         [&] {
+             d.qryVeiculos_cavalo.open();
+             d.qryVeiculos_cavalo.append();
+             d.qryVeiculos_cavalo.setValue("PLACA", "ABC1D23");
+             d.qryVeiculos_cavalo.post();
+             d.qryVeiculos_Reboque.open();
+             d.qryVeiculos_Reboque.append();
+             EXPECT_EQ(d.qryVeiculos_Reboque.value("CODIGO").toInt(), 1);
+             EXPECT_EQ(d.qryVeiculos_Reboque.text("PLACA_CAVALO"), "ABC1D23");
+             d.qryVeiculos_Reboque.post();
+         }},
+        {"a label takes five fields, named by their column; the sixth is refused silently",
+         [&] {
+             d.qryEtiqueta.open();
+             d.qryEtiqueta.append();
+             EXPECT_EQ(d.qryEtiqueta.value("CODIGO").toInt(), 1);
+             d.qryEtiqueta.setValue("DESCRICAO", "GONDOLA");
+             d.qryEtq_Campos.setParam("id", 1);
+             d.qryEtq_Campos.open();
+             for (const char* campo : {"PREÇO", "CÓDIGO DE BARRA", "DESCRIÇÃO", "LOCALIZAÇÃO", "Preço"}) {
+                 d.qryEtq_Campos.append();
+                 ASSERT_TRUE(d.qryEtq_Campos.inserting()) << campo;
+                 d.qryEtq_Campos.setValue("DESCRICAO", QString::fromUtf8(campo));
+                 d.qryEtq_Campos.post();
+             }
+             EXPECT_EQ(um("select count(*) from ETIQUETAS").toInt(), 1);  // stored by the first field
+             d.qryEtq_Campos.append();
+             EXPECT_FALSE(d.qryEtq_Campos.inserting());
+             EXPECT_EQ(um("select count(*) from ETIQUETA_CAMPOS where FK_ETIQUETAS = 1").toInt(), 5);
+             EXPECT_EQ(um("select CAMPO from ETIQUETA_CAMPOS where DESCRICAO = :d", {{"d", QString::fromUtf8("PREÇO")}}).toString(),
+                       "PR_VENDA");
+             EXPECT_EQ(um("select CAMPO from ETIQUETA_CAMPOS where DESCRICAO = :d", {{"d", QString::fromUtf8("LOCALIZAÇÃO")}}).toString(),
+                       "LOCALIZACAO");
+             EXPECT_TRUE(um("select CAMPO from ETIQUETA_CAMPOS where DESCRICAO = :d", {{"d", QString::fromUtf8("Preço")}}).isNull());
+         }},
+        {"a language is numbered at once; the ledger settings belong to the company and user",
+         [&] {
+             d.qryIdiomas.open();
+             d.qryIdiomas.append();
+             EXPECT_EQ(d.qryIdiomas.value("CODIGO").toInt(), 1);
+             d.qryIdiomas.setValue("DESCRICAO", "ESPANHOL");
+             d.qryIdiomas.post();
+             d.qrySped_Config.setParam("empresa", 1);
+             d.qrySped_Config.open();
+             d.qrySped_Config.append();
+             d.qrySped_Config.post();
+             EXPECT_EQ(um("select FK_USUARIO from SPED_CONFIG where FK_EMPRESA = 1").toInt(), 3);
+         }},
+        {"an invoice item: group, quantity, unit price and the check mark",
+         [&] {
+             db.execute("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, CODBARRA, ATIVO) values (5, 1, 'ARROZ 5KG', '789', 'S')");
+             db.execute("insert into XML_DETAIL (CODIGO, FK_PRODUTO, VL_ITEM, PRECO_S) values (1, 5, 72, 9)");
+             d.vCodGrupo = 4;
+             d.QryXmlDetail.open();
+             EXPECT_TRUE(d.qryPesqProd.isOpen());
+             EXPECT_EQ(d.qryPesqProd.recordCount(), 1);
+             d.QryXmlDetail.edit();
+             EXPECT_EQ(d.QryXmlDetail.value("FK_GRUPO").toInt(), 4);
+             d.QryXmlDetail.setValue("EMBALAGEM", 0);
+             EXPECT_EQ(d.QryXmlDetail.currency("PRECO_S"), C("9"));  // a quantity of 0 leaves the price
+             d.QryXmlDetail.setValue("EMBALAGEM", 12);
+             d.QryXmlDetail.setValue("QUANT_S", 3);
+             EXPECT_EQ(d.QryXmlDetail.currency("QTD_TOTAL"), C("36"));
+             EXPECT_EQ(d.QryXmlDetail.currency("PRECO_S"), C("2"));
+             d.QryXmlDetail.setValue("DESCRICAO_LOCAL", "ARROZ TIPO 1");
+             d.QryXmlDetail.setValue("CODBARRA", "111");
+             d.QryXmlDetail.setValue("FK_GRUPO", 6);
+             d.QryXmlDetail.post();
+             EXPECT_EQ(um("select CHECAR from XML_DETAIL where CODIGO = 1").toString(), "S");
+             EXPECT_EQ(d.vCodGrupo, 6);
+             // The same barcode as the product: nothing to check.
+             d.QryXmlDetail.edit();
+             d.QryXmlDetail.setValue("CODBARRA", "789");
+             d.QryXmlDetail.post();
+             EXPECT_EQ(um("select CHECAR from XML_DETAIL where CODIGO = 1").toString(), "N");
+         }},
+        {"a receivable and a payable open with their settlements",
+         [&] {
+             db.execute("insert into CRECEBER (CODIGO) values (10)");
+             for (int k : {1, 2}) db.execute("insert into CRRECEBIMENTO (CODIGO, FKRECEBER) values (:k, 10)", {{"k", k}});
+             db.execute("insert into CPAGAR (CODIGO) values (20)");
+             db.execute("insert into CPPAGAMENTO (CODIGO, FKPAGAR, VALOR) values (1, 20, 15)");
+             d.qryCR.setWhere("where CODIGO = 10");
+             d.qryCR.open();
+             EXPECT_EQ(d.qryCRRecebimento.recordCount(), 2);
+             d.qryCP.setWhere("where CODIGO = 20");
+             d.qryCP.open();
+             EXPECT_EQ(d.qryCPPagamento.recordCount(), 1);
+             // The dashboard's lists do the same.
+             d.qryCR.close();
+             d.qryCRRecebimento.close();
+             d.qryContasReceberDash.setWhere("where CODIGO = 10");
+             d.qryContasReceberDash.open();
+             EXPECT_EQ(d.qryCRRecebimento.recordCount(), 2);
+             d.qryContasPagarDash.setWhere("where CODIGO = 99");
+             d.qryContasPagarDash.open();
+             EXPECT_EQ(d.qryCPPagamento.recordCount(), 0);
+         }},
+        {"a screen and its rights are stored at once",
+         [&] {
+             d.qryTelas.open();
+             d.qryTelas.append();
+             d.qryTelas.setValue("CODIGO", 1);
+             d.qryTelas.setValue("TELA", "MnSabores");
+             d.qryTelas.post();
+             d.qryPermissoes.open();
+             d.qryPermissoes.append();
+             d.qryPermissoes.setValue("FKUSUARIO", 3);
+             d.qryPermissoes.setValue("FKTELA", 1);
+             d.qryPermissoes.setValue("VISUALIZAR", "S");
+             d.qryPermissoes.post();
+             auto outra = openAnother();
+             EXPECT_EQ(outra->scalar("select count(*) from PEMISSOES where FKTELA = 1").toInt(), 1);
+         }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.regra);
+        c.caso();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(NovoEAtualizado, DatasetsCadastros, ::testing::Values(false, true),
+                         [](const auto& i) { return i.param ? std::string("Atualizado") : std::string("Novo"); });

@@ -2,11 +2,20 @@
 // open sale, on a real database.
 #include "SaleFixture.h"
 
+#include "backoffice/uCadProduto.h"
+#include "platform/ui/ModalTesting.h"
+
 #include "platform/db/Query.h"
 #include "sale/BuscaProduto.h"
 #include "sale/ItensVenda.h"
 #include "sale/Venda.h"
 #include "support/Valores.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QTest>
 
 using pdv::Currency;
 using namespace pdv::sale;
@@ -570,4 +579,117 @@ TEST_F(VendaTest, ItemDiscountWithinTheProductAndCompanyLimits)
     // The header follows the items: 110.00 + 29.10 + 418.00.
     EXPECT_EQ(venda->totais().total, C("557.10"));
     EXPECT_EQ(venda->totais().desconto, C("22.90"));
+}
+
+// A product registered in the back office as a service, with every flag and
+// field of the register filled through its controls, is stored as shown and
+// sells at the till without moving the stock.
+TEST_F(VendaTest, ServiceRegisteredInTheBackOfficeSellsWithoutMovingStock)
+{
+    db.execute("insert into UNIDADE (CODIGO, DESCRICAO) values ('UN', 'UNIDADE')");
+    db.execute("insert into GRUPO (CODIGO, EMPRESA, DESCRICAO, ATIVO) values (1, 1, 'SERVICOS', 'S')");
+    db.execute("insert into PESSOA (CODIGO, EMPRESA, RAZAO, FORN, ATIVO) values (7, 1, 'FORNECEDOR BETA', 'S', 'S')");
+    db.execute("insert into PESSOA (CODIGO, EMPRESA, RAZAO, FORN, ATIVO) values (8, 1, 'FORNECEDOR ALFA', 'S', 'S')");
+    db.execute("insert into PESSOA (CODIGO, EMPRESA, RAZAO, FORN, ATIVO) values (9, 1, 'CLIENTE', 'N', 'S')");
+    db.execute("insert into PRINCIPIO_ATIVO (CODIGO, DESCRICAO) values (3, 'DIPIRONA')");
+    empresa("BLOQUEAR_ESTOQUE_NEGATIVO='S'");
+    dados->qryEmpresa.close();
+    dados->qryEmpresa.open();
+
+    pdv::backoffice::TFrmCadProduto f(*dados);
+    f.qryProdutos.close();
+    f.qryProdutos.setParam("id", -1);
+    f.qryProdutos.open();
+    f.qryProdutos.append();
+    f.FormShow();
+    f.qryProdutos.setValue("GRUPO", 1);
+    f.qryProdutos.setValue("UNIDADE", "UN");
+    f.qryProdutos.setValue("CSTICMS", "000");
+    const auto digita = [](QLineEdit* e, const char* texto) {
+        e->clear();
+        QTest::keyClicks(e, texto);
+        emit e->editingFinished();
+    };
+    const auto escolhe = [](QComboBox* cb, const QVariant& chave) {
+        const int i = cb->findData(chave);
+        ASSERT_GE(i, 0) << cb->objectName().toStdString() << " " << chave.toString().toStdString();
+        cb->setCurrentIndex(i);
+        emit cb->activated(i);
+    };
+    digita(f.edtDescricao, "instalacao de antena");
+    digita(f.edtCodBarra, "7891234500019");
+    digita(f.edtPrVenda, "80,00");
+    // The boxes of page "Parametros", each bound to its flag; "Permite
+    // Venda" comes ticked and is turned off and on again.
+    const struct {
+        QCheckBox* caixa;
+        const char* rotulo;
+        const char* coluna;
+    } flags[] = {{f.chkServico, "Serviço", "SERVICO"},
+                 {f.chkPagaComissao, "Paga Comissão", "PAGA_COMISSAO"},
+                 {f.chkEfiscal, "Permite Venda", "EFISCAL"},
+                 {f.chkPrecoVariavel, "Preço Variavel", "PRECO_VARIAVEL"},
+                 {f.chkRestaurante, "Mostrar no App", "RESTAUTANTE"},
+                 {f.chkUsaImei, "Usar na IMEI", "USA_IMEI"},
+                 {f.chkInternet, "Integrar e-commerce", "INTERNET"},
+                 {f.chkImpCoz, "Pedir na Cozinha", "IMPCOZ"},
+                 {f.chkMaior18, "Produto + 18", "REMEDIO"}};
+    for (const auto& b : flags) {
+        SCOPED_TRACE(b.coluna);
+        EXPECT_EQ(b.caixa->text(), QString::fromUtf8(b.rotulo));
+        if (b.caixa->isChecked()) {
+            b.caixa->click();
+            EXPECT_EQ(f.qryProdutos.text(b.coluna), "N");
+        }
+        b.caixa->click();
+        EXPECT_EQ(f.qryProdutos.text(b.coluna), "S");
+    }
+    // A medicine's active ingredient is chosen in the group "Medicamento".
+    EXPECT_TRUE(f.grpMedicamento->isEnabled());
+    escolhe(f.cbPrincipio, 3);
+    digita(f.edtComissao, "5,5");
+    digita(f.edtPesoL, "1,250");
+    digita(f.edtPesoB, "1,5");
+    // The touch order lists A to Z without W, then 1 to 100.
+    EXPECT_EQ(f.cbOrdemTouch->findText("W"), -1);
+    EXPECT_EQ(f.cbOrdemTouch->itemText(f.cbOrdemTouch->count() - 1), "100");
+    escolhe(f.cbOrdemTouch, "B");
+    // Suppliers only, by name.
+    ASSERT_EQ(f.cbUltForn->count(), 3);
+    EXPECT_EQ(f.cbUltForn->itemText(1), "FORNECEDOR ALFA");
+    escolhe(f.cbUltForn, 7);
+    EXPECT_EQ(f.cbEmpresa->currentText(), "LOJA TESTE");
+    escolhe(f.cbEmpresa, 1);
+    digita(f.edtLocalizacao, "corredor 3");
+    digita(f.edtAplicacao, "antena externa ate 10m");
+    modal->expectMessage("Gravado com Sucesso !");
+    ASSERT_TRUE(f.cxGravarClick());
+    const int codigo = dados->vCodProduto;
+    ASSERT_GT(codigo, 0);
+
+    pdv::db::Query q(db, "select * from PRODUTO where CODIGO = :c");
+    q.setParam("c", codigo);
+    q.open();
+    ASSERT_FALSE(q.eof());
+    for (const auto& b : flags) EXPECT_EQ(q.text(b.coluna), "S") << b.coluna;
+    EXPECT_EQ(q.currency("COMISSAO"), C("5.5"));
+    EXPECT_EQ(q.currency("PESO_L").rounded(3, pdv::Rounding::HalfAwayFromZero), C("1.25"));
+    EXPECT_EQ(q.currency("PESO_B").rounded(3, pdv::Rounding::HalfAwayFromZero), C("1.5"));
+    EXPECT_EQ(q.text("ORDEM_TOUCH"), "B");
+    EXPECT_EQ(q.value("ULTFORN").toInt(), 7);
+    EXPECT_EQ(q.value("EMPRESA").toInt(), 1);
+    EXPECT_EQ(q.value("FK_PRINCIPIO_ATIVO").toInt(), 3);
+    EXPECT_EQ(q.text("LOCALIZACAO"), "CORREDOR 3");
+    EXPECT_EQ(q.text("APLICACAO"), "ANTENA EXTERNA ATE 10M");
+    EXPECT_EQ(q.text("DESCRICAO"), "INSTALACAO DE ANTENA");
+    q.close();
+
+    // At the till: a service without stock sells, and the stock stays.
+    abre();
+    EXPECT_EQ(estoque(codigo), C("0"));
+    const ResultadoItem r = inserir("7891234500019", "80.00", "2");
+    EXPECT_TRUE(r.gravado) << r.mensagem.toStdString();
+    EXPECT_EQ(estoque(codigo), C("0"));
+    EXPECT_EQ(db.scalar("select count(*) from VENDAS_DETALHE where ID_PRODUTO = :c", {{"c", codigo}}).toInt(), 1);
+    EXPECT_EQ(venda->totais().total, C("160.00"));
 }

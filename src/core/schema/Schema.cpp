@@ -42,6 +42,8 @@ std::vector<Table> tabelasCadastrosListas();
 std::vector<Table> tabelasProdutoServicos();
 // Delivery's search by any part of the mobile number (TabelasFoneDelivery.cpp).
 std::vector<Table> tabelasFoneDelivery();
+// The main data module's remaining shared datasets (TabelasDados.cpp).
+std::vector<Table> tabelasDados();
 
 namespace {
 
@@ -77,6 +79,7 @@ std::vector<Table> buildAll()
         tabelasItemVenda(),  // drops indexes of VENDAS_DETALHE and VENDAS_COMPOSICAO
         tabelasManutencao(),  // extends COMPRA, OS_MASTER, the document details, VENDAS_TERMINAIS
         tabelasPapeis(),      // triggers of the finished sales' rows
+        tabelasDados(),       // the main data module's shared datasets
     };
     // A subsystem may add columns and indexes to a table another one defines:
     // a later entry with the same name only extends the first.

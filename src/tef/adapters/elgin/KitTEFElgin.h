@@ -85,6 +85,9 @@ public:
     static std::string MaskDate(const std::string& date, bool backSpace = false);
     // The digits as a decimal text with the point dotIndex digits from the right.
     static std::string MaskValor(const std::string& valor, int dotIndex = 2);
+    // The digits without leading zeros with a point dotIndex digits from the
+    // right and two after it; the point is placed by the digits kept, so
+    // separators and leading zeros in the text do not move it.
     static std::string FormatNumber(const std::string& AStr, int dotIndex = 2);
     static std::string ExtractTextBetween(const std::string& Input, const std::string& Delim1, const std::string& Delim2);
     static bool naoContem(const std::string& msg);
