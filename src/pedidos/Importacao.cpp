@@ -86,8 +86,8 @@ ProdutoFonte lerProduto(pdv::db::Connection& db, int codigo)
 
 QString MensagemEstoqueOrcamento(const QString& descricao, Currency disponivel, Currency quantidade)
 {
-    return FromUtf8("Produto: ") + descricao + FromUtf8("\r\nEstoque Atual: ") + pdv::sale::formataValor(disponivel)
-        + FromUtf8("\r\nQuantidade no Orçamento: ") + pdv::sale::formataValor(quantidade)
+    return FromUtf8("Produto: ") + descricao + FromUtf8("\r\nEstoque Atual: ") + pdv::MoedaBr(disponivel)
+        + FromUtf8("\r\nQuantidade no Orçamento: ") + pdv::MoedaBr(quantidade)
         + FromUtf8("\r\nNão tem estoque suficiente.");
 }
 

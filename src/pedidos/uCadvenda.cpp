@@ -34,7 +34,6 @@
 
 namespace pdv::pedidos {
 
-using pdv::sale::formataValor;
 
 namespace {
 
@@ -401,10 +400,10 @@ void TfrmCadvenda::mostraItem(int linha, const pdv::sale::ItemVenda& i)
     poe(0, QString::number(i.item), false)->setData(Qt::UserRole, i.codigo);
     poe(1, QString::number(i.produto), false);
     poe(2, i.descricao, false);
-    poe(kColQtd, formataValor(i.qtd, 3), true, true);
+    poe(kColQtd, MoedaBr(i.qtd, 3), true, true);
     poe(4, i.unidade, false);
-    poe(kColPreco, formataValor(i.preco), true, true);
-    poe(6, formataValor(i.total), true);
+    poe(kColPreco, MoedaBr(i.preco), true, true);
+    poe(6, MoedaBr(i.total), true);
 }
 
 int TfrmCadvenda::linhaDoItem(int codigoItem) const
@@ -428,12 +427,12 @@ void TfrmCadvenda::DBGridPDrawColumnCell(QStyleOptionViewItem& o, const QModelIn
 
 void TfrmCadvenda::mostraCabecalho(const CabecalhoPedido& c)
 {
-    lblSubtotal->setText(formataValor(c.subtotal));
-    edtDescontoPercentual->setText(formataValor(c.percentual));
-    edtDescontoValor->setText(formataValor(c.desconto));
-    edtAcrescimoPercentual->setText(formataValor(c.percAcrescimo));
-    edtAcrescimoValor->setText(formataValor(c.acrescimo));
-    lblTotal->setText(formataValor(c.total));
+    lblSubtotal->setText(MoedaBr(c.subtotal));
+    edtDescontoPercentual->setText(MoedaBr(c.percentual));
+    edtDescontoValor->setText(MoedaBr(c.desconto));
+    edtAcrescimoPercentual->setText(MoedaBr(c.percAcrescimo));
+    edtAcrescimoValor->setText(MoedaBr(c.acrescimo));
+    lblTotal->setText(MoedaBr(c.total));
 }
 
 void TfrmCadvenda::lerCabecalhoDaTela(CabecalhoPedido& c) const
@@ -502,8 +501,8 @@ void TfrmCadvenda::mostraProdutos()
         const QColor fundo = p.qtdAtual.isZero() ? QColor(Qt::lightGray)
                                                  : (p.qtdAtual.isNegative() ? QColor(0xFF, 0xFB, 0xF0) : QColor(Qt::white));
         const QColor frente = p.qtdAtual.isNegative() ? QColor(Qt::gray) : QColor(Qt::black);
-        const QString textos[7] = {QString::number(p.codigo), p.descricao, formataValor(pdv::sale::precoVirtual(p, q, hoje)),
-                                   formataValor(p.qtdAtual, 3), p.unidade, p.localizacao, formataValor(p.qtdFiscal, 3)};
+        const QString textos[7] = {QString::number(p.codigo), p.descricao, MoedaBr(pdv::sale::precoVirtual(p, q, hoje)),
+                                   MoedaBr(p.qtdAtual, 3), p.unidade, p.localizacao, MoedaBr(p.qtdFiscal, 3)};
         for (int c = 0; c < 7; ++c) {
             // The list's cells are kept from one keystroke to the next.
             QTableWidgetItem* it = DBGridBuscaP->item(r, c);
@@ -526,7 +525,7 @@ bool TfrmCadvenda::mostraPreco()
     const pdv::sale::Produto* p = atual();
     if (!p) return true;
     const auto e = LeEntradaProduto(EdtProdutoP->text());
-    if (e.asterisco) edtQtdP->setText(formataValor(*e.quantidade, e.quantidade->rounded(0, Rounding::Truncate) == *e.quantidade ? 0 : 3));
+    if (e.asterisco) edtQtdP->setText(MoedaBr(*e.quantidade, e.quantidade->rounded(0, Rounding::Truncate) == *e.quantidade ? 0 : 3));
     const Currency q = e.quantidade.value_or(LeQuantidade(edtQtdP->text()).value_or(Currency(1)));
     const Currency vp = pdv::sale::precoVirtual(*p, q, QDate::currentDate());
     const auto total = pdv::sale::multiplicaSemEstouro(vp, q);
@@ -534,8 +533,8 @@ bool TfrmCadvenda::mostraPreco()
         pdv::ui::showError(FromUtf8("Não foi possível selecionar o produto!"), this);
         return false;
     }
-    edtPrecoP->setText(formataValor(vp));
-    lblTotalP->setText(formataValor(total->abnt()));
+    edtPrecoP->setText(MoedaBr(vp));
+    lblTotalP->setText(MoedaBr(total->abnt()));
     return true;
 }
 
@@ -643,8 +642,8 @@ void TfrmCadvenda::edtQtdPExit()
     const auto q = LeQuantidade(edtQtdP->text());
     if (!p || !q) return;
     if (p->qtdAtacado > Currency(0) && p->precoAtacado > Currency(0) && *q >= p->qtdAtacado)
-        edtPrecoP->setText(formataValor(p->precoAtacado));
-    lblTotalP->setText(formataValor(q->mul(valorOu(edtPrecoP->text(), Currency(0))).abnt()));
+        edtPrecoP->setText(MoedaBr(p->precoAtacado));
+    lblTotalP->setText(MoedaBr(q->mul(valorOu(edtPrecoP->text(), Currency(0))).abnt()));
 }
 
 void TfrmCadvenda::LimpaEntrada()
@@ -686,8 +685,8 @@ void TfrmCadvenda::edtPrecoPExit()
     mostraItem(0, r.novo);
     for (const auto& a : r.reprecificados)
         if (const int l = linhaDoItem(a.codigo); l >= 0) {
-            DBGridP->item(l, kColPreco)->setText(formataValor(a.preco));
-            DBGridP->item(l, 6)->setText(formataValor(a.total));
+            DBGridP->item(l, kColPreco)->setText(MoedaBr(a.preco));
+            DBGridP->item(l, 6)->setText(MoedaBr(a.total));
         }
     preenchendo_ = false;
     DBGridP->selectRow(0);
@@ -721,9 +720,9 @@ void TfrmCadvenda::EditaItem(int linha, Currency quantidade, Currency preco)
         const QString erro = pedido_.EditaItem(DBGridP->item(linha, 0)->data(Qt::UserRole).toInt(), quantidade, preco, &gravado);
         if (erro.isEmpty()) {
             preenchendo_ = true;
-            DBGridP->item(linha, kColQtd)->setText(formataValor(gravado.qtd, 3));
-            DBGridP->item(linha, kColPreco)->setText(formataValor(gravado.preco));
-            DBGridP->item(linha, 6)->setText(formataValor(gravado.total));
+            DBGridP->item(linha, kColQtd)->setText(MoedaBr(gravado.qtd, 3));
+            DBGridP->item(linha, kColPreco)->setText(MoedaBr(gravado.preco));
+            DBGridP->item(linha, 6)->setText(MoedaBr(gravado.total));
             preenchendo_ = false;
             mostraCabecalho(pedido_.ultimoCabecalho());
             return;

@@ -55,27 +55,27 @@ QStringList resumo(const DadosRelatorio& d, bool detalhado)
       << QStringLiteral("</linha_simples>");
     l << linhaValor(QStringLiteral("HISTORICO"), QStringLiteral("ENTRADA       SAIDA"), c);
     for (const LinhaResumo& r : d.linhas) {
-        const QString valores = formataValor(r.entrada).rightJustified(12) + formataValor(r.saida).rightJustified(12);
+        const QString valores = MoedaBr(r.entrada).rightJustified(12) + MoedaBr(r.saida).rightJustified(12);
         l << linhaValor(r.historico, valores, c);
     }
     const TotaisResumo& t = d.totais;
     l << QStringLiteral("</linha_simples>") << QStringLiteral("<n>DINHEIRO</n>")
-      << linhaValor(QStringLiteral("Entradas:"), formataValor(t.entradaD), c) << linhaValor(QStringLiteral("Saídas:"), formataValor(t.saidaD), c)
-      << linhaValor(QStringLiteral("Diferença:"), formataValor(t.totalD), c) << QStringLiteral("<n>OUTRAS FORMAS</n>")
-      << linhaValor(QStringLiteral("Entradas:"), formataValor(t.entradaT), c) << linhaValor(QStringLiteral("Saídas:"), formataValor(t.saidaT), c)
-      << linhaValor(QStringLiteral("Total:"), formataValor(t.totalT), c) << QStringLiteral("</linha_simples>")
-      << linhaValor(QStringLiteral("Dinheiro esperado:"), formataValor(d.esperado), c)
-      << QStringLiteral("<n>") + linhaValor(QStringLiteral("Dinheiro informado:"), formataValor(d.valor), c) + QStringLiteral("</n>");
+      << linhaValor(QStringLiteral("Entradas:"), MoedaBr(t.entradaD), c) << linhaValor(QStringLiteral("Saídas:"), MoedaBr(t.saidaD), c)
+      << linhaValor(QStringLiteral("Diferença:"), MoedaBr(t.totalD), c) << QStringLiteral("<n>OUTRAS FORMAS</n>")
+      << linhaValor(QStringLiteral("Entradas:"), MoedaBr(t.entradaT), c) << linhaValor(QStringLiteral("Saídas:"), MoedaBr(t.saidaT), c)
+      << linhaValor(QStringLiteral("Total:"), MoedaBr(t.totalT), c) << QStringLiteral("</linha_simples>")
+      << linhaValor(QStringLiteral("Dinheiro esperado:"), MoedaBr(d.esperado), c)
+      << QStringLiteral("<n>") + linhaValor(QStringLiteral("Dinheiro informado:"), MoedaBr(d.valor), c) + QStringLiteral("</n>");
     if (detalhado) {
         l << QStringLiteral("</linha_simples>") << QStringLiteral("<n>VENDAS</n>");
         for (const VendaRelatorio& v : d.vendas)
             l << linhaValor(QString::number(v.codigo) + QStringLiteral(" ") + v.data.toString(QStringLiteral("dd/MM")) +
                                 QStringLiteral(" ") + v.razao,
-                            formataValor(v.total), c);
+                            MoedaBr(v.total), c);
         l << QStringLiteral("</linha_simples>") << QStringLiteral("<n>PRODUTOS</n>");
         for (const ProdutoRelatorio& p : d.produtos)
             l << linhaValor(p.descricao, QString::fromStdString(p.qtd.toBr(3)) + QStringLiteral(" ") + p.unidade.trimmed() +
-                                             QStringLiteral(" ") + formataValor(p.total),
+                                             QStringLiteral(" ") + MoedaBr(p.total),
                             c);
     }
     return l + rodape(d);
@@ -87,7 +87,7 @@ QStringList recibo(const DadosRelatorio& d)
     QStringList l = cabecalho(d, QStringLiteral("RECIBO DE FECHAMENTO"));
     l << QStringLiteral("Caixa...:") + EscaparTags(d.caixa) << QStringLiteral("Usuario.:") + EscaparTags(d.usuario)
       << QStringLiteral("</linha_simples>")
-      << QStringLiteral("<n>") + linhaValor(QStringLiteral("Dinheiro informado R$:"), formataValor(d.valor), d.colunas) +
+      << QStringLiteral("<n>") + linhaValor(QStringLiteral("Dinheiro informado R$:"), MoedaBr(d.valor), d.colunas) +
              QStringLiteral("</n>")
       << QStringLiteral("Declaro ter entregue o valor acima. ");
     return l + rodape(d);
@@ -131,10 +131,10 @@ QStringList LinhasComprovante(const CabecalhoComprovante& c, const QString& vTip
       << QStringLiteral("</linha_simples>");
     if (m.entrada > Currency())
         l << QStringLiteral("<n>SUPRIMENTO DE DINHEIRO NO CAIXA</n>")
-          << QStringLiteral("Valor R$:") + formataValor(m.entrada).left(36);
+          << QStringLiteral("Valor R$:") + MoedaBr(m.entrada).left(36);
     if (m.saida > Currency())
         l << QStringLiteral("<n>Ref.....:") + EscaparTags(m.historico.left(36)) + QStringLiteral("</n>")
-          << QStringLiteral("Valor R$:") + formataValor(m.saida).left(36);
+          << QStringLiteral("Valor R$:") + MoedaBr(m.saida).left(36);
     l << QStringLiteral("</linha_simples>") << QStringLiteral("Declaro ter recebido o valor acima, ")
       << QStringLiteral("<ce> Assinatura </CE>") << QStringLiteral("</linha_dupla>")
       << QStringLiteral("Relatório emitido em ") + c.agora.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))

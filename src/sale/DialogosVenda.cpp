@@ -93,8 +93,6 @@ std::optional<PrecoConsultado> BuscaPreco(pdv::db::Connection& db, int empresa, 
                            q.currency(QStringLiteral("PR_VENDA")).rounded(2, Rounding::HalfAwayFromZero)};
 }
 
-QString FormataPreco(Currency v) { return QStringLiteral("R$ ") + formataValor(v); }
-
 std::vector<LinhaReimpressao> ListaReimpressao(pdv::db::Connection& db, const QDate& de, const QDate& ate)
 {
     Query q(db, QStringLiteral("select vm.CODIGO, vm.NUMERO, vm.DATA_EMISSAO, pes.RAZAO, vm.TOTAL from NFCE_MASTER vm "

@@ -5,6 +5,7 @@
 // composition rows, the removal by barcode, the discount arithmetic and the
 // choice of the product picture.
 #include "core/uConsCliente.h"
+#include "platform/kit/KitQtTexto.h"
 #include "platform/money/currency.h"
 #include "sale/ItensVenda.h"
 
@@ -49,8 +50,6 @@ struct PrecoConsultado {
 // characters. nullopt when the trimmed text is empty or nothing matches.
 std::optional<PrecoConsultado> BuscaPreco(pdv::db::Connection& db, int empresa, const QString& texto,
                                           const QString& prefixoBalanca);
-// "R$ 1.234,50"
-QString FormataPreco(Currency v);
 
 struct LinhaReimpressao {
     int codigo = 0, numero = 0;

@@ -189,7 +189,7 @@ ItemDaEntrada itemDaEntrada(const Entrada& e, const QString& campoQuantidade, co
     const ValoresItem v = calculaValores(e.texto, campoQuantidade, p, r.prefixoBalanca, r.modeloBalanca, dia);
     const int casas = v.casasQuantidade ? 3 : (v.quantidade.rounded(0, Rounding::Truncate) == v.quantidade ? 0 : 3);
     i.quantidade = v.quantidade.rounded(casas, Rounding::HalfAwayFromZero);
-    i.textoQuantidade = formataValor(v.quantidade, casas);
+    i.textoQuantidade = MoedaBr(v.quantidade, casas);
     // A product sold by weight takes the typed quantity or the weight read
     // as it stands.
     if (p.pesado && (e.quantidade || peso)) {
@@ -224,7 +224,5 @@ bool teclaQuantidadeAceita(QChar t)
 }
 
 bool teclaPrecoAceita(QChar t) { return teclaQuantidadeAceita(t) || t == u'.'; }
-
-QString formataValor(Currency v, int casas) { return QString::fromStdString(v.rounded(casas, Rounding::HalfAwayFromZero).toBr(casas)); }
 
 }  // namespace pdv::sale

@@ -2,6 +2,7 @@
 // What the operator types or scans in the product field, turned into a
 // quantity, a kind of lookup and the values of the entry row. Plain
 // functions on texts and fixed-point numbers: no widget, no database.
+#include "platform/kit/KitQtTexto.h"
 #include "platform/money/currency.h"
 #include "sale/Produto.h"
 
@@ -112,8 +113,5 @@ ItemDaEntrada itemDaEntrada(const Entrada& e, const QString& campoQuantidade, co
 bool teclaProdutoAceita(const QString& textoAtual, QChar tecla);  // an entry beginning with "*"
 bool teclaQuantidadeAceita(QChar tecla);
 bool teclaPrecoAceita(QChar tecla);
-
-// Brazilian money text "1.234,56".
-QString formataValor(Currency v, int casas = 2);
 
 }  // namespace pdv::sale

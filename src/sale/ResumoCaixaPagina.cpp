@@ -77,7 +77,7 @@ Relatorio pagina(const DadosRelatorio& d, bool meiaFolha, bool detalhado)
     linhas.linhas = static_cast<int>(d.linhas.size());
     linhas.banda = [d, w](int i) {
         const LinhaResumo& l = d.linhas[size_t(i)];
-        return linhaColunas(w, l.historico, {formataValor(l.entrada), formataValor(l.saida)});
+        return linhaColunas(w, l.historico, {MoedaBr(l.entrada), MoedaBr(l.saida)});
     };
     linhas.chaveGrupo = [](int) { return QString(); };
     linhas.cabecalhoGrupo = [w](int) {
@@ -109,7 +109,7 @@ Relatorio pagina(const DadosRelatorio& d, bool meiaFolha, bool detalhado)
             return linhaColunas(w,
                                 QString::number(v.codigo) + QStringLiteral("  ") + v.data.toString(QStringLiteral("dd/MM/yyyy")) +
                                     QStringLiteral("  ") + v.razao,
-                                {QString::number(v.itens), formataValor(v.desconto), formataValor(v.acrescimo), formataValor(v.total)});
+                                {QString::number(v.itens), MoedaBr(v.desconto), MoedaBr(v.acrescimo), MoedaBr(v.total)});
         };
         r.detalhes.push_back(vendas);
 
@@ -121,7 +121,7 @@ Relatorio pagina(const DadosRelatorio& d, bool meiaFolha, bool detalhado)
             const ProdutoRelatorio& p = d.produtos[size_t(i)];
             return linhaColunas(w, QString::number(p.codigo) + QStringLiteral("  ") + p.descricao,
                                 {QString::fromStdString(p.qtd.toBr(3)) + QStringLiteral(" ") + p.unidade.trimmed(),
-                                 formataValor(p.total)});
+                                 MoedaBr(p.total)});
         };
         r.detalhes.push_back(produtos);
     }
@@ -147,11 +147,11 @@ Relatorio pagina(const DadosRelatorio& d, bool meiaFolha, bool detalhado)
     };
     junta(titulo(w, QStringLiteral("TOTAIS")));
     junta(linhaColunas(w, QString(), {QStringLiteral("Entradas"), QStringLiteral("Saídas"), QStringLiteral("Saldo")}, true));
-    junta(linhaColunas(w, QStringLiteral("Dinheiro"), {formataValor(t.entradaD), formataValor(t.saidaD), formataValor(t.totalD)}));
+    junta(linhaColunas(w, QStringLiteral("Dinheiro"), {MoedaBr(t.entradaD), MoedaBr(t.saidaD), MoedaBr(t.totalD)}));
     junta(linhaColunas(w, QStringLiteral("Outras formas"),
-                       {formataValor(t.entradaT), formataValor(t.saidaT), formataValor(t.totalT)}));
-    junta(linhaColunas(w, QStringLiteral("Dinheiro esperado"), {formataValor(d.esperado)}));
-    junta(linhaColunas(w, QStringLiteral("Dinheiro informado"), {formataValor(d.valor)}, true));
+                       {MoedaBr(t.entradaT), MoedaBr(t.saidaT), MoedaBr(t.totalT)}));
+    junta(linhaColunas(w, QStringLiteral("Dinheiro esperado"), {MoedaBr(d.esperado)}));
+    junta(linhaColunas(w, QStringLiteral("Dinheiro informado"), {MoedaBr(d.valor)}, true));
     Banda assinatura;
     assinatura.altura = 16;
     assinatura.linha({w / 2 - 40, 11}, {w / 2 + 40, 11});

@@ -335,7 +335,7 @@ void TFrmBuscaPreco::EdtProdutoChange()
         return;
     }
     lblCodigo->setText(QString::number(p->codigo) + QStringLiteral(" - ") + p->descricao);
-    LblPreco->setText(FormataPreco(p->preco));
+    LblPreco->setText(Reais(p->preco));
 }
 
 bool TFrmBuscaPreco::FormKeyDown(QKeyEvent* k)
@@ -402,7 +402,7 @@ void TfrmReimprimir::btnFiltrarClick()
         poe(DBGrid1, r, 0, QString::number(n.numero));
         poe(DBGrid1, r, 1, n.emissao.toString(QStringLiteral("dd/MM/yyyy")));
         poe(DBGrid1, r, 2, n.cliente);
-        poe(DBGrid1, r, 3, formataValor(n.total), true);
+        poe(DBGrid1, r, 3, MoedaBr(n.total), true);
     }
     if (!linhas_.empty()) DBGrid1->selectRow(0);
 }
@@ -595,7 +595,7 @@ TFrmGrade::TFrmGrade(pdv::core::TDados& dados, int produto, QWidget* owner)
     DBGrid1->setRowCount(int(linhas_.size()));
     for (int r = 0; r < int(linhas_.size()); ++r) {
         poe(DBGrid1, r, 0, linhas_[size_t(r)].descricao);
-        poe(DBGrid1, r, 1, formataValor(linhas_[size_t(r)].preco), true);
+        poe(DBGrid1, r, 1, MoedaBr(linhas_[size_t(r)].preco), true);
     }
     if (!linhas_.empty()) DBGrid1->selectRow(0);
     connect(DBGrid1, &QTableWidget::cellDoubleClicked, this, [this] { DBGrid1DblClick(); });
@@ -758,7 +758,7 @@ bool Tfrmdesconhecido::edtpercenExit()
         edtpercen->setFocus();
         return false;
     }
-    if (d.valor) edtPreco->setText(formataValor(*d.valor));
+    if (d.valor) edtPreco->setText(MoedaBr(*d.valor));
     return true;
 }
 
@@ -902,8 +902,8 @@ QVariant ModeloPesquisa::data(const QModelIndex& i, int role) const
     case 0: return QString::number(p->codigo);
     case 1: return p->descricao;
     case 2: return p->marca;
-    case 3: return formataValor(p->preco);
-    case 4: return formataValor(p->estoque, 3);
+    case 3: return MoedaBr(p->preco);
+    case 4: return MoedaBr(p->estoque, 3);
     default: return {};
     }
 }

@@ -597,7 +597,7 @@ void TFrmPDV::mostraItensAba()
         if (!i.observacao.isEmpty() && descricao.endsWith(i.observacao)) descricao.chop(i.observacao.size());
         if (!i.observacao.trimmed().isEmpty()) descricao += QStringLiteral(" (") + i.observacao.trimmed() + u')';
         const QStringList c = {QString::number(i.item).rightJustified(3, u'0'), QString::number(i.produto), descricao,
-                               formataValor(i.qtd, 3), formataValor(i.preco), formataValor(i.total)};
+                               MoedaBr(i.qtd, 3), MoedaBr(i.preco), MoedaBr(i.total)};
         for (int k = 0; k < c.size(); ++k) {
             auto* it = new QTableWidgetItem(c[k]);
             if (k >= 3) it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -606,7 +606,7 @@ void TFrmPDV::mostraItensAba()
         grade->item(r, 0)->setData(Qt::UserRole, i.codigo);
     }
     if (!lista.empty()) grade->selectRow(int(lista.size()) - 1);
-    (modoDelivery() ? lblGeralD : lblGeral)->setText(formataValor(venda_->codigo() > 0 ? venda_->totais().total : Currency(0)));
+    (modoDelivery() ? lblGeralD : lblGeral)->setText(MoedaBr(venda_->codigo() > 0 ? venda_->totais().total : Currency(0)));
     if (modoDelivery()) mostraClienteDelivery();
 }
 
@@ -680,7 +680,7 @@ void TFrmPDV::totalItemAba(QLineEdit* qtd, QLineEdit* preco)
     // As the item will be stored: quantity times price, two decimals by
     // the ABNT rule.
     QLabel* total = qtd == edtQtdR ? lblTotalR : lblTotalD;
-    total->setText(formataValor(valorCampo(qtd->text(), Currency(1)).mul(valorCampo(preco->text(), Currency(0))).abnt()));
+    total->setText(MoedaBr(valorCampo(qtd->text(), Currency(1)).mul(valorCampo(preco->text(), Currency(0))).abnt()));
 }
 
 bool TFrmPDV::teclaAbas(QObject* o, QKeyEvent* k)
@@ -744,7 +744,7 @@ bool TFrmPDV::teclaAbas(QObject* o, QKeyEvent* k)
         // Zero or less too: the field shows it and the insertion refuses it.
         if (prefixoQuantidade(e.texto) == PrefixoQuantidade::Valida)
             if (const auto n = lerNumero(e.texto.left(e.texto.indexOf(u'*')).trimmed()))
-                qtd->setText(formataValor(*n, n->rounded(0, Rounding::Truncate) == *n ? 0 : 3));
+                qtd->setText(MoedaBr(*n, n->rounded(0, Rounding::Truncate) == *n ? 0 : 3));
         QTableWidget* const grade = produto == edtProdutoR ? DBGridBuscaR : DBGridBuscaD;
         // A description typed or chosen: the row the search grid shows as
         // current, as on the counter.
@@ -764,7 +764,7 @@ bool TFrmPDV::teclaAbas(QObject* o, QKeyEvent* k)
             }
             produtoAba_ = achados.front();
             produto->setText(produtoAba_->descricao);
-            preco->setText(formataValor(precoVirtual(*produtoAba_, valorCampo(qtd->text(), Currency(1)), QDate::currentDate())));
+            preco->setText(MoedaBr(precoVirtual(*produtoAba_, valorCampo(qtd->text(), Currency(1)), QDate::currentDate())));
             if (!dialogosProdutoAba(qtd)) {
                 produtoAba_.reset();
                 produto->clear();
@@ -786,7 +786,7 @@ bool TFrmPDV::teclaAbas(QObject* o, QKeyEvent* k)
     if (o == qtd) {
         // A grade's own price stays; otherwise the price of the quantity.
         if (produtoAba_ && !(produtoAba_->grade && FGrade > 0 && PrecoGrade(dados_.Conexao, FGrade) > Currency(0)))
-            preco->setText(formataValor(precoVirtual(*produtoAba_, valorCampo(qtd->text(), Currency(1)), QDate::currentDate())));
+            preco->setText(MoedaBr(precoVirtual(*produtoAba_, valorCampo(qtd->text(), Currency(1)), QDate::currentDate())));
         totalItemAba(qtd, preco);
         obs->setFocus();
         return true;
@@ -875,7 +875,7 @@ void TFrmPDV::mostraValoresAba()
     const bool mesas = PageControl2->currentWidget() == tabRestaurante;
     QLineEdit* const qtd = mesas ? edtQtdR : EdtQtdD;
     QLineEdit* const preco = mesas ? edtPrecoR : EdtPrecoD;
-    preco->setText(formataValor(precoVirtual(lista_[size_t(atual_)], valorCampo(qtd->text(), Currency(1)), QDate::currentDate())));
+    preco->setText(MoedaBr(precoVirtual(lista_[size_t(atual_)], valorCampo(qtd->text(), Currency(1)), QDate::currentDate())));
     totalItemAba(qtd, preco);
 }
 

@@ -605,10 +605,10 @@ void TFrmPDV::MostraTotais()
 
 void TFrmPDV::mostraTotais(const TotaisVenda& t)
 {
-    lb_subtt->setText(formataValor(t.subtotal));
-    lb_dec->setText(formataValor(t.desconto));
-    lb_adc->setText(formataValor(t.acrescimo));
-    lblTotalGeralP->setText(formataValor(t.total));
+    lb_subtt->setText(MoedaBr(t.subtotal));
+    lb_dec->setText(MoedaBr(t.desconto));
+    lb_adc->setText(MoedaBr(t.acrescimo));
+    lblTotalGeralP->setText(MoedaBr(t.total));
 }
 
 void TFrmPDV::AtualizaGradeItens()
@@ -644,12 +644,12 @@ void TFrmPDV::preencheLinha(int r, const ItemVenda& i)
     celula(DBGridP, r, 0, QString::number(i.item).rightJustified(3, u'0'), false, v);
     celula(DBGridP, r, 1, i.codBarra.isEmpty() ? QString::number(i.produto) : i.codBarra, false, v);
     celula(DBGridP, r, 2, i.descricao, false, v);
-    celula(DBGridP, r, 3, formataValor(i.qtd, 3), true, v);
+    celula(DBGridP, r, 3, MoedaBr(i.qtd, 3), true, v);
     celula(DBGridP, r, 4, i.unidade, false, v);
-    celula(DBGridP, r, 5, formataValor(i.preco), true, v);
-    celula(DBGridP, r, 6, formataValor(i.total), true, v);
+    celula(DBGridP, r, 5, MoedaBr(i.preco), true, v);
+    celula(DBGridP, r, 6, MoedaBr(i.total), true, v);
     // The item's discount (Ctrl+D), which the total already takes off.
-    celula(DBGridP, r, 7, formataValor(i.desconto), true, v);
+    celula(DBGridP, r, 7, MoedaBr(i.desconto), true, v);
     DBGridP->item(r, 0)->setData(Qt::UserRole, i.codigo);
 }
 
@@ -692,8 +692,8 @@ void TFrmPDV::acrescentaItem(const ResultadoItem& r)
             QTableWidgetItem* chave = DBGridP->item(l, 0);
             if (!chave || chave->data(Qt::UserRole).toInt() != a.codigo) continue;
             const bool v = chave->foreground().color() == QColor(0, 128, 0);
-            celula(DBGridP, l, 5, formataValor(a.preco), true, v);
-            celula(DBGridP, l, 6, formataValor(a.total), true, v);
+            celula(DBGridP, l, 5, MoedaBr(a.preco), true, v);
+            celula(DBGridP, l, 6, MoedaBr(a.total), true, v);
             alargaColunas(l);
             break;
         }
@@ -746,11 +746,11 @@ void TFrmPDV::preencheGradeBusca(QTableWidget* DBGridBuscaP, QLineEdit* edtQtdP)
         const bool v = emPromocao(p, hoje);
         celula(DBGridBuscaP, r, 0, p.codbarra, false, v);
         celula(DBGridBuscaP, r, 1, p.descricao, false, v);
-        celula(DBGridBuscaP, r, 2, formataValor(precoVirtual(p, qtd, hoje)), true, v);
-        celula(DBGridBuscaP, r, 3, formataValor(p.qtdAtual, 3), true, v);
+        celula(DBGridBuscaP, r, 2, MoedaBr(precoVirtual(p, qtd, hoje)), true, v);
+        celula(DBGridBuscaP, r, 3, MoedaBr(p.qtdAtual, 3), true, v);
         celula(DBGridBuscaP, r, 4, p.unidade, false, v);
         celula(DBGridBuscaP, r, 5, p.localizacao, false, v);
-        celula(DBGridBuscaP, r, 6, formataValor(p.qtdFiscal, 3), true, v);
+        celula(DBGridBuscaP, r, 6, MoedaBr(p.qtdFiscal, 3), true, v);
     }
     atual_ = lista_.empty() ? -1 : 0;
     if (atual_ >= 0) DBGridBuscaP->selectRow(0);
@@ -785,9 +785,9 @@ void TFrmPDV::mostraValores(const QString& entrada)
     const Produto& p = lista_[size_t(atual_)];
     const ValoresItem v = calculaValores(entrada, edtQtdP->text(), p, config_.prefixoBalanca, config_.modeloBalanca,
                                          QDate::currentDate());
-    edtQtdP->setText(formataValor(v.quantidade, v.casasQuantidade ? 3 : (v.quantidade.rounded(0, Rounding::Truncate) == v.quantidade ? 0 : 3)));
-    edtPrecoP->setText(formataValor(v.preco));
-    lblTotalP->setText(formataValor(v.total));
+    edtQtdP->setText(MoedaBr(v.quantidade, v.casasQuantidade ? 3 : (v.quantidade.rounded(0, Rounding::Truncate) == v.quantidade ? 0 : 3)));
+    edtPrecoP->setText(MoedaBr(v.preco));
+    lblTotalP->setText(MoedaBr(v.total));
 }
 
 void TFrmPDV::EdtProdutoPKeyPress()
@@ -883,8 +883,8 @@ void TFrmPDV::mostraEntrada(const ItemDaEntrada& item)
 {
     edtPrecoP->setReadOnly(!item.precoEditavel);
     edtQtdP->setText(item.textoQuantidade);
-    edtPrecoP->setText(formataValor(item.preco));
-    lblTotalP->setText(formataValor(item.total));
+    edtPrecoP->setText(MoedaBr(item.preco));
+    lblTotalP->setText(MoedaBr(item.total));
 }
 
 TFrmPDV::PassoEntrada TFrmPDV::passoDaEntrada(const Entrada& e, const QString& quantidade, bool gradePedida,
@@ -991,7 +991,7 @@ void TFrmPDV::insereDaEntrada()
 
 void TFrmPDV::edtPrecoPExit()
 {
-    lblTotalP->setText(formataValor(valorCampo(edtQtdP->text(), Currency(1)).mul(valorCampo(edtPrecoP->text(), Currency(0))).abnt()));
+    lblTotalP->setText(MoedaBr(valorCampo(edtQtdP->text(), Currency(1)).mul(valorCampo(edtPrecoP->text(), Currency(0))).abnt()));
     EdtProdutoP->setFocus();
     insereDaEntrada();
 }
@@ -1043,7 +1043,7 @@ bool TFrmPDV::eventFilter(QObject* o, QEvent* e)
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
             edtPrecoP->setFocus();
             edtPrecoP->selectAll();
-            lblTotalP->setText(formataValor(valorCampo(edtQtdP->text(), Currency(1)).mul(valorCampo(edtPrecoP->text(), Currency(0))).abnt()));
+            lblTotalP->setText(MoedaBr(valorCampo(edtQtdP->text(), Currency(1)).mul(valorCampo(edtPrecoP->text(), Currency(0))).abnt()));
             return true;
         }
     }
@@ -1603,8 +1603,8 @@ void TFrmPDV::BtnSuprimentoClick()
         const Currency total = peso->mul(preco).abnt();
         if (PageControl2->currentIndex() == 0) {
             edtQtdP->setText(formataPeso(*peso, 4));
-            edtPrecoP->setText(formataValor(preco));
-            lblTotalP->setText(formataValor(total));
+            edtPrecoP->setText(MoedaBr(preco));
+            lblTotalP->setText(MoedaBr(total));
         }
         ResultadoItem r;
         try {
@@ -1815,8 +1815,8 @@ void TFrmPDV::AplicaPrecoGrade(Currency quantidade)
     const Currency preco = PrecoGrade(dados_.Conexao, FGrade);
     if (preco <= Currency(0)) return;  // the product's own price applies
     QLineEdit* campo = PageControl2->currentIndex() == 1 ? edtPrecoR : PageControl2->currentIndex() == 2 ? EdtPrecoD : edtPrecoP;
-    campo->setText(formataValor(preco));
-    if (campo == edtPrecoP) lblTotalP->setText(formataValor(preco.mul(quantidade).abnt()));
+    campo->setText(MoedaBr(preco));
+    if (campo == edtPrecoP) lblTotalP->setText(MoedaBr(preco.mul(quantidade).abnt()));
 }
 
 bool TFrmPDV::InformaSerial(int produto)

@@ -170,15 +170,15 @@ void TfrmResumoCaixa::mostraLinhas()
         // A blind closing keeps the amounts out of the grid itself, not
         // only out of sight.
         for (int c = 1; c <= 2; ++c) {
-            auto* item = new QTableWidgetItem(valores ? formataValor(c == 1 ? l.entrada : l.saida) : QString());
+            auto* item = new QTableWidgetItem(valores ? MoedaBr(c == 1 ? l.entrada : l.saida) : QString());
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             DBGridEh1->setItem(r, c, item);
         }
     }
-    lblTEntrada->setText(valores ? formataValor(resumo_->TENTRADA()) : QString());
-    lblTSaida->setText(valores ? formataValor(resumo_->TSAIDA()) : QString());
-    lblTTotal->setText(valores ? formataValor(resumo_->TTOTAL()) : QString());
-    Label3->setText(valores ? formataValor(resumo_->esperado()) : QString());
+    lblTEntrada->setText(valores ? MoedaBr(resumo_->TENTRADA()) : QString());
+    lblTSaida->setText(valores ? MoedaBr(resumo_->TSAIDA()) : QString());
+    lblTTotal->setText(valores ? MoedaBr(resumo_->TTOTAL()) : QString());
+    Label3->setText(valores ? MoedaBr(resumo_->esperado()) : QString());
 }
 
 void TfrmResumoCaixa::keyPressEvent(QKeyEvent* e)

@@ -307,7 +307,7 @@ TEST(DeducoesCartao, BandeiraCnpjECredenciadora)
         pdv::nfe::TpagCollectionItem pag;
         TdmNFe::DeduzirCredenciadoraNFCe(pag, "", k.nome);
         EXPECT_EQ(pag.tpIntegra, *k.cnpj ? pdv::dfe::tiPagIntegrado : pdv::dfe::tiPagNaoIntegrado);
-        EXPECT_EQ(pag.CNPJ, pdv::OnlyNumber(k.cnpj));
+        EXPECT_EQ(pag.CNPJ, pdv::OnlyNumber(std::string_view(k.cnpj)));
     }
     // The acquirer of the TEF answer's fiscal data wins over the network name.
     pdv::nfe::TpagCollectionItem pag;

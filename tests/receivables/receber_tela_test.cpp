@@ -448,7 +448,7 @@ TEST_F(TelaReceberTest, RetaguardaDoMenuSoComDireitoOuSupervisor)
                 EXPECT_TRUE(f.AguardaLista());
                 if (!retaguarda) {
                     f.posiciona(2);
-                    modal->expectMessage(u8("Recebimento não foi feita por este caixa!"));
+                    modal->expectMessage(pdv::FromUtf8("Recebimento não foi feita por este caixa!"));
                     QTest::keyClick(f.edtLocalizar, Qt::Key_F11);
                     EXPECT_TRUE(f.AguardaLista());
                 }

@@ -68,12 +68,12 @@ protected:
     int itens() { return db.scalar("select count(*) from VENDAS_DETALHE").toInt(); }
     QString qtdItem(int produto)
     {
-        return pdv::sale::formataValor(
+        return pdv::MoedaBr(
             pdv::db::toCurrency(db.scalar("select QTD from VENDAS_DETALHE where ID_PRODUTO = :p", {{"p", produto}}), 3), 3);
     }
     QString totalItem(int produto)
     {
-        return pdv::sale::formataValor(
+        return pdv::MoedaBr(
             pdv::db::toCurrency(db.scalar("select TOTAL from VENDAS_DETALHE where ID_PRODUTO = :p", {{"p", produto}}), 2));
     }
     pdv::teste::BalancaStandIn escala;
@@ -194,8 +194,8 @@ TEST_F(BalancaTelaTest, F10PesaEVendeOProdutoDois)
         }
         const Currency peso = *Currency::parse(c.peso);
         ASSERT_EQ(itens(), 1);
-        EXPECT_EQ(qtdItem(2), pdv::sale::formataValor(peso, 3));
-        EXPECT_EQ(totalItem(2), pdv::sale::formataValor(peso.mul(preco).abnt()));
+        EXPECT_EQ(qtdItem(2), pdv::MoedaBr(peso, 3));
+        EXPECT_EQ(totalItem(2), pdv::MoedaBr(peso.mul(preco).abnt()));
         EXPECT_EQ(t->DBGridP->rowCount(), 1);
     }
 }

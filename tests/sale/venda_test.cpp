@@ -664,7 +664,7 @@ TEST_F(VendaTest, ServiceRegisteredInTheBackOfficeSellsWithoutMovingStock)
     digita(f.edtAplicacao, "antena externa ate 10m");
     modal->expectMessage("Gravado com Sucesso !");
     ASSERT_TRUE(f.cxGravarClick());
-    const int codigo = dados->vCodProduto;
+    const int codigo = f.codigoGravado();
     ASSERT_GT(codigo, 0);
 
     pdv::db::Query q(db, "select * from PRODUTO where CODIGO = :c");

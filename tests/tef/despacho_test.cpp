@@ -252,7 +252,7 @@ TEST_F(TefDespacho, RecusaDizOMotivo)
         const int antes = g->cabecalhos().size();
         modal->expectMessage(QString::fromUtf8(c.second));
         modal->expectMessage("A transação TEF falhou. A finalização da venda foi interrompida.");
-        EXPECT_FALSE(s.pagamentosCartao(*dados, 1).concluido());
+        EXPECT_FALSE(Cartoes(s, *dados).concluido());
         EXPECT_EQ(g->cabecalhos().mid(antes), (QStringList{"ATV", "CRT"}));
         EXPECT_EQ(FezTef(7), "N/");
     }
