@@ -10,6 +10,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/ui/Modal.h"
 #include "support/BancoBench.h"
+#include "support/BenchSaida.h"
 #include "support/BenchStats.h"
 #include "support/SemTela.h"
 #include "support/SemDialogos.h"
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <vector>
@@ -27,25 +27,21 @@ using pdv::bench::Mediana;
 
 namespace {
 
-// Bulk rows through one prepared statement in one transaction.
-void encher(pdv::core::TDados& d, const QString& sql, int n, const std::function<QVariantList(int)>& valores)
+// Rows 1..n of one insert (`:i` the row's number) in one statement, run
+// by the engine; the caller commits them.
+void encher(pdv::db::Connection& db, const char* insert, int n)
 {
-    pdv::db::Transaction tx(d.Conexao);
-    QSqlQuery q(d.Conexao.database());
-    q.prepare(sql);
-    for (int i = 1; i <= n; ++i) {
-        const QVariantList v = valores(i);
-        for (int k = 0; k < v.size(); ++k) q.bindValue(k, v[k]);
-        if (!q.exec()) throw std::runtime_error(("falha ao encher: " + sql).toStdString());
-    }
-    tx.commit();
+    db.execute(QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin %2; "
+                              "i = i + 1; end end")
+                   .arg(n)
+                   .arg(QLatin1String(insert)));
 }
 
 double ms(QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
 }  // namespace
 
-int main(int argc, char** argv)
+int principal(int argc, char** argv)
 {
     pdv::bench::PlataformaSemTela();
     QApplication app(argc, argv);
@@ -60,19 +56,22 @@ int main(int argc, char** argv)
     dados.qryEmpresa.open();
 
     std::printf("Preparando: 10.000 grupos, 10.000 NCM, 100.000 itens vendidos...\n");
-    encher(dados, QStringLiteral("insert into GRUPO (CODIGO, EMPRESA, DESCRICAO, ATIVO) values (?, 1, ?, 'S')"), 10000,
-           [](int i) { return QVariantList{i, QStringLiteral("GRUPO %1").arg(i, 5, 10, QLatin1Char('0'))}; });
-    encher(dados, QStringLiteral("insert into IBPT (CODIGO, DESCRICAO) values (?, ?)"), 10000, [](int i) {
-        return QVariantList{QStringLiteral("%1").arg(10000000 + i * 7), QStringLiteral("MERCADORIA DE TESTE NUMERO %1").arg(i)};
-    });
-    dados.Conexao.execute(QStringLiteral("insert into UNIDADE (CODIGO, DESCRICAO) values ('UN', 'UNIDADE')"));
-    dados.Conexao.execute(QStringLiteral("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, UNIDADE, GRUPO, PR_VENDA, CSTICMS, "
-                                         "NCM, ATIVO, GRADE) values (1, 1, 'ARROZ 5KG', 'UN', 1, 25.90, '000', '10000070', 'S', 'N')"));
-    encher(dados, QStringLiteral("insert into VENDAS_MASTER (CODIGO, SITUACAO, DATA_EMISSAO) values (?, 'F', '2026-04-01')"), 1000,
-           [](int i) { return QVariantList{i}; });
-    encher(dados, QStringLiteral("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, QTD, VALOR_ITEM, TOTAL) "
-                                 "values (?, ?, 1, 1, 25.90, 25.90)"),
-           100000, [](int i) { return QVariantList{i, 1 + i % 1000}; });
+    {
+        pdv::db::Transaction tx(dados.Conexao);
+        encher(dados.Conexao, "insert into GRUPO (CODIGO, EMPRESA, DESCRICAO, ATIVO) values (:i, 1, 'GRUPO ' || lpad(:i, 5, '0'), 'S')",
+               10000);
+        encher(dados.Conexao, "insert into IBPT (CODIGO, DESCRICAO) values (10000000 + :i * 7, 'MERCADORIA DE TESTE NUMERO ' || :i)",
+               10000);
+        dados.Conexao.execute(QStringLiteral("insert into UNIDADE (CODIGO, DESCRICAO) values ('UN', 'UNIDADE')"));
+        dados.Conexao.execute(QStringLiteral("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, UNIDADE, GRUPO, PR_VENDA, CSTICMS, "
+                                             "NCM, ATIVO, GRADE) values (1, 1, 'ARROZ 5KG', 'UN', 1, 25.90, '000', '10000070', 'S', 'N')"));
+        encher(dados.Conexao, "insert into VENDAS_MASTER (CODIGO, SITUACAO, DATA_EMISSAO) values (:i, 'F', '2026-04-01')", 1000);
+        encher(dados.Conexao, "insert into VENDAS_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, QTD, VALOR_ITEM, TOTAL) "
+                              "values (:i, 1 + mod(:i, 1000), 1, 1, 25.90, 25.90)",
+               100000);
+        tx.commit();
+    }
+    pdv::bench::AposCarga(dados.Conexao);
 
     // 1. Small register: keystroke to grid.
     {
@@ -133,4 +132,9 @@ int main(int argc, char** argv)
     pdv::bench::MedeTransacaoVazia(dados.Conexao, 100);
     pdv::ui::setModalHandler(nullptr);
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return pdv::bench::Executa([&] { return principal(argc, argv); });
 }

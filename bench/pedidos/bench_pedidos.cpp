@@ -18,6 +18,7 @@
 #include "sale/ConfigVenda.h"
 #include "sale/Venda.h"
 #include "support/BancoBench.h"
+#include "support/BenchSaida.h"
 #include "support/BenchStats.h"
 #include "support/SemTela.h"
 #include "support/SemDialogos.h"
@@ -46,9 +47,8 @@ double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
 }  // namespace
 
-int main(int argc, char** argv)
+int principal(int argc, char** argv)
 {
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
     double carga1[3] = {0, 0, 0};
     if (getloadavg(carga1, 3) == 3) std::printf("carga da maquina: %.2f %.2f %.2f\n", carga1[0], carga1[1], carga1[2]);
     pdv::bench::PlataformaSemTela();
@@ -296,4 +296,9 @@ int main(int argc, char** argv)
     }
     QDir(dir).removeRecursively();
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return pdv::bench::Executa([&] { return principal(argc, argv); });
 }

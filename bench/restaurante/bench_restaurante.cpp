@@ -21,6 +21,7 @@
 #include "sale/uPDV.h"
 #include "sale/Venda.h"
 #include "support/BancoBench.h"
+#include "support/BenchSaida.h"
 #include "support/SemTela.h"
 #include "support/SemDialogos.h"
 
@@ -72,9 +73,8 @@ void itens(pdv::db::Connection& db, int venda, int mesa)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int principal(int argc, char** argv)
 {
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
     pdv::bench::PlataformaSemTela();
     QApplication app(argc, argv);
     pdv::test::SemDialogos semDialogos(pdv::ui::Answer::No, pdv::test::SemDialogos::Eco::Erro);
@@ -241,4 +241,9 @@ int main(int argc, char** argv)
     QFile::remove(banco);
     QDir(dir).removeRecursively();
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return pdv::bench::Executa([&] { return principal(argc, argv); });
 }

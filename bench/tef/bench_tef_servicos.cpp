@@ -31,6 +31,7 @@
 #include "tef/cloud/DespachoNuvem.h"
 #include "tef/cloud/uDMSuperTEF.h"
 #include "tef/front/DespachoCartao.h"
+#include "support/BenchSaida.h"
 #include "support/BenchStats.h"
 #include "support/LoopbackHttps.h"
 #include "support/PseudoTerminal.h"
@@ -181,7 +182,7 @@ int F10NuvemAteALinhaGravada(const pdv::test::CertificadosTeste& certs, int roda
 
 }  // namespace
 
-int main(int argc, char** argv)
+int principal(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -383,4 +384,9 @@ int main(int argc, char** argv)
         if (F10NuvemAteALinhaGravada(certs, 23) != 0) return 1;
     }
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return pdv::bench::Executa([&] { return principal(argc, argv); });
 }
