@@ -2,7 +2,8 @@
 // them: a small register's search on 10,000 rows (keystroke to grid), the
 // product register opened on an existing product with a 10,000-row NCM list,
 // and a product's stock history with 100,000 sale rows (screen and HTML
-// page). Prints medians of several runs.
+// page). Prints medians of several runs. PDV_BENCH_RAPIDO=1: 10,000 sale
+// rows and one or two runs.
 #include "backoffice/uCadProduto.h"
 #include "backoffice/uCadastroSimples.h"
 #include "backoffice/uProdutoCardex.h"
@@ -55,7 +56,10 @@ int principal(int argc, char** argv)
     dados.Conexao.execute(QStringLiteral("insert into EMPRESA (CODIGO, RAZAO, PESQUISA_POR_PARTE) values (1, 'LOJA', 'N')"));
     dados.qryEmpresa.open();
 
-    std::printf("Preparando: 10.000 grupos, 10.000 NCM, 100.000 itens vendidos...\n");
+    // A quick run: a tenth of the sale rows, one or two rounds.
+    const bool rapido = pdv::bench::Rapido();
+    const int itensVendidos = rapido ? 10000 : 100000;
+    std::printf("Preparando: 10.000 grupos, 10.000 NCM, %d itens vendidos...\n", itensVendidos);
     {
         pdv::db::Transaction tx(dados.Conexao);
         encher(dados.Conexao, "insert into GRUPO (CODIGO, EMPRESA, DESCRICAO, ATIVO) values (:i, 1, 'GRUPO ' || lpad(:i, 5, '0'), 'S')",
@@ -68,7 +72,7 @@ int principal(int argc, char** argv)
         encher(dados.Conexao, "insert into VENDAS_MASTER (CODIGO, SITUACAO, DATA_EMISSAO) values (:i, 'F', '2026-04-01')", 1000);
         encher(dados.Conexao, "insert into VENDAS_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, QTD, VALOR_ITEM, TOTAL) "
                               "values (:i, 1 + mod(:i, 1000), 1, 1, 25.90, 25.90)",
-               100000);
+               itensVendidos);
         tx.commit();
     }
     pdv::bench::AposCarga(dados.Conexao);
@@ -80,7 +84,7 @@ int principal(int argc, char** argv)
         g.DBGrid1TitleClick(1);
         std::vector<double> v;
         const QStringList textos = {"G", "GR", "GRUPO 0", "GRUPO 05", "GRUPO 055", "", "GRUPO 1", "GRUPO 12"};
-        for (int r = 0; r < 5; ++r)
+        for (int r = 0; r < (rapido ? 1 : 5); ++r)
             for (const QString& t : textos) {
                 QElapsedTimer c;
                 c.start();
@@ -94,7 +98,7 @@ int principal(int argc, char** argv)
     // 2. Product register opened on an existing product.
     {
         std::vector<double> v;
-        for (int r = 0; r < 9; ++r) {
+        for (int r = 0; r < (rapido ? 2 : 9); ++r) {
             QElapsedTimer c;
             c.start();
             pdv::backoffice::TFrmCadProduto f(dados);
@@ -112,7 +116,7 @@ int principal(int argc, char** argv)
     // 3. Stock history with 100,000 sale rows.
     {
         std::vector<double> tela, pagina;
-        for (int r = 0; r < 5; ++r) {
+        for (int r = 0; r < (rapido ? 1 : 5); ++r) {
             pdv::backoffice::TFrmCardex c(dados);
             c.pastaRelatorio = pasta.path();
             QElapsedTimer t;
@@ -124,9 +128,9 @@ int principal(int argc, char** argv)
             c.GerarRelatorioHTML();
             pagina.push_back(ms(t));
         }
-        std::printf("Histórico de movimentação, 100.000 vendas: tela mediana %.1f ms (limite 500 ms), "
+        std::printf("Histórico de movimentação, %d vendas: tela mediana %.1f ms (limite 500 ms), "
                     "página HTML mediana %.1f ms (limite 1000 ms)\n",
-                    Mediana(tela), Mediana(pagina));
+                    itensVendidos, Mediana(tela), Mediana(pagina));
     }
     // The floor of this run: an empty transaction, committed durably.
     pdv::bench::MedeTransacaoVazia(dados.Conexao, 100);

@@ -1,6 +1,8 @@
 // Key numbering on tables of 10^5 rows and the cold start of the program to
 // an open connection, on the embedded database. Prints medians.
-// PDV_BENCH_RAPIDO=1: 10 keys and 3 starts instead of 200 and 9.
+// PDV_BENCH_RAPIDO=1: tables of 10^4 rows, 10 keys and 3 starts instead of
+// 10^5, 200 and 9;
+// PDV_BENCH_SEM_FORCED_WRITES=1: the database without forced writes.
 //
 //   bench_core            run both measurements
 //   bench_core --filho F  (internal) start like the program with Banco.ini F
@@ -92,7 +94,8 @@ int principal(int argc, char** argv)
     const QTemporaryDir pasta(QDir::tempPath() + QStringLiteral("/pdv-bench-XXXXXX"));
     const QString dir = pasta.path();
     const QString banco = dir + QStringLiteral("/bench.fdb");
-    pdv::db::createDatabase(banco, QStringLiteral("SYSDBA"), QString());
+    pdv::db::createDatabase(banco, QStringLiteral("SYSDBA"), QString(),
+                            qEnvironmentVariableIntValue("PDV_BENCH_SEM_FORCED_WRITES") != 1);
 
     pdv::core::TDados dados;
     pdv::db::ConnectionParams p;
@@ -102,7 +105,7 @@ int principal(int argc, char** argv)
     dados.Conexao.open();
     pdv::core::schema::aplicar(dados.Conexao);
 
-    constexpr int kLinhas = 100000;
+    const int kLinhas = pdv::bench::Rapido() ? 10000 : 100000;
     const int amostras = pdv::bench::Rapido() ? 10 : 200;
     for (const char* tabela : {"VENDAS_FPG", "CAIXA"}) {
         dados.Conexao.execute(QStringLiteral("execute block as declare i integer = 1; begin "

@@ -6,7 +6,7 @@
 //   PDV_BENCH_PARCELAS=1000,10000,100000 bench_receber
 // first opens the browser on databases of those many instalments (200
 // customers, a database each): show to the first filled grid.
-// PDV_BENCH_RAPIDO=1: 20,000 instalments instead of 200,000.
+// PDV_BENCH_RAPIDO=1: 5,000 instalments instead of 200,000.
 #include "core/Udados.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Modal.h"
@@ -107,7 +107,7 @@ int principal(int argc, char** argv)
     dados.idUsuario = 1;
     auto& db = dados.Conexao;
 
-    const int kComuns = pdv::bench::Rapido() ? 19000 : 199000;
+    const int kComuns = pdv::bench::Rapido() ? 4000 : 199000;
     QElapsedTimer t;
     t.start();
     {
@@ -125,7 +125,7 @@ int principal(int argc, char** argv)
                                  .arg(codigo++)
                                  .arg(n, s)
                                  .arg(k));
-        // 100 instalments per customer (10 in a quick run), due over the
+        // 100 instalments per customer (2 in a quick run), due over the
         // last and next months; customer 2001 has 1,000 of its own.
         exec(db, QString("execute block as declare i integer = 1; begin while (i <= %1) do begin "
                          "insert into CRECEBER (CODIGO, FKEMPRESA, DATA, FKCLIENTE, DOC, HISTORICO, VALOR, DTVENCIMENTO, DESCONTO, "
