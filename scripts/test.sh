@@ -40,3 +40,8 @@ cd "$BUILD"
 if [[ "${PDV_FUZZ_RUN:-0}" == 1 ]]; then
   "$ROOT/scripts/fuzz.sh"
 fi
+
+# Every benchmark once at its smallest size, each bounded in time (the
+# Firebird server above still runs for bench_terminais): one that stops
+# working fails the run.
+"$ROOT/scripts/bench-smoke.sh"

@@ -2,7 +2,8 @@
 // them: a small register's search on 10,000 rows (keystroke to grid), the
 // product register opened on an existing product with a 10,000-row NCM list,
 // and a product's stock history with 100,000 sale rows (screen and HTML
-// page). Prints medians of several runs.
+// page). Prints medians of several runs. PDV_BENCH_RAPIDO=1: 10,000 sale
+// rows and one or two runs.
 #include "backoffice/uCadProduto.h"
 #include "backoffice/uCadastroSimples.h"
 #include "backoffice/uProdutoCardex.h"
@@ -10,6 +11,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/ui/Modal.h"
 #include "support/BancoBench.h"
+#include "support/BenchSaida.h"
 #include "support/BenchStats.h"
 #include "support/SemTela.h"
 #include "support/SemDialogos.h"
@@ -18,7 +20,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <vector>
@@ -27,25 +28,21 @@ using pdv::bench::Mediana;
 
 namespace {
 
-// Bulk rows through one prepared statement in one transaction.
-void encher(pdv::core::TDados& d, const QString& sql, int n, const std::function<QVariantList(int)>& valores)
+// Rows 1..n of one insert (`:i` the row's number) in one statement, run
+// by the engine; the caller commits them.
+void encher(pdv::db::Connection& db, const char* insert, int n)
 {
-    pdv::db::Transaction tx(d.Conexao);
-    QSqlQuery q(d.Conexao.database());
-    q.prepare(sql);
-    for (int i = 1; i <= n; ++i) {
-        const QVariantList v = valores(i);
-        for (int k = 0; k < v.size(); ++k) q.bindValue(k, v[k]);
-        if (!q.exec()) throw std::runtime_error(("falha ao encher: " + sql).toStdString());
-    }
-    tx.commit();
+    db.execute(QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin %2; "
+                              "i = i + 1; end end")
+                   .arg(n)
+                   .arg(QLatin1String(insert)));
 }
 
 double ms(QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
 }  // namespace
 
-int main(int argc, char** argv)
+int principal(int argc, char** argv)
 {
     pdv::bench::PlataformaSemTela();
     QApplication app(argc, argv);
@@ -59,20 +56,26 @@ int main(int argc, char** argv)
     dados.Conexao.execute(QStringLiteral("insert into EMPRESA (CODIGO, RAZAO, PESQUISA_POR_PARTE) values (1, 'LOJA', 'N')"));
     dados.qryEmpresa.open();
 
-    std::printf("Preparando: 10.000 grupos, 10.000 NCM, 100.000 itens vendidos...\n");
-    encher(dados, QStringLiteral("insert into GRUPO (CODIGO, EMPRESA, DESCRICAO, ATIVO) values (?, 1, ?, 'S')"), 10000,
-           [](int i) { return QVariantList{i, QStringLiteral("GRUPO %1").arg(i, 5, 10, QLatin1Char('0'))}; });
-    encher(dados, QStringLiteral("insert into IBPT (CODIGO, DESCRICAO) values (?, ?)"), 10000, [](int i) {
-        return QVariantList{QStringLiteral("%1").arg(10000000 + i * 7), QStringLiteral("MERCADORIA DE TESTE NUMERO %1").arg(i)};
-    });
-    dados.Conexao.execute(QStringLiteral("insert into UNIDADE (CODIGO, DESCRICAO) values ('UN', 'UNIDADE')"));
-    dados.Conexao.execute(QStringLiteral("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, UNIDADE, GRUPO, PR_VENDA, CSTICMS, "
-                                         "NCM, ATIVO, GRADE) values (1, 1, 'ARROZ 5KG', 'UN', 1, 25.90, '000', '10000070', 'S', 'N')"));
-    encher(dados, QStringLiteral("insert into VENDAS_MASTER (CODIGO, SITUACAO, DATA_EMISSAO) values (?, 'F', '2026-04-01')"), 1000,
-           [](int i) { return QVariantList{i}; });
-    encher(dados, QStringLiteral("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, QTD, VALOR_ITEM, TOTAL) "
-                                 "values (?, ?, 1, 1, 25.90, 25.90)"),
-           100000, [](int i) { return QVariantList{i, 1 + i % 1000}; });
+    // A quick run: a tenth of the sale rows, one or two rounds.
+    const bool rapido = pdv::bench::Rapido();
+    const int itensVendidos = rapido ? 10000 : 100000;
+    std::printf("Preparando: 10.000 grupos, 10.000 NCM, %d itens vendidos...\n", itensVendidos);
+    {
+        pdv::db::Transaction tx(dados.Conexao);
+        encher(dados.Conexao, "insert into GRUPO (CODIGO, EMPRESA, DESCRICAO, ATIVO) values (:i, 1, 'GRUPO ' || lpad(:i, 5, '0'), 'S')",
+               10000);
+        encher(dados.Conexao, "insert into IBPT (CODIGO, DESCRICAO) values (10000000 + :i * 7, 'MERCADORIA DE TESTE NUMERO ' || :i)",
+               10000);
+        dados.Conexao.execute(QStringLiteral("insert into UNIDADE (CODIGO, DESCRICAO) values ('UN', 'UNIDADE')"));
+        dados.Conexao.execute(QStringLiteral("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, UNIDADE, GRUPO, PR_VENDA, CSTICMS, "
+                                             "NCM, ATIVO, GRADE) values (1, 1, 'ARROZ 5KG', 'UN', 1, 25.90, '000', '10000070', 'S', 'N')"));
+        encher(dados.Conexao, "insert into VENDAS_MASTER (CODIGO, SITUACAO, DATA_EMISSAO) values (:i, 'F', '2026-04-01')", 1000);
+        encher(dados.Conexao, "insert into VENDAS_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, QTD, VALOR_ITEM, TOTAL) "
+                              "values (:i, 1 + mod(:i, 1000), 1, 1, 25.90, 25.90)",
+               itensVendidos);
+        tx.commit();
+    }
+    pdv::bench::AposCarga(dados.Conexao);
 
     // 1. Small register: keystroke to grid.
     {
@@ -81,7 +84,7 @@ int main(int argc, char** argv)
         g.DBGrid1TitleClick(1);
         std::vector<double> v;
         const QStringList textos = {"G", "GR", "GRUPO 0", "GRUPO 05", "GRUPO 055", "", "GRUPO 1", "GRUPO 12"};
-        for (int r = 0; r < 5; ++r)
+        for (int r = 0; r < (rapido ? 1 : 5); ++r)
             for (const QString& t : textos) {
                 QElapsedTimer c;
                 c.start();
@@ -95,7 +98,7 @@ int main(int argc, char** argv)
     // 2. Product register opened on an existing product.
     {
         std::vector<double> v;
-        for (int r = 0; r < 9; ++r) {
+        for (int r = 0; r < (rapido ? 2 : 9); ++r) {
             QElapsedTimer c;
             c.start();
             pdv::backoffice::TFrmCadProduto f(dados);
@@ -113,7 +116,7 @@ int main(int argc, char** argv)
     // 3. Stock history with 100,000 sale rows.
     {
         std::vector<double> tela, pagina;
-        for (int r = 0; r < 5; ++r) {
+        for (int r = 0; r < (rapido ? 1 : 5); ++r) {
             pdv::backoffice::TFrmCardex c(dados);
             c.pastaRelatorio = pasta.path();
             QElapsedTimer t;
@@ -125,12 +128,17 @@ int main(int argc, char** argv)
             c.GerarRelatorioHTML();
             pagina.push_back(ms(t));
         }
-        std::printf("Histórico de movimentação, 100.000 vendas: tela mediana %.1f ms (limite 500 ms), "
+        std::printf("Histórico de movimentação, %d vendas: tela mediana %.1f ms (limite 500 ms), "
                     "página HTML mediana %.1f ms (limite 1000 ms)\n",
-                    Mediana(tela), Mediana(pagina));
+                    itensVendidos, Mediana(tela), Mediana(pagina));
     }
     // The floor of this run: an empty transaction, committed durably.
     pdv::bench::MedeTransacaoVazia(dados.Conexao, 100);
     pdv::ui::setModalHandler(nullptr);
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return pdv::bench::Executa([&] { return principal(argc, argv); });
 }

@@ -8,6 +8,7 @@
 #include "core/Udados.h"
 #include "platform/ui/Modal.h"
 #include "support/BancoBench.h"
+#include "support/BenchSaida.h"
 #include "support/BenchStats.h"
 #include "support/SemTela.h"
 #include "support/WebStandIn.h"
@@ -47,7 +48,7 @@ std::vector<EtiquetaLayout> Linhas(int n)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int principal(int argc, char** argv)
 {
     pdv::bench::PlataformaSemTela();
     QApplication app(argc, argv);
@@ -140,4 +141,9 @@ int main(int argc, char** argv)
                     maior);
     }
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return pdv::bench::Executa([&] { return principal(argc, argv); });
 }

@@ -14,6 +14,7 @@
 #include "sale/ConfigVenda.h"
 #include "sale/Venda.h"
 #include "support/BancoBench.h"
+#include "support/BenchSaida.h"
 #include "support/SemTela.h"
 #include "support/BenchStats.h"
 #include "support/SemDialogos.h"
@@ -31,7 +32,7 @@
 
 using pdv::bench::Mediana;
 
-int main(int argc, char** argv)
+int principal(int argc, char** argv)
 {
     pdv::bench::PlataformaSemTela();
     QApplication app(argc, argv);
@@ -101,4 +102,9 @@ int main(int argc, char** argv)
     dados.Conexao.close();
     QDir(dir).removeRecursively();
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return pdv::bench::Executa([&] { return principal(argc, argv); });
 }

@@ -14,6 +14,7 @@
 #include "platform/kit/KitDateTime.h"
 #include "platform/kit/KitStr.h"
 #include "support/BancoBench.h"
+#include "support/BenchSaida.h"
 #include "support/BenchStats.h"
 #include "support/SefazStandIn.h"
 #include "support/SemTela.h"
@@ -69,7 +70,7 @@ QString NFCeAutorizada(int numero, QString& chave)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int principal(int argc, char** argv)
 {
     pdv::bench::PlataformaSemTela();
     QApplication app(argc, argv);
@@ -160,4 +161,9 @@ int main(int argc, char** argv)
     }
     QDir(dir).removeRecursively();
     return rc;
+}
+
+int main(int argc, char** argv)
+{
+    return pdv::bench::Executa([&] { return principal(argc, argv); });
 }

@@ -30,6 +30,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/ui/Modal.h"
 #include "support/BancoBench.h"
+#include "support/BenchSaida.h"
 #include "support/SemTela.h"
 #include "support/BenchStats.h"
 #include "support/SefazStandIn.h"
@@ -115,7 +116,7 @@ struct Loja {
 
 }  // namespace
 
-int main(int argc, char** argv)
+int principal(int argc, char** argv)
 {
     // The offscreen platform warns on every window it cannot raise.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
@@ -375,4 +376,9 @@ int main(int argc, char** argv)
     }
     QDir(dir).removeRecursively();
     return rc;
+}
+
+int main(int argc, char** argv)
+{
+    return pdv::bench::Executa([&] { return principal(argc, argv); });
 }

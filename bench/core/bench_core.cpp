@@ -1,5 +1,8 @@
 // Key numbering on tables of 10^5 rows and the cold start of the program to
 // an open connection, on the embedded database. Prints medians.
+// PDV_BENCH_RAPIDO=1: tables of 10^4 rows, 10 keys and 3 starts instead of
+// 10^5, 200 and 9;
+// PDV_BENCH_SEM_FORCED_WRITES=1: the database without forced writes.
 //
 //   bench_core            run both measurements
 //   bench_core --filho F  (internal) start like the program with Banco.ini F
@@ -10,6 +13,8 @@
 #include "platform/db/FirebirdEngine.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Modal.h"
+#include "support/BancoBench.h"
+#include "support/BenchSaida.h"
 #include "support/BenchStats.h"
 #include "support/SemTela.h"
 #include "support/SemDialogos.h"
@@ -19,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -58,6 +64,9 @@ int detalhe(int argc, char** argv, const QString& ini)
     return 0;
 }
 
+// A start that takes longer than this has hung.
+constexpr int kLimiteFilhoMs = 60000;
+
 int filho(int argc, char** argv, const QString& ini)
 {
     QApplication app(argc, argv);
@@ -70,9 +79,7 @@ int filho(int argc, char** argv, const QString& ini)
     return dados.conectado() ? 0 : 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int principal(int argc, char** argv)
 {
     pdv::bench::PlataformaSemTela();
     if (argc == 3 && QByteArray(argv[1]) == "--filho") return filho(argc, argv, QString::fromLocal8Bit(argv[2]));
@@ -83,10 +90,12 @@ int main(int argc, char** argv)
     pdv::ui::setModalHandler(&semDialogos);
     pdv::core::definirInstalacao(pdv::core::lerInstalacao(QStringLiteral(PDV_SOURCE_DIR "/app/Pdv.ini")));
     pdv::db::prepareEmbeddedEngine();
-    const QString dir = QDir::tempPath() + QStringLiteral("/pdv-bench-%1").arg(getpid());
-    QDir().mkpath(dir);
+    // Removed on the way out, also when the run fails.
+    const QTemporaryDir pasta(QDir::tempPath() + QStringLiteral("/pdv-bench-XXXXXX"));
+    const QString dir = pasta.path();
     const QString banco = dir + QStringLiteral("/bench.fdb");
-    pdv::db::createDatabase(banco, QStringLiteral("SYSDBA"), QString());
+    pdv::db::createDatabase(banco, QStringLiteral("SYSDBA"), QString(),
+                            qEnvironmentVariableIntValue("PDV_BENCH_SEM_FORCED_WRITES") != 1);
 
     pdv::core::TDados dados;
     pdv::db::ConnectionParams p;
@@ -96,19 +105,22 @@ int main(int argc, char** argv)
     dados.Conexao.open();
     pdv::core::schema::aplicar(dados.Conexao);
 
-    constexpr int kLinhas = 100000;
+    const int kLinhas = pdv::bench::Rapido() ? 10000 : 100000;
+    const int amostras = pdv::bench::Rapido() ? 10 : 200;
     for (const char* tabela : {"VENDAS_FPG", "CAIXA"}) {
         dados.Conexao.execute(QStringLiteral("execute block as declare i integer = 1; begin "
                                              "while (i <= %1) do begin insert into %2 (CODIGO) values (:i); i = i + 1; end end")
                                   .arg(kLinhas)
                                   .arg(QLatin1String(tabela)));
     }
+    pdv::bench::AposCarga(dados.Conexao);
+    int falhas = 0;
     for (const char* tabela : {"VENDAS_FPG", "CAIXA"}) {
         std::vector<double> numerar, naTransacao, inserir;
         {
             // As the inserting code runs it: inside an open transaction.
             pdv::db::Transaction tx(dados.Conexao);
-            for (int i = 0; i < 200; ++i) {
+            for (int i = 0; i < amostras; ++i) {
                 QElapsedTimer t;
                 t.start();
                 dados.Numerador(QString::fromLatin1(tabela), QStringLiteral("CODIGO"));
@@ -116,12 +128,15 @@ int main(int argc, char** argv)
             }
             tx.commit();
         }
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < amostras; ++i) {
             QElapsedTimer t;
             t.start();
             const int k = dados.Numerador(QString::fromLatin1(tabela), QStringLiteral("CODIGO"));
             numerar.push_back(t.nsecsElapsed() / 1e6);
-            if (k != kLinhas + 1 + i) std::fprintf(stderr, "Numerador devolveu %d\n", k);
+            if (k != kLinhas + 1 + i) {
+                std::fprintf(stderr, "Numerador devolveu %d, esperado %d\n", k, kLinhas + 1 + i);
+                ++falhas;
+            }
             t.restart();
             dados.InsereNumerado(QString::fromLatin1(tabela), [&](int key) {
                 dados.Conexao.execute(QStringLiteral("insert into %1 (CODIGO) values (:k)").arg(QLatin1String(tabela)),
@@ -144,16 +159,28 @@ int main(int argc, char** argv)
     f.write(("[BD]\nPath=" + banco + "\n").toUtf8());
     f.close();
     std::vector<double> partida;
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < (pdv::bench::Rapido() ? 3 : 9); ++i) {
         QElapsedTimer t;
         t.start();
-        const int rc = QProcess::execute(QCoreApplication::applicationFilePath(), {QStringLiteral("--filho"), ini});
+        const int rc = pdv::bench::RodaProcesso(QCoreApplication::applicationFilePath(), {QStringLiteral("--filho"), ini},
+                                                kLimiteFilhoMs);
         partida.push_back(t.nsecsElapsed() / 1e6);
-        if (rc != 0) std::fprintf(stderr, "partida falhou (%d)\n", rc);
+        if (rc != 0) {
+            std::fprintf(stderr, "partida falhou (%d)\n", rc);
+            ++falhas;
+        }
     }
     std::printf("Partida a frio até a conexão aberta (processo novo, embarcado): mediana %.1f ms\n", Mediana(partida));
-    std::fflush(stdout);
-    QProcess::execute(QCoreApplication::applicationFilePath(), {QStringLiteral("--detalhe"), ini});
-    QDir(dir).removeRecursively();
-    return 0;
+    if (pdv::bench::RodaProcesso(QCoreApplication::applicationFilePath(), {QStringLiteral("--detalhe"), ini},
+                                 kLimiteFilhoMs) != 0)
+        ++falhas;
+    if (falhas) std::fprintf(stderr, "%d falhas: medição inválida\n", falhas);
+    return falhas ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return pdv::bench::Executa([&] { return principal(argc, argv); });
 }

@@ -8,6 +8,7 @@
 #include "core/uDMRotinas.h"
 #include "core/uSeletor.h"
 #include "platform/ui/Modal.h"
+#include "support/BenchSaida.h"
 #include "support/BenchStats.h"
 #include "support/SemTela.h"
 #include "support/WebStandIn.h"
@@ -52,7 +53,7 @@ std::string JpegDeTamanho(std::size_t alvo)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int principal(int argc, char** argv)
 {
     pdv::bench::PlataformaSemTela();
     QApplication app(argc, argv);
@@ -128,4 +129,9 @@ int main(int argc, char** argv)
                 jpeg.size() / 1024, seletor.size(), Mediana(seletor), Percentil(seletor, 0.9));
     pdv::ui::setModalHandler(nullptr);
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return pdv::bench::Executa([&] { return principal(argc, argv); });
 }

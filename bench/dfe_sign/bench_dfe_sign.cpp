@@ -33,6 +33,7 @@
 
 #include "dfe/KitDFeSSL.h"
 #include "dfe/KitDFeXsLibXml2.h"
+#include "support/BenchSaida.h"
 #include "support/BenchStats.h"
 
 using namespace pdv::dfe;
@@ -207,7 +208,7 @@ void Configurar(TDFeSSL& ssl, const std::string& p12, const std::string& senha) 
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int principal(int argc, char** argv) {
     const int vezes = argc > 1 ? std::max(5, std::atoi(argv[1])) : 301;
     constexpr int kRodadas = 5;
 
@@ -315,4 +316,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     fs::remove_all(d, ec);
     return mesmaAssinatura && xmlsecAceita && nosAceitamos && pisoIgual ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+    return pdv::bench::Executa([&] { return principal(argc, argv); });
 }

@@ -19,6 +19,7 @@
 #include "nfe_componente/KitNFe.h"
 #include "nfe_componente/KitNFeNotasFiscais.h"
 #include "nfe/NFeTestes.h"
+#include "support/BenchSaida.h"
 #include "support/BenchStats.h"
 #include "support/SefazStandIn.h"
 
@@ -77,7 +78,7 @@ double Medir(TKitNFe& nfe, int n) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int principal(int argc, char** argv) {
     int n = argc > 1 ? std::atoi(argv[1]) : 60;
     fs::path pasta = fs::temp_directory_path() / ("bench_dfe_ws_" + std::to_string(::getpid()));
     fs::create_directories(pasta);
@@ -102,4 +103,8 @@ int main(int argc, char** argv) {
     std::printf("  pedidos recebidos pelo servidor: %zu\n", sefaz.Pedidos().size());
     fs::remove_all(pasta);
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return pdv::bench::Executa([&] { return principal(argc, argv); });
 }

@@ -32,6 +32,7 @@
 #include "nfe/KitNFe.XmlWriter.h"
 #include "nfe/KitXmlDocument.h"
 #include "nfe/NFeTestes.h"
+#include "support/BenchSaida.h"
 #include "support/BenchStats.h"
 #include "support/XmlPar.h"
 
@@ -85,7 +86,7 @@ std::string PelaArvoreLibxml2(const std::vector<Evento>& ev) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int principal(int argc, char** argv) {
     const int vezes = argc > 1 ? std::max(5, std::atoi(argv[1])) : 301;
     constexpr int kRodadas = 5;
     KitXmlInit();
@@ -205,4 +206,8 @@ int main(int argc, char** argv) {
     std::printf("saídas iguais byte a byte: %s (%zu)\n", iguais ? "sim" : "NÃO", sink % 2);
     if (!iguais) return 1;
     return w && p && l ? 0 : 2;
+}
+
+int main(int argc, char** argv) {
+    return pdv::bench::Executa([&] { return principal(argc, argv); });
 }

@@ -6,6 +6,10 @@
 // report over 10,000 sales to a PDF.
 //
 //   bench_pedidos
+//   PDV_BENCH_PRODUTOS=5000 PDV_BENCH_RAPIDO=1 bench_pedidos   (fewer products, one round of
+//                                                              the import and of the report)
+//
+// Exit status 1 when a budget line is not imported.
 #include "backoffice/uDMEstoque.h"
 #include "backoffice/uParametros.h"
 #include "core/Instalacao.h"
@@ -18,6 +22,7 @@
 #include "sale/ConfigVenda.h"
 #include "sale/Venda.h"
 #include "support/BancoBench.h"
+#include "support/BenchSaida.h"
 #include "support/BenchStats.h"
 #include "support/SemTela.h"
 #include "support/SemDialogos.h"
@@ -46,9 +51,8 @@ double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
 }  // namespace
 
-int main(int argc, char** argv)
+int principal(int argc, char** argv)
 {
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
     double carga1[3] = {0, 0, 0};
     if (getloadavg(carga1, 3) == 3) std::printf("carga da maquina: %.2f %.2f %.2f\n", carga1[0], carga1[1], carga1[2]);
     pdv::bench::PlataformaSemTela();
@@ -112,7 +116,10 @@ int main(int argc, char** argv)
     std::vector<double> linha, busca, parteEnter, parteGrava, partePinta;
     {
         pdv::pedidos::TfrmCadvenda f(dados, estoque);
-        if (!f.FormShow()) return 1;
+        if (!f.FormShow()) {
+            std::fprintf(stderr, "a tela de pedidos não abriu\n");
+            return 1;
+        }
         f.show();
         app.processEvents();
         for (int i = 0; i < 300; ++i) {
@@ -229,9 +236,12 @@ int main(int argc, char** argv)
     relata("linha do pedido (codigo, Enter, preco)", linha, "meta: mediana < 10 ms, p99 < 30 ms");
     relata("busca por descricao ate a lista", busca, "meta < 50 ms");
 
+    // A quick run: one round of the import and of the report.
+    const bool rapido = pdv::bench::Rapido();
+    int falhas = 0;
     // A 300-line budget into the counter sale.
     std::vector<double> importa;
-    for (int r = 0; r < 5; ++r) {
+    for (int r = 0; r < (rapido ? 1 : 5); ++r) {
         const int orc = 1000 + r;
         {
             pdv::db::Transaction tx(db);
@@ -251,7 +261,10 @@ int main(int argc, char** argv)
         t.start();
         const auto res = imp.ImportaItens(pdv::pedidos::Documento::Orcamento, orc);
         importa.push_back(ms(t));
-        if (res.itensCopiados != 300) std::fprintf(stderr, "importados %d\n", res.itensCopiados);
+        if (res.itensCopiados != 300) {
+            std::fprintf(stderr, "importados %d\n", res.itensCopiados);
+            ++falhas;
+        }
     }
     relata("importacao de orcamento de 300 linhas", importa, "meta < 1000 ms");
 
@@ -261,7 +274,7 @@ int main(int argc, char** argv)
                        "DESCONTO, ACRESCIMO, TOTAL, TELA) values (100000 + :i, 1, 'F', 1, 1, dateadd(-mod(:i, 365) day to "
                        "current_date), 10 + mod(:i, 50), 0, 0, 10 + mod(:i, 50), 'PDV'); i = i + 1; end end"));
     std::vector<double> relatorio;
-    for (int r = 0; r < 5; ++r) {
+    for (int r = 0; r < (rapido ? 1 : 5); ++r) {
         pdv::backoffice::FiltroHistorico f{.vtipo = QStringLiteral("1"), .ordem = QStringLiteral("DATA")};
         QElapsedTimer t;
         t.start();
@@ -273,7 +286,7 @@ int main(int argc, char** argv)
         // Its parts: the rows read, the pages composed, the PDF drawn.
         std::vector<double> le, compoe, desenha;
         pdv::backoffice::RegistrarModelosHistorico();
-        for (int r = 0; r < 3; ++r) {
+        for (int r = 0; r < (rapido ? 1 : 3); ++r) {
             pdv::backoffice::FiltroHistorico f{.vtipo = QStringLiteral("1"), .ordem = QStringLiteral("DATA")};
             QElapsedTimer t;
             t.start();
@@ -295,5 +308,10 @@ int main(int argc, char** argv)
         relata("  desenho do PDF", desenha, "parte do relatorio");
     }
     QDir(dir).removeRecursively();
-    return 0;
+    return falhas ? 1 : 0;
+}
+
+int main(int argc, char** argv)
+{
+    return pdv::bench::Executa([&] { return principal(argc, argv); });
 }

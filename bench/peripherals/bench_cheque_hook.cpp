@@ -1,6 +1,7 @@
 // The reference receipt through the Epson maker's-library hook (on the
 // stand-in library built beside this program) against the same receipt to
-// a file port, and the composition of a cheque page.
+// a file port, and the composition of a cheque page. Exit status 1 when the
+// stand-in library is missing, 2 when a target is missed.
 
 #include <dlfcn.h>
 
@@ -15,6 +16,7 @@
 #include "peripherals/posprinter/KitPosCheque.h"
 #include "peripherals/posprinter/KitPosPrinter.h"
 #include "platform/dynlib/KitDynLib.h"
+#include "support/BenchSaida.h"
 
 using namespace pdv::peripherals;
 
@@ -34,7 +36,7 @@ double Mediana(int vezes, const std::function<void()>& f) {
 
 }  // namespace
 
-int main() {
+int principal() {
     const auto cupom = Cupom();
     const std::string arquivo = (std::filesystem::temp_directory_path() / "bench_cheque_hook.prn").string();
 
@@ -51,7 +53,7 @@ int main() {
     void* standin = dlopen((pdv::dynlib::PastaDoExecutavel() + TEpsonUSBPrinter::NomeBiblioteca).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!standin) {
         std::printf("stand-in library missing: %s\n", dlerror());
-        return 2;
+        return 1;
     }
     auto limpar = reinterpret_cast<void (*)()>(dlsym(standin, "standin_limpar"));
     TKitPosPrinter hook;
@@ -81,5 +83,9 @@ int main() {
     std::printf("hook/file ratio: %.2f (target <= 1.5)\n", razao);
     std::printf("cheque_page: median %.1f us (target < 1000 us)\n", usCheque);
     dlclose(standin);
-    return razao <= 1.5 && usCheque < 1000.0 ? 0 : 1;
+    return razao <= 1.5 && usCheque < 1000.0 ? 0 : 2;
+}
+
+int main() {
+    return pdv::bench::Executa([] { return principal(); });
 }

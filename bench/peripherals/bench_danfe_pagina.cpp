@@ -12,6 +12,7 @@
 
 #include "peripherals/fiscal_pages/KitNFeDANFCeFortes.h"
 #include "peripherals/fiscal_pages/KitNFeDANFeRL.h"
+#include "support/BenchSaida.h"
 #include "support/BenchStats.h"
 #include "support/NFeFixtures.h"
 #include "support/SemTela.h"
@@ -34,7 +35,7 @@ static void Medir(const char* nome, int rodadas, double limite, const std::funct
                 static_cast<long long>(bytes), limite, pdv::bench::Mediana(t) < limite ? "ok" : "SLOW");
 }
 
-int main(int argc, char** argv)
+int principal(int argc, char** argv)
 {
     pdv::bench::PlataformaSemTela();
     QApplication app(argc, argv);
@@ -64,4 +65,9 @@ int main(int argc, char** argv)
     });
     std::printf("NF-e 100 itens: %d folhas\n", folhas);
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return pdv::bench::Executa([&] { return principal(argc, argv); });
 }

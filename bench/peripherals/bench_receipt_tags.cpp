@@ -1,5 +1,6 @@
 // A 60-line NFC-e-like receipt with a QR code, from tag text to Epson
 // ESC/POS bytes (code page, tag decoding, initialisation), timed end to end.
+// Exit status 2 when the median is above its target.
 
 #include <algorithm>
 #include <chrono>
@@ -9,10 +10,11 @@
 
 #include "cupom_referencia.h"
 #include "peripherals/posprinter/KitPosPrinter.h"
+#include "support/BenchSaida.h"
 
 using namespace pdv::peripherals;
 
-int main() {
+int principal() {
     TKitPosPrinter pp;
     pp.SetModelo(TKitPosPrinterModelo::ppEscPosEpson);
     pp.SetPorta("FILE:/dev/null");
@@ -33,5 +35,9 @@ int main() {
     std::sort(us.begin(), us.end());
     std::printf("receipt_tags_to_escpos: %zu lines, %zu bytes, median %.1f us, p90 %.1f us (target < 1000 us)\n",
                 cupom.size(), mem->Escrito.size(), us[us.size() / 2], us[us.size() * 9 / 10]);
-    return us[us.size() / 2] < 1000.0 ? 0 : 1;
+    return us[us.size() / 2] < 1000.0 ? 0 : 2;
+}
+
+int main() {
+    return pdv::bench::Executa([] { return principal(); });
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pix/api/KitPIXPSPItau.h"
+#include "support/BenchSaida.h"
 #include "support/BenchStats.h"
 #include "support/PspStandIn.h"
 
@@ -66,7 +67,7 @@ std::string Cobs(int n) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int principal(int argc, char** argv) {
     const int chamadas = argc > 1 ? std::atoi(argv[1]) : 200;
     const std::string texto = Cobs(1000);
     if (argc > 2) {  // profiling: the schema path alone
@@ -127,4 +128,8 @@ int main(int argc, char** argv) {
     std::printf("ConsultarCobrancaImediata com keep-alive: %d chamadas, mediana %.2f ms, p90 %.2f ms\n",
                 chamadas, Mediana(t), pdv::bench::Percentil(t, 0.9));
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return pdv::bench::Executa([&] { return principal(argc, argv); });
 }

@@ -13,6 +13,7 @@
 #include "platform/db/FirebirdEngine.h"
 #include "platform/ui/Modal.h"
 #include "support/BancoBench.h"
+#include "support/BenchSaida.h"
 #include "support/BenchStats.h"
 #include "support/PixBancoStandIn.h"
 #include "support/SemTela.h"
@@ -28,7 +29,7 @@
 
 using pdv::bench::Mediana;
 
-int main(int argc, char** argv)
+int principal(int argc, char** argv)
 {
     pdv::bench::PlataformaSemTela();
     QApplication app(argc, argv);
@@ -136,4 +137,9 @@ int main(int argc, char** argv)
     dados.Conexao.close();
     QDir(dir).removeRecursively();
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return pdv::bench::Executa([&] { return principal(argc, argv); });
 }

@@ -6,12 +6,14 @@
 //   PDV_BENCH_PARCELAS=1000,10000,100000 bench_receber
 // first opens the browser on databases of those many instalments (200
 // customers, a database each): show to the first filled grid.
+// PDV_BENCH_RAPIDO=1: 5,000 instalments instead of 200,000.
 #include "core/Udados.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Modal.h"
 #include "receivables/Receber.h"
 #include "receivables/uConsReceber.h"
 #include "support/BancoBench.h"
+#include "support/BenchSaida.h"
 #include "support/BenchStats.h"
 #include "support/SemTela.h"
 #include "support/SemDialogos.h"
@@ -22,7 +24,6 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QTabBar>
 #include <QTableView>
@@ -43,14 +44,9 @@ const char* const kSobrenomes[] = {"ALMEIDA", "BARBOSA", "CARDOSO", "DIAS", "FER
                                    "NUNES", "OLIVEIRA", "PEREIRA", "RIBEIRO", "SANTOS", "SOUZA", "TEIXEIRA", "VIEIRA",
                                    "ARAUJO", "CASTRO", "MOURA", "ROCHA"};
 
-void exec(pdv::db::Connection& c, const QString& sql)
-{
-    QSqlQuery q(c.database());
-    if (!q.exec(sql)) {
-        std::fprintf(stderr, "%s\n%s\n", qPrintable(q.lastError().text()), qPrintable(sql));
-        std::exit(1);
-    }
-}
+// A statement of the run's own set-up, inside the connection's transaction
+// when one is open; a failure ends the run with its message.
+void exec(pdv::db::Connection& c, const QString& sql) { c.execute(sql); }
 
 double ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
 
@@ -96,7 +92,7 @@ void MedeAbertura(int parcelas)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int principal(int argc, char** argv)
 {
     pdv::bench::PlataformaSemTela();
     QApplication app(argc, argv);
@@ -111,6 +107,7 @@ int main(int argc, char** argv)
     dados.idUsuario = 1;
     auto& db = dados.Conexao;
 
+    const int kComuns = pdv::bench::Rapido() ? 4000 : 199000;
     QElapsedTimer t;
     t.start();
     {
@@ -128,23 +125,26 @@ int main(int argc, char** argv)
                                  .arg(codigo++)
                                  .arg(n, s)
                                  .arg(k));
-        // 100 instalments per customer, due over the last and next months;
-        // customer 1 has 1,000 more.
-        exec(db, "execute block as declare i integer = 1; begin while (i <= 199000) do begin "
-                 "insert into CRECEBER (CODIGO, FKEMPRESA, DATA, FKCLIENTE, DOC, HISTORICO, VALOR, DTVENCIMENTO, DESCONTO, "
-                 "JUROS, VRECEBIDO, VL_RESTANTE, SITUACAO, TIPO, FLAG) values (:i, 1, current_date - mod(:i, 400), "
-                 "mod(:i, 2000) + 1, 'D' || :i, 'PARCELA', 10 + mod(:i, 500), current_date - 200 + mod(:i, 400), 0, 0, "
-                 "0, 10 + mod(:i, 500), iif(mod(:i, 7) = 0, 'T', 'A'), 'T', 'N'); i = i + 1; end end");
-        exec(db, "execute block as declare i integer = 199001; begin while (i <= 200000) do begin "
-                 "insert into CRECEBER (CODIGO, FKEMPRESA, DATA, FKCLIENTE, DOC, HISTORICO, VALOR, DTVENCIMENTO, DESCONTO, "
-                 "JUROS, VRECEBIDO, VL_RESTANTE, SITUACAO, TIPO, FLAG) values (:i, 1, current_date, 2001, 'D' || :i, "
-                 "'PARCELA', 50, current_date + mod(:i, 90), 0, 0, 0, 50, 'A', 'T', 'N'); i = i + 1; end end");
+        // 100 instalments per customer (2 in a quick run), due over the
+        // last and next months; customer 2001 has 1,000 of its own.
+        exec(db, QString("execute block as declare i integer = 1; begin while (i <= %1) do begin "
+                         "insert into CRECEBER (CODIGO, FKEMPRESA, DATA, FKCLIENTE, DOC, HISTORICO, VALOR, DTVENCIMENTO, DESCONTO, "
+                         "JUROS, VRECEBIDO, VL_RESTANTE, SITUACAO, TIPO, FLAG) values (:i, 1, current_date - mod(:i, 400), "
+                         "mod(:i, 2000) + 1, 'D' || :i, 'PARCELA', 10 + mod(:i, 500), current_date - 200 + mod(:i, 400), 0, 0, "
+                         "0, 10 + mod(:i, 500), iif(mod(:i, 7) = 0, 'T', 'A'), 'T', 'N'); i = i + 1; end end").arg(kComuns));
+        exec(db, QString("execute block as declare i integer = %1; begin while (i <= %2) do begin "
+                         "insert into CRECEBER (CODIGO, FKEMPRESA, DATA, FKCLIENTE, DOC, HISTORICO, VALOR, DTVENCIMENTO, DESCONTO, "
+                         "JUROS, VRECEBIDO, VL_RESTANTE, SITUACAO, TIPO, FLAG) values (:i, 1, current_date, 2001, 'D' || :i, "
+                         "'PARCELA', 50, current_date + mod(:i, 90), 0, 0, 0, 50, 'A', 'T', 'N'); i = i + 1; end end")
+                     .arg(kComuns + 1)
+                     .arg(kComuns + 1000));
         exec(db, "insert into PESSOA (CODIGO, RAZAO, CNPJ, CLI) values (2001, 'CLIENTE GRANDE', '0', 'S')");
         tx.commit();
     }
+    pdv::bench::AposCarga(db);
     exec(db, "set statistics index IX_CRECEBER_FKCLIENTE");
     exec(db, "set statistics index IX_PESSOA_RAZAO");
-    std::printf("base: 200000 contas a receber, 2001 clientes (%.0f ms)\n", ms(t));
+    std::printf("base: %d contas a receber, 2001 clientes (%.0f ms)\n", kComuns + 1000, ms(t));
 
     // 1. Keystroke to refreshed grid: the last letter of a customer's name
     // typed into the search box on the "Cliente" column, then a tab switch.
@@ -203,8 +203,8 @@ int main(int argc, char** argv)
         for (int r = 0; r < 5; ++r) {
             exec(db, "update CRECEBER set FLAG = 'N' where FKCLIENTE = 2001");
             exec(db, QString("update CRECEBER set FLAG = 'S' where FKCLIENTE = 2001 and CODIGO between %1 and %2")
-                         .arg(199001 + r * 100)
-                         .arg(199100 + r * 100));
+                         .arg(kComuns + 1 + r * 100)
+                         .arg(kComuns + 100 + r * 100));
             t.restart();
             const auto linhas = LerMarcadas(dados, 2001);
             Lote l = NovoLote(linhas);
@@ -238,4 +238,9 @@ int main(int argc, char** argv)
     }
     pdv::ui::setModalHandler(nullptr);
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return pdv::bench::Executa([&] { return principal(argc, argv); });
 }

@@ -6,6 +6,9 @@
 // printed beside them: with forced writes on, a commit waits for the disk.
 //
 //   bench_restaurante
+//   PDV_BENCH_RAPIDO=1 bench_restaurante   (10,000 persons, 5,000 products, few rounds)
+//
+// Exit status 1 when a transfer is refused.
 #include "backoffice/uDMEstoque.h"
 #include "core/Instalacao.h"
 #include "core/Udados.h"
@@ -21,6 +24,7 @@
 #include "sale/uPDV.h"
 #include "sale/Venda.h"
 #include "support/BancoBench.h"
+#include "support/BenchSaida.h"
 #include "support/SemTela.h"
 #include "support/SemDialogos.h"
 
@@ -72,9 +76,8 @@ void itens(pdv::db::Connection& db, int venda, int mesa)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int principal(int argc, char** argv)
 {
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
     pdv::bench::PlataformaSemTela();
     QApplication app(argc, argv);
     pdv::test::SemDialogos semDialogos(pdv::ui::Answer::No, pdv::test::SemDialogos::Eco::Erro);
@@ -115,12 +118,16 @@ int main(int argc, char** argv)
     pdv::sale::TVenda venda(dados, cfg);
     pdv::sale::TMesas mesas(dados, cfg, venda);
     carga();
+    // A quick run: a tenth of the persons and products, a few rounds.
+    const bool rapido = pdv::bench::Rapido();
+    const int pessoas = rapido ? 10000 : 100000, produtos = rapido ? 5000 : 50000;
+    int falhas = 0;
 
     // What the disk asks of every commit: an empty transaction and one that
     // changes one row.
     {
         std::vector<double> vazio, linha;
-        for (int i = 0; i < 40; ++i) {
+        for (int i = 0; i < (rapido ? 5 : 40); ++i) {
             QElapsedTimer t;
             t.start();
             {
@@ -146,19 +153,20 @@ int main(int argc, char** argv)
         itens(db, v, 1);
         pdv::sale::TImpressaoTickets tickets(dados);
         std::vector<double> ms;
-        for (int i = 0; i < 60; ++i) {
+        const int aquecimento = rapido ? 1 : 10;
+        for (int i = 0; i < (rapido ? 6 : 60); ++i) {
             QElapsedTimer t;
             t.start();
             tickets.ImprimePedidoMesa(v);
             ms.push_back(t.nsecsElapsed() / 1e6);
         }
-        ms.erase(ms.begin(), ms.begin() + 10);
+        ms.erase(ms.begin(), ms.begin() + aquecimento);
         relata("Ctrl+S, mesa de 100 itens (3 portas)", ms);
     }
     // A comanda of 100 items into an occupied table of 100 items.
     {
         std::vector<double> ms;
-        for (int i = 0; i < 40; ++i) {
+        for (int i = 0; i < (rapido ? 3 : 40); ++i) {
             const int comanda = 101 + i, mesa = 2 + i;
             itens(db, mesas.OcupaMesa(comanda).venda, comanda);
             itens(db, mesas.OcupaMesa(mesa).venda, mesa);
@@ -166,7 +174,10 @@ int main(int argc, char** argv)
             t.start();
             const QString erro = mesas.Transfere(QString::number(comanda), QString::number(mesa));
             ms.push_back(t.nsecsElapsed() / 1e6);
-            if (!erro.isEmpty()) std::fprintf(stderr, "transferencia: %s\n", qPrintable(erro));
+            if (!erro.isEmpty()) {
+                std::fprintf(stderr, "transferencia: %s\n", qPrintable(erro));
+                ++falhas;
+            }
         }
         relata("transferência de comanda de 100 itens p/ mesa ocupada", ms);
     }
@@ -174,18 +185,18 @@ int main(int argc, char** argv)
     {
         QElapsedTimer carga;
         carga.start();
-        for (int de = 2; de <= 100001; de += 10000)
+        for (int de = 2; de <= pessoas + 1; de += 10000)
             db.execute(QStringLiteral("execute block as declare i integer = %2; begin while (i <= %1) do begin "
                                       "insert into PESSOA (CODIGO, EMPRESA, RAZAO, FANTASIA, CELULAR1, CLI, ATIVO) values (:i, 1, "
                                       "'CLIENTE ' || :i, 'CLIENTE ' || :i, '19' || (900000000 + :i * 7919 - 1), 'S', 'S'); "
                                       "i = i + 1; end end")
-                           .arg(std::min(100001, de + 9999))
+                           .arg(std::min(pessoas + 1, de + 9999))
                            .arg(de));
-        std::printf("100000 pessoas carregadas em %.0f ms\n", carga.nsecsElapsed() / 1e6);
+        std::printf("%d pessoas carregadas em %.0f ms\n", pessoas, carga.nsecsElapsed() / 1e6);
         pdv::sale::TDelivery delivery(dados, cfg, venda);
         std::vector<double> ms, porTecla[10];
         size_t achados = 0;
-        for (int n = 0; n < 20; ++n) {
+        for (int n = 0; n < (rapido ? 2 : 20); ++n) {
             const QString numero = QString::number(900000000 + (1000 + n * 4513) * 7919 - 1);
             for (int k = 1; k <= 9; ++k) {
                 QElapsedTimer t;
@@ -195,7 +206,7 @@ int main(int argc, char** argv)
                 porTecla[k].push_back(ms.back());
             }
         }
-        relata("busca por celular a cada tecla (100.000 pessoas)", ms);
+        relata(QStringLiteral("busca por celular a cada tecla (%1 pessoas)").arg(pessoas).toUtf8().constData(), ms);
         for (int k = 1; k <= 9; ++k)
             std::printf("  %d dígito(s): mediana %.2f ms  max %.2f ms\n", k, percentil(porTecla[k], 0.5), percentil(porTecla[k], 1.0));
         std::printf("(%zu clientes listados ao todo)\n", achados);
@@ -204,12 +215,12 @@ int main(int argc, char** argv)
     // 50,000 products: from the start and, with PESQUISA_POR_PARTE, anywhere
     // (through the detailed search's index).
     {
-        for (int de = 10; de <= 50009; de += 5000)
+        for (int de = 10; de <= produtos + 9; de += 5000)
             db.execute(QStringLiteral("execute block as declare i integer = %2; begin while (i <= %1) do begin "
                                       "insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, UNIDADE, PR_VENDA, QTD_ATUAL, ATIVO) values "
                                       "(:i, 1, 'ITEM' || mod(:i, 500) || ' PRODUTO ' || :i, 'UN', 1 + mod(:i, 97), 1000, 'S'); "
                                       "i = i + 1; end end")
-                           .arg(std::min(50009, de + 4999))
+                           .arg(std::min(produtos + 9, de + 4999))
                            .arg(de));
         pdv::backoffice::TDMEstoque estoque(db);
         const char* prefixos[] = {"I", "IT", "ITEM", "ITEM1", "ITEM12", "ITEM123", "ITEM123 P", "ITEM45", "ITEM456 PRODUTO 1"};
@@ -223,7 +234,7 @@ int main(int argc, char** argv)
             tela.show();
             app.processEvents();
             std::vector<double> ms;
-            for (int r = 0; r < 20; ++r)
+            for (int r = 0; r < (rapido ? 2 : 20); ++r)
                 for (const char* texto : parte ? partes : prefixos) {
                     const QString t = QString::fromLatin1(texto);
                     QElapsedTimer e;
@@ -233,12 +244,21 @@ int main(int argc, char** argv)
                     app.processEvents();
                     ms.push_back(e.nsecsElapsed() / 1e6);
                 }
-            relata(parte ? "grade de produtos da aba, por parte (50.000 produtos)" : "grade de produtos da aba, por prefixo (50.000 produtos)", ms);
+            const QByteArray nome = QStringLiteral("grade de produtos da aba, por %1 (%2 produtos)")
+                                        .arg(parte ? QStringLiteral("parte") : QStringLiteral("prefixo"))
+                                        .arg(produtos)
+                                        .toUtf8();
+            relata(nome.constData(), ms);
         }
     }
     carga();
     db.close();
     QFile::remove(banco);
     QDir(dir).removeRecursively();
-    return 0;
+    return falhas ? 1 : 0;
+}
+
+int main(int argc, char** argv)
+{
+    return pdv::bench::Executa([&] { return principal(argc, argv); });
 }

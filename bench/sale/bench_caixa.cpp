@@ -15,6 +15,7 @@
 #include "sale/ResumoCaixa.h"
 #include "sale/uResumoCaixa.h"
 #include "support/BancoBench.h"
+#include "support/BenchSaida.h"
 #include "support/BenchStats.h"
 #include "support/SemTela.h"
 #include "support/SemDialogos.h"
@@ -82,6 +83,7 @@ int MedeCaixa(int vendas)
         "insert into CRECEBER (CODIGO, FKEMPRESA, FKCLIENTE, VALOR) values (:i, 1, :i, 50); "
         "insert into CRRECEBIMENTO (CODIGO, FKRECEBER, FKCLIENTE, FKUSUARIO, ID_SUBCAIXA, VALOR_RECEBIDO, FK_FORMA_PGTO) "
         "values (:i, :i, :i, 1, 1, 5, 1 + mod(:i, 2)); i = i + 1; end end");
+    pdv::bench::AposCarga(db);
     std::printf("período de %d vendas (3 pagamentos cada) e 200 recebimentos carregado em %.0f ms\n", vendas,
                 carga.nsecsElapsed() / 1e6);
 
@@ -161,9 +163,8 @@ int MedeCaixa(int vendas)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int principal(int argc, char** argv)
 {
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
     pdv::bench::PlataformaSemTela();
     QApplication app(argc, argv);
     pdv::test::SemDialogos semDialogos(pdv::ui::Answer::No, pdv::test::SemDialogos::Eco::Erro);
@@ -181,4 +182,9 @@ int main(int argc, char** argv)
         return 1;
     }
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return pdv::bench::Executa([&] { return principal(argc, argv); });
 }

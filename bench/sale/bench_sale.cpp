@@ -24,6 +24,7 @@
 #include "sale/uDialogosPDV.h"
 #include "sale/uPDV.h"
 #include "support/BancoBench.h"
+#include "support/BenchSaida.h"
 #include "support/SemTela.h"
 #include "support/SemDialogos.h"
 
@@ -67,9 +68,8 @@ void relata(const char* nome, const std::vector<double>& ms)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int principal(int argc, char** argv)
 {
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
     pdv::bench::PlataformaSemTela();
     QApplication app(argc, argv);
     const bool soItens = argc > 1 && QByteArray(argv[1]) == "itens";
@@ -431,4 +431,9 @@ int main(int argc, char** argv)
     QFile::remove(banco);
     QDir().rmdir(dir);
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return pdv::bench::Executa([&] { return principal(argc, argv); });
 }

@@ -25,12 +25,13 @@
 #include "sat/KitSATClass.h"
 #include "sat/KitSATTexto.h"
 #include "sat/pcnCFe.h"
+#include "support/BenchSaida.h"
 #include "support/XmlPar.h"
 
 using pdv::bench::Med;
 using pdv::bench::Medida;
 
-int main(int argc, char** argv) {
+int principal(int argc, char** argv) {
     using namespace pdv::sat;
     const int vezes = argc > 1 ? std::max(5, std::atoi(argv[1])) : 31;
     constexpr int kRodadas = 5;
@@ -119,4 +120,8 @@ int main(int argc, char** argv) {
     std::printf("itens lidos: %d de %d; saída do par igual byte a byte: %s (%zu)\n", itensLidos, kItens,
                 iguais ? "sim" : "NÃO", sink % 2);
     return !iguais || itensLidos != kItens ? 1 : 0;
+}
+
+int main(int argc, char** argv) {
+    return pdv::bench::Executa([&] { return principal(argc, argv); });
 }

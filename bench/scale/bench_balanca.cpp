@@ -1,8 +1,10 @@
 // One weight read through a pseudo-terminal scale at 9600 baud, for a model
 // of each read style, and the time a silent scale takes. Prints the median
-// from LePeso to OnLePeso without the protocols' fixed pauses.
+// from LePeso to OnLePeso without the protocols' fixed pauses. Exit status 1
+// when a read fails, 2 when a median is above its target.
 #include "peripherals/scale/KitBAL.h"
 #include "support/BalancaStandIn.h"
+#include "support/BenchSaida.h"
 #include "support/BenchStats.h"
 
 #include <chrono>
@@ -27,7 +29,7 @@ struct Caso {
 
 }  // namespace
 
-int main()
+int principal()
 {
     constexpr int kBaud = 9600, kVezes = 15;
     const std::string lin = "`1.200\r";
@@ -38,7 +40,8 @@ int main()
         {"escuta (Libratek)", TKitBALModelo::balLibratek, "", "ST,GS,+0001.250kg\r\n"},
     };
     std::printf("Leitura de peso pela porta serial a %d baud (%d leituras por modelo)\n", kBaud, kVezes);
-    bool ok = true;
+    bool ok = true;      // every read answered as it should
+    bool naMeta = true;  // every median within its target
     for (const Caso& c : casos) {
         pdv::teste::BalancaStandIn escala;
         escala.SimularVelocidade(kBaud);
@@ -72,7 +75,7 @@ int main()
         const double fio = double(c.quadro.size()) * 10'000.0 / kBaud;
         const double mediana = pdv::bench::Mediana(tempos);
         const bool dentro = mediana <= fio + 30;
-        ok = ok && dentro;
+        naMeta = naMeta && dentro;
         std::printf("  %-22s quadro %2zu bytes, no fio %6.1f ms; mediana %6.1f ms (p90 %6.1f); alvo <= %6.1f ms: %s\n",
                     c.estilo, c.quadro.size(), fio, mediana, pdv::bench::Percentil(tempos, 0.9), fio + 30,
                     dentro ? "ok" : "ACIMA");
@@ -90,14 +93,22 @@ int main()
             const auto ini = Clock::now();
             const double peso = bal.LePeso(kTimeOut);
             tempos.push_back(ms(Clock::now() - ini));
-            if (peso != -9) ok = false;
+            if (peso != -9) {
+                std::printf("  balança muda: leitura devolveu %g em vez de -9\n", peso);
+                ok = false;
+            }
         }
         const double mediana = pdv::bench::Mediana(tempos);
         const bool dentro = mediana <= kTimeOut + kPausa + 50;
-        ok = ok && dentro;
+        naMeta = naMeta && dentro;
         std::printf("  balança muda (Toledo, time-out %d ms + pausa %d ms): mediana %6.1f ms; alvo <= %d ms: %s\n",
                     kTimeOut, kPausa, mediana, kTimeOut + kPausa + 50, dentro ? "ok" : "ACIMA");
         pdv::TKitDevice::LimparMapaSerial();
     }
-    return ok ? 0 : 1;
+    return !ok ? 1 : naMeta ? 0 : 2;
+}
+
+int main()
+{
+    return pdv::bench::Executa([] { return principal(); });
 }

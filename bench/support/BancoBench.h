@@ -24,6 +24,10 @@ namespace pdv::bench {
 inline QString AbreBancoDeBench(pdv::core::TDados& dados, const QString& pasta)
 {
     const QString banco = pasta + QStringLiteral("/bench.fdb");
+    // The program's own engine root and lock folder, before the client
+    // library first runs: an engine on the system's would share its locks
+    // with whatever else runs Firebird on the machine.
+    pdv::db::prepareEmbeddedEngine();
     pdv::db::createDatabase(banco, QStringLiteral("SYSDBA"), QString(),
                             qEnvironmentVariableIntValue("PDV_BENCH_SEM_FORCED_WRITES") != 1);
     pdv::db::ConnectionParams p;
@@ -34,6 +38,13 @@ inline QString AbreBancoDeBench(pdv::core::TDados& dados, const QString& pasta)
     pdv::core::schema::aplicar(dados.Conexao);
     return banco;
 }
+
+// After rows loaded in bulk with keys of the run's own choosing: the schema
+// applied again, as every start of the program does, which moves each key
+// sequence past the highest key its table holds. The program's numbering
+// then hands out free keys at once, as it does in a shop whose rows an older
+// version wrote.
+inline void AposCarga(pdv::db::Connection& db) { pdv::core::schema::aplicar(db); }
 
 // The unit a run's database figures are read in: `vezes` empty durable
 // commits on the connection, timed and counted by the engine. Prints their

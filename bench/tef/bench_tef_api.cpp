@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/host/PrivateFiles.h"
+#include "support/BenchSaida.h"
 #include "support/BenchStats.h"
 #include "tef/AdaptadorRoteiro.h"
 
@@ -22,7 +23,7 @@ static double Ms(Relogio::time_point a, Relogio::time_point b)
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-int main()
+int principal()
 {
     QTemporaryDir tmp;
     const std::string pasta = tmp.path().toStdString() + "/tef/";
@@ -145,4 +146,9 @@ int main()
     std::printf("os mesmos 1000 arquivos só lidos (listar, abrir, ler): mediana %.2f ms; Inicializar / leitura = %.2f\n",
                 mLer, mInic / mLer);
     return 0;
+}
+
+int main()
+{
+    return pdv::bench::Executa([] { return principal(); });
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/BenchSaida.h"
 #include "support/BenchStats.h"
 #include "tef/adapters/paygoweb/KitTEFAPIPayGoWeb.h"
 
@@ -60,7 +61,7 @@ std::string RoteiroElgin()
 
 }  // namespace
 
-int main()
+int principal()
 {
     const std::string base = std::string(PDV_TEF_STANDINS) + "/";
     const Modelo modelos[] = {
@@ -135,4 +136,9 @@ int main()
                     pdv::bench::Percentil(t, 0.9));
     }
     return 0;
+}
+
+int main()
+{
+    return pdv::bench::Executa([] { return principal(); });
 }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <vector>
 
+#include "support/BenchSaida.h"
 #include "support/BenchStats.h"
 #include "tef/adapters/paykit/KitTEFAPIPayKit.h"
 #include "tef/adapters/scope/KitTEFAPIScope.h"
@@ -33,7 +34,7 @@ static void Eventos(TKitTEFAPI& api)
     api.QuandoExibirQRCode = [](const std::string&) {};
 }
 
-int main()
+int principal()
 {
     QTemporaryDir tmp;
     const std::string raiz = tmp.path().toStdString() + "/";
@@ -137,4 +138,9 @@ int main()
     std::printf("PayKit, pagamento aprovado pelo componente: mediana %.2f ms, p90 %.2f ms (meta < 50 ms)\n",
                 pdv::bench::Mediana(paykit), pdv::bench::Percentil(paykit, 0.9));
     return 0;
+}
+
+int main()
+{
+    return pdv::bench::Executa([] { return principal(); });
 }

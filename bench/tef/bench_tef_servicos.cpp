@@ -31,6 +31,7 @@
 #include "tef/cloud/DespachoNuvem.h"
 #include "tef/cloud/uDMSuperTEF.h"
 #include "tef/front/DespachoCartao.h"
+#include "support/BenchSaida.h"
 #include "support/BenchStats.h"
 #include "support/LoopbackHttps.h"
 #include "support/PseudoTerminal.h"
@@ -181,7 +182,7 @@ int F10NuvemAteALinhaGravada(const pdv::test::CertificadosTeste& certs, int roda
 
 }  // namespace
 
-int main(int argc, char** argv)
+int principal(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -235,7 +236,9 @@ int main(int argc, char** argv)
         api.DadosTerminal.PortaPinPad = "COM9";
         auto& dp = static_cast<TKitTEFAPIDirectPin&>(api.TEF());
         dp.ArquivoIni = tmp.path().toStdString() + "/nenhum.ini";
-        dp.DPAPI().TimeWait = 5;
+        // 5 ms polls, the ACK awaited for two of them; a quick run, which
+        // may share a busy machine, gives the stand-in's thread ten times that.
+        dp.DPAPI().TimeWait = pdv::bench::Rapido() ? 50 : 5;
         api.Inicializar();
         for (int i = 0; i < 40; ++i) {
             const auto a = Relogio::now();
@@ -247,7 +250,9 @@ int main(int argc, char** argv)
         api.LimparRespostasTEF();
         pdv::TKitDevice::LimparMapaSerial();
     }
-    Imprimir("DirectPin, pagamento pelo componente (consultas de 5 ms)", directpin, 50);
+    Imprimir(pdv::bench::Rapido() ? "DirectPin, pagamento pelo componente (consultas de 50 ms)"
+                                  : "DirectPin, pagamento pelo componente (consultas de 5 ms)",
+             directpin, 50);
 
     // 3. The cloud POS window.
     std::vector<double> nuvem;
@@ -383,4 +388,9 @@ int main(int argc, char** argv)
         if (F10NuvemAteALinhaGravada(certs, 23) != 0) return 1;
     }
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return pdv::bench::Executa([&] { return principal(argc, argv); });
 }

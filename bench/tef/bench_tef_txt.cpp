@@ -23,6 +23,7 @@
 #include "sale/ConfigVenda.h"
 #include "sale/Venda.h"
 #include "support/BancoBench.h"
+#include "support/BenchSaida.h"
 #include "support/BenchStats.h"
 #include "support/SemTela.h"
 #include "support/SemDialogos.h"
@@ -115,7 +116,7 @@ int F10AteAProximaVenda(const QString& pastaCliente, int rodadas)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int principal(int argc, char** argv)
 {
     pdv::bench::PlataformaSemTela();
     QApplication app(argc, argv);
@@ -153,4 +154,9 @@ int main(int argc, char** argv)
     gp.kill();
     gp.waitForFinished();
     return r;
+}
+
+int main(int argc, char** argv)
+{
+    return pdv::bench::Executa([&] { return principal(argc, argv); });
 }

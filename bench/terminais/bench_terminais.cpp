@@ -25,6 +25,7 @@
 #include "platform/ui/Modal.h"
 #include "sale/Venda.h"
 #include "sale/uPDV.h"
+#include "support/BenchSaida.h"
 #include "support/BenchStats.h"
 
 #include <QApplication>
@@ -211,9 +212,19 @@ Rodada roda(int n, const QString& pasta)
                  {QStringLiteral("--terminal"), QString::number(k), arquivo});
         filhos.push_back(std::move(p));
     }
+    // Every terminal's day ends well within this (a generous second per
+    // item beyond the pauses): one that has not ended by then hangs.
+    const qint64 limiteMs = 120000 + qint64(envInt("PDV_BENCH_VENDAS", 10)) * kItensPorVenda *
+                                         (std::max(0, envInt("PDV_BENCH_PAUSA_MS", 100)) + 1000);
+    QElapsedTimer decorrido;
+    decorrido.start();
     Rodada r;
     for (auto& p : filhos) {
-        p->waitForFinished(-1);
+        if (!p->waitForFinished(int(std::max<qint64>(1000, limiteMs - decorrido.elapsed())))) {
+            p->kill();
+            p->waitForFinished(5000);
+            r.falhas << QStringLiteral("terminal não terminou em %1 s").arg(limiteMs / 1000);
+        }
         const QStringList linhas = QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         for (const QString& l : linhas) {
             const QString resto = l.mid(2);
@@ -222,7 +233,8 @@ Rodada roda(int n, const QString& pasta)
             else if (l.startsWith(QLatin1String("R "))) r.recusas << resto;
             else if (l.startsWith(QLatin1String("E "))) r.falhas << resto;
         }
-        if (p->exitCode() != 0) r.falhas << QStringLiteral("terminal terminou com código %1").arg(p->exitCode());
+        if (p->exitStatus() != QProcess::NormalExit) r.falhas << QStringLiteral("terminal terminou por falha");
+        else if (p->exitCode() != 0) r.falhas << QStringLiteral("terminal terminou com código %1").arg(p->exitCode());
     }
     pdv::db::Connection c;
     c.setParams(servidor(arquivo));
@@ -247,7 +259,7 @@ Rodada roda(int n, const QString& pasta)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int principal(int argc, char** argv)
 {
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
         if (!m.startsWith(QLatin1String("This plugin does not support"))) std::fprintf(stderr, "%s\n", qPrintable(m));
@@ -265,11 +277,10 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
     const QString pasta = qEnvironmentVariable("PDV_TEST_FB_SERVER_DIR");
     if (qEnvironmentVariableIsEmpty("PDV_TEST_FB_SERVER") || pasta.isEmpty()) {
         std::fprintf(stderr, "defina PDV_TEST_FB_SERVER, PDV_TEST_FB_PASSWORD e PDV_TEST_FB_SERVER_DIR\n");
-        return 2;
+        return 1;
     }
     std::vector<int> ns;
     for (int i = 1; i < argc; ++i) ns.push_back(std::max(1, atoi(argv[i])));
@@ -294,4 +305,9 @@ int main(int argc, char** argv)
     }
     std::printf("metas com 16: 0 recusados, 0 falhas, 0 duplicados; p99 < 30 ms e no máximo 2 x o de um terminal\n");
     return rc;
+}
+
+int main(int argc, char** argv)
+{
+    return pdv::bench::Executa([&] { return principal(argc, argv); });
 }
