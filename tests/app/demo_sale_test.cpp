@@ -964,7 +964,7 @@ TEST(DemoBanco, FalhaNaoDeixaBancoEAProximaVezCria)
     QDir().mkpath(pasta);
     const QString banco = pasta + QStringLiteral("/Dados/PDV.FDB");
     try {
-        pdv::core::prepararBancoDemo(pasta, {QStringLiteral("1234"), QString()});
+        pdv::core::prepararBancoDemo(pasta, {QStringLiteral("123456"), QString()});
         ADD_FAILURE() << "the preparation did not fail";
     } catch (const std::exception& e) {
         const QString texto = QString::fromUtf8(e.what());
@@ -975,7 +975,7 @@ TEST(DemoBanco, FalhaNaoDeixaBancoEAProximaVezCria)
     EXPECT_FALSE(QFile::exists(pasta + QStringLiteral("/Banco.ini")));
     EXPECT_EQ(QDir(pasta + QStringLiteral("/Dados")).entryList(QDir::Files), QStringList()) << "nothing half made";
 
-    const pdv::core::BancoDemo demo = pdv::core::prepararBancoDemo(pasta, {QStringLiteral("1234"), QStringLiteral("5678")});
+    const pdv::core::BancoDemo demo = pdv::core::prepararBancoDemo(pasta, {QStringLiteral("123456"), QStringLiteral("567890")});
     EXPECT_TRUE(demo.gravado);
     EXPECT_EQ(demo.banco, banco);
     ASSERT_TRUE(QFile::exists(banco));

@@ -412,7 +412,7 @@ TEST_F(TelaReceberTest, CarneDasMarcadasMostraSoElas)
 TEST_F(TelaReceberTest, RetaguardaDoMenuSoComDireitoOuSupervisor)
 {
     db.execute("insert into USUARIOS (CODIGO, LOGIN, ATIVO, SUPERVISOR) values (2, 'GERENTE', 'S', 'S')");
-    pdv::core::definirSenhaUsuario(*dados, 2, "4321");
+    pdv::core::definirSenhaUsuario(*dados, 2, "654321");
     db.execute("insert into USUARIOS (CODIGO, LOGIN, ATIVO) values (5, 'CAIXA1', 'S')");
     db.execute("insert into TELAS (CODIGO, TELA, NOME, GRUPO) values (7, 'MnReceber', 'Contas a Receber', 'frmConsReceber')");
     Baixa b = NovaBaixa(*dados, LerUmReceber(*dados, 2));
@@ -436,7 +436,7 @@ TEST_F(TelaReceberTest, RetaguardaDoMenuSoComDireitoOuSupervisor)
                     auto& sup = static_cast<pdv::core::TFrmSupervisor&>(d);
                     if (a == Acesso::Nenhum || a == Acesso::SoEditar) return d.reject();
                     sup.cbUsuario->setKeyValue(2);
-                    sup.Edit2->setText("4321");
+                    sup.Edit2->setText("654321");
                     (a == Acesso::SupervisorLibera ? sup.BitBtn1 : sup.BitBtn2)->click();
                 },
                 "FrmSupervisor");

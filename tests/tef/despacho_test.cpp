@@ -251,8 +251,10 @@ TEST_F(TefDespacho, RecusaDizOMotivo)
         SCOPED_TRACE(c.first);
         const int antes = g->cabecalhos().size();
         modal->expectMessage(QString::fromUtf8(c.second));
-        modal->expectMessage("A transação TEF falhou. A finalização da venda foi interrompida.");
-        EXPECT_FALSE(Cartoes(s, *dados).concluido());
+        // The closing tells the interruption; the outcome carries its text.
+        const Desfecho d = Cartoes(s, *dados);
+        EXPECT_FALSE(d.concluido());
+        EXPECT_TRUE(d.motivo.startsWith("A transação TEF falhou. A finalização da venda foi interrompida.")) << d.motivo.toStdString();
         EXPECT_EQ(g->cabecalhos().mid(antes), (QStringList{"ATV", "CRT"}));
         EXPECT_EQ(FezTef(7), "N/");
     }

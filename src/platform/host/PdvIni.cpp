@@ -16,7 +16,11 @@ PdvIni::PdvIni(const QString& arquivo)
 QString PdvIni::valor(const char* secao, const char* chave, const QString& padrao) const
 {
     if (!ini_.ExisteChave(secao, chave)) return padrao;
-    return QString::fromStdString(ini_.Ler(secao, chave)).trimmed();
+    QString v = QString::fromStdString(ini_.Ler(secao, chave)).trimmed();
+    // A value written in quotes (as Qt's settings write one with outer
+    // blanks) is what stands between them.
+    if (v.size() >= 2 && v.front() == u'"' && v.back() == u'"') v = v.mid(1, v.size() - 2).trimmed();
+    return v;
 }
 
 bool PdvIni::tem(const char* secao, const char* chave) const { return ini_.ExisteChave(secao, chave); }

@@ -3,7 +3,8 @@
 // TEF sections, the installation's cipher key, the look-up services, the
 // folders of the vendor libraries). Every section is read through here:
 // sections and keys compare without regard to ASCII case, values come
-// trimmed, a missing file reads as an empty one.
+// trimmed (one pair of outer quotes taken off), a missing file reads as an
+// empty one.
 
 #include <QString>
 
