@@ -9,14 +9,21 @@
 # machine changes: the command runs in a mount namespace of its own (root
 # only), where a copy of /var/lib/firebird/3.0/system and a private lock
 # folder are mounted over the real ones; the server listens on a free port
-# of 127.0.0.1 and is stopped by its pid afterwards. Without root, or
-# without the server, the command runs alone, with a warning.
+# of 127.0.0.1 and is stopped by its pid afterwards. Without root, without
+# the server, or where no private mount namespace can be made (a chroot),
+# the command runs alone, with a warning.
 set -euo pipefail
 SISTEMA=/var/lib/firebird/3.0/system
 
 if [[ ${PDV_MOTOR_VIZINHO_DENTRO:-0} != 1 ]]; then
   if [[ $(id -u) -ne 0 || ! -x /usr/sbin/firebird || ! -f $SISTEMA/security3.fdb ]] || ! command -v unshare >/dev/null; then
     echo "Aviso: sem root, unshare ou servidor Firebird; rodando sem o motor vizinho: $*" >&2
+    exec "$@"
+  fi
+  # A root that is no mount point of its own (a chroot) takes no private
+  # mount namespace; mounting there could reach the machine's own.
+  if ! unshare -m --propagation private true 2>/dev/null; then
+    echo "Aviso: sem namespace de montagem privado aqui; rodando sem o motor vizinho: $*" >&2
     exec "$@"
   fi
   PDV_MOTOR_VIZINHO_DENTRO=1 exec unshare -m --propagation private "$0" "$@"

@@ -91,11 +91,7 @@ TFrmBuscaWeb::TFrmBuscaWeb(QWidget* parent, std::function<void(const QString& ur
     edtbusca = new QLineEdit(g);
     edtbusca->setObjectName(QStringLiteral("edtbusca"));
     edtbusca->setToolTip(FromUtf8("Informe Descrição do Produto"));
-    connect(edtbusca, &QLineEdit::textEdited, this, [this](const QString& t) {
-        const int pos = edtbusca->cursorPosition();
-        edtbusca->setText(t.toUpper());
-        edtbusca->setCursorPosition(pos);
-    });
+    pdv::ui::maiusculasAoDigitar(edtbusca);
     gl->addWidget(edtbusca);
     gl->addWidget(new QLabel(QStringLiteral("Plataforma"), g));
     cmbSite = new QComboBox(g);

@@ -83,13 +83,7 @@ TfrmCadPessoa::TfrmCadPessoa(pdv::core::TDados& dados, QWidget* parent, Servicos
         auto* e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(nome));
         if (max > 0) e->setMaxLength(max);
-        connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
-            const QString up = t.toUpper();
-            if (up == t) return;
-            const int pos = e->cursorPosition();
-            e->setText(up);
-            e->setCursorPosition(pos);
-        });
+        pdv::ui::maiusculasAoDigitar(e);
         return e;
     };
     auto combo = [this](const char* nome, const QStringList& itens) {

@@ -194,13 +194,7 @@ public:
                                                      {QStringLiteral("TAMANHO"), 15}, {QStringLiteral("CODBARRAS"), 13}};
         if (larguras.contains(campo)) e->setMaxLength(larguras.value(campo));
         if (campo == QLatin1String("DESCRICAO"))
-            connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
-                const QString up = t.toUpper();
-                if (up == t) return;
-                const int pos = e->cursorPosition();
-                e->setText(up);
-                e->setCursorPosition(pos);
-            });
+            pdv::ui::maiusculasAoDigitar(e);
         (void)o;
         return e;
     }
@@ -318,13 +312,7 @@ QLineEdit* TFrmCadProduto::edit(const char* nome, const QString& campo, Vinculo:
     vinculos_.insert(e, {e, campo, tipo, dec});
     ordem_ << e;
     if (tipo == Vinculo::Texto)
-        connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
-            const QString up = t.toUpper();
-            if (up == t) return;
-            const int pos = e->cursorPosition();
-            e->setText(up);
-            e->setCursorPosition(pos);
-        });
+        pdv::ui::maiusculasAoDigitar(e);
     return e;
 }
 

@@ -205,14 +205,7 @@ TCadastroSimples::TCadastroSimples(pdv::core::TDados& dados, ConfigCadastroSimpl
     cl->addStretch();
     PageControl1->addWidget(cad);
 
-    for (auto* e : {edtLoc, edtCodigo, edtNome})
-        connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
-            const QString up = t.toUpper();
-            if (up == t) return;
-            const int pos = e->cursorPosition();
-            e->setText(up);
-            e->setCursorPosition(pos);
-        });
+    for (auto* e : {edtLoc, edtCodigo, edtNome}) pdv::ui::maiusculasAoDigitar(e);
     edtLoc->installEventFilter(this);
     connect(edtLoc, &QLineEdit::textChanged, this, [this] { edtLocChange(); });
     connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { DBGrid1TitleClick(c); });

@@ -135,14 +135,7 @@ TfrmAcesso::TfrmAcesso(TDados& dados, QWidget* owner) : Form(owner, QStringLiter
     lay->addWidget(corpo, 1);
 
     // Password box turns its input into upper case (stored passwords are).
-    connect(edtsenha, &QLineEdit::textEdited, this, [this](const QString& t) {
-        const QString up = t.toUpper();
-        if (up != t) {
-            const int pos = edtsenha->cursorPosition();
-            edtsenha->setText(up);
-            edtsenha->setCursorPosition(pos);
-        }
-    });
+    pdv::ui::maiusculasAoDigitar(edtsenha);
     // Enter moves on as Tab does; in the password, the last thing typed, it
     // confirms at once.
     setTabOrder(CbEmpresa, CbUsuario);

@@ -52,14 +52,7 @@ TFrmSupervisor::TFrmSupervisor(TDados& dados, QWidget* owner) : Form(owner, QStr
     botoes->addWidget(BitBtn2);
     root->addLayout(botoes);
 
-    connect(Edit2, &QLineEdit::textEdited, this, [this](const QString& t) {
-        const QString up = t.toUpper();
-        if (up != t) {
-            const int pos = Edit2->cursorPosition();
-            Edit2->setText(up);
-            Edit2->setCursorPosition(pos);
-        }
-    });
+    pdv::ui::maiusculasAoDigitar(Edit2);
     // Enter in the password releases at once, as at the login.
     setEnterConfirma(Edit2, BitBtn1);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });

@@ -18,18 +18,6 @@
 
 namespace pdv::receivables {
 
-namespace {
-// Text is typed in upper case.
-void maiusculas(QLineEdit* e)
-{
-    QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
-        const int pos = e->cursorPosition();
-        e->setText(t.toUpper());
-        e->setCursorPosition(pos);
-    });
-}
-}  // namespace
-
 TfrmCadReceber::TfrmCadReceber(pdv::core::TDados& dados, int cod, QWidget* owner)
     : Form(owner, QStringLiteral("frmCadReceber")), codigo(cod), dados_(dados)
 {
@@ -46,8 +34,8 @@ TfrmCadReceber::TfrmCadReceber(pdv::core::TDados& dados, int cod, QWidget* owner
     edtVencimento = CampoTexto(this, "edtVencimento");
     edtVencimento->setInputMask(QStringLiteral("99/99/9999;_"));
     edtEmpresa = CampoTexto(this, "edtEmpresa", true);
-    maiusculas(edtDocumento);
-    maiusculas(edtHistorico);
+    pdv::ui::maiusculasAoDigitar(edtDocumento);
+    pdv::ui::maiusculasAoDigitar(edtHistorico);
     cbCliente = new QComboBox(this);
     cbCliente->setObjectName(QStringLiteral("cbCliente"));
     cbTipo = new QComboBox(this);

@@ -28,13 +28,7 @@ QLineEdit* campo(QWidget* pai, const char* nome, int tamanho, bool maiusculas = 
     e->setObjectName(QString::fromLatin1(nome));
     e->setMaxLength(tamanho);
     if (maiusculas)
-        QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
-            const QString up = t.toUpper();
-            if (up == t) return;
-            const int pos = e->cursorPosition();
-            e->setText(up);
-            e->setCursorPosition(pos);
-        });
+        pdv::ui::maiusculasAoDigitar(e);
     return e;
 }
 

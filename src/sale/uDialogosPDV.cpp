@@ -60,13 +60,7 @@ QLineEdit* novoCampo(QWidget* pai, const char* nome, bool maiusculas = false)
     auto* e = new QLineEdit(pai);
     e->setObjectName(QString::fromLatin1(nome));
     if (maiusculas)
-        QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
-            const QString up = t.toUpper();
-            if (up == t) return;
-            const int pos = e->cursorPosition();
-            e->setText(up);
-            e->setCursorPosition(pos);
-        });
+        pdv::ui::maiusculasAoDigitar(e);
     return e;
 }
 

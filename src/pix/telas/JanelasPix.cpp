@@ -11,6 +11,23 @@
 
 namespace pdv::pix {
 
+namespace {
+// The charge's amount, sale, payment line and payer, as the bank's and the
+// provider's windows both take them.
+template <class Janela>
+void PoePedido(Janela& f, const PedidoPix& pedido)
+{
+    f.rValorTotalPix = pedido.valor;
+    f.iCodVenda = pedido.venda;
+    f.iCodVendaFpg = pedido.linha;
+    f.sDescricao = pedido.descricao;
+    f.sEmail = pedido.email;
+    f.sNome = pedido.nome;
+    f.sSobreNome = pedido.sobrenome;
+    f.sDoc = pedido.doc;
+}
+}  // namespace
+
 void PerguntarQRCodePix()
 {
     TfrmGerarPixNormalQrCode f(QApplication::activeWindow());
@@ -20,14 +37,7 @@ void PerguntarQRCodePix()
 pdv::closing::Desfecho CobrarPixBanco(pdv::core::TDados& dados, const AmbientePix& ambiente, const PedidoPix& pedido)
 {
     TfrmGeradorVadevIde f(dados, ambiente, QApplication::activeWindow());
-    f.rValorTotalPix = pedido.valor;
-    f.iCodVenda = pedido.venda;
-    f.iCodVendaFpg = pedido.linha;
-    f.sDescricao = pedido.descricao;
-    f.sEmail = pedido.email;
-    f.sNome = pedido.nome;
-    f.sSobreNome = pedido.sobrenome;
-    f.sDoc = pedido.doc;
+    PoePedido(f, pedido);
     f.cobrancaRetomada = pedido.retomar;
     f.KitPosPrinter1 = pedido.impressora;
     f.KitNFeDANFeESCPOS1 = pedido.recibo;
@@ -39,14 +49,7 @@ pdv::closing::Desfecho CobrarPixProvedor(pdv::core::TDados& dados, const Ambient
                                          const PedidoPix& pedido)
 {
     TfrmGeradorPixMercadoPago f(dados, ambiente, QApplication::activeWindow());
-    f.rValorTotalPix = pedido.valor;
-    f.iCodVenda = pedido.venda;
-    f.iCodVendaFpg = pedido.linha;
-    f.sDescricao = pedido.descricao;
-    f.sEmail = pedido.email;
-    f.sNome = pedido.nome;
-    f.sSobreNome = pedido.sobrenome;
-    f.sDoc = pedido.doc;
+    PoePedido(f, pedido);
     pdv::ui::execModal(f);
     return f.desfecho();
 }

@@ -33,6 +33,17 @@ constexpr int kMolduraDoTitulo = 160;
 
 int alturaDaLetraH(const QWidget& w) { return QFontMetrics(w.font()).boundingRect(QChar(u'H')).height(); }
 
+void maiusculasAoDigitar(QLineEdit* e)
+{
+    QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
+        const QString up = t.toUpper();
+        if (up == t) return;
+        const int pos = e->cursorPosition();
+        e->setText(up);
+        e->setCursorPosition(pos);
+    });
+}
+
 int larguraDoTitulo(const QWidget& janela)
 {
     QString titulo = janela.windowTitle();

@@ -5,6 +5,7 @@
 // time the window becomes the active one.
 
 #include <QDialog>
+#include <QLineEdit>
 #include <functional>
 
 class QAbstractButton;
@@ -52,6 +53,9 @@ int larguraDoTitulo(const QWidget& janela);
 // Height of a capital "H" in the widget's font: the step of one more line
 // of text in a box that grows with its message.
 int alturaDaLetraH(const QWidget& w);
+
+// Text typed in the box comes out in upper case, the cursor where it was.
+void maiusculasAoDigitar(QLineEdit* e);
 
 // Centres a window on the screen it is on (or the primary screen).
 void centerOnScreen(QWidget& w);
