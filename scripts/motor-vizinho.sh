@@ -17,13 +17,13 @@ SISTEMA=/var/lib/firebird/3.0/system
 
 if [[ ${PDV_MOTOR_VIZINHO_DENTRO:-0} != 1 ]]; then
   if [[ $(id -u) -ne 0 || ! -x /usr/sbin/firebird || ! -f $SISTEMA/security3.fdb ]] || ! command -v unshare >/dev/null; then
-    echo "Aviso: sem root, unshare ou servidor Firebird; rodando sem o motor vizinho: $*" >&2
+    echo "Aviso: sem root, unshare ou servidor Firebird; o comando roda sem o motor vizinho." >&2
     exec "$@"
   fi
   # A root that is no mount point of its own (a chroot) takes no private
   # mount namespace; mounting there could reach the machine's own.
   if ! unshare -m --propagation private true 2>/dev/null; then
-    echo "Aviso: sem namespace de montagem privado aqui; rodando sem o motor vizinho: $*" >&2
+    echo "Aviso: sem namespace de montagem privado aqui; o comando roda sem o motor vizinho." >&2
     exec "$@"
   fi
   PDV_MOTOR_VIZINHO_DENTRO=1 exec unshare -m --propagation private "$0" "$@"
