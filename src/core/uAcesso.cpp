@@ -298,7 +298,8 @@ QString TfrmAcesso::FaltaParaLogin(TDados& dados)
                               "Ele pode ter ficado incompleto numa preparação interrompida. Se é o banco de "
                               "demonstração, rode pdv-demo de novo: ele completa um banco sem empresa.")
             .arg(banco);
-    if (db.scalar(QStringLiteral("select count(*) from USUARIOS where ATIVO = 'S'")).toInt() == 0)
+    // Through the view: a terminal's login reads no password record.
+    if (db.scalar(QStringLiteral("select count(*) from VW_USUARIOS where ATIVO = 'S'")).toInt() == 0)
         return QStringLiteral("O banco de dados %1 não tem nenhum usuário ativo: não há como entrar no sistema.\n"
                               "Cadastre um usuário pela retaguarda ou procure o suporte.")
             .arg(banco);
