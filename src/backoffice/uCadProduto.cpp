@@ -344,7 +344,14 @@ void TFrmCadProduto::criarTela()
     const auto botaoAjuda = [this](const QString& icone) {
         auto* b = new QToolButton(this);
         b->setObjectName(QStringLiteral("imgAjuda_") + icone);
+        // The style's information icon, with the help text on hover too;
+        // the letter stays for a style without icons.
         b->setText(QStringLiteral("i"));
+        b->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
+        b->setIconSize(QSize(16, 16));
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        for (const auto& [chave, texto] : ajudas())
+            if (chave == icone) b->setToolTip(texto);
         b->setAutoRaise(true);
         connect(b, &QToolButton::clicked, this, [this, icone] { MostraAjuda(icone); });
         return b;
