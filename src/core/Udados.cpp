@@ -244,7 +244,8 @@ void TDados::DataModuleCreate(const QString& bancoIniIn)
         qryEmpresa.open();
         qryParametro.close();
         qryParametro.open();
-        if (carregarEmail) carregarEmail(*this); else Email.GetEmail(*this);
+        // Last step: the company's e-mail account.
+        Email.GetEmail(*this);
     } catch (...) {
     }
 }

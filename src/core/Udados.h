@@ -60,9 +60,6 @@ public:
     // What "ask the application to terminate" does; by default quits the
     // event loop as soon as it runs.
     std::function<void()> pedirTermino;
-    // Last step of the creation: loads the e-mail settings from the
-    // configuration rows (installed by the e-mail settings unit).
-    std::function<void(TDados&)> carregarEmail;
 
     QString Getcomputer() const;
     QString GetMacAddress() const;  // throws "Nenhuma conexão ativa encontrada!"
@@ -146,7 +143,6 @@ public:
     QString vConta;
     // The company's outgoing e-mail account (GetEmail fills it).
     TEmail Email;
-    QString aMenu;
     int vCodGrupo = 0;
 
     // --- terminal ------------------------------------------------------
