@@ -67,12 +67,13 @@ QObject* formDaPartida(QWidget* w)
     return w;
 }
 
-// The main data module of the last start, whose TEF front end (a window)
-// goes before the application.
-QPointer<Dono<pdv::core::TDados>>& dadosDaPartida()
+// The TEF front end's owner of the last start: the front end (a window)
+// goes before the application; the owner stays with it, since the closing
+// and the sale screen of that start point at it.
+QPointer<Dono<pdv::core::PortaTef>>& tefDaPartida()
 {
-    static QPointer<Dono<pdv::core::TDados>> dados;
-    return dados;
+    static QPointer<Dono<pdv::core::PortaTef>> tef;
+    return tef;
 }
 
 // What the back-office registers call of the fiscal module and of the
@@ -112,7 +113,7 @@ void encerrar()
     for (const QPointer<QWidget>& f : formsDaPartida()) delete f.data();
     formsDaPartida().clear();
     // The TEF front end is a window too: it goes before the application.
-    if (auto* d = dadosDaPartida().data()) d->obj->setFrmTef(nullptr);
+    if (auto* t = tefDaPartida().data()) t->obj->setFrmTef(nullptr);
 }
 
 QWidget* iniciar(QApplication& app, const QString& bancoIni)
@@ -130,9 +131,11 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
     // The cloud POS of this start: its module is made below from the company
     // row, or at the first payment on it.
     auto nuvem = std::make_shared<pdv::tef::cloud::ModuloNuvem>();
-    // The TEF front end, made when the main data module first starts the TEF;
-    // its receipts go to this start's printer.
-    servicos.tef = [receber = servicos.receber](pdv::core::TDados& d) -> std::unique_ptr<pdv::core::TefFrontEnd> {
+    // The TEF front end of this start, made the first time it is started
+    // (the sale screen of a terminal with TEF, or a card line); its receipts
+    // go to this start's printer. Owned here, for the application's run.
+    pdv::core::FabricaTef fabricaTef = [receber = servicos.receber](pdv::core::TDados& d)
+        -> std::unique_ptr<pdv::core::TefFrontEnd> {
         auto tef = std::make_unique<pdv::tef::TFrmTef>(&d.Conexao, [receber](const std::string& texto) {
             if (!receber->impressora) throw std::runtime_error("Impressora não configurada: comprovante TEF não impresso");
             receber->impressora->ImprimeTexto(texto);
@@ -141,6 +144,9 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
         tef->PathDLL = pdv::tef::LerPathDLLTEF();
         return tef;
     };
+    auto* tef = new Dono<pdv::core::PortaTef>(&app, fabricaTef);
+    tefDaPartida() = tef;
+    servicos.tef = tef->obj.get();
     // The creation table, in its binding order (later modules read what
     // earlier ones prepared); modules and forms of parts not built yet are
     // left out.
@@ -149,8 +155,7 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
     const std::vector<pdv::core::ItemCriacao> tabela = {
         {QStringLiteral("TDados"),
          [&](QObject* owner) {
-             auto* d = new Dono<pdv::core::TDados>(owner, servicos.tef);
-             dadosDaPartida() = d;
+             auto* d = new Dono<pdv::core::TDados>(owner);
              dados = d->obj.get();
              dados->DataModuleCreate(bancoIni);
              // After the engine's first attach, which installs its own
@@ -195,7 +200,7 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
         // terminal's rows and issues the NFC-e when a sale is concluded.
         {QStringLiteral("TdmNFe"),
          [&](QObject* owner) {
-             pdv::tef::InstalaCartaoTef(servicos.fechamento, nuvem);
+             pdv::tef::InstalaCartaoTef(servicos.fechamento, *servicos.tef, nuvem);
              if (!dados || !dados->conectado()) return new QObject(owner);
              auto* m = new Dono<pdv::closing::TdmNFe>(owner, *dados);
              servicos.nfe = m->obj.get();
@@ -277,6 +282,7 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
              // What the sale screen calls, complete before the screen is made.
              auto& venda = servicos.venda;
              venda.receber = *servicos.receber;
+             venda.tef = servicos.tef;
              venda.retaguarda = servicosDaRetaguarda(*dados, servicos.nfe, rotinas);
              // Reprint of a listed NFC-e goes through the NF-e data module's
              // printer; the drawer (Ctrl+A) through the start-up's, which may

@@ -30,6 +30,7 @@
 #include "tef/adapters/destaxa/KitTEFAPIDestaxa.h"
 #include "tef/cloud/DespachoNuvem.h"
 #include "tef/cloud/uDMSuperTEF.h"
+#include "core/TefSeam.h"
 #include "tef/front/DespachoCartao.h"
 #include "support/BenchSaida.h"
 #include "support/BenchStats.h"
@@ -87,6 +88,7 @@ int F10NuvemAteALinhaGravada(const pdv::test::CertificadosTeste& certs, int roda
     {
         teste::SuperTEFStandIn servico(certs);
         pdv::core::TDados dados;
+        pdv::core::PortaTef portaTef;
         pdv::bench::AbreBancoDeBench(dados, dir);
         auto& db = dados.Conexao;
         auto ex = [&](const QString& sql, const QVariantMap& m = {}) { db.execute(sql, m); };
@@ -122,7 +124,7 @@ int F10NuvemAteALinhaGravada(const pdv::test::CertificadosTeste& certs, int roda
             gravada = Relogio::now();
             return pdv::closing::Desfecho::feito();
         };
-        InstalaCartaoTef(sv, nuvem);
+        InstalaCartaoTef(sv, portaTef, nuvem);
 
         std::vector<double> tempos;
         for (int r = 0; r < rodadas && !erro; ++r) {

@@ -30,6 +30,7 @@
 #include "support/VendaBench.h"
 #include "tef/adapters/txt/KitTEFAPITXT.h"
 #include "tef/adapters/txt/KitTEFTXTGerenciadorPadrao.h"
+#include "core/TefSeam.h"
 #include "tef/front/DespachoCartao.h"
 #include "tef/front/uTef.h"
 
@@ -52,6 +53,7 @@ int F10AteAProximaVenda(const QString& pastaCliente, int rodadas)
     int erro = 0;
     {
         pdv::core::TDados dados;
+        pdv::core::PortaTef portaTef;
         pdv::bench::AbreBancoDeBench(dados, dir);
         auto& db = dados.Conexao;
         auto ex = [&](const char* sql, const QVariantMap& m = {}) { db.execute(QString::fromUtf8(sql), m); };
@@ -72,10 +74,10 @@ int F10AteAProximaVenda(const QString& pastaCliente, int rodadas)
         tef->PastaClienteTEF = pastaCliente.toStdString();
         tef->AtivarTEF(int(TKitTEFAPITipo::tefTXT));
         static_cast<TKitTEFAPIClassTXT&>(tef->KitTEFAPI1.TEF()).TEFTXT().Config.SetTempoEsperaLacoVerificacaoArquivo(10);
-        dados.setFrmTef(std::move(tef));
+        portaTef.setFrmTef(std::move(tef));
         pdv::closing::ServicosFechamento sv;
         sv.emissaoFiscal = [](pdv::core::TDados&, int) { return pdv::closing::Desfecho::feito(); };
-        InstalaCartaoTef(sv);
+        InstalaCartaoTef(sv, portaTef);
 
         const auto config = pdv::sale::ConfigVenda::ler(db, 1, dados.Getcomputer());
         pdv::sale::TVenda venda(dados, config);
@@ -106,7 +108,7 @@ int F10AteAProximaVenda(const QString& pastaCliente, int rodadas)
             std::printf("TXT, pausa 10 ms: F10 até a próxima venda (1 linha de cartão, ATV+CRT+CNF, emissão fiscal "
                         "imediata): mediana %.1f ms (alvo < 300 ms), max %.1f ms, n=%zu\n",
                         pdv::bench::Mediana(tempos), *std::max_element(tempos.begin(), tempos.end()), tempos.size());
-        dados.setFrmTef(nullptr);
+        portaTef.setFrmTef(nullptr);
         dados.Conexao.close();
     }
     QDir(dir).removeRecursively();

@@ -1888,7 +1888,6 @@ void TFrmCadProduto::btnEtiquetasClick()
 {
     incluir_etiquetas();
     const bool padrao = pdv::ui::confirm(FromUtf8("Usar Etiqueta Padrão Sistema  ?"), this);
-    dados_.aMenu = QStringLiteral("MnEtiquetaFast");
     if (padrao) {
         TfrmEtiquetasForts f(dados_, this, servicos_.filaEtiquetas.get());
         pdv::ui::execModal(f);
@@ -1900,7 +1899,6 @@ void TFrmCadProduto::btnEtiquetasClick()
 
 void TFrmCadProduto::btnEtiquetasGradeClick()
 {
-    dados_.aMenu = QStringLiteral("MnEtiquetaFast");
     if (!pdv::ui::confirm(QStringLiteral("Etiqueta de Grade ?"), this)) {
         pdv::ui::showMessage(QStringLiteral("A etiqueta Individual deve ser emitida Na Lista de produtos"),
                              pdv::ui::MsgKind::Information, this);

@@ -222,7 +222,6 @@ TCadastroSimples::TCadastroSimples(pdv::core::TDados& dados, ConfigCadastroSimpl
 
     // Rights of the logged-in user on this register (every register has its
     // own menu name, so rights given for one never open another).
-    dados_.aMenu = cfg_.menu;
     const pdv::core::DireitosTela dir = pdv::core::Habilitacoes(dados_, cfg_.menu, cfg_.nomeForm);
     btnNovo->setVisible(dir.incluir);
     btnAlterar->setVisible(dir.editar);

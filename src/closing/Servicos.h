@@ -1,9 +1,9 @@
 #pragma once
 // The pieces plugged into the checkout, in one value made at start-up
 // (app/Inicio.cpp) and handed to what uses them. An empty member is its
-// do-nothing stand-in: no TEF front end is a TefNulo, no card, PIX or fiscal
-// service stops the sale that needs it with a clear message, no closing
-// form keeps the sale open on the sale screen.
+// do-nothing stand-in: without a TEF front end the terminal has no TEF, no
+// card, PIX or fiscal service stops the sale that needs it with a clear
+// message, no closing form keeps the sale open on the sale screen.
 #include "closing/Fechamento.h"
 #include "core/TefSeam.h"
 #include "sale/Fechamento.h"
@@ -35,9 +35,9 @@ struct ServicosPdv {
     pdv::backoffice::TDMEstoque* estoque = nullptr;
     // Card, PIX and fiscal issue at the closing, and its secondary forms.
     ServicosFechamento fechamento;
-    // The TEF front end the main data module makes and starts
-    // (InicializaTef), handed to it when it is made.
-    pdv::core::FabricaTef tef;
+    // The run's TEF front end, owned by the start-up: the closing's card
+    // lines and the sale screen reach it.
+    pdv::core::PortaTef* tef = nullptr;
     // F7 of the sale screen.
     pdv::sale::AbreFechamento abreFechamento;
     // What the sale screen and the forms it opens call.

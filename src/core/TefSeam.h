@@ -1,8 +1,9 @@
 #pragma once
-// What the main data module needs of the TEF (card payment) front end to
-// start and configure it. The front end itself implements this interface;
-// until one is installed, the stand-in does nothing and never reports that
-// it started.
+// The terminal's TEF (card payment) front end as the checkout reaches it:
+// what it needs to start and configure it, and the one owner (PortaTef) the
+// start-up makes and hands to the sale screen and the closing. The front end
+// itself implements TefFrontEnd; without one, the stand-in does nothing and
+// never reports that it started.
 
 #include <QString>
 #include <functional>
@@ -50,11 +51,36 @@ public:
     void AtivarTEF(int) override {}
 };
 
-// Makes the front end of a data module; the TEF subsystem hands one in at
-// start-up.
+// Makes the front end on the data module's connection; the TEF subsystem
+// hands one in at start-up.
 using FabricaTef = std::function<std::unique_ptr<TefFrontEnd>(TDados& dados)>;
 
 // The factory's front end; a TefNulo when there is no factory.
 std::unique_ptr<TefFrontEnd> criarTef(const FabricaTef& fabrica, TDados& dados);
+
+// The one TEF front end of a run (FrmTef): made by the factory the first
+// time InicializaTef needs it, started once from the terminal's row, and
+// reached by the sale screen (start, administrative function) and the
+// closing (card lines). The start-up owns it and drops the front end before
+// the application object goes (its window must go first).
+class PortaTef {
+public:
+    explicit PortaTef(FabricaTef fabrica = {}) : fabricaTef_(std::move(fabrica)) {}
+    PortaTef(const PortaTef&) = delete;
+    PortaTef& operator=(const PortaTef&) = delete;
+
+    // Starts the front end once, configured from the data module's terminal,
+    // parameters and company rows; false (after a message) on failure.
+    bool InicializaTef(TDados& dados);
+    // The front end InicializaTef made (null before), or the one handed in;
+    // setFrmTef(nullptr) drops it, and the next InicializaTef makes another.
+    TefFrontEnd* FrmTef() const { return frmTef_.get(); }
+    void setFrmTef(std::unique_ptr<TefFrontEnd> frontEnd) { frmTef_ = std::move(frontEnd); }
+    void setFabricaTef(FabricaTef fabrica) { fabricaTef_ = std::move(fabrica); }
+
+private:
+    FabricaTef fabricaTef_;
+    std::unique_ptr<TefFrontEnd> frmTef_;
+};
 
 }  // namespace pdv::core

@@ -16,13 +16,13 @@ DireitosTela ler(pdv::db::Query& q)
 }
 }  // namespace
 
-void UpdateTela(TDados& d, const QString& aform)
+void UpdateTela(TDados& d, const QString& aMenu, const QString& aform)
 {
     try {
         pdv::db::Transaction tx(d.Conexao);
         pdv::db::Query q(d.Conexao, QStringLiteral("update TELAS set GRUPO = :grupo where TELA = :tela"));
         q.setParam(QStringLiteral("grupo"), aform);
-        q.setParam(QStringLiteral("tela"), d.aMenu);
+        q.setParam(QStringLiteral("tela"), aMenu);
         q.execute();
         tx.commit();
     } catch (...) {
@@ -32,8 +32,7 @@ void UpdateTela(TDados& d, const QString& aform)
 
 DireitosTela Habilitacoes(TDados& d, const QString& aMenu, const QString& aform)
 {
-    (void)aMenu;  // callers pass d.aMenu itself
-    UpdateTela(d, aform);
+    UpdateTela(d, aMenu, aform);
     pdv::db::Query q(d.Conexao, QStringLiteral(
         "select p.VISUALIZAR, p.EDITAR, p.INCLUIR, p.EXCLUIR from PEMISSOES p "
         "join TELAS t on p.FKTELA = t.CODIGO where t.GRUPO = :grupo and p.FKUSUARIO = :usuario"));

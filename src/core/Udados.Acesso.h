@@ -18,12 +18,13 @@ struct DireitosTela {
     bool excluir = false;
 };
 
-// Records that the menu entry d.aMenu opens the form aform (UpdateTela), then
-// loads the logged-in user's rights for that form. No row: nothing granted.
+// Records that the menu entry aMenu (the one the form was opened through)
+// opens the form aform (UpdateTela), then loads the logged-in user's rights
+// for that form. No row: nothing granted. An empty aMenu changes no entry.
 DireitosTela Habilitacoes(TDados& d, const QString& aMenu, const QString& aform);
-// Sets TELAS.GRUPO := aform on the rows whose TELA is d.aMenu; a failure is
+// Sets TELAS.GRUPO := aform on the rows whose TELA is aMenu; a failure is
 // rolled back and not reported.
-void UpdateTela(TDados& d, const QString& aform);
+void UpdateTela(TDados& d, const QString& aMenu, const QString& aform);
 // Rights of a user on the menu entry whose TELA is the given identifier
 // ("MnPDV" is the checkout).
 DireitosTela DireitosDoMenu(TDados& d, int usuario, const QString& tela);

@@ -459,14 +459,14 @@ void CriaTerminal(TDados& d)
         };
         if (!t.isEmpty()) {
             t.edit();
-            poe("IP", pdv::host::localIp());
+            poe("IP", d.IdIPWatch1.LocalIP());
             if (t.isNull(QStringLiteral("RETAGUARDA")))
                 poe("RETAGUARDA", QFileInfo(pdv::host::executablePath()).fileName().section(u'.', 0, 0));
             t.post();
         } else {
             t.append();
             poe("NOME", d.Getcomputer());
-            poe("IP", pdv::host::localIp());
+            poe("IP", d.IdIPWatch1.LocalIP());
             poe("FLAG", QStringLiteral("P"));
             poe("IMPRIME", QStringLiteral("S"));
             poe("USAGAVETA", QStringLiteral("N"));

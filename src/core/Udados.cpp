@@ -4,11 +4,8 @@
 #include "core/Udados.Email.h"
 #include "core/Instalacao.h"
 #include "core/LoginBanco.h"
-#include "core/PastasTerminal.h"
 #include "core/SenhaUsuario.h"
-#include "core/TefSeam.h"
 #include "core/schema/Schema.h"
-#include "core/uStatus.h"
 #include "platform/db/Query.h"
 #include "platform/db/Retentativa.h"
 #include "platform/db/Transaction.h"
@@ -113,7 +110,7 @@ struct LoginRecusado {};
 
 }  // namespace
 
-TDados::TDados(FabricaTef fabrica)
+TDados::TDados()
     : qryNumerador(Conexao), qryExecute(Conexao), qryConsulta(Conexao), qryUpdate(Conexao), qryAtualiza(Conexao),
       qryRegistro(Conexao), qryNumeroBoleto(Conexao),
       qryEmpresa(Conexao, QStringLiteral("EMPRESA"), empresaSql()),
@@ -144,7 +141,6 @@ TDados::TDados(FabricaTef fabrica)
     };
     Conexao.afterConnect = [this] { ConexaoAfterConnect(); };
     ligarEventos();
-    fabricaTef_ = std::move(fabrica);
 }
 
 TDados::~TDados() = default;
@@ -248,7 +244,8 @@ void TDados::DataModuleCreate(const QString& bancoIniIn)
         qryEmpresa.open();
         qryParametro.close();
         qryParametro.open();
-        if (carregarEmail) carregarEmail(*this); else Email.GetEmail(*this);
+        // Last step: the company's e-mail account.
+        Email.GetEmail(*this);
     } catch (...) {
     }
 }
@@ -319,67 +316,6 @@ QVariant TDados::valorEmpresa(const QString& coluna)
     if (!schema::hasColumn("EMPRESA", coluna.toStdString())) throw std::invalid_argument("coluna desconhecida");
     if (idEmpresa == 0 && qryEmpresa.isOpen() && !qryEmpresa.isEmpty()) return qryEmpresa.value(coluna);
     return Conexao.scalar(QStringLiteral("select %1 from EMPRESA where CODIGO = :c").arg(coluna), {{QStringLiteral("c"), idEmpresa}});
-}
-
-bool TDados::InicializaTef()
-{
-    if (TefFrontEnd* tef = FrmTef(); tef && tef->GetIniciado()) return true;
-    try {
-        if (!frmTef_) frmTef_ = criarTef(fabricaTef_, *this);
-        TefFrontEnd* tef = FrmTef();
-        auto t = [this](const char* c) { return qryTerminal.text(QString::fromLatin1(c)); };
-        auto s = [&](const char* c) { return t(c) == QLatin1String("S"); };
-        TefConfiguracao cfg;
-        // The log's folder is this machine's setting; the row names the file.
-        cfg.FLog = logTefDoTerminal(t("TEF_LOG"));
-        cfg.FAutoAtendimento = s("TEF_TERMINAL_AUTOATENDIMENTO");
-        cfg.FImprimirViaReduzida = s("TEF_VIA_REDUZIDA");
-        cfg.FConfirmarAutomaticamente = s("TEF_CONFIRMA_TRANS_AUTO");
-        cfg.FSuportaDesconto = s("TEF_SUPORTA_DESCONTO");
-        cfg.FSuportaSaque = s("TEF_SUPORTA_SAQUE");
-        cfg.FSwhRazaoSocial = qryParametro.isOpen() ? qryParametro.text(QStringLiteral("EMPRESA")) : QString();
-        cfg.FSwhCNPJ = qryParametro.isOpen() ? qryParametro.text(QStringLiteral("CNPJ")) : QString();
-        cfg.FAplicacaoNome = t("TEF_APLICACAO");
-        cfg.FAplicacaoVersao = t("TEF_VERSAO");
-        cfg.FEstRazaoSocial = valorEmpresa(QStringLiteral("RAZAO")).toString();
-        cfg.FEstCNPJ = valorEmpresa(QStringLiteral("CNPJ")).toString();
-        cfg.FTermCodEmpresa = valorEmpresa(QStringLiteral("CODIGO")).toString();
-        cfg.FTermCodFilial = cfg.FTermCodEmpresa;
-        cfg.FTermCodTerminal = t("TEF_REGISTRO");
-        cfg.FTermPortaPinPad = QStringLiteral("AUTO");
-        cfg.FTermServidor = t("TEF_SERVIDOR_PROD");
-        // Text columns holding a number: a blank one is the first choice, a
-        // value that is not a number stops the start (it would otherwise
-        // pick a handling of pending transactions nobody chose).
-        auto n = [&](const char* c) {
-            const QString v = t(c).trimmed();
-            bool ok = v.isEmpty();
-            const int r = ok ? 0 : v.toInt(&ok);
-            if (!ok)
-                throw std::runtime_error(QStringLiteral("'%1' não é um valor inteiro válido (%2)").arg(v, QString::fromLatin1(c)).toStdString());
-            return r;
-        };
-        cfg.FQRCodeItemIndex = n("TEF_QRCODE");
-        cfg.FImprimeViaItemIndex = n("TEF_VIA_CLIENTE");
-        cfg.FTratamentoPendenteItemIndex = n("TEF_TRANSACAO_PENDENTE");
-        cfg.FTratamentoInicializacaoItemIndex = n("TEF_PENDENCIA_INICIALIZACAO");
-        tef->ConfigurarTEF(cfg);
-
-        TfrmStatus status;
-        status.ShowStatus(QStringLiteral("Aguarde, Iniciando o TEF... "));
-        try {
-            tef->AtivarTEF(qryTerminal.asInt(QStringLiteral("TEF_GERENCIADOR")));
-        } catch (...) {
-            status.CloseStatus();
-            throw;
-        }
-        status.CloseStatus();
-        return true;
-    } catch (const std::exception& e) {
-        pdv::ui::showMessage(QStringLiteral("Falha ao inicializar o TEF Digital: ") + QString::fromUtf8(e.what()),
-                             pdv::ui::MsgKind::Error);
-        return false;
-    }
 }
 
 int TDados::Numerador(const QString& Tabela, const QString& Campo, const QString& filtra, const QString& where,

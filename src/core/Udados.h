@@ -10,7 +10,6 @@
 // is committed at once. Hold a pdv::db::Transaction around several writes
 // that must stand or fall together.
 
-#include "core/TefSeam.h"
 #include "core/Udados.Email.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
@@ -39,9 +38,7 @@ public:
 
 class TDados {
 public:
-    // fabrica: the TEF subsystem's front end, made the first time
-    // InicializaTef needs it; empty: TefNulo.
-    explicit TDados(FabricaTef fabrica = {});
+    TDados();
     ~TDados();
     TDados(const TDados&) = delete;
     TDados& operator=(const TDados&) = delete;
@@ -63,9 +60,6 @@ public:
     // What "ask the application to terminate" does; by default quits the
     // event loop as soon as it runs.
     std::function<void()> pedirTermino;
-    // Last step of the creation: loads the e-mail settings from the
-    // configuration rows (installed by the e-mail settings unit).
-    std::function<void(TDados&)> carregarEmail;
 
     QString Getcomputer() const;
     QString GetMacAddress() const;  // throws "Nenhuma conexão ativa encontrada!"
@@ -149,7 +143,6 @@ public:
     QString vConta;
     // The company's outgoing e-mail account (GetEmail fills it).
     TEmail Email;
-    QString aMenu;
     int vCodGrupo = 0;
 
     // --- terminal ------------------------------------------------------
@@ -158,14 +151,6 @@ public:
     // True when the sale has a fiscal record (other than 'G' or 'O') with a
     // number: the sale can no longer be changed.
     bool checanfce(int codigoVenda);
-    // Starts the TEF front end once; false (after a message) on failure.
-    bool InicializaTef();
-    // The TEF front end InicializaTef made (null before), or the one handed
-    // in; setFrmTef(nullptr) drops it (its window goes before the
-    // application's).
-    TefFrontEnd* FrmTef() const { return frmTef_.get(); }
-    void setFrmTef(std::unique_ptr<TefFrontEnd> frontEnd) { frmTef_ = std::move(frontEnd); }
-    void setFabricaTef(FabricaTef fabrica) { fabricaTef_ = std::move(fabrica); }
 
     // --- keys and reversal ---------------------------------------------
     // Highest Campo of Tabela (filtra "S": among rows whose column `where`
@@ -214,13 +199,14 @@ public:
     // --- cipher ----------------------------------------------------------
     QString Crypt(const QString& Action, const QString& Src) const;
 
+    // A column of the current company's row (idEmpresa; before a login,
+    // the row qryEmpresa stands on). coluna must be a column of EMPRESA.
+    QVariant valorEmpresa(const QString& coluna);
+
 private:
-    FabricaTef fabricaTef_;
-    std::unique_ptr<TefFrontEnd> frmTef_;
     void ligarEventos();
     void numerarAoInserir(pdv::db::Dataset& ds, const QString& tabela);
     void ligarEventosCadastros();
-    QVariant valorEmpresa(const QString& coluna);
 };
 
 }  // namespace pdv::core

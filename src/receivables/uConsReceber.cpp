@@ -1081,8 +1081,7 @@ void TfrmConsReceber::MostraDoMenu(pdv::core::TDados& dados, QWidget* owner, Ser
 {
     // Not opened through a back-office menu entry: the rights are the
     // form's group's, and no entry's group is rewritten.
-    dados.aMenu.clear();
-    const bool direito = pdv::core::Habilitacoes(dados, dados.aMenu, QStringLiteral("frmConsReceber")).visualizar;
+    const bool direito = pdv::core::Habilitacoes(dados, QString(), QStringLiteral("frmConsReceber")).visualizar;
     if (direito || dados.eSupervisor || pdv::core::TFrmSupervisor::Autorizar(dados, owner))
         MostraRetaguarda(dados, owner, servicos);
     else

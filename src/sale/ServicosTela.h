@@ -9,6 +9,10 @@
 #include "backoffice/ServicosRetaguarda.h"
 #include "receivables/ServicosReceber.h"
 
+namespace pdv::core {
+class PortaTef;
+}
+
 namespace pdv::sale {
 
 class TFrmPDV;
@@ -31,6 +35,10 @@ struct ServicosTelaVenda {
     // The start-up's receipt printer and collection module (tickets, the
     // receivables browser); null: made for the printout.
     pdv::receivables::ServicosReceber receber;
+    // The run's TEF front end (owned by the start-up), started with the
+    // screen on a terminal with TEF and reached by Ctrl+T; null: no TEF on
+    // this terminal.
+    pdv::core::PortaTef* tef = nullptr;
 };
 
 }  // namespace pdv::sale

@@ -9,6 +9,7 @@
 #include "core/uMensagem.h"
 #include "core/uMsgConfirmacao.h"
 #include "core/SenhaUsuario.h"
+#include "core/TefSeam.h"
 #include "core/uSupervisor.h"
 #include "peripherals/scale/KitBAL.h"
 #include "platform/host/Host.h"
@@ -493,7 +494,7 @@ void TFrmPDV::FormShow()
     btnTef->setVisible(config_.usaTef);
     // A terminal with TEF starts it with the screen: the pending
     // transactions of an interrupted run are settled before the first sale.
-    if (config_.usaTef) dados_.InicializaTef();
+    if (config_.usaTef && servicos_.tef) servicos_.tef->InicializaTef(dados_);
     try {
         exibeFoto_ = dados_.Conexao.scalar(FromUtf8("select EXIBIR_FOTO_PRODUTO from EMPRESA where CODIGO = :e"),
                                            {{FromUtf8("e"), dados_.idEmpresa}}).toString() == QLatin1String("S");
@@ -1772,7 +1773,7 @@ void TFrmPDV::btnDescontoClick()
 void TFrmPDV::btnTefClick()
 {
     if (btnTef->isHidden()) return;
-    if (pdv::core::TefFrontEnd* tef = dados_.FrmTef()) {
+    if (pdv::core::TefFrontEnd* tef = servicos_.tef ? servicos_.tef->FrmTef() : nullptr) {
         tef->Administrativo();
     } else {
         pdv::ui::showMessage(FromUtf8("O TEF precisa ser inicializado primeiro."), pdv::ui::MsgKind::Warning, this);

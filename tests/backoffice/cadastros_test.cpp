@@ -240,7 +240,8 @@ TEST_F(Cadastros, SmallRegisterRightsOfTwoUsersAndListing)
     dados->idUsuario = 1;
     TfrmUnidade u(*dados);
     EXPECT_TRUE(u.btnNovo->isVisibleTo(&u));
-    EXPECT_EQ(dados->aMenu, "MnUnidade");
+    // The register records itself under its own menu entry.
+    EXPECT_EQ(dados->Conexao.scalar("select GRUPO from TELAS where TELA = 'MnUnidade'").toString(), "frmUnidade");
     TfrmGrupo g(*dados);
     g.FormShow();
     modal->expectForm([](QDialog&) {}, "frmVisualizarRelatorio");

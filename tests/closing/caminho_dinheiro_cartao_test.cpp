@@ -49,6 +49,7 @@
 
 #include "tef/GerenciadorStandIn.h"
 #include "tef/adapters/txt/KitTEFAPITXT.h"
+#include "core/TefSeam.h"
 #include "tef/front/DespachoCartao.h"
 #include "tef/front/uTef.h"
 
@@ -194,6 +195,8 @@ const char* Nome(Fiscal f)
 
 class CaminhoDinheiroCartao : public ClosingFixture {
 protected:
+    // The run's TEF front end, held as the start-up holds it.
+    pdv::core::PortaTef portaTef;
     static void SetUpTestSuite()
     {
         certs = GerarCertificados(std::string(PDV_TEST_BINARY_DIR) + "/certs-caminho-cartao", "11222333000181");
@@ -213,7 +216,7 @@ protected:
     }
     void TearDown() override
     {
-        dados->setFrmTef(nullptr);
+        portaTef.setFrmTef(nullptr);
         dmSat.reset();
         sat.reset();
         nfe.reset();
@@ -265,7 +268,7 @@ protected:
     }
     void IniciarTef(const QByteArray& roteiro)
     {
-        dados->setFrmTef(nullptr);
+        portaTef.setFrmTef(nullptr);
         g = std::make_unique<teste::Gerenciador>(roteiro);
         AtivarTef({});
     }
@@ -273,7 +276,7 @@ protected:
     // start of the checkout: the transactions left pending are settled).
     void AtivarTef(const pdv::core::TefConfiguracao& c)
     {
-        dados->setFrmTef(nullptr);
+        portaTef.setFrmTef(nullptr);
         auto f = std::make_unique<TFrmTef>(&dados->Conexao, [this](const std::string& t) {
             if (impressoraSemPapel) throw std::runtime_error("Impressora sem papel");
             impressos.push_back(t);
@@ -287,7 +290,7 @@ protected:
         auto& txt = static_cast<TKitTEFAPIClassTXT&>(f->KitTEFAPI1.TEF()).TEFTXT();
         txt.Config.SetTempoEsperaLacoVerificacaoArquivo(5);
         txt.Config.SetTempoLimiteEsperaStatus(400);
-        dados->setFrmTef(std::move(f));
+        portaTef.setFrmTef(std::move(f));
     }
     // The fiscal service: the NFC-e issued at the row's authority and its
     // outcome taken as the closing's fiscal seam takes it (the voucher
@@ -360,7 +363,7 @@ TEST_F(CaminhoDinheiroCartao, CadaCartaoComCadaDocumentoFiscal)
                 EXPECT_EQ(Quantos("CNF"), 0);
                 return Emite(d, v, fiscal);
             };
-            InstalaCartaoTef(sv);
+            InstalaCartaoTef(sv, portaTef);
             const int v = venda({"30.00"});
             TFechamento f(*dados, v, sv);
             f.AbreVenda();
@@ -434,7 +437,7 @@ TEST_F(CaminhoDinheiroCartao, PendenteAoIniciarComCadaDocumentoFiscal)
             impressos.clear();
             ServicosFechamento sv;
             sv.emissaoFiscal = [&](pdv::core::TDados& d, int v) { return Emite(d, v, fiscal); };
-            InstalaCartaoTef(sv);
+            InstalaCartaoTef(sv, portaTef);
             const int v = venda({"30.00"});
             TFechamento f(*dados, v, sv);
             f.AbreVenda();
@@ -478,7 +481,7 @@ TEST_F(CaminhoDinheiroCartao, ErroDoServicoFiscalSegueOQueEleDeixouNoBanco)
             if (finalizouAntes) TFechamento::FinalizaVendaEmitida(d, v);
             throw pdv::closing::ErroFechamento(QString::fromUtf8("Erro ao transmitir venda: falha na impressão do DANFE"));
         };
-        InstalaCartaoTef(sv);
+        InstalaCartaoTef(sv, portaTef);
         const int v = venda({"30.00"});
         TFechamento f(*dados, v, sv);
         f.AbreVenda();
@@ -563,7 +566,7 @@ TEST_F(CaminhoDinheiroCartao, TicketFalhoGavetaEQuedaEntreLancamentosEConclusao)
         ServicosFechamento sv;
         sv.emissaoFiscal = [&](pdv::core::TDados& d, int v) { return Emite(d, v, Fiscal::Autorizada); };
         sv.receber.impressora = &partida;
-        InstalaCartaoTef(sv);
+        InstalaCartaoTef(sv, portaTef);
         const int v = venda({"30.00"});
         TFechamento f(*dados, v, sv);
         f.AbreVenda();
@@ -593,7 +596,7 @@ TEST_F(CaminhoDinheiroCartao, TicketFalhoGavetaEQuedaEntreLancamentosEConclusao)
         ServicosFechamento sv;
         sv.emissaoFiscal = [&](pdv::core::TDados& d, int v) { return Emite(d, v, Fiscal::Autorizada); };
         sv.receber.impressora = &partida;
-        InstalaCartaoTef(sv);
+        InstalaCartaoTef(sv, portaTef);
         const int v = venda({"30.00"});
         TFechamento f(*dados, v, sv);
         f.AbreVenda();
@@ -621,7 +624,7 @@ TEST_F(CaminhoDinheiroCartao, TicketFalhoGavetaEQuedaEntreLancamentosEConclusao)
         const QString marca = QString::fromStdString(pastaNFCe + "/lancado");
         QFile::remove(marca);
         // The database is the checkout's while it runs.
-        dados->setFrmTef(nullptr);
+        portaTef.setFrmTef(nullptr);
         nfe.reset();
         sefaz.reset();
         dados.reset();
@@ -710,7 +713,7 @@ TEST_F(CaminhoDinheiroCartao, FalhaLocalDaEmissaoNaoViraContingencia)
         impressos.clear();
         ServicosFechamento sv;
         sv.emissaoFiscal = [&](pdv::core::TDados& d, int v) { return Emite(d, v, Fiscal::Autorizada); };
-        InstalaCartaoTef(sv);
+        InstalaCartaoTef(sv, portaTef);
         const int v = venda({"30.00"});
         TFechamento f(*dados, v, sv);
         f.AbreVenda();

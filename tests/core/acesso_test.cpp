@@ -254,8 +254,7 @@ TEST_F(Acesso, PermissionsPerUserAndForm)
     sql("insert into PEMISSOES (FKUSUARIO, FKTELA, VISUALIZAR, EDITAR, INCLUIR, EXCLUIR) "
         "values (2, 2, 'S', 'S', 'S', 'S')");
 
-    dados->aMenu = "MnGrupo";
-    DireitosTela g = Habilitacoes(*dados, dados->aMenu, "frmCadGrupo");
+    DireitosTela g = Habilitacoes(*dados, "MnGrupo", "frmCadGrupo");
     EXPECT_TRUE(g.visualizar);
     EXPECT_TRUE(g.editar);
     EXPECT_FALSE(g.incluir);
@@ -263,18 +262,16 @@ TEST_F(Acesso, PermissionsPerUserAndForm)
     EXPECT_EQ(dados->Conexao.scalar("select GRUPO from TELAS where CODIGO = 2").toString(), "frmCadGrupo");
 
     // A form whose menu entry never recorded it: nothing granted.
-    dados->aMenu = "MnMarca";
-    DireitosTela mk = Habilitacoes(*dados, dados->aMenu, "frmCadMarca");
+    DireitosTela mk = Habilitacoes(*dados, "MnMarca", "frmCadMarca");
     EXPECT_FALSE(mk.visualizar || mk.editar || mk.incluir || mk.excluir);
 
     // Empty menu entry: no TELAS row changes, rights found by the form name.
-    dados->aMenu = "";
-    DireitosTela g2 = Habilitacoes(*dados, dados->aMenu, "frmCadGrupo");
+    DireitosTela g2 = Habilitacoes(*dados, "", "frmCadGrupo");
     EXPECT_TRUE(g2.editar);
     EXPECT_EQ(dados->Conexao.scalar("select count(*) from TELAS where GRUPO is not null").toInt(), 2);
 
     dados->idUsuario = 2;
-    EXPECT_TRUE(Habilitacoes(*dados, dados->aMenu, "frmCadGrupo").incluir);
+    EXPECT_TRUE(Habilitacoes(*dados, "", "frmCadGrupo").incluir);
     EXPECT_TRUE(DireitosDoMenu(*dados, 1, "MnPDV").visualizar);
     EXPECT_FALSE(DireitosDoMenu(*dados, 5, "MnPDV").visualizar);
 }

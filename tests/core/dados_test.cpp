@@ -576,10 +576,13 @@ TEST_F(DadosTest, InicializaTefOnce)
                "values (:n, 3, '/tmp/outra/tef.log', 'S', '2', 'srv:4096')", {{"n", host::computerName()}});
     dados->idEmpresa = 7;
     dados->ChecaPDV();
+    // The terminal's front end lives apart from the data module, which it
+    // is started from.
+    core::PortaTef porta;
     auto tef = std::make_unique<FakeTef>();
     FakeTef* f = tef.get();
-    dados->setFrmTef(std::move(tef));
-    EXPECT_TRUE(dados->InicializaTef());
+    porta.setFrmTef(std::move(tef));
+    EXPECT_TRUE(porta.InicializaTef(*dados));
     EXPECT_EQ(f->configured, 1);
     EXPECT_EQ(f->tipo, 3);
     // The row names the file; its folder is the machine's ("logs" beside
@@ -593,14 +596,14 @@ TEST_F(DadosTest, InicializaTefOnce)
     EXPECT_EQ(f->cfg.FTermCodFilial, "7");
     EXPECT_EQ(f->cfg.FTermPortaPinPad, "AUTO");
     EXPECT_EQ(f->cfg.FTermServidor, "srv:4096");
-    EXPECT_TRUE(dados->InicializaTef());
+    EXPECT_TRUE(porta.InicializaTef(*dados));
     EXPECT_EQ(f->configured, 1);  // the second call does nothing
 
     auto failing = std::make_unique<FakeTef>();
     failing->fail = true;
-    dados->setFrmTef(std::move(failing));
+    porta.setFrmTef(std::move(failing));
     modal->expectMessage("Falha ao inicializar o TEF Digital: pinpad ausente");
-    EXPECT_FALSE(dados->InicializaTef());
+    EXPECT_FALSE(porta.InicializaTef(*dados));
 
     // A numeric setting that is not a number stops the start before the
     // front end is configured.
@@ -608,11 +611,48 @@ TEST_F(DadosTest, InicializaTefOnce)
     dados->ChecaPDV();
     auto outra = std::make_unique<FakeTef>();
     FakeTef* o = outra.get();
-    dados->setFrmTef(std::move(outra));
+    porta.setFrmTef(std::move(outra));
     modal->expectMessage("Falha ao inicializar o TEF Digital: 'x1' não é um valor inteiro válido (TEF_TRANSACAO_PENDENTE)");
-    EXPECT_FALSE(dados->InicializaTef());
+    EXPECT_FALSE(porta.InicializaTef(*dados));
     EXPECT_EQ(o->configured, 0);
-    dados->setFrmTef(nullptr);
+    porta.setFrmTef(nullptr);
+}
+
+// The front end is made by the start-up's factory the first time it is
+// started, on the data module it is started from, and made again only
+// after it was dropped; without a factory the stand-in never starts.
+TEST_F(DadosTest, PortaTefMakesItsFrontEndFromTheFactoryOnce)
+{
+    db.execute("insert into EMPRESA (CODIGO, RAZAO, CNPJ) values (7, 'LOJA', '12345678000195')");
+    db.execute("insert into VENDAS_TERMINAIS (NOME, TEF_GERENCIADOR) values (:n, 2)", {{"n", host::computerName()}});
+    dados->idEmpresa = 7;
+    dados->ChecaPDV();
+    int feitos = 0;
+    core::TDados* recebido = nullptr;
+    core::PortaTef porta([&](core::TDados& d) -> std::unique_ptr<core::TefFrontEnd> {
+        ++feitos;
+        recebido = &d;
+        return std::make_unique<FakeTef>();
+    });
+    EXPECT_EQ(porta.FrmTef(), nullptr);
+    EXPECT_TRUE(porta.InicializaTef(*dados));
+    EXPECT_EQ(recebido, dados.get());
+    auto* f = dynamic_cast<FakeTef*>(porta.FrmTef());
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->tipo, 2);
+    EXPECT_TRUE(porta.InicializaTef(*dados));
+    EXPECT_EQ(feitos, 1);
+    EXPECT_EQ(f->activated, 1);
+    porta.setFrmTef(nullptr);
+    EXPECT_EQ(porta.FrmTef(), nullptr);
+    EXPECT_TRUE(porta.InicializaTef(*dados));
+    EXPECT_EQ(feitos, 2);
+
+    core::PortaTef semFabrica;
+    EXPECT_TRUE(semFabrica.InicializaTef(*dados));
+    ASSERT_NE(semFabrica.FrmTef(), nullptr);
+    EXPECT_FALSE(semFabrica.FrmTef()->GetIniciado());
+    EXPECT_EQ(semFabrica.FrmTef()->Cartao(), nullptr);
 }
 
 // The program and the back office may open one embedded database side by

@@ -12,6 +12,7 @@
 #include "support/TestDb.h"
 #include "tef/GerenciadorStandIn.h"
 #include "tef/adapters/txt/KitTEFAPITXT.h"
+#include "core/TefSeam.h"
 #include "tef/front/DespachoCartao.h"
 #include "tef/front/uTef.h"
 
@@ -23,6 +24,8 @@ namespace {
 
 class TefDespacho : public pdv::test::DadosFixture {
 protected:
+    // The run's TEF front end, held as the start-up holds it.
+    pdv::core::PortaTef portaTef;
     std::unique_ptr<Gerenciador> g;
     QTemporaryDir trabalho;
     std::vector<std::string> impressos;
@@ -43,7 +46,7 @@ protected:
         tef->PastaClienteTEF = g->tmp.path().toStdString();
         tef->AtivarTEF(int(TKitTEFAPITipo::tefTXT));
         static_cast<TKitTEFAPIClassTXT&>(tef->KitTEFAPI1.TEF()).TEFTXT().Config.SetTempoEsperaLacoVerificacaoArquivo(5);
-        dados->setFrmTef(std::move(f));
+        portaTef.setFrmTef(std::move(f));
         auto& c = dados->Conexao;
         c.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, USA_TEF) values (1, 'CREDITO', 'C', 'S')");
         c.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, USA_TEF) values (2, 'DEBITO', 'E', 'S')");
@@ -52,7 +55,7 @@ protected:
     }
     void TearDown() override
     {
-        dados->setFrmTef(nullptr);
+        portaTef.setFrmTef(nullptr);
         DadosFixture::TearDown();
     }
     // The closing's card step on its own payment lines.
@@ -78,7 +81,7 @@ TEST_F(TefDespacho, SegundaLinhaRecusadaDepoisPagaEConfirmadaComAPrimeira)
         EXPECT_FALSE(g->cabecalhos().contains("CNF"));  // the document before any confirmation
         return Desfecho::feito();
     };
-    InstalaCartaoTef(s);
+    InstalaCartaoTef(s, portaTef);
     modal->expectMessage("Operação TEF falhou: NEGADA");
     const Desfecho negada = Cartoes(s, *dados);
     EXPECT_EQ(negada.estado, Desfecho::Estado::Recusado);
@@ -106,7 +109,7 @@ TEST_F(TefDespacho, EmissaoComErroDesfazELimpaAsLinhas)
     Iniciar("");
     pdv::closing::ServicosFechamento s;
     s.emissaoFiscal = [](pdv::core::TDados&, int) -> Desfecho { throw std::runtime_error("SEFAZ fora do ar"); };
-    InstalaCartaoTef(s);
+    InstalaCartaoTef(s, portaTef);
     ASSERT_TRUE(Cartoes(s, *dados).concluido());
     EXPECT_THROW(s.emissaoFiscal(*dados, 1), std::runtime_error);
     // The sale left open: the closing undoes its cards by name.
@@ -124,7 +127,7 @@ TEST_F(TefDespacho, ImpressoraFalhaDepoisDaConfirmacaoNaoDesfazOPagamento)
 {
     Iniciar("CRT aprovar VIA 1\nCRT aprovar VIA 2\n");
     pdv::closing::ServicosFechamento s;
-    InstalaCartaoTef(s);
+    InstalaCartaoTef(s, portaTef);
     ASSERT_TRUE(Cartoes(s, *dados).concluido());
     falhaImpressora = "Impressora sem papel";
     const Desfecho c = s.confirmaCartao(*dados, 1);
@@ -160,7 +163,7 @@ TEST_F(TefDespacho, ConfirmacaoSemRespostaFicaPendenteSemDesfazer)
     static_cast<TKitTEFAPIClassTXT&>(tef->KitTEFAPI1.TEF()).TEFTXT().Config.SetTempoLimiteEsperaStatus(300);
     dados->Conexao.execute("delete from VENDAS_FPG where CODIGO = 8");
     pdv::closing::ServicosFechamento s;
-    InstalaCartaoTef(s);
+    InstalaCartaoTef(s, portaTef);
     ASSERT_TRUE(Cartoes(s, *dados).concluido());
     const Desfecho c = s.confirmaCartao(*dados, 1);
     EXPECT_EQ(c.estado, Desfecho::Estado::Pendente);
@@ -209,7 +212,7 @@ TEST_F(TefDespacho, AprovacaoQueNaoConfereEDesfeita)
     Iniciar(roteiro);
     dados->Conexao.execute("delete from VENDAS_FPG where CODIGO = 8");
     pdv::closing::ServicosFechamento s;
-    InstalaCartaoTef(s);
+    InstalaCartaoTef(s, portaTef);
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         const int antes = g->cabecalhos().size();
@@ -246,7 +249,7 @@ TEST_F(TefDespacho, RecusaDizOMotivo)
     Iniciar(roteiro);
     dados->Conexao.execute("delete from VENDAS_FPG where CODIGO = 8");
     pdv::closing::ServicosFechamento s;
-    InstalaCartaoTef(s);
+    InstalaCartaoTef(s, portaTef);
     for (const auto& c : casos) {
         SCOPED_TRACE(c.first);
         const int antes = g->cabecalhos().size();

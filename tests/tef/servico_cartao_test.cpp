@@ -10,6 +10,7 @@
 #include "support/TestDb.h"
 #include "tef/GerenciadorStandIn.h"
 #include "tef/adapters/txt/KitTEFAPITXT.h"
+#include "core/TefSeam.h"
 #include "tef/front/DespachoCartao.h"
 #include "tef/front/ServicoCartao.h"
 
@@ -35,6 +36,8 @@ struct TelaAnotada : TelaCartao {
 
 class ServicoCartaoTest : public pdv::test::DadosFixture {
 protected:
+    // The run's TEF front end, held as the start-up holds it.
+    pdv::core::PortaTef portaTef;
     std::unique_ptr<Gerenciador> g;
     std::unique_ptr<QTemporaryDir> trabalho;
     std::vector<std::string> impressos;
@@ -202,12 +205,12 @@ TEST_F(ServicoCartaoTest, AprovacaoSemLinhaNaoEFeitaEEDesfeita)
 TEST_F(ServicoCartaoTest, RespostaPerdidaPeloDespachoDesfazETemAviso)
 {
     Iniciar("CRT silencio\n");
-    dados->setFrmTef(std::move(servico));
+    portaTef.setFrmTef(std::move(servico));
     pdv::closing::ServicosFechamento s;
-    InstalaCartaoTef(s);
+    InstalaCartaoTef(s, portaTef);
     modal->expectMessage("Operação TEF falhou: ");
     const Desfecho d = s.pagamentosCartao(*dados, 1, pdv::closing::LerLinhasPagamento(dados->Conexao, 1));
-    dados->setFrmTef(nullptr);
+    portaTef.setFrmTef(nullptr);
     EXPECT_EQ(d.estado, Desfecho::Estado::Desconhecido);
     EXPECT_EQ(d.motivo, QString::fromUtf8("Ocorreu um erro inesperado no processo de pagamento: Gerenciador Padrão não "
                                           "está respondendo"));

@@ -23,6 +23,7 @@
 #include "tef/cloud/DespachoNuvem.h"
 #include "tef/cloud/UfrmSelecaoPOS.h"
 #include "tef/cloud/uFrmSuperTEF.h"
+#include "core/TefSeam.h"
 #include "tef/front/DespachoCartao.h"
 
 namespace pdv::test {
@@ -39,6 +40,8 @@ using pdv::tef::teste::SuperTEFStandIn;
 
 class SuperTEFFechamento : public ClosingFixture {
 protected:
+    // The run's TEF front end, held as the start-up holds it.
+    pdv::core::PortaTef portaTef;
     static void SetUpTestSuite()
     {
         certs = GerarCertificados(std::string(PDV_TEST_BINARY_DIR) + "/certs-supertef-nfce", "11222333000181");
@@ -81,7 +84,7 @@ protected:
             return r.resultado == pdv::closing::ResultadoNFCe::Autorizada ? Desfecho::feito()
                                                                            : Desfecho::recusado(r.motivo);
         };
-        pdv::tef::InstalaCartaoTef(sv, nuvem);
+        pdv::tef::InstalaCartaoTef(sv, portaTef, nuvem);
     }
     void TearDown() override
     {

@@ -6,6 +6,7 @@
 
 #include "closing/uFechaVenda.h"
 #include "sale/uPDV.h"
+#include "core/TefSeam.h"
 #include "tef/front/DespachoCartao.h"
 #include "tef/GerenciadorStandIn.h"
 #include "tef/adapters/txt/KitTEFAPITXT.h"
@@ -24,6 +25,8 @@ namespace pdv::test {
 
 class TefTelaTest : public SaleFixture {
 protected:
+    // The run's TEF front end, held as the start-up holds it.
+    pdv::core::PortaTef portaTef;
     void SetUp() override
     {
         SaleFixture::SetUp();
@@ -31,7 +34,7 @@ protected:
                            "TEF_TRANSACAO_PENDENTE = '0', TEF_PENDENCIA_INICIALIZACAO = '1', TEF_CONFIRMA_TRANS_AUTO = 'N'")
                        .arg(int(TKitTEFAPITipo::tefTXT)));
         dados->ChecaPDV();
-        dados->setFabricaTef([this](pdv::core::TDados&) -> std::unique_ptr<pdv::core::TefFrontEnd> {
+        portaTef.setFabricaTef([this](pdv::core::TDados&) -> std::unique_ptr<pdv::core::TefFrontEnd> {
             auto t = std::make_unique<TFrmTef>(&dados->Conexao, [this](const std::string& s) { impressos.push_back(s); });
             t->PastaClienteTEF = g->tmp.path().toStdString();
             t->KitTEFAPI1.SetDiretorioTrabalho(trabalho.path().toStdString());
@@ -41,16 +44,23 @@ protected:
     void TearDown() override
     {
         tela.reset();
-        dados->setFrmTef(nullptr);
+        portaTef.setFrmTef(nullptr);
         SaleFixture::TearDown();
     }
     void Mostrar()
     {
-        tela = std::make_unique<pdv::sale::TFrmPDV>(*dados, *dm);
+        tela = std::make_unique<pdv::sale::TFrmPDV>(*dados, *dm, pdv::sale::AbreFechamento{}, nullptr, ServicosTela());
         tela->resize(1280, 800);
         tela->show();
     }
-    TFrmTef* Tef() { return dynamic_cast<TFrmTef*>(dados->FrmTef()); }
+    TFrmTef* Tef() { return dynamic_cast<TFrmTef*>(portaTef.FrmTef()); }
+    // What the start-up hands the screen: this run's TEF front end.
+    pdv::sale::ServicosTelaVenda ServicosTela()
+    {
+        pdv::sale::ServicosTelaVenda s;
+        s.tef = &portaTef;
+        return s;
+    }
 
     QTemporaryDir trabalho;
     std::unique_ptr<teste::Gerenciador> g;
@@ -83,7 +93,7 @@ TEST_F(TefTelaTest, SemUsaTefNadaComeca)
     g = std::make_unique<teste::Gerenciador>();
     Mostrar();
     EXPECT_TRUE(tela->btnTef->isHidden());
-    EXPECT_EQ(dados->FrmTef(), nullptr);
+    EXPECT_EQ(portaTef.FrmTef(), nullptr);
     QTest::keyClick(tela->EdtProdutoP, Qt::Key_T, Qt::ControlModifier);
     EXPECT_TRUE(g->pedidos().isEmpty());
 }
@@ -120,10 +130,11 @@ TEST_F(TefTelaTest, VendaNoCartaoDoRegistroAProximaVenda)
     abreCaixaDireto();
     g = std::make_unique<teste::Gerenciador>("CRT aprovar VIA DO CARTAO\n");
     pdv::closing::ServicosFechamento sv;
-    InstalaCartaoTef(sv);
-    tela = std::make_unique<pdv::sale::TFrmPDV>(*dados, *dm, [sv](pdv::core::TDados& d, int venda, QWidget* parent) {
-        return pdv::closing::AbreFechamentoVenda(d, venda, parent, sv);
-    });
+    InstalaCartaoTef(sv, portaTef);
+    tela = std::make_unique<pdv::sale::TFrmPDV>(
+        *dados, *dm,
+        [sv](pdv::core::TDados& d, int venda, QWidget* parent) { return pdv::closing::AbreFechamentoVenda(d, venda, parent, sv); },
+        nullptr, ServicosTela());
     tela->resize(1280, 800);
     tela->show();
     ASSERT_TRUE(Tef() && Tef()->GetIniciado());

@@ -14,6 +14,7 @@
 #include "support/SefazStandIn.h"
 #include "tef/GerenciadorStandIn.h"
 #include "tef/adapters/txt/KitTEFAPITXT.h"
+#include "core/TefSeam.h"
 #include "tef/front/DespachoCartao.h"
 #include "tef/front/uTef.h"
 #include "tef/frDialogosTEF.h"
@@ -41,6 +42,8 @@ namespace pdv::test {
 
 class TefVendaTest : public ClosingFixture {
 protected:
+    // The run's TEF front end, held as the start-up holds it.
+    pdv::core::PortaTef portaTef;
     static void SetUpTestSuite() { certs = GerarCertificados(std::string(PDV_TEST_BINARY_DIR) + "/certs-tef", "11222333000181"); }
 
     void SetUp() override
@@ -67,7 +70,7 @@ protected:
         db.execute("update VENDAS_PARAMETROS set AMBIENTE = 0, TIPO_APLICATIVO = 'N' where EMPRESA = 1");
         dados->ChecaPDV();
         pdv::peripherals::LigarAoBanco(impressora, *dados);
-        dados->setFabricaTef([this](pdv::core::TDados&) -> std::unique_ptr<pdv::core::TefFrontEnd> {
+        portaTef.setFabricaTef([this](pdv::core::TDados&) -> std::unique_ptr<pdv::core::TefFrontEnd> {
             auto t = std::make_unique<TFrmTef>(&dados->Conexao, [this](const std::string& s) { impressora.ImprimeTexto(s); });
             t->PastaClienteTEF = g->tmp.path().toStdString();
             t->KitTEFAPI1.SetDiretorioTrabalho(trabalho.filePath("tef").toStdString());
@@ -76,15 +79,15 @@ protected:
     }
     void TearDown() override
     {
-        dados->setFrmTef(nullptr);
+        portaTef.setFrmTef(nullptr);
         ClosingFixture::TearDown();
     }
     // The TEF started as the sale screen starts it (USA_TEF "S").
     TFrmTef& IniciarTef(const QByteArray& roteiro)
     {
         g = std::make_unique<teste::Gerenciador>(roteiro);
-        EXPECT_TRUE(dados->InicializaTef());
-        auto* tef = dynamic_cast<TFrmTef*>(dados->FrmTef());
+        EXPECT_TRUE(portaTef.InicializaTef(*dados));
+        auto* tef = dynamic_cast<TFrmTef*>(portaTef.FrmTef());
         static_cast<TKitTEFAPIClassTXT&>(tef->KitTEFAPI1.TEF()).TEFTXT().Config.SetTempoEsperaLacoVerificacaoArquivo(5);
         return *tef;
     }
@@ -95,7 +98,7 @@ protected:
             const auto r = pdv::closing::EmiteNFCe(d, nfe, venda);
             return r.resultado == pdv::closing::ResultadoNFCe::Autorizada ? Desfecho::feito() : Desfecho::recusado(r.motivo);
         };
-        InstalaCartaoTef(sv);
+        InstalaCartaoTef(sv, portaTef);
         return sv;
     }
     // The payment grid: the form's shortcut letter takes what remains; then
@@ -169,7 +172,7 @@ TEST_F(TefVendaTest, CartaoRecusadoDeixaAVendaAberta)
         ++emissoes;
         return Desfecho::feito();
     };
-    InstalaCartaoTef(sv);
+    InstalaCartaoTef(sv, portaTef);
     const int v = venda({"25.90"});
     pdv::closing::TfrmFechaVenda form(*dados, v, nullptr, sv);
     form.show();
@@ -191,7 +194,7 @@ TEST_F(TefVendaTest, SairSemConcluirDesfazOCartaoAprovado)
     IniciarTef("CRT aprovar VIA 1\nCRT recusar NEGADA\n");
     pdv::closing::ServicosFechamento sv;
     sv.emissaoFiscal = [](pdv::core::TDados&, int) { return Desfecho::feito(); };
-    InstalaCartaoTef(sv);
+    InstalaCartaoTef(sv, portaTef);
     const int v = venda({"30.00"});
     pdv::closing::TfrmFechaVenda form(*dados, v, nullptr, sv);
     form.show();
@@ -220,7 +223,7 @@ TEST_F(TefVendaTest, SemDocumentoFiscalConfirmaAntesDeFinalizar)
     dados->ChecaPDV();
     IniciarTef("CRT aprovar COMPROVANTE SEM NOTA\n");
     pdv::closing::ServicosFechamento sv;
-    InstalaCartaoTef(sv);
+    InstalaCartaoTef(sv, portaTef);
     const int v = venda({"25.90"});
     pdv::closing::TfrmFechaVenda form(*dados, v, nullptr, sv);
     form.show();
@@ -348,7 +351,7 @@ protected:
                      .arg(int(b.modelo))
                      .arg(QString::fromStdString(raiz + "tef.log")));
         dados->ChecaPDV();
-        dados->setFabricaTef([this](pdv::core::TDados&) -> std::unique_ptr<pdv::core::TefFrontEnd> {
+        portaTef.setFabricaTef([this](pdv::core::TDados&) -> std::unique_ptr<pdv::core::TefFrontEnd> {
             auto t = std::make_unique<TFrmTef>(&dados->Conexao, [this](const std::string& s) { impressora.ImprimeTexto(s); });
             t->PathDLL = LerPathDLLTEF(trabalho.filePath("Pdv.ini"));
             t->KitTEFAPI1.SetDiretorioTrabalho(trabalho.filePath("tef").toStdString());
@@ -368,8 +371,8 @@ protected:
     }
     TFrmTef& Iniciar(const Biblioteca& b)
     {
-        EXPECT_TRUE(dados->InicializaTef()) << b.nome;
-        auto* tef = dynamic_cast<TFrmTef*>(dados->FrmTef());
+        EXPECT_TRUE(portaTef.InicializaTef(*dados)) << b.nome;
+        auto* tef = dynamic_cast<TFrmTef*>(portaTef.FrmTef());
         EXPECT_TRUE(tef && tef->GetIniciado()) << b.nome;
         if (b.modelo == TKitTEFAPITipo::tefScopeAPI && tef && tef->GetIniciado())
             static_cast<TKitTEFAPIClassScope&>(tef->KitTEFAPI1.TEF()).TEFScopeAPI().Dormir = [](int32_t) {};
@@ -394,7 +397,7 @@ protected:
     }
     void Encerrar(const Biblioteca& b)
     {
-        dados->setFrmTef(nullptr);
+        portaTef.setFrmTef(nullptr);
         if (b.modelo == TKitTEFAPITipo::tefTPag) TPagAPIInstancia().DesInicializar();
         if (b.modelo == TKitTEFAPITipo::tefEquals) TKitTEFPayKitAPIInstancia().DesInicializar();
         ::unsetenv(b.roteiro);
@@ -464,7 +467,7 @@ TEST_F(TefBibliotecasVendaTest, CartaoRecusadoDeixaAVendaAberta)
             ++emissoes;
             return Desfecho::feito();
         };
-        InstalaCartaoTef(sv);
+        InstalaCartaoTef(sv, portaTef);
         const int v = venda({"25.90"});
         pdv::closing::TfrmFechaVenda form(*dados, v, nullptr, sv);
         form.show();
@@ -510,7 +513,7 @@ TEST_F(TefBibliotecasVendaTest, ValorAprovadoDiferenteDaLinhaEDesfeito)
             ++emissoes;
             return Desfecho::feito();
         };
-        InstalaCartaoTef(sv);
+        InstalaCartaoTef(sv, portaTef);
         pdv::closing::TfrmFechaVenda form(*dados, v, nullptr, sv);
         form.show();
         Paga(form, Qt::Key_C);
@@ -567,7 +570,7 @@ TEST_F(TefBibliotecasVendaTest, PendenteComLinhaGravadaConfirmadoAoIniciar)
         // The checkout stops here (the power goes: Scope's session stays
         // open at the library); the library's next start finds it.
         if (b.modelo == TKitTEFAPITipo::tefScopeAPI) Roteiro("queda=1\n");
-        dados->setFrmTef(nullptr);
+        portaTef.setFrmTef(nullptr);
         if (b.modelo == TKitTEFAPITipo::tefTPag) TPagAPIInstancia().DesInicializar();
         if (b.modelo == TKitTEFAPITipo::tefEquals) TKitTEFPayKitAPIInstancia().DesInicializar();
         if (!b.pendenteAoIniciar.empty()) Roteiro(b.pendenteAoIniciar, v);
@@ -594,9 +597,9 @@ TEST_F(TefBibliotecasVendaTest, BibliotecaAusenteFalhaAoIniciar)
         SCOPED_TRACE(b.nome);
         Instalar(b, false);
         modal->expectMessage(QString("Falha ao inicializar o TEF Digital: ") + b.falta);
-        EXPECT_FALSE(dados->InicializaTef());
+        EXPECT_FALSE(portaTef.InicializaTef(*dados));
         EXPECT_EQ(modal->pending(), 0u);
-        auto* tef = dados->FrmTef();
+        auto* tef = portaTef.FrmTef();
         EXPECT_FALSE(tef && tef->GetIniciado());
         Encerrar(b);
     }
@@ -796,7 +799,7 @@ TEST_F(TefBibliotecasVendaTest, ScopeDesfeitoPelaBibliotecaAoIniciarLimpaALinha)
     }
     ASSERT_EQ(db.scalar("select FEZ_TEF || '/' || NSU from VENDAS_FPG where CODIGO = 960").toString(), "S/NSU987");
     Roteiro("queda=1\n");
-    dados->setFrmTef(nullptr);
+    portaTef.setFrmTef(nullptr);
     Roteiro("pendente=1\n");
     QString aviso;
     modal->expectForm([&](QDialog& d) { aviso = static_cast<TFormExibeMensagem&>(d).Mensagem(); d.accept(); },

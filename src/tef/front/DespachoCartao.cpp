@@ -2,6 +2,7 @@
 
 #include "closing/LinhasCartao.h"
 #include "tef/front/FrenteCartao.h"
+#include "core/TefSeam.h"
 #include "core/Udados.h"
 #include "tef/cloud/DespachoNuvem.h"
 
@@ -35,14 +36,14 @@ bool VendaFinalizada(pdv::core::TDados& d, int venda)
 
 }  // namespace
 
-CartaoFrontEnd* FrenteCartao(pdv::core::TDados& d)
+CartaoFrontEnd* FrenteCartao(const pdv::core::PortaTef& tef)
 {
-    pdv::core::TefFrontEnd* tef = d.FrmTef();
-    return tef ? tef->Cartao() : nullptr;
+    pdv::core::TefFrontEnd* frente = tef.FrmTef();
+    return frente ? frente->Cartao() : nullptr;
 }
 
-Desfecho PagamentosCartaoTef(pdv::core::TDados& d, int venda, const std::vector<LinhaPagamento>& linhas,
-                             cloud::ModuloNuvem& nuvem)
+Desfecho PagamentosCartaoTef(pdv::core::TDados& d, pdv::core::PortaTef& porta, int venda,
+                             const std::vector<LinhaPagamento>& linhas, cloud::ModuloNuvem& nuvem)
 {
     // The PIN pad shows the sale's card total and what is paid of it.
     Currency totalVenda, totalPago;
@@ -50,8 +51,8 @@ Desfecho PagamentosCartaoTef(pdv::core::TDados& d, int venda, const std::vector<
         if (LinhaDeCartao(l)) totalVenda += l.valor;
         if (l.fezTef) totalPago += l.valor;
     }
-    pdv::core::TefFrontEnd* tef = d.FrmTef();
-    CartaoFrontEnd* cartao = FrenteCartao(d);
+    pdv::core::TefFrontEnd* tef = porta.FrmTef();
+    CartaoFrontEnd* cartao = FrenteCartao(porta);
     // An answer lost (or any failure on the way): nothing can be said of
     // the sale's card transactions; the closing undoes them.
     const auto perdida = [](const QString& texto) {
@@ -74,7 +75,7 @@ Desfecho PagamentosCartaoTef(pdv::core::TDados& d, int venda, const std::vector<
                 continue;
             }
             if (!tef || !tef->GetIniciado()) {
-                if (!d.InicializaTef() || !(tef = d.FrmTef()) || !(cartao = FrenteCartao(d)))
+                if (!porta.InicializaTef(d) || !(tef = porta.FrmTef()) || !(cartao = FrenteCartao(porta)))
                     return Desfecho::cancelado(
                         QStringLiteral("Falha crítica ao inicializar o TEF. A operação será cancelada."));
             }
@@ -100,21 +101,23 @@ Desfecho PagamentosCartaoTef(pdv::core::TDados& d, int venda, const std::vector<
     return Desfecho::feito();
 }
 
-void InstalaCartaoTef(pdv::closing::ServicosFechamento& servicos, std::shared_ptr<cloud::ModuloNuvem> nuvem)
+void InstalaCartaoTef(pdv::closing::ServicosFechamento& servicos, pdv::core::PortaTef& tef,
+                      std::shared_ptr<cloud::ModuloNuvem> nuvem)
 {
     if (!nuvem) nuvem = std::make_shared<cloud::ModuloNuvem>();
-    servicos.pagamentosCartao = [nuvem](pdv::core::TDados& d, int venda, const std::vector<LinhaPagamento>& linhas) {
-        return PagamentosCartaoTef(d, venda, linhas, *nuvem);
+    pdv::core::PortaTef* porta = &tef;
+    servicos.pagamentosCartao = [porta, nuvem](pdv::core::TDados& d, int venda, const std::vector<LinhaPagamento>& linhas) {
+        return PagamentosCartaoTef(d, *porta, venda, linhas, *nuvem);
     };
     // Only a sale left open is undone: a finished sale stands on its
     // confirmed cards. The lines the undone transactions paid go back to
     // unpaid.
-    servicos.desfazCartao = [](pdv::core::TDados& d, int venda) {
-        if (CartaoFrontEnd* c = FrenteCartao(d); c && !VendaFinalizada(d, venda))
+    servicos.desfazCartao = [porta](pdv::core::TDados& d, int venda) {
+        if (CartaoFrontEnd* c = FrenteCartao(*porta); c && !VendaFinalizada(d, venda))
             pdv::closing::LimpaCartoesDesfeitos(d.Conexao, venda, c->DesfazerCartoes(venda));
     };
-    servicos.confirmaCartao = [](pdv::core::TDados& d, int venda) {
-        CartaoFrontEnd* c = FrenteCartao(d);
+    servicos.confirmaCartao = [porta](pdv::core::TDados&, int venda) {
+        CartaoFrontEnd* c = FrenteCartao(*porta);
         return c ? c->ConfirmarCartoes(venda) : Desfecho::feito();
     };
 }

@@ -12,19 +12,24 @@
 #include <memory>
 #include <vector>
 
+namespace pdv::core {
+class PortaTef;
+}
 namespace pdv::tef::cloud {
 struct ModuloNuvem;
 }
 
 namespace pdv::tef {
 
-// Sets pagamentosCartao, confirmaCartao and desfazCartao; the cloud POS
-// lines go through `nuvem` (a module of their own when none is given).
-void InstalaCartaoTef(pdv::closing::ServicosFechamento& servicos, std::shared_ptr<cloud::ModuloNuvem> nuvem = {});
+// Sets pagamentosCartao, confirmaCartao and desfazCartao: the TEF lines go
+// through `tef` (the run's front end, which must outlive the services), the
+// cloud POS lines through `nuvem` (a module of their own when none is given).
+void InstalaCartaoTef(pdv::closing::ServicosFechamento& servicos, pdv::core::PortaTef& tef,
+                      std::shared_ptr<cloud::ModuloNuvem> nuvem = {});
 
 // The dispatch itself (pagamentosCartao): the sale's pending card lines
 // among `linhas`, one at a time; the outcome carries what the closing tells.
-pdv::closing::Desfecho PagamentosCartaoTef(pdv::core::TDados& dados, int venda,
+pdv::closing::Desfecho PagamentosCartaoTef(pdv::core::TDados& dados, pdv::core::PortaTef& tef, int venda,
                                            const std::vector<pdv::closing::LinhaPagamento>& linhas,
                                            cloud::ModuloNuvem& nuvem);
 

@@ -10,6 +10,10 @@
 #include <functional>
 #include <vector>
 
+namespace pdv::core {
+class PortaTef;
+}
+
 namespace pdv::tef {
 
 using pdv::closing::AprovacaoCartao;
@@ -52,8 +56,8 @@ public:
     virtual std::vector<QString> DesfazerCartoes(int venda) = 0;
 };
 
-// The card road of the data module's TEF front end (TDados::FrmTef); nullptr
-// when it has none (the stand-in of a terminal without TEF, or none made yet).
-CartaoFrontEnd* FrenteCartao(pdv::core::TDados& d);
+// The card road of the run's TEF front end (PortaTef::FrmTef); nullptr when
+// it has none (the stand-in of a terminal without TEF, or none made yet).
+CartaoFrontEnd* FrenteCartao(const pdv::core::PortaTef& tef);
 
 }  // namespace pdv::tef
