@@ -8,7 +8,14 @@
 // PIX was received.
 #include "PixFechamentoFixture.h"
 
+#include "core/schema/Schema.h"
+#include "platform/db/Contadores.h"
+#include "platform/db/Transaction.h"
+
+#include <atomic>
+#include <functional>
 #include <set>
+#include <thread>
 
 namespace pdv::test {
 
@@ -292,36 +299,159 @@ TEST_F(PixFechamentoTest, EscSemPagamentoEParteJaRecebida)
 // 3600 checks without payment: the charge expires and its QR code, text and
 // picture file go; Esc then cancels without asking the bank again.
 // The bank charge is written down before the bank is asked: its row ('A',
-// the sale, its line, the amount, this terminal) and a txid of the PIX API's
-// 35 characters, the receiver's prefix, the sale's key and digits no other
-// charge had; a sale key past 8 digits leaves fewer of them.
+// the sale, its line, the amount, this terminal) and a txid of the
+// receiver's prefix, the sale's key (8 digits at least) and the charge's
+// position among the sale's in 4, within the PIX API's 35 characters and
+// shorter than them, the length of every txid made before; the txid leads
+// back to its row's key.
 TEST_F(PixFechamentoTest, CobrancaAnotadaAntesDoBanco)
 {
     const std::string prefixo = "KVMZ11222333000181";
     const int v = vendaPix("10.00");
+    const std::string chaveV = QString::number(v).rightJustified(8, '0').toStdString();
+    struct Caso {
+        int venda;
+        std::string digitos;
+    };
+    const Caso casos[] = {{v, chaveV + "0001"}, {v, chaveV + "0002"}, {123456789, "1234567890001"}, {v, chaveV + "0003"}};
     std::set<std::string> txids;
-    for (const int venda : {v, v, 123456789}) {
-        SCOPED_TRACE(venda);
-        const pdv::pix::CobrancaAnotada a =
-            pdv::pix::AnotarCobrancaBanco(*dados, prefixo, venda, venda == v ? linhaPix(v) : 0, c("10.004"));
-        const std::string chave = venda == v ? QString::number(v).rightJustified(8, '0').toStdString() : "123456789";
-        EXPECT_EQ(a.digitos.size(), 35 - prefixo.size());
-        EXPECT_EQ(a.digitos.substr(0, chave.size()), chave);
-        EXPECT_EQ(a.digitos.find_first_not_of("0123456789"), std::string::npos) << a.digitos;
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.venda);
+        const pdv::pix::CobrancaAnotada a = pdv::pix::AnotarCobrancaBanco(
+            *dados, prefixo, caso.venda, caso.venda == v ? linhaPix(v) : 0, c("10.004"));
+        EXPECT_EQ(a.digitos, caso.digitos);
+        EXPECT_LT(prefixo.size() + a.digitos.size(), 35u);
+        EXPECT_GE(prefixo.size() + a.digitos.size(), 26u);
         EXPECT_TRUE(txids.insert(a.digitos).second) << a.digitos;
+        EXPECT_EQ(a.codigo, (caso.venda % 1000000) * 2000 + std::stoi(a.digitos.substr(a.digitos.size() - 4)));
         pdv::db::Query q(db, "select FK_VENDA, FK_VENDA_FPG, CAMINHO, TXID, VALOR, SITUACAO, TERMINAL from PIX_COBRANCA "
                              "where CODIGO = :c");
         q.setParam("c", a.codigo);
         q.open();
         ASSERT_FALSE(q.eof());
-        EXPECT_EQ(q.asInt("FK_VENDA"), venda);
-        EXPECT_EQ(q.asInt("FK_VENDA_FPG"), venda == v ? linhaPix(v) : 0);
+        EXPECT_EQ(q.asInt("FK_VENDA"), caso.venda);
+        EXPECT_EQ(q.asInt("FK_VENDA_FPG"), caso.venda == v ? linhaPix(v) : 0);
         EXPECT_EQ(q.asInt("CAMINHO"), 0);
         EXPECT_EQ(q.text("TXID").toStdString(), prefixo + a.digitos);
         EXPECT_EQ(q.currency("VALOR"), c("10.00"));
         EXPECT_EQ(q.text("SITUACAO"), "A");
         EXPECT_EQ(q.text("TERMINAL"), dados->Getcomputer());
     }
+    // Nothing is left to a sequence.
+    EXPECT_EQ(db.scalar("select gen_id(GEN_PIX_COBRANCA, 0) from RDB$DATABASE").toLongLong(), 0);
+}
+
+// The record before the bank is one row and one index entry (its key's):
+// beside an empty commit it writes two pages, no sequence page and no page
+// of another index.
+TEST_F(PixFechamentoTest, CobrancaAnotadaGravaALinhaEUmIndice)
+{
+    constexpr int n = 20;
+    // The counters are of the connection that reads them.
+    pdv::db::Connection& conexao = dados->Conexao;
+    const auto paginas = [&](const std::function<void()>& f) {
+        const pdv::db::ContadoresBanco antes = pdv::db::lerContadores(conexao);
+        for (int i = 0; i < n; ++i) f();
+        return double(pdv::db::diferenca(antes, pdv::db::lerContadores(conexao)).paginasGravadas) / n;
+    };
+    pdv::pix::AnotarCobrancaBanco(*dados, "KVMZ11222333000181", 7, 0, c("1.00"));  // the pages read in once
+    const double vazia = paginas([&] {
+        pdv::db::Transaction tx(conexao);
+        tx.commit();
+    });
+    const double registro = paginas([&] { pdv::pix::AnotarCobrancaBanco(*dados, "KVMZ11222333000181", 7, 0, c("1.00")); });
+    EXPECT_LE(registro - vazia, 2.2) << registro << " " << vazia;
+    EXPECT_EQ(db.scalar("select count(*) from PIX_COBRANCA where FK_VENDA = 7").toInt(), n + 1);
+}
+
+// Terminals asking at once, for the same sale and for sales that share its
+// range of keys: every charge is written, with a key and a txid of its
+// own, and each sale finds exactly its own.
+TEST_F(PixFechamentoTest, CobrancasDeVariosTerminaisAoMesmoTempo)
+{
+    constexpr int kTerminais = 6, kCada = 6;
+    const int vendas[] = {41, 1000041, 2000041};
+    std::atomic<int> falhas{0};
+    std::vector<std::thread> ts;
+    for (int t = 0; t < kTerminais; ++t)
+        ts.emplace_back([&, t] {
+            try {
+                pdv::core::TDados d;
+                d.Conexao.setParams(db.params());
+                d.Conexao.open();
+                for (int i = 0; i < kCada; ++i) {
+                    const int venda = vendas[(t + i) % 3];
+                    if (i % 2 == 0)
+                        pdv::pix::AnotarCobrancaBanco(d, "KVMZ11222333000181", venda, 0, c("1.00"));
+                    else
+                        pdv::pix::RegistrarCobranca(d, venda, 0, 6, QString(), c("2.00"));
+                }
+            } catch (const std::exception& e) {
+                ++falhas;
+                ADD_FAILURE() << "terminal " << t << ": " << e.what();
+            }
+        });
+    for (auto& t : ts) t.join();
+    EXPECT_EQ(falhas.load(), 0);
+    EXPECT_EQ(db.scalar("select count(*) from PIX_COBRANCA").toInt(), kTerminais * kCada);
+    EXPECT_EQ(db.scalar("select count(distinct TXID) from PIX_COBRANCA where CAMINHO = 0").toInt(), kTerminais * kCada / 2);
+    int total = 0;
+    for (const int venda : vendas) {
+        SCOPED_TRACE(venda);
+        const auto abertas = pdv::pix::CobrancasAbertas(*dados, venda);
+        EXPECT_EQ(int(abertas.size()), db.scalar("select count(*) from PIX_COBRANCA where FK_VENDA = :v", {{"v", venda}}).toInt());
+        for (const auto& a : abertas) EXPECT_EQ(a.venda, venda);
+        total += int(abertas.size());
+    }
+    EXPECT_EQ(total, kTerminais * kCada);
+}
+
+// A database whose charges were keyed by the sequence: its next start drops
+// the two indexes the record no longer writes and keeps every row; a
+// sale's charge keyed before is still found open, a new one never takes a
+// key an older one holds, and the sequence is left where it was.
+TEST_F(PixFechamentoTest, CobrancasDeAntesDaChaveDaVenda)
+{
+    const auto indices = [&] {
+        return db.scalar("select count(*) from RDB$INDICES where RDB$INDEX_NAME in ('IX_PIX_COBRANCA_SITUACAO', "
+                         "'DX_PIX_COBRANCA')").toInt();
+    };
+    // As the version before left it: both indexes, keys 1 to 3 drawn.
+    db.execute("create index IX_PIX_COBRANCA_SITUACAO on PIX_COBRANCA (SITUACAO, FK_VENDA)");
+    db.execute("create descending index DX_PIX_COBRANCA on PIX_COBRANCA (CODIGO)");
+    struct Antiga {
+        int venda;
+        const char* situacao;
+    };
+    const Antiga antigas[] = {{55, "P"}, {2000000, "R"}, {55, "X"}};
+    for (const Antiga& a : antigas)
+        db.execute("insert into PIX_COBRANCA (CODIGO, FK_VENDA, CAMINHO, TXID, VALOR, SITUACAO, TERMINAL) values (next "
+                   "value for GEN_PIX_COBRANCA, :v, 0, :t, 5, :s, 'CX9')",
+                   {{"v", a.venda}, {"t", "KVMZ11222333000181" + QString::number(a.venda).rightJustified(8, '0') + "999999999"},
+                    {"s", a.situacao}});
+    const int versao = pdv::core::schema::programVersion();
+    db.execute("delete from VERSAO_ESQUEMA where VERSAO >= :v", {{"v", versao}});
+    db.execute("insert into VERSAO_ESQUEMA (VERSAO) values (:v)", {{"v", versao - 1}});
+    ASSERT_EQ(indices(), 2);
+    pdv::core::schema::aplicar(db);
+    EXPECT_EQ(pdv::core::schema::databaseVersion(db), versao);
+    EXPECT_EQ(indices(), 0);
+    EXPECT_EQ(db.scalar("select count(*) from PIX_COBRANCA").toInt(), 3);
+
+    const auto abertas = pdv::pix::CobrancasAbertas(*dados, 55);
+    ASSERT_EQ(abertas.size(), 1u);
+    EXPECT_EQ(abertas[0].codigo, 1);
+    EXPECT_EQ(abertas[0].situacao, QChar('P'));
+    // Sale 2000000's range starts at key 0, where the older keys are.
+    const pdv::pix::CobrancaAnotada nova = pdv::pix::AnotarCobrancaBanco(*dados, "KVMZ11222333000181", 2000000, 0, c("3.00"));
+    EXPECT_EQ(nova.codigo, 4);
+    EXPECT_EQ(nova.digitos, "020000000004");
+    const auto daVenda = pdv::pix::CobrancasAbertas(*dados, 2000000);
+    ASSERT_EQ(daVenda.size(), 1u);
+    EXPECT_EQ(daVenda[0].codigo, 4);
+    EXPECT_TRUE(pdv::pix::CobrancasAbertas(*dados, 55 + 1000000).empty());
+    pdv::core::schema::aplicar(db);
+    EXPECT_EQ(db.scalar("select gen_id(GEN_PIX_COBRANCA, 0) from RDB$DATABASE").toLongLong(), 3);
 }
 
 TEST_F(PixFechamentoTest, ExpiraApos3600Verificacoes)

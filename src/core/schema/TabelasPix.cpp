@@ -13,6 +13,9 @@ namespace pdv::core::schema {
 namespace tabelas_pix {
 constexpr int kVersao = 6;
 constexpr int kCobranca = 23;
+// A charge's key comes from its sale's range of keys (PixComum.cpp): the
+// primary key is the one index its row is written to.
+constexpr int kChaveDaVenda = 29;
 constexpr Column integer(const char* name) { return {.name = name, .type = Integer, .since = kVersao}; }
 constexpr Column flag(const char* name) { return {.name = name, .type = Flag(), .since = kVersao}; }
 constexpr Column text(const char* name, int n) { return {.name = name, .type = Varchar(n), .since = kVersao}; }
@@ -53,9 +56,19 @@ std::vector<Table> tabelasPix()
                      // The terminal that asked it: at start each asks only about its own.
                      {.name = "TERMINAL", .type = Varchar(60), .since = kCobranca}},
          .primaryKey = {"CODIGO"},
-         .indexes = {{.name = "IX_PIX_COBRANCA_SITUACAO", .columns = {"SITUACAO", "FK_VENDA"}, .since = kCobranca}},
+         .indexes = {{.name = "IX_PIX_COBRANCA_SITUACAO",
+                      .columns = {"SITUACAO", "FK_VENDA"},
+                      .since = kCobranca,
+                      .droppedIn = kChaveDaVenda},
+                     {.name = "DX_PIX_COBRANCA",
+                      .columns = {"CODIGO"},
+                      .descending = true,
+                      .since = kCobranca,
+                      .droppedIn = kChaveDaVenda}},
          .since = kCobranca,
-         .sequences = {{.name = "GEN_PIX_COBRANCA", .since = kCobranca}}},
+         // The keys it gave before stay at or below its value: nothing
+         // steps it or moves it any more.
+         .sequences = {{.name = "GEN_PIX_COBRANCA", .since = kCobranca, .key = false}}},
 
         {.name = "EMPRESA",
          .columns = {integer("API_PIX_BANCO"), integer("API_PIX_AMBIENTE"), integer("API_PIX_TIPO_CHAVE_PIX"),

@@ -4,6 +4,7 @@
 #include "pix/QRCode.h"
 #include "pix/telas/AmbientePix.h"
 #include "platform/db/Query.h"
+#include "platform/db/Retentativa.h"
 #include "platform/db/Transaction.h"
 #include "platform/host/PrivateFiles.h"
 #include "platform/kit/KitQtTexto.h"
@@ -11,6 +12,8 @@
 #include "platform/report/Relatorio.h"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 
 #include <QDateTime>
@@ -94,6 +97,66 @@ void RegistrarLogPix(const AmbientePix& ambiente, const QString& linha)
                                      .toUtf8());
 }
 
+namespace {
+
+// A charge's key is drawn from its sale's: the sale's key modulo
+// kFaixasDeCobranca picks a range of kChavesPorFaixa keys and the charge
+// takes the next one free in it (the position). The primary key is then the
+// one index a charge's row is written to, with no sequence stepped: it is
+// unique across the terminals (two that meet on a key: the unique key
+// refuses one, which takes the next), it finds a sale's charges (a range of
+// it) and, through the txid that carries the sale and the position, a
+// charge by its txid. Keys the sequence GEN_PIX_COBRANCA gave before stay
+// at or below its value, which nothing steps any more.
+constexpr qint64 kFaixasDeCobranca = 1000000;
+constexpr qint64 kChavesPorFaixa = 2000;
+
+qint64 inicioDaFaixaDaVenda(int venda)
+{
+    return ((qint64(venda) % kFaixasDeCobranca + kFaixasDeCobranca) % kFaixasDeCobranca) * kChavesPorFaixa;
+}
+
+// Writes the row with inserir(codigo, posicao) in one durable commit and
+// returns its key.
+int gravarCobrancaNaFaixa(pdv::core::TDados& dados, int venda, const std::function<void(int, int)>& inserir)
+{
+    pdv::db::Connection& db = dados.Conexao;
+    const qint64 inicio = inicioDaFaixaDaVenda(venda);
+    for (int tentativa = 1;; ++tentativa) {
+        pdv::db::Transaction tx(db);
+        // In a transaction of our own each try sees what the others
+        // committed meanwhile; inside the caller's, the next key is tried.
+        const qint64 maior = db.scalar(QStringLiteral("select max(CODIGO) from PIX_COBRANCA where CODIGO > :i and "
+                                                      "CODIGO < :f"),
+                                       {{"i", inicio}, {"f", inicio + kChavesPorFaixa}})
+                                 .toLongLong();
+        const qint64 posicao = std::max<qint64>(maior - inicio, 0) + (tx.outermost() ? 1 : tentativa);
+        if (posicao >= kChavesPorFaixa)
+            throw std::runtime_error(QStringLiteral("a venda %1 já tem cobranças PIX demais").arg(venda).toStdString());
+        std::optional<pdv::db::Savepoint> sp;
+        if (!tx.outermost()) sp.emplace(db, QStringLiteral("PDV_COBRANCA"));
+        try {
+            inserir(int(inicio + posicao), int(posicao));
+        } catch (const pdv::db::DbError& e) {
+            if (!(e.isUniqueViolation() || pdv::db::conflitoConcorrente(e)) || tentativa >= pdv::db::kTentativasConflito)
+                throw;
+            if (sp) {
+                sp->rollback();
+                tx.commit();  // leaves the caller's transaction intact
+            } else {
+                tx.rollback();
+                pdv::db::detail::pausaAntesDeRepetir(tentativa);
+            }
+            continue;
+        }
+        if (sp) sp->release();
+        tx.commit();
+        return int(inicio + posicao);
+    }
+}
+
+}  // namespace
+
 std::optional<QString> GravarPix(pdv::core::TDados& dados, const AmbientePix& ambiente, int venda, int vendaFpg,
                                  const QString& idPix, pdv::Currency valor)
 {
@@ -121,20 +184,17 @@ std::optional<QString> GravarPix(pdv::core::TDados& dados, const AmbientePix& am
 int RegistrarCobranca(pdv::core::TDados& dados, int venda, int vendaFpg, int caminho, const QString& txid,
                       pdv::Currency valor)
 {
-    pdv::db::Transaction tx(dados.Conexao);
-    const int codigo =
-        dados.Conexao.scalar(QStringLiteral("select next value for GEN_PIX_COBRANCA from RDB$DATABASE")).toInt();
-    dados.Conexao.execute(QStringLiteral("insert into PIX_COBRANCA (CODIGO, FK_VENDA, FK_VENDA_FPG, CAMINHO, TXID, "
-                                         "VALOR, SITUACAO, TERMINAL) values (:c, :v, :f, :k, :t, :valor, 'A', :term)"),
-                          {{"c", codigo},
-                           {"term", dados.Getcomputer()},
-                           {"v", venda},
-                           {"f", vendaFpg > 0 ? QVariant(vendaFpg) : QVariant()},
-                           {"k", caminho},
-                           {"t", txid},
-                           {"valor", pdv::db::fromCurrency(valor.round2())}});
-    tx.commit();
-    return codigo;
+    return gravarCobrancaNaFaixa(dados, venda, [&](int codigo, int) {
+        dados.Conexao.execute(QStringLiteral("insert into PIX_COBRANCA (CODIGO, FK_VENDA, FK_VENDA_FPG, CAMINHO, TXID, "
+                                             "VALOR, SITUACAO, TERMINAL) values (:c, :v, :f, :k, :t, :valor, 'A', :term)"),
+                              {{"c", codigo},
+                               {"term", dados.Getcomputer()},
+                               {"v", venda},
+                               {"f", vendaFpg > 0 ? QVariant(vendaFpg) : QVariant()},
+                               {"k", caminho},
+                               {"t", txid},
+                               {"valor", pdv::db::fromCurrency(valor.round2())}});
+    });
 }
 
 void CobrancaMostrada(pdv::core::TDados& dados, int codigo, const QString& txid, const QString& payload)
@@ -188,12 +248,25 @@ void EncerrarCobranca(pdv::core::TDados& dados, int codigo, const QString& motiv
 std::vector<CobrancaPix> CobrancasAbertas(pdv::core::TDados& dados, int venda)
 {
     std::vector<CobrancaPix> r;
+    const QString colunas = QStringLiteral("select CODIGO, FK_VENDA, FK_VENDA_FPG, CAMINHO, TXID, PAYLOAD, VALOR, "
+                                           "SITUACAO from PIX_COBRANCA where SITUACAO in ('A', 'P') and ");
+    // A sale's: its range of keys, and the keys the sequence gave before.
+    // This terminal's, once at start: every row is read.
     pdv::db::Query q(dados.Conexao,
-                     QStringLiteral("select CODIGO, FK_VENDA, FK_VENDA_FPG, CAMINHO, TXID, PAYLOAD, VALOR, SITUACAO "
-                                    "from PIX_COBRANCA where SITUACAO in ('A', 'P') and (FK_VENDA = :v or (:v = 0 "
-                                    "and TERMINAL = :t)) order by CODIGO"));
-    q.setParam("v", venda);
-    q.setParam("t", dados.Getcomputer());
+                     colunas + (venda != 0 ? QStringLiteral("FK_VENDA = :v and (CODIGO > :i and CODIGO < :f or CODIGO "
+                                                            "<= :antigas) order by CODIGO")
+                                           : QStringLiteral("TERMINAL = :t order by CODIGO")));
+    if (venda != 0) {
+        const qint64 inicio = inicioDaFaixaDaVenda(venda);
+        q.setParam("v", venda);
+        q.setParam("i", inicio);
+        q.setParam("f", inicio + kChavesPorFaixa);
+        q.setParam("antigas", dados.Conexao.scalar(QStringLiteral("select gen_id(GEN_PIX_COBRANCA, 0) from "
+                                                                  "RDB$DATABASE"))
+                                  .toLongLong());
+    } else {
+        q.setParam("t", dados.Getcomputer());
+    }
     q.open();
     for (; !q.eof(); q.next()) {
         CobrancaPix c;
@@ -219,33 +292,24 @@ qint64 ProximoSufixoTxId(pdv::core::TDados& dados)
 CobrancaAnotada AnotarCobrancaBanco(pdv::core::TDados& dados, const std::string& prefixo, int venda, int vendaFpg,
                                     pdv::Currency valor)
 {
+    // The txid: the prefix, the sale's key in 8 digits and the charge's
+    // position in 4, fewer than the 35 characters every txid made before
+    // had, so none is ever made again.
     const std::string inicio = prefixo + pdv::PadLeft(std::to_string(venda), 8, '0');
-    const int livres = std::max(0, 35 - int(inicio.size()));
-    qint64 modulo = 1;
-    for (int i = 0; i < livres && modulo < (qint64(1) << 60) / 10; ++i) modulo *= 10;
-    // One statement in the one durable commit: both keys drawn and the row
-    // written, the txid made by the engine from the drawn digits.
-    pdv::db::Transaction tx(dados.Conexao);
-    pdv::db::Query q(dados.Conexao,
-                     QStringLiteral("insert into PIX_COBRANCA (CODIGO, FK_VENDA, FK_VENDA_FPG, CAMINHO, TXID, VALOR, "
-                                    "SITUACAO, TERMINAL) values (next value for GEN_PIX_COBRANCA, :v, :f, 0, "
-                                    "cast(:inicio as varchar(35)) || lpad(cast(mod(next value for GEN_PIX_TXID, "
-                                    "cast(:modulo as bigint)) as varchar(19)), cast(:livres as integer), '0'), :valor, "
-                                    "'A', :term) returning CODIGO, TXID"));
-    q.setParams({{"v", venda},
-                 {"f", vendaFpg > 0 ? QVariant(vendaFpg) : QVariant()},
-                 {"inicio", QString::fromStdString(inicio)},
-                 {"modulo", modulo},
-                 {"livres", livres},
-                 {"valor", pdv::db::fromCurrency(valor.round2())},
-                 {"term", dados.Getcomputer()}});
-    q.open();
-    if (q.eof()) throw std::runtime_error("a cobrança não foi gravada");
+    if (inicio.size() + 4 > 35) throw std::runtime_error("o txid da cobrança não cabe em 35 caracteres");
     CobrancaAnotada r;
-    r.codigo = q.asInt("CODIGO");
-    r.digitos = q.text("TXID").trimmed().toStdString().substr(prefixo.size());
-    q.close();
-    tx.commit();
+    r.codigo = gravarCobrancaNaFaixa(dados, venda, [&](int codigo, int posicao) {
+        const std::string txid = inicio + pdv::PadLeft(std::to_string(posicao), 4, '0');
+        dados.Conexao.execute(QStringLiteral("insert into PIX_COBRANCA (CODIGO, FK_VENDA, FK_VENDA_FPG, CAMINHO, TXID, "
+                                             "VALOR, SITUACAO, TERMINAL) values (:c, :v, :f, 0, :t, :valor, 'A', :term)"),
+                              {{"c", codigo},
+                               {"v", venda},
+                               {"f", vendaFpg > 0 ? QVariant(vendaFpg) : QVariant()},
+                               {"t", QString::fromStdString(txid)},
+                               {"valor", pdv::db::fromCurrency(valor.round2())},
+                               {"term", dados.Getcomputer()}});
+        r.digitos = txid.substr(prefixo.size());
+    });
     return r;
 }
 

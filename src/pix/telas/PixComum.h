@@ -112,10 +112,11 @@ qint64 ProximoSufixoTxId(pdv::core::TDados& dados);
 
 // A bank charge of sale `venda` written down before the bank is asked, in
 // one durable commit: its txid (`prefixo`, the receiver's "KVMZ" and CNPJ,
-// then the sale's key in 8 digits and digits no other charge had, 35
-// characters at most, the PIX API's limit; banks refuse a txid used
-// before) and its PIX_COBRANCA row ('A'). Throws when it cannot be written,
-// and then nothing is asked.
+// then the sale's key in 8 digits and the charge's position among the
+// sale's in 4, 35 characters at most, the PIX API's limit, and shorter than
+// any txid made before; banks refuse a txid used before) and its
+// PIX_COBRANCA row ('A'). Throws when it cannot be written, and then
+// nothing is asked.
 struct CobrancaAnotada {
     int codigo = 0;
     std::string digitos;  // what follows the prefix (TPix::SetId takes it)
