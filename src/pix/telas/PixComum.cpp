@@ -2,7 +2,7 @@
 
 #include "core/Udados.h"
 #include "pix/QRCode.h"
-#include "pix/telas/AmbientePix.h"
+#include "pix/AmbientePix.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/host/PrivateFiles.h"
