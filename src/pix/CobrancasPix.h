@@ -128,4 +128,9 @@ CobrancaAnotada AnotarCobrancaBanco(pdv::core::TDados& dados, const std::string&
 // throws with a Portuguese message when it cannot be drawn.
 QImage ImagemQrCode(const std::string& payload, int tamanho);
 
+// What the PIX details page "RelQrCodePix.fr3" shows of a charge.
+struct DadosQrCodePix {
+    QString empresa, razao, cnpj, ie, fone, email, logomarca, codPix, chaveCC, valor, arquivoQr;
+};
+
 }  // namespace pdv::pix

@@ -277,7 +277,8 @@ void ServicoPix::Recebido(bool recebido)
 
 QrCodeParaImprimir ServicoPix::QrCodeDaCobranca()
 {
-    QrCodeParaImprimir d;
+    QrCodeParaImprimir r;
+    DadosQrCodePix& d = r.dados;
     if (caminho_ == CaminhoPix::Estatico) {
         pdv::db::Query q(dados_.Conexao,
                          QStringLiteral("select PORTA, IMPRIME_PREVIEW from VENDAS_TERMINAIS where NOME = :n"));
@@ -295,9 +296,9 @@ QrCodeParaImprimir ServicoPix::QrCodeDaCobranca()
         const auto v = pdv::Currency::parse(vVALOR.toStdString());
         d.valor = pdv::Reais(v ? *v : pdv::Currency());
         d.arquivoQr = sDirQrCodePNG_;
-        d.porta = q.text("PORTA");
-        d.visualizar = q.text("IMPRIME_PREVIEW") == u"S";
-        return d;
+        r.porta = q.text("PORTA");
+        r.visualizar = q.text("IMPRIME_PREVIEW") == u"S";
+        return r;
     }
     d.empresa = empresa_.fantasia;
     d.razao = empresa_.razao;
@@ -310,12 +311,12 @@ QrCodeParaImprimir ServicoPix::QrCodeDaCobranca()
     d.chaveCC = payload_;
     d.valor = pdv::Reais(vCobranca_);
     d.arquivoQr = sDirQrCodePNG_;
-    d.porta = dados_.Conexao
+    r.porta = dados_.Conexao
                   .scalar(QStringLiteral("select PORTA from VENDAS_TERMINAIS where NOME = :n"),
                           {{"n", dados_.Getcomputer()}})
                   .toString();
-    d.visualizar = true;
-    return d;
+    r.visualizar = true;
+    return r;
 }
 
 // ---- the bank road -----------------------------------------------------------------

@@ -68,7 +68,7 @@ void ConfigurarImpressoraPix(pdv::peripherals::TKitPosPrinter& impressora,
 
 // The QR details page of the charge on screen and where it goes.
 struct QrCodeParaImprimir {
-    QString empresa, razao, cnpj, ie, fone, email, logomarca, codPix, chaveCC, valor, arquivoQr;
+    DadosQrCodePix dados;
     QString porta;  // the terminal's printer
     bool visualizar = false;
 };

@@ -12,11 +12,9 @@ class QWidget;
 
 namespace pdv::pix {
 
-// The PIX details page "RelQrCodePix.fr3" (80 x 130 mm roll page): printed
-// to the terminal's printer (PORTA), or shown in the preview first.
-struct DadosQrCodePix {
-    QString empresa, razao, cnpj, ie, fone, email, logomarca, codPix, chaveCC, valor, arquivoQr;
-};
+// The PIX details page "RelQrCodePix.fr3" (80 x 130 mm roll page, its data
+// in pix/CobrancasPix.h): printed to the terminal's printer (PORTA), or shown
+// in the preview first.
 void RegistrarRelQrCodePix();
 void ImprimirQrCodePix(const DadosQrCodePix& d, const QString& impressora, bool visualizar);
 

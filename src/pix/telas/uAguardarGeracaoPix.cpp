@@ -115,19 +115,7 @@ void TfrmAguardarGeracaoPix::btnImprimeQRClick()
     btnImprimeQR->setEnabled(false);
     try {
         const QrCodeParaImprimir q = servico_.QrCodeDaCobranca();
-        DadosQrCodePix d;
-        d.empresa = q.empresa;
-        d.razao = q.razao;
-        d.cnpj = q.cnpj;
-        d.ie = q.ie;
-        d.fone = q.fone;
-        d.email = q.email;
-        d.logomarca = q.logomarca;
-        d.codPix = q.codPix;
-        d.chaveCC = q.chaveCC;
-        d.valor = q.valor;
-        d.arquivoQr = q.arquivoQr;
-        ImprimirQrCodePix(d, q.porta, q.visualizar);
+        ImprimirQrCodePix(q.dados, q.porta, q.visualizar);
     } catch (const std::exception& e) {
         pdv::ui::showMessage(QString::fromUtf8(e.what()), pdv::ui::MsgKind::Warning, this);
     }

@@ -154,19 +154,7 @@ void TfrmGeradorVadevIde::btnImpQrCodeClick()
     btnImpQrCode->setEnabled(false);
     try {
         const QrCodeParaImprimir q = servico_.QrCodeDaCobranca();
-        DadosQrCodePix d;
-        d.empresa = q.empresa;
-        d.razao = q.razao;
-        d.cnpj = q.cnpj;
-        d.ie = q.ie;
-        d.fone = q.fone;
-        d.email = q.email;
-        d.logomarca = q.logomarca;
-        d.codPix = lblCodPIX->text();
-        d.chaveCC = memChaveCopiaeCola->toPlainText();
-        d.valor = q.valor;
-        d.arquivoQr = q.arquivoQr;
-        ImprimirQrCodePix(d, q.porta, q.visualizar);
+        ImprimirQrCodePix(q.dados, q.porta, q.visualizar);
     } catch (const std::exception& e) {
         pdv::ui::showMessage(QString::fromUtf8(e.what()), pdv::ui::MsgKind::Warning, this);
     }
