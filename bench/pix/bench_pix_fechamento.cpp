@@ -1,4 +1,4 @@
-// The bank charge form against the loopback bank (mutual TLS, keep-alive):
+// The bank charge window and its PIX service against the loopback bank (mutual TLS, keep-alive):
 // F2 until the QR code is on screen (the animation's wait set to 0 through
 // the form's clock), and the charge status check over 3600 checks with the
 // token asked once; before them, the charge's record written before the
@@ -8,7 +8,8 @@
 #include "core/Instalacao.h"
 #include "core/Udados.h"
 #include "pix/Pix.h"
-#include "pix/telas/PixComum.h"
+#include "pix/CobrancasPix.h"
+#include "pix/ServicoPix.h"
 #include "pix/telas/uGeradorVadevIde.h"
 #include "platform/db/FirebirdEngine.h"
 #include "platform/ui/Modal.h"
@@ -85,9 +86,11 @@ int principal(int argc, char** argv)
     // F2 to the QR code on screen, one form (one kept-alive connection).
     std::vector<double> f2;
     {
-        pdv::pix::TfrmGeradorVadevIde f(dados, ambiente);
-        f.rValorTotalPix = pdv::Currency::units(cobrancas + 1);
-        f.iCodVenda = 1;
+        pdv::pix::PedidoPix pedido;
+        pedido.valor = pdv::Currency::units(cobrancas + 1);
+        pedido.venda = 1;
+        pdv::pix::ServicoPix servico(dados, ambiente, pdv::pix::CaminhoPix::Banco, pedido);
+        pdv::pix::TfrmGeradorVadevIde f(servico);
         f.show();
         QApplication::processEvents();
         for (int i = 0; i < cobrancas; ++i) {
@@ -96,14 +99,14 @@ int principal(int argc, char** argv)
             t.start();
             QKeyEvent k(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
             QApplication::sendEvent(&f, &k);
-            while (f.sIDPix.isEmpty() && t.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents);
-            if (f.sIDPix.isEmpty()) {
+            while (servico.sIDPix().isEmpty() && t.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents);
+            if (servico.sIDPix().isEmpty()) {
                 std::fprintf(stderr, "a cobrança %d não apareceu\n", i + 1);
                 return 1;
             }
             f2.push_back(double(t.nsecsElapsed()) / 1e6);
             // The paid charge is processed before the next F2.
-            while ((!f.sIDPix.isEmpty() || f.ocupado()) && t.elapsed() < 20000) QApplication::processEvents();
+            while ((!servico.sIDPix().isEmpty() || servico.ocupado()) && t.elapsed() < 20000) QApplication::processEvents();
         }
     }
 

@@ -1,18 +1,14 @@
 #include "closing/PixFechamento.h"
 
-#include "core/Udados.h"
-#include "pix/Pix.h"
-#include "pix/telas/PixComum.h"
-#include "pix/telas/ProvedorPix.h"
 #include "closing/uDmNFe.h"
-#include "pix/telas/JanelasPix.h"
+#include "core/Udados.h"
+#include "pix/ServicoPix.h"
 #include "platform/db/Query.h"
 #include "platform/kit/KitQtTexto.h"
 #include "platform/kit/KitStr.h"
 #include "platform/validators/KitValidador.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QStringList>
 
 namespace pdv::closing {
@@ -102,7 +98,7 @@ Desfecho PixVadevIde(pdv::core::TDados& dados, int venda, const AmbientePix& amb
         pedido.impressora = fiscal->KitPosPrinter1.get();
         pedido.recibo = fiscal->KitNFeDANFeESCPOS1.get();
     }
-    return fimDaJanela(pdv::pix::CobrarPixBanco(dados, ambiente, pedido), kCancelado);
+    return fimDaJanela(pdv::pix::CobrarPix(dados, ambiente, pdv::pix::CaminhoPix::Banco, pedido), kCancelado);
 }
 
 Desfecho PixEstatico(pdv::core::TDados& dados, int venda, const AmbientePix& ambiente)
@@ -110,7 +106,7 @@ Desfecho PixEstatico(pdv::core::TDados& dados, int venda, const AmbientePix& amb
     pdv::pix::PedidoPix pedido;
     pedido.valor = LerPixDaVenda(dados, venda).total;
     pedido.venda = venda;
-    const Desfecho d = pdv::pix::CobrarPixEstatico(dados, ambiente, pedido);
+    const Desfecho d = pdv::pix::CobrarPix(dados, ambiente, pdv::pix::CaminhoPix::Estatico, pedido);
     return d.concluido() ? d : semPagamento(kNaoRecebido);
 }
 
@@ -119,7 +115,8 @@ Desfecho PixProvedor(pdv::core::TDados& dados, int venda, const AmbientePix& amb
     const PixDaVenda pix = LerPixDaVenda(dados, venda);
     // A payment of this sale already received (found paid after a stop) counts.
     if (pix.restante() <= Currency()) return Desfecho::feito();
-    return fimDaJanela(pdv::pix::CobrarPixProvedor(dados, ambiente, pedidoDaVenda(dados, venda, ambiente, true, pix)),
+    return fimDaJanela(pdv::pix::CobrarPix(dados, ambiente, pdv::pix::CaminhoPix::Provedor,
+                                           pedidoDaVenda(dados, venda, ambiente, true, pix)),
                        kCancelado);
 }
 
@@ -127,74 +124,6 @@ QString lista(const QStringList& itens)
 {
     if (itens.size() <= 1) return itens.join(QString());
     return QStringList(itens.mid(0, itens.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" e ") + itens.last();
-}
-
-// The PSP's word on a charge written down earlier.
-enum class Palavra { Paga, NaoConfere, Encerrada, Aguardando, Desconhecida, Falhou };
-struct Resposta {
-    Palavra palavra = Palavra::Falhou;
-    QString texto;  // the status, or the failure
-};
-
-Resposta PerguntaAoPsp(const pdv::pix::CobrancaPix& c, const pdv::pix::EmpresaPix& e, const AmbientePix& ambiente)
-{
-    Resposta r;
-    QString erro;  // the bank's failure, as its client reports it
-    try {
-        if (c.caminho == 6) {
-            pdv::pix::TProvedorPix p;
-            p.host = ambiente.hostProvedor.toStdString();
-            p.accessToken = e.tokenProvedor.toStdString();
-            p.emailPagador = ambiente.emailPagador.toStdString();
-            p.HTTP().settings().timeoutMs = ambiente.tempoProvedorMs;
-            p.HTTP().settings().connectTimeoutMs = std::min<long>(ambiente.tempoProvedorMs, 30000);
-            if (ambiente.configurarProvedor) ambiente.configurarProvedor(p.HTTP().settings());
-            const std::string status = p.ConsultarStatus(c.txid.toStdString());
-            r.texto = QString::fromStdString(status);
-            r.palavra = pdv::pix::StatusAprovado(status)   ? Palavra::Paga
-                        : pdv::pix::StatusRecusado(status) ? Palavra::Encerrada
-                                                           : Palavra::Aguardando;
-            if (r.palavra == Palavra::Paga) {
-                if (auto m = pdv::pix::MotivoPagamentoAprovadoInvalido(p.UltimaResposta(), c.txid.toStdString(), c.valor)) {
-                    r.palavra = Palavra::NaoConfere;
-                    r.texto = QString::fromStdString(*m);
-                }
-            }
-            return r;
-        }
-        pdv::pix::TPix p;
-        pdv::pix::ConfigurarPixBanco(p, e, ambiente);
-        p.OnErro = [&erro](const std::string& m) { erro = QString::fromStdString(m).simplified(); };
-        const std::string digitos = pdv::pix::DigitosDoTxId(c.txid, e);
-        if (digitos.empty())
-            throw pdv::pix::EPixException("txid fora do padrão deste recebedor: " + c.txid.toStdString());
-        p.SetId(digitos);
-        p.ConsultarCobranca();
-        r.texto = QString::fromStdString(p.Status()).trimmed();
-        r.palavra = r.texto == u"CONCLUIDA"                     ? Palavra::Paga
-                    : r.texto.startsWith(QLatin1String("REMOVIDA")) ? Palavra::Encerrada
-                                                                    : Palavra::Aguardando;
-        if (r.texto.isEmpty()) {
-            r.palavra = Palavra::Falhou;
-            r.texto = erro.isEmpty() ? FromUtf8("resposta sem a situação da cobrança") : erro;
-        }
-        if (r.palavra == Palavra::Paga) {
-            if (auto m = pdv::pix::MotivoCobrancaPagaInvalida(p.Retorno(), c.txid.toStdString(), c.valor)) {
-                r.palavra = Palavra::NaoConfere;
-                r.texto = QString::fromStdString(*m);
-            }
-        }
-    } catch (const pdv::pix::EAbort&) {
-        r.palavra = Palavra::Falhou;
-        r.texto = erro.isEmpty() ? FromUtf8("o banco não respondeu") : erro;
-        // The bank's 400 to a GET of the charge: it has no such charge (the
-        // program stopped before the bank took it).
-        if (erro.startsWith(FromUtf8("Não há informações para os dados informados."))) r.palavra = Palavra::Desconhecida;
-    } catch (const std::exception& ex) {
-        r.palavra = Palavra::Falhou;
-        r.texto = QString::fromUtf8(ex.what());
-    }
-    return r;
 }
 
 }  // namespace
@@ -248,27 +177,27 @@ QString ResolveCobrancasPix(pdv::core::TDados& dados, int venda, const AmbienteP
             pdv::pix::EncerrarCobranca(dados, c.codigo, FromUtf8("Cobrança não chegou a ser mostrada."));
             continue;
         }
-        Resposta r;
-        const auto pergunta = [&] { r = PerguntaAoPsp(c, e, ambiente); };
+        pdv::pix::RespostaCobranca r;
+        const auto pergunta = [&] { r = pdv::pix::ConsultarCobrancaAnotada(c, e, ambiente); };
         if (venda > 0)
             ExecutaComStatus(FromUtf8("Consultando cobrança PIX..."), pergunta);
         else
             pergunta();
         const QString qual = FromUtf8("A cobrança PIX %1 de %2 da venda %3").arg(c.txid, pdv::Reais(c.valor)).arg(c.venda);
         switch (r.palavra) {
-        case Palavra::Paga:
+        case pdv::pix::RespostaCobranca::Palavra::Paga:
             if (auto erro = pdv::pix::ReceberCobranca(dados, ambiente, c)) paradas << *erro;
             break;
-        case Palavra::NaoConfere:
+        case pdv::pix::RespostaCobranca::Palavra::NaoConfere:
             paradas << pdv::pix::PagamentoNaoConfere(qual, r.texto.toStdString());
             break;
-        case Palavra::Encerrada:
+        case pdv::pix::RespostaCobranca::Palavra::Encerrada:
             pdv::pix::EncerrarCobranca(dados, c.codigo, r.texto);
             break;
-        case Palavra::Desconhecida:
+        case pdv::pix::RespostaCobranca::Palavra::Desconhecida:
             pdv::pix::EncerrarCobranca(dados, c.codigo, FromUtf8("Cobrança não criada no banco."));
             break;
-        case Palavra::Aguardando:
+        case pdv::pix::RespostaCobranca::Palavra::Aguardando:
             // The bank's waiting charge of this sale goes back on screen
             // rather than a second one beside it.
             if (retomar && retomar->codigo == 0 && c.caminho == 0 && !c.payload.isEmpty() && c.venda == venda) {
@@ -277,7 +206,7 @@ QString ResolveCobrancasPix(pdv::core::TDados& dados, int venda, const AmbienteP
             }
             paradas << qual + FromUtf8(" ainda aguarda pagamento (%1); tente de novo depois que for paga ou expirar.").arg(r.texto);
             break;
-        case Palavra::Falhou:
+        case pdv::pix::RespostaCobranca::Palavra::Falhou:
             paradas << qual + FromUtf8(" não pôde ser consultada: %1. Tente novamente.").arg(r.texto);
             break;
         }

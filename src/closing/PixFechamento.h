@@ -9,8 +9,8 @@
 // closing's services.
 
 #include "closing/Fechamento.h"
-#include "pix/telas/AmbientePix.h"
-#include "pix/telas/PixComum.h"
+#include "pix/AmbientePix.h"
+#include "pix/CobrancasPix.h"
 
 namespace pdv::closing {
 

@@ -166,8 +166,8 @@ protected:
         // The status checks start at once (no interval here) and keep the
         // form busy: the charge is taken the moment it shows, before the
         // checks can run out on a fast machine.
-        EXPECT_TRUE(aguarda([&] { return !f.sIDPix.isEmpty() || !f.ocupado(); }));
-        return f.sIDPix;
+        EXPECT_TRUE(aguarda([&] { return !f.servico().sIDPix().isEmpty() || !f.servico().ocupado(); }));
+        return f.servico().sIDPix();
     }
 
     static inline CertificadosTeste certs;

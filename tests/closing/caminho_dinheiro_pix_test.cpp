@@ -50,15 +50,18 @@ struct Caminho : PixFechamentoTest {
     QString cobrancaLargada(int v, const char* valor)
     {
         ambiente.relogio.intervaloStatusMs = 600000;  // only the first check
-        auto f = std::make_unique<TfrmGeradorVadevIde>(*dados, ambiente);
-        f->rValorTotalPix = c(valor);
-        f->iCodVenda = v;
-        f->iCodVendaFpg = linhaPix(v);
+        pdv::pix::PedidoPix pedido;
+        pedido.valor = c(valor);
+        pedido.venda = v;
+        pedido.linha = linhaPix(v);
+        auto s = std::make_unique<pdv::pix::ServicoPix>(*dados, ambiente, pdv::pix::CaminhoPix::Banco, pedido);
+        auto f = std::make_unique<TfrmGeradorVadevIde>(*s);
         f->show();
         QString valorTexto = QString::fromLatin1(valor);
         const QString txid = cobra(*f, valorTexto.replace('.', ','));
-        EXPECT_TRUE(aguarda([&] { return !f->ocupado(); }));
+        EXPECT_TRUE(aguarda([&] { return !f->servico().ocupado(); }));
         f.reset();
+        s.reset();
         ambiente.relogio.intervaloStatusMs = 0;
         pdv::closing::InstalaPix(sv, ambiente);
         EXPECT_EQ(situacaoCobranca(txid), "P");
@@ -95,7 +98,7 @@ TEST_F(Caminho, PixPagoExpiradoRecusadoOuSemCaminho)
              auto& b = dynamic_cast<TfrmGeradorVadevIde&>(d);
              txid = cobra(b, "25,90");
              banco->Remover(txid.toStdString());
-             ASSERT_TRUE(aguarda([&] { return b.sIDPix.isEmpty(); }));
+             ASSERT_TRUE(aguarda([&] { return b.servico().sIDPix().isEmpty(); }));
              tecla(&b, Qt::Key_Escape);
              ASSERT_TRUE(aguarda([&] { return !b.isVisible(); }));
          },
@@ -105,7 +108,7 @@ TEST_F(Caminho, PixPagoExpiradoRecusadoOuSemCaminho)
              auto& p = dynamic_cast<TfrmGeradorPixMercadoPago&>(d);
              provedor->Estados({"pending", "cancelled"});
              tecla(&p, Qt::Key_F2);
-             ASSERT_TRUE(aguarda([&] { return !p.desfecho().motivo.isEmpty(); }));
+             ASSERT_TRUE(aguarda([&] { return !p.servico().desfecho().motivo.isEmpty(); }));
              txid.clear();
              tecla(&p, Qt::Key_Escape);
              ASSERT_TRUE(aguarda([&] { return !p.isVisible(); }));
@@ -177,10 +180,10 @@ TEST_F(Caminho, CobrancaLargadaResolvidaNoProximoF10)
                     auto& b = dynamic_cast<TfrmGeradorVadevIde&>(d);
                     // Waiting: the same charge is back on screen.
                     if (depois == Depois::Aguardando) {
-                        EXPECT_EQ(b.sIDPix, antiga);
+                        EXPECT_EQ(b.servico().sIDPix(), antiga);
                         EXPECT_EQ(b.memChaveCopiaeCola->toPlainText().isEmpty(), false);
                     }
-                    vista = depois == Depois::Aguardando ? b.sIDPix : cobra(b, "25,90");
+                    vista = depois == Depois::Aguardando ? b.servico().sIDPix() : cobra(b, "25,90");
                     banco->Pagar(vista.toStdString());
                     ASSERT_TRUE(aguarda([&] { return !b.isVisible(); }));
                 },
@@ -340,16 +343,18 @@ TEST_F(Caminho, CriacaoRespondidaPorOutraCobrancaNaoMostraQRCode)
     };
     const int v = venda({"25.90"});
     ambiente.relogio.intervaloStatusMs = 600000;
-    TfrmGeradorVadevIde f(*dados, ambiente);
-    f.rValorTotalPix = c("25.90");
-    f.iCodVenda = v;
-    f.iCodVendaFpg = linhaPix(v);
+    pdv::pix::PedidoPix pedido;
+    pedido.valor = c("25.90");
+    pedido.venda = v;
+    pedido.linha = linhaPix(v);
+    pdv::pix::ServicoPix s(*dados, ambiente, pdv::pix::CaminhoPix::Banco, pedido);
+    TfrmGeradorVadevIde f(s);
     f.show();
     modal->expectMessage(QString::fromUtf8("o banco respondeu pela cobrança KVMZ11222333000181000000990000099, não pela"));
     EXPECT_TRUE(cobra(f, "25,90").isEmpty());
-    EXPECT_TRUE(aguarda([&] { return !f.ocupado(); }));
+    EXPECT_TRUE(aguarda([&] { return !f.servico().ocupado(); }));
     banco->Interceptar = nullptr;
-    EXPECT_TRUE(f.sIDPix.isEmpty());
+    EXPECT_TRUE(f.servico().sIDPix().isEmpty());
     EXPECT_TRUE(f.memChaveCopiaeCola->toPlainText().isEmpty());
     const QString pedida = db.scalar("select TXID from PIX_COBRANCA where FK_VENDA = :v", {{"v", v}}).toString();
     EXPECT_TRUE(pedida.startsWith("KVMZ11222333000181")) << pedida.toStdString();
@@ -395,9 +400,11 @@ TEST(PixQueda, DISABLED_Caixa)
         EXPECT_TRUE(pdv::closing::ResolveCobrancasPixPendentes(dados, ambiente).isEmpty());
         return;
     }
-    TfrmGeradorVadevIde f(dados, ambiente);
-    f.rValorTotalPix = *pdv::Currency::parse("25.90");
-    f.iCodVenda = env("PDV_PIX_QUEDA_VENDA").toInt();
+    pdv::pix::PedidoPix pedido;
+    pedido.valor = *pdv::Currency::parse("25.90");
+    pedido.venda = env("PDV_PIX_QUEDA_VENDA").toInt();
+    pdv::pix::ServicoPix s(dados, ambiente, pdv::pix::CaminhoPix::Banco, pedido);
+    TfrmGeradorVadevIde f(s);
     f.show();
     f.edtValorPix->setText("25,90");
     tecla(&f, Qt::Key_F2);

@@ -88,25 +88,27 @@ TEST_F(PixFechamentoTest, DespachoPorModoChavesECliente)
             modal->expectForm(
                 [&](QDialog& d) {
                     visto = d.objectName();
+                    const pdv::pix::PedidoPix* pedido = nullptr;
                     if (auto* b = dynamic_cast<TfrmGeradorVadevIde*>(&d)) {
-                        valor = b->rValorTotalPix;
-                        nome = b->sNome + " " + b->sSobreNome;
-                        doc = b->sDoc;
-                        email = b->sEmail;
-                        descricao = b->sDescricao;
-                        linha = b->iCodVendaFpg;
+                        pedido = &b->servico().pedido();
                         EXPECT_EQ(b->findChild<QLabel*>("lblTotPix")->text(), "R$ 25,90");
                     } else if (auto* p = dynamic_cast<TfrmGeradorPixMercadoPago*>(&d)) {
-                        valor = p->rValorTotalPix;
-                        nome = p->sNome + " " + p->sSobreNome;
-                        doc = p->sDoc;
-                        email = p->sEmail;
-                        descricao = p->sDescricao;
-                        linha = p->iCodVendaFpg;
+                        pedido = &p->servico().pedido();
                     } else if (auto* s = dynamic_cast<TfrmAguardarGeracaoPix*>(&d)) {
-                        valor = s->rValorTotalPix;
-                        nVenda = s->nVenda;
-                        EXPECT_EQ(s->iCodVenda, QString::number(v));
+                        valor = s->servico().pedido().valor;
+                        // The sale as the BR Code's additional information and txid.
+                        pdv::pix::TKitPIXQRCodeEstatico qr;
+                        qr.SetAsString(s->edtFluxoCopiaECola->text().toStdString());
+                        nVenda = QString::fromStdString(qr.AdditionalInfo());
+                        EXPECT_EQ(QString::fromStdString(qr.TxId()), QString::number(v));
+                    }
+                    if (pedido) {
+                        valor = pedido->valor;
+                        nome = pedido->nome + " " + pedido->sobrenome;
+                        doc = pedido->doc;
+                        email = pedido->email;
+                        descricao = pedido->descricao;
+                        linha = pedido->linha;
                     }
                 },
                 c.janela);
@@ -190,17 +192,17 @@ TEST_F(PixFechamentoTest, DuasPartesPeloF10AteANFCe)
             EXPECT_TRUE(txid1.startsWith(QString("KVMZ11222333000181%1").arg(v, 8, 10, QChar('0'))));
             EXPECT_EQ(f.cxProgressBar->format(), "ATIVA PENDENTE");
             // The picture carries exactly the copy-and-paste text.
-            EXPECT_EQ(zbar(f.sDirQrCodePNG), f.memChaveCopiaeCola->toPlainText().toStdString());
+            EXPECT_EQ(zbar(f.servico().sDirQrCodePNG()), f.memChaveCopiaeCola->toPlainText().toStdString());
             EXPECT_FALSE(f.memChaveCopiaeCola->toPlainText().isEmpty());
             tecla(&f, Qt::Key_F2);  // a charge waits: no second one
             EXPECT_EQ(banco->Cobrancas().count(txid1.toStdString()), 1u);
             EXPECT_EQ(autorizacoes(), 0);
             banco->Pagar(txid1.toStdString());
-            ASSERT_TRUE(aguarda([&] { return f.sIDPix.isEmpty(); }));
-            EXPECT_EQ(f.rValorRestante, c("15.90"));
+            ASSERT_TRUE(aguarda([&] { return f.servico().sIDPix().isEmpty(); }));
+            EXPECT_EQ(f.servico().rValorRestante(), c("15.90"));
             EXPECT_EQ(f.lblRestantePix->text(), "R$ 15,90");
             EXPECT_EQ(f.edtValorPix->text(), "15,90");
-            EXPECT_FALSE(QFile::exists(f.sDirQrCodePNG));
+            EXPECT_FALSE(QFile::exists(f.servico().sDirQrCodePNG()));
             const QByteArray recibo = lido(captura);
             EXPECT_TRUE(recibo.contains("COMPRA QR CODE PIX")) << recibo.toStdString();
             // The stored logo (key codes 32 32) prints before the receipt.
@@ -213,7 +215,7 @@ TEST_F(PixFechamentoTest, DuasPartesPeloF10AteANFCe)
             EXPECT_NE(txid2, txid1);  // banks refuse a repeated txid
             EXPECT_LE(txid2.size(), 35);
             banco->Pagar(txid2.toStdString());
-            ASSERT_TRUE(aguarda([&] { return f.desfecho().concluido() && !f.isVisible(); }));
+            ASSERT_TRUE(aguarda([&] { return f.servico().desfecho().concluido() && !f.isVisible(); }));
         },
         "frmGeradorVadevIde");
     modal->expectMessage("PAGAMENTO DE PIX NO VALOR DE R$ 10,00 ,FEITO COM SUCESSO!");
@@ -259,7 +261,7 @@ TEST_F(PixFechamentoTest, EscSemPagamentoEParteJaRecebida)
             auto& b = dynamic_cast<TfrmGeradorVadevIde&>(d);
             const QString t = cobra(b, "10,00");
             banco->Pagar(t.toStdString());
-            ASSERT_TRUE(aguarda([&] { return b.sIDPix.isEmpty(); }));
+            ASSERT_TRUE(aguarda([&] { return b.servico().sIDPix().isEmpty(); }));
             cobra(b, "15,90");
             tecla(&b, Qt::Key_Escape);  // the charge on screen is asked once more: unpaid
             ASSERT_TRUE(aguarda([&] { return !b.isVisible(); }));
@@ -285,7 +287,7 @@ TEST_F(PixFechamentoTest, EscSemPagamentoEParteJaRecebida)
             // Esc right after the payment: the last check sees it.
             tecla(&b, Qt::Key_Escape);
             ASSERT_TRUE(aguarda([&] { return !b.isVisible(); }));
-            EXPECT_TRUE(b.desfecho().concluido());
+            EXPECT_TRUE(b.servico().desfecho().concluido());
         },
         "frmGeradorVadevIde");
     modal->expectMessage("PAGAMENTO DE PIX NO VALOR DE R$ 15,90");
@@ -457,25 +459,27 @@ TEST_F(PixFechamentoTest, CobrancasDeAntesDaChaveDaVenda)
 TEST_F(PixFechamentoTest, ExpiraApos3600Verificacoes)
 {
     const int v = vendaPix("25.90");
-    TfrmGeradorVadevIde f(*dados, ambiente);
-    f.rValorTotalPix = c("25.90");
-    f.iCodVenda = v;
+    pdv::pix::PedidoPix pedido;
+    pedido.valor = c("25.90");
+    pedido.venda = v;
+    pdv::pix::ServicoPix s(*dados, ambiente, pdv::pix::CaminhoPix::Banco, pedido);
+    TfrmGeradorVadevIde f(s);
     f.show();
     const QString txid = cobra(f, "25,90");
     ASSERT_FALSE(txid.isEmpty());
-    EXPECT_TRUE(QFile::exists(f.sDirQrCodePNG));
+    EXPECT_TRUE(QFile::exists(f.servico().sDirQrCodePNG()));
     ASSERT_TRUE(aguarda([&] { return f.cxProgressBar->format() == "TEMPO EXPIRADO"; }, 120000));
     EXPECT_EQ(banco->Cobrancas()[txid.toStdString()].consultas, 3600);
-    EXPECT_TRUE(f.sIDPix.isEmpty());
+    EXPECT_TRUE(f.servico().sIDPix().isEmpty());
     EXPECT_TRUE(f.memChaveCopiaeCola->toPlainText().isEmpty());
     EXPECT_TRUE(f.lblCodPIX->text().isEmpty());
     EXPECT_EQ(f.findChild<QLabel*>("imgQrCode"), nullptr);
-    EXPECT_FALSE(QFile::exists(f.sDirQrCodePNG));
+    EXPECT_FALSE(QFile::exists(f.servico().sDirQrCodePNG()));
     banco->LimparPedidos();
     tecla(&f, Qt::Key_Escape);
     EXPECT_FALSE(f.isVisible());
     EXPECT_TRUE(banco->Pedidos().empty());
-    EXPECT_FALSE(f.desfecho().concluido());
+    EXPECT_FALSE(f.servico().desfecho().concluido());
     EXPECT_EQ(linhasPix(v), 0);
 }
 
@@ -502,9 +506,11 @@ TEST_F(PixFechamentoTest, EntradasRuinsEBancoComFalha)
         SCOPED_TRACE(k.nome);
         if (k.falha >= 0) banco->FalharCriacao(k.falha, 1, k.falha == 0 ? 3000 : 0);
         const auto antes = banco->Cobrancas().size();
-        TfrmGeradorVadevIde f(*dados, ambiente);
-        f.rValorTotalPix = c("20.00");
-        f.iCodVenda = v;
+        pdv::pix::PedidoPix pedido;
+        pedido.valor = c("20.00");
+        pedido.venda = v;
+        pdv::pix::ServicoPix s(*dados, ambiente, pdv::pix::CaminhoPix::Banco, pedido);
+        TfrmGeradorVadevIde f(s);
         f.show();
         modal->expectMessage(QString::fromUtf8(k.mensagem));
         EXPECT_TRUE(cobra(f, QString::fromUtf8(k.valor)).isEmpty());
@@ -518,20 +524,24 @@ TEST_F(PixFechamentoTest, EntradasRuinsEBancoComFalha)
             EXPECT_FALSE(m.contains("DEVKEY"));
         }
         tecla(&f, Qt::Key_Escape);
-        EXPECT_FALSE(f.desfecho().concluido());
+        EXPECT_FALSE(f.servico().desfecho().concluido());
     }
     EXPECT_EQ(linhasPix(v), 0);
     // 9,00 with 10,00 remaining is a part like any other.
-    TfrmGeradorVadevIde f(*dados, ambiente);
-    f.rValorTotalPix = c("10.00");
-    f.iCodVenda = v;
+    pdv::pix::PedidoPix pedido;
+    pedido.valor = c("10.00");
+    pedido.venda = v;
+    pdv::pix::ServicoPix s(*dados, ambiente, pdv::pix::CaminhoPix::Banco, pedido);
+    TfrmGeradorVadevIde f(s);
     f.show();
     EXPECT_FALSE(cobra(f, "9,00").isEmpty());
     tecla(&f, Qt::Key_Escape);
     ASSERT_TRUE(aguarda([&] { return !f.isVisible(); }));
     // A sale key of 0 is refused before any request.
-    TfrmGeradorVadevIde z(*dados, ambiente);
-    z.rValorTotalPix = c("10.00");
+    pdv::pix::PedidoPix pedidoZ;
+    pedidoZ.valor = c("10.00");
+    pdv::pix::ServicoPix sz(*dados, ambiente, pdv::pix::CaminhoPix::Banco, pedidoZ);
+    TfrmGeradorVadevIde z(sz);
     z.show();
     modal->expectMessage("Codigo da Venda Invalido!");
     EXPECT_TRUE(cobra(z, "10,00").isEmpty());
@@ -543,16 +553,18 @@ TEST_F(PixFechamentoTest, FalhaAoGravarOPixMantemAAprovacao)
 {
     db.execute("alter table PIX add constraint CK_PIX_RECUSA check (ID_PIX = 'nenhum')");
     const int v = vendaPix("12.00");
-    TfrmGeradorVadevIde f(*dados, ambiente);
-    f.rValorTotalPix = c("12.00");
-    f.iCodVenda = v;
+    pdv::pix::PedidoPix pedido;
+    pedido.valor = c("12.00");
+    pedido.venda = v;
+    pdv::pix::ServicoPix s(*dados, ambiente, pdv::pix::CaminhoPix::Banco, pedido);
+    TfrmGeradorVadevIde f(s);
     f.show();
     const QString txid = cobra(f, "12,00");
     modal->expectMessage(txid);
     modal->expectMessage("PAGAMENTO DE PIX NO VALOR DE R$ 12,00");
     banco->Pagar(txid.toStdString());
     ASSERT_TRUE(aguarda([&] { return !f.isVisible(); }));
-    EXPECT_TRUE(f.desfecho().concluido());
+    EXPECT_TRUE(f.servico().desfecho().concluido());
     EXPECT_EQ(linhasPix(v), 0);
     EXPECT_TRUE(lido(pasta.filePath("LogPIX.txt")).contains(txid.toUtf8()));
     EXPECT_EQ(QFile(pasta.filePath("LogPIX.txt")).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
@@ -577,7 +589,7 @@ TEST_F(PixFechamentoTest, ProvedorAprovaEGravaOPagamento)
             EXPECT_EQ(f.TimerFechar->objectName(), "TimerFechar");
             tecla(&f, Qt::Key_F2);
             ASSERT_TRUE(aguarda([&] { return !f.isVisible(); }));
-            EXPECT_TRUE(f.desfecho().concluido());
+            EXPECT_TRUE(f.servico().desfecho().concluido());
             EXPECT_EQ(f.lblStatus->text(), "Pagamento confirmado!");
             EXPECT_FALSE(f.imgQrDefault->pixmap().isNull());
             EXPECT_TRUE(f.img_ok->isVisibleTo(&f));
@@ -606,41 +618,45 @@ TEST_F(PixFechamentoTest, ProvedorSemImagemOuPendenteNaoCriaOutro)
     const int v = vendaPix("25.90");
     {
         provedor->FalharCriacao("sem_qr");
-        TfrmGeradorPixMercadoPago f(*dados, ambiente);
-        f.rValorTotalPix = c("25.90");
-        f.iCodVenda = v;
+        pdv::pix::PedidoPix pedido;
+        pedido.valor = c("25.90");
+        pedido.venda = v;
+        pdv::pix::ServicoPix s(*dados, ambiente, pdv::pix::CaminhoPix::Provedor, pedido);
+        TfrmGeradorPixMercadoPago f(s);
         f.show();
         const auto antes = provedor->Pedidos().size();
         tecla(&f, Qt::Key_F2);
-        ASSERT_TRUE(aguarda([&] { return !f.ocupado(); }));
+        ASSERT_TRUE(aguarda([&] { return !f.servico().ocupado(); }));
         EXPECT_EQ(f.lblStatus->text(), QString::fromUtf8("Erro ao gerar cobrança PIX."));
         QTest::qWait(20);
         EXPECT_EQ(provedor->Pedidos().size(), antes + 1);  // no polling
         tecla(&f, Qt::Key_Escape);
-        EXPECT_FALSE(f.desfecho().concluido());
+        EXPECT_FALSE(f.servico().desfecho().concluido());
     }
     provedor->FalharCriacao("");
     {
         ambiente.relogio.intervaloProvedorMs = 60000;  // no check by the timer in this case
-        TfrmGeradorPixMercadoPago f(*dados, ambiente);
-        f.rValorTotalPix = c("25.90");
-        f.iCodVenda = v;
+        pdv::pix::PedidoPix pedido;
+        pedido.valor = c("25.90");
+        pedido.venda = v;
+        pdv::pix::ServicoPix s(*dados, ambiente, pdv::pix::CaminhoPix::Provedor, pedido);
+        TfrmGeradorPixMercadoPago f(s);
         f.show();
         tecla(&f, Qt::Key_F2);
-        ASSERT_TRUE(aguarda([&] { return !f.ocupado(); }));
-        const QString id = f.FIdPagamento;
+        ASSERT_TRUE(aguarda([&] { return !f.servico().ocupado(); }));
+        const QString id = f.servico().sIDPix();
         ASSERT_FALSE(id.isEmpty());
         const auto antes = provedor->Pedidos().size();
         tecla(&f, Qt::Key_F2);
-        ASSERT_TRUE(aguarda([&] { return !f.ocupado(); }));
+        ASSERT_TRUE(aguarda([&] { return !f.servico().ocupado(); }));
         ASSERT_EQ(provedor->Pedidos().size(), antes + 1);
         EXPECT_EQ(provedor->Pedidos().back().metodo, "GET");
-        EXPECT_EQ(f.FIdPagamento, id);
+        EXPECT_EQ(f.servico().sIDPix(), id);
         // Paid meanwhile: Esc asks once more and records it.
         provedor->Aprovar(id.toStdString(), "approved");
         tecla(&f, Qt::Key_Escape);
         ASSERT_TRUE(aguarda([&] { return !f.isVisible(); }));
-        EXPECT_TRUE(f.desfecho().concluido());
+        EXPECT_TRUE(f.servico().desfecho().concluido());
     }
     EXPECT_EQ(linhasPix(v), 1);
 }
@@ -667,7 +683,7 @@ TEST_F(PixFechamentoTest, EstaticoDaVenda123)
             EXPECT_EQ(qr.TxId(), "123");
             EXPECT_EQ(qr.TransactionAmount(), c("25.90"));
             EXPECT_EQ(qr.PixKey(), kChave);
-            png = f.sDirQrCodePNG;
+            png = f.servico().sDirQrCodePNG();
             EXPECT_EQ(zbar(png), t);
             EXPECT_EQ(lido(pasta.filePath("logs/pixgerado.txt")).trimmed().toStdString(), t);
             // The payer's charge and the PIX log: the checkout user's only.
@@ -766,11 +782,13 @@ TEST_F(PixFechamentoTest, ComprovantePelaImpressoraDoFechamento)
         pdv::peripherals::TKitNFeDANFeESCPOS recibo;
         recibo.SetPosPrinter(&impressora);
         const int v = vendaPix("12.00");
-        TfrmGeradorVadevIde f(*dados, ambiente);
-        f.rValorTotalPix = c("12.00");
-        f.iCodVenda = v;
-        f.KitPosPrinter1 = &impressora;
-        f.KitNFeDANFeESCPOS1 = &recibo;
+        pdv::pix::PedidoPix pedido;
+        pedido.valor = c("12.00");
+        pedido.venda = v;
+        pedido.impressora = &impressora;
+        pedido.recibo = &recibo;
+        pdv::pix::ServicoPix s(*dados, ambiente, pdv::pix::CaminhoPix::Banco, pedido);
+        TfrmGeradorVadevIde f(s);
         f.show();
         const QString txid = cobra(f, "12,00");
         ASSERT_FALSE(txid.isEmpty());
@@ -778,7 +796,7 @@ TEST_F(PixFechamentoTest, ComprovantePelaImpressoraDoFechamento)
         if (!k.impresso) modal->expectMessage("Erro ao imprimir!");
         banco->Pagar(txid.toStdString());
         ASSERT_TRUE(aguarda([&] { return !f.isVisible(); }));
-        EXPECT_TRUE(f.desfecho().concluido());
+        EXPECT_TRUE(f.servico().desfecho().concluido());
         EXPECT_EQ(linhasPix(v), 1);
         EXPECT_EQ(impressora.Modelo(), pdv::peripherals::TKitPosPrinterModelo::ppEscPosEpson);
         EXPECT_EQ(impressora.Device.Serial.Baud, 19200);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pix/telas/ProvedorPix.h"
+#include "pix/ProvedorPix.h"
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libcrypto.so"; }
 

@@ -1,7 +1,7 @@
 // The payment provider's answers as rows: what is read, what is refused.
 #include <gtest/gtest.h>
 
-#include "pix/telas/ProvedorPix.h"
+#include "pix/ProvedorPix.h"
 
 using namespace pdv::pix;
 

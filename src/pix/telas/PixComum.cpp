@@ -2,7 +2,7 @@
 
 #include "core/Udados.h"
 #include "pix/QRCode.h"
-#include "pix/telas/AmbientePix.h"
+#include "pix/AmbientePix.h"
 #include "platform/db/Query.h"
 #include "platform/db/Retentativa.h"
 #include "platform/db/Transaction.h"
@@ -282,11 +282,6 @@ std::vector<CobrancaPix> CobrancasAbertas(pdv::core::TDados& dados, int venda)
         r.push_back(c);
     }
     return r;
-}
-
-qint64 ProximoSufixoTxId(pdv::core::TDados& dados)
-{
-    return dados.Conexao.scalar(QStringLiteral("select next value for GEN_PIX_TXID from RDB$DATABASE")).toLongLong();
 }
 
 CobrancaAnotada AnotarCobrancaBanco(pdv::core::TDados& dados, const std::string& prefixo, int venda, int vendaFpg,

@@ -1,44 +1,30 @@
 #pragma once
-// The static QR form of the closing ("Aguardar Geração de Pix"): a static
-// BR Code of the receiver's key for the whole PIX amount, shown with its
-// copy-and-paste text and printable; the operator states whether the money
-// arrived ("Pix Recebido", Enter) or not ("Não Pagou", Esc). Keys typed
-// right before or as the form shows are discarded, so the Enter that closed
-// the question or a scanner's trailing Enter cannot record an unpaid PIX.
+// The static QR window of the closing ("Aguardar Geração de Pix"): the PIX
+// service builds a static BR Code of the receiver's key for the whole PIX
+// amount; the window shows it with its copy-and-paste text, prints its page,
+// and the operator states whether the money arrived ("Pix Recebido",
+// Enter) or not ("Não Pagou", Esc). Keys typed right before or as the
+// window shows are discarded, so the Enter that closed the question or a
+// scanner's trailing Enter cannot record an unpaid PIX.
 
-#include "closing/Fechamento.h"
-#include "pix/api/KitPIXCD.h"
-#include "pix/api/KitPIXPSPItau.h"
-#include "pix/telas/AmbientePix.h"
-#include "platform/money/currency.h"
+#include "pix/ServicoPix.h"
 #include "platform/ui/Form.h"
+
+#include <cstdint>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace pdv::core {
-class TDados;
-}
-
 namespace pdv::pix {
 
-class TfrmAguardarGeracaoPix : public pdv::ui::Form {
+class TfrmAguardarGeracaoPix : public pdv::ui::Form, public TelaPix {
 public:
-    TfrmAguardarGeracaoPix(pdv::core::TDados& dados, AmbientePix ambiente, QWidget* parent = nullptr);
+    explicit TfrmAguardarGeracaoPix(ServicoPix& servico, QWidget* parent = nullptr);
     ~TfrmAguardarGeracaoPix() override;
 
-    pdv::Currency rValorTotalPix;
-    QString iCodVenda;  // the sale key in decimal: the BR Code's txid
-    QString nVenda;     // "PV" + the sale key: its additional information
-    // Feito when the operator stated the money arrived; Cancelado otherwise.
-    pdv::closing::Desfecho desfecho() const;
-    QString sDirQrCodePNG;
+    ServicoPix& servico() { return servico_; }
 
-    QString vEMPRESA, vRAZAO, vCNPJ, vCOD_PIX, vCHAVECC, vVALOR;
-
-    TKitPixCD KitPixCD1;
-    TKitPSPItau KitPSPItau1;
     QLabel* imgQRpix = nullptr;
     QLineEdit* edtFluxoCopiaECola = nullptr;
     QPushButton *btnFluxoCopiaECola = nullptr, *btnNaprovado = nullptr, *btnSaprovado = nullptr,
@@ -51,20 +37,27 @@ public:
     void btnFluxoCopiaEColaClick();
     void reject() override { btnNaprovadoClick(); }
 
+    // TelaPix
+    void Executar() override;
+    void Fechar() override;
+    void FecharEm(int) override { Fechar(); }
+    void AgendarVerificacao(int) override {}
+    void PararVerificacao() override {}
+    void MostrarCobranca(const QString& id, const QString& copiaECola) override;
+    void MostrarQRCode(const QImage& imagem) override;
+    void Falha(const QString& texto) override;
+    void Avisar(const QString& texto, pdv::ui::MsgKind tipo) override;
+
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
 private:
-    bool ConfigurarPix();
     void CriarImagemQrCode();
 
-    pdv::core::TDados& dados_;
-    AmbientePix ambiente_;
-    bool aprovado_ = false;
+    ServicoPix& servico_;
     std::int64_t mostradoEm_ = 0;
     bool mostrado_ = false;
-    QString ie_, fone_, email_, logomarca_;
 };
 
 }  // namespace pdv::pix

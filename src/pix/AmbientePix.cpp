@@ -1,4 +1,4 @@
-#include "pix/telas/AmbientePix.h"
+#include "pix/AmbientePix.h"
 
 #include "platform/host/Host.h"
 #include "platform/host/PdvIni.h"

@@ -1,4 +1,4 @@
-#include "pix/telas/ProvedorPix.h"
+#include "pix/ProvedorPix.h"
 
 #include <nlohmann/json.hpp>
 
