@@ -8,8 +8,8 @@
 //           the same bytes and xmlFreeDoc
 //
 // Exit status 1 when the work fails (the device refuses the sale, the reader
-// misses items, the peer's output is not our text byte for byte); a ratio
-// above its target is printed as such ("ACIMA") and does not fail the run.
+// misses items, the peer's output is not our text byte for byte); 2 when a
+// ratio is above its target in the quietest round (printed as "ACIMA").
 //
 // Usage: bench_sat_cfe [runs per round]   (5 rounds; default 31 runs each)
 #include <libxml/parser.h>
@@ -25,6 +25,7 @@
 #include "sat/KitSATClass.h"
 #include "sat/KitSATTexto.h"
 #include "sat/pcnCFe.h"
+#include "sat/pcnCFeRArvore.h"
 #include "support/BenchSaida.h"
 #include "support/XmlPar.h"
 
@@ -76,6 +77,9 @@ int principal(int argc, char** argv) {
         std::printf("SAÍDA DIFERENTE: xmlTextWriter (%zu bytes contra %zu), a partir do byte %zu: «%s» / «%s»\n",
                     peloPar.size(), xml.size(), i, peloPar.substr(i, 60).c_str(), xml.substr(i, 60).c_str());
     }
+    // Whether the reader takes the coupon from libxml2's tree or hands it to
+    // the text reader (a coupon not in the plain form).
+    const bool pelaArvore = cfe::TArvoreCFe(TextoDoXML(autorizado)).Plana();
     int itensLidos = 0;
     {
         cfe::TCFe c;
@@ -117,9 +121,10 @@ int principal(int argc, char** argv) {
                 Med(escrita[0]) / Med(escrita[1]), wCalma, w ? "ok" : "ACIMA");
     std::printf("leitura: nosso leitor / libxml2 = %.2f, rodada mais calma %.2f (meta <= 1.50) %s\n",
                 Med(leitura[0]) / Med(leitura[1]), lCalma, l ? "ok" : "ACIMA");
-    std::printf("itens lidos: %d de %d; saída do par igual byte a byte: %s (%zu)\n", itensLidos, kItens,
-                iguais ? "sim" : "NÃO", sink % 2);
-    return !iguais || itensLidos != kItens ? 1 : 0;
+    std::printf("itens lidos: %d de %d (cupom lido da árvore: %s); saída do par igual byte a byte: %s (%zu)\n",
+                itensLidos, kItens, pelaArvore ? "sim" : "não", iguais ? "sim" : "NÃO", sink % 2);
+    if (!iguais || itensLidos != kItens) return 1;
+    return w && l ? 0 : 2;
 }
 
 int main(int argc, char** argv) {

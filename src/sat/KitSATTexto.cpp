@@ -11,7 +11,7 @@ namespace pdv::sat {
 
 std::string TextoDoXML(const std::string& bytes) {
     if (pdv::XmlEhUTF8(bytes)) {
-        const std::string semDecl = pdv::RemoverDeclaracaoXML(bytes);
+        std::string semDecl = pdv::RemoverDeclaracaoXML(bytes);
         if (pdv::IsValidUtf8(semDecl)) return semDecl;
         return pdv::Windows1252ToUtf8(semDecl);
     }
@@ -19,16 +19,20 @@ std::string TextoDoXML(const std::string& bytes) {
 }
 
 void VerificarDocumento(const std::string& texto, const std::string& raiz) {
-    std::string t = pdv::Trim(pdv::RemoverBOM(texto));
+    std::string_view t = texto;
+    if (t.substr(0, 3) == "\xEF\xBB\xBF") t.remove_prefix(3);
+    t = pdv::TrimView(t);
     // A declaration or comments may stand before the root.
-    while (t.rfind("<?", 0) == 0 || t.rfind("<!--", 0) == 0) {
-        const bool comentario = t.rfind("<!--", 0) == 0;
+    while (t.substr(0, 2) == "<?" || t.substr(0, 4) == "<!--") {
+        const bool comentario = t.substr(0, 4) == "<!--";
         const auto f = t.find(comentario ? "-->" : "?>");
-        if (f == std::string::npos) break;
-        t = pdv::Trim(t.substr(f + (comentario ? 3 : 2)));
+        if (f == std::string_view::npos) break;
+        t = pdv::TrimView(t.substr(f + (comentario ? 3 : 2)));
     }
-    const bool raizOk = t.rfind("<" + raiz + ">", 0) == 0 || t.rfind("<" + raiz + " ", 0) == 0;
-    if (!raizOk || t.find("<infCFe") == std::string::npos || t.find("</" + raiz + ">") == std::string::npos)
+    const std::string abre = "<" + raiz;
+    const bool raizOk = t.substr(0, abre.size()) == abre && t.size() > abre.size() && (t[abre.size()] == '>' || t[abre.size()] == ' ');
+    // Whether the end tag is there at all: looked for from the end.
+    if (!raizOk || t.find("<infCFe") == std::string_view::npos || t.rfind("</" + raiz + ">") == std::string_view::npos)
         throw EKitSATErro(raiz == "CFe" ? "O XML informado não é um CF-e." : "O XML informado não é um cancelamento de CF-e.");
 }
 

@@ -6,6 +6,7 @@
 #include "platform/kit/KitXmlTexto.h"
 #include "sat/KitSATTexto.h"
 #include "sat/pcnCFeR.h"
+#include "sat/pcnCFeRArvore.h"
 #include "sat/pcnCFeW.h"
 
 namespace pdv::sat::cfe {
@@ -58,28 +59,50 @@ void TCFe::SetXMLString(const std::string& AValue) {
     const std::string texto = TextoDoXML(AValue);
     VerificarDocumento(texto, "CFe");
 
+    // The text in the plain form is read from libxml2's tree; any other, and
+    // one the tree reader finds an error in, by the text reader (which words
+    // the error).
+    const TArvoreCFe arvore(texto);
+    const bool completo =
+        arvore.Plana() ? arvore.TemSimples(n_nserieSAT) : texto.find("<nserieSAT>") != std::string::npos;
+
     // A coupon completed by the device replaces the whole document; any other
     // text is read over a copy, so that a failure leaves the document as it was.
+    const auto inicial = [&](TCFe& novo) {
+        if (completo) {
+            novo = TCFe();
+            novo.RetirarAcentos = RetirarAcentos;
+            novo.RetirarEspacos = RetirarEspacos;
+            novo.IdentarXML = IdentarXML;
+            novo.TamanhoIdentacao = TamanhoIdentacao;
+            novo.AjustarTagNro = AjustarTagNro;
+        } else {
+            // The items read are appended after those already held, each filled
+            // from its own det element.
+            novo = *this;
+        }
+    };
     TCFe novo;
-    if (texto.find("<nserieSAT>") != std::string::npos) {
-        novo.RetirarAcentos = RetirarAcentos;
-        novo.RetirarEspacos = RetirarEspacos;
-        novo.IdentarXML = IdentarXML;
-        novo.TamanhoIdentacao = TamanhoIdentacao;
-        novo.AjustarTagNro = AjustarTagNro;
-    } else {
-        // The items read are appended after those already held, each filled
-        // from its own det element.
-        novo = *this;
+    inicial(novo);
+    bool lido = false;
+    if (arvore.Plana()) {
+        try {
+            TCFeRArvore(novo, arvore).LerXml();
+            lido = true;
+        } catch (...) {
+            inicial(novo);
+        }
     }
-    try {
-        TCFeR r(novo);
-        r.Leitor.Arquivo = texto;
-        r.LerXml();
-    } catch (const EKitSATErro&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw EKitSATErro(std::string("CF-e inválido: ") + e.what());
+    if (!lido) {
+        try {
+            TCFeR r(novo);
+            r.Leitor.Arquivo = texto;
+            r.LerXml();
+        } catch (const EKitSATErro&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw EKitSATErro(std::string("CF-e inválido: ") + e.what());
+        }
     }
     VerificarChave(novo.infCFe.ID);
     novo.NomeArquivo = NomeArquivo;
