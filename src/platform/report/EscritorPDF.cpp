@@ -392,6 +392,7 @@ void EscritaPDF::texto(const Texto& t, QByteArray& c)
     if (cor) {
         if (t.cor.alpha() < 255) c.append("/" + nomeTransparencia(t.cor.alphaF()) + " gs\n");
         Cor(c, t.cor, "rg");
+        Cor(c, t.cor, "RG");  // the outline of a thickened face
     }
     double y = d.topo;
     const double ascendente = m.metricas.ascent();
@@ -430,8 +431,10 @@ void EscritaPDF::texto(const Texto& t, QByteArray& c)
                     const double ajuste = (caneta - r.posicoes[i].x()) * 1000 / r.tamanho;
                     if (!primeiro && std::abs(ajuste) >= 0.001) Num(c, ajuste);
                     primeiro = false;
-                    char hex[7];
-                    std::snprintf(hex, sizeof hex, "<%04X>", r.cids[i]);
+                    static constexpr char digitos[] = "0123456789ABCDEF";
+                    const unsigned v = r.cids[i];
+                    const char hex[6] = {'<', digitos[(v >> 12) & 15], digitos[(v >> 8) & 15], digitos[(v >> 4) & 15],
+                                         digitos[v & 15], '>'};
                     c.append(hex, 6);
                     caneta = r.posicoes[i].x() + fd.largura(r.cids[i]) * r.tamanho / 1000;
                 }
@@ -455,7 +458,10 @@ void EscritaPDF::texto(const Texto& t, QByteArray& c)
             c.append("f\n");
         }
     }
-    if (cortar || cor) c.append("Q\n");
+    if (cortar || cor) {
+        c.append("Q\n");
+        larguraAtual_ = -1;  // the state before the text is back
+    }
 }
 
 void EscritaPDF::modulos(const QRectF& mm, const std::vector<int>& m, QByteArray& c)
@@ -469,10 +475,11 @@ void EscritaPDF::modulos(const QRectF& mm, const std::vector<int>& m, QByteArray
     double x = r.left();
     for (size_t i = 0; i < m.size(); ++i) {
         const double w = m[i] * modulo;
-        if (i % 2 == 0) Nums(c, {x, r.top(), w, r.height()}, "re");
+        // Each bar filled on its own: viewers then snap its edges to their
+        // pixels, which keeps the narrow bars even for a scanner.
+        if (i % 2 == 0) Nums(c, {x, r.top(), w, r.height()}, "re f");
         x += w;
     }
-    c.append("f\n");
 }
 
 void EscritaPDF::qr(const CodigoQR& q, QByteArray& c)
@@ -486,8 +493,9 @@ void EscritaPDF::qr(const CodigoQR& q, QByteArray& c)
     const double lado = std::min(r.width(), r.height());
     const double modulo = lado / bmp.Width;
     const double x0 = r.left() + (r.width() - lado) / 2, y0 = r.top() + (r.height() - lado) / 2;
-    // Runs of dark modules as rectangles, a little wider so that no seam
-    // shows between neighbours (as on the painter).
+    // Runs of dark modules as rectangles, each filled on its own and a
+    // little wider so that no seam shows between neighbours (as on the
+    // painter).
     for (int y = 0; y < bmp.Height; ++y)
         for (int x = 0; x < bmp.Width;) {
             if (bmp.Pixel(x, y) != 0) {
@@ -496,10 +504,9 @@ void EscritaPDF::qr(const CodigoQR& q, QByteArray& c)
             }
             int fim = x;
             while (fim < bmp.Width && bmp.Pixel(fim, y) == 0) ++fim;
-            Nums(c, {x0 + x * modulo, y0 + y * modulo, (fim - x) * modulo + 0.05, modulo + 0.05}, "re");
+            Nums(c, {x0 + x * modulo, y0 + y * modulo, (fim - x) * modulo + 0.05, modulo + 0.05}, "re f");
             x = fim;
         }
-    c.append("f\n");
 }
 
 void EscritaPDF::imagem(const Imagem& i, QByteArray& c)

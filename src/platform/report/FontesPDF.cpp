@@ -205,13 +205,20 @@ uint16_t FonteDoDocumento::usar(uint32_t glifo)
     // A subset holds at most 65535 glyphs; past that, the missing glyph.
     if (glifos_.size() >= 0xffff) return 0;
     const auto cid = static_cast<uint16_t>(glifos_.size());
-    numero_.insert(glifo, cid);
-    glifos_.push_back(glifo);
-    larguras_.push_back(face_->avanco(glifo) * 1000.0 / face_->unidadesPorEm);
-    unicode_.emplace_back();
-    std::vector<uint32_t> partes;
-    face_->componentes(glifo, partes);
-    for (uint32_t p : partes) usar(p);
+    // The glyph, then the glyphs it is made of (and theirs), each once.
+    std::vector<uint32_t> pendentes{glifo}, partes;
+    while (!pendentes.empty() && glifos_.size() < 0xffff) {
+        const uint32_t g = pendentes.back();
+        pendentes.pop_back();
+        if (g >= uint32_t(face_->numGlifos) || numero_.contains(g)) continue;
+        numero_.insert(g, static_cast<uint16_t>(glifos_.size()));
+        glifos_.push_back(g);
+        larguras_.push_back(face_->avanco(g) * 1000.0 / face_->unidadesPorEm);
+        unicode_.emplace_back();
+        partes.clear();
+        face_->componentes(g, partes);
+        pendentes.insert(pendentes.end(), partes.rbegin(), partes.rend());
+    }
     return cid;
 }
 

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <functional>
@@ -91,6 +92,15 @@ QImage PdfComoImagem(const QByteArray& pdf, const QString& nome, int dpi)
     return QImage(pdv::test::PaginaPng(arq, 1, PastaPdf() + "/" + nome, dpi)).convertToFormat(QImage::Format_RGB32);
 }
 
+// What poppler complains of while drawing the file (empty for a sound one).
+QString QueixasDoPoppler(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("50"), pdf, PastaPdf() + "/queixas"});
+    if (!p.waitForFinished(60000)) return QStringLiteral("pdftoppm did not finish");
+    return QString::fromUtf8(p.readAllStandardError()) + (p.exitCode() != 0 ? QStringLiteral(" (exit code)") : QString());
+}
+
 }  // namespace
 
 TEST(PdfDoRelatorio, PopplerDesenhaAMesmaPaginaQueOPintor)
@@ -147,6 +157,29 @@ TEST(PdfDoRelatorio, PopplerDesenhaAMesmaPaginaQueOPintor)
     const QStringList codigos = pdv::test::CodigosNaImagem(pdv::test::PaginaPng(PastaPdf() + "/amostra.pdf", 1, PastaPdf() + "/amostra-zbar", 200));
     EXPECT_TRUE(codigos.contains(QStringLiteral("https://exemplo.com.br/nfce?p=123"))) << codigos.join(' ').toStdString();
     EXPECT_TRUE(codigos.contains(QStringLiteral("35261212345678000195"))) << codigos.join(' ').toStdString();
+    EXPECT_EQ(QueixasDoPoppler(PastaPdf() + "/amostra.pdf"), QString());
+}
+
+// Characters the layer's faces lack come from whatever face the system
+// has for them, or from none: the PDF stays sound and the rest reads back.
+TEST(PdfDoRelatorio, CaracteresForaDasFacesNaoEstragamOPdf)
+{
+    Relatorio r;
+    r.pagina = Pagina::Bobina(80);
+    Banda b;
+    b.altura = 30;
+    const QString estranho = QStringLiteral("Preço \u6F22\u5B57 \U0001F600 \uFB01m\tfim \u0301x \uFFFD");
+    b.texto({0, 0, 70, 10}, estranho, Sans(8));
+    b.texto({0, 10, 70, 10}, estranho, Mono(8, true), Qt::AlignRight, Ajuste::Cortar);
+    b.texto({0, 20, 70, 10}, estranho, Sans(8), Qt::AlignLeft, Ajuste::Encolher);
+    r.sumario.push_back(b);
+    const QString arq = PastaPdf() + "/estranho.pdf";
+    GravarPDF(r.compor(), arq);
+    EXPECT_EQ(pdv::test::PaginasDoPdf(arq), 1);
+    EXPECT_EQ(QueixasDoPoppler(arq), QString());
+    const QString t = Executar(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), arq, QStringLiteral("-")});
+    EXPECT_EQ(t.count(QStringLiteral("Preço")), 3) << t.toStdString();
+    EXPECT_EQ(t.count(QStringLiteral("fim")), 3) << t.toStdString();
 }
 
 TEST(PdfDoRelatorio, TextoSaiComoFoiEscritoEFacesSaoSubconjuntos)
