@@ -240,18 +240,15 @@ const LinhaComposta& EscritaPDF::composta(MedidasPDF& m, const QString& linha)
     if (l.isValid()) l.setLineWidth(1e7);
     layout.endLayout();
     const double base = l.isValid() ? l.y() + l.ascent() : 0;
-    // The characters of the line, for the text each glyph stands for.
-    const QList<uint> ucs4 = linha.toUcs4();
-    std::vector<QString> caracteres;
-    caracteres.reserve(size_t(ucs4.size()));
-    for (uint c : ucs4) {
-        const char32_t u = c;
-        caracteres.push_back(QString::fromUcs4(&u, 1));
-    }
-    size_t cursor = 0;
+    // Where each embedded glyph starts on the line, to pair it with the
+    // characters it stands for.
+    struct Inicio {
+        double x;
+        size_t corrida, indice;
+    };
+    std::vector<Inicio> inicios;
     const QList<QGlyphRun> corridas = layout.glyphRuns();
-    for (qsizetype ci = 0; ci < corridas.size(); ++ci) {
-        const QGlyphRun& g = corridas[ci];
+    for (const QGlyphRun& g : corridas) {
         const QList<quint32> glifos = g.glyphIndexes();
         const QList<QPointF> pos = g.positions();
         const QRawFont raw = g.rawFont();
@@ -262,39 +259,37 @@ const LinhaComposta& EscritaPDF::composta(MedidasPDF& m, const QString& linha)
             continue;
         }
         FonteDoDocumento& fd = *fontes_[size_t(fonte)].fonte;
-        // The font's own glyph for each character, to pair glyphs with the
-        // characters they stand for (a ligature takes the characters up to
-        // the next glyph's).
-        const QList<quint32> mapa = raw.glyphIndexesForString(linha);
-        const bool pareia = mapa.size() == qsizetype(caracteres.size());
         Corrida c;
         c.fonte = fonte;
         c.tamanho = raw.pixelSize();
         c.obliquo = m.fonte.italico && raw.style() == QFont::StyleNormal;
         c.negrito = m.fonte.negrito && raw.weight() < QFont::DemiBold;
         for (qsizetype i = 0; i < glifos.size() && i < pos.size(); ++i) {
-            const uint16_t cid = fd.usar(glifos[i]);
-            c.cids.push_back(cid);
+            inicios.push_back({pos[i].x(), lc.corridas.size(), c.cids.size()});
+            c.cids.push_back(fd.usar(glifos[i]));
             c.posicoes.push_back({pos[i].x(), pos[i].y() - base});
-            if (!pareia || cursor >= caracteres.size()) continue;
-            if (mapa[qsizetype(cursor)] == glifos[i]) {
-                fd.texto(cid, caracteres[cursor++]);
-                continue;
-            }
-            QString t;
-            const bool ultimaDaLinha = i + 1 == glifos.size() && ci + 1 == corridas.size();
-            if (ultimaDaLinha) {
-                while (cursor < caracteres.size()) t += caracteres[cursor++];
-            } else if (i + 1 < glifos.size()) {
-                const quint32 seguinte = glifos[i + 1];
-                for (int n = 0; cursor < caracteres.size() && n < 8 && (n == 0 || mapa[qsizetype(cursor)] != seguinte); ++n)
-                    t += caracteres[cursor++];
-            } else {
-                t = caracteres[cursor++];
-            }
-            fd.texto(cid, t);
         }
         lc.corridas.push_back(std::move(c));
+    }
+    // Each character belongs to the glyph under its caret position: a
+    // ligature gets all its letters, a mark goes with its base, and a line
+    // drawn in several faces pairs up as well as one in a single face.
+    std::stable_sort(inicios.begin(), inicios.end(), [](const Inicio& a, const Inicio& b) { return a.x < b.x; });
+    std::vector<QString> textos(inicios.size());
+    for (qsizetype j = 0; l.isValid() && !inicios.empty() && j < linha.size(); ++j) {
+        if (linha[j].isLowSurrogate()) continue;
+        const double x = l.cursorToX(static_cast<int>(j));
+        auto it = std::upper_bound(inicios.begin(), inicios.end(), x + 0.01,
+                                   [](double v, const Inicio& i) { return v < i.x; });
+        if (it == inicios.begin()) it = inicios.begin() + 1;
+        --it;
+        while (it != inicios.begin() && std::prev(it)->x == it->x) --it;
+        textos[size_t(it - inicios.begin())] += linha.mid(j, linha[j].isHighSurrogate() ? 2 : 1);
+    }
+    for (size_t k = 0; k < inicios.size(); ++k) {
+        if (textos[k].isEmpty()) continue;
+        const Corrida& c = lc.corridas[inicios[k].corrida];
+        fontes_[size_t(c.fonte)].fonte->texto(c.cids[inicios[k].indice], textos[k]);
     }
     return *m.linhas.insert(linha, std::move(lc));
 }
