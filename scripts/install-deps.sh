@@ -12,6 +12,8 @@ PACKAGES=(
   # the fuzz run of scripts/fuzz.sh (libFuzzer ships with clang's run time)
   clang libclang-rt-14-dev
   xmlsec1 libxmlsec1-dev zbar-tools poppler-utils fonts-dejavu-core
+  # the peer of the page DANFE benchmark
+  libcairo2-dev
   # run time: the roots that verify the tax authority's, the PSPs' and the
   # mail servers' certificates
   ca-certificates

@@ -18,7 +18,7 @@
 // compor() lays the bands out into a Documento (pages of absolute items)
 // without touching any device: a failure while composing leaves nothing
 // behind. The outputs then draw that document:
-//   GravarPDF      PDF file (fonts embedded), written through a temporary
+//   GravarPDF      PDF file (the glyphs it draws embedded), written through a temporary
 //                  file that replaces the target only when complete
 //   PDF            the same into memory or a stream
 //   Imprimir       the system spooler, to a named printer or the default one

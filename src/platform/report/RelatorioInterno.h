@@ -4,6 +4,8 @@
 
 #include <QFont>
 
+#include <functional>
+
 class QPainter;
 
 namespace pdv::report {
@@ -14,6 +16,17 @@ QFont FonteQt(const Fonte& f);
 QStringList QuebrarTexto(const QString& texto, const Fonte& f, double largura);
 // The font reduced in quarter points until the line fits `largura` mm.
 Fonte FonteQueCabe(const QString& linha, Fonte f, double largura);
+// The lines of a text item as every output draws them: the font they are
+// drawn in (reduced for Encolher), the lines that fit the box, the line
+// height and the first line's top, in mm. `alturaLinha` gives a font's line
+// height (outputs keep it per font).
+struct TextoDisposto {
+    Fonte fonte;
+    QStringList linhas;
+    double alturaLinha = 0;
+    double topo = 0;
+};
+TextoDisposto DisporTexto(const Texto& t, const std::function<double(const Fonte&)>& alturaLinha);
 // Draws a composed page; the painter's device has `pxPorMm` pixels per mm
 // and a logical resolution that matches it.
 void DesenharPagina(QPainter& p, const PaginaComposta& pagina, double pxPorMm);

@@ -17,7 +17,6 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPixmap>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -32,6 +31,39 @@
 #include <exception>
 
 namespace pdv::report {
+
+TextoDisposto DisporTexto(const Texto& t, const std::function<double(const Fonte&)>& alturaLinha)
+{
+    TextoDisposto d;
+    d.fonte = t.fonte;
+    switch (t.ajuste) {
+    case Ajuste::Quebrar:
+        d.linhas = QuebrarTexto(t.texto, d.fonte, t.r.width());
+        break;
+    case Ajuste::Cortar:
+        // A cell of one line (nearly all of them) is drawn as it stands.
+        if (t.texto.contains(QLatin1Char('\n')) || t.texto.contains(QLatin1Char('\r')))
+            d.linhas = QString(t.texto).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n'));
+        else
+            d.linhas = QStringList(t.texto);
+        break;
+    case Ajuste::Encolher: {
+        QString uma = t.texto.simplified();
+        d.fonte = FonteQueCabe(uma, d.fonte, t.r.width());
+        d.linhas = {uma};
+        break;
+    }
+    }
+    d.alturaLinha = alturaLinha(d.fonte);
+    // Lines that do not fit the box are left out (the first one is always drawn).
+    const int cabem = std::max(1, static_cast<int>(std::floor((t.r.height() + 0.01) / d.alturaLinha)));
+    if (d.linhas.size() > cabem) d.linhas = d.linhas.mid(0, cabem);
+    const double total = d.linhas.size() * d.alturaLinha;
+    d.topo = t.r.top();
+    if (t.alinhamento & Qt::AlignVCenter) d.topo += (t.r.height() - total) / 2;
+    else if (t.alinhamento & Qt::AlignBottom) d.topo += t.r.height() - total;
+    return d;
+}
 
 namespace {
 
@@ -93,35 +125,12 @@ private:
 void DesenharTexto(QPainter& p, const Texto& t, double k, FontesDaPagina& fontes)
 {
     if (t.texto.isEmpty()) return;
-    Fonte f = t.fonte;
-    QStringList linhas;
-    switch (t.ajuste) {
-    case Ajuste::Quebrar:
-        linhas = QuebrarTexto(t.texto, f, t.r.width());
-        break;
-    case Ajuste::Cortar:
-        // A cell of one line (nearly all of them) is drawn as it stands.
-        if (t.texto.contains(QLatin1Char('\n')) || t.texto.contains(QLatin1Char('\r')))
-            linhas = QString(t.texto).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n'));
-        else
-            linhas = QStringList(t.texto);
-        break;
-    case Ajuste::Encolher: {
-        QString uma = t.texto.simplified();
-        f = FonteQueCabe(uma, f, t.r.width());
-        linhas = {uma};
-        break;
-    }
-    }
-    MedidasFonte& m = fontes.de(f);
-    const double lh = m.alturaLinha;
-    // Lines that do not fit the box are left out (the first one is always drawn).
-    const int cabem = std::max(1, static_cast<int>(std::floor((t.r.height() + 0.01) / lh)));
-    if (linhas.size() > cabem) linhas = linhas.mid(0, cabem);
+    const TextoDisposto d = DisporTexto(t, [&](const Fonte& f) { return fontes.de(f).alturaLinha; });
+    MedidasFonte& m = fontes.de(d.fonte);
+    const QStringList& linhas = d.linhas;
+    const double lh = d.alturaLinha;
     const double total = linhas.size() * lh;
-    double y = t.r.top();
-    if (t.alinhamento & Qt::AlignVCenter) y += (t.r.height() - total) / 2;
-    else if (t.alinhamento & Qt::AlignBottom) y += t.r.height() - total;
+    double y = d.topo;
 
     fontes.usar(m);
     const bool cor = t.cor != QColor(Qt::black);
@@ -257,30 +266,6 @@ QPageSize Tamanho(const PaginaComposta& p)
 }
 
 }  // namespace
-
-void GravarPDF(const Documento& d, QIODevice& saida)
-{
-    if (d.paginas.empty()) throw ErroRelatorio("O relatório não tem páginas.");
-    QPdfWriter pdf(&saida);
-    constexpr int dpi = 600;
-    pdf.setResolution(dpi);
-    pdf.setCreator(QStringLiteral("PDV"));
-    pdf.setTitle(d.titulo);
-    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-    pdf.setPageSize(Tamanho(d.paginas.front()));
-    QPainter p;
-    if (!p.begin(&pdf)) throw ErroRelatorio("Não foi possível gerar o PDF do relatório.");
-    const double k = dpi / 25.4;
-    FontesDaPagina fontes(p);
-    for (size_t n = 0; n < d.paginas.size(); ++n) {
-        if (n > 0) {
-            pdf.setPageSize(Tamanho(d.paginas[n]));
-            pdf.newPage();
-        }
-        DesenharPagina(p, d.paginas[n], k, fontes);
-    }
-    if (!p.end()) throw ErroRelatorio("Não foi possível gerar o PDF do relatório.");
-}
 
 QByteArray PDF(const Documento& d)
 {

@@ -1,7 +1,8 @@
 // libFuzzer entry for the page DANFE layouts: any stored XML the reader
 // accepts must compose into pages (A4 NF-e, A4 and roll NFC-e) or end in one
 // of the layer's exceptions, never in a crash or a hang, whatever texts,
-// amounts and keys the document carries.
+// amounts and keys the document carries; the roll's pages are written to a
+// PDF as well.
 #include <QGuiApplication>
 
 #include <cstddef>
@@ -37,7 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         pdv::peripherals::TKitNFeDANFeRL a4;
         a4.Compor(nfe);
         pdv::peripherals::TKitNFeDANFCeFortes rolo;
-        rolo.Compor(nfe);
+        // The roll also goes to a PDF: its texts are shaped and their
+        // glyphs embedded by the layer's own writer.
+        pdv::report::PDF(rolo.Compor(nfe));
         rolo.LarguraBobina = 210;
         rolo.SetImprimeEmUmaLinha(true);
         rolo.Compor(nfe);
