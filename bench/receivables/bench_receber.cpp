@@ -5,7 +5,8 @@
 //
 //   PDV_BENCH_PARCELAS=1000,10000,100000 bench_receber
 // first opens the browser on databases of those many instalments (200
-// customers, a database each): show to the first filled grid.
+// customers, a database each): show to the first filled grid with its
+// totals; the first one on its own.
 // PDV_BENCH_RAPIDO=1: 5,000 instalments instead of 200,000.
 #include "core/Udados.h"
 #include "platform/db/Transaction.h"
@@ -85,8 +86,9 @@ void MedeAbertura(int parcelas)
         aberturas.push_back(ms(t));
         linhas = f.Linhas().size();
     }
-    std::printf("abertura com %d parcelas -> grade preenchida (%zu linhas): mediana %.1f ms (meta < 200 ms)\n", parcelas,
-                linhas, Mediana(aberturas));
+    std::printf("abertura com %d parcelas -> grade preenchida (%zu linhas): mediana %.1f ms (meta < 200 ms); primeira "
+                "%.1f ms\n",
+                parcelas, linhas, Mediana(aberturas), aberturas.front());
     db.close();
 }
 

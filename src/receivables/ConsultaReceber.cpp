@@ -61,6 +61,10 @@ std::optional<Currency> LeValor(const QString& texto)
 ConsultaReceber MontaConsultaReceber(const FiltroReceber& f)
 {
     ConsultaReceber c;
+    // The conditions the running totals (CRECEBER_TOTAIS t) answer as
+    // well: company, tabs, due-date period. Any other one reads the rows.
+    QString mantidos;
+    bool porLinha = false;
     const QString texto = f.texto.trimmed().toUpper();
     const bool buscaCliente = f.coluna == 5 && !texto.isEmpty();
     // A name search drives the plan from the customer's name: the inner join
@@ -70,6 +74,7 @@ ConsultaReceber MontaConsultaReceber(const FiltroReceber& f)
                   QStringLiteral(" PESSOA p on p.CODIGO = r.FKCLIENTE left join VENDEDORES v on v.CODIGO = "
                                  "r.ID_VENDEDOR where r.CODIGO > 0");
     if (f.cliente != 0) {
+        porLinha = true;
         sql += QStringLiteral(" and r.FKCLIENTE = :cliente");
         c.params.insert(QStringLiteral("cliente"), f.cliente);
     }
@@ -79,12 +84,17 @@ ConsultaReceber MontaConsultaReceber(const FiltroReceber& f)
     const auto periodo = [&](const char* campo) {
         if (!f.informarPeriodo) return;
         sql += QStringLiteral(" and r.%1 between :inicio and :fim").arg(QLatin1String(campo));
+        if (QLatin1String(campo) == QLatin1String("DTVENCIMENTO"))
+            mantidos += QStringLiteral(" and t.DTVENCIMENTO between :inicio and :fim");
+        else
+            porLinha = true;
         c.params.insert(QStringLiteral("inicio"), f.inicio);
         c.params.insert(QStringLiteral("fim"), f.fim);
     };
     const auto como = [&](const QString& campo) {
         // A prefix search is STARTING WITH (what LIKE 'text%' means), which
         // the engine serves from the column's index.
+        porLinha = true;
         if (f.pesquisaPorParte) {
             sql += QStringLiteral(" and %1 like :texto").arg(campo);
             c.params.insert(QStringLiteral("texto"), QStringLiteral("%") + texto + QStringLiteral("%"));
@@ -94,6 +104,7 @@ ConsultaReceber MontaConsultaReceber(const FiltroReceber& f)
         }
     };
     const auto minimo = [&](const char* campo) {
+        porLinha = true;
         const auto v = LeValor(texto);
         if (!v) {
             sql += QStringLiteral(" and 1 = 0");  // not a number: nothing matches
@@ -112,6 +123,7 @@ ConsultaReceber MontaConsultaReceber(const FiltroReceber& f)
         case 1: {
             bool ok = false;
             const int codigo = texto.toInt(&ok);
+            porLinha = true;
             sql += QStringLiteral(" and r.CODIGO = :codigo");
             c.params.insert(QStringLiteral("codigo"), ok ? codigo : -1);
             break;
@@ -129,30 +141,46 @@ ConsultaReceber MontaConsultaReceber(const FiltroReceber& f)
     }
 
     switch (f.situacao) {
-    case AbaSituacao::AReceber: sql += QStringLiteral(" and coalesce(r.SITUACAO, '') <> 'T'"); break;
+    case AbaSituacao::AReceber:
+        sql += QStringLiteral(" and coalesce(r.SITUACAO, '') <> 'T'");
+        mantidos += QStringLiteral(" and t.QUITADA = 'N'");
+        break;
     case AbaSituacao::Atrasadas:
         sql += QStringLiteral(" and r.DTVENCIMENTO < :hoje and coalesce(r.SITUACAO, '') <> 'T'");
+        mantidos += QStringLiteral(" and t.DTVENCIMENTO < :hoje and t.QUITADA = 'N'");
         c.params.insert(QStringLiteral("hoje"), f.hoje);
         break;
-    case AbaSituacao::Recebidas: sql += QStringLiteral(" and r.SITUACAO = 'T'"); break;
+    case AbaSituacao::Recebidas:
+        sql += QStringLiteral(" and r.SITUACAO = 'T'");
+        mantidos += QStringLiteral(" and t.QUITADA = 'S'");
+        break;
     case AbaSituacao::Todos: break;
     }
     static const char* const tipos[] = {nullptr, "T", "C", "R", "B"};
     if (const char* t = tipos[static_cast<int>(f.tipo)]) {
         sql += QStringLiteral(" and r.TIPO = :tipo");
+        mantidos += QStringLiteral(" and t.TIPO = :tipo");
         c.params.insert(QStringLiteral("tipo"), QString::fromLatin1(t));
     }
 
-    // The totals of the listed rows under the same conditions. The outer
+    // The totals of the listed rows under the same conditions: from the
+    // running totals when those answer every condition (the opening, the
+    // tabs, a due-date period), otherwise summed from the rows. The outer
     // joins by key neither add nor drop a row and are left out; the key's
     // "> 0" is kept off its index, which would otherwise be walked whole
     // for every customer a name search finds.
     const qsizetype onde = sql.indexOf(QStringLiteral(" where r.CODIGO > 0"));
-    c.totais = QStringLiteral("select coalesce(sum(coalesce(r.VALOR, 0) + coalesce(r.JUROS, 0) - coalesce(r.DESCONTO, 0) - "
-                              "coalesce(r.VRECEBIDO, 0)), 0) as ARECEBER, coalesce(sum(coalesce(r.VRECEBIDO, 0)), 0) as "
-                              "RECEBIDO from CRECEBER r") +
-               (buscaCliente ? QStringLiteral(" join PESSOA p on p.CODIGO = r.FKCLIENTE") : QString()) +
-               QStringLiteral(" where r.CODIGO + 0 > 0") + sql.mid(onde + qsizetype(sizeof(" where r.CODIGO > 0") - 1));
+    c.totaisMantidos = !porLinha;
+    if (c.totaisMantidos)
+        c.totais = QStringLiteral("select coalesce(sum(t.ARECEBER), 0) as ARECEBER, coalesce(sum(t.RECEBIDO), 0) as "
+                                  "RECEBIDO from CRECEBER_TOTAIS t where t.FKEMPRESA = :empresa") +
+                   mantidos;
+    else
+        c.totais = QStringLiteral("select coalesce(sum(coalesce(r.VALOR, 0) + coalesce(r.JUROS, 0) - coalesce(r.DESCONTO, 0) - "
+                                  "coalesce(r.VRECEBIDO, 0)), 0) as ARECEBER, coalesce(sum(coalesce(r.VRECEBIDO, 0)), 0) as "
+                                  "RECEBIDO from CRECEBER r") +
+                   (buscaCliente ? QStringLiteral(" join PESSOA p on p.CODIGO = r.FKCLIENTE") : QString()) +
+                   QStringLiteral(" where r.CODIGO + 0 > 0") + sql.mid(onde + qsizetype(sizeof(" where r.CODIGO > 0") - 1));
 
     const int coluna = f.coluna >= 0 && f.coluna < kColunasReceber ? f.coluna : 1;
     const QString campo = CampoColuna(coluna);

@@ -243,7 +243,9 @@ std::vector<LinhaReceber> LerReceber(TDados& d, const ConsultaReceber& c, int pr
     return out;
 }
 
-TotaisReceber Totais(TDados& d, const ConsultaReceber& c)
+namespace {
+
+TotaisReceber somaTotais(TDados& d, const ConsultaReceber& c)
 {
     Query q(d.Conexao, c.totais);
     q.setParams(c.params);
@@ -253,6 +255,54 @@ TotaisReceber Totais(TDados& d, const ConsultaReceber& c)
         t.aReceber = ler(q, "ARECEBER");
         t.recebido = ler(q, "RECEBIDO");
     }
+    return t;
+}
+
+}  // namespace
+
+namespace {
+
+// The rows beyond one per key the list's totals let stand before a refresh
+// folds them: the sum reads at most about twice the keys plus these, and a
+// fold writes a few rows per row it removes.
+constexpr int kFolgaTotais = 1000;
+
+int dobra(TDados& d, int folga)
+{
+    try {
+        return d.Conexao.scalar(QStringLiteral("select CHAVES from PDV_COMPACTA_TOTAIS_RECEBER(:f)"),
+                                {{QStringLiteral("f"), folga}})
+            .toInt();
+    } catch (const pdv::db::DbError& e) {
+        // Another terminal is folding the same rows: its fold stands, this
+        // one is undone.
+        if (!pdv::db::conflitoConcorrente(e)) throw;
+        return 0;
+    }
+}
+
+}  // namespace
+
+int DobraTotais(TDados& d, int folga)
+{
+    Transaction tx(d.Conexao);
+    const int chaves = dobra(d, folga);
+    tx.commit();
+    return chaves;
+}
+
+TotaisReceber Totais(TDados& d, const ConsultaReceber& c)
+{
+    if (!c.totaisMantidos) return somaTotais(d, c);
+    // A key's total is the sum of its rows: the sum must see all of one
+    // moment's (a read-committed read could meet a fold's new rows beside
+    // the rows they replace), hence one snapshot transaction, with the fold
+    // first when it is due.
+    const bool propria = !d.Conexao.inTransaction();
+    Transaction tx(d.Conexao);
+    if (propria) dobra(d, kFolgaTotais);
+    const TotaisReceber t = somaTotais(d, c);
+    tx.commit();
     return t;
 }
 

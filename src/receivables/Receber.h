@@ -72,6 +72,9 @@ struct ConsultaReceber {
     // The same rows' "TOTAL À RECEBER" and "TOTAL RECEBIDO" summed by the
     // engine (same parameters).
     QString totais;
+    // totais reads the running totals the database keeps (CRECEBER_TOTAIS),
+    // not the rows: the filter has no condition those cannot answer.
+    bool totaisMantidos = false;
 };
 
 // The list's statement: every value the operator typed is a parameter.
@@ -96,8 +99,15 @@ struct TotaisReceber {
     Currency aReceber, recebido;
 };
 TotaisReceber Totais(const std::vector<LinhaReceber>& linhas);
-// The totals of every row of the list, however many are read.
+// The totals of every row of the list, however many are read. From the
+// running totals in one snapshot, folded first when their rows beyond one
+// per key outnumber the keys by more than a thousand (not inside a
+// transaction of the caller's).
 TotaisReceber Totais(pdv::core::TDados& d, const ConsultaReceber& c);
+// Folds the running totals into one row per key when their rows beyond one
+// per key outnumber the keys by more than `folga`. Returns the keys written:
+// 0 when nothing was due or another terminal was folding them.
+int DobraTotais(pdv::core::TDados& d, int folga);
 
 // ---- marks ---------------------------------------------------------------------
 

@@ -76,11 +76,16 @@ constexpr DireitoProcedimento kDireitos[] = {
     {"PDV_SAL_SENHA", "USUARIOS", "", false, true},
     {"PDV_CONFERE_SENHA", "USUARIOS", "FALHAS_SENHA, ULTIMA_FALHA_SENHA", false, true},
     {"PDV_CONTA_PERIODO", "RESUMO_PERIODO_FORMA", "VALOR", true, true},
+    {"PDV_COMPACTA_TOTAIS_RECEBER", "CRECEBER_TOTAIS", "", true, true},
 };
 
 // The running totals of a till period are written by their triggers only
 // (through the procedure that adds to a total); the roles read them.
 constexpr const char* kGatilhosSoma[] = {"TG_CONTAS_MOVIMENTO_PERIODO", "TG_VENDAS_MASTER_PERIODO", "TG_VENDAS_FPG_PERIODO"};
+// So are the receivables list's: added to by the instalments' trigger
+// through PDV_SOMA_TOTAIS_RECEBER, folded by PDV_COMPACTA_TOTAIS_RECEBER
+// (kDireitos).
+constexpr const char* kSoLeitura[] = {"RESUMO_PERIODO_FORMA", "CRECEBER_TOTAIS"};
 
 // Of the products a checkout changes the stock only.
 constexpr const char* kEstoqueProduto[] = {"QTD_ATUAL", "QTD_FISCAL"};
@@ -232,6 +237,7 @@ const std::vector<Procedure>& procedures()
         std::vector<Procedure> v = lista;
         for (const Procedure& p : conferencia) v.push_back(p);
         for (const Procedure& p : procedimentosCaixa()) v.push_back(p);
+        for (const Procedure& p : procedimentosReceber()) v.push_back(p);
         return v;
     }();
     return todos;
@@ -345,7 +351,7 @@ void concederPapeis(pdv::db::Connection& db, std::span<const Table> ts, const ch
         define(QStringLiteral("GRANT SELECT ON %1 TO ROLE %2").arg(QLatin1String(tabelaVersao), papel));
     for (const Table& t : ts) {
         const QString nome = ident(t.name);
-        if (mesmoNome(t.name, "RESUMO_PERIODO_FORMA")) {
+        if (std::any_of(std::begin(kSoLeitura), std::end(kSoLeitura), [&](const char* n) { return mesmoNome(t.name, n); })) {
             for (const QString& papel : {terminal, retaguarda})
                 define(QStringLiteral("GRANT SELECT ON %1 TO ROLE %2").arg(nome, papel));
             continue;
@@ -429,6 +435,14 @@ void concederPapeis(pdv::db::Connection& db, std::span<const Table> ts, const ch
             define(QStringLiteral("GRANT EXECUTE ON PROCEDURE PDV_SOMA_PERIODO_FORMA TO TRIGGER %1").arg(ident(g)));
             define(QStringLiteral("GRANT SELECT, INSERT ON RESUMO_PERIODO_FORMA TO TRIGGER %1").arg(ident(g)));
         }
+    }
+    // The receivables list's: added to by the instalments' trigger through
+    // its procedure, which no role may run.
+    if (tabela(ts, "CRECEBER_TOTAIS") && procs.contains(QStringLiteral("PDV_SOMA_TOTAIS_RECEBER"))) {
+        define(QStringLiteral("GRANT SELECT, INSERT, UPDATE (ARECEBER, RECEBIDO) ON CRECEBER_TOTAIS TO PROCEDURE "
+                              "PDV_SOMA_TOTAIS_RECEBER"));
+        if (gatilhos.contains(QStringLiteral("TG_CRECEBER_TOTAIS")))
+            define(QStringLiteral("GRANT EXECUTE ON PROCEDURE PDV_SOMA_TOTAIS_RECEBER TO TRIGGER TG_CRECEBER_TOTAIS"));
     }
     tx.commit();
 }

@@ -9,10 +9,12 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
+#include <QThread>
 #include <algorithm>
 #include <deque>
 #include <stdexcept>
@@ -179,6 +181,37 @@ QSet<QString> names(pdv::db::Connection& db, const QString& sql)
     pdv::db::Cursor q(db, sql);
     while (q.next()) out.insert(q.value(0).toString().trimmed().toUpper() + (q.columns() > 1 ? u'.' + q.value(1).toString().trimmed().toUpper() : QString()));
     return out;
+}
+
+// Writes of other connections' transactions that started before the
+// triggers just made fired none of them; a count of the rows that does not
+// see them (they commit after its snapshot) would miss them for good. Such
+// transactions are waited for, 10 s at most; read-only ones write nothing.
+// Each look at the monitoring tables is a transaction of its own: within
+// one the engine keeps the first picture.
+void esperaEscritasAnteriores(pdv::db::Connection& db)
+{
+    qint64 agora = 0;
+    {
+        pdv::db::Transaction tx(db);
+        agora = db.scalar(QStringLiteral("select current_transaction from rdb$database")).toLongLong();
+        tx.commit();
+    }
+    QElapsedTimer relogio;
+    relogio.start();
+    for (;;) {
+        pdv::db::Transaction tx(db);
+        const int abertas =
+            db.scalar(QStringLiteral("select count(*) from mon$transactions t join mon$attachments a on "
+                                     "a.mon$attachment_id = t.mon$attachment_id where t.mon$transaction_id < :agora "
+                                     "and t.mon$state = 1 and t.mon$read_only = 0 and a.mon$system_flag = 0 "
+                                     "and t.mon$attachment_id <> current_connection"),
+                      {{QStringLiteral("agora"), agora}})
+                .toInt();
+        tx.commit();
+        if (abertas == 0 || relogio.elapsed() >= 10000) return;
+        QThread::msleep(50);
+    }
 }
 
 }  // namespace
@@ -482,6 +515,17 @@ void aplicarEtapa(pdv::db::Connection& db, std::span<const Table> ts, bool trava
         pdv::db::Transaction txg(db);
         for (const QString& sql : gatilhos) define(sql);
         txg.commit();
+    }
+    // The running totals counted from the rows they sum, once the triggers
+    // that keep them are in.
+    for (const Table& t : ts) {
+        if (t.fill.empty() || current >= t.since) continue;
+        if (!travado) throw PrecisaTravar{};
+        mudou = true;
+        if (!db.inTransaction()) esperaEscritasAnteriores(db);
+        pdv::db::Transaction txf(db);
+        for (const char* sql : t.fill) run(db, QString::fromUtf8(sql));
+        txf.commit();
     }
     // A sequence never hands out a key the table already has: one created
     // just now on a table with rows, or one left behind by keys written

@@ -139,6 +139,14 @@ struct Table {
     int since = 1;
     std::vector<Sequence> sequences;
     std::vector<Trigger> triggers;
+    // A table of running totals kept by triggers of another table: the
+    // statements that count them from that table's rows, run in every
+    // database whose version is below the table's `since` (a new one too,
+    // where there is nothing to count), after the triggers are made, in one
+    // snapshot transaction. Writes of transactions already running when the
+    // triggers came in are waited for first (they fired no trigger); writes
+    // after its snapshot fire the triggers and add to what it counted.
+    std::vector<const char*> fill;
 };
 
 // Every table of the program.
@@ -229,6 +237,7 @@ std::vector<Table> tabelasNumeracao();   // keys drawn from sequences
 std::vector<Table> tabelasServicos();    // message queue, stored answers, price history
 std::vector<Table> tabelasCaixa();       // till summary, cash in/out, receipts
 std::vector<Procedure> procedimentosCaixa();  // the till period totals' sum
+std::vector<Procedure> procedimentosReceber();  // the receivables list totals' compaction
 std::vector<Table> tabelasBalanca();     // the terminal's scale
 std::vector<Table> tabelasPix();         // PIX charges received, the company's PIX settings
 std::vector<Table> tabelasSat();         // SAT / MF-e device and CF-e settings
