@@ -31,8 +31,10 @@ DEMO_DIR=$(mktemp -d /tmp/pdv-demo-teste.XXXXXX)
   PDV_DEMO_SENHA_CAIXA="$(openssl rand -hex 8)" "$BUILD/app/pdv-demo" "$DEMO_DIR" >/dev/null
 rm -rf "$DEMO_DIR"
 
+# Two tests more than processors at once: a few of the longest tests spend
+# most of their time waiting on a peer or a server, not on a processor.
 cd "$BUILD"
-"$ROOT/scripts/motor-vizinho.sh" ctest --output-on-failure --parallel "$(nproc)" --timeout 900
+"$ROOT/scripts/motor-vizinho.sh" ctest --output-on-failure --parallel "$(($(nproc) + 2))" --timeout 900
 
 # Every fuzz target is built above and replays its seed corpus as a test
 # (label fuzz). PDV_FUZZ_RUN=1 adds the clang/libFuzzer run of
