@@ -222,6 +222,14 @@ function(pdv_pch target)
   # that cannot use it is a warning, not a silently slower build.
   target_compile_options(${target} PRIVATE -fPIC -Winvalid-pch)
   target_precompile_headers(${target} REUSE_FROM ${origem})
+  # The unit of moc's output of a test or benchmark is nearly always empty
+  # (its classes are in its .cpp files, moc's output included there): loading
+  # the precompiled header would cost it more than it saves.
+  get_target_property(tipo ${target} TYPE)
+  if(tipo STREQUAL "EXECUTABLE")
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
 endfunction()
 
 # pdv_test(name SOURCES files... DEPS targets... [QT] [LABELS l...] [SERIAL])
