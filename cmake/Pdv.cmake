@@ -103,8 +103,9 @@ endfunction()
 
 # Precompiled headers (PDV_PCH, on in scripts/build.sh and scripts/test.sh):
 # the standard, JSON and Qt headers that most files include are parsed once
-# per build instead of once per unit, which takes about half off a unit of a
-# cold build. There are four: for libraries, benchmarks and fuzz targets, and
+# per build instead of once per unit: in a cold build that takes about half
+# off a test's unit and up to a fifth off a library's (whose time goes mostly
+# to its own code). There are four: for libraries, benchmarks and fuzz targets, and
 # for tests (the test framework's headers added), each with the Qt headers
 # for a target that uses Qt and without them for one that does not (Qt's
 # keyword macros, emit and the like, are no business of a target without
