@@ -233,6 +233,18 @@ function(pdv_pch target)
   endif()
 endfunction()
 
+# g++ 12 at -O2 warns inside libstdc++'s memcpy on a string built as
+# std::string(literal) + "literal", which the tests and benchmarks do
+# everywhere: a false positive of that version (gone in g++ 13), given as
+# -Warray-bounds or, with that off, as -Wstringop-overflow/-overread (with
+# the precompiled header too in units that gave none without it). The
+# program's own code keeps all three.
+function(pdv_sem_falso_positivo_concatenacao target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+  endif()
+endfunction()
+
 # pdv_test(name SOURCES files... DEPS targets... [QT] [LABELS l...] [SERIAL])
 # One GoogleTest binary, registered as ONE CTest test: database tests start the
 # embedded Firebird engine once per binary, which does not parallelise well.
@@ -266,14 +278,7 @@ function(pdv_test name)
   if(A_SERIAL)
     set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
   endif()
-  # g++ 12 at -O2 warns inside libstdc++'s memcpy on a string built as
-  # std::string(literal) + "literal", which the tests do everywhere: a false
-  # positive of that version (gone in g++ 13), given as -Warray-bounds or,
-  # with that off, as -Wstringop-overflow/-overread. The program's own code
-  # keeps all three.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
-  endif()
+  pdv_sem_falso_positivo_concatenacao(${name})
   pdv_pch(${name} TESTS)
   pdv_unity(${name})
 endfunction()
@@ -289,6 +294,7 @@ function(pdv_bench name)
   if(A_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
   endif()
+  pdv_sem_falso_positivo_concatenacao(${name})
   pdv_pch(${name})
   pdv_unity(${name})
 endfunction()
