@@ -6,6 +6,19 @@
 # that would hide a new one; g++ 14 no longer warns there.
 set(PDV_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 
+# The linker: lld where it is installed (scripts/install-deps.sh installs
+# it), which links a test program in a fifth of the CPU time of GNU ld; the
+# build links some two hundred programs against the same static libraries.
+include(CheckLinkerFlag)
+option(PDV_LLD "Link with lld when it is installed" ON)
+if(PDV_LLD)
+  check_linker_flag(CXX "-fuse-ld=lld" PDV_LD_LLD)
+  if(PDV_LD_LLD)
+    set(PDV_LD -fuse-ld=lld)
+    add_link_options(${PDV_LD})
+  endif()
+endif()
+
 # Debug information of the optimised builds. A developer's build keeps full
 # information (-g); the CI run (scripts/test.sh) asks for line tables only
 # (-g1: file, line and function of every frame, enough for a backtrace), which
@@ -20,13 +33,16 @@ if(PDV_DEBUG_INFO STREQUAL "lines")
     endforeach()
   endforeach()
   # The linker compresses the debug sections of every program and library
-  # (zstd: a fifth of a second per test program, and half its size; gdb and
-  # addr2line read them as they are).
-  include(CheckLinkerFlag)
-  check_linker_flag(CXX "-Wl,--compress-debug-sections=zstd" PDV_LD_ZSTD)
-  if(PDV_LD_ZSTD)
-    add_link_options(-Wl,--compress-debug-sections=zstd)
-  endif()
+  # (half their size; gdb and addr2line read them as they are): zstd where
+  # the linker has it, else zlib (lld 14).
+  foreach(formato zstd zlib)
+    # (tried with the linker chosen above)
+    check_linker_flag(CXX "${PDV_LD};-Wl,--compress-debug-sections=${formato}" PDV_LD_COMPRIME_${formato})
+    if(PDV_LD_COMPRIME_${formato})
+      add_link_options(-Wl,--compress-debug-sections=${formato})
+      break()
+    endif()
+  endforeach()
 elseif(NOT PDV_DEBUG_INFO STREQUAL "full")
   message(FATAL_ERROR "PDV_DEBUG_INFO must be full or lines, not ${PDV_DEBUG_INFO}")
 endif()
@@ -81,35 +97,152 @@ function(pdv_library name)
   if(A_QT)
     set_target_properties(pdv_${name} PROPERTIES AUTOMOC ON AUTORCC ON)
   endif()
+  pdv_pch(pdv_${name})
   pdv_unity(pdv_${name})
 endfunction()
 
-# The test framework's headers (GoogleTest and GoogleMock with the standard
-# headers they pull) precompiled once and reused by every test: in a cold
-# build that takes a tenth to a quarter off a test unit. Off by default:
-# ccache does not cache a unit that uses a precompiled header unless told to
-# be sloppy about it (scripts/test.sh turns both on for the cold CI build).
-option(PDV_PCH "Precompile the test framework's headers once for all tests" OFF)
+# Precompiled headers (PDV_PCH, on in scripts/build.sh and scripts/test.sh):
+# the standard, JSON and Qt headers that most files include are parsed once
+# per build instead of once per unit: in a cold build that takes about half
+# off a test's unit and up to a fifth off a library's (whose time goes mostly
+# to its own code). There are four: for libraries, benchmarks and fuzz targets, and
+# for tests (the test framework's headers added), each with the Qt headers
+# for a target that uses Qt and without them for one that does not (Qt's
+# keyword macros, emit and the like, are no business of a target without
+# Qt). Off by default: ccache caches a unit that uses a precompiled header
+# only when told to be sloppy about it (the scripts do).
+option(PDV_PCH "Precompile the common headers once for all targets" OFF)
+set(PDV_PCH_PADRAO
+  <algorithm> <array> <atomic> <chrono> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
+  <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <stdexcept>
+  <string> <string_view> <thread> <unordered_map> <utility> <vector>
+  <nlohmann/json.hpp>)
+# Qt's headers read no module macro (QT_WIDGETS_LIB and the like), so one
+# header serves targets that link different Qt modules; QtTest reads them
+# and stays out.
+set(PDV_PCH_QT
+  <QApplication> <QCheckBox> <QComboBox> <QDate> <QDateTime> <QDialog> <QDir> <QElapsedTimer>
+  <QFile> <QFileInfo> <QFormLayout> <QGroupBox> <QHBoxLayout> <QHeaderView> <QKeyEvent> <QLabel>
+  <QLineEdit> <QPushButton> <QString> <QStringList> <QTableWidget> <QTemporaryDir> <QTime> <QTimer>
+  <QVBoxLayout> <QVariant> <QWidget>)
 
-function(pdv_test_pch target)
-  if(NOT PDV_PCH)
+# Whether a target uses Qt: a Qt module among the libraries it links, itself
+# or through the public dependencies of those it links.
+function(pdv_usa_qt alvo saida)
+  set(fila ${alvo})
+  set(vistos "")
+  set(qt OFF)
+  while(fila)
+    list(POP_FRONT fila t)
+    if(t IN_LIST vistos)
+      continue()
+    endif()
+    list(APPEND vistos ${t})
+    if(t MATCHES "^Qt6::")
+      set(qt ON)
+      break()
+    endif()
+    if(NOT TARGET ${t})
+      continue()
+    endif()
+    get_target_property(importado ${t} IMPORTED)
+    if(importado)
+      continue()
+    endif()
+    if(t STREQUAL alvo)
+      get_target_property(libs ${t} LINK_LIBRARIES)
+    else()
+      get_target_property(libs ${t} INTERFACE_LINK_LIBRARIES)
+    endif()
+    foreach(l IN LISTS libs)
+      if(l AND NOT l MATCHES "^\\$<")
+        list(APPEND fila ${l})
+      endif()
+    endforeach()
+  endwhile()
+  set(${saida} ${qt} PARENT_SCOPE)
+endfunction()
+
+# The target a precompiled header is made from: an empty unit (with QT, one
+# that sees the Qt headers without linking Qt). g++ refuses a precompiled
+# header made with a macro the unit lacks (QT_WIDGETS_LIB in a unit without
+# Qt Widgets), so it is made with no module macro, and every Qt target that
+# uses it gets QT_NO_DEBUG as Qt gives it (optimised builds), the one Qt
+# macro the headers read.
+function(pdv_pch_alvo nome)
+  cmake_parse_arguments(A "QT" "" "CABECALHOS;DEPS" ${ARGN})
+  set(src ${CMAKE_BINARY_DIR}/${nome}.cpp)
+  if(NOT EXISTS ${src})
+    file(WRITE ${src} "// The unit a precompiled header is made from.\n")
+  endif()
+  add_library(${nome} STATIC ${src})
+  if(A_QT)
+    foreach(qt Platform Core Gui Widgets)
+      target_include_directories(${nome} SYSTEM PRIVATE $<TARGET_PROPERTY:Qt6::${qt},INTERFACE_INCLUDE_DIRECTORIES>)
+    endforeach()
+    target_compile_definitions(${nome} PRIVATE $<$<NOT:$<CONFIG:Debug>>:QT_NO_DEBUG>)
+  endif()
+  target_link_libraries(${nome} PRIVATE nlohmann_json::nlohmann_json ${A_DEPS})
+  target_compile_options(${nome} PRIVATE ${PDV_WARNINGS} -fPIC)
+  target_precompile_headers(${nome} PRIVATE ${A_CABECALHOS})
+  set_target_properties(${nome} PROPERTIES UNITY_BUILD OFF)
+endfunction()
+
+# pdv_pch(target [TESTS]): the target reuses its shared precompiled header
+# (TESTS: a test's).
+function(pdv_pch target)
+  cmake_parse_arguments(A "TESTS" "" "" ${ARGN})
+  if(NOT PDV_PCH OR PDV_FUZZ)
     return()
   endif()
-  if(NOT TARGET pdv_test_pch)
-    set(src ${CMAKE_BINARY_DIR}/pdv_test_pch.cpp)
-    if(NOT EXISTS ${src})
-      file(WRITE ${src} "// The unit the tests' precompiled header is made from.\n")
+  set(cabecalhos ${PDV_PCH_PADRAO})
+  set(deps "")
+  set(origem pdv_pch)
+  if(A_TESTS)
+    list(APPEND cabecalhos <gtest/gtest.h> <gmock/gmock.h>)
+    set(deps GTest::gtest GTest::gmock)
+    set(origem pdv_test_pch)
+  endif()
+  pdv_usa_qt(${target} qt)
+  if(qt)
+    list(APPEND cabecalhos ${PDV_PCH_QT})
+    set(origem ${origem}_qt)
+    target_compile_definitions(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:QT_NO_DEBUG>)
+  else()
+    set(qt "")
+  endif()
+  if(NOT TARGET ${origem})
+    if(qt)
+      pdv_pch_alvo(${origem} QT CABECALHOS ${cabecalhos} DEPS ${deps})
+    else()
+      pdv_pch_alvo(${origem} CABECALHOS ${cabecalhos} DEPS ${deps})
     endif()
-    add_library(pdv_test_pch STATIC ${src})
-    target_link_libraries(pdv_test_pch PRIVATE GTest::gtest GTest::gmock)
-    target_compile_options(pdv_test_pch PRIVATE ${PDV_WARNINGS} -fPIC)
-    target_precompile_headers(pdv_test_pch PRIVATE <functional> <map> <memory> <string> <vector>
-                              <gtest/gtest.h> <gmock/gmock.h>)
   endif()
   # A precompiled header is only used by a unit compiled with the same code
-  # model; most tests get -fPIC from Qt, the others get it here.
-  target_compile_options(${target} PRIVATE -fPIC)
-  target_precompile_headers(${target} REUSE_FROM pdv_test_pch)
+  # model (Qt gives most targets -fPIC, the others get it here), and a unit
+  # that cannot use it is a warning, not a silently slower build.
+  target_compile_options(${target} PRIVATE -fPIC -Winvalid-pch)
+  target_precompile_headers(${target} REUSE_FROM ${origem})
+  # The unit of moc's output of a test or benchmark is nearly always empty
+  # (its classes are in its .cpp files, moc's output included there): loading
+  # the precompiled header would cost it more than it saves.
+  get_target_property(tipo ${target} TYPE)
+  if(tipo STREQUAL "EXECUTABLE")
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
+endfunction()
+
+# g++ 12 at -O2 warns inside libstdc++'s memcpy on a string built as
+# std::string(literal) + "literal", which the tests and benchmarks do
+# everywhere: a false positive of that version (gone in g++ 13), given as
+# -Warray-bounds or, with that off, as -Wstringop-overflow/-overread (with
+# the precompiled header too in units that gave none without it). The
+# program's own code keeps all three.
+function(pdv_sem_falso_positivo_concatenacao target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+  endif()
 endfunction()
 
 # pdv_test(name SOURCES files... DEPS targets... [QT] [LABELS l...] [SERIAL])
@@ -145,15 +278,8 @@ function(pdv_test name)
   if(A_SERIAL)
     set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
   endif()
-  # g++ 12 at -O2 warns inside libstdc++'s memcpy on a string built as
-  # std::string(literal) + "literal", which the tests do everywhere: a false
-  # positive of that version (gone in g++ 13), given as -Warray-bounds or,
-  # with that off, as -Wstringop-overflow/-overread. The program's own code
-  # keeps all three.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
-  endif()
-  pdv_test_pch(${name})
+  pdv_sem_falso_positivo_concatenacao(${name})
+  pdv_pch(${name} TESTS)
   pdv_unity(${name})
 endfunction()
 
@@ -168,6 +294,8 @@ function(pdv_bench name)
   if(A_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
   endif()
+  pdv_sem_falso_positivo_concatenacao(${name})
+  pdv_pch(${name})
   pdv_unity(${name})
 endfunction()
 
@@ -230,12 +358,16 @@ function(pdv_fuzz name)
     set_property(GLOBAL APPEND PROPERTY PDV_FUZZ_ALVOS "${name} ${pastas}")
     return()
   endif()
-  set(driver ${CMAKE_SOURCE_DIR}/tests/support/FuzzReplay.cpp)
-  add_executable(${name} ${A_SOURCES} ${driver})
-  set_source_files_properties(${driver} TARGET_DIRECTORY ${name} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  # The driver (its main) is compiled once, a library every target links.
+  if(NOT TARGET pdv_fuzz_replay)
+    add_library(pdv_fuzz_replay STATIC ${CMAKE_SOURCE_DIR}/tests/support/FuzzReplay.cpp)
+    target_compile_options(pdv_fuzz_replay PRIVATE ${PDV_WARNINGS})
+  endif()
+  add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE ${PDV_WARNINGS})
-  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} pdv_fuzz_replay)
+  pdv_pch(${name})
   pdv_unity(${name})
   # Run in a folder of its own: a target may leave files where it runs.
   file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${name}.run)

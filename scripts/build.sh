@@ -4,7 +4,7 @@
 # applied to the build folder each time, after the defaults.
 #
 # The default build compiles each target's sources in batches (unity build)
-# with the tests' precompiled header, as the test run does, so that a name
+# with the shared precompiled headers, as the test run does, so that a name
 # two files of one batch both define shows in this build too.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)

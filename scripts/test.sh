@@ -6,10 +6,11 @@ BUILD=${PDV_BUILD_DIR:-$ROOT/build}
 PDV_WITH_SERVER=1 "$ROOT/scripts/install-deps.sh"
 # Line tables only: a backtrace still names file and line, and the build is
 # faster and much smaller (a developer's build, scripts/build.sh
-# alone, keeps full debug information). The tests share one precompiled
-# header; ccache caches the units that use it only when it may be sloppy about
-# its defines and time stamps. Each target compiles its sources in batches
-# (unity build), which parses the heavy headers once per batch.
+# alone, keeps full debug information). The common standard, Qt and JSON
+# headers are precompiled once for the libraries and once for the tests;
+# ccache caches the units that use them only when it may be sloppy about
+# their defines and time stamps. Each target compiles its sources in batches
+# (unity build), which parses the remaining headers once per batch.
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 "$ROOT/scripts/build.sh" -DPDV_DEBUG_INFO=lines -DPDV_PCH=ON -DPDV_UNITY=ON
 
@@ -30,8 +31,10 @@ DEMO_DIR=$(mktemp -d /tmp/pdv-demo-teste.XXXXXX)
   PDV_DEMO_SENHA_CAIXA="$(openssl rand -hex 8)" "$BUILD/app/pdv-demo" "$DEMO_DIR" >/dev/null
 rm -rf "$DEMO_DIR"
 
+# Two tests more than processors at once: a few of the longest tests spend
+# most of their time waiting on a peer or a server, not on a processor.
 cd "$BUILD"
-"$ROOT/scripts/motor-vizinho.sh" ctest --output-on-failure --parallel "$(nproc)" --timeout 900
+"$ROOT/scripts/motor-vizinho.sh" ctest --output-on-failure --parallel "$(($(nproc) + 2))" --timeout 900
 
 # Every fuzz target is built above and replays its seed corpus as a test
 # (label fuzz). PDV_FUZZ_RUN=1 adds the clang/libFuzzer run of

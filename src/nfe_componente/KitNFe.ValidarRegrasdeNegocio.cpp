@@ -68,8 +68,8 @@ void TNFeValidarRegras::RegrasComuns() {
 
 void TNFeValidarRegras::RegrasCabecalho() {
     const auto& ide = FNFe.Ide;
-    const auto& emit = FNFe.Emit;
-    const int ufEmit = CodigoDaUF(emit.EnderEmit.UF);
+    const auto& emitente = FNFe.Emit;
+    const int ufEmit = CodigoDaUF(emitente.EnderEmit.UF);
 
     if (!ValidarChaveAcesso(Digitos(FNFe.infNFe.ID)))
         Falha("253-Rejeição: Digito Verificador da chave de acesso composta inválida");
@@ -96,12 +96,12 @@ void TNFeValidarRegras::RegrasCabecalho() {
     if (ide.dhCont != 0 && MaisDeDias(agora, contingencia, 30))
         Falha("569-Rejeição: Data de entrada em contingência muito atrasada");
 
-    if (!ValidarCNPJouCPF(emit.CNPJCPF)) Falha("207-Rejeição: CNPJ do emitente inválido");
-    if (!ValidarCodigoMunicipio(emit.EnderEmit.cMun)) Falha("272-Rejeição: Código Município do Emitente: dígito inválido");
-    if (UFDoMunicipio(emit.EnderEmit.cMun) != std::to_string(ufEmit))
+    if (!ValidarCNPJouCPF(emitente.CNPJCPF)) Falha("207-Rejeição: CNPJ do emitente inválido");
+    if (!ValidarCodigoMunicipio(emitente.EnderEmit.cMun)) Falha("272-Rejeição: Código Município do Emitente: dígito inválido");
+    if (UFDoMunicipio(emitente.EnderEmit.cMun) != std::to_string(ufEmit))
         Falha("273-Rejeição: Código Município do Emitente: difere da UF do emitente");
-    if (emit.IE.empty()) Falha("229-Rejeição: IE do emitente não informada");
-    if (!ValidarIE(emit.IE, emit.EnderEmit.UF)) Falha("209-Rejeição: IE do emitente inválida ");
+    if (emitente.IE.empty()) Falha("229-Rejeição: IE do emitente não informada");
+    if (!ValidarIE(emitente.IE, emitente.EnderEmit.UF)) Falha("209-Rejeição: IE do emitente inválida ");
 
     const std::string dest = Digitos(FNFe.Dest.CNPJCPF);
     if (dest.size() > 13 && !ValidarCNPJ(FNFe.Dest.CNPJCPF)) Falha("208-Rejeição: CNPJ do destinatário inválido");
@@ -144,7 +144,7 @@ void TNFeValidarRegras::RegrasCabecalho() {
 void TNFeValidarRegras::RegrasNFe() {
     const auto& ide = FNFe.Ide;
     const auto& dest = FNFe.Dest;
-    const auto& emit = FNFe.Emit;
+    const auto& emitente = FNFe.Emit;
 
     bool temReferenciado = false;
     for (const auto& d : FNFe.Det) temReferenciado = temReferenciado || !Vazio(d.DFeReferenciado.chaveAcesso);
@@ -163,10 +163,10 @@ void TNFeValidarRegras::RegrasNFe() {
         if (ide.NFref.Count() > 1) Falha("255-Rejeição: NF-e complementar possui mais de uma NF referenciada");
         if (ide.NFref.Count() == 1) {
             const auto& r = ide.NFref[0];
-            if ((!r.RefNF.CNPJ.empty() && !Igual(r.RefNF.CNPJ, emit.CNPJCPF)) ||
-                (r.RefNF.CNPJ.empty() && !r.RefNFP.CNPJCPF.empty() && !Igual(r.RefNFP.CNPJCPF, emit.CNPJCPF)))
+            if ((!r.RefNF.CNPJ.empty() && !Igual(r.RefNF.CNPJ, emitente.CNPJCPF)) ||
+                (r.RefNF.CNPJ.empty() && !r.RefNFP.CNPJCPF.empty() && !Igual(r.RefNFP.CNPJCPF, emitente.CNPJCPF)))
                 Falha("269-Rejeição: CNPJ Emitente da NF Complementar difere do CNPJ da NF Referenciada");
-            const int uf = CodigoDaUF(emit.EnderEmit.UF);
+            const int uf = CodigoDaUF(emitente.EnderEmit.UF);
             if ((r.RefNF.nNF > 0 && r.RefNF.cUF != uf) || (r.RefNF.nNF <= 0 && r.RefNFP.nNF > 0 && r.RefNFP.cUF != uf))
                 Falha("678-Rejeição: NF referenciada com UF diferente da NF-e complementar");
         }
@@ -184,7 +184,7 @@ void TNFeValidarRegras::RegrasNFe() {
         Falha("509-Rejeição: Informado código de município diferente de \"9999999\" para operação com o exterior");
     if (ide.idDest == doExterior && !destEX) Falha("727-Rejeição: Operação com Exterior e UF diferente de EX");
     if (ide.idDest == doInterestadual && destEX) Falha("771-Rejeição: Operação Interestadual e UF de destino com EX");
-    if (ide.idDest == doInterna && !Igual(dest.EnderDest.UF, emit.EnderEmit.UF) && ide.indPres != pcPresencial)
+    if (ide.idDest == doInterna && !Igual(dest.EnderDest.UF, emitente.EnderEmit.UF) && ide.indPres != pcPresencial)
         Falha("773-Rejeição: Operação Interna e UF de destino difere da UF do emitente - não presencial");
     if (ide.idDest == doExterior && dest.indIEDest != inNaoContribuinte)
         Falha("790-Rejeição: Operação com Exterior para destinatário Contribuinte de ICMS");

@@ -23,22 +23,22 @@ TEST(XmlDocument, BuildFindAndSerialise) {
     inf->SetAttribute("versao", "4.00");
     inf->SetAttribute("versao", "4.01");  // same name again: still one attribute
     EXPECT_EQ(inf->Attributes().Count(), 2);
-    TKitXmlNode* emit = inf->AddChild("emit");
-    emit->AddChild("CPF")->SetContent("1");
-    emit->AddChild("CNPJ")->SetContent("Ação & <Cia>");
-    emit->AddChild("x")->SetContent("a");
-    emit->Childrens().Find("x")->SetContent("b");
-    EXPECT_EQ(emit->Childrens().Find("CNPJ"), emit->Childrens()[1]);
-    EXPECT_EQ(emit->Childrens().Find("IE"), nullptr);
-    EXPECT_EQ(emit->Childrens().Find("x")->Content(), "ab");
+    TKitXmlNode* emitente = inf->AddChild("emit");
+    emitente->AddChild("CPF")->SetContent("1");
+    emitente->AddChild("CNPJ")->SetContent("Ação & <Cia>");
+    emitente->AddChild("x")->SetContent("a");
+    emitente->Childrens().Find("x")->SetContent("b");
+    EXPECT_EQ(emitente->Childrens().Find("CNPJ"), emitente->Childrens()[1]);
+    EXPECT_EQ(emitente->Childrens().Find("IE"), nullptr);
+    EXPECT_EQ(emitente->Childrens().Find("x")->Content(), "ab");
 
     doc.SetSaveOptions(xmlsoNoDeclaration | xmlsoNoEmptyTags);
     const std::string xml = doc.Xml();
     EXPECT_EQ(xml,
               "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe123\" versao=\"4.01\"><emit>"
               "<CPF>1</CPF><CNPJ>Ação &amp; &lt;Cia&gt;</CNPJ><x>ab</x></emit></infNFe></NFe>\n");
-    EXPECT_EQ(emit->OuterXml(), "<emit><CPF>1</CPF><CNPJ>Ação &amp; &lt;Cia&gt;</CNPJ><x>ab</x></emit>");
-    EXPECT_EQ(emit->InnerXml(), "<CPF>1</CPF><CNPJ>Ação &amp; &lt;Cia&gt;</CNPJ><x>ab</x>");
+    EXPECT_EQ(emitente->OuterXml(), "<emit><CPF>1</CPF><CNPJ>Ação &amp; &lt;Cia&gt;</CNPJ><x>ab</x></emit>");
+    EXPECT_EQ(emitente->InnerXml(), "<CPF>1</CPF><CNPJ>Ação &amp; &lt;Cia&gt;</CNPJ><x>ab</x>");
 
     // round trip with accents
     TKitXmlDocument lido;
