@@ -85,6 +85,9 @@ TEST_F(PixFechamentoTest, ServicoSemJanelaDesfechosERetomada)
         const char* situacao;   // what the charge's row ends as (null: no row)
         int linhasPix;          // PIX rows of the sale afterwards
         int cobrancasNoBanco;   // charges the bank was asked to create
+        // The checks after the first one wait (their countdown would run out
+        // while the case waits for the first to end).
+        bool verificacoesEsperam = false;
     };
     // The bank's answers to the charge's GETs as the test writes them.
     auto consultaDaCobranca = [](std::function<std::optional<RespostaBanco>(const PedidoBanco&)> f) {
@@ -147,7 +150,7 @@ TEST_F(PixFechamentoTest, ServicoSemJanelaDesfechosERetomada)
              consultaDaCobranca([](const PedidoBanco&) { return RespostaBanco{503, "{}"}; });
              s.Sair();
          },
-         E::Desconhecido, "", "P", 0, 1},
+         E::Desconhecido, "", "P", 0, 1, true},
         {"desistencia sem cobranca", false, [](pdv::pix::ServicoPix& s, TelaFalsa&) { s.Sair(); }, E::Cancelado, "",
          nullptr, 0, 0},
         {"retomada e paga", true,
@@ -187,6 +190,7 @@ TEST_F(PixFechamentoTest, ServicoSemJanelaDesfechosERetomada)
             ASSERT_EQ(abertas.size(), 1u);
             pedido.retomar = abertas.front();
         }
+        if (k.verificacoesEsperam) ambiente.relogio.intervaloStatusMs = 600000;
         pdv::pix::ServicoPix servico(*dados, ambiente, pdv::pix::CaminhoPix::Banco, pedido);
         TelaFalsa tela(servico, k.roteiro);
         const Desfecho d = servico.Cobrar(tela);

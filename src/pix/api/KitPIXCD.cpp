@@ -607,7 +607,8 @@ void TKitPSP::ConfigurarTimeOut() {
 }
 
 void TKitPSP::ConfigurarHeaders(const std::string&, const std::string&) {
-    ReqHeaders.push_back("Accept-Encoding: gzip, compress, deflate");
+    static const std::string kAcceptEncoding = "Accept-Encoding: gzip, compress, deflate";
+    ReqHeaders.push_back(kAcceptEncoding);
 }
 
 namespace {
