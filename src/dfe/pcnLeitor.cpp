@@ -107,7 +107,25 @@ pdv::TDateTime hora(int hh, int nn, int ss) {
     return (hh * 3600.0 + nn * 60.0 + ss) / 86400.0;
 }
 
-std::string decodeHexRefs(const std::string& s) {
+// Offset of the first start tag named `nome` (npos when none).
+std::size_t InicioDaTag(std::string_view texto, const std::string& nome) {
+    // XML 1.0 (production STag) lets any white space (blank, tab, CR, LF)
+    // separate the name from its attributes; ":" keeps the old reading of a
+    // prefixed name. A longer name that only begins with this one does not count.
+    if (nome.empty()) return std::string_view::npos;
+    const std::string abre = "<" + nome;
+    for (auto p = Achar(texto, abre); p != std::string_view::npos; p = Achar(texto, abre, p + 1)) {
+        const std::size_t q = p + abre.size();
+        if (q >= texto.size()) return std::string_view::npos;
+        const char c = texto[q];
+        if (c == '>' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ':') return p;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+std::string DecodificaRefsHexadecimais(const std::string& s) {
     std::string r;
     std::size_t i = 0;
     while (i < s.size()) {
@@ -126,24 +144,6 @@ std::string decodeHexRefs(const std::string& s) {
     }
     return r;
 }
-
-// Offset of the first start tag named `nome` (npos when none).
-std::size_t InicioDaTag(std::string_view texto, const std::string& nome) {
-    // XML 1.0 (production STag) lets any white space (blank, tab, CR, LF)
-    // separate the name from its attributes; ":" keeps the old reading of a
-    // prefixed name. A longer name that only begins with this one does not count.
-    if (nome.empty()) return std::string_view::npos;
-    const std::string abre = "<" + nome;
-    for (auto p = Achar(texto, abre); p != std::string_view::npos; p = Achar(texto, abre, p + 1)) {
-        const std::size_t q = p + abre.size();
-        if (q >= texto.size()) return std::string_view::npos;
-        const char c = texto[q];
-        if (c == '>' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ':') return p;
-    }
-    return std::string_view::npos;
-}
-
-}  // namespace
 
 bool TLeitor::CarregarArquivo(const std::string& CaminhoArquivo) {
     Arquivo = pdv::CarregarArquivoTexto(CaminhoArquivo);
@@ -347,7 +347,7 @@ TKitValor TLeitor::rAtributo(const std::string& Atributo0, const std::string& Ta
         valor = ReplaceAll(valor, "&gt;", ">");
         valor = ReplaceAll(valor, "&quot;", "\"");
         valor = ReplaceAll(valor, "&#39;", "'");
-        valor = decodeHexRefs(valor);
+        valor = DecodificaRefsHexadecimais(valor);
     }
     return Trim(valor);
 }

@@ -15,6 +15,10 @@
 
 namespace pdv::dfe {
 
+// The text with its hexadecimal character references ("&#x...;", at most six
+// digits) decoded as the field readers take them; other text as it stands.
+std::string DecodificaRefsHexadecimais(const std::string& s);
+
 class TLeitor {
 public:
     TLeitor() : FNivel(11) {}

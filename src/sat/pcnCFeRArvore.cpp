@@ -70,26 +70,6 @@ std::size_t Achar(std::string_view s, std::string_view sub, std::size_t de = 0) 
     return q ? static_cast<std::size_t>(static_cast<const char*>(q) - s.data()) : std::string_view::npos;
 }
 
-std::string RefsHexadecimais(const std::string& s) {
-    std::string r;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        if (s.compare(i, 3, "&#x") == 0) {
-            const auto semi = s.find(';', i + 3);
-            if (semi != std::string::npos && semi > i + 3) {
-                const std::string hex = s.substr(i + 3, semi - i - 3);
-                if (hex.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos && hex.size() <= 6) {
-                    r += pdv::XmlDecode("&#x" + hex + ";");
-                    i = semi + 1;
-                    continue;
-                }
-            }
-        }
-        r += s[i++];
-    }
-    return r;
-}
-
 // An attribute as the text reader finds it: the first "nome=" (else
 // "nome ") anywhere in the group's text, and the quoted value after it.
 std::string AtributoNoTexto(std::string_view g, std::string_view nome0) {
@@ -126,7 +106,7 @@ std::string AtributoNoTexto(std::string_view g, std::string_view nome0) {
         valor = pdv::ReplaceAll(valor, "&gt;", ">");
         valor = pdv::ReplaceAll(valor, "&quot;", "\"");
         valor = pdv::ReplaceAll(valor, "&#39;", "'");
-        valor = RefsHexadecimais(valor);
+        valor = pdv::dfe::DecodificaRefsHexadecimais(valor);
     }
     return pdv::Trim(valor);
 }

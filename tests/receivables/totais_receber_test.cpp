@@ -200,6 +200,11 @@ void dezesseisTerminais(const pdv::db::ConnectionParams& terminal, pdv::core::TD
     EXPECT_EQ(contar(conferente.Conexao, "select count(*) from CRECEBER where DOC starting with 'T'"), kTerminais * kVezes * 3);
     EXPECT_GT(contar(conferente.Conexao, "select count(*) from CRRECEBIMENTO"), kTerminais * kVezes * 2);
     confereTotais(conferente, QStringLiteral("terminais"), filtrosDasEmpresas());
+    // The terminals' last folds ran as their rows stood (a fold waits for
+    // more extra rows than keys); with no writer left, a fold whatever the
+    // extra rows leaves one row per key and none that sums to zero.
+    DobraTotais(conferente, -contar(conferente.Conexao, "select count(*) from CRECEBER_TOTAIS") - 1);
+    confereTotais(conferente, QStringLiteral("terminais, dobrados"), filtrosDasEmpresas());
     EXPECT_EQ(chavesPorDobrar(conferente.Conexao), 0);
 }
 

@@ -129,14 +129,7 @@ struct MedidasPDF {
     QHash<QString, double> larguras;
     QHash<QString, LinhaComposta> linhas;
 
-    double largura(const QString& t)
-    {
-        if (auto it = larguras.constFind(t); it != larguras.constEnd()) return *it;
-        if (larguras.size() > 50000) larguras.clear();
-        const double w = metricas.horizontalAdvance(t);
-        larguras.insert(t, w);
-        return w;
-    }
+    double largura(const QString& t) { return LarguraGuardada(larguras, metricas, t); }
 };
 
 class EscritaPDF {

@@ -3,6 +3,8 @@
 #include "platform/report/Relatorio.h"
 
 #include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
 
 #include <functional>
 
@@ -30,5 +32,16 @@ TextoDisposto DisporTexto(const Texto& t, const std::function<double(const Fonte
 // Draws a composed page; the painter's device has `pxPorMm` pixels per mm
 // and a logical resolution that matches it.
 void DesenharPagina(QPainter& p, const PaginaComposta& pagina, double pxPorMm);
+// The width of `t` in the font of `metricas`, kept in `larguras`: the dates,
+// names and amounts of a listing repeat from row to row, and each measure
+// shapes the text. The cache starts again past 50,000 texts.
+inline double LarguraGuardada(QHash<QString, double>& larguras, const QFontMetricsF& metricas, const QString& t)
+{
+    if (auto it = larguras.constFind(t); it != larguras.constEnd()) return *it;
+    if (larguras.size() > 50000) larguras.clear();
+    const double w = metricas.horizontalAdvance(t);
+    larguras.insert(t, w);
+    return w;
+}
 
 }  // namespace pdv::report

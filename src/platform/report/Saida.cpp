@@ -78,18 +78,9 @@ struct MedidasFonte {
     QFont qt;
     double alturaLinha = 0;  // mm, at the reference resolution (as the layout measured)
     QFontMetricsF metricas;  // on the output device
-    // Widths of the texts met so far: the dates, names and amounts of a
-    // listing repeat from row to row, and each measure shapes the text.
-    QHash<QString, double> larguras;
+    QHash<QString, double> larguras;  // widths of the texts met so far
 
-    double largura(const QString& t)
-    {
-        if (auto it = larguras.constFind(t); it != larguras.constEnd()) return *it;
-        if (larguras.size() > 50000) larguras.clear();
-        const double w = metricas.horizontalAdvance(t);
-        larguras.insert(t, w);
-        return w;
-    }
+    double largura(const QString& t) { return LarguraGuardada(larguras, metricas, t); }
 };
 
 class FontesDaPagina {
