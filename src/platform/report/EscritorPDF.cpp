@@ -472,29 +472,10 @@ void EscritaPDF::modulos(const QRectF& mm, const std::vector<int>& m, QByteArray
 
 void EscritaPDF::qr(const CodigoQR& q, QByteArray& c)
 {
-    if (q.dados.isEmpty()) return;
-    pdv::peripherals::TKitBitmap bmp;
-    pdv::peripherals::PintarQRCode(q.dados.toStdString(), bmp);
-    if (bmp.Width == 0) return;
+    // Each run filled on its own, as on the painter.
     const double k = pxPorMm;
-    const QRectF r(q.r.x() * k, q.r.y() * k, q.r.width() * k, q.r.height() * k);
-    const double lado = std::min(r.width(), r.height());
-    const double modulo = lado / bmp.Width;
-    const double x0 = r.left() + (r.width() - lado) / 2, y0 = r.top() + (r.height() - lado) / 2;
-    // Runs of dark modules as rectangles, each filled on its own and a
-    // little wider so that no seam shows between neighbours (as on the
-    // painter).
-    for (int y = 0; y < bmp.Height; ++y)
-        for (int x = 0; x < bmp.Width;) {
-            if (bmp.Pixel(x, y) != 0) {
-                ++x;
-                continue;
-            }
-            int fim = x;
-            while (fim < bmp.Width && bmp.Pixel(fim, y) == 0) ++fim;
-            Nums(c, {x0 + x * modulo, y0 + y * modulo, (fim - x) * modulo + 0.05, modulo + 0.05}, "re f");
-            x = fim;
-        }
+    CorridasDoQRCode(q.dados, QRectF(q.r.x() * k, q.r.y() * k, q.r.width() * k, q.r.height() * k),
+                     [&](const QRectF& r) { Nums(c, {r.x(), r.y(), r.width(), r.height()}, "re f"); });
 }
 
 void EscritaPDF::imagem(const Imagem& i, QByteArray& c)

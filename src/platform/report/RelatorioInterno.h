@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QRectF>
 
 #include <functional>
 
@@ -32,6 +33,10 @@ TextoDisposto DisporTexto(const Texto& t, const std::function<double(const Fonte
 // Draws a composed page; the painter's device has `pxPorMm` pixels per mm
 // and a logical resolution that matches it.
 void DesenharPagina(QPainter& p, const PaginaComposta& pagina, double pxPorMm);
+// The runs of dark modules of the QR code of `dados`, as rectangles in a
+// square of side min(width, height) centred in `r` (pixels), each a little
+// wider so that no seam shows between neighbours: sharp at any resolution.
+void CorridasDoQRCode(const QString& dados, const QRectF& r, const std::function<void(const QRectF&)>& corrida);
 // The width of `t` in the font of `metricas`, kept in `larguras`: the dates,
 // names and amounts of a listing repeat from row to row, and each measure
 // shapes the text. The cache starts again past 50,000 texts.

@@ -170,15 +170,20 @@ void DesenharCode128(QPainter& p, const Code128& c, double k) { DesenharModulos(
 
 void DesenharQR(QPainter& p, const CodigoQR& q, double k)
 {
-    if (q.dados.isEmpty()) return;
+    CorridasDoQRCode(q.dados, Px(q.r, k), [&](const QRectF& c) { p.fillRect(c, Qt::black); });
+}
+
+}  // namespace
+
+void CorridasDoQRCode(const QString& dados, const QRectF& r, const std::function<void(const QRectF&)>& corrida)
+{
+    if (dados.isEmpty()) return;
     pdv::peripherals::TKitBitmap bmp;
-    pdv::peripherals::PintarQRCode(q.dados.toStdString(), bmp);
+    pdv::peripherals::PintarQRCode(dados.toStdString(), bmp);
     if (bmp.Width == 0) return;
-    const QRectF r = Px(q.r, k);
     const double lado = std::min(r.width(), r.height());
     const double modulo = lado / bmp.Width;
     const double x0 = r.left() + (r.width() - lado) / 2, y0 = r.top() + (r.height() - lado) / 2;
-    // Runs of dark modules as rectangles: sharp at any resolution.
     for (int y = 0; y < bmp.Height; ++y)
         for (int x = 0; x < bmp.Width;) {
             if (bmp.Pixel(x, y) != 0) {
@@ -187,12 +192,10 @@ void DesenharQR(QPainter& p, const CodigoQR& q, double k)
             }
             int fim = x;
             while (fim < bmp.Width && bmp.Pixel(fim, y) == 0) ++fim;
-            p.fillRect(QRectF(x0 + x * modulo, y0 + y * modulo, (fim - x) * modulo + 0.05, modulo + 0.05), Qt::black);
+            corrida(QRectF(x0 + x * modulo, y0 + y * modulo, (fim - x) * modulo + 0.05, modulo + 0.05));
             x = fim;
         }
 }
-
-}  // namespace
 
 namespace {
 
