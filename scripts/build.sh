@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (or $PDV_BUILD_DIR); $PDV_BUILD_TARGETS
-# limits the build to those targets. Options given here (-DNAME=VALUE) are
+# limits the build to those targets, $PDV_JOBS the jobs at once (default: one
+# per processor). Options given here (-DNAME=VALUE) are
 # applied to the build folder each time, after the defaults.
 #
 # The default build compiles each target's sources in batches (unity build)
@@ -23,4 +24,4 @@ if [[ -n "${PDV_BUILD_TARGETS:-}" ]]; then
   read -r -a targets <<<"$PDV_BUILD_TARGETS"
   targets=(--target "${targets[@]}")
 fi
-cmake --build "$BUILD" --parallel "$(nproc)" "${targets[@]}"
+cmake --build "$BUILD" --parallel "${PDV_JOBS:-$(nproc)}" "${targets[@]}"
