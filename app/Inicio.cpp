@@ -6,6 +6,7 @@
 #include "closing/uDmNFe.h"
 #include "closing/uFechaVenda.h"
 #include "core/PastasTerminal.h"
+#include "core/schema/Schema.h"
 #include "core/Udados.h"
 #include "core/uPrincipal.h"
 #include "platform/db/FirebirdEngine.h"
@@ -98,15 +99,23 @@ pdv::backoffice::ServicosRetaguarda servicosDaRetaguarda(pdv::core::TDados& dado
         if (!nfe) throw std::runtime_error("Módulo fiscal não iniciado.");
         nfe->ImprimirNFe(xml, QStringLiteral("2"), QStringLiteral("NFe"), {}, {}, {});
     };
-    // The stock card's report, in the desktop's viewer.
-    s.abrirArquivo = [](const QString& arquivo) { QDesktopServices::openUrl(QUrl::fromLocalFile(arquivo)); };
-    s.abrirEndereco = [](const QString& url) { QDesktopServices::openUrl(QUrl(url, QUrl::StrictMode)); };
+    pdv::app::abrirNoDesktop(s, dados.Conexao.params().role);
     return s;
 }
 
 }  // namespace
 
 namespace pdv::app {
+
+void abrirNoDesktop(pdv::backoffice::ServicosRetaguarda& s, const QString& papelDoLogin)
+{
+    s.abrirArquivo = {};
+    s.abrirEndereco = {};
+    if (papelDoLogin.compare(QLatin1String(pdv::core::schema::kPapelRetaguarda), Qt::CaseInsensitive) != 0) return;
+    // The stock card's page and the image search, in the desktop's browser.
+    s.abrirArquivo = [](const QString& arquivo) { QDesktopServices::openUrl(QUrl::fromLocalFile(arquivo)); };
+    s.abrirEndereco = [](const QString& url) { QDesktopServices::openUrl(QUrl(url, QUrl::StrictMode)); };
+}
 
 void encerrar()
 {

@@ -12,10 +12,20 @@
 class QApplication;
 class QWidget;
 
+namespace pdv::backoffice {
+struct ServicosRetaguarda;
+}
+
 namespace pdv::app {
 
 // `bancoIni`: the database's Banco.ini (empty: the one beside the executable).
 QWidget* iniciar(QApplication& app, const QString& bancoIni = {});
+
+// The desktop's browser opens the stock card's page and the image search
+// only under the back office's login (papelDoLogin its role); at a till both
+// stay empty: no browser is started as the checkout's account, the page
+// shows in the program's own preview and the search is not offered.
+void abrirNoDesktop(pdv::backoffice::ServicosRetaguarda& s, const QString& papelDoLogin);
 
 // Destroys the hidden forms the creation table made; call after the main
 // form is gone and before the application object.

@@ -24,10 +24,11 @@ struct ServicosRetaguarda {
     std::function<void(int pessoa)> abrirCompras;
     // Prints the DANFE of an NF-e XML (the fiscal module).
     std::function<void(const QString& xml)> imprimirNFe;
-    // Shows a report file a register wrote (the desktop's viewer).
+    // Shows a report file a register wrote (the desktop's viewer). Only on
+    // the back office's computer: a till starts no browser.
     std::function<void(const QString& arquivo)> abrirArquivo;
     // Opens a web address in the desktop's browser (the image and product
-    // searches).
+    // searches); the back office's computer only, as abrirArquivo.
     std::function<void(const QString& url)> abrirEndereco;
     // The company lookup by CNPJ of the people register; null: "Consulta de
     // CNPJ não disponível.".

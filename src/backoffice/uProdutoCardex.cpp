@@ -306,7 +306,7 @@ TFrmCardex::TFrmCardex(pdv::core::TDados& dados, QWidget* parent, ServicosRetagu
     root->addLayout(bl);
     connect(btnImprimir, &QPushButton::clicked, this, [this] {
         try {
-            GerarRelatorioHTML();
+            btnImprimirClick();
         } catch (const std::exception& e) {
             pdv::ui::showError(FromUtf8(e.what()), this);
         }
@@ -403,6 +403,16 @@ void TFrmCardex::AbrirQuerys(int iCod)
     }
 }
 
+const pdv::ui::LinhasDataset& TFrmCardex::linhasDaSecao(int s, pdv::ui::LinhasDataset& todas)
+{
+    if (s != Vendas || vendasCompletas_) return qry[s];
+    if (resumoVendas_) {
+        int lidas = 0;
+        todas = lerItensVendas(dados_.Conexao, codVendas_, *resumoVendas_, 0, -1, lidas);
+    }
+    return todas;
+}
+
 QString TFrmCardex::GerarRelatorioHTML()
 {
     QString h;
@@ -435,11 +445,7 @@ QString TFrmCardex::GerarRelatorioHTML()
     for (int s : ordem) {
         const DefSecao& d = defs[s];
         pdv::ui::LinhasDataset todas;
-        if (s == Vendas && !vendasCompletas_ && resumoVendas_) {
-            int lidas = 0;
-            todas = lerItensVendas(dados_.Conexao, codVendas_, *resumoVendas_, 0, -1, lidas);
-        }
-        const pdv::ui::LinhasDataset& ds = s == Vendas && !vendasCompletas_ ? todas : qry[s];
+        const pdv::ui::LinhasDataset& ds = linhasDaSecao(s, todas);
         linha(QStringLiteral("<div class=\"col\">"));
         linha(QStringLiteral("<h3>%1</h3>").arg(FromUtf8(d.tituloHtml)));
         linha(QStringLiteral("<table>"));
@@ -481,6 +487,111 @@ QString TFrmCardex::GerarRelatorioHTML()
         throw std::runtime_error(FromUtf8("Não foi possível gravar %1: %2").arg(arquivo, f.errorString()).toStdString());
     if (servicos_.abrirArquivo) servicos_.abrirArquivo(arquivo);
     return h;
+}
+
+void TFrmCardex::btnImprimirClick()
+{
+    if (servicos_.abrirArquivo) {
+        GerarRelatorioHTML();
+        return;
+    }
+    pdv::report::Impressao i;
+    i.nomeTrabalho = FromUtf8("Histórico de Movimentação");
+    pdv::report::Visualizar(RelatorioMovimentacao(), i);
+}
+
+pdv::report::Documento TFrmCardex::RelatorioMovimentacao()
+{
+    using namespace pdv::report;
+    Relatorio r;
+    r.titulo = FromUtf8("Histórico de Movimentação");
+    r.pagina = Pagina::A4({8, 8, 8, 8});
+    const double w = r.pagina.larguraUtil();
+    const auto& emp = dados_.qryEmpresa;
+    const QString nome = emp.isOpen() ? emp.text(QStringLiteral("RAZAO")) : QString();
+    const QString cnpj = emp.isOpen() ? emp.text(QStringLiteral("CNPJ")) : QString();
+    const QString cabecalho = r.titulo + QStringLiteral(" - ") + lblProduto->text();
+    r.cabecalhoPagina = [=](int pagina) {
+        Banda b;
+        b.altura = 19;
+        b.texto({0, 0, w - 25, 6}, nome, Sans(11, true), Qt::AlignLeft | Qt::AlignTop, Ajuste::Cortar);
+        b.texto({w - 25, 0, 25, 5}, FromUtf8("Página %1").arg(pagina), Sans(8), Qt::AlignRight | Qt::AlignTop);
+        b.texto({0, 6, w, 5}, QStringLiteral("CNPJ: ") + cnpj, Sans(8));
+        b.texto({0, 11, w, 5}, cabecalho, Sans(9, true), Qt::AlignLeft | Qt::AlignTop, Ajuste::Cortar);
+        b.linha({0, 17}, {w, 17});
+        return b;
+    };
+    // Each section: its title and headings, one band per row, its total;
+    // names take a wider column than codes, dates and numbers.
+    const auto& defs = secoes();
+    const std::array<int, kSecoes> ordem = {Compras, EntradaManual, Vendas, NFe, NFCe, SaidaManual, Perdas};
+    const Fonte fonte = Sans(6.5), negrito = Sans(6.5, true);
+    Currency geral;
+    for (int s : ordem) {
+        const DefSecao& d = defs[s];
+        pdv::ui::LinhasDataset todas;
+        const pdv::ui::LinhasDataset& ds = linhasDaSecao(s, todas);
+        auto textos = std::make_shared<std::vector<QStringList>>();
+        std::vector<int> cols;
+        QStringList titulos;
+        std::vector<double> x, larg;
+        double pesos = 0;
+        for (const ColunaCardex& c : d.html) {
+            const QString campo = QString::fromLatin1(c.campo);
+            cols.push_back(ds.coluna(campo));
+            titulos << FromUtf8(c.titulo);
+            const bool nomeLongo = campo.endsWith(QLatin1String("_RAZAO")) || campo == u"VIRUAL_PRODUTO" || campo == u"TRANSACAO";
+            larg.push_back(nomeLongo ? 2.5 : 1);
+            pesos += larg.back();
+        }
+        for (double pos = 0; double& l : larg) {
+            l = l * w / pesos;
+            x.push_back(pos);
+            pos += l;
+        }
+        for (int i = 0; i < ds.size(); ++i) {
+            QStringList t;
+            for (int c : cols) t << celula(ds.valor(i, c));
+            textos->push_back(t);
+        }
+        const Currency total = soma(ds, QString::fromLatin1(d.campoQtd));
+        geral += total;
+        const QString titulo = FromUtf8(d.tituloHtml);
+        const QString rodape = QStringLiteral("Total seção: ") + QString::fromStdString(total.toString(3, ','));
+        const auto linha = [=](const QStringList& t, const Fonte& f) {
+            Banda b;
+            b.altura = 4;
+            for (int c = 0; c < t.size(); ++c)
+                b.texto({x[c], 0, larg[c] - 0.5, 4}, t[c], f, Qt::AlignLeft | Qt::AlignTop, Ajuste::Cortar);
+            return b;
+        };
+        Detalhe det;
+        det.linhas = ds.size() + 2;
+        det.banda = [=](int i) {
+            if (i == 0) {
+                Banda b = linha(titulos, negrito);
+                for (auto& it : b.itens) std::get<Texto>(it).r.translate(0, 7);
+                b.texto({0, 1, w, 5}, titulo, Sans(9, true));
+                b.linha({0, 11}, {w, 11}, 0.1);
+                b.altura = 12;
+                return b;
+            }
+            if (i <= int(textos->size())) return linha((*textos)[i - 1], fonte);
+            Banda b;
+            b.altura = 7;
+            b.linha({0, 0.5}, {w, 0.5}, 0.1);
+            b.texto({0, 1, w, 5}, rodape, Sans(7.5, true), Qt::AlignRight | Qt::AlignTop);
+            return b;
+        };
+        r.detalhes.push_back(det);
+    }
+    Banda s;
+    s.altura = 9;
+    s.linha({0, 1}, {w, 1});
+    s.texto({0, 2, w, 6}, QStringLiteral("Total geral de quantidades: ") + QString::fromStdString(geral.toString(3, ',')),
+            Sans(10, true));
+    r.sumario.push_back(s);
+    return r.compor();
 }
 
 void TFrmCardex::btnDanfeClick()

@@ -2,11 +2,13 @@
 // TFrmCardex: a product's stock history ("Histórico de Movimentação"):
 // purchases, manual entries and exits, sales at the till, NF-e and NFC-e
 // items and losses, with totals, and the same history as an HTML page
-// ("relatorio.html" beside the executable) opened in the default browser.
-// It only reads.
+// ("relatorio.html" beside the executable) opened in the default browser
+// on the back office's computer; a till starts no browser, the history
+// shows there in the program's own preview, which prints it. It only reads.
 
 #include "platform/ui/GradeDataset.h"
 #include "platform/money/currency.h"
+#include "platform/report/Relatorio.h"
 #include "platform/ui/Form.h"
 #include "backoffice/ServicosRetaguarda.h"
 
@@ -41,7 +43,8 @@ struct ResumoVendas {
 
 class TFrmCardex : public pdv::ui::Form {
 public:
-    // servicos: the DANFE print of a purchase's NF-e.
+    // servicos: the DANFE print of a purchase's NF-e; abrirArquivo, the
+    // desktop's viewer of the HTML page (none at a till).
     explicit TFrmCardex(pdv::core::TDados& dados, QWidget* parent = nullptr, ServicosRetaguarda servicos = {});
 
     int iCodProd = 0;
@@ -63,6 +66,11 @@ public:
     // Builds the page, writes it to pastaRelatorio/relatorio.html and opens it.
     // Returns the page written.
     QString GerarRelatorioHTML();
+    // The same sections, columns and totals as a page report.
+    pdv::report::Documento RelatorioMovimentacao();
+    // "Imprimir": the HTML page where the desktop's viewer opens it, else the
+    // page report in the preview.
+    void btnImprimirClick();
     // "Visualizar DANFE" of the selected purchase row.
     void btnDanfeClick();
 
@@ -81,6 +89,10 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // The rows of section s, the sales all of them (read into `todas` when
+    // the grid holds only their first page).
+    const pdv::ui::LinhasDataset& linhasDaSecao(int s, pdv::ui::LinhasDataset& todas);
+
     pdv::core::TDados& dados_;
     ServicosRetaguarda servicos_;
     bool vendasCompletas_ = true;  // qry[Vendas] holds every sale row

@@ -593,6 +593,25 @@ TEST_F(Cadastros, StockHistoryQueriesAndPage)
     // A purchase without XML.
     c.AbrirQuerys(1);
     EXPECT_THROW(c.btnDanfeClick(), std::runtime_error);
+
+    // At a till (no desktop viewer) "Imprimir" shows the same history in the
+    // program's preview and writes no page for a browser.
+    TFrmCardex caixa(*dados);
+    caixa.pastaRelatorio = pdv::test::scratchDir() + "/caixa";
+    ASSERT_TRUE(QDir().mkpath(caixa.pastaRelatorio));
+    caixa.lblProduto->setText("789 - ARROZ");
+    caixa.AbrirQuerys(1);
+    modal->expectForm([](QDialog& d) { d.reject(); }, "frmVisualizarRelatorio");
+    caixa.btnImprimirClick();
+    EXPECT_FALSE(QFile::exists(caixa.pastaRelatorio + "/relatorio.html"));
+    QStringList textos;
+    for (const auto& pg : caixa.RelatorioMovimentacao().paginas)
+        for (const auto& it : pg.itens)
+            if (const auto* t = std::get_if<pdv::report::Texto>(&it)) textos << t->texto;
+    for (const char* t : {"LOJA <TESTE> LTDA", "Histórico de Movimentação - 789 - ARROZ", "Entrada por XML",
+                          "DISTRIBUIDORA <A&B>", "01/04/2026", "Total seção: 10,000", "Perdas e Danos", "Total seção: 6,000",
+                          "Total geral de quantidades: 49,000"})
+        EXPECT_TRUE(textos.contains(QString::fromUtf8(t))) << t;
 }
 
 }  // namespace
