@@ -16,6 +16,8 @@ PACKAGES=(
   xmlsec1 libxmlsec1-dev zbar-tools poppler-utils fonts-dejavu-core
   # the peer of the page DANFE benchmark
   libcairo2-dev
+  # the kiosk display's test: an X server with an authority file, and a client
+  xvfb xauth x11-utils
   # run time: the roots that verify the tax authority's, the PSPs' and the
   # mail servers' certificates
   ca-certificates
