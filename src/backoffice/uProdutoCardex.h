@@ -6,6 +6,7 @@
 // It only reads.
 
 #include "platform/ui/GradeDataset.h"
+#include "platform/kit/KitQtTexto.h"
 #include "platform/money/currency.h"
 #include "platform/ui/Form.h"
 #include "backoffice/ServicosRetaguarda.h"
@@ -91,6 +92,6 @@ private:
 };
 
 // Brazilian plain number for the page: comma, no thousands, no trailing zeros.
-QString NumeroSimplesBr(Currency c);
+using pdv::NumeroSimplesBr;
 
 }  // namespace pdv::backoffice
