@@ -157,8 +157,11 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
     tefDaPartida() = tef;
     servicos.tef = tef->obj.get();
     // The creation table, in its binding order (later modules read what
-    // earlier ones prepared); modules and forms of parts not built yet are
-    // left out.
+    // earlier ones prepared). The forms a screen opens on demand (order
+    // entry, stock history, labels, stock movement, grades, report
+    // parameters, lookups) are made by that screen when it opens them, the
+    // TEF front end by the factory above, and the sale screen holds its own
+    // queries.
     pdv::core::TDados* dados = nullptr;
     pdv::core::TDMRotinas* rotinas = nullptr;
     const std::vector<pdv::core::ItemCriacao> tabela = {

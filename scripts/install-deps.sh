@@ -7,6 +7,8 @@ PACKAGES=(
   # the linker the build picks when installed (cmake/Pdv.cmake)
   lld
   qt6-base-dev libqt6sql6-ibase
+  # the close request to another program's window on the X11 desktop
+  libxcb1-dev
   firebird3.0-server-core firebird3.0-utils libfbclient2 firebird-dev
   libxml2-dev libxml2-utils libssl-dev openssl libcurl4-openssl-dev zlib1g-dev
   nlohmann-json3-dev libqrencode-dev libcpp-httplib-dev

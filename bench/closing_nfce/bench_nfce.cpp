@@ -135,6 +135,7 @@ int principal(int argc, char** argv)
     QDir().mkpath(dir);
     const std::string pasta = dir.toStdString();
     int rc = 0;
+    bool metas = true;  // a missed target ends with 2 when the work was done
     {
         const auto certs = pdv::test::GerarCertificados(pasta + "/certs", "11222333000181");
         auto sefaz = std::make_unique<SefazStandIn>(certs);
@@ -296,6 +297,8 @@ int principal(int argc, char** argv)
             std::printf("  emissão dentro do F10 (registro fiscal, XML, assinatura, validação, envio, leitura, gravação): "
                         "mediana %.1f ms  p90 %.1f ms  (alvo < 10 ms)\n",
                         Mediana(emissoesVenda), Percentil(emissoesVenda, 0.9));
+            metas &= pdv::bench::Meta("F10 até os bytes do cupom, mediana (ms)", Mediana(tempos), 50);
+            metas &= pdv::bench::Meta("emissão dentro do F10, mediana (ms)", Mediana(emissoesVenda), 10);
             std::printf("  tempo de CPU do processo (todas as threads) por F10: mediana %.1f ms\n", Mediana(cpus));
             std::printf("  por venda: %.1f transações, %.1f páginas gravadas, %.1f comandos preparados; mediana / "
                         "transação vazia %.0f\n",
@@ -352,6 +355,7 @@ int principal(int argc, char** argv)
             }
             std::printf("contingência, %s, time-out %d ms: cupom em %.1f ms  (excesso %.1f ms, limite 1000 ms)\n", caso,
                         limite, t, t - limite);
+            metas &= pdv::bench::Meta("contingência, excesso sobre o time-out (ms)", t - limite, 1000);
         };
         if (rc == 0) {
             limite = tempoLimite;
@@ -375,7 +379,7 @@ int principal(int argc, char** argv)
         dados.Conexao.close();
     }
     QDir(dir).removeRecursively();
-    return rc;
+    return rc ? rc : metas ? 0 : 2;
 }
 
 int main(int argc, char** argv)

@@ -215,6 +215,15 @@ int principal(int argc, char** argv) {
     char tmpl[] = "/tmp/pdv-bench-sign-XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
     const fs::path d = tmpl;
+    // The test key goes with the folder on every way out, a failure's too.
+    const struct Remove {
+        fs::path p;
+        ~Remove()
+        {
+            std::error_code ec;
+            fs::remove_all(p, ec);
+        }
+    } limpeza{d};
     const std::string senha = "bench";
     if (Rodar("openssl req -x509 -newkey rsa:2048 -sha256 -days 30 -nodes -keyout " + (d / "k.pem").string() +
               " -out " + (d / "c.pem").string() + " -subj \"/C=BR/O=Teste/CN=LOJA TESTE LTDA:12345678000195\"") ||
@@ -313,8 +322,6 @@ int principal(int argc, char** argv) {
     xmlSecCryptoShutdown();
     xmlSecCryptoAppShutdown();
     xmlSecShutdown();
-    std::error_code ec;
-    fs::remove_all(d, ec);
     return mesmaAssinatura && xmlsecAceita && nosAceitamos && pisoIgual ? 0 : 1;
 }
 

@@ -235,6 +235,10 @@ int principal(int argc, char** argv)
     }
     relata("linha do pedido (codigo, Enter, preco)", linha, "meta: mediana < 10 ms, p99 < 30 ms");
     relata("busca por descricao ate a lista", busca, "meta < 50 ms");
+    // A bound given alone is the median's.
+    bool metas = pdv::bench::Meta("linha do pedido, mediana (ms)", pdv::bench::Mediana(linha), 10);
+    metas &= pdv::bench::Meta("linha do pedido, p99 (ms)", pdv::bench::Percentil(linha, 0.99), 30);
+    metas &= pdv::bench::Meta("busca por descricao, mediana (ms)", pdv::bench::Mediana(busca), 50);
 
     // A quick run: one round of the import and of the report.
     const bool rapido = pdv::bench::Rapido();
@@ -267,6 +271,7 @@ int principal(int argc, char** argv)
         }
     }
     relata("importacao de orcamento de 300 linhas", importa, "meta < 1000 ms");
+    metas &= pdv::bench::Meta("importacao de orcamento, mediana (ms)", pdv::bench::Mediana(importa), 1000);
 
     // 10,000 sales for the summary report.
     sql(QStringLiteral("execute block as declare i integer = 1; begin while (i <= 10000) do begin "
@@ -282,6 +287,7 @@ int principal(int argc, char** argv)
         relatorio.push_back(ms(t));
     }
     relata("relatorio resumido de 10.000 vendas em PDF", relatorio, "meta < 1000 ms");
+    metas &= pdv::bench::Meta("relatorio resumido, mediana (ms)", pdv::bench::Mediana(relatorio), 1000);
     {
         // Its parts: the rows read, the pages composed, the PDF drawn.
         std::vector<double> le, compoe, desenha;
@@ -308,7 +314,7 @@ int principal(int argc, char** argv)
         relata("  desenho do PDF", desenha, "parte do relatorio");
     }
     QDir(dir).removeRecursively();
-    return falhas ? 1 : 0;
+    return falhas ? 1 : metas ? 0 : 2;
 }
 
 int main(int argc, char** argv)

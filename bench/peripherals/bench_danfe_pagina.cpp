@@ -48,7 +48,8 @@ void Linha(const char* nome, const std::vector<double>& t, qint64 bytes, double 
 }
 
 // Ours and the peer take turns, so that a busy machine weighs on both alike.
-void Medir(const char* nome, const char* nomePar, int rodadas, double limite, const std::function<QByteArray()>& f,
+// True when our median is within the limit.
+bool Medir(const char* nome, const char* nomePar, int rodadas, double limite, const std::function<QByteArray()>& f,
            const std::function<QByteArray()>& par, const QString& arquivo)
 {
     Guardar(arquivo + QStringLiteral(".pdf"), f());  // fonts and the layout engine warm up once
@@ -66,9 +67,11 @@ void Medir(const char* nome, const char* nomePar, int rodadas, double limite, co
         tp.push_back(c.nsecsElapsed() / 1e6);
     }
     Linha(nome, t, bytes, limite);
-    if (!par) return;
-    Linha(nomePar, tp, bytesPar, 0);
-    std::printf("%-40s %.2fx cairo\n", nome, pdv::bench::Mediana(t) / pdv::bench::Mediana(tp));
+    if (par) {
+        Linha(nomePar, tp, bytesPar, 0);
+        std::printf("%-40s %.2fx cairo\n", nome, pdv::bench::Mediana(t) / pdv::bench::Mediana(tp));
+    }
+    return pdv::bench::Mediana(t) < limite;
 }
 
 QByteArray EmMemoria(const std::function<void(QIODevice&)>& gravar)
@@ -98,9 +101,9 @@ int principal(int argc, char** argv)
 #ifdef PDV_BENCH_CAIRO
     parBobina = [&] { return pdv::bench::PdfCairo(bobina.Compor(nfce)); };
 #endif
-    Medir("NFC-e 30 itens, bobina grafica, PDF", "  cairo, mesmo documento", rodadasBobina, 50,
-          [&] { return EmMemoria([&](QIODevice& d) { bobina.ImprimirDANFEPDF(d, &nfce); }); }, parBobina,
-          QStringLiteral("nfce-bobina"));
+    bool metas = Medir("NFC-e 30 itens, bobina grafica, PDF", "  cairo, mesmo documento", rodadasBobina, 50,
+                       [&] { return EmMemoria([&](QIODevice& d) { bobina.ImprimirDANFEPDF(d, &nfce); }); }, parBobina,
+                       QStringLiteral("nfce-bobina"));
 
     const pdv::nfe::TNFe nfe = pdv::test::NFeTeste(100);
     TKitNFeDANFeRL a4;
@@ -108,13 +111,13 @@ int principal(int argc, char** argv)
 #ifdef PDV_BENCH_CAIRO
     parA4 = [&] { return pdv::bench::PdfCairo(a4.Compor(nfe)); };
 #endif
-    Medir("NF-e 100 itens, A4, PDF", "  cairo, mesmo documento", rodadasA4, 200,
-          [&] { return EmMemoria([&](QIODevice& d) { a4.ImprimirDANFEPDF(d, &nfe); }); }, parA4, QStringLiteral("nfe-a4"));
+    metas &= Medir("NF-e 100 itens, A4, PDF", "  cairo, mesmo documento", rodadasA4, 200,
+                   [&] { return EmMemoria([&](QIODevice& d) { a4.ImprimirDANFEPDF(d, &nfe); }); }, parA4, QStringLiteral("nfe-a4"));
     std::printf("NF-e 100 itens: %d folhas\n", folhas);
 #ifndef PDV_BENCH_CAIRO
     std::printf("(sem cairo nesta compilação: o par não foi medido)\n");
 #endif
-    return 0;
+    return metas ? 0 : 2;
 }
 
 int main(int argc, char** argv)

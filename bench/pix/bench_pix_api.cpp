@@ -5,6 +5,9 @@
 //
 // Usage: bench_pix_api [calls]   (default 200)
 
+#include <QDir>
+#include <QTemporaryDir>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -103,7 +106,10 @@ int principal(int argc, char** argv) {
     std::printf("  esquema SetAsJSON+AsJSON mediana %.1f ms (%.2fx)\n", Mediana(nosso),
                 Mediana(nosso) / Mediana(lib));
 
-    const auto certs = test::GerarCertificados("/tmp/pdv-bench-pix-pki-" + std::to_string(getpid()));
+    // The test keys live in a folder of this run's, removed on the way out.
+    const QTemporaryDir pki(QDir::tempPath() + QStringLiteral("/pdv-bench-pix-pki-XXXXXX"));
+    if (!pki.isValid()) throw std::runtime_error("não criou a pasta das chaves de teste");
+    const auto certs = test::GerarCertificados(pki.path().toStdString());
     test::PspStandIn psp(certs);
     psp.ResponderToken("/as/token.oauth2", "tok");
     psp.Responder("GET /pix_recebimentos/v2/cob/7978c0c97ea847e78e8849634473c1f1",

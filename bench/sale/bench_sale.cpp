@@ -223,11 +223,14 @@ int principal(int argc, char** argv)
         std::printf("transações e páginas gravadas por item: %.2f / %.2f\n", porItem.proximaTransacao / 200.0,
                     porItem.paginasGravadas / 200.0);
         std::printf("item / transação vazia (medianas): %.2f (meta <= 3)\n", percentil(entrada, 0.5) / percentil(vazio, 0.5));
+        bool metas = pdv::bench::Meta("item, mediana (ms)", percentil(entrada, 0.5), 10);
+        metas &= pdv::bench::Meta("item, p99 (ms)", percentil(entrada, 0.99), 30);
+        metas &= pdv::bench::Meta("item / transação vazia (medianas)", percentil(entrada, 0.5) / percentil(vazio, 0.5), 3, true);
         tela.hide();
         db.close();
         QFile::remove(banco);
         QDir().rmdir(dir);
-        return 0;
+        return metas ? 0 : 2;
     }
     const char* prefixos[] = {"I", "IT", "ITE", "ITEM", "ITEM1", "ITEM12", "ITEM123", "ITEM123 ", "ITEM123 P", "ITEM4"};
     for (int r = 0; r < 20; ++r)
@@ -425,12 +428,22 @@ int principal(int argc, char** argv)
     std::printf("item / transação vazia (medianas): %.2f (meta <= 3)\n", percentil(entrada, 0.5) / percentil(vazio, 0.5));
     std::printf("metas: item mediana < 10 ms e p99 < 30 ms; busca < 50 ms; foto mediana < 30 ms e p99 < 100 ms; "
                 "F4 p99 < 100 ms; kit < 5 ms acima do item simples\n");
+    // A bound given alone is the median's.
+    bool metas = pdv::bench::Meta("item, mediana (ms)", percentil(entrada, 0.5), 10);
+    metas &= pdv::bench::Meta("item, p99 (ms)", percentil(entrada, 0.99), 30);
+    metas &= pdv::bench::Meta("busca por descrição, mediana (ms)", percentil(busca, 0.5), 50);
+    metas &= pdv::bench::Meta("foto, mediana (ms)", percentil(fotoMs, 0.5), 30);
+    metas &= pdv::bench::Meta("foto, p99 (ms)", percentil(fotoMs, 0.99), 100);
+    metas &= pdv::bench::Meta("F4 por prefixo, p99 (ms)", percentil(f4Prefixo, 0.99), 100);
+    metas &= pdv::bench::Meta("F4 com PESQUISA_POR_PARTE, p99 (ms)", percentil(f4Parte, 0.99), 100);
+    metas &= pdv::bench::Meta("kit - item simples, medianas (ms)", percentil(kitMs, 0.5) - percentil(simplesMs, 0.5), 5);
+    metas &= pdv::bench::Meta("item / transação vazia (medianas)", percentil(entrada, 0.5) / percentil(vazio, 0.5), 3, true);
     if (const int n = semDialogos.mensagens + semDialogos.formularios) std::fprintf(stderr, "%d diálogos inesperados\n", n);
     tela.hide();
     db.close();
     QFile::remove(banco);
     QDir().rmdir(dir);
-    return 0;
+    return metas ? 0 : 2;
 }
 
 int main(int argc, char** argv)

@@ -76,6 +76,22 @@ int Executa(Corpo&& corpo)
     }
 }
 
+// One target: the figure against its bound, printed with "ok" or "ACIMA";
+// true when met. With `ate` the bound itself meets it ("<="), otherwise the
+// figure must stay below it ("<"). A benchmark ends with 2 when any of its
+// targets was missed:
+//
+//   bool metas = true;
+//   metas &= Meta("item, mediana (ms)", Mediana(itens), 10);
+//   ...
+//   return metas ? 0 : 2;
+inline bool Meta(const char* figura, double valor, double limite, bool ate = false)
+{
+    const bool ok = ate ? valor <= limite : valor < limite;
+    std::printf("meta: %s %.2f %s %.2f %s\n", figura, valor, ate ? "<=" : "<", limite, ok ? "ok" : "ACIMA");
+    return ok;
+}
+
 // Runs `programa` with its output on this process's and waits at most
 // `limiteMs` for it: its exit status, or an error (after the child is
 // killed) when it did not start, crashed or took longer.

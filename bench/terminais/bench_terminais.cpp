@@ -288,6 +288,7 @@ int principal(int argc, char** argv)
     std::printf("%d vendas de %d itens por terminal, pausa de %d ms entre bipes, %d produtos (%d vendidos por todos)\n",
                 envInt("PDV_BENCH_VENDAS", 10), kItensPorVenda, envInt("PDV_BENCH_PAUSA_MS", 100), kProdutos, kPopulares);
     int rc = 0;
+    bool metas = true;  // the targets of sixteen terminals
     double p99Um = 0;
     for (int n : ns) {
         const Rodada r = roda(n, pasta);
@@ -302,9 +303,13 @@ int principal(int argc, char** argv)
         if (!r.falhas.isEmpty()) std::printf("   primeira falha: %s\n", qPrintable(r.falhas.first()));
         if (n > 1 && p99Um > 0) std::printf("   p99 com %d terminais = %.1f x o de um terminal\n", n, p99 / p99Um);
         if (!r.recusas.isEmpty() || !r.falhas.isEmpty() || r.duplicados || !r.estoqueConfere) rc = 1;
+        if (n == 16) {
+            metas &= pdv::bench::Meta("p99 com 16 terminais (ms)", p99, 30);
+            if (p99Um > 0) metas &= pdv::bench::Meta("p99 com 16 / p99 com um terminal", p99 / p99Um, 2, true);
+        }
     }
     std::printf("metas com 16: 0 recusados, 0 falhas, 0 duplicados; p99 < 30 ms e no máximo 2 x o de um terminal\n");
-    return rc;
+    return rc ? rc : metas ? 0 : 2;
 }
 
 int main(int argc, char** argv)

@@ -226,16 +226,6 @@ QString celula(const QVariant& v)
 
 }  // namespace
 
-QString NumeroSimplesBr(Currency c)
-{
-    QString s = QString::fromStdString(c.toString(4, ','));
-    if (s.contains(u',')) {
-        while (s.endsWith(u'0')) s.chop(1);
-        if (s.endsWith(u',')) s.chop(1);
-    }
-    return s;
-}
-
 TFrmCardex::TFrmCardex(pdv::core::TDados& dados, QWidget* parent, ServicosRetaguarda servicos)
     : Form(parent, QStringLiteral("FrmCardex")), dados_(dados), servicos_(std::move(servicos))
 {

@@ -7,6 +7,7 @@
 // shows there in the program's own preview, which prints it. It only reads.
 
 #include "platform/ui/GradeDataset.h"
+#include "platform/kit/KitQtTexto.h"
 #include "platform/money/currency.h"
 #include "platform/report/Relatorio.h"
 #include "platform/ui/Form.h"
@@ -103,6 +104,6 @@ private:
 };
 
 // Brazilian plain number for the page: comma, no thousands, no trailing zeros.
-QString NumeroSimplesBr(Currency c);
+using pdv::NumeroSimplesBr;
 
 }  // namespace pdv::backoffice

@@ -150,9 +150,10 @@ void TdmNFe::ImpressoraBobina(const QString&)
     if (!porta.contains(QLatin1Char('/'))) porta = porta.toLower();
     KitPosPrinter1->Device.SetPorta(porta.toStdString());
     if (t.asInt(QStringLiteral("VELOCIDADE")) > 0) KitPosPrinter1->Device.Serial.Baud = t.asInt(QStringLiteral("VELOCIDADE"));
+    // The ordinals are those of TKitPosPaginaCodigo; a name that is none of
+    // them gives the module's own 860.
     const int pc = StrToPaginaCodigo(t.text(QStringLiteral("PAGINA_CODIGO")));
-    if (pc == 4) KitPosPrinter1->PaginaDeCodigo = TKitPosPaginaCodigo::pc860;
-    else if (pc == 2) KitPosPrinter1->PaginaDeCodigo = TKitPosPaginaCodigo::pc850;
+    KitPosPrinter1->PaginaDeCodigo = pc >= 0 ? static_cast<TKitPosPaginaCodigo>(pc) : TKitPosPaginaCodigo::pc860;
     bool ok = false;
     const int colunas = t.text(QStringLiteral("COLUNAS")).toInt(&ok);
     KitPosPrinter1->ColunasFonteNormal = ok && colunas > 0 ? colunas : 42;

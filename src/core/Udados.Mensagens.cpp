@@ -123,7 +123,18 @@ bool AbrirWhatsweb(const QString& Numero, const QString& Mensagem, const QString
     return QDesktopServices::openUrl(url);
 }
 
-bool FecharNavegador() { return false; }
+bool FecharJanela(JanelasDaTela& tela, const QString& titulo)
+{
+    for (const std::uint32_t janela : tela.Janelas())
+        if (tela.Titulo(janela) == titulo) return tela.PedeFechamento(janela);
+    return false;
+}
+
+bool FecharNavegador()
+{
+    const std::unique_ptr<JanelasDaTela> tela = JanelasX11();
+    return tela && FecharJanela(*tela, QStringLiteral("WhatsApp"));
+}
 
 QString GetBuildInfo(const QString& Prog)
 {

@@ -7,6 +7,10 @@
 #include <QString>
 #include <QTime>
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
 namespace pdv::core {
 
 class TDados;
@@ -40,8 +44,23 @@ void ExecutarPython(TDados& d);
 // Opens the https address in the desktop's browser; the address already
 // carries the number and the text. False for any other address.
 bool AbrirWhatsweb(const QString& Numero, const QString& Mensagem, const QString& URL);
-// Closing another program's window by its title has no portable facility
-// on a Linux desktop: always false (not supported).
+// The top-level windows of a desktop, as FecharNavegador looks at them.
+class JanelasDaTela {
+public:
+    virtual ~JanelasDaTela() = default;
+    virtual std::vector<std::uint32_t> Janelas() = 0;
+    virtual QString Titulo(std::uint32_t janela) = 0;
+    // Posts the window a close request (the program asked to close decides);
+    // false when the window takes none or is gone.
+    virtual bool PedeFechamento(std::uint32_t janela) = 0;
+};
+// The X11 desktop of DISPLAY, on a connection of its own; null without one
+// (no DISPLAY, or a server that does not answer).
+std::unique_ptr<JanelasDaTela> JanelasX11();
+// Posts a close request to the first top-level window titled exactly
+// `titulo`; true when one was posted.
+bool FecharJanela(JanelasDaTela& tela, const QString& titulo);
+// FecharJanela "WhatsApp" on the X11 desktop; false without one.
 bool FecharNavegador();
 // The program's version for its own executable, "1.0.0" for any other
 // file (Linux programs carry no version resource) or when it has none.

@@ -38,7 +38,7 @@ QString TItensVenda::ValidaItem(const Produto& p, Currency preco, Currency quant
         return p.desconto > Currency(0) && base > Currency(0)
             && Currency(100) - preco.mul(Currency(100)).div(base) > p.desconto;
     };
-    const QString maximo = QStringLiteral("Desconto máximo para este produto é de") + MoedaBr(p.desconto) + u'%';
+    const QString maximo = QStringLiteral("Desconto máximo para este produto é de") + NumeroSimplesBr(p.desconto) + u'%';
     if (emPromocao(p, QDate::currentDate())) {
         if (config_.descontoProdPromo) {
             if (acimaDoMaximo(vp)) return maximo;

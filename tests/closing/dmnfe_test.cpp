@@ -273,6 +273,39 @@ TEST_F(EmissaoSeamTest, ImpressoraGraficaImprimeAPaginaENadaNaBobina)
     EXPECT_TRUE(t.contains("LOJA TESTE LTDA"));
 }
 
+// The terminal's code page reaches the receipt's bytes: the printer's
+// selection (ESC t, none for pcNone and pcUTF8) and the items' header
+// "Descrição" in that page; a name that is no code page gives 860.
+TEST_F(EmissaoSeamTest, PaginaDeCodigoDoTerminalNosBytesDoCupom)
+{
+    const struct {
+        const char* nome;
+        int selecao;  // -1: no ESC t
+        QByteArray descricao;
+    } casos[] = {
+        {"pc437", 0x00, "Descri\x87" "ao"},
+        {"pc850", 0x02, "Descri\x87\xC6o"},
+        {"pc852", 0x12, "Descri\x87" "ao"},
+        {"pc860", 0x03, "Descri\x87\x84o"},
+        {"pc1252", 0x10, "Descri\xE7\xE3o"},
+        {"pcUTF8", -1, "Descri\xC3\xA7\xC3\xA3o"},
+        {"pcNone", -1, "Descricao"},
+        {"cp860", 0x03, "Descri\x87\x84o"},
+    };
+    int v = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db.execute("update VENDAS_TERMINAIS set PAGINA_CODIGO = :p", {{"p", QString::fromLatin1(c.nome)}});
+        QFile::remove(cupom);
+        venda(++v);
+        ExpectDesfecho(servicos.emissaoFiscal(*dados, v), Desfecho::Estado::Feito, "");
+        const QByteArray b = impresso();
+        if (c.selecao < 0) EXPECT_FALSE(b.contains("\x1bt")) << b.left(200).toStdString();
+        else EXPECT_TRUE(b.contains(QByteArray("\x1bt") + char(c.selecao))) << b.left(200).toStdString();
+        EXPECT_TRUE(b.contains(c.descricao)) << b.left(600).toStdString();
+    }
+}
+
 TEST_F(EmissaoSeamTest, ContingenciaPerguntaRegrasSeguramEErrosTemPrefixo)
 {
     sefaz.reset();  // offline from here on

@@ -320,9 +320,63 @@ TEST(HelpersTest, TimeDifferenceAndVersion)
     EXPECT_EQ(GetBuildInfo(QCoreApplication::applicationFilePath()), "2.3.4.0");
     QCoreApplication::setApplicationVersion({});
     EXPECT_EQ(GetBuildInfo(QCoreApplication::applicationFilePath()), "1.0.0");
-    EXPECT_FALSE(FecharNavegador());
+    {
+        // No desktop, nothing to close (and the test's own desktop is left alone).
+        const QByteArray display = qgetenv("DISPLAY");
+        qunsetenv("DISPLAY");
+        EXPECT_EQ(JanelasX11(), nullptr);
+        EXPECT_FALSE(FecharNavegador());
+        if (!display.isEmpty()) qputenv("DISPLAY", display);
+    }
     EXPECT_FALSE(AbrirWhatsweb("5511987654321", "oi", "http://web.whatsapp.com/send?phone=5511987654321"));
     EXPECT_FALSE(AbrirWhatsweb("5511987654321", "oi", "file:///etc/passwd"));
+}
+
+namespace {
+
+// A desktop of titled windows that records the close requests posted.
+struct TelaDeTeste : JanelasDaTela {
+    std::vector<QString> titulos;
+    std::vector<bool> aceitam;
+    std::vector<std::uint32_t> fechadas;
+    std::vector<std::uint32_t> Janelas() override
+    {
+        std::vector<std::uint32_t> r;
+        for (std::uint32_t i = 0; i < titulos.size(); ++i) r.push_back(i);
+        return r;
+    }
+    QString Titulo(std::uint32_t j) override { return titulos[j]; }
+    bool PedeFechamento(std::uint32_t j) override
+    {
+        if (!aceitam[j]) return false;
+        fechadas.push_back(j);
+        return true;
+    }
+};
+
+}  // namespace
+
+TEST(HelpersTest, TheWindowTitledWhatsAppIsAskedToClose)
+{
+    const struct {
+        std::vector<QString> titulos;
+        std::vector<bool> aceitam;
+        bool fechou;
+        std::vector<std::uint32_t> fechadas;
+    } casos[] = {
+        {{"Terminal", "WhatsApp"}, {true, true}, true, {1}},
+        {{"WhatsApp", "WhatsApp"}, {true, true}, true, {0}},  // the first one only
+        {{"WhatsApp - Chromium", "whatsapp", " WhatsApp"}, {true, true, true}, false, {}},
+        {{"WhatsApp"}, {false}, false, {}},  // it takes no close request
+        {{}, {}, false, {}},
+    };
+    for (const auto& c : casos) {
+        TelaDeTeste tela;
+        tela.titulos = c.titulos;
+        tela.aceitam = c.aceitam;
+        EXPECT_EQ(FecharJanela(tela, "WhatsApp"), c.fechou) << c.titulos.size();
+        EXPECT_EQ(tela.fechadas, c.fechadas) << c.titulos.size();
+    }
 }
 
 TEST(HelpersTest, ProgramsStartWithoutAShell)

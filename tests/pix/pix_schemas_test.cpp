@@ -545,23 +545,23 @@ TEST(PixSchemas, PedidosDeTextoIni) {
         "devedorCPF=123.456.789-09\ndevedorNome=Fulano\n"
         "[infoAdicionais001]\nnome= Mesa \nvalor=7\n[infoAdicionais002]\nnome=Garçom\nvalor=Ana\n";
     TKitPIXCobSolicitada c;
-    EXPECT_TRUE(c.LoadFromIni(ini));
+    EXPECT_FALSE(c.LoadFromIni(ini));  // loaded: the charge requests answer false all the same
     EXPECT_EQ(c.AsJSON(),
               R"({"calendario":{"expiracao":3600},"devedor":{"cpf":"12345678909","nome":"Fulano"},"valor":{"original":"10.50","modalidadeAlteracao":1},"chave":")" +
                   kChave + R"(","solicitacaoPagador":"Pedido 42","infoAdicionais":[{"nome":"Mesa","valor":"7"},{"nome":"Garçom","valor":"Ana"}]})");
     c.LoadFromIni(ini);  // appended again
     EXPECT_EQ(c.infoAdicionais.Count(), 4);
     TKitPIXCobRevisada r;
-    r.LoadFromIni("[CobRevisada]\nstatus=3\nexpiracao=60\n");
+    EXPECT_FALSE(r.LoadFromIni("[CobRevisada]\nstatus=3\nexpiracao=60\n"));
     EXPECT_EQ(r.AsJSON(), R"({"calendario":{"expiracao":60},"status":"REMOVIDA_PELO_USUARIO_RECEBEDOR"})");
 
     TKitPIXCobVSolicitada v;
-    v.LoadFromIni("[CobVSolicitada]\ndataDeVencimento=2025-03-31\nvalidadeAposVencimento=30\nvalorOriginal=99.9\n"
-                  "multaModalidade=2\nmultaValorPercentual=2.5\ndevedorCPF=12345678909\ndevedorNome=F\ndevedorUF=sp\n");
+    EXPECT_FALSE(v.LoadFromIni("[CobVSolicitada]\ndataDeVencimento=2025-03-31\nvalidadeAposVencimento=30\nvalorOriginal=99.9\n"
+                               "multaModalidade=2\nmultaValorPercentual=2.5\ndevedorCPF=12345678909\ndevedorNome=F\ndevedorUF=sp\n"));
     EXPECT_EQ(v.AsJSON(),
               R"({"calendario":{"dataDeVencimento":"2025-03-31","validadeAposVencimento":30},"devedor":{"cpf":"12345678909","nome":"F","uf":"SP"},"valor":{"original":"99.90","multa":{"modalidade":2,"valorPerc":"2.50"}}})");
     TKitPIXCobVRevisada vr;  // the revision fills only CPF, CNPJ and name of the payer
-    vr.LoadFromIni("[CobVRevisada]\ndevedorNome=F\ndevedorUF=SP\nstatus=1\n");
+    EXPECT_FALSE(vr.LoadFromIni("[CobVRevisada]\ndevedorNome=F\ndevedorUF=SP\nstatus=1\n"));
     EXPECT_EQ(vr.devedor.uf(), "");
     EXPECT_EQ(vr.status, TKitPIXStatusCobranca::stcATIVA);
 

@@ -129,6 +129,7 @@ TEST_F(VendaTest, InsertionRefusalsLeaveTheSaleUnchanged)
     produto(3, "CHOCOLATE", "300", "10.00", "100", "DESCONTO=10");
     produto(4, "PROMO", "400", "10.00", "100", "PRECO_PROMO_VAREJO=8, INICIO_PROMOCAO=CURRENT_DATE, FIM_PROMOCAO=CURRENT_DATE");
     produto(5, "NEGATIVO", "500", "10.00", "-1");
+    produto(6, "BOMBOM", "600", "10.00", "100", "DESCONTO=12.5");
     empresa("BLOQUEAR_ESTOQUE_NEGATIVO='S'");
     abre();
     const struct {
@@ -140,7 +141,8 @@ TEST_F(VendaTest, InsertionRefusalsLeaveTheSaleUnchanged)
         {"100", "10", "9999.001", "Produto está com a quantidade inválida"},
         {"100", "10", "6", "Estoque insuficiente!"},
         {"500", "10", "1", "Estoque Negativo!"},
-        {"300", "8.99", "1", "Desconto máximo para este produto é de10,00%"},
+        {"300", "8.99", "1", "Desconto máximo para este produto é de10%"},
+        {"600", "8.70", "1", "Desconto máximo para este produto é de12,5%"},
         {"400", "7.99", "1", "Não é permitido descontos para produtos em promoção!"},
     };
     for (const auto& c : casos) {

@@ -11,7 +11,8 @@
 #include "sat/KitSAT.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string arquivo = "/tmp/sat-lote-fuzz-" + std::to_string(::getpid()) + ".xml";
+    // In the folder the target runs in (the test's own, or the fuzz run's).
+    static const std::string arquivo = "sat-lote-fuzz-" + std::to_string(::getpid()) + ".xml";
     {
         std::ofstream f(arquivo, std::ios::binary | std::ios::trunc);
         f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -45,14 +45,24 @@ pdv::db::ConnectionParams LoginServidor::params() const
 
 QString scratchDir()
 {
-    static const QString dir = [] {
-        const QString exe = QFileInfo(pdv::host::executablePath()).fileName();
-        const QString d = QDir::tempPath() + QStringLiteral("/pdv-test-%1-%2").arg(exe).arg(getpid());
-        QDir(d).removeRecursively();
-        QDir().mkpath(d);
-        return d;
-    }();
-    return dir;
+    // Removed with what it holds when the program ends normally; a child
+    // forked from this process (a death test) leaves it to the parent.
+    static const struct Pasta {
+        const pid_t dono = getpid();
+        const QString d = QDir::tempPath() + QStringLiteral("/pdv-test-%1-%2")
+                                                 .arg(QFileInfo(pdv::host::executablePath()).fileName())
+                                                 .arg(dono);
+        Pasta()
+        {
+            QDir(d).removeRecursively();
+            QDir().mkpath(d);
+        }
+        ~Pasta()
+        {
+            if (getpid() == dono) QDir(d).removeRecursively();
+        }
+    } pasta;
+    return pasta.d;
 }
 
 void useTestInstallation()

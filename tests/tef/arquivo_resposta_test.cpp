@@ -207,6 +207,17 @@ TEST(TefResposta, LinhasInternas)
         EXPECT_TRUE(c.confere(r)) << c.linha;
         QFile::remove(QString::fromStdString(nome));
     }
+    // A file that cannot be read leaves nothing of the answer read before.
+    const std::string nome = dir.filePath("r.tef").toStdString();
+    TKitTEFArquivo a;
+    a.AdicionarLinha("899-104 = CIELO");
+    a.GravarArquivo(nome);
+    pdv::tef::teste::TRespostaRoteiro r;
+    r.LeArquivo(nome);
+    ASSERT_EQ(r.Rede, "CIELO");
+    EXPECT_THROW(r.LeArquivo(dir.filePath("nao_existe.tef").toStdString()), EKitTEFArquivo);
+    EXPECT_EQ(r.Rede, "");
+    EXPECT_EQ(r.Conteudo().Count(), 0);
 }
 
 TEST(TefResposta, ClearEAssign)

@@ -75,7 +75,9 @@ public:
     void solicitacaoPagador(const std::string& v);  // first 140 characters
     TKitPIXInfoAdicionalArray infoAdicionais{"infoAdicionais"};
     // Fills a request from INI text or from the INI file named; the object is
-    // not cleared first. True when loaded; bad text raises EKitPixException.
+    // not cleared first. Bad text raises EKitPixException; the answer is
+    // false whether or not the text was loaded (the charge requests keep
+    // that answer, so only the exception tells a failure).
     virtual bool LoadFromIni(const std::string&) { return false; }
 
     void Clear() override;

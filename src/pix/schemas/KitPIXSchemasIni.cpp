@@ -121,7 +121,7 @@ bool TKitPIXCobSolicitada::LoadFromIni(const std::string& iniOuArquivo) {
     const TMemIniFile ini = CarregarIni(iniOuArquivo);
     CarregarCob(ini, "CobSolicitada", *this, fchave, fsolicitacaoPagador);
     InfoAdicionais(ini, infoAdicionais);
-    return true;
+    return false;
 }
 
 bool TKitPIXCobRevisada::LoadFromIni(const std::string& iniOuArquivo) {
@@ -129,7 +129,7 @@ bool TKitPIXCobRevisada::LoadFromIni(const std::string& iniOuArquivo) {
     CarregarCob(ini, "CobRevisada", *this, fchave, fsolicitacaoPagador);
     status = Status(ini, "CobRevisada");
     InfoAdicionais(ini, infoAdicionais);
-    return true;
+    return false;
 }
 
 namespace {
@@ -166,7 +166,7 @@ bool TKitPIXCobVSolicitada::LoadFromIni(const std::string& iniOuArquivo) {
     const TMemIniFile ini = CarregarIni(iniOuArquivo);
     CarregarCobV(ini, "CobVSolicitada", *this, true);
     InfoAdicionais(ini, infoAdicionais);
-    return true;
+    return false;
 }
 
 bool TKitPIXCobVRevisada::LoadFromIni(const std::string& iniOuArquivo) {
@@ -174,7 +174,7 @@ bool TKitPIXCobVRevisada::LoadFromIni(const std::string& iniOuArquivo) {
     CarregarCobV(ini, "CobVRevisada", *this, false);
     status = Status(ini, "CobVRevisada");
     InfoAdicionais(ini, infoAdicionais);
-    return true;
+    return false;
 }
 
 }  // namespace pdv::pix

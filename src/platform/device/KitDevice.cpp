@@ -135,7 +135,9 @@ public:
         bool dispositivo = ::stat(caminho_.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
         int flags = O_CLOEXEC | (leitura_ && dispositivo ? O_RDWR : O_WRONLY);
         if (!dispositivo) flags |= O_CREAT | O_APPEND;
-        fd_ = ::open(caminho_.c_str(), flags, 0644);
+        // A file made here is the owner's alone: it holds receipts and card
+        // vouchers.
+        fd_ = ::open(caminho_.c_str(), flags, 0600);
         if (fd_ < 0) throw EKitDeviceException("Erro ao abrir a porta " + porta_ + ": " + ErrnoText());
     }
     bool PodeLer() const override { return leitura_; }

@@ -33,6 +33,17 @@ inline QString MoedaBr(Currency v, int casas = 2) { return QString::fromStdStrin
 inline QString MoedaSimples(Currency v, int casas = 2) { return QString::fromStdString(v.toString(casas, ',')); }
 // "R$ 1.234,56".
 inline QString Reais(Currency v) { return QStringLiteral("R$ ") + MoedaBr(v); }
+// A plain Brazilian number: comma, no thousands, no trailing zeros ("10",
+// "12,5").
+inline QString NumeroSimplesBr(Currency v)
+{
+    QString s = QString::fromStdString(v.toString(4, ','));
+    if (s.contains(u',')) {
+        while (s.endsWith(u'0')) s.chop(1);
+        if (s.endsWith(u',')) s.chop(1);
+    }
+    return s;
+}
 
 // "dd/MM/yyyy"; empty for no date.
 inline QString DataBr(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }

@@ -496,6 +496,8 @@ void TKitTEFResp::ProcessarTipoInterno(TKitTEFLinha& ALinha)
 
 void TKitTEFResp::LeArquivo(const std::string& NomeArquivo)
 {
+    // Cleared first: a file that cannot be read leaves no earlier answer behind.
+    Clear();
     CarregarBytes(TKitTEFArquivo::LerBytes(NomeArquivo));
 }
 

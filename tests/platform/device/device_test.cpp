@@ -205,6 +205,9 @@ TEST(KitDevice, ArquivoCapturaOsBytesEmOrdem) {
     d.EnviaString("def");
     d.Desativar();
     EXPECT_EQ(LerArquivo(dir / "saida.prn"), std::string("\x1B\x40" "abc\x00\xFF" "def", 10));
+    // Made for the owner alone.
+    EXPECT_EQ(fs::status(dir / "saida.prn").permissions() & (fs::perms::group_all | fs::perms::others_all),
+              fs::perms::none);
     EXPECT_THROW(d.LeString(10, 1), EKitDeviceException);
 }
 
