@@ -16,6 +16,9 @@
 // login that already exists keeps its password while its folder still holds
 // its "Banco.ini"; with the file removed it gets a new one (a terminal whose
 // file leaked). The passwords are made up here and written only there.
+// With --cadastro=N[,N...] the terminals of those numbers (LOJA_0N) are
+// also given the role that keeps the product register (PDV_CADASTRO); the
+// others only read it. Taken back by hand: REVOKE PDV_CADASTRO FROM LOJA_0N.
 // The administrator's password is read from PDV_BANCO_SENHA_ADMIN, or from
 // /etc/pdv/sysdba-senha (written by the installation, root only); it is
 // never taken from the command line, where other users could read it.
@@ -32,6 +35,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <cstdio>
 
 namespace {
@@ -51,9 +55,24 @@ int main(int argc, char** argv)
 {
     pdv::host::disableCoreDumps();
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    if (args.isEmpty() || args.size() > 4) {
-        std::fprintf(stderr, "Uso: pdv-banco SERVIDOR[/PORTA]:CAMINHO [LOJA [PASTA [TERMINAIS]]]\n");
+    QStringList args = app.arguments().mid(1);
+    // The terminals that keep the product register.
+    QSet<int> cadastro;
+    for (qsizetype i = args.size() - 1; i >= 0; --i) {
+        if (!args[i].startsWith(QLatin1String("--cadastro="))) continue;
+        for (const QString& n : args[i].mid(11).split(u',', Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const int t = n.trimmed().toInt(&ok);
+            if (!ok || t < 1 || t > 99) {
+                std::fprintf(stderr, "Terminal inválido em --cadastro: use números de 1 a 99 separados por vírgula.\n");
+                return 2;
+            }
+            cadastro.insert(t);
+        }
+        args.removeAt(i);
+    }
+    if (args.isEmpty() || args.size() > 4 || (!cadastro.isEmpty() && args.size() < 2)) {
+        std::fprintf(stderr, "Uso: pdv-banco SERVIDOR[/PORTA]:CAMINHO [LOJA [PASTA [TERMINAIS]]] [--cadastro=N[,N...]]\n");
         return 2;
     }
     int terminais = 1;
@@ -159,6 +178,10 @@ int main(int argc, char** argv)
         for (int t = 1; t <= terminais; ++t) {
             const QString login = loja + QStringLiteral("_%1").arg(t, 2, 10, QLatin1Char('0'));
             prepara(login, pasta + u'/' + login, false);
+            if (cadastro.contains(t)) {
+                pdv::core::schema::liberarCadastro(admin, login);
+                std::printf("Terminal %s pode incluir e alterar produtos.\n", qPrintable(login));
+            }
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Falha ao preparar o banco no servidor: %s\n", e.what());

@@ -20,7 +20,10 @@ export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_fi
 source "$ROOT/scripts/firebird-server.sh"
 FB_DIR=$(mktemp -d /tmp/pdv-fbserver.XXXXXX)
 trap 'stop_firebird_server; rm -rf "$FB_DIR"' EXIT
-start_firebird_server "$FB_DIR" || echo "Aviso: servidor Firebird não iniciado; o teste de servidor vai falhar"
+start_firebird_server "$FB_DIR" || echo "Aviso: servidor Firebird não iniciado; os testes de servidor vão falhar"
+# This run has the server: a server test that does not find it fails
+# instead of being skipped (as under CI).
+export PDV_TEST_EXIGE_SERVIDOR=1
 
 # The embedded engine keeps to a security database of its own: the
 # demonstration database and the whole suite run beside another Firebird

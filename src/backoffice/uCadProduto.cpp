@@ -17,6 +17,7 @@
 #include "core/Udados.Precos.h"
 #include "core/Udados.h"
 #include "core/uAvisaCx.h"
+#include "core/schema/Schema.h"
 #include "platform/db/Query.h"
 #include "platform/db/Retentativa.h"
 #include "platform/db/Transaction.h"
@@ -1509,6 +1510,7 @@ bool TFrmCadProduto::existeOutro(const QString& coluna, const QString& valor, QS
 
 bool TFrmCadProduto::cxGravarClick()
 {
+    if (somenteLeitura_) return false;
     daTelaTudo();
     auto& ds = qryProdutos;
     const QString barra = ds.text(QStringLiteral("CODBARRA")).trimmed();
@@ -1642,6 +1644,31 @@ void TFrmCadProduto::FormShow()
     paraTela();
     PageControl1->setCurrentIndex(0);
     edtDescricao->setFocus();
+    somenteLeitura_ = false;
+    try {
+        somenteLeitura_ = pdv::core::schema::cadastroSomenteLeitura(dados_.Conexao);
+    } catch (const std::exception&) {
+    }
+    if (somenteLeitura_) bloqueiaEdicao();
+}
+
+void TFrmCadProduto::bloqueiaEdicao()
+{
+    if (editando()) qryProdutos.cancel();
+    paraTela();
+    for (auto* e : findChildren<QLineEdit*>()) e->setReadOnly(true);
+    for (auto* c : findChildren<QCheckBox*>()) c->setEnabled(false);
+    for (auto* c : findChildren<QComboBox*>()) c->setEnabled(false);
+    for (auto* t : findChildren<QTableView*>()) t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // What only reads, or moves the stock out (the manual movement offers
+    // its exit kinds only), stays.
+    for (auto* b : findChildren<QPushButton*>())
+        if (b != btnSair && b != btnMovimentacao && b != btnMovManual) b->setEnabled(false);
+    setWindowTitle(windowTitle() + FromUtf8(" (somente consulta)"));
+    pdv::ui::showMessage(FromUtf8("Este terminal não tem permissão para incluir ou alterar produtos: o cadastro abre "
+                                  "somente para consulta. Para liberar o cadastro neste terminal, peça ao responsável "
+                                  "pelo sistema (pdv-banco --cadastro)."),
+                         pdv::ui::MsgKind::Warning, this);
 }
 
 void TFrmCadProduto::abrirSatelites()
@@ -1877,7 +1904,7 @@ void TFrmCadProduto::btnMovManualClick()
     if (editava && !pdv::ui::confirm(FromUtf8("As alterações não gravadas deste produto serão descartadas. Deseja continuar?"),
                                      this))
         return;
-    TFrmMovManual f(dados_, codigo(), this);
+    TFrmMovManual f(dados_, codigo(), this, somenteLeitura_);
     if (pdv::ui::execModal(f) != QDialog::Accepted) return;
     if (editava) qryProdutos.cancel();
     qryProdutos.refresh();

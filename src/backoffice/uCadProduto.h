@@ -119,7 +119,13 @@ public:
     QTableView *gridUltimosPrecos = nullptr, *gridReferencias = nullptr;
 
     // --- handlers -------------------------------------------------------
+    // Opens the row; at a terminal whose database login may not change the
+    // products (see somenteLeitura()) it says so and shows them read-only.
     void FormShow();
+    // This terminal only reads the register: nothing of the product is
+    // written from the form (its stock may still leave by the manual
+    // movement's exit kinds).
+    bool somenteLeitura() const { return somenteLeitura_; }
     // Save ("F5 | Salvar"): the checks in order; any refusal keeps the row
     // in edit and writes nothing. True when the product was stored.
     bool cxGravarClick();
@@ -248,6 +254,8 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    bool somenteLeitura_ = false;
+    void bloqueiaEdicao();
     struct Vinculo {
         QWidget* w;
         QString campo;

@@ -208,7 +208,7 @@ InformacoesProduto LerInformacoesProduto(pdv::core::TDados& dados, int produto, 
     return r;
 }
 
-TFrmMovManual::TFrmMovManual(pdv::core::TDados& dados, int produto, QWidget* parent)
+TFrmMovManual::TFrmMovManual(pdv::core::TDados& dados, int produto, QWidget* parent, bool somenteSaidas)
     : Form(parent, QStringLiteral("FrmMovManual")), dados_(dados), produto_(produto)
 {
     setWindowTitle(FromUtf8("Movimentação de Produtos "));
@@ -232,6 +232,16 @@ TFrmMovManual::TFrmMovManual(pdv::core::TDados& dados, int produto, QWidget* par
         gl->addWidget(b);
     }
     l->addWidget(grupo);
+    if (somenteSaidas) {
+        for (TipoMovimento t : {TipoMovimento::Entrada, TipoMovimento::AtualizarPreco, TipoMovimento::AtualizarPrecoSaldo})
+            RadioGroup1->button(int(t))->setEnabled(false);
+        auto* aviso = new QLabel(FromUtf8("Este terminal não tem permissão para alterar o cadastro de produtos: só "
+                                          "registra saídas e perdas."),
+                                 this);
+        aviso->setObjectName(QStringLiteral("lblSomenteSaidas"));
+        aviso->setWordWrap(true);
+        l->addWidget(aviso);
+    }
     auto* form = new QFormLayout;
     const auto campo = [&](const char* nome, const char* rotulo, const char* inicial) {
         auto* e = new QLineEdit(FromUtf8(inicial), this);
@@ -314,7 +324,7 @@ TFrmMovManual::TFrmMovManual(pdv::core::TDados& dados, int produto, QWidget* par
     connect(RadioGroup1, &QButtonGroup::idClicked, this, [this] { RadioGroup1Click(); });
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(SpeedButton2, &QPushButton::clicked, this, [this] { SpeedButton2Click(); });
-    RadioGroup1->button(0)->setChecked(true);
+    RadioGroup1->button(int(somenteSaidas ? TipoMovimento::Saida : TipoMovimento::Entrada))->setChecked(true);
     RadioGroup1Click();
 }
 

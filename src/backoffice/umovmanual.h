@@ -66,7 +66,10 @@ InformacoesProduto LerInformacoesProduto(pdv::core::TDados& dados, int produto, 
 
 class TFrmMovManual : public pdv::ui::Form {
 public:
-    TFrmMovManual(pdv::core::TDados& dados, int produto, QWidget* parent = nullptr);
+    // somenteSaidas: a terminal that only reads the product register; the
+    // kinds that change the product's costs or prices (entry, the price
+    // updates) are not offered, and the form says so.
+    TFrmMovManual(pdv::core::TDados& dados, int produto, QWidget* parent = nullptr, bool somenteSaidas = false);
 
     void RadioGroup1Click();
     // "Gravar": reads the fields (a value that is not a number stops with its

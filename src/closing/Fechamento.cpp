@@ -893,6 +893,10 @@ void TFechamento::LancaMovimentoConta()
 void TFechamento::MarcaVendaFinalizada(const QString& flagNfce)
 {
     pdv::db::Transaction tx(dados_.Conexao);
+    // The empty payment lines go while the sale is still open: once it is
+    // finished its lines stand as they are (the checkouts' role may not
+    // change them then).
+    ExcluiPagamentosZerados();
     const QVariant necf = dados_.Conexao.scalar(
         QStringLiteral("select first 1 NUMERO from NFCE_MASTER where FK_VENDA = :v order by CODIGO desc"),
         {{"v", venda.codigo}});
@@ -911,7 +915,6 @@ void TFechamento::FinalizaVendaEmitida(pdv::core::TDados& dados, int codigo)
     if (f.venda.situacao == u"F") return;
     pdv::db::Transaction tx(dados.Conexao);
     f.MarcaVendaFinalizada(QStringLiteral("S"));
-    f.ExcluiPagamentosZerados();
     tx.commit();
 }
 
@@ -973,16 +976,13 @@ void TFechamento::cxTransmitir()
         return;
     }
     // The sale finished and its empty lines dropped together, in one commit;
-    // nothing is written when the issue already did both with its answer.
+    // nothing is written when the issue already did both with its answer
+    // (a finished sale's lines are not changed again).
     carregaVenda();
-    carregaLinhas();
-    const bool vazias = std::any_of(linhas.begin(), linhas.end(),
-                                    [](const LinhaPagamento& l) { return l.valor == Currency{} && !l.fezTef; });
-    if (venda.situacao != u"F" || vazias) {
+    if (venda.situacao != u"F") {
         pdv::db::Transaction tx(dados_.Conexao);
         carregaVenda();
         if (venda.situacao != u"F") MarcaVendaFinalizada(QStringLiteral("S"));
-        ExcluiPagamentosZerados();
         tx.commit();
     }
     vFinalizou = true;
@@ -1020,7 +1020,6 @@ void TFechamento::FinalizaSemNota(const std::function<void(int)>& progresso)
     pdv::db::Transaction tx(dados_.Conexao);
     MarcaVendaFinalizada(QStringLiteral("N"));
     passo(25);
-    ExcluiPagamentosZerados();
     tx.commit();
     for (int v : {50, 75, 100}) passo(v);
     vFinalizou = true;

@@ -202,6 +202,15 @@ void TDados::DataModuleCreate(const QString& bancoIniIn)
             throw LoginRecusado();
         }
         Conexao.open();
+        // A terminal the shop lets keep the product register works under
+        // the role that has it.
+        if (!params.embedded() && params.role == QLatin1String(schema::kPapelTerminal)
+            && schema::papelDoTerminal(Conexao) == QLatin1String(schema::kPapelCadastro)) {
+            Conexao.close();
+            params.role = QLatin1String(schema::kPapelCadastro);
+            Conexao.setParams(params);
+            Conexao.open();
+        }
         try {
             schema::aplicar(Conexao);
         } catch (const std::exception& e) {

@@ -173,8 +173,10 @@ ResultadoImportacao TImportacao::reabre(int codigo)
     // current sale by code and screen, and an order typed on the order screen
     // would otherwise be re-opened where the counter never finds it.
     dados_.Conexao.execute(FromUtf8("update VENDAS_MASTER set SITUACAO = 'X', FLAG_NFCE = 'N', TIPO_DESCONTO = 'D', "
-                                    "FK_USUARIO = :u, FK_CAIXA = :caixa, LOTE = :lote, TELA = :tela where CODIGO = :c"),
+                                    "FK_USUARIO = :u, FK_CAIXA = :caixa, LOTE = :lote, TELA = :tela, TERMINAL_VENDA = :t "
+                                    "where CODIGO = :c"),
                            P({{"u", dados_.idUsuario}, {"caixa", dados_.idCaixa}, {"lote", dados_.Lote},
+                              {"t", dados_.nometerminal.isEmpty() ? dados_.Getcomputer() : dados_.nometerminal},
                               {"tela", dados_.FTIpoPDV.isEmpty() ? FromUtf8("PDV") : dados_.FTIpoPDV}, {"c", codigo}}));
     tx.commit();
     venda_.carrega(codigo);

@@ -59,12 +59,18 @@ void TPedidoVenda::recarregaConfig()
     busca_->lerPor(&leitura_);
 }
 
+QString TPedidoVenda::terminal() const
+{
+    // One cashier on two terminals keeps an order on each.
+    return dados_.nometerminal.isEmpty() ? dados_.Getcomputer() : dados_.nometerminal;
+}
+
 int TPedidoVenda::buscaAberta() const
 {
     return dados_.Conexao
         .scalar(FromUtf8("select max(CODIGO) from VENDAS_MASTER where SITUACAO = 'X' and FK_USUARIO = :u "
-                         "and FKEMPRESA = :e and TELA = 'PVENDA'"),
-                {{FromUtf8("u"), dados_.idUsuario}, {FromUtf8("e"), config_.empresa}})
+                         "and FKEMPRESA = :e and TELA = 'PVENDA' and (TERMINAL_VENDA = :t or TERMINAL_VENDA is null)"),
+                {{FromUtf8("u"), dados_.idUsuario}, {FromUtf8("e"), config_.empresa}, {FromUtf8("t"), terminal()}})
         .toInt();
 }
 
@@ -100,8 +106,9 @@ int TPedidoVenda::inserevenda()
         dados_.Conexao.execute(
             FromUtf8("insert into VENDAS_MASTER (CODIGO, DATA_EMISSAO, DATA_SAIDA, DATAEMISSAO, HORA, ID_CLIENTE, FK_USUARIO, "
                      "FK_CAIXA, LOTE, FK_VENDEDOR, CPF_NOTA, SUBTOTAL, DESCONTO, PERCENTUAL, ACRESCIMO, TOTAL, TROCO, DINHEIRO, "
-                     "TIPO_DESCONTO, SITUACAO, FKEMPRESA, TIPO, FK_TABELA, TELA) values (:c, :hoje, :hoje, :hoje, :hora, :cli, "
-                     ":usu, :caixa, :lote, :vend, '', 0, 0, 0, 0, 0, 0, 0, 'D', 'X', :emp, :tipo, 1, 'PVENDA')"),
+                     "TIPO_DESCONTO, SITUACAO, FKEMPRESA, TIPO, FK_TABELA, TELA, TERMINAL_VENDA) values (:c, :hoje, :hoje, "
+                     ":hoje, :hora, :cli, :usu, :caixa, :lote, :vend, '', 0, 0, 0, 0, 0, 0, 0, 'D', 'X', :emp, :tipo, 1, 'PVENDA', "
+                     ":t)"),
             {{FromUtf8("c"), codigo},
              {FromUtf8("hoje"), hoje},
              {FromUtf8("hora"), QTime::currentTime()},
@@ -111,7 +118,8 @@ int TPedidoVenda::inserevenda()
              {FromUtf8("lote"), dados_.Lote},
              {FromUtf8("vend"), vendedor},
              {FromUtf8("emp"), config_.empresa},
-             {FromUtf8("tipo"), dados_.TerminalCaixa ? QVariant(FromUtf8("V")) : QVariant(QMetaType(QMetaType::QString))}});
+             {FromUtf8("tipo"), dados_.TerminalCaixa ? QVariant(FromUtf8("V")) : QVariant(QMetaType(QMetaType::QString))},
+             {FromUtf8("t"), terminal()}});
     });
     return codigo_;
 }

@@ -121,6 +121,7 @@ private:
     int codigo_ = 0;
     CabecalhoPedido ultimo_;
     int buscaAberta() const;
+    QString terminal() const;
     void carimba(int codigo, const QString& situacao);
 };
 

@@ -17,12 +17,18 @@ namespace pdv::sale {
 
 TVenda::TVenda(pdv::core::TDados& dados, const ConfigVenda& config) : dados_(dados), config_(config) {}
 
+QString TVenda::terminal() const
+{
+    return dados_.nometerminal.isEmpty() ? dados_.Getcomputer() : dados_.nometerminal;
+}
+
 int TVenda::BuscaVendaAberta() const
 {
     return dados_.Conexao
         .scalar(FromUtf8("select max(CODIGO) from VENDAS_MASTER where SITUACAO = 'X' and FKEMPRESA = :emp and TELA = :tela "
-                         "and FK_CAIXA = :caixa"),
-                {{FromUtf8("emp"), config_.empresa}, {FromUtf8("tela"), dados_.FTIpoPDV}, {FromUtf8("caixa"), dados_.idCaixa}})
+                         "and FK_CAIXA = :caixa and (TERMINAL_VENDA = :t or TERMINAL_VENDA is null)"),
+                {{FromUtf8("emp"), config_.empresa}, {FromUtf8("tela"), dados_.FTIpoPDV}, {FromUtf8("caixa"), dados_.idCaixa},
+                 {FromUtf8("t"), terminal()}})
         .toInt();
 }
 
@@ -34,12 +40,27 @@ int TVenda::VendaExiste()
     }
     const int aberta = BuscaVendaAberta();
     if (aberta <= 0) return inserevenda();
-    pdv::db::Transaction tx(dados_.Conexao);
-    dados_.Conexao.execute(FromUtf8("update VENDAS_MASTER set DATA_EMISSAO = :d, DATA_SAIDA = :d, FK_CAIXA = :caixa, "
-                                    "LOTE = :lote where CODIGO = :c"),
-                           {{FromUtf8("d"), QDate::currentDate()}, {FromUtf8("caixa"), dados_.idCaixa}, {FromUtf8("lote"), dados_.Lote},
-                            {FromUtf8("c"), aberta}});
-    tx.commit();
+    // An unmarked sale is taken by the first terminal that resumes it; the
+    // other one starts a sale of its own.
+    bool nossa = false;
+    try {
+        pdv::db::Transaction tx(dados_.Conexao);
+        dados_.Conexao.execute(FromUtf8("update VENDAS_MASTER set DATA_EMISSAO = :d, DATA_SAIDA = :d, FK_CAIXA = :caixa, "
+                                        "LOTE = :lote, TERMINAL_VENDA = :t where CODIGO = :c and SITUACAO = 'X' "
+                                        "and (TERMINAL_VENDA = :t or TERMINAL_VENDA is null)"),
+                               {{FromUtf8("d"), QDate::currentDate()}, {FromUtf8("caixa"), dados_.idCaixa},
+                                {FromUtf8("lote"), dados_.Lote}, {FromUtf8("t"), terminal()}, {FromUtf8("c"), aberta}});
+        nossa = dados_.Conexao
+                    .scalar(FromUtf8("select count(*) from VENDAS_MASTER where CODIGO = :c and SITUACAO = 'X' "
+                                     "and TERMINAL_VENDA = :t"),
+                            {{FromUtf8("c"), aberta}, {FromUtf8("t"), terminal()}})
+                    .toInt()
+                > 0;
+        tx.commit();
+    } catch (const pdv::db::DbError& e) {
+        if (!pdv::db::conflitoConcorrente(e)) throw;
+    }
+    if (!nossa) return inserevenda();
     codigo_ = aberta;
     return codigo_;
 }
@@ -59,8 +80,9 @@ int TVenda::inserevenda(int mesa, int cliente)
         dados_.Conexao.execute(
             FromUtf8("insert into VENDAS_MASTER (CODIGO, TIPO, FKEMPRESA, FK_USUARIO, ID_CLIENTE, FK_VENDEDOR, TELA, FK_TABELA, "
                      "CPF_NOTA, FK_CAIXA, LOTE, DATA_EMISSAO, DATA_SAIDA, DATAEMISSAO, HORA, SUBTOTAL, DESCONTO, PERCENTUAL, "
-                     "ACRESCIMO, TOTAL, TROCO, DINHEIRO, TIPO_DESCONTO, SITUACAO, FK_MESA) values (:c, :tipo, :emp, :usu, :cli, "
-                     ":vend, :tela, 1, '', :caixa, :lote, :hoje, :hoje, :hoje, :hora, 0, 0, 0, 0, 0, 0, 0, 'D', 'X', :mesa)"),
+                     "ACRESCIMO, TOTAL, TROCO, DINHEIRO, TIPO_DESCONTO, SITUACAO, FK_MESA, TERMINAL_VENDA) values (:c, :tipo, "
+                     ":emp, :usu, :cli, :vend, :tela, 1, '', :caixa, :lote, :hoje, :hoje, :hoje, :hora, 0, 0, 0, 0, 0, 0, 0, 'D', "
+                     "'X', :mesa, :terminal)"),
             {{FromUtf8("c"), codigo},
              {FromUtf8("tipo"), tipo},
              {FromUtf8("emp"), config_.empresa},
@@ -72,7 +94,8 @@ int TVenda::inserevenda(int mesa, int cliente)
              {FromUtf8("caixa"), dados_.idCaixa},
              {FromUtf8("lote"), dados_.Lote},
              {FromUtf8("hoje"), hoje},
-             {FromUtf8("hora"), QTime::currentTime()}});
+             {FromUtf8("hora"), QTime::currentTime()},
+             {FromUtf8("terminal"), terminal()}});
     });
     return codigo_;
 }

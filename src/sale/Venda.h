@@ -34,11 +34,14 @@ class TVenda {
 public:
     TVenda(pdv::core::TDados& dados, const ConfigVenda& config);
 
-    // Highest open sale ('X') of the company, mode (FTIpoPDV) and till; 0
-    // when none.
+    // Highest open sale ('X') of the company, mode (FTIpoPDV) and till rung
+    // on this terminal (or on none yet, a sale from before the terminal was
+    // recorded); 0 when none.
     int BuscaVendaAberta() const;
-    // Resumes the open sale (restamping dates, till and period) or creates
-    // one; nothing without a till (idCaixa <= 0). Returns the current code.
+    // Resumes the open sale (restamping dates, till and period, and taking
+    // it for this terminal) or creates one; nothing without a till
+    // (idCaixa <= 0). A sale another terminal took meanwhile is left to it.
+    // Returns the current code.
     int VendaExiste();
     // Creates the next sale and makes it current; on the tables tab it is
     // the table's (FK_MESA), in delivery mode the customer's.
@@ -85,6 +88,9 @@ public:
     QString cancela(TItensVenda& itens);
 
 private:
+    // The name this terminal's open sales are marked with.
+    QString terminal() const;
+
     pdv::core::TDados& dados_;
     const ConfigVenda& config_;
     int codigo_ = 0;

@@ -666,7 +666,7 @@ protected:
     {
         antes = qApp->children();
         const QString server = qEnvironmentVariable("PDV_TEST_FB_SERVER");
-        if (server.isEmpty()) GTEST_SKIP() << "PDV_TEST_FB_SERVER not set: run through scripts/test.sh to start the server";
+        if (server.isEmpty()) PDV_SEM_SERVIDOR();
         pdv::test::useTestInstallation();
         const qint64 pid = QCoreApplication::applicationPid();
         pasta = pdv::test::scratchDir() + QStringLiteral("/papeis-%1").arg(pid);

@@ -733,7 +733,7 @@ struct AdminComTerminal {
 TEST(FirebirdServer, ConnectsNumbersAndMigrates)
 {
     const auto srv = Servidor::doAmbiente("servidor");
-    if (!srv) GTEST_SKIP() << "PDV_TEST_FB_SERVER not set: run through scripts/test.sh to start the server";
+    if (!srv) PDV_SEM_SERVIDOR();
     AdminComTerminal servidor{*srv};
     pdv::db::Connection& admin = servidor.admin;
     const UsuarioTerminal& terminal = servidor.terminal;
@@ -808,7 +808,7 @@ TEST(FirebirdServer, ConnectsNumbersAndMigrates)
 TEST(FirebirdServer, AdministratorOrWellKnownPasswordRefused)
 {
     const auto srv = Servidor::doAmbiente("recusa");
-    if (!srv) GTEST_SKIP() << "PDV_TEST_FB_SERVER not set: run through scripts/test.sh to start the server";
+    if (!srv) PDV_SEM_SERVIDOR();
     AdminComTerminal servidor{*srv};
     pdv::db::Connection& admin = servidor.admin;
     const UsuarioTerminal& terminal = servidor.terminal;
@@ -852,7 +852,7 @@ TEST(FirebirdServer, AdministratorOrWellKnownPasswordRefused)
 TEST(FirebirdServer, AnUpgradeTakesBackWhatTheTerminalsNoLongerHave)
 {
     const auto srv = Servidor::doAmbiente("papeis");
-    if (!srv) GTEST_SKIP() << "PDV_TEST_FB_SERVER not set: run through scripts/test.sh to start the server";
+    if (!srv) PDV_SEM_SERVIDOR();
     AdminComTerminal servidor{*srv};
     pdv::db::Connection& admin = servidor.admin;
     const UsuarioTerminal& terminal = servidor.terminal;

@@ -60,7 +60,7 @@ std::optional<Servidor> novoBanco(const char* nome, bool estrutura = true)
 TEST(FirebirdServer, TerminaisVendemOMesmoProdutoEGeramORegistroFiscalAoMesmoTempo)
 {
     const auto srv = novoBanco("terminais");
-    if (!srv) GTEST_SKIP() << "PDV_TEST_FB_SERVER not set: run through scripts/test.sh to start the server";
+    if (!srv) PDV_SEM_SERVIDOR();
     test::useTestInstallation();
     constexpr int kTerminais = 8, kVendas = 3, kItens = 12;
     const char* estoqueInicial = "10000";
@@ -195,7 +195,7 @@ TEST(FirebirdServer, DezesseisTerminaisAtualizamAEstruturaUmaVezEPartemTodos)
     for (const Caso& caso : {Caso{"partida-sem-impressora", true}, Caso{"partida-banco-novo", false}}) {
         SCOPED_TRACE(caso.nome);
         const auto srv = novoBanco(caso.nome, caso.estrutura);
-        if (!srv) GTEST_SKIP() << "PDV_TEST_FB_SERVER not set: run through scripts/test.sh to start the server";
+        if (!srv) PDV_SEM_SERVIDOR();
         constexpr int kTerminais = 16;
         std::mutex mx;
         QStringList falhas;

@@ -172,7 +172,7 @@ TEST_F(MovimentoManualTest, CaixasDeInformacao)
 TEST(FirebirdServerMovimento, DezesseisTerminaisMovimentamOMesmoProduto)
 {
     const QString server = qEnvironmentVariable("PDV_TEST_FB_SERVER");
-    if (server.isEmpty()) GTEST_SKIP() << "PDV_TEST_FB_SERVER not set: run through scripts/test.sh to start the server";
+    if (server.isEmpty()) PDV_SEM_SERVIDOR();
     pdv::test::useTestInstallation();
     const pdv::db::ConnectionParams p{"SYSDBA", qEnvironmentVariable("PDV_TEST_FB_PASSWORD"), server.section('/', 1, 1),
                                       server.section('/', 0, 0),

@@ -715,7 +715,7 @@ TEST_F(CaixaFechamentoTest, SaleScreenCashOutSummaryAndClosing)
 TEST(CaixaServidor, TwoCashOutsRaceOnOneBalance)
 {
     const QString server = qEnvironmentVariable("PDV_TEST_FB_SERVER");
-    if (server.isEmpty()) GTEST_SKIP() << "PDV_TEST_FB_SERVER not set: run through scripts/test.sh to start the server";
+    if (server.isEmpty()) PDV_SEM_SERVIDOR();
     pdv::db::ConnectionParams p{"SYSDBA", qEnvironmentVariable("PDV_TEST_FB_PASSWORD"), server.section('/', 1, 1),
                                 server.section('/', 0, 0),
                                 qEnvironmentVariable("PDV_TEST_FB_SERVER_DIR") +
@@ -1174,7 +1174,7 @@ TEST(CaixaServidor, SixteenTerminalsKeepTheirPeriodTotals)
 {
     constexpr int kTerminais = 16, kVendas = 15, kSangrias = kVendas / 5;
     const auto p = servidorComCaixas("periodos", kTerminais);
-    if (!p) GTEST_SKIP() << "PDV_TEST_FB_SERVER not set: run through scripts/test.sh to start the server";
+    if (!p) PDV_SEM_SERVIDOR();
     std::mutex mx;
     QSet<int> movimentos, linhasLivro;
     const QStringList falhas = emTerminais(*p, kTerminais, [&](pdv::core::TDados& d, int t, std::barrier<>& juntos) {
@@ -1247,7 +1247,7 @@ TEST(CaixaServidor, SixteenTillsTakeReceiptsAtOnce)
 {
     constexpr int kTerminais = 16, kContas = 4;
     const auto p = servidorComCaixas("recebimentos", kTerminais);
-    if (!p) GTEST_SKIP() << "PDV_TEST_FB_SERVER not set: run through scripts/test.sh to start the server";
+    if (!p) PDV_SEM_SERVIDOR();
     {
         pdv::db::Connection c;
         c.setParams(*p);

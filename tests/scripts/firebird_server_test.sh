@@ -5,7 +5,8 @@
 # database) exactly as they were.
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-[[ -x /usr/sbin/firebird ]] || { echo "sem servidor Firebird instalado"; exit 77; }
+# Skipped without a server, except where the run requires one (CI).
+[[ -x /usr/sbin/firebird ]] || { echo "sem servidor Firebird instalado"; [[ -n ${CI:-}${PDV_TEST_EXIGE_SERVIDOR:-} ]] && exit 1; exit 77; }
 
 falhas=0
 falha() { echo "FALHOU: $*"; falhas=$((falhas + 1)); }

@@ -16,6 +16,43 @@
 
 namespace pdv::test {
 
+std::optional<ServidorTeste> servidorTeste()
+{
+    const QString server = qEnvironmentVariable("PDV_TEST_FB_SERVER");
+    if (server.isEmpty()) return std::nullopt;
+    return ServidorTeste{server.section(u'/', 0, 0), server.section(u'/', 1, 1), qEnvironmentVariable("PDV_TEST_FB_PASSWORD"),
+                         qEnvironmentVariable("PDV_TEST_FB_SERVER_DIR")};
+}
+
+bool servidorExigido() { return !qEnvironmentVariable("CI").isEmpty() || !qEnvironmentVariable("PDV_TEST_EXIGE_SERVIDOR").isEmpty(); }
+
+pdv::db::ConnectionParams ServidorTeste::admin(const QString& arquivo) const
+{
+    pdv::db::ConnectionParams p;
+    p.user = QStringLiteral("SYSDBA");
+    p.password = password;
+    p.server = host;
+    p.port = port;
+    p.database = arquivo;
+    return p;
+}
+
+pdv::db::ConnectionParams ServidorTeste::novoBanco(const QString& nome, bool estrutura) const
+{
+    const QString arquivo = dir + QStringLiteral("/%1-%2.fdb").arg(nome).arg(QCoreApplication::applicationPid());
+    QFile::remove(arquivo);
+    // Without forced writes, as the other server tests.
+    pdv::db::createDatabase(host + u'/' + port + u':' + arquivo, QStringLiteral("SYSDBA"), password, false);
+    const pdv::db::ConnectionParams p = admin(arquivo);
+    if (estrutura) {
+        pdv::db::Connection c;
+        c.setParams(p);
+        c.open();
+        pdv::core::schema::aplicar(c);
+    }
+    return p;
+}
+
 LoginServidor::LoginServidor(pdv::db::Connection& a, const QString& n, bool r)
     : admin(a),
       nome(QStringLiteral("%1_%2").arg(n.toUpper()).arg(QCoreApplication::applicationPid())),
@@ -131,12 +168,24 @@ QString writeBancoIni(const QString& dir, const QString& path, const QString& ip
     return file;
 }
 
+bool fixturesNoServidor() { return !qEnvironmentVariable("PDV_TEST_NO_SERVIDOR").isEmpty(); }
+
 void DbFixture::SetUp()
 {
     useTestInstallation();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     QString name = QString::fromLatin1(info->test_suite_name()) + u'_' + QString::fromLatin1(info->name());
     name.replace(u'/', u'_');
+    if (fixturesNoServidor()) {
+        const auto srv = servidorTeste();
+        if (!srv) PDV_SEM_SERVIDOR();
+        const pdv::db::ConnectionParams p = srv->novoBanco(name.left(60));
+        dbPath = p.database;
+        db.setParams(p);
+        db.open();
+        loginTerminal = std::make_unique<LoginServidor>(db, QStringLiteral("T"));
+        return;
+    }
     dbPath = freshDatabase(name);
     pdv::db::ConnectionParams p;
     p.database = dbPath;
@@ -146,6 +195,7 @@ void DbFixture::SetUp()
 
 void DbFixture::TearDown()
 {
+    loginTerminal.reset();
     db.close();
     QFile::remove(dbPath);
 }
@@ -161,7 +211,13 @@ std::unique_ptr<pdv::db::Connection> DbFixture::openAnother()
 void DadosFixture::SetUp()
 {
     DbFixture::SetUp();
-    bancoIni = writeBancoIni(QFileInfo(dbPath).absolutePath() + u'/' + QFileInfo(dbPath).baseName(), dbPath);
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (loginTerminal) {
+        const pdv::db::ConnectionParams p = loginTerminal->params();
+        bancoIni = writeBancoIni(scratchDir() + u'/' + QFileInfo(dbPath).baseName(), dbPath, p.server, p.port, p.user, p.password);
+    } else {
+        bancoIni = writeBancoIni(QFileInfo(dbPath).absolutePath() + u'/' + QFileInfo(dbPath).baseName(), dbPath);
+    }
     modal = std::make_unique<pdv::ui::ScriptedModal>();
     if (!pdv::host::isConnectedToInternet()) modal->expectMessage(QStringLiteral("Internet"));
     dados = std::make_unique<pdv::core::TDados>();

@@ -26,6 +26,7 @@
 #include <QString>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace pdv::core {
 class TDados;
@@ -49,6 +50,31 @@ void useTestInstallation();
 QString writeBancoIni(const QString& dir, const QString& path, const QString& ip = {}, const QString& port = {},
                       const QString& user = {}, const QString& pass = {});
 
+// The private Firebird server of the test run (started by scripts/test.sh:
+// PDV_TEST_FB_SERVER "host/port", PDV_TEST_FB_PASSWORD, PDV_TEST_FB_SERVER_DIR),
+// or nothing when the run has none.
+struct ServidorTeste {
+    QString host, port, password, dir;
+    // The administrator's parameters for `arquivo` on the server.
+    pdv::db::ConnectionParams admin(const QString& arquivo) const;
+    // A new database of this process named `nome` in the server's folder
+    // (one there before is replaced), with the program's structure unless
+    // `estrutura` is false; the administrator's parameters for it.
+    pdv::db::ConnectionParams novoBanco(const QString& nome, bool estrutura = true) const;
+};
+std::optional<ServidorTeste> servidorTeste();
+// A server test that finds no server fails where the run requires one (CI
+// set, or PDV_TEST_EXIGE_SERVIDOR as scripts/test.sh sets it), and is
+// skipped elsewhere: PDV_SEM_SERVIDOR() ends the test either way.
+bool servidorExigido();
+#define PDV_SEM_SERVIDOR()                                                                                   \
+    do {                                                                                                     \
+        if (::pdv::test::servidorExigido())                                                                  \
+            GTEST_FAIL() << "No Firebird test server (PDV_TEST_FB_SERVER), and this run requires it";        \
+        else                                                                                                 \
+            GTEST_SKIP() << "PDV_TEST_FB_SERVER not set: run through scripts/test.sh to start the server";   \
+    } while (0)
+
 // A login of the shop's made on a test server through its administrator's
 // connection `admin`: the terminals' (role PDV_TERMINAL) or the back
 // office's (PDV_RETAGUARDA), named `nome` plus this process's id, dropped
@@ -67,10 +93,18 @@ struct LoginServidor {
     bool retaguarda;
 };
 
+// With PDV_TEST_NO_SERVIDOR set, every DbFixture works on a new database of
+// the run's server (db: its administrator) and DadosFixture's data module
+// logs in as a terminal does there (its own login, role PDV_TERMINAL): the
+// till's suites run again where the shop runs (tests/CMakeLists.txt).
+bool fixturesNoServidor();
+
 class DbFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The terminal's login of this test's server database (fixturesNoServidor()).
+    std::unique_ptr<LoginServidor> loginTerminal;
     // Another connection to this test's database (e.g. a second terminal).
     std::unique_ptr<pdv::db::Connection> openAnother();
 

@@ -90,6 +90,12 @@ constexpr const char* kSoLeitura[] = {"RESUMO_PERIODO_FORMA", "CRECEBER_TOTAIS"}
 // Of the products a checkout changes the stock only.
 constexpr const char* kEstoqueProduto[] = {"QTD_ATUAL", "QTD_FISCAL"};
 
+// The role of the checkouts a shop lets keep the product register
+// (kPapelCadastro): every right of the checkouts' role, and the products'
+// rows beside. Its triggers treat it as a checkout's.
+constexpr int kCadastro = 28;
+constexpr const char* kCadastroTabelas[] = {"PRODUTO"};
+
 
 bool mesmoNome(const char* a, const char* b) { return ident(a) == ident(b); }
 
@@ -243,6 +249,19 @@ const std::vector<Procedure>& procedures()
     return todos;
 }
 
+namespace {
+
+// The triggers that tell a checkout's role from the others are written
+// again where the register's role is not known to them yet.
+std::vector<Table> comPapelCadastro(std::vector<Table> ts)
+{
+    for (Table& t : ts)
+        for (Trigger& g : t.triggers) g.since = std::max(g.since, kCadastro);
+    return ts;
+}
+
+}  // namespace
+
 std::vector<Table> tabelasPapeis()
 {
     // Under the checkouts' role a finished sale keeps its money: it is not
@@ -254,8 +273,8 @@ std::vector<Table> tabelasPapeis()
     // changed nor deleted. An open sale, its items, payments and postings
     // are the till's as before (F6, Del, the reversals), and so are the
     // items of a fiscal record not yet issued (written again with its sale).
-#define PDV_SO_TERMINAL "IF (CURRENT_ROLE IS DISTINCT FROM 'PDV_TERMINAL') THEN EXIT; "
-    return {
+#define PDV_SO_TERMINAL "IF (CURRENT_ROLE NOT IN ('PDV_TERMINAL', 'PDV_CADASTRO')) THEN EXIT; "
+    return comPapelCadastro({
         {.name = "VENDAS_MASTER",
          .triggers = {{.name = "TP_VENDAS_MASTER_FINALIZADA",
                        .definition = "BEFORE UPDATE OR DELETE POSITION 5 AS BEGIN " PDV_SO_TERMINAL
@@ -316,21 +335,59 @@ std::vector<Table> tabelasPapeis()
                                      "EXCEPTION PDV_RECUSA 'O PIX de uma venda finalizada não pode ser alterado.'; "
                                      "END",
                        .since = kConferencia}}},
-    };
+    });
 #undef PDV_SO_TERMINAL
 }
 
 bool papeisExistem(pdv::db::Connection& db)
 {
-    return nomes(db, QStringLiteral("select rdb$role_name from rdb$roles where rdb$role_name in ('%1', '%2')")
-                         .arg(QLatin1String(kPapelTerminal), QLatin1String(kPapelRetaguarda)))
+    return nomes(db, QStringLiteral("select rdb$role_name from rdb$roles where rdb$role_name in ('%1', '%2', '%3')")
+                         .arg(QLatin1String(kPapelTerminal), QLatin1String(kPapelRetaguarda), QLatin1String(kPapelCadastro)))
                .size()
-           == 2;
+           == 3;
 }
 
-void concederPapeis(pdv::db::Connection& db, std::span<const Table> ts, const char* tabelaVersao,
-                    const std::function<void(const QString&)>& define)
+namespace {
+
+// What concederPapeis() grants the checkouts' role is granted the
+// register's role too (each statement to or from ROLE PDV_TERMINAL runs
+// again for PDV_CADASTRO); concederCadastro() adds the register's rows.
+std::function<void(const QString&)> tambemCadastro(const std::function<void(const QString&)>& define)
 {
+    return [define](const QString& sql) {
+        define(sql);
+        for (const QString& fim : {QStringLiteral(" TO ROLE "), QStringLiteral(" FROM ROLE ")}) {
+            const QString papel = fim + QLatin1String(kPapelTerminal);
+            if (sql.endsWith(papel)) define(sql.left(sql.size() - papel.size()) + fim + QLatin1String(kPapelCadastro));
+        }
+    };
+}
+
+void criaPapelCadastro(pdv::db::Connection& db, const std::function<void(const QString&)>& define)
+{
+    if (!nomes(db, QStringLiteral("select rdb$role_name from rdb$roles where rdb$role_name = '%1'")
+                       .arg(QLatin1String(kPapelCadastro)))
+             .isEmpty())
+        return;
+    pdv::db::Transaction tx(db);
+    define(QStringLiteral("CREATE ROLE %1").arg(QLatin1String(kPapelCadastro)));
+    tx.commit();
+}
+
+void concederCadastro(std::span<const Table> ts, const std::function<void(const QString&)>& define)
+{
+    for (const char* t : kCadastroTabelas)
+        if (tabela(ts, t))
+            define(QStringLiteral("GRANT INSERT, UPDATE ON %1 TO ROLE %2").arg(ident(t), QLatin1String(kPapelCadastro)));
+}
+
+}  // namespace
+
+void concederPapeis(pdv::db::Connection& db, std::span<const Table> ts, const char* tabelaVersao,
+                    const std::function<void(const QString&)>& defineSo)
+{
+    criaPapelCadastro(db, defineSo);
+    const auto define = tambemCadastro(defineSo);
     const QString terminal = QLatin1String(kPapelTerminal);
     const QString retaguarda = QLatin1String(kPapelRetaguarda);
     const QSet<QString> existentes =
@@ -444,6 +501,7 @@ void concederPapeis(pdv::db::Connection& db, std::span<const Table> ts, const ch
         if (gatilhos.contains(QStringLiteral("TG_CRECEBER_TOTAIS")))
             define(QStringLiteral("GRANT EXECUTE ON PROCEDURE PDV_SOMA_TOTAIS_RECEBER TO TRIGGER TG_CRECEBER_TOTAIS"));
     }
+    concederCadastro(ts, defineSo);
     tx.commit();
 }
 

@@ -27,7 +27,9 @@ namespace {
 
 constexpr const char* kVersionTable = "VERSAO_ESQUEMA";
 // The key triggers of the tables keyed by a sequence, and the users' view.
-constexpr int kChaveNoInsert = 27;
+// Version 27 keyed the rows by their inserting statement; version 28 tells
+// the register's role of the checkouts to the key triggers.
+constexpr int kChaveNoInsert = 28;
 
 
 }  // namespace
@@ -134,9 +136,9 @@ std::vector<Table> buildAll()
         const std::string& n = textos.emplace_back(gatilho.toStdString());
         const std::string& d = textos.emplace_back(
             QStringLiteral("BEFORE INSERT POSITION 0 AS DECLARE C INTEGER; BEGIN "
-                           "IF (NEW.%1 IS NULL OR NEW.%1 <= 0 OR CURRENT_ROLE = '%2') THEN NEW.%1 = NEXT VALUE FOR %3; "
+                           "IF (NEW.%1 IS NULL OR NEW.%1 <= 0 OR CURRENT_ROLE IN ('%2', '%5')) THEN NEW.%1 = NEXT VALUE FOR %3; "
                            "C = RDB$SET_CONTEXT('USER_TRANSACTION', '%4', NEW.%1); END")
-                .arg(k, QLatin1String(kPapelTerminal), seq, chaveNoContexto(nome))
+                .arg(k, QLatin1String(kPapelTerminal), seq, chaveNoContexto(nome), QLatin1String(kPapelCadastro))
                 .toStdString());
         t.triggers.push_back({.name = n.c_str(), .definition = d.c_str(), .since = kChaveNoInsert});
     }
@@ -233,12 +235,31 @@ QString gatilhoDaChave(const Table& t)
 
 QString chaveNoContexto(const QString& tabela) { return QStringLiteral("PDV_CHAVE_") + tabela.trimmed().toUpper(); }
 
-bool papelTerminal(pdv::db::Connection& db)
+namespace {
+QString papelAtual(pdv::db::Connection& db)
 {
     // The role the server gave, not the one asked for: a login without it
     // works with none.
-    return db.scalar(QStringLiteral("select current_role from rdb$database")).toString().trimmed().toUpper()
-           == QLatin1String(kPapelTerminal);
+    return db.scalar(QStringLiteral("select current_role from rdb$database")).toString().trimmed().toUpper();
+}
+}  // namespace
+
+bool papelTerminal(pdv::db::Connection& db)
+{
+    const QString p = papelAtual(db);
+    return p == QLatin1String(kPapelTerminal) || p == QLatin1String(kPapelCadastro);
+}
+
+bool cadastroSomenteLeitura(pdv::db::Connection& db) { return papelAtual(db) == QLatin1String(kPapelTerminal); }
+
+QString papelDoTerminal(pdv::db::Connection& db)
+{
+    const bool tem = db.scalar(QStringLiteral("select count(*) from rdb$user_privileges where rdb$user = current_user "
+                                              "and rdb$user_type = 8 and rdb$relation_name = :p and rdb$privilege = 'M'"),
+                               {{QStringLiteral("p"), QLatin1String(kPapelCadastro)}})
+                         .toInt()
+                     > 0;
+    return QLatin1String(tem ? kPapelCadastro : kPapelTerminal);
 }
 
 std::string Type::sql() const
@@ -389,8 +410,8 @@ void aplicarEtapa(pdv::db::Connection& db, std::span<const Table> ts, bool trava
         } catch (const pdv::db::DbError& e) {
             // SQLCODE -551 / "no privilege": a terminal's own login may not
             // change the structure.
-            if (e.nativeCode() != QLatin1String("-551") && !e.message().contains(QLatin1String("no permission"))
-                && !e.message().contains(QLatin1String("no privilege")))
+            if (e.nativeCode() != QLatin1String("-551") && !e.engineText().contains(QLatin1String("no permission"))
+                && !e.engineText().contains(QLatin1String("no privilege")))
                 throw;
             throw std::runtime_error("A estrutura do banco de dados (versão " + std::to_string(current)
                                      + ") precisa ser atualizada para a versão " + std::to_string(target)
@@ -634,6 +655,19 @@ void prepararUsuarioTerminal(pdv::db::Connection& admin, const QString& usuario,
 void prepararUsuarioRetaguarda(pdv::db::Connection& admin, const QString& usuario, const QString& senha)
 {
     prepararUsuario(admin, usuario, senha, kPapelRetaguarda, "da retaguarda");
+}
+
+void liberarCadastro(pdv::db::Connection& admin, const QString& usuario, bool liberar)
+{
+    // The name goes into a statement that takes no parameters.
+    static const QRegularExpression nome(QStringLiteral("^[A-Z][A-Z0-9_]{0,30}$"));
+    if (!nome.match(usuario).hasMatch())
+        throw std::invalid_argument(QStringLiteral("Nome inválido para o usuário do banco do terminal: use letras, dígitos "
+                                                   "e _, começando por uma letra (até 31).").toStdString());
+    pdv::db::Transaction tx(admin);
+    if (liberar) run(admin, QStringLiteral("GRANT %1 TO %2").arg(QLatin1String(kPapelCadastro), usuario));
+    else run(admin, QStringLiteral("REVOKE %1 FROM %2").arg(QLatin1String(kPapelCadastro), usuario));
+    tx.commit();
 }
 
 }  // namespace pdv::core::schema

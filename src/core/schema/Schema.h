@@ -187,12 +187,25 @@ inline void apply(pdv::db::Connection& db, std::span<const Table> tables) { apli
 
 inline constexpr const char* kPapelTerminal = "PDV_TERMINAL";
 inline constexpr const char* kPapelRetaguarda = "PDV_RETAGUARDA";
+// The checkouts' role with the product register beside (its rows may be
+// added and changed): given by the administrator to the logins of the
+// terminals a shop chooses (liberarCadastro), taken by such a terminal when
+// it connects (papelDoTerminal).
+inline constexpr const char* kPapelCadastro = "PDV_CADASTRO";
 // The users' rows without their password columns (SENHA, SENHA_HASH): what
 // the checkouts' role reads of USUARIOS. aplicar() keeps it to the table's
 // columns.
 inline constexpr const char* kVistaUsuarios = "VW_USUARIOS";
-// The connection works under the checkouts' role.
+// The connection works under a checkouts' role (kPapelTerminal or
+// kPapelCadastro).
 bool papelTerminal(pdv::db::Connection& db);
+// The connection works under the checkouts' role without the register's
+// rights: the product register is only read there.
+bool cadastroSomenteLeitura(pdv::db::Connection& db);
+// The role a terminal's login is to connect with: kPapelCadastro when the
+// administrator gave it that role, kPapelTerminal otherwise (asked through
+// a connection under the checkouts' role).
+QString papelDoTerminal(pdv::db::Connection& db);
 
 // A table keyed by its sequence GEN_<table>_ID (one integer key column) is
 // keyed by the inserting statement: a BEFORE INSERT trigger TK_<table> sets
@@ -213,6 +226,10 @@ QString chaveNoContexto(const QString& tabela);
 void prepararUsuarioTerminal(pdv::db::Connection& admin, const QString& usuario, const QString& senha);
 // The same for the back office's login, with the role kPapelRetaguarda.
 void prepararUsuarioRetaguarda(pdv::db::Connection& admin, const QString& usuario, const QString& senha);
+// On a server, as its administrator: gives the terminals' login `usuario`
+// the role kPapelCadastro (liberar) or takes it back. Refuses, with a
+// Portuguese std::invalid_argument, a name that is not a plain identifier.
+void liberarCadastro(pdv::db::Connection& admin, const QString& usuario, bool liberar = true);
 
 // The role a login asks for in "Banco.ini" (key PAPEL): "RETAGUARDA" (or
 // the role's own name) is the back office's, anything else the

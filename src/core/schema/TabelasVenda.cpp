@@ -50,7 +50,11 @@ std::vector<Table> tabelasVenda()
                      text("PEDIDO", 30), text("OS", 1), integer("NECF"), text("GERA_FINANCEIRO", 1),
                      money("PERCENTUAL"), money("PERCENTUAL_ACRESCIMO"), text("TIPO_DESCONTO", 15),
                      text("CPF_NOTA", 20), text("FLAG_NFCE", 1), {.name = "OBSERVACOES", .type = BlobText},
-                     text("EX", 1), text("ALTERADO", 1)},
+                     text("EX", 1), text("ALTERADO", 1),
+                     // The terminal an open sale is rung on: one till
+                     // account open on two terminals (the same cashier
+                     // logged in on both) keeps a sale on each.
+                     {.name = "TERMINAL_VENDA", .type = Varchar(60), .since = 28}},
          .indexes = {{.name = "IX_VENDAS_MASTER_ABERTA", .columns = {"SITUACAO", "FKEMPRESA", "FK_CAIXA"}}}},
 
         {.name = "VENDAS_DETALHE",

@@ -7,6 +7,8 @@
 
 #include <QAtomicInt>
 #include <QFile>
+#include <QHash>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QStringDecoder>
@@ -57,23 +59,59 @@ ConnectionParams readBancoIni(const QString& path, const QString& defaultPasswor
     return p;
 }
 
+QString mensagemDoBanco(const QString& texto)
+{
+    // "no permission for INSERT access to TABLE PRODUTO - Effective user is X"
+    static const QRegularExpression semDireito(
+        QStringLiteral("no permission for (\\w+) access to (\\w+) \"?([\\w$.]+)\"?"));
+    // "exception 3 - PDV_RECUSA - <text> - At trigger 'T' line: 1, col: 9"
+    static const QRegularExpression recusa(QStringLiteral("PDV_RECUSA - (.+?)(?: - At (?:trigger|procedure|block)\\b.*)?$"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    const QString inicio = QStringLiteral("O banco de dados recusou a operação: ");
+    if (const auto m = recusa.match(texto); m.hasMatch()) return inicio + m.captured(1).trimmed();
+    const auto m = semDireito.match(texto);
+    if (!m.hasMatch()) return texto;
+    static const QHash<QString, QString> acoes = {
+        {QStringLiteral("SELECT"), QStringLiteral("ler")},       {QStringLiteral("INSERT"), QStringLiteral("incluir")},
+        {QStringLiteral("UPDATE"), QStringLiteral("alterar")},   {QStringLiteral("DELETE"), QStringLiteral("excluir")},
+        {QStringLiteral("EXECUTE"), QStringLiteral("executar")}, {QStringLiteral("USAGE"), QStringLiteral("usar")},
+        {QStringLiteral("REFERENCES"), QStringLiteral("referir")},
+    };
+    static const QHash<QString, QString> objetos = {
+        {QStringLiteral("TABLE"), QStringLiteral("tabela")},          {QStringLiteral("VIEW"), QStringLiteral("visão")},
+        {QStringLiteral("COLUMN"), QStringLiteral("coluna")},         {QStringLiteral("PROCEDURE"), QStringLiteral("procedimento")},
+        {QStringLiteral("FUNCTION"), QStringLiteral("função")},       {QStringLiteral("GENERATOR"), QStringLiteral("sequência")},
+        {QStringLiteral("SEQUENCE"), QStringLiteral("sequência")},    {QStringLiteral("EXCEPTION"), QStringLiteral("exceção")},
+        {QStringLiteral("PACKAGE"), QStringLiteral("pacote")},
+    };
+    const QString acao = m.captured(1).toUpper(), objeto = m.captured(2).toUpper();
+    return inicio
+           + QStringLiteral("este login do banco não tem permissão para %1 (%2 %3). Peça ao responsável pelo sistema que "
+                            "libere este terminal ou faça a operação na retaguarda.")
+                 .arg(acoes.value(acao, acao.toLower()), objetos.value(objeto, objeto.toLower()), m.captured(3));
+}
+
 DbError::DbError(const QString& message, const QString& nativeCode, const QString& sql)
-    : std::runtime_error(message.toStdString()), message_(message), nativeCode_(nativeCode), sql_(sql)
+    : std::runtime_error(mensagemDoBanco(message).toStdString()),
+      engine_(message),
+      message_(mensagemDoBanco(message)),
+      nativeCode_(nativeCode),
+      sql_(sql)
 {
 }
 
 bool DbError::isUniqueViolation() const
 {
     // SQLCODE -803; engine texts of unique_key_violation / no_dup.
-    return nativeCode_ == QLatin1String("-803") || message_.contains(QLatin1String("PRIMARY or UNIQUE KEY"))
-           || message_.contains(QLatin1String("attempt to store duplicate value"));
+    return nativeCode_ == QLatin1String("-803") || engine_.contains(QLatin1String("PRIMARY or UNIQUE KEY"))
+           || engine_.contains(QLatin1String("attempt to store duplicate value"));
 }
 
 bool DbError::isLockConflict() const
 {
     // SQLCODE -913 (deadlock / update conflicts) and -901 lock conflicts.
-    return nativeCode_ == QLatin1String("-913") || message_.contains(QLatin1String("update conflicts"))
-           || message_.contains(QLatin1String("lock conflict")) || message_.contains(QLatin1String("deadlock"));
+    return nativeCode_ == QLatin1String("-913") || engine_.contains(QLatin1String("update conflicts"))
+           || engine_.contains(QLatin1String("lock conflict")) || engine_.contains(QLatin1String("deadlock"));
 }
 
 bool DbError::isConnectionLost() const
@@ -81,7 +119,7 @@ bool DbError::isConnectionLost() const
     for (const char* t : {"connection shutdown", "Error reading data from the connection",
                           "Error writing data to the connection", "connection lost", "Unable to complete network request",
                           "connection rejected", "database is not attached", "invalid database handle"})
-        if (message_.contains(QLatin1String(t), Qt::CaseInsensitive)) return true;
+        if (engine_.contains(QLatin1String(t), Qt::CaseInsensitive)) return true;
     return false;
 }
 

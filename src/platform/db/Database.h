@@ -62,11 +62,16 @@ struct ConnectionParams {
 ConnectionParams readBancoIni(const QString& path, const QString& defaultPassword);
 
 // A database failure, with the driver's text and the Firebird error code
-// when there is one.
+// when there is one. What the database refused (a right this login does not
+// hold, a trigger's PDV_RECUSA) is told in Portuguese, naming what was
+// refused: message() and what() give that text, engineText() the driver's.
 class DbError : public std::runtime_error {
 public:
     DbError(const QString& message, const QString& nativeCode = {}, const QString& sql = {});
     const QString& message() const { return message_; }
+    const QString& engineText() const { return engine_; }
+    // The engine refused it: no right to it, or a trigger's PDV_RECUSA.
+    bool isRefusal() const { return message_ != engine_; }
     const QString& nativeCode() const { return nativeCode_; }
     const QString& sql() const { return sql_; }
     // Violation of a PRIMARY KEY or UNIQUE constraint / index.
@@ -77,8 +82,12 @@ public:
     bool isConnectionLost() const;
 
 private:
-    QString message_, nativeCode_, sql_;
+    QString engine_, message_, nativeCode_, sql_;
 };
+
+// The operator's text of an engine's message: a refusal in Portuguese, any
+// other message as it is.
+QString mensagemDoBanco(const QString& textoDoMotor);
 
 class Connection {
 public:

@@ -274,7 +274,7 @@ TEST_F(CamadaTest, LeituraSemTransacaoEProcedimentoQueGrava)
 TEST(CamadaServidor, ConexaoDerrubadaPeloServidor)
 {
     const QString server = qEnvironmentVariable("PDV_TEST_FB_SERVER");
-    if (server.isEmpty()) GTEST_SKIP() << "PDV_TEST_FB_SERVER not set: run through scripts/test.sh to start the server";
+    if (server.isEmpty()) PDV_SEM_SERVIDOR();
     test::useTestInstallation();
     const QString file = qEnvironmentVariable("PDV_TEST_FB_SERVER_DIR")
                          + QStringLiteral("/camada-%1.fdb").arg(QCoreApplication::applicationPid());
