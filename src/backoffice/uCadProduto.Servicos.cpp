@@ -72,9 +72,16 @@ void TFrmCadProduto::mostrarFoto()
 {
     if (!imgFoto) return;
     const QByteArray foto = qryProdutos.value(QStringLiteral("FOTO")).toByteArray();
+    if (foto.isEmpty()) return mostrarIndisponivel();
     QImage img;
-    if (!foto.isEmpty()) img.loadFromData(foto);
+    img.loadFromData(foto);
     mostrarImagem(img);
+}
+
+void TFrmCadProduto::mostrarIndisponivel()
+{
+    // The folder's own placeholder, when the installation has one.
+    mostrarImagem(QImage(pastaImagens + QStringLiteral("/indisponivel.png")));
 }
 
 void TFrmCadProduto::mostrarImagem(const QImage& img)

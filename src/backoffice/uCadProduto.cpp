@@ -1970,6 +1970,7 @@ void TFrmCadProduto::ImagemClick()
 void TFrmCadProduto::btnLimparImagemClick()
 {
     if (editando()) qryProdutos.setValue("FOTO", QVariant());
+    if (imgFoto) mostrarIndisponivel();
 }
 
 void TFrmCadProduto::btnUsarFotoRefClick()
