@@ -19,7 +19,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -60,11 +59,6 @@ void TFrmCadProduto::criarTelaServicos()
     memolog->setObjectName(QStringLiteral("memolog"));
     memolog->setReadOnly(true);
     memolog->hide();
-    imgFoto = new QLabel(this);
-    imgFoto->setObjectName(QStringLiteral("imgFoto"));
-    imgFoto->setFixedSize(160, 120);
-    imgFoto->setAlignment(Qt::AlignCenter);
-    if (layout()) layout()->addWidget(imgFoto);
     if (pastaImagens.isEmpty()) pastaImagens = pdv::host::executableDir() + QStringLiteral("/imgProdutos");
 }
 
@@ -72,9 +66,16 @@ void TFrmCadProduto::mostrarFoto()
 {
     if (!imgFoto) return;
     const QByteArray foto = qryProdutos.value(QStringLiteral("FOTO")).toByteArray();
+    if (foto.isEmpty()) return mostrarIndisponivel();
     QImage img;
-    if (!foto.isEmpty()) img.loadFromData(foto);
+    img.loadFromData(foto);
     mostrarImagem(img);
+}
+
+void TFrmCadProduto::mostrarIndisponivel()
+{
+    // The folder's own placeholder, when the installation has one.
+    mostrarImagem(QImage(pastaImagens + QStringLiteral("/indisponivel.png")));
 }
 
 void TFrmCadProduto::mostrarImagem(const QImage& img)

@@ -1067,17 +1067,33 @@ void TFrmCadProduto::criarTela()
     btnUsarFotoRef = new QPushButton(QStringLiteral("Usar Foto Ref."), this);
     btnUsarFotoRef->setObjectName(QStringLiteral("btnUsarFotoRef"));
     connect(btnUsarFotoRef, &QPushButton::clicked, this, [this] { btnUsarFotoRefClick(); });
-    for (auto* b : {btnImagem, btnLimparImagem, btnGoogleImagens, btnUsarFotoRef}) botoes->addWidget(b);
     connect(btnImagem, &QPushButton::clicked, this, [this] { ImagemClick(); });
     connect(btnLimparImagem, &QPushButton::clicked, this, [this] { btnLimparImagemClick(); });
     connect(btnGoogleImagens, &QPushButton::clicked, this, [this] { btnGoogleImagensClick(); });
+    // Below the page, always in view: the picture with its buttons beside
+    // it, and the commands under those (one row of all would not fit a
+    // 1024-pixel screen).
+    imgFoto = new QLabel(this);
+    imgFoto->setObjectName(QStringLiteral("imgFoto"));
+    imgFoto->setFixedSize(160, 120);
+    imgFoto->setAlignment(Qt::AlignCenter);
+    auto* botoesImagem = new QHBoxLayout;
+    for (auto* b : {btnImagem, btnLimparImagem, btnGoogleImagens, btnUsarFotoRef}) botoesImagem->addWidget(b);
+    botoesImagem->addStretch();
     botoes->addWidget(btnMovimentacao);
     botoes->addWidget(btnMovManual);
     botoes->addWidget(btnEtiquetas);
     botoes->addStretch();
     botoes->addWidget(btnGravar);
     botoes->addWidget(btnSair);
-    pdv::ui::rodape(*this)->addLayout(botoes);
+    auto* comandos = new QVBoxLayout;
+    comandos->addLayout(botoesImagem);
+    comandos->addStretch();
+    comandos->addLayout(botoes);
+    auto* rodape = new QHBoxLayout;
+    rodape->addWidget(imgFoto);
+    rodape->addLayout(comandos, 1);
+    pdv::ui::rodape(*this)->addLayout(rodape);
 
     // Field rules run when the operator leaves a field.
     for (auto it = vinculos_.begin(); it != vinculos_.end(); ++it) {
@@ -1997,6 +2013,7 @@ void TFrmCadProduto::ImagemClick()
 void TFrmCadProduto::btnLimparImagemClick()
 {
     if (editando()) qryProdutos.setValue("FOTO", QVariant());
+    if (imgFoto) mostrarIndisponivel();
 }
 
 void TFrmCadProduto::btnUsarFotoRefClick()

@@ -297,7 +297,10 @@ private:
     Currency totalCusto_, totalGrade_;
     QHash<QComboBox*, QLineEdit*> listasDeCodigo_;
     void criarTelaServicos();
+    // The row's picture; without one, "indisponivel.png" of the picture
+    // folder (an empty box when the folder has none).
     void mostrarFoto();
+    void mostrarIndisponivel();
     void mostrarImagem(const QImage& img);
     int trabalhos_ = 0;
     bool fechando_ = false;

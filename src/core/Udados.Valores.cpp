@@ -101,4 +101,20 @@ bool ValidaGTIN(const QString& AGTIN)
     return dv == AGTIN[n - 1].unicode() - u'0';
 }
 
+QString RotuloMesa(const QString& descricao, int codigo)
+{
+    const QString numero = QStringLiteral("%1").arg(codigo, 3, 10, QLatin1Char('0'));
+    QString rotulo;
+    if (descricao.contains(QLatin1String("MESA"))) rotulo = QStringLiteral("MESA ") + numero;
+    if (descricao.contains(QLatin1String("COMANDA"))) rotulo = QStringLiteral("COMANDA ") + numero;
+    return rotulo;
+}
+
+QString SituacaoMesa(const QString& situacao)
+{
+    if (situacao == QLatin1String("L")) return QStringLiteral("LIVRE");
+    if (situacao == QLatin1String("O")) return QStringLiteral("OCUPADA");
+    return {};
+}
+
 }  // namespace pdv::core

@@ -37,4 +37,11 @@ QString Alinha(const QString& Texto, int Total, bool Lado);
 // GS1 check digit of a GTIN-8, -12, -13 or -14.
 bool ValidaGTIN(const QString& AGTIN);
 
+// Label of a restaurant table row: "MESA 007" when the description holds
+// "MESA", "COMANDA 005" when it holds "COMANDA" (which wins when it holds
+// both; upper case as typed), empty otherwise.
+QString RotuloMesa(const QString& descricao, int codigo);
+// "LIVRE" for 'L', "OCUPADA" for 'O', empty otherwise.
+QString SituacaoMesa(const QString& situacao);
+
 }  // namespace pdv::core

@@ -128,6 +128,41 @@ public:
     pdv::db::Dataset qryTelas{Conexao, QStringLiteral("TELAS"), QStringLiteral("select * from TELAS /*where*/ order by CODIGO")};
     pdv::db::Dataset qryPermissoes{Conexao, QStringLiteral("PEMISSOES"), QStringLiteral("select * from PEMISSOES /*where*/"),
                                    {QStringLiteral("FKUSUARIO"), QStringLiteral("FKTELA")}};
+    pdv::db::Dataset qryEntregador{Conexao, QStringLiteral("ENTREGADOR"), QStringLiteral("select * from ENTREGADOR /*where*/ order by NOME")};
+    pdv::db::Dataset qryFichaCliente{Conexao, QStringLiteral("PESSOA_CONTA"),
+                                     QStringLiteral("select * from PESSOA_CONTA /*where*/ /*ordem*/")};
+    pdv::db::Dataset qryPlano{Conexao, QStringLiteral("PLANO"), QStringLiteral("select * from PLANO /*where*/ order by DESCRICAO")};
+    pdv::db::Dataset qryVendedor{Conexao, QStringLiteral("VENDEDORES"), QStringLiteral("select * from VENDEDORES /*where*/ order by NOME")};
+    // Budgets with their situation's text, and the items of one (parameter
+    // :id) with the company's product list they are read against.
+    pdv::db::Dataset qryOrcamento{Conexao, QStringLiteral("ORCAMENTO"), QStringLiteral("select * from ORCAMENTO /*where*/ order by CODIGO")};
+    pdv::db::Dataset qryItensO{Conexao, QStringLiteral("ORCAMENTO_ITEM"),
+                               QStringLiteral("select * from ORCAMENTO_ITEM where FK_ORCAMENTO = :id order by ITEM")};
+    pdv::db::Dataset qryProd{Conexao, QStringLiteral("PRODUTO"),
+                             QStringLiteral("select CODIGO, DESCRICAO, CODBARRA, UNIDADE, PR_VENDA, EFISCAL, E_MEDIO, QTD_FISCAL "
+                                            "from PRODUTO where EMPRESA = :id order by DESCRICAO")};
+    // The company's products (with their group and brand names), the
+    // dashboard's registered and negative-stock products and the tax
+    // classification list; each reads the lookup lists below again when
+    // it opens.
+    pdv::db::Dataset qryProdutos{Conexao, QStringLiteral("PRODUTO"),
+                                 QStringLiteral("select p.*, g.DESCRICAO GRUPO_SL, m.DESCRICAO DESC_MARCA from PRODUTO p "
+                                                "left join GRUPO g on g.CODIGO = p.GRUPO and g.EMPRESA = p.EMPRESA "
+                                                "left join MARCA m on m.CODIGO = p.FK_MARCA "
+                                                "where p.EMPRESA = :empresa /*where*/ order by p.DESCRICAO")};
+    pdv::db::Dataset qryItensCad{Conexao, QStringLiteral("PRODUTO"),
+                                 QStringLiteral("select * from PRODUTO where EMPRESA = :empresa /*where*/ order by DESCRICAO")};
+    pdv::db::Dataset qryItensNegativo{Conexao, QStringLiteral("PRODUTO"),
+                                      QStringLiteral("select * from PRODUTO where EMPRESA = :empresa and QTD_ATUAL < 0 /*where*/ "
+                                                     "order by DESCRICAO")};
+    pdv::db::Dataset qryIBS{Conexao, QStringLiteral("CCLASSTRIB_OFICIAL"),
+                            QStringLiteral("select * from CCLASSTRIB_OFICIAL /*where*/ order by CCLASSTRIB"),
+                            {QStringLiteral("CCLASSTRIB")}};
+    pdv::db::Dataset qryUnidade{Conexao, QStringLiteral("UNIDADE"), QStringLiteral("select * from UNIDADE /*where*/")};
+    pdv::db::Dataset qryFornecedor{Conexao, QStringLiteral("PESSOA"),
+                                   QStringLiteral("select * from PESSOA where FORN = 'S' /*where*/ order by RAZAO")};
+    // Restaurant tables and comandas with their labels.
+    pdv::db::Dataset qryMesas{Conexao, QStringLiteral("MESAS"), QStringLiteral("select * from MESAS /*where*/ order by CODIGO")};
 
     // --- working state ------------------------------------------------
     int idUsuario = 0;
@@ -192,9 +227,9 @@ public:
     static QString CampoEtiqueta(const QString& descricao);
     // Fields a label layout may have.
     static constexpr int kCamposEtiqueta = 5;
-    // "MESA 007" / "COMANDA 005" label of a restaurant table row; empty when
-    // the description names neither.
-    static QString RotuloMesa(const QString& descricao, int codigo);
+    // While the company row is edited or inserted, its state follows the
+    // city the row was read with (VIRTUAL_UF). Not hung on the field.
+    void qryEmpresaID_CIDADEChange();
 
     // --- cipher ----------------------------------------------------------
     QString Crypt(const QString& Action, const QString& Src) const;

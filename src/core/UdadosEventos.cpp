@@ -4,6 +4,7 @@
 // cash accounts.
 #include "core/Udados.h"
 
+#include "core/Udados.Valores.h"
 #include "platform/host/Host.h"
 
 #include <QDate>
@@ -210,7 +211,12 @@ void TDados::ligarEventosCadastros()
                             {&qryPesqProd, "qryPesqProd"}, {&qryCR, "qryCR"}, {&qryCRRecebimento, "qryCRRecebimento"},
                             {&qryCP, "qryCP"}, {&qryCPPagamento, "qryCPPagamento"},
                             {&qryContasReceberDash, "qryContasReceberDash"}, {&qryContasPagarDash, "qryContasPagarDash"}, {&qryTelas, "qryTelas"},
-                            {&qryPermissoes, "qryPermissoes"}})
+                            {&qryPermissoes, "qryPermissoes"}, {&qryEntregador, "qryEntregador"},
+                            {&qryFichaCliente, "qryFichaCliente"}, {&qryPlano, "qryPlano"}, {&qryVendedor, "qryVendedor"},
+                            {&qryOrcamento, "qryOrcamento"}, {&qryItensO, "qryItensO"}, {&qryProd, "qryProd"},
+                            {&qryProdutos, "qryProdutos"}, {&qryItensCad, "qryItensCad"}, {&qryItensNegativo, "qryItensNegativo"},
+                            {&qryIBS, "qryIBS"}, {&qryUnidade, "qryUnidade"}, {&qryFornecedor, "qryFornecedor"},
+                            {&qryMesas, "qryMesas"}})
         ds->setName(QString::fromLatin1(name));
 
     // GRUPO; a flavour is numbered on its own table (numbering only the
@@ -299,6 +305,40 @@ void TDados::ligarEventosCadastros()
     qryContasReceberDash.afterOpen = liquidacoes(qryCRRecebimento);
     qryCP.afterOpen = liquidacoes(qryCPPagamento);
     qryContasPagarDash.afterOpen = liquidacoes(qryCPPagamento);
+
+    // A budget's items are read against the company's product list, read
+    // again with them.
+    qryItensO.beforeOpen = [this](Dataset&) {
+        qryProd.close();
+        qryProd.setParam(QStringLiteral("id"), idEmpresa);
+        qryProd.open();
+    };
+    // The product lists are of the current company; the group, unit and
+    // supplier lists they show are read again with them.
+    for (Dataset* lista : {&qryProdutos, &qryItensCad, &qryItensNegativo, &qryIBS})
+        lista->beforeOpen = [this](Dataset& ds) {
+            if (&ds != &qryIBS) ds.setParam(QStringLiteral("empresa"), idEmpresa);
+            for (Dataset* consulta : {&qryGrupo, &qryUnidade, &qryFornecedor}) {
+                consulta->close();
+                consulta->open();
+            }
+        };
+
+    qryOrcamento.addCalcField(QStringLiteral("VIRTUAL_SITUACAO"));
+    qryOrcamento.onCalcFields = [](Dataset& ds) {
+        const QString s = ds.text("SITUACAO");
+        ds.setValue("VIRTUAL_SITUACAO", s == QLatin1String("A")   ? QStringLiteral("ABERTO")
+                                        : s == QLatin1String("F") ? QStringLiteral("FECHADO")
+                                        : s == QLatin1String("C") ? QStringLiteral("CANCELADO")
+                                                                  : QString());
+    };
+
+    qryMesas.addCalcField(QStringLiteral("VIRTUAL_SITUACAO"));
+    qryMesas.addCalcField(QStringLiteral("VIRTUAL_MESA"));
+    qryMesas.onCalcFields = [](Dataset& ds) {
+        ds.setValue("VIRTUAL_SITUACAO", SituacaoMesa(ds.text("SITUACAO")));
+        ds.setValue("VIRTUAL_MESA", RotuloMesa(ds.text("DESCRICAO"), ds.asInt("CODIGO")));
+    };
 }
 
 void TDados::LimpaTerminais()
@@ -326,13 +366,9 @@ QString TDados::CampoEtiqueta(const QString& descricao)
     return {};
 }
 
-QString TDados::RotuloMesa(const QString& descricao, int codigo)
+void TDados::qryEmpresaID_CIDADEChange()
 {
-    const QString numero = QStringLiteral("%1").arg(codigo, 3, 10, QLatin1Char('0'));
-    QString rotulo;
-    if (descricao.contains(QLatin1String("MESA"))) rotulo = QStringLiteral("MESA ") + numero;
-    if (descricao.contains(QLatin1String("COMANDA"))) rotulo = QStringLiteral("COMANDA ") + numero;
-    return rotulo;
+    if (qryEmpresa.editingOrInserting()) qryEmpresa.setValue("UF", qryEmpresa.value("VIRTUAL_UF"));
 }
 
 }  // namespace pdv::core

@@ -25,9 +25,9 @@ struct Mesa {
     bool livre() const { return situacao != QLatin1String("O"); }
 };
 
-// "MESA 005" / "COMANDA 5" by the description, empty otherwise.
+// The row's label and situation as the main data module's table list
+// shows them (pdv::core::RotuloMesa, SituacaoMesa).
 QString VirtualMesa(const Mesa& m);
-// "LIVRE" / "OCUPADA".
 QString VirtualSituacao(const Mesa& m);
 // A typed table number: the digits read as an integer, 0 when the text is
 // not a number (or does not fit).

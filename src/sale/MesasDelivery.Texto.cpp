@@ -1,25 +1,15 @@
 // What the operator types for tables and delivery orders: a table's number
 // and a mobile number; and the tables' labels.
+#include "core/Udados.Valores.h"
 #include "platform/kit/KitQtTexto.h"
 #include "sale/Delivery.h"
 #include "sale/Mesas.h"
 
 namespace pdv::sale {
 
-QString VirtualMesa(const Mesa& m)
-{
-    const QString d = m.descricao.toUpper();
-    if (d.contains(QLatin1String("MESA"))) return QStringLiteral("MESA ") + QString::number(m.codigo).rightJustified(3, u'0');
-    if (d.contains(QLatin1String("COMANDA"))) return QStringLiteral("COMANDA ") + QString::number(m.codigo);
-    return {};
-}
+QString VirtualMesa(const Mesa& m) { return pdv::core::RotuloMesa(m.descricao, m.codigo); }
 
-QString VirtualSituacao(const Mesa& m)
-{
-    if (m.situacao == u"L") return QStringLiteral("LIVRE");
-    if (m.situacao == u"O") return QStringLiteral("OCUPADA");
-    return {};
-}
+QString VirtualSituacao(const Mesa& m) { return pdv::core::SituacaoMesa(m.situacao); }
 
 int NumeroMesa(const QString& texto)
 {

@@ -16,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QMouseEvent>
@@ -29,6 +30,7 @@
 #include <QStackedWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QPlainTextEdit>
 #include <QSpinBox>
@@ -685,6 +687,68 @@ TEST_F(Cadastros, PicturesByContentAndImageSearchAddress)
     modal->expectMessage("HostBuscaImagens");
     f->btnGoogleImagensClick();
     EXPECT_TRUE(url.isEmpty());
+}
+
+// A product without a picture shows the placeholder shipped in the picture
+// folder beside the program: in browse, in edit, new, and after "Limpar Imagem"
+// in every state (which clears the stored picture only while editing).
+TEST_F(Cadastros, WithoutAPictureThePlaceholderShows)
+{
+    const QString pasta = QStringLiteral(PDV_PASTA_PROGRAMA "/imgProdutos");
+    produto(1, "CAFE", "5");
+    produto(2, "CHA", "5");
+    QImage vermelha(4, 3, QImage::Format_RGB32);
+    vermelha.fill(Qt::red);
+    QByteArray png;
+    QBuffer b(&png);
+    b.open(QIODevice::WriteOnly);
+    vermelha.save(&b, "PNG");
+    sql("update PRODUTO set FOTO = :f where CODIGO = 2", {{"f", png}});
+
+    const auto mostrada = [](TFrmCadProduto& f) { return f.imgFoto->pixmap().toImage().convertToFormat(QImage::Format_RGB32); };
+    const auto comoMostrada = [](TFrmCadProduto& f, const QImage& img) {
+        return QPixmap::fromImage(img.scaled(f.imgFoto->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation))
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage indisponivel(pasta + "/indisponivel.png");
+    ASSERT_FALSE(indisponivel.isNull());
+    enum Estado { Navegando, Editando, Novo };
+    const struct {
+        const char* caso;
+        int codigo;
+        Estado estado;
+        bool placeholderAoAbrir, fotoGuardadaAoLimpar;
+    } casos[] = {
+        {"browse, no picture", 1, Navegando, true, false},
+        {"edit, no picture", 1, Editando, true, false},
+        {"new product", -1, Novo, true, false},
+        {"browse, with a picture: the stored one stays", 2, Navegando, false, true},
+        {"edit, with a picture: cleared", 2, Editando, false, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        auto f = std::make_unique<TFrmCadProduto>(*dados);
+        f->pastaImagens = pasta;
+        f->qryProdutos.close();
+        f->qryProdutos.setParam("id", c.codigo);
+        f->qryProdutos.open();
+        if (c.estado == Novo) f->qryProdutos.append();
+        if (c.estado == Editando) f->qryProdutos.edit();
+        f->FormShow();
+        EXPECT_EQ(mostrada(*f), comoMostrada(*f, c.placeholderAoAbrir ? indisponivel : vermelha));
+        f->btnLimparImagemClick();
+        EXPECT_EQ(mostrada(*f), comoMostrada(*f, indisponivel));
+        EXPECT_EQ(f->qryProdutos.isNull("FOTO"), !c.fotoGuardadaAoLimpar);
+    }
+    // An installation without the file shows an empty box.
+    auto f = std::make_unique<TFrmCadProduto>(*dados);
+    f->pastaImagens = pdv::test::scratchDir() + "/sem-imagens";
+    f->qryProdutos.close();
+    f->qryProdutos.setParam("id", 1);
+    f->qryProdutos.open();
+    f->FormShow();
+    EXPECT_TRUE(f->imgFoto->pixmap().isNull());
 }
 
 // The price history and the active products of the same reference, each on

@@ -23,6 +23,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
+#include <tuple>
 
 using namespace pdv;
 using pdv::core::TDados;
@@ -907,10 +908,6 @@ TEST(DadosHelpers, LabelsAndChecks)
     } etiquetas[] = {{"CÓDIGO", "FK_PRODUTO"}, {"PREÇO ATACADO", "PRECO_ATACADO"}, {"LOCALIZAÇÃO", "LOCALIZACAO"},
                      {"preço", ""}, {"OUTRO", ""}};
     for (const auto& e : etiquetas) EXPECT_EQ(TDados::CampoEtiqueta(QString::fromUtf8(e.descricao)), e.campo) << e.descricao;
-    EXPECT_EQ(TDados::RotuloMesa("MESA VARANDA", 7), "MESA 007");
-    EXPECT_EQ(TDados::RotuloMesa("COMANDA", 5), "COMANDA 005");
-    EXPECT_EQ(TDados::RotuloMesa("MESA E COMANDA", 12), "COMANDA 012");
-    EXPECT_EQ(TDados::RotuloMesa("balcao mesa", 3), "");
     EXPECT_THROW(TDados::qryConfigCODIGO_ATIVACAOValidate(" 1234567 "), std::runtime_error);
     EXPECT_NO_THROW(TDados::qryConfigCODIGO_ATIVACAOValidate("12345678"));
 }
@@ -1146,6 +1143,129 @@ TEST_P(DatasetsCadastros, RulesOfEachDataset)
              d.qryPermissoes.post();
              auto outra = openAnother();
              EXPECT_EQ(outra->scalar("select count(*) from PEMISSOES where FKTELA = 1").toInt(), 1);
+         }},
+        {"a courier, an account line, an account plan and a seller are stored at once; a deleted account line too",
+         [&] {
+             const auto novo = [](pdv::db::Dataset& ds, std::initializer_list<std::pair<const char*, QVariant>> valores) {
+                 ds.open();
+                 ds.append();
+                 for (const auto& [campo, v] : valores) ds.setValue(QString::fromLatin1(campo), v);
+                 ds.post();
+             };
+             novo(d.qryEntregador, {{"CODIGO", 1}, {"NOME", "MOTOBOY"}});
+             novo(d.qryFichaCliente, {{"CODIGO", 1}, {"FKEMPRESA", 1}, {"FKPESSOA", 9}, {"HISTORICO", "FIADO"}, {"SAIDA", 10}});
+             novo(d.qryPlano, {{"CODIGO", 50}, {"DESCRICAO", "VENDAS BALCAO"}});
+             novo(d.qryVendedor, {{"CODIGO", 1}, {"NOME", "ANA"}});
+             auto outra = openAnother();
+             for (const char* t : {"ENTREGADOR", "PESSOA_CONTA", "PLANO", "VENDEDORES"})
+                 EXPECT_EQ(outra->scalar(QString("select count(*) from %1").arg(t)).toInt(), 1) << t;
+             d.qryFichaCliente.remove();
+             EXPECT_EQ(outra->scalar("select count(*) from PESSOA_CONTA").toInt(), 0);
+         }},
+        {"a budget's items open with the company's product list, read again",
+         [&] {
+             d.idEmpresa = 2;
+             db.execute("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO) values (105, 2, 'ARROZ')");
+             db.execute("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO) values (106, 9, 'FEIJAO DA OUTRA LOJA')");
+             db.execute("insert into ORCAMENTO_ITEM (CODIGO, FK_ORCAMENTO, ITEM, FK_PRODUTO) values (1, 7, 1, 105)");
+             d.qryItensO.setParam("id", 7);
+             d.qryItensO.open();
+             EXPECT_EQ(d.qryItensO.recordCount(), 1);
+             EXPECT_EQ(d.qryProd.recordCount(), 1);
+             db.execute("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO) values (108, 2, 'ACUCAR')");
+             d.qryItensO.close();
+             d.qryItensO.open();
+             EXPECT_EQ(d.qryProd.recordCount(), 2);
+             d.idEmpresa = 1;
+         }},
+        {"the product lists are the company's and read the group, unit and supplier lists again",
+         [&] {
+             d.idEmpresa = 3;
+             const auto lista = [&](const pdv::db::Dataset& ds, const char* sql) {
+                 EXPECT_TRUE(ds.isOpen()) << ds.name().toStdString();
+                 EXPECT_EQ(ds.recordCount(), um(sql).toInt()) << ds.name().toStdString();
+             };
+             const auto listas = [&] {
+                 lista(d.qryGrupo, "select count(*) from GRUPO");
+                 lista(d.qryUnidade, "select count(*) from UNIDADE");
+                 lista(d.qryFornecedor, "select count(*) from PESSOA where FORN = 'S'");
+             };
+             db.execute("insert into GRUPO (CODIGO, EMPRESA, DESCRICAO) values (7, 3, 'BEBIDAS')");
+             db.execute("insert into GRUPO (CODIGO, EMPRESA, DESCRICAO) values (7, 4, 'OUTRA LOJA')");
+             db.execute("insert into UNIDADE (CODIGO, DESCRICAO) values ('UN', 'UNIDADE')");
+             db.execute("insert into PESSOA (CODIGO, EMPRESA, RAZAO, FORN) values (40, 3, 'DISTRIBUIDORA', 'S')");
+             db.execute("insert into PESSOA (CODIGO, EMPRESA, RAZAO, FORN) values (41, 3, 'CLIENTE', 'N')");
+             for (auto [c, emp, qtd] : {std::tuple{205, 3, -2}, {206, 3, 3}, {207, 4, -1}})
+                 db.execute("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, GRUPO, QTD_ATUAL) values (:c, :e, 'AGUA', 7, :q)",
+                            {{"c", c}, {"e", emp}, {"q", qtd}});
+             d.qryProdutos.open();
+             EXPECT_EQ(d.qryProdutos.recordCount(), 2);
+             EXPECT_EQ(d.qryProdutos.text("GRUPO_SL"), "BEBIDAS");
+             listas();
+             db.execute("insert into UNIDADE (CODIGO, DESCRICAO) values ('CX', 'CAIXA')");
+             d.qryItensNegativo.open();
+             EXPECT_EQ(d.qryItensNegativo.recordCount(), 1);
+             listas();
+             db.execute("insert into GRUPO (CODIGO, EMPRESA, DESCRICAO) values (8, 3, 'LIMPEZA')");
+             d.qryItensCad.open();
+             EXPECT_EQ(d.qryItensCad.recordCount(), 2);
+             listas();
+             db.execute("insert into PESSOA (CODIGO, EMPRESA, RAZAO, FORN) values (42, 3, 'ATACADO', 'S')");
+             d.qryIBS.open();
+             listas();
+             d.idEmpresa = 1;
+         }},
+        {"a budget's situation in words",
+         [&] {
+             for (auto [c, s] : {std::pair{1, "A"}, {2, "F"}, {3, "C"}, {4, "X"}})
+                 db.execute("insert into ORCAMENTO (CODIGO, SITUACAO) values (:c, :s)", {{"c", c}, {"s", s}});
+             d.qryOrcamento.open();
+             for (const char* esperado : {"ABERTO", "FECHADO", "CANCELADO", ""}) {
+                 EXPECT_EQ(d.qryOrcamento.text("VIRTUAL_SITUACAO"), esperado) << d.qryOrcamento.asInt("CODIGO");
+                 d.qryOrcamento.next();
+             }
+         }},
+        {"the tables' labels and situations: COMANDA 005, MESA 007, COMANDA wins over MESA, upper case only",
+         [&] {
+             const struct {
+                 int codigo;
+                 const char *descricao, *situacao, *rotulo, *textoSituacao;
+             } mesas[] = {{3, "balcao mesa", "L", "", "LIVRE"},
+                          {4, "BALCAO", "X", "", ""},
+                          {5, "COMANDA", "O", "COMANDA 005", "OCUPADA"},
+                          {7, "MESA VARANDA", "L", "MESA 007", "LIVRE"},
+                          {12, "MESA E COMANDA", "L", "COMANDA 012", "LIVRE"},
+                          {1234, "MESA", "O", "MESA 1234", "OCUPADA"}};
+             for (const auto& m : mesas)
+                 db.execute("insert into MESAS (CODIGO, DESCRICAO, SITUACAO) values (:c, :d, :s)",
+                            {{"c", m.codigo}, {"d", m.descricao}, {"s", m.situacao}});
+             d.qryMesas.open();
+             for (const auto& m : mesas) {
+                 ASSERT_EQ(d.qryMesas.asInt("CODIGO"), m.codigo);
+                 EXPECT_EQ(d.qryMesas.text("VIRTUAL_MESA"), m.rotulo) << m.codigo;
+                 EXPECT_EQ(d.qryMesas.text("VIRTUAL_SITUACAO"), m.textoSituacao) << m.codigo;
+                 d.qryMesas.next();
+             }
+             // The label follows a description changed and posted.
+             d.qryMesas.first();
+             d.qryMesas.edit();
+             d.qryMesas.setValue("DESCRICAO", "MESA DO BALCAO");
+             d.qryMesas.post();
+             EXPECT_EQ(d.qryMesas.text("VIRTUAL_MESA"), "MESA 003");
+         }},
+        {"the company's state follows the city it was read with, only while it is edited",
+         [&] {
+             db.execute("insert into CIDADE (CODIGO, NOME, UF, CODUF) values (3550308, 'SAO PAULO', 'SP', 35)");
+             db.execute("insert into EMPRESA (CODIGO, RAZAO, UF, ID_CIDADE) values (1, 'LOJA', 'PA', 3550308)");
+             d.qryEmpresa.close();
+             d.qryEmpresa.open();
+             d.qryEmpresaID_CIDADEChange();
+             EXPECT_EQ(d.qryEmpresa.text("UF"), "PA");
+             d.qryEmpresa.edit();
+             d.qryEmpresaID_CIDADEChange();
+             EXPECT_EQ(d.qryEmpresa.text("UF"), "SP");
+             d.qryEmpresa.post();
+             EXPECT_EQ(um("select UF from EMPRESA where CODIGO = 1").toString(), "SP");
          }},
     };
     for (const auto& c : casos) {

@@ -179,7 +179,7 @@ TEST_F(RestauranteTest, OccupyingAFreeTableStartsItsSaleOnce)
     EXPECT_EQ(mesas->OcupaMesa(2).venda, r.venda);
     EXPECT_EQ(db.scalar("select count(*) from VENDAS_MASTER where FK_MESA = 2").toInt(), 1);
     EXPECT_EQ(VirtualMesa(*mesas->mesa(2)), "MESA 002");
-    EXPECT_EQ(VirtualMesa(*mesas->mesa(20)), "COMANDA 20");
+    EXPECT_EQ(VirtualMesa(*mesas->mesa(20)), "COMANDA 020");
     EXPECT_EQ(VirtualSituacao(*mesas->mesa(2)), "OCUPADA");
 }
 

@@ -380,6 +380,35 @@ TEST_F(TelasTest, EveryOtherFormFitsTheCommonMonitor)
     }
 }
 
+// The product register on a product, in the program's own style, on both
+// monitors: its commands, its picture with its buttons and its first fields.
+TEST_F(TelasTest, ProductRegisterOnBothMonitors)
+{
+    const QString folha = qApp->styleSheet();
+    ASSERT_TRUE(pdv::ui::applyVisualStyle(QStringLiteral("Slate Classico")));
+    for (const int largura : {1366, 1024}) {
+        SCOPED_TRACE(largura);
+        QScreen* s = monitor(largura);
+        ASSERT_NE(s, nullptr);
+        pdv::backoffice::TFrmCadProduto f(*dados);
+        f.qryProdutos.close();
+        f.qryProdutos.setParam("id", 1);
+        f.qryProdutos.open();
+        f.qryProdutos.edit();
+        f.FormShow();
+        // Shown first on its own monitor: the window grows to its page up
+        // to the screen it opens on.
+        f.move(s->availableGeometry().topLeft());
+        abre(f, *s);
+        const QStringList erros = naoCabe(f, *s, {"btnGravar", "btnSair", "btnEtiquetas", "btnMovimentacao", "btnMovManual",
+                                                  "imgFoto", "btnImagem", "btnLimparImagem", "btnGoogleImagens",
+                                                  "btnUsarFotoRef", "edtDescricao", "cbTipo"});
+        EXPECT_TRUE(erros.isEmpty()) << erros.join(u'\n').toStdString();
+        f.hide();  // closed before it is destroyed, as the program does
+    }
+    qApp->setStyleSheet(folha);
+}
+
 // The receivables grid with real titles: document, dates and amounts whole.
 TEST_F(TelasTest, ReceivablesGridShowsItsDatesAndTitles)
 {

@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace pdv::ui {
 
@@ -54,7 +55,9 @@ private:
         QSize novo = form_.size();
         if (falta.height() > 0) novo.rheight() += falta.height();
         if (falta.width() > 0) novo.rwidth() += falta.width() + area_.verticalScrollBar()->sizeHint().width();
-        novo = novo.boundedTo(tela.size()).expandedTo(form_.minimumSize());
+        // The window's side borders lie on the screen too.
+        const QMargins moldura = form_.windowHandle() ? form_.windowHandle()->frameMargins() : QMargins();
+        novo = novo.boundedTo(tela.size() - QSize(moldura.left() + moldura.right(), 0)).expandedTo(form_.minimumSize());
         if (novo == form_.size()) return;
         const QPoint centro = form_.geometry().center();
         form_.resize(novo);
