@@ -1324,7 +1324,8 @@ void TFrmPDV::btnCancVendaClick()
                                                   : FromUtf8("Deseja Cancelar Venda?");
         if (pdv::ui::confirm(pergunta + FromUtf8("\n") + aviso, this)) {
             if (config_.excluiPdv && !dados_.eSupervisor && !pdv::core::TFrmSupervisor::Autorizar(dados_, this)) return;
-            const QString erro = venda_->cancela(*itens_);
+            // Cards approved on the sale go back through the run's TEF.
+            const QString erro = venda_->cancela(*itens_, servicos_.tef ? servicos_.tef->FrmTef() : nullptr);
             if (!erro.isEmpty()) pdv::ui::showMessage(erro, pdv::ui::MsgKind::Warning, this);
             limpaEntrada();
             if (erro.isEmpty() && (modoMesas() || modoDelivery())) encerraVendaAba(modoMesas());
