@@ -1010,6 +1010,9 @@ bool TFrmPDV::ehDescendente(QObject* o) const
 bool TFrmPDV::eventFilter(QObject* o, QEvent* e)
 {
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress) ultimaEntrada_.restart();
+    if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease || e->type() == QEvent::ShortcutOverride) &&
+        descartaTeclas_ && ehDescendente(o) && !QApplication::activeModalWidget())
+        return true;
     if ((e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) && o->property("mesa").isValid() &&
         !QApplication::activeModalWidget()) {
         const int mesa = o->property("mesa").toInt();
@@ -1265,6 +1268,7 @@ void TFrmPDV::ChamaAberturaCaixa()
 void TFrmPDV::btnFinalizaClick()
 {
     if (btnFinaliza->isHidden()) return;
+    bool fechamentoAberto = false;
     if (modoDelivery()) GravaObservacoes();
     try {
         // A delivery order is the customer's: none found yet, nothing to finish.
@@ -1285,6 +1289,7 @@ void TFrmPDV::btnFinalizaClick()
             PosicionaFoco();
             return;
         }
+        fechamentoAberto = true;
         const bool finalizou = abreFechamento(dados_, venda_->codigo(), this);
         if (finalizou) {
             if (!dados_.TerminalCaixa) venda_->FecharPrevenda();
@@ -1309,6 +1314,13 @@ void TFrmPDV::btnFinalizaClick()
     }
     AtualizaGradeItens();
     PosicionaFoco();
+    if (fechamentoAberto) {
+        // The keys pressed while the closing was being finished are queued
+        // by now: they are delivered here, and dropped.
+        descartaTeclas_ = true;
+        QCoreApplication::processEvents();
+        descartaTeclas_ = false;
+    }
 }
 
 void TFrmPDV::btnCancVendaClick()

@@ -303,6 +303,10 @@ private:
     bool confirmouSaida_ = false;
     bool caixaEncerrado_ = false;
     QElapsedTimer ultimaEntrada_;
+    // While set, keys reaching the screen are dropped: they were pressed
+    // while a closing was being finished (F10 pressed again there is "Doce
+    // KG" here), not for the next sale.
+    bool descartaTeclas_ = false;
     ConfigBalanca balanca_;
     std::optional<Currency> pesoLido_;  // weight the last reading put in the quantity
     ImagemMostrada imagemMostrada_ = ImagemMostrada::Vazia;
