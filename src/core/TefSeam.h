@@ -58,7 +58,8 @@ public:
     virtual pdv::tef::CartaoFrontEnd* Cartao() { return nullptr; }
     // Cancels the card transaction of a payment line at the acquirer (undone
     // when it is still unconfirmed). Nothing when the acquirer confirmed it;
-    // otherwise why it was not cancelled, in Portuguese.
+    // otherwise why it was not cancelled, in Portuguese. Throws (with the
+    // reason) when what the acquirer did is not known.
     virtual std::optional<QString> CancelarCartao(const CartaoDaLinha&)
     {
         return QStringLiteral("este TEF não cancela transações pelo caixa.");

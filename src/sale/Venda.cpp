@@ -338,11 +338,20 @@ std::optional<QString> TVenda::cancelaCartoes(pdv::core::TefFrontEnd* tef)
         try {
             motivo = tef->CancelarCartao(c.cartao);
         } catch (const std::exception& e) {
-            motivo = QString::fromUtf8(e.what());
+            // What the acquirer did is not known: the line keeps saying that
+            // its cancellation was asked.
+            return qual + QString::fromUtf8(e.what()) +
+                   FromUtf8("\nConfira o cartão pela função administrativa do TEF (Ctrl+T).") + fim;
         }
         if (motivo) {
-            MarcaCartao(dados_.Conexao, c.cartao.linha, c.situacao.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(c.situacao));
-            return qual + *motivo + fim;
+            MarcaCartao(dados_.Conexao, c.cartao.linha,
+                        c.situacao.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(c.situacao));
+            // An earlier ask whose answer never came may have cancelled it.
+            const QString antes = c.situacao == u"CANCELANDO"
+                                      ? FromUtf8("\nO cancelamento deste cartão já tinha sido pedido sem resposta: confira-o "
+                                                 "pela função administrativa do TEF (Ctrl+T).")
+                                      : QString();
+            return qual + *motivo + antes + fim;
         }
         // Cancelled at the acquirer: the line is paid by nothing from now on,
         // whatever happens to the rest of the cancellation.

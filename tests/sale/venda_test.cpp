@@ -503,7 +503,8 @@ TEST_F(VendaTest, CancelaDevolveOCartaoOuRecusa)
         {"recusado pelo TEF", "03", true, false, false, QString("o TEF recusou o cancelamento: NEGADO"),
          "O cartão de R$ 60,00 (NSU 778899) não foi estornado: o TEF recusou o cancelamento: NEGADO\nA venda não foi "
          "cancelada."},
-        {"TEF sem resposta", "04", true, false, true, std::nullopt, "não foi estornado: sem resposta do gerenciador"},
+        {"TEF sem resposta", "04", true, false, true, std::nullopt,
+         "não foi estornado: sem resposta do gerenciador\nConfira o cartão pela função administrativa do TEF (Ctrl+T)."},
         {"sem TEF no terminal", "03", false, false, false, std::nullopt,
          "não foi estornado: cancele-o primeiro pela função administrativa do TEF (Ctrl+T)."},
         {"POS da nuvem", nullptr, true, false, false, std::nullopt, "pela função administrativa do TEF (Ctrl+T)"},
@@ -547,7 +548,8 @@ TEST_F(VendaTest, CancelaDevolveOCartaoOuRecusa)
         EXPECT_TRUE(erro.contains(QString::fromUtf8(k.mensagem))) << erro.toStdString();
         EXPECT_EQ(tef.pedidos.size(), k.temTef && k.indice && !k.pix ? 1u : 0u);
         EXPECT_EQ(situacao, "X");
-        EXPECT_EQ(linha, "S/778899/");
+        // An answer not known leaves the line saying its cancellation was asked.
+        EXPECT_EQ(linha, k.falha ? "S/778899/CANCELANDO" : "S/778899/");
         EXPECT_EQ(itens->itens().size(), 1u);
         EXPECT_EQ(estoque(1), antes - C("3"));
         // The next case starts on a sale of its own.

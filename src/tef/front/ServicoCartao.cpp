@@ -450,7 +450,7 @@ std::optional<QString> ServicoCartao::CancelarCartao(const pdv::core::CartaoDaLi
             KitTEFAPI1.FinalizarTransacao(redeR, nsuR, fin, TKitTEFStatusTransacao::tefstsErroDiverso);
         } catch (const std::exception& e) {
             AdicionarLog(QStringLiteral("ERRO ao desfazer a transação: ") + QString::fromUtf8(e.what()));
-            return QStringLiteral("a transação não foi desfeita: ") + QString::fromUtf8(e.what());
+            throw EKitTEFErro(std::string("o desfazimento da transação não foi concluído: ") + e.what());
         }
         const int j = rs.AcharTransacao(redeR, nsuR, fin);
         if (j >= 0) rs.ApagarRespostaTEF(j);
@@ -468,7 +468,7 @@ std::optional<QString> ServicoCartao::CancelarCartao(const pdv::core::CartaoDaLi
     } catch (const std::exception& e) {
         fCancelandoLinha = false;
         AdicionarLog(QStringLiteral("ERRO no cancelamento TEF: ") + QString::fromUtf8(e.what()));
-        return QStringLiteral("o TEF não respondeu ao cancelamento: ") + QString::fromUtf8(e.what());
+        throw EKitTEFErro(std::string("o TEF não respondeu ao cancelamento: ") + e.what());
     }
     fCancelandoLinha = false;
     TKitTEFResp& u = KitTEFAPI1.UltimaRespostaTEF();
@@ -496,7 +496,7 @@ std::optional<QString> ServicoCartao::CancelarCartao(const pdv::core::CartaoDaLi
         } catch (const std::exception& e) {
             // Its confirmation is on disk as asked: the next start asks again.
             AdicionarLog(QStringLiteral("ERRO ao confirmar o cancelamento: ") + QString::fromUtf8(e.what()));
-            return QStringLiteral("a confirmação do cancelamento não foi concluída: ") + QString::fromUtf8(e.what());
+            throw EKitTEFErro(std::string("a confirmação do cancelamento não foi concluída: ") + e.what());
         }
     }
     AdicionarLog(QStringLiteral("Cancelamento TEF confirmado. NSU: ") + pdv::FromUtf8(u.NSU));
