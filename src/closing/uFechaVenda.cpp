@@ -353,8 +353,17 @@ void TfrmFechaVenda::gradeEditada(int linha, int coluna)
     const std::optional<Currency> v = valorDaCelula(JVDBGrid1->item(linha, 2));
     if (!v) {
         // The cell keeps what was typed and the line its value, until the
-        // operator corrects it.
-        pdv::ui::showMessage(valorInvalido(JVDBGrid1->item(linha, 2)), pdv::ui::MsgKind::Warning, this);
+        // operator corrects it. The message waits for the cell's editor to
+        // close: a dialog opened inside its commit would close it under it.
+        if (avisoValorPendente_) return;
+        avisoValorPendente_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this, texto = valorInvalido(JVDBGrid1->item(linha, 2))] {
+                avisoValorPendente_ = false;
+                pdv::ui::showMessage(texto, pdv::ui::MsgKind::Warning, this);
+            },
+            Qt::QueuedConnection);
         return;
     }
     f_->setValor(linha, *v);
@@ -511,7 +520,8 @@ void TfrmFechaVenda::btnConcluirClick()
     // on a value the screen does not show.
     for (int i = 0; i < JVDBGrid1->rowCount(); ++i)
         if (!valorDaCelula(JVDBGrid1->item(i, 2))) {
-            pdv::ui::showMessage(valorInvalido(JVDBGrid1->item(i, 2)), pdv::ui::MsgKind::Warning, this);
+            if (!avisoValorPendente_)
+                pdv::ui::showMessage(valorInvalido(JVDBGrid1->item(i, 2)), pdv::ui::MsgKind::Warning, this);
             JVDBGrid1->setCurrentCell(i, 2);
             JVDBGrid1->setFocus();
             return;

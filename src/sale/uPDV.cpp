@@ -60,6 +60,10 @@ namespace pdv::sale {
 
 namespace {
 
+// How long after a closing the keys that reach the screen are still taken as
+// meant for it (F10 pressed three times in a tenth of a second).
+constexpr int kDescarteTeclasMs = 300;
+
 const char* kEstilo = R"(
 #TFrmPDV { background: #eef1f5; }
 #Panel2 { background: #1f3a5f; }
@@ -1011,7 +1015,7 @@ bool TFrmPDV::eventFilter(QObject* o, QEvent* e)
 {
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress) ultimaEntrada_.restart();
     if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease || e->type() == QEvent::ShortcutOverride) &&
-        descartaTeclas_ && ehDescendente(o) && !QApplication::activeModalWidget())
+        (descartaTeclas_ || !descartaTeclasAte_.hasExpired()) && ehDescendente(o) && !QApplication::activeModalWidget())
         return true;
     if ((e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) && o->property("mesa").isValid() &&
         !QApplication::activeModalWidget()) {
@@ -1316,10 +1320,12 @@ void TFrmPDV::btnFinalizaClick()
     PosicionaFoco();
     if (fechamentoAberto) {
         // The keys pressed while the closing was being finished are queued
-        // by now: they are delivered here, and dropped.
+        // by now: they are delivered here, and dropped; so are the presses of
+        // a hurried hand that come just after.
         descartaTeclas_ = true;
         QCoreApplication::processEvents();
         descartaTeclas_ = false;
+        descartaTeclasAte_.setRemainingTime(kDescarteTeclasMs);
     }
 }
 

@@ -78,6 +78,8 @@ TEST_F(FormFechaVendaTest, ValorInvalidoNaGradeFicaComAMensagem)
                                   .arg(texto);
         modal->expectMessage(aviso);
         grade->item(0, 2)->setText(texto);
+        QApplication::processEvents();
+        EXPECT_EQ(modal->pending(), 0u) << texto;
         EXPECT_EQ(grade->item(0, 2)->text(), texto);
         EXPECT_EQ(f.findChild<QLineEdit*>("edtVlRestante")->text(), "0,00") << texto;
         modal->expectMessage(aviso);

@@ -66,9 +66,9 @@ protected:
 }  // namespace
 
 // F10 pressed three times in the closing: the closing finishes the sale
-// once, and the two presses queued meanwhile reach nothing of the next sale
-// (F10 is "Doce KG" there, whose weight dialog would open). F10 pressed
-// later is "Doce KG" again.
+// once, and the presses queued meanwhile or coming right after reach nothing
+// of the next sale (F10 is "Doce KG" there, whose weight dialog would open).
+// F10 pressed later is "Doce KG" again.
 TEST_F(TelaTest, TeclasDoFechamentoNaoChegamAProximaVenda)
 {
     abreCaixaDireto();
@@ -78,19 +78,19 @@ TEST_F(TelaTest, TeclasDoFechamentoNaoChegamAProximaVenda)
     int fechamentos = 0;
     t->abreFechamento = [&](pdv::core::TDados&, int, QWidget*) {
         ++fechamentos;
-        for (int i = 0; i < 2; ++i) {
-            QCoreApplication::postEvent(t->EdtProdutoP, new QKeyEvent(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier));
-            QCoreApplication::postEvent(t->EdtProdutoP, new QKeyEvent(QEvent::KeyRelease, Qt::Key_F10, Qt::NoModifier));
-        }
+        QCoreApplication::postEvent(t->EdtProdutoP, new QKeyEvent(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier));
+        QCoreApplication::postEvent(t->EdtProdutoP, new QKeyEvent(QEvent::KeyRelease, Qt::Key_F10, Qt::NoModifier));
         return true;
     };
     const int anterior = t->venda().codigo();
     QTest::keyClick(t->EdtProdutoP, Qt::Key_F7);
+    QTest::keyClick(t->EdtProdutoP, Qt::Key_F10);
     EXPECT_EQ(fechamentos, 1);
     EXPECT_GT(t->venda().codigo(), anterior);
     EXPECT_TRUE(modal->asked().empty()) << modal->asked().front().title.toStdString();
     EXPECT_EQ(t->DBGridP->rowCount(), 0);
 
+    QTest::qWait(400);
     modal->expectInput(std::nullopt, "Digite o peso manualmente");
     QTest::keyClick(t->EdtProdutoP, Qt::Key_F10);
     EXPECT_EQ(modal->pending(), 0u);
@@ -164,7 +164,9 @@ TEST_F(TelaTest, ClosedTillOpensWithF2ThenItemsByKeyboard)
     EXPECT_GT(t->venda().codigo(), anterior);
     EXPECT_EQ(t->DBGridP->rowCount(), 0);
 
-    // Esc answered No keeps the screen.
+    // Esc answered No keeps the screen (pressed a moment after the closing:
+    // keys right after one are taken as meant for it).
+    QTest::qWait(400);
     modal->expectConfirm(false, "Tem certeza de que deseja sair?");
     QTest::keyClick(t->EdtProdutoP, Qt::Key_Escape);
     EXPECT_TRUE(t->isVisible());
