@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QShortcut>
 #include <QDateEdit>
 #include <QDir>
 #include <QGroupBox>
@@ -382,6 +383,11 @@ TFrmParametros::TFrmParametros(pdv::core::TDados& dados, QWidget* parent)
     for (auto* b : {btnImprimir, btnPdf, btnSair}) bl->addWidget(b);
     l->addLayout(bl);
     connect(btnImprimir, &QPushButton::clicked, this, [this] { btnImprimirClick(); });
+    // F4 prints whichever filter has the focus: the lists and the calendars
+    // would otherwise take it to open themselves.
+    auto* f4 = new QShortcut(QKeySequence(Qt::Key_F4), this);
+    f4->setContext(Qt::WindowShortcut);
+    connect(f4, &QShortcut::activated, this, [this] { btnImprimirClick(); });
     connect(btnPdf, &QPushButton::clicked, this, [this] { btnPdfClick(); });
     connect(btnSair, &QPushButton::clicked, this, [this] { reject(); });
 }
@@ -485,10 +491,6 @@ void TFrmParametros::btnPdfClick()
 
 void TFrmParametros::keyPressEvent(QKeyEvent* e)
 {
-    if (e->key() == Qt::Key_F4) {
-        btnImprimirClick();
-        return;
-    }
     if (e->key() == Qt::Key_Escape) {
         reject();
         return;

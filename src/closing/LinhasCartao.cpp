@@ -10,12 +10,14 @@ namespace pdv::closing {
 void GravaAprovacaoCartao(pdv::db::Connection& db, const AprovacaoCartao& a)
 {
     pdv::db::Query q(db, QStringLiteral("update VENDAS_FPG set NSU = :nsu, INDICE = :indice, REDE = :rede, "
-                                        "REDECNPJ = :cnpj, CODIGOAUTORIZACAO = :aut, FEZ_TEF = 'S' where CODIGO = :id"));
+                                        "REDECNPJ = :cnpj, CODIGOAUTORIZACAO = :aut, DT_TEF = :dt, FEZ_TEF = 'S' "
+                                        "where CODIGO = :id"));
     q.setParams({{QStringLiteral("nsu"), a.nsu},
                  {QStringLiteral("indice"), a.indice},
                  {QStringLiteral("rede"), a.rede},
                  {QStringLiteral("cnpj"), a.redeCnpj},
                  {QStringLiteral("aut"), a.autorizacao},
+                 {QStringLiteral("dt"), a.data.isValid() ? QVariant(a.data) : QVariant(QMetaType(QMetaType::QDateTime))},
                  {QStringLiteral("id"), a.linha}});
     if (q.execute() != 1)
         throw std::runtime_error("Linha de pagamento " + std::to_string(a.linha) +

@@ -4,6 +4,7 @@
 // FEZ_TEF 'S', and the way back to an unpaid line when the transaction was
 // undone. The card service answers with the approval; the closing writes it.
 
+#include <QDateTime>
 #include <QString>
 #include <vector>
 
@@ -16,6 +17,7 @@ namespace pdv::closing {
 struct AprovacaoCartao {
     int linha = 0;  // VENDAS_FPG.CODIGO
     QString nsu, indice, rede, redeCnpj, autorizacao;
+    QDateTime data;  // when the acquirer approved it (DT_TEF; invalid: not known)
 };
 
 // Writes the approval on its line; throws when the line is gone (the sale

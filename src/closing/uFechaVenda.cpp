@@ -23,6 +23,7 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace pdv::closing {
 
@@ -328,11 +329,44 @@ void TfrmFechaVenda::atualizaTela()
     cxMaskEditPorPessoa->setText(pdv::MoedaSimples(f_->ValorPorPessoa(JvSpinEdit1->value())));
 }
 
+namespace {
+// The amount typed in a payment line's cell (an empty cell pays nothing);
+// nothing when it is not an amount of zero or more.
+std::optional<Currency> valorDaCelula(const QTableWidgetItem* item)
+{
+    const QString texto = item ? item->text().trimmed() : QString();
+    if (texto.isEmpty()) return Currency{};
+    auto v = Currency::parseBr(texto.toStdString());
+    if (!v || *v < Currency{}) return std::nullopt;
+    return v;
+}
+QString valorInvalido(const QTableWidgetItem* item)
+{
+    return FromUtf8("Valor inválido: \"%1\".\nDigite o valor do pagamento em reais, por exemplo 10,50.")
+        .arg(item ? item->text().trimmed() : QString());
+}
+}  // namespace
+
 void TfrmFechaVenda::gradeEditada(int linha, int coluna)
 {
     if (carregando_ || coluna != 2) return;
-    auto v = Currency::parseBr(JVDBGrid1->item(linha, 2)->text().trimmed().toStdString());
-    f_->setValor(linha, v && *v >= Currency{} ? *v : Currency{});
+    const std::optional<Currency> v = valorDaCelula(JVDBGrid1->item(linha, 2));
+    if (!v) {
+        // The cell keeps what was typed and the line its value, until the
+        // operator corrects it. The message waits for the cell's editor to
+        // close: a dialog opened inside its commit would close it under it.
+        if (avisoValorPendente_) return;
+        avisoValorPendente_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this, texto = valorInvalido(JVDBGrid1->item(linha, 2))] {
+                avisoValorPendente_ = false;
+                pdv::ui::showMessage(texto, pdv::ui::MsgKind::Warning, this);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    f_->setValor(linha, *v);
     atualizaTela();
 }
 
@@ -482,6 +516,16 @@ void TfrmFechaVenda::btnConcluirClick()
 {
     // Moving the cursor commits a value being typed in the grid.
     if (JVDBGrid1->currentRow() >= 0) JVDBGrid1->setCurrentCell(JVDBGrid1->currentRow(), 1);
+    // A cell still showing what is not an amount: the sale is not finished
+    // on a value the screen does not show.
+    for (int i = 0; i < JVDBGrid1->rowCount(); ++i)
+        if (!valorDaCelula(JVDBGrid1->item(i, 2))) {
+            if (!avisoValorPendente_)
+                pdv::ui::showMessage(valorInvalido(JVDBGrid1->item(i, 2)), pdv::ui::MsgKind::Warning, this);
+            JVDBGrid1->setCurrentCell(i, 2);
+            JVDBGrid1->setFocus();
+            return;
+        }
     btnConcluir->setEnabled(false);
     TFechamento::Resultado r = TFechamento::Resultado::Parado;
     try {

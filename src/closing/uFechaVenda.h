@@ -106,6 +106,9 @@ private:
     std::unique_ptr<TFechamento> f_;
     pdv::core::TDados& dados_;
     bool carregando_ = false, mostrou_ = false;
+    // A message about a value cell is on its way (it is shown once the
+    // cell's editor has closed).
+    bool avisoValorPendente_ = false;
 };
 
 // The DAV receipt (documento auxiliar de venda) of a sale in the receipt

@@ -5,9 +5,13 @@
 // itself implements TefFrontEnd; without one, the stand-in does nothing and
 // never reports that it started.
 
+#include <QDateTime>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
+
+#include "platform/money/currency.h"
 
 namespace pdv::tef {
 class CartaoFrontEnd;
@@ -27,6 +31,16 @@ struct TefConfiguracao {
         FTratamentoInicializacaoItemIndex = 0;
 };
 
+// An approved card transaction as its payment line (VENDAS_FPG) keeps it,
+// to be cancelled at the acquirer.
+struct CartaoDaLinha {
+    int venda = 0;
+    int linha = 0;  // VENDAS_FPG.CODIGO
+    QString nsu, rede, autorizacao;
+    pdv::Currency valor;
+    QDateTime data;  // when it was approved
+};
+
 class TefFrontEnd {
 public:
     virtual ~TefFrontEnd() = default;
@@ -42,6 +56,14 @@ public:
     // The card payment service of this front end; nullptr when it pays no
     // cards (the stand-in of a terminal without TEF).
     virtual pdv::tef::CartaoFrontEnd* Cartao() { return nullptr; }
+    // Cancels the card transaction of a payment line at the acquirer (undone
+    // when it is still unconfirmed). Nothing when the acquirer confirmed it;
+    // otherwise why it was not cancelled, in Portuguese. Throws (with the
+    // reason) when what the acquirer did is not known.
+    virtual std::optional<QString> CancelarCartao(const CartaoDaLinha&)
+    {
+        return QStringLiteral("este TEF não cancela transações pelo caixa.");
+    }
 };
 
 class TefNulo final : public TefFrontEnd {

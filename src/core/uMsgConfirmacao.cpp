@@ -61,16 +61,19 @@ Tform_msg_confirmacao::Tform_msg_confirmacao(QWidget* owner) : Form(owner, QStri
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
+    // The default button (the one Enter presses) is the one drawn in blue:
+    // "Confirmar" when the dialog opens, or whichever button has the focus.
+    const QString estilo = QStringLiteral(
+        "QPushButton { background-color: rgb(250,250,250); color: rgb(40,40,40); border: 1px solid rgb(200,200,200);"
+        " padding: 8px 22px; }"
+        " QPushButton:default { background-color: rgb(66,133,244); color: white; border: 1px solid rgb(50,110,210); }");
     btn_cancela = new QPushButton(QStringLiteral("Cancelar"), this);
     btn_cancela->setObjectName(QStringLiteral("btn_cancela"));
-    btn_cancela->setStyleSheet(QStringLiteral(
-        "QPushButton { background-color: rgb(250,250,250); color: rgb(40,40,40); border: 1px solid rgb(200,200,200);"
-        " padding: 8px 22px; }"));
+    btn_cancela->setStyleSheet(estilo);
     btn_confirma = new QPushButton(QStringLiteral("Confirmar"), this);
     btn_confirma->setObjectName(QStringLiteral("btn_confirma"));
-    btn_confirma->setStyleSheet(QStringLiteral(
-        "QPushButton { background-color: rgb(66,133,244); color: white; border: 1px solid rgb(50,110,210);"
-        " padding: 8px 22px; }"));
+    btn_confirma->setStyleSheet(estilo);
+    btn_confirma->setDefault(true);
     bottom->addWidget(btn_cancela);
     bottom->addWidget(btn_confirma);
     root->addLayout(bottom);
@@ -90,6 +93,7 @@ void Tform_msg_confirmacao::showEvent(QShowEvent* e)
     bResposta = false;
     pdv::ui::centerOnScreen(*this);
     Form::showEvent(e);
+    btn_confirma->setFocus();
 }
 
 bool Tform_msg_confirmacao::Perguntar(QWidget* owner, const QString& pergunta, const QString& texto)

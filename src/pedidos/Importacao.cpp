@@ -143,13 +143,15 @@ ResultadoImportacao TImportacao::reabre(int codigo)
     ResultadoImportacao r;
     pdv::db::Transaction tx(dados_.Conexao);
     QString situacao;
+    int lote = 0;
     {
-        Leitura l(dados_.Conexao, FromUtf8("select SITUACAO from VENDAS_MASTER where CODIGO = :c"), P({{"c", codigo}}));
+        Leitura l(dados_.Conexao, FromUtf8("select SITUACAO, LOTE from VENDAS_MASTER where CODIGO = :c"), P({{"c", codigo}}));
         if (!l.next()) {
             tx.commit();
             return r;
         }
         situacao = l.texto(0);
+        lote = l.inteiro(1);
     }
     if (situacao == u"C") {
         tx.commit();
@@ -167,6 +169,15 @@ ResultadoImportacao TImportacao::reabre(int codigo)
             r.mensagem = FromUtf8("Já existe NFC-e gerada para esta venda!");
             return r;
         }
+    }
+    // A till session that is closed was counted and its closing printed:
+    // its postings, and the sale that made them, stay where they are.
+    if (lote > 0 && dados_.Conexao.scalar(FromUtf8("select count(*) from CONTAS where LOTE = :l and SITUACAO = 'A'"),
+                                          P({{"l", lote}})).toInt() == 0) {
+        tx.commit();
+        r.erro = true;
+        r.mensagem = FromUtf8("Esta venda pertence a um caixa já fechado e não pode ser reaberta.");
+        return r;
     }
     dados_.EstornaFinanceiro(codigo);
     // The sale takes the counter's screen code as well: the counter opens its

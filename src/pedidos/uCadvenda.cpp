@@ -901,7 +901,10 @@ bool TfrmCadvenda::eventFilter(QObject* o, QEvent* e)
                 EdtProdutoP->setFocus();
                 return true;
             }
-            if (!k->text().isEmpty() && k->text().at(0).isPrint() && !pdv::sale::teclaPrecoAceita(k->text().at(0)))
+            // A minus sign stays in the field: a negative price is refused
+            // with its message when the field is left, not dropped unseen.
+            if (!k->text().isEmpty() && k->text().at(0).isPrint() && !pdv::sale::teclaPrecoAceita(k->text().at(0))
+                && k->text().at(0) != u'-')
                 return true;
         } else if (o == dbeCliente && enter) {
             if (pessoas_->rowCount() > 0) {

@@ -1,5 +1,6 @@
 #include "sale/Venda.h"
 
+#include "core/TefSeam.h"
 #include "core/Udados.h"
 #include "platform/db/Query.h"
 #include "platform/db/Retentativa.h"
@@ -290,9 +291,112 @@ std::optional<QString> TVenda::preparaFinalizacao()
     return std::nullopt;
 }
 
-QString TVenda::cancela(TItensVenda& itens)
+namespace {
+
+// A PIX received for the sale: its money is with the shop, and only a refund
+// to the payer gives it back.
+std::optional<QString> PixRecebido(pdv::db::Connection& db, int venda)
+{
+    Leitura l(db, FromUtf8("select first 1 VALOR, ID_PIX from PIX where FK_VENDA = :v and VALOR > 0 order by CODIGO"),
+              {{FromUtf8("v"), venda}});
+    if (!l.next()) return std::nullopt;
+    return FromUtf8("Esta venda tem um PIX recebido de R$ %1 (identificador %2).\nDevolva o PIX ao cliente antes de "
+                    "cancelar a venda. A venda não foi cancelada.")
+        .arg(pdv::MoedaBr(l.numero(0)), l.texto(1).trimmed());
+}
+
+// The sale's lines paid through the TEF, as they keep the transaction;
+// `local` is false for a line paid on a cloud POS (no index of the local
+// TEF), which the checkout's TEF cannot cancel.
+struct LinhaCartao {
+    pdv::core::CartaoDaLinha cartao;
+    bool local = true;
+    QString situacao;
+};
+
+std::vector<LinhaCartao> LinhasCartao(pdv::db::Connection& db, int venda)
+{
+    std::vector<LinhaCartao> r;
+    Leitura l(db, FromUtf8("select f.CODIGO, f.NSU, f.REDE, f.CODIGOAUTORIZACAO, f.VALOR, f.DT_TEF, f.INDICE, "
+                           "f.TEF_STATUS, m.DATA_EMISSAO, m.HORA from VENDAS_FPG f join VENDAS_MASTER m on "
+                           "m.CODIGO = f.VENDAS_MASTER where f.VENDAS_MASTER = :v and f.FEZ_TEF = 'S' order by f.CODIGO"),
+              {{FromUtf8("v"), venda}});
+    while (l.next()) {
+        LinhaCartao c;
+        c.cartao.venda = venda;
+        c.cartao.linha = l.inteiro(0);
+        c.cartao.nsu = l.texto(1).trimmed();
+        c.cartao.rede = l.texto(2).trimmed();
+        c.cartao.autorizacao = l.texto(3).trimmed();
+        c.cartao.valor = l.numero(4).rounded(2, Rounding::HalfAwayFromZero);
+        // Lines approved before the approval's time was kept: the sale's.
+        c.cartao.data = l.nulo(5) ? QDateTime(l.valor(8).toDate(), l.valor(9).toTime()) : l.valor(5).toDateTime();
+        c.local = !l.texto(6).trimmed().isEmpty();
+        c.situacao = l.texto(7);
+        r.push_back(c);
+    }
+    return r;
+}
+
+void MarcaCartao(pdv::db::Connection& db, int linha, const QVariant& situacao)
+{
+    pdv::db::Transaction tx(db);
+    db.execute(FromUtf8("update VENDAS_FPG set TEF_STATUS = :s where CODIGO = :l"), {{FromUtf8("s"), situacao}, {FromUtf8("l"), linha}});
+    tx.commit();
+}
+
+}  // namespace
+
+std::optional<QString> TVenda::cancelaCartoes(pdv::core::TefFrontEnd* tef)
+{
+    for (const LinhaCartao& c : LinhasCartao(dados_.Conexao, codigo_)) {
+        const QString qual = FromUtf8("O cartão de R$ %1 (NSU %2) não foi estornado: ").arg(pdv::MoedaBr(c.cartao.valor), c.cartao.nsu);
+        const QString fim = FromUtf8("\nA venda não foi cancelada.");
+        if (!c.local || !tef)
+            return qual + FromUtf8("cancele-o primeiro pela função administrativa do TEF (Ctrl+T).") + fim;
+        // What is about to be asked is on the line first: a run stopped
+        // before the answer leaves the line saying so.
+        MarcaCartao(dados_.Conexao, c.cartao.linha, FromUtf8("CANCELANDO"));
+        std::optional<QString> motivo;
+        try {
+            motivo = tef->CancelarCartao(c.cartao);
+        } catch (const std::exception& e) {
+            // What the acquirer did is not known: the line keeps saying that
+            // its cancellation was asked.
+            return qual + QString::fromUtf8(e.what()) +
+                   FromUtf8("\nConfira o cartão pela função administrativa do TEF (Ctrl+T).") + fim;
+        }
+        if (motivo) {
+            MarcaCartao(dados_.Conexao, c.cartao.linha,
+                        c.situacao.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(c.situacao));
+            // An earlier ask whose answer never came may have cancelled it.
+            const QString antes = c.situacao == u"CANCELANDO"
+                                      ? FromUtf8("\nO cancelamento deste cartão já tinha sido pedido sem resposta: confira-o "
+                                                 "pela função administrativa do TEF (Ctrl+T).")
+                                      : QString();
+            return qual + *motivo + antes + fim;
+        }
+        // Cancelled at the acquirer: the line is paid by nothing from now on,
+        // whatever happens to the rest of the cancellation.
+        pdv::db::comRetentativas(dados_.Conexao, [&] {
+            pdv::db::Transaction tx(dados_.Conexao);
+            dados_.Conexao.execute(FromUtf8("update VENDAS_FPG set NSU = null, INDICE = null, REDE = null, REDECNPJ = null, "
+                                            "FEZ_TEF = 'N', TEF_STATUS = 'CANCELADO' where CODIGO = :l"),
+                                   {{FromUtf8("l"), c.cartao.linha}});
+            tx.commit();
+        });
+    }
+    return std::nullopt;
+}
+
+QString TVenda::cancela(TItensVenda& itens, pdv::core::TefFrontEnd* tef)
 {
     if (codigo_ <= 0) return {};
+    if (std::optional<QString> pix = PixRecebido(dados_.Conexao, codigo_)) return *pix;
+    // A sale whose items its fiscal record keeps is refused below before
+    // anything changes; its cards stay as they are.
+    if (!(numeroDeItens() > 0 && dados_.checanfce(codigo_)))
+        if (std::optional<QString> cartao = cancelaCartoes(tef)) return *cartao;
     dados_.EstornaFinanceiro(codigo_);
     for (const ItemVenda& i : itens.itens())
         if (QString erro = itens.ExcluiItem(i.codigo); !erro.isEmpty()) return erro;

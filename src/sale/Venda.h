@@ -10,6 +10,7 @@
 
 namespace pdv::core {
 class TDados;
+class TefFrontEnd;
 }
 
 namespace pdv::sale {
@@ -81,15 +82,20 @@ public:
     // nothing when the closing may open. Resets the payment lines not
     // settled through TEF.
     std::optional<QString> preparaFinalizacao();
-    // F6 (the caller asks first): reverses the postings, deletes the items
-    // one by one (stock back) and marks the sale 'C'. An item refused (the
-    // sale has a fiscal record) stops it with that message; the sale stays
-    // open.
-    QString cancela(TItensVenda& itens);
+    // F6 (the caller asks first): cancels the card transactions approved on
+    // the sale's lines through the TEF (`tef`), reverses the postings,
+    // deletes the items one by one (stock back) and marks the sale 'C'. A
+    // card the acquirer did not cancel, a received PIX, or an item refused
+    // (the sale has a fiscal record) stops it with that message; the sale
+    // stays open.
+    QString cancela(TItensVenda& itens, pdv::core::TefFrontEnd* tef = nullptr);
 
 private:
     // The name this terminal's open sales are marked with.
     QString terminal() const;
+    // The card lines' transactions cancelled one by one; the first one the
+    // acquirer did not cancel stops it, with the message.
+    std::optional<QString> cancelaCartoes(pdv::core::TefFrontEnd* tef);
 
     pdv::core::TDados& dados_;
     const ConfigVenda& config_;

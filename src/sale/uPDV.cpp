@@ -60,6 +60,10 @@ namespace pdv::sale {
 
 namespace {
 
+// How long after a closing the keys that reach the screen are still taken as
+// meant for it (F10 pressed three times in a tenth of a second).
+constexpr int kDescarteTeclasMs = 300;
+
 const char* kEstilo = R"(
 #TFrmPDV { background: #eef1f5; }
 #Panel2 { background: #1f3a5f; }
@@ -1010,6 +1014,9 @@ bool TFrmPDV::ehDescendente(QObject* o) const
 bool TFrmPDV::eventFilter(QObject* o, QEvent* e)
 {
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress) ultimaEntrada_.restart();
+    if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease || e->type() == QEvent::ShortcutOverride) &&
+        (descartaTeclas_ || !descartaTeclasAte_.hasExpired()) && ehDescendente(o) && !QApplication::activeModalWidget())
+        return true;
     if ((e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) && o->property("mesa").isValid() &&
         !QApplication::activeModalWidget()) {
         const int mesa = o->property("mesa").toInt();
@@ -1265,6 +1272,7 @@ void TFrmPDV::ChamaAberturaCaixa()
 void TFrmPDV::btnFinalizaClick()
 {
     if (btnFinaliza->isHidden()) return;
+    bool fechamentoAberto = false;
     if (modoDelivery()) GravaObservacoes();
     try {
         // A delivery order is the customer's: none found yet, nothing to finish.
@@ -1285,6 +1293,7 @@ void TFrmPDV::btnFinalizaClick()
             PosicionaFoco();
             return;
         }
+        fechamentoAberto = true;
         const bool finalizou = abreFechamento(dados_, venda_->codigo(), this);
         if (finalizou) {
             if (!dados_.TerminalCaixa) venda_->FecharPrevenda();
@@ -1309,6 +1318,15 @@ void TFrmPDV::btnFinalizaClick()
     }
     AtualizaGradeItens();
     PosicionaFoco();
+    if (fechamentoAberto) {
+        // The keys pressed while the closing was being finished are queued
+        // by now: they are delivered here, and dropped; so are the presses of
+        // a hurried hand that come just after.
+        descartaTeclas_ = true;
+        QCoreApplication::processEvents();
+        descartaTeclas_ = false;
+        descartaTeclasAte_.setRemainingTime(kDescarteTeclasMs);
+    }
 }
 
 void TFrmPDV::btnCancVendaClick()
@@ -1324,7 +1342,8 @@ void TFrmPDV::btnCancVendaClick()
                                                   : FromUtf8("Deseja Cancelar Venda?");
         if (pdv::ui::confirm(pergunta + FromUtf8("\n") + aviso, this)) {
             if (config_.excluiPdv && !dados_.eSupervisor && !pdv::core::TFrmSupervisor::Autorizar(dados_, this)) return;
-            const QString erro = venda_->cancela(*itens_);
+            // Cards approved on the sale go back through the run's TEF.
+            const QString erro = venda_->cancela(*itens_, servicos_.tef ? servicos_.tef->FrmTef() : nullptr);
             if (!erro.isEmpty()) pdv::ui::showMessage(erro, pdv::ui::MsgKind::Warning, this);
             limpaEntrada();
             if (erro.isEmpty() && (modoMesas() || modoDelivery())) encerraVendaAba(modoMesas());

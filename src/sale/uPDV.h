@@ -18,6 +18,7 @@
 
 #include <QPixmap>
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QWidget>
 #include <functional>
@@ -303,6 +304,12 @@ private:
     bool confirmouSaida_ = false;
     bool caixaEncerrado_ = false;
     QElapsedTimer ultimaEntrada_;
+    // While set, or until the timer expires, keys reaching the screen are
+    // dropped: they were pressed while a closing was being finished or
+    // right after it (F10 pressed again there is "Doce KG" here), not for
+    // the next sale.
+    bool descartaTeclas_ = false;
+    QDeadlineTimer descartaTeclasAte_;
     ConfigBalanca balanca_;
     std::optional<Currency> pesoLido_;  // weight the last reading put in the quantity
     ImagemMostrada imagemMostrada_ = ImagemMostrada::Vazia;

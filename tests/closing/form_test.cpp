@@ -61,6 +61,38 @@ TEST_F(FormFechaVendaTest, AtalhoTrocoEF10FinalizaAVenda)
     EXPECT_EQ(money("select TROCO from VENDAS_MASTER where CODIGO = :v", {{"v", v}}), c("12.50"));
 }
 
+// A value cell that is not an amount is refused with a message: the cell
+// keeps what was typed, the line its value, and F10 does not finish on it.
+TEST_F(FormFechaVendaTest, ValorInvalidoNaGradeFicaComAMensagem)
+{
+    const int v = venda({"20.00"});
+    pdv::closing::TfrmFechaVenda f(*dados, v);
+    f.show();
+    QApplication::processEvents();
+    auto* grade = f.findChild<QTableWidget*>("JVDBGrid1");
+    grade->setFocus();
+    QTest::keyClick(grade, Qt::Key_D);
+    ASSERT_EQ(grade->item(0, 2)->text(), "20,00");
+    for (const char* texto : {"xyz", "-5,00", "1,,5"}) {
+        const QString aviso = QString::fromUtf8("Valor inválido: \"%1\".\nDigite o valor do pagamento em reais, por exemplo 10,50.")
+                                  .arg(texto);
+        modal->expectMessage(aviso);
+        grade->item(0, 2)->setText(texto);
+        QApplication::processEvents();
+        EXPECT_EQ(modal->pending(), 0u) << texto;
+        EXPECT_EQ(grade->item(0, 2)->text(), texto);
+        EXPECT_EQ(f.findChild<QLineEdit*>("edtVlRestante")->text(), "0,00") << texto;
+        modal->expectMessage(aviso);
+        QTest::keyClick(&f, Qt::Key_F10);
+        EXPECT_FALSE(f.vFinalizou) << texto;
+        EXPECT_EQ(modal->pending(), 0u) << texto;
+    }
+    EXPECT_NE(situacao(v), "F");
+    grade->item(0, 2)->setText("20,00");
+    QTest::keyClick(&f, Qt::Key_F10);
+    EXPECT_TRUE(f.vFinalizou);
+}
+
 TEST_F(FormFechaVendaTest, PaginaFinalEEscVoltaEstornando)
 {
     terminal("FLAG = null, EXIBE_F6 = 'S'");

@@ -154,6 +154,33 @@ TEST(Confirmacao, AnswerFollowsTheButtonPressed)
                   c.expected)
             << (c.button ? c.button : "(closed)");
     }
+    // Enter presses the button drawn as the default ("Confirmar" on opening,
+    // the focused one after Tab); Esc cancels.
+    struct Tecla {
+        int tabs;
+        Qt::Key tecla;
+        const char* padrao;  // the default button when the key is pressed
+        bool expected;
+    } teclas[] = {{0, Qt::Key_Return, "btn_confirma", true},
+                  {0, Qt::Key_Enter, "btn_confirma", true},
+                  {1, Qt::Key_Return, "btn_cancela", false},
+                  {0, Qt::Key_Escape, "btn_confirma", false}};
+    for (const auto& t : teclas) {
+        ScriptedModal m;
+        m.expectForm(
+            [&](QDialog& d) {
+                auto& f = static_cast<Tform_msg_confirmacao&>(d);
+                for (int i = 0; i < t.tabs; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                auto* padrao = f.findChild<QPushButton*>(t.padrao);
+                EXPECT_TRUE(padrao->isDefault()) << t.padrao;
+                for (auto* b : f.findChildren<QPushButton*>())
+                    if (b != padrao) EXPECT_FALSE(b->isDefault()) << t.padrao;
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &f, t.tecla);
+            },
+            "form_msg_confirmacao");
+        EXPECT_EQ(Tform_msg_confirmacao::Perguntar(nullptr, "Deseja abrir o caixa agora?", ""), t.expected)
+            << t.padrao << " " << t.tecla;
+    }
     // A dialog shown again starts unconfirmed.
     Tform_msg_confirmacao f;
     f.bResposta = true;

@@ -290,6 +290,59 @@ TEST_F(ImportacaoTest, VendaFinalizadaReabertaConformeORegistroFiscal)
     }
 }
 
+// A finished sale of a closed till session is refused: that session's
+// movements and its figures by payment kind stay as they were counted. A
+// sale of the open session is re-opened with its postings reversed.
+TEST_F(ImportacaoTest, VendaDeCaixaFechadoNaoEReaberta)
+{
+    const struct {
+        int codigo, lote;  // lote 1 is the open session
+        bool reabre;
+        const char* mensagem;
+    } casos[] = {{601, 7, false, "Esta venda pertence a um caixa já fechado e não pode ser reaberta."},
+                 {602, 1, true, "Importação realizada com sucesso!"}};
+    const auto movimentos = [&](int lote) {
+        QStringList r;
+        pdv::db::Query q(dados->Conexao, "select CODIGO, FKVENDA, ENTRADA, HISTORICO from CONTAS_MOVIMENTO where LOTE = :l "
+                                         "order by CODIGO");
+        q.setParam("l", lote);
+        for (q.open(); !q.eof(); q.next())
+            r << QString("%1/%2/%3/%4").arg(q.text("CODIGO"), q.text("FKVENDA"), q.text("ENTRADA"), q.text("HISTORICO"));
+        return r;
+    };
+    const auto figuras = [&](int lote) {
+        QStringList r;
+        pdv::db::Query q(dados->Conexao, "select ID_FORMA, VALOR from RESUMO_PERIODO_FORMA where LOTE = :l order by ID_FORMA");
+        q.setParam("l", lote);
+        for (q.open(); !q.eof(); q.next()) r << q.text("ID_FORMA") + "=" + q.text("VALOR");
+        return r;
+    };
+    for (const auto& k : casos) {
+        db.execute("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, SITUACAO, TOTAL, TELA, DATA_EMISSAO, LOTE, FK_CAIXA) values "
+                   "(:c, 1, 'F', 8.49, 'PDV', current_date, :l, 2)",
+                   {{"c", k.codigo}, {"l", k.lote}});
+        db.execute("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, TIPO, VALOR, FEZ_TEF) values (:c, :c, 1, 'D', 8.49, 'N')",
+                   {{"c", k.codigo}});
+        db.execute("insert into CONTAS_MOVIMENTO (CODIGO, FKCONTA, LOTE, ID_USUARIO, FKVENDA, DATA, HISTORICO, ENTRADA, SAIDA) "
+                   "values (:c, 2, :l, 1, :c, current_timestamp, :h, 8.49, 0)",
+                   {{"c", k.codigo}, {"l", k.lote}, {"h", QString("REF.VENDA Nº%1").arg(k.codigo)}});
+        const QStringList antes = movimentos(k.lote), figurasAntes = figuras(k.lote);
+        ASSERT_FALSE(figurasAntes.isEmpty());
+        const ResultadoImportacao r = imp->ImportaPedido(k.codigo);
+        EXPECT_EQ(r.mensagem, QString::fromUtf8(k.mensagem)) << k.codigo;
+        EXPECT_EQ(r.erro, !k.reabre);
+        EXPECT_EQ(situacao("VENDAS_MASTER", k.codigo), k.reabre ? "X" : "F");
+        if (k.reabre) {
+            EXPECT_EQ(venda->codigo(), k.codigo);
+            EXPECT_EQ(db.scalar("select count(*) from CONTAS_MOVIMENTO where FKVENDA = :c", {{"c", k.codigo}}).toInt(), 0);
+        } else {
+            EXPECT_EQ(movimentos(k.lote), antes);
+            EXPECT_EQ(figuras(k.lote), figurasAntes);
+            EXPECT_EQ(db.scalar("select LOTE from VENDAS_MASTER where CODIGO = :c", {{"c", k.codigo}}).toInt(), k.lote);
+        }
+    }
+}
+
 // The form: its page chosen by the menu, the list by number prefix, the
 // import by its key, the empty list's key doing nothing.
 TEST_F(ImportacaoTest, FormularioListaEImportaPelaTecla)

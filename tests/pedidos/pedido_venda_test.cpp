@@ -488,6 +488,25 @@ TEST_F(PedidoVendaTest, QuantidadeQueNaoCabeNaoSelecionaOProduto)
     EXPECT_EQ(f.DBGridP->rowCount(), 0);
 }
 
+// A minus typed in the price is not dropped unseen: the field keeps "-5,00"
+// and the line is refused with its message.
+TEST_F(PedidoVendaTest, PrecoNegativoFicaNoCampoERecusado)
+{
+    TfrmCadvenda f(*dados, *dm);
+    ASSERT_TRUE(f.FormShow());
+    f.show();
+    f.EdtProdutoP->setText("7890000000022");
+    f.EdtProdutoPKeyPress();
+    f.edtPrecoP->clear();
+    QTest::keyClicks(f.edtPrecoP, "-5,00");
+    EXPECT_EQ(f.edtPrecoP->text(), "-5,00");
+    modal->expectMessage(QString::fromUtf8("Produto está com o preço inválido"));
+    f.edtPrecoPExit();
+    EXPECT_EQ(modal->pending(), 0u);
+    EXPECT_EQ(f.edtPrecoP->text(), "-5,00");
+    EXPECT_EQ(f.DBGridP->rowCount(), 0);
+}
+
 // A line's quantity typed in the grid moves only the difference of stock;
 // Esc in the grid's editor cancels that edit and leaves the screen open; a
 // quantity that is not a number is refused and the row shows what is stored.

@@ -9,10 +9,13 @@
 #include "platform/ui/ModalTesting.h"
 #include "support/PdfFerramentas.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QTest>
 
 using pdv::Currency;
 using namespace pdv::backoffice;
@@ -174,6 +177,29 @@ TEST_F(RelatoriosHistoricoTest, FormularioPorTipo)
     f.vtipo = "9";
     f.FormShow();
     EXPECT_FALSE(f.pnTipo->isVisibleTo(&f));
+}
+
+// F4 prints whichever control has the focus: a list or a calendar that has
+// it does not open instead.
+TEST_F(RelatoriosHistoricoTest, F4ImprimeComOFocoEmQualquerCampo)
+{
+    TFrmParametros f(*dados);
+    f.vtipo = "2";
+    f.show();
+    f.FormShow();
+    for (QWidget* w : std::initializer_list<QWidget*>{f.cbTipo, f.cbVendedor, f.edtInicio, f.chkPeriodo, f.cbOrdem}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        // The preview took the activation: the form gets it back.
+        f.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        w->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), w);
+        modal->expectForm([](QDialog& d) { d.reject(); }, "frmVisualizarRelatorio");
+        QTest::keyClick(w, Qt::Key_F4);
+        EXPECT_EQ(modal->pending(), 0u);
+        for (QComboBox* cb : {f.cbTipo, f.cbVendedor, f.cbOrdem}) EXPECT_FALSE(cb->view()->isVisible());
+        EXPECT_TRUE(f.isVisible());
+    }
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -63,6 +64,37 @@ protected:
 };
 
 }  // namespace
+
+// F10 pressed three times in the closing: the closing finishes the sale
+// once, and the presses queued meanwhile or coming right after reach nothing
+// of the next sale (F10 is "Doce KG" there, whose weight dialog would open).
+// F10 pressed later is "Doce KG" again.
+TEST_F(TelaTest, TeclasDoFechamentoNaoChegamAProximaVenda)
+{
+    abreCaixaDireto();
+    auto t = tela();
+    digita(*t, "7891234567895");
+    ASSERT_EQ(t->DBGridP->rowCount(), 1);
+    int fechamentos = 0;
+    t->abreFechamento = [&](pdv::core::TDados&, int, QWidget*) {
+        ++fechamentos;
+        QCoreApplication::postEvent(t->EdtProdutoP, new QKeyEvent(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier));
+        QCoreApplication::postEvent(t->EdtProdutoP, new QKeyEvent(QEvent::KeyRelease, Qt::Key_F10, Qt::NoModifier));
+        return true;
+    };
+    const int anterior = t->venda().codigo();
+    QTest::keyClick(t->EdtProdutoP, Qt::Key_F7);
+    QTest::keyClick(t->EdtProdutoP, Qt::Key_F10);
+    EXPECT_EQ(fechamentos, 1);
+    EXPECT_GT(t->venda().codigo(), anterior);
+    EXPECT_TRUE(modal->asked().empty()) << modal->asked().front().title.toStdString();
+    EXPECT_EQ(t->DBGridP->rowCount(), 0);
+
+    QTest::qWait(400);
+    modal->expectInput(std::nullopt, "Digite o peso manualmente");
+    QTest::keyClick(t->EdtProdutoP, Qt::Key_F10);
+    EXPECT_EQ(modal->pending(), 0u);
+}
 
 TEST_F(TelaTest, ClosedTillOpensWithF2ThenItemsByKeyboard)
 {
@@ -132,7 +164,9 @@ TEST_F(TelaTest, ClosedTillOpensWithF2ThenItemsByKeyboard)
     EXPECT_GT(t->venda().codigo(), anterior);
     EXPECT_EQ(t->DBGridP->rowCount(), 0);
 
-    // Esc answered No keeps the screen.
+    // Esc answered No keeps the screen (pressed a moment after the closing:
+    // keys right after one are taken as meant for it).
+    QTest::qWait(400);
     modal->expectConfirm(false, "Tem certeza de que deseja sair?");
     QTest::keyClick(t->EdtProdutoP, Qt::Key_Escape);
     EXPECT_TRUE(t->isVisible());

@@ -3,6 +3,7 @@
 #include "SaleFixture.h"
 
 #include "backoffice/uCadProduto.h"
+#include "core/TefSeam.h"
 #include "platform/ui/ModalTesting.h"
 
 #include "platform/db/Query.h"
@@ -465,6 +466,97 @@ TEST_F(VendaTest, FinishAndCancel)
     EXPECT_TRUE(venda->cancela(*itens).isEmpty());
     EXPECT_EQ(db.scalar("select SITUACAO from VENDAS_MASTER where CODIGO = :c", {{"c", venda->codigo()}}).toString(), "C");
     EXPECT_EQ(estoque(1), C("100"));
+}
+
+namespace {
+// The run's TEF as F6 reaches it: the cancellations asked, answered as set.
+struct TefCancela : pdv::core::TefFrontEnd {
+    bool GetIniciado() override { return true; }
+    void ConfigurarTEF(const pdv::core::TefConfiguracao&) override {}
+    void AtivarTEF(int) override {}
+    std::optional<QString> CancelarCartao(const pdv::core::CartaoDaLinha& c) override
+    {
+        pedidos.push_back(c);
+        if (falha) throw std::runtime_error("sem resposta do gerenciador");
+        return recusa;
+    }
+    std::vector<pdv::core::CartaoDaLinha> pedidos;
+    std::optional<QString> recusa;
+    bool falha = false;
+};
+}  // namespace
+
+// F6 with money the shop holds: a card approved through the TEF is cancelled
+// there first, with the line's NSU, network, amount and approval time, and
+// its line cleared; a card the TEF did not cancel, one it cannot cancel (a
+// cloud POS's, no TEF on the terminal) or a received PIX stops it, and the
+// sale stays open with its items and its line.
+TEST_F(VendaTest, CancelaDevolveOCartaoOuRecusa)
+{
+    produto(1, "ARROZ", "100", "20.00");
+    const struct {
+        const char* nome;
+        const char* indice;  // the line's TEF index (nullptr: a cloud POS's line)
+        bool temTef, pix, falha;
+        std::optional<QString> recusa;
+        const char* mensagem;  // empty: cancelled
+    } casos[] = {
+        {"cancelado no TEF", "03", true, false, false, std::nullopt, ""},
+        {"recusado pelo TEF", "03", true, false, false, QString("o TEF recusou o cancelamento: NEGADO"),
+         "O cartão de R$ 60,00 (NSU 778899) não foi estornado: o TEF recusou o cancelamento: NEGADO\nA venda não foi "
+         "cancelada."},
+        {"TEF sem resposta", "04", true, false, true, std::nullopt,
+         "não foi estornado: sem resposta do gerenciador\nConfira o cartão pela função administrativa do TEF (Ctrl+T)."},
+        {"sem TEF no terminal", "03", false, false, false, std::nullopt,
+         "não foi estornado: cancele-o primeiro pela função administrativa do TEF (Ctrl+T)."},
+        {"POS da nuvem", nullptr, true, false, false, std::nullopt, "pela função administrativa do TEF (Ctrl+T)"},
+        {"PIX recebido", "03", true, true, false, std::nullopt,
+         "Esta venda tem um PIX recebido de R$ 60,00 (identificador E0001).\nDevolva o PIX ao cliente antes de cancelar a "
+         "venda."},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.nome);
+        abre();
+        const Currency antes = estoque(1);
+        ASSERT_TRUE(inserir("100", "20.00", "3").gravado);
+        const int v = venda->codigo();
+        db.execute("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, TIPO, VALOR, FEZ_TEF, NSU, REDE, "
+                   "CODIGOAUTORIZACAO, INDICE, DT_TEF) values (:v, :v, 2, 'C', 60, 'S', '778899', 'REDE', 'AUT1', :i, "
+                   "'2026-03-02 10:20:30')",
+                   {{"v", v}, {"i", k.indice ? QVariant(QString(k.indice)) : QVariant(QMetaType(QMetaType::QString))}});
+        if (k.pix)
+            db.execute("insert into PIX (CODIGO, FK_VENDA, FK_VENDA_FPG, ID_PIX, VALOR) values (:v, :v, :v, 'E0001', 60)",
+                       {{"v", v}});
+        TefCancela tef;
+        tef.recusa = k.recusa;
+        tef.falha = k.falha;
+        const QString erro = venda->cancela(*itens, k.temTef ? &tef : nullptr);
+        const QString linha = db.scalar("select FEZ_TEF || '/' || coalesce(NSU, '') || '/' || coalesce(TEF_STATUS, '') "
+                                        "from VENDAS_FPG where CODIGO = :v", {{"v", v}}).toString();
+        const QString situacao = db.scalar("select SITUACAO from VENDAS_MASTER where CODIGO = :v", {{"v", v}}).toString();
+        if (!*k.mensagem) {
+            EXPECT_TRUE(erro.isEmpty()) << erro.toStdString();
+            ASSERT_EQ(tef.pedidos.size(), 1u);
+            const auto& c = tef.pedidos[0];
+            EXPECT_EQ(c.linha, v);
+            EXPECT_EQ(c.nsu + "/" + c.rede + "/" + c.autorizacao, "778899/REDE/AUT1");
+            EXPECT_EQ(c.valor, C("60"));
+            EXPECT_EQ(c.data, QDateTime(QDate(2026, 3, 2), QTime(10, 20, 30)));
+            EXPECT_EQ(situacao, "C");
+            EXPECT_EQ(linha, "N//CANCELADO");
+            EXPECT_EQ(estoque(1), antes);
+            continue;
+        }
+        EXPECT_TRUE(erro.contains(QString::fromUtf8(k.mensagem))) << erro.toStdString();
+        EXPECT_EQ(tef.pedidos.size(), k.temTef && k.indice && !k.pix ? 1u : 0u);
+        EXPECT_EQ(situacao, "X");
+        // An answer not known leaves the line saying its cancellation was asked.
+        EXPECT_EQ(linha, k.falha ? "S/778899/CANCELANDO" : "S/778899/");
+        EXPECT_EQ(itens->itens().size(), 1u);
+        EXPECT_EQ(estoque(1), antes - C("3"));
+        // The next case starts on a sale of its own.
+        db.execute("update VENDAS_MASTER set SITUACAO = 'F' where CODIGO = :v", {{"v", v}});
+    }
 }
 
 TEST_F(VendaTest, StockModuleRules)

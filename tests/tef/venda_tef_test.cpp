@@ -18,6 +18,11 @@
 #include "tef/front/DespachoCartao.h"
 #include "tef/front/uTef.h"
 #include "tef/frDialogosTEF.h"
+#include "backoffice/uDMEstoque.h"
+#include "pedidos/Importacao.h"
+#include "sale/ConfigVenda.h"
+#include "sale/ItensVenda.h"
+#include "sale/Venda.h"
 #include "tef/adapters/paygoweb/KitTEFPayGoWebComum.h"
 #include "tef/adapters/paykit/KitTEFPayKitAPI.h"
 #include "tef/adapters/scope/KitTEFAPIScope.h"
@@ -211,6 +216,74 @@ TEST_F(TefVendaTest, SairSemConcluirDesfazOCartaoAprovado)
     EXPECT_EQ(g->cabecalhos(), (QStringList{"ATV", "CRT", "ATV", "CRT", "NCN"}));
     EXPECT_EQ(Linha(v, 2, "FEZ_TEF || '/' || coalesce(NSU, '')"), "N/");
     EXPECT_TRUE(Capturado().isEmpty());
+}
+
+// A finished card sale re-opened by the import and cancelled with F6: the
+// card goes back through one cancellation (CNC) with the line's NSU and
+// amount, confirmed before the sale is 'C' and its line cleared. When the
+// manager refuses it, or answers another amount (undone), the sale stays
+// open and its line keeps the card.
+TEST_F(TefVendaTest, VendaReabertaCanceladaDevolveOCartao)
+{
+    terminal("FLAG = 'F'");
+    dados->ChecaPDV();
+    const struct {
+        const char* cnc;  // the manager's answer to the cancellation
+        const char* mensagem;  // what F6 reports (empty: cancelled)
+        const char* depois;  // the request after CNC ("": none)
+    } casos[] = {{"aprovar CANCELAMENTO DE CARTAO", "", "CNF"},
+                 {"recusar TRANSACAO NAO ENCONTRADA", "o TEF recusou o cancelamento: TRANSACAO NAO ENCONTRADA", ""},
+                 {"alterar 003-000=100",
+                  "o cancelamento foi desfeito: o valor cancelado (R$ 1,00) difere do valor do cartão (R$ 25,90).", "NCN"}};
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.cnc);
+        portaTef.setFrmTef(nullptr);
+        IniciarTef(QByteArray("CRT aprovar COMPROVANTE DA VENDA\nCNC ") + k.cnc + "\n");
+        pdv::closing::ServicosFechamento sv;
+        InstalaCartaoTef(sv, portaTef);
+        const int v = venda({"25.90"});
+        {
+            pdv::closing::TfrmFechaVenda form(*dados, v, nullptr, sv);
+            form.show();
+            Paga(form, Qt::Key_C);
+            QTest::keyClick(&form, Qt::Key_F10);
+            if (!form.vFinalizou) form.cxFinalizar->click();
+            ASSERT_TRUE(form.vFinalizou);
+        }
+        ASSERT_EQ(situacao(v), "F");
+        const QString nsu = Linha(v, 2, "NSU");
+        ASSERT_FALSE(nsu.isEmpty());
+
+        const pdv::sale::ConfigVenda cfg = pdv::sale::ConfigVenda::ler(dados->Conexao, 1, dados->Getcomputer());
+        pdv::backoffice::TDMEstoque estoque(dados->Conexao);
+        pdv::sale::TVenda atual(*dados, cfg);
+        pdv::sale::TItensVenda itens(*dados, cfg, atual, estoque);
+        pdv::pedidos::TImportacao imp(*dados, estoque, atual);
+        ASSERT_TRUE(imp.ImportaPedido(v).importado);
+        ASSERT_EQ(situacao(v), "X");
+
+        if (QByteArray(k.cnc).startsWith("recusar")) modal->expectMessage("Operação TEF falhou: TRANSACAO NAO ENCONTRADA");
+        const QString erro = atual.cancela(itens, portaTef.FrmTef());
+        const QStringList cab = g->cabecalhos();
+        ASSERT_EQ(cab.count("CNC"), 1) << cab.join(',').toStdString();
+        const int i = cab.indexOf("CNC");
+        const QString cnc = g->pedidos()[i];
+        EXPECT_TRUE(cnc.contains("012-000 = " + nsu)) << cnc.toStdString();
+        EXPECT_TRUE(cnc.contains("003-000 = 2590")) << cnc.toStdString();
+        EXPECT_EQ(i + 1 < cab.size() ? cab[i + 1] : QString(), QString(k.depois));
+        if (*k.mensagem == 0) {
+            EXPECT_TRUE(erro.isEmpty()) << erro.toStdString();
+            EXPECT_EQ(situacao(v), "C");
+            EXPECT_EQ(Linha(v, 2, "FEZ_TEF || '/' || coalesce(NSU, '') || '/' || TEF_STATUS"), "N//CANCELADO");
+            EXPECT_EQ(Capturado().count("CANCELAMENTO DE CARTAO"), 2);
+        } else {
+            EXPECT_EQ(erro, QString("O cartão de R$ 25,90 (NSU %1) não foi estornado: %2\nA venda não foi cancelada.")
+                                .arg(nsu, QString::fromUtf8(k.mensagem)))
+                << erro.toStdString();
+            EXPECT_EQ(situacao(v), "X");
+            EXPECT_EQ(Linha(v, 2, "FEZ_TEF || '/' || NSU || '/' || coalesce(TEF_STATUS, '')"), "S/" + nsu + "/");
+        }
+    }
 }
 
 // A terminal finishing without a fiscal document (FLAG "F"): the card

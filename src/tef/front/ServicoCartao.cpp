@@ -9,6 +9,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/host/Host.h"
+#include "platform/kit/KitDateTime.h"
 #include "platform/kit/KitQtTexto.h"
 #include "platform/kit/KitStr.h"
 #include "tef/adapters/txt/KitTEFAPITXT.h"
@@ -17,6 +18,19 @@ namespace pdv::tef {
 
 namespace {
 const char* SimNao(bool b) { return b ? "True" : "False"; }
+
+// The kit's time of day and Qt's, to the second (zero: none).
+TDateTime DataHoraKit(const QDateTime& d)
+{
+    return pdv::EncodeDateTime(d.date().year(), d.date().month(), d.date().day(), d.time().hour(), d.time().minute(),
+                               d.time().second());
+}
+QDateTime DataHoraQt(TDateTime v)
+{
+    if (pdv::IsZeroDate(v)) return {};
+    const auto p = pdv::DecodeDateTime(v);
+    return QDateTime(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second));
+}
 }  // namespace
 
 bool ModalidadeDoIndice(const std::string& Indice, TKitTEFModalidadePagamento& Modalidade, TKitTEFTiposCartao& Cartoes)
@@ -354,6 +368,8 @@ void ServicoCartao::GravarDadosTEF(const PedidoCartao& pedido, const std::string
     a.rede = pdv::FromUtf8(u.Rede);
     a.redeCnpj = pdv::FromUtf8(u.NFCeSAT.CNPJCredenciadora);
     a.autorizacao = pdv::FromUtf8(u.CodigoAutorizacaoTransacao);
+    a.data = DataHoraQt(pdv::IsZeroDate(u.DataHoraTransacaoHost) ? u.DataHoraTransacaoLocal : u.DataHoraTransacaoHost);
+    if (!a.data.isValid()) a.data = QDateTime::currentDateTime();
     // The approval stands only on its line: a line that is gone (the sale
     // changed meanwhile) is an approval not written, undone by the caller.
     pedido.gravar(a);
@@ -412,6 +428,88 @@ std::vector<QString> ServicoCartao::DesfazerCartoes(int venda)
         if (!rs.Items(i).NSU.empty()) nsus.push_back(pdv::FromUtf8(rs.Items(i).NSU));
     CancelarVenda();
     return nsus;
+}
+
+std::optional<QString> ServicoCartao::CancelarCartao(const pdv::core::CartaoDaLinha& c)
+{
+    const std::string nsu = pdv::Trim(c.nsu.toStdString()), rede = pdv::Trim(c.rede.toStdString());
+    const Currency valor = c.valor.rounded(2, pdv::Rounding::HalfAwayFromZero);
+    AdicionarLog(QStringLiteral("- CancelarCartao NSU: ") + c.nsu + QStringLiteral(", Valor: ") + pdv::FromUtf8(valor.toBr(2)));
+    if (!GetIniciado()) return QStringLiteral("o TEF não está inicializado.");
+    if (nsu.empty()) return QStringLiteral("a linha de pagamento não tem o NSU da transação.");
+    const TelaAberta aberta(*fTela, &StatusVenda, TStatusVenda::stsCancelada);
+    // Still unconfirmed in this run (its sale was never concluded): undone,
+    // as the acquirer would undo it at the next transaction anyway.
+    TKitTEFAPIRespostas& rs = KitTEFAPI1.RespostasTEF();
+    for (int i = 0; i < rs.Count(); ++i) {
+        const TKitTEFResp& r = rs.Items(i);
+        if (r.Header() != "CRT" || pdv::Trim(r.NSU) != nsu || (!rede.empty() && pdv::Trim(r.Rede) != rede)) continue;
+        if (r.CNFEnviado() || r.ConfirmacaoPedida()) break;
+        const std::string redeR = r.Rede, nsuR = r.NSU, fin = r.Finalizacao;
+        try {
+            KitTEFAPI1.FinalizarTransacao(redeR, nsuR, fin, TKitTEFStatusTransacao::tefstsErroDiverso);
+        } catch (const std::exception& e) {
+            AdicionarLog(QStringLiteral("ERRO ao desfazer a transação: ") + QString::fromUtf8(e.what()));
+            throw EKitTEFErro(std::string("o desfazimento da transação não foi concluído: ") + e.what());
+        }
+        const int j = rs.AcharTransacao(redeR, nsuR, fin);
+        if (j >= 0) rs.ApagarRespostaTEF(j);
+        AdicionarLog(QStringLiteral("Transação desfeita. NSU: ") + c.nsu);
+        return std::nullopt;
+    }
+    IniciarOperacao();
+    StatusVenda = TStatusVenda::stsOperacaoTEF;
+    fCancelandoLinha = true;
+    bool processado = false;
+    try {
+        processado = KitTEFAPI1.CancelarTransacao(nsu, pdv::Trim(c.autorizacao.toStdString()),
+                                                  DataHoraKit(c.data.isValid() ? c.data : QDateTime::currentDateTime()),
+                                                  valor, {}, rede);
+    } catch (const std::exception& e) {
+        fCancelandoLinha = false;
+        AdicionarLog(QStringLiteral("ERRO no cancelamento TEF: ") + QString::fromUtf8(e.what()));
+        throw EKitTEFErro(std::string("o TEF não respondeu ao cancelamento: ") + e.what());
+    }
+    fCancelandoLinha = false;
+    TKitTEFResp& u = KitTEFAPI1.UltimaRespostaTEF();
+    if (!(processado && u.Header() == "CNC" && u.Sucesso && u.TransacaoAprovada())) {
+        AdicionarLog(QStringLiteral("Cancelamento TEF recusado."));
+        const QString texto = pdv::FromUtf8(u.TextoEspecialOperador).trimmed();
+        return texto.isEmpty() ? QStringLiteral("o TEF não aprovou o cancelamento.")
+                               : QStringLiteral("o TEF recusou o cancelamento: ") + texto;
+    }
+    // The cancellation is the acquirer's claim: the amount it gave back must
+    // be the line's before it is confirmed (see Pagar for the amount rule).
+    const bool valorObrigatorio = fGerenciador == int(TKitTEFAPITipo::tefTXT);
+    if (!u.ValorIlegivel.empty() || ((valorObrigatorio || u.ValorTotal != Currency{}) && u.ValorTotal != valor)) {
+        const QString motivo = u.ValorIlegivel.empty()
+                                   ? QStringLiteral("o valor cancelado (R$ %1) difere do valor do cartão (R$ %2).")
+                                         .arg(pdv::FromUtf8(u.ValorTotal.toBr(2)), pdv::FromUtf8(valor.toBr(2)))
+                                   : QStringLiteral("o valor cancelado não é um valor válido.");
+        AdicionarLog(QStringLiteral("Cancelamento TEF inválido, desfazendo: ") + motivo);
+        DesfazerUltimaResposta();
+        return QStringLiteral("o cancelamento foi desfeito: ") + motivo;
+    }
+    if (u.Confirmar && !u.CNFEnviado()) {
+        try {
+            KitTEFAPI1.FinalizarTransacao(TKitTEFStatusTransacao::tefstsSucessoAutomatico);
+        } catch (const std::exception& e) {
+            // Its confirmation is on disk as asked: the next start asks again.
+            AdicionarLog(QStringLiteral("ERRO ao confirmar o cancelamento: ") + QString::fromUtf8(e.what()));
+            throw EKitTEFErro(std::string("a confirmação do cancelamento não foi concluída: ") + e.what());
+        }
+    }
+    AdicionarLog(QStringLiteral("Cancelamento TEF confirmado. NSU: ") + pdv::FromUtf8(u.NSU));
+    // Confirmed: a voucher that does not print never brings the charge back.
+    try {
+        ImprimirComprovantes();
+    } catch (const std::exception& e) {
+        AdicionarLog(QStringLiteral("ERRO ao imprimir comprovante: ") + QString::fromUtf8(e.what()));
+        fTela->Avisar(QStringLiteral("O cartão foi estornado, mas o comprovante do cancelamento não pôde ser impresso: ") +
+                          QString::fromUtf8(e.what()),
+                      pdv::ui::MsgKind::Warning);
+    }
+    return std::nullopt;
 }
 
 bool ServicoCartao::ReimprimirComprovantes()
@@ -631,6 +729,7 @@ void ServicoCartao::KitTEFAPI1QuandoFinalizarOperacao(TKitTEFResp& R)
                     (motivo.isEmpty() ? QStringLiteral("o gerenciador TEF não informou o motivo.") : motivo));
         return;
     }
+    if (R.Header() == "CNC" && fCancelandoLinha) return;
     if (R.Header() != "CRT") {
         if (R.Confirmar && !R.CNFEnviado()) KitTEFAPI1.FinalizarTransacao(TKitTEFStatusTransacao::tefstsSucessoAutomatico);
         ImprimirComprovantes();

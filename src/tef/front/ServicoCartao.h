@@ -128,6 +128,7 @@ public:
     void AtivarTEF(int FTipo) override;
     void Administrativo() override;
     CartaoFrontEnd* Cartao() override { return this; }
+    std::optional<QString> CancelarCartao(const pdv::core::CartaoDaLinha& cartao) override;
 
     // CartaoFrontEnd
     Desfecho PagarCartao(const PedidoCartao& pedido) override;
@@ -193,6 +194,9 @@ private:
     // itself always asks, so that the payment line is checked first.
     TKitTEFTratamentoTransacaoPendente fTratamentoPendente = TKitTEFTratamentoTransacaoPendente::tefpenConfirmar;
     int fGerenciador = 0;
+    // A payment line's cancellation is being asked (CancelarCartao): its
+    // answer is checked before it is confirmed.
+    bool fCancelandoLinha = false;
     // The last conclusion's outcome: set by FinalizarVenda, read by
     // ConfirmarCartoes.
     Desfecho fConclusao = Desfecho::feito();
