@@ -64,6 +64,14 @@ namespace {
 // meant for it (F10 pressed three times in a tenth of a second).
 constexpr int kDescarteTeclasMs = 300;
 
+// The key that concludes a closing: pressed again by a hurried hand, it is
+// not meant for the next sale (here it weighs). Any other key right after
+// the closing is: a scanner's code and its Enter among them.
+bool teclaDoFechamento(const QKeyEvent* k)
+{
+    return k->key() == Qt::Key_F10;
+}
+
 const char* kEstilo = R"(
 #TFrmPDV { background: #eef1f5; }
 #Panel2 { background: #1f3a5f; }
@@ -1015,7 +1023,8 @@ bool TFrmPDV::eventFilter(QObject* o, QEvent* e)
 {
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress) ultimaEntrada_.restart();
     if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease || e->type() == QEvent::ShortcutOverride) &&
-        (descartaTeclas_ || !descartaTeclasAte_.hasExpired()) && ehDescendente(o) && !QApplication::activeModalWidget())
+        (descartaTeclas_ || (!descartaTeclasAte_.hasExpired() && teclaDoFechamento(static_cast<QKeyEvent*>(e)))) &&
+        ehDescendente(o) && !QApplication::activeModalWidget())
         return true;
     if ((e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) && o->property("mesa").isValid() &&
         !QApplication::activeModalWidget()) {
@@ -1320,8 +1329,8 @@ void TFrmPDV::btnFinalizaClick()
     PosicionaFoco();
     if (fechamentoAberto) {
         // The keys pressed while the closing was being finished are queued
-        // by now: they are delivered here, and dropped; so are the presses of
-        // a hurried hand that come just after.
+        // by now: they are delivered here, and dropped; so is the closing's
+        // F10 pressed again by a hurried hand just after.
         descartaTeclas_ = true;
         QCoreApplication::processEvents();
         descartaTeclas_ = false;

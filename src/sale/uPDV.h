@@ -304,10 +304,10 @@ private:
     bool confirmouSaida_ = false;
     bool caixaEncerrado_ = false;
     QElapsedTimer ultimaEntrada_;
-    // While set, or until the timer expires, keys reaching the screen are
-    // dropped: they were pressed while a closing was being finished or
-    // right after it (F10 pressed again there is "Doce KG" here), not for
-    // the next sale.
+    // While set, keys reaching the screen are dropped: they were pressed
+    // while a closing was being finished, not for the next sale. Until the
+    // timer expires, so is F10 (pressed again there, it is "Doce KG"
+    // here).
     bool descartaTeclas_ = false;
     QDeadlineTimer descartaTeclasAte_;
     ConfigBalanca balanca_;
