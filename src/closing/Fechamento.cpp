@@ -7,6 +7,7 @@
 
 #include "core/Udados.Consultas.h"
 #include "core/Udados.h"
+#include "core/schema/Schema.h"
 #include "core/uSupervisor.h"
 #include "peripherals/posprinter/udmImpressao.Dados.h"
 #include "platform/db/Query.h"
@@ -81,7 +82,7 @@ QVariant TFechamento::empresa(const QString& coluna) const
 int TFechamento::clientePadrao() const
 {
     if (configuracao_) return configuracao_->clientePadrao;
-    QVariant v = dados_.Conexao.scalar(QStringLiteral("select first 1 CLIENTE_PADRAO from CONFIG"));
+    QVariant v = dados_.Conexao.scalar(QStringLiteral("select first 1 CLIENTE_PADRAO from %1").arg(pdv::core::schema::tabelaDeLeitura(dados_.Conexao, "CONFIG")));
     if (v.isNull() || v.toInt() == 0)
         v = dados_.Conexao.scalar(QStringLiteral("select CLIENTE_PADRAO from VENDAS_PARAMETROS where EMPRESA = :e"),
                                   {{"e", dados_.idEmpresa}});

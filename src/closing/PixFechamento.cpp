@@ -251,8 +251,12 @@ PixDaVenda LerPixDaVenda(pdv::core::TDados& dados, int venda)
         r.total += q.currency("VALOR");
     }
     q.close();
+    // Received is what a charge of this sale recorded: a PIX row no charge
+    // of the sale asked for counts for nothing.
     r.recebido = pdv::db::toCurrency(
-        dados.Conexao.scalar(QStringLiteral("select coalesce(sum(VALOR), 0) from PIX where FK_VENDA = :v"),
+        dados.Conexao.scalar(QStringLiteral("select coalesce(sum(p.VALOR), 0) from PIX p where p.FK_VENDA = :v and "
+                                            "exists (select 1 from PIX_COBRANCA c where c.FK_VENDA = p.FK_VENDA and "
+                                            "c.TXID = p.ID_PIX and c.SITUACAO <> 'X')"),
                              {{"v", venda}}),
         2);
     return r;

@@ -2,6 +2,7 @@
 
 #include "core/PastasTerminal.h"
 #include "core/Udados.h"
+#include "core/schema/Schema.h"
 #include "platform/db/Query.h"
 #include "platform/host/Host.h"
 #include "platform/host/PrivateFiles.h"
@@ -152,7 +153,7 @@ void TDMSat::ConfiguraSAT()
     Query emp = abre(dados_.Conexao, QStringLiteral("select CODIGO, CNPJ, IE, IM, CRT, SITE, EMAIL from EMPRESA "
                                                     "where CODIGO = :e"),
                      {{QStringLiteral("e"), dados_.idEmpresa}});
-    Query cfg = abre(dados_.Conexao, QStringLiteral("select first 1 CNPJ, EMPRESA from CONFIG order by CODIGO"));
+    Query cfg = abre(dados_.Conexao, QStringLiteral("select first 1 CNPJ, EMPRESA from %1 order by CODIGO").arg(pdv::core::schema::tabelaDeLeitura(dados_.Conexao, "CONFIG")));
 
     // 3. Model (the integrator first, so the MF-e model can be chosen).
     KitSAT1.SetIntegrador(&KitIntegrador1);

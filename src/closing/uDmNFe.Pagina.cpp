@@ -4,6 +4,7 @@
 #include "closing/uDmNFe.h"
 
 #include "core/Udados.h"
+#include "core/schema/Schema.h"
 #include "nfe_componente/KitNFeNotasFiscais.h"
 #include "peripherals/fiscal_pages/KitNFeDANFCeFortes.h"
 #include "peripherals/fiscal_pages/KitNFeDANFeRL.h"
@@ -60,7 +61,7 @@ void TdmNFe::LinhasDeCreditoELogo(TKitDFeReport& danfe, const char* colunaPdf)
         const QString logo = par.text(QStringLiteral("LOGOMARCA")).trimmed();
         if (!logo.isEmpty()) danfe.Logo = logo.toStdString();
     }
-    pdv::db::Query cfg(dados_.Conexao, QStringLiteral("select first 1 * from CONFIG"));
+    pdv::db::Query cfg(dados_.Conexao, QStringLiteral("select first 1 * from %1").arg(pdv::core::schema::tabelaDeLeitura(dados_.Conexao, "CONFIG")));
     cfg.open();
     if (!cfg.eof()) {
         danfe.Sistema = (cfg.text(QStringLiteral("EMPRESA")) + QStringLiteral(" | ") + cfg.text(QStringLiteral("FONE1")) +

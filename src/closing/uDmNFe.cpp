@@ -199,7 +199,7 @@ void TdmNFe::ImpressoraBobina(const QString&)
             KitPosPrinter1->PastaImagens = QFileInfo(logo).absolutePath().toStdString();
         }
     }
-    pdv::db::Query cfg(dados_.Conexao, QStringLiteral("select first 1 * from CONFIG"));
+    pdv::db::Query cfg(dados_.Conexao, QStringLiteral("select first 1 * from %1").arg(pdv::core::schema::tabelaDeLeitura(dados_.Conexao, "CONFIG")));
     cfg.open();
     if (!cfg.eof()) {
         KitNFeDANFeESCPOS1->Sistema = (cfg.text(QStringLiteral("EMPRESA")) + QStringLiteral(" | ") +

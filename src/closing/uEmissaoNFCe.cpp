@@ -7,6 +7,7 @@
 #include "closing/uRegistroFiscal.h"
 #include "core/Udados.Consultas.h"
 #include "core/Udados.h"
+#include "core/schema/Schema.h"
 #include "dfe/KitDFe.Excecoes.h"
 #include "dfe/KitDFeUtil.h"
 #include "nfe_componente/KitNFe.h"
@@ -426,7 +427,7 @@ void geraNFCe(pdv::core::TDados& d, TKitNFe& nfe, const VendaConcluida& venda, i
         n.pag.vTroco = m.currency(QStringLiteral("TROCO"));
 
         if (e.text(QStringLiteral("RESPONSAVEL_TECNICO")).trimmed() == QLatin1String("S")) {
-            Query cfg = abre(db, QStringLiteral("select first 1 * from CONFIG"), {});
+            Query cfg = abre(db, QStringLiteral("select first 1 * from %1").arg(pdv::core::schema::tabelaDeLeitura(db, "CONFIG")), {});
             if (!cfg.eof()) {
                 n.infRespTec.CNPJ = ToUtf8(pdv::OnlyNumber(cfg.text(QStringLiteral("CNPJ"))));
                 n.infRespTec.xContato = ToUtf8(cfg.text(QStringLiteral("CONTATO")));

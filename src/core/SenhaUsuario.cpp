@@ -1,6 +1,7 @@
 #include "core/SenhaUsuario.h"
 
 #include "core/Udados.h"
+#include "core/schema/Schema.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
@@ -36,7 +37,7 @@ QByteArray derivar(const QString& senha, const QByteArray& sal, int iteracoes, i
 
 bool manterSenhaCifrada(TDados& d)
 {
-    return d.Conexao.scalar(QStringLiteral("select first 1 MANTER_SENHA_CIFRADA from CONFIG order by CODIGO"))
+    return d.Conexao.scalar(QStringLiteral("select first 1 MANTER_SENHA_CIFRADA from %1 order by CODIGO").arg(schema::tabelaDeLeitura(d.Conexao, "CONFIG")))
                .toString()
                .trimmed()
            == QLatin1String("S");

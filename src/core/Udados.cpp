@@ -252,6 +252,8 @@ void TDados::DataModuleCreate(const QString& bancoIniIn)
         qryEmpresa.close();
         qryEmpresa.open();
         qryParametro.close();
+        // The checkouts' role reads the configuration without its secret.
+        qryParametro.setSQL(QStringLiteral("select * from %1").arg(schema::tabelaDeLeitura(Conexao, "CONFIG")));
         qryParametro.open();
         // Last step: the company's e-mail account.
         Email.GetEmail(*this);
@@ -364,15 +366,21 @@ int TDados::InsereNumerado(const QString& Tabela, const std::function<void(int)>
         // highest key (a terminal of an older version) is refused by the
         // unique index; just that insert is undone and the next value taken.
         constexpr int kOcupadas = 1000;
+        // A row that also numbers by the stored maximum (the fiscal
+        // record's document number) meets another terminal's on its unique
+        // index: in a transaction of our own each try starts a fresh
+        // snapshot that sees what they committed meanwhile.
         const QString contexto = schema::chaveNoContexto(Tabela);
-        pdv::db::Transaction tx(Conexao);
         for (int tentativa = 1;; ++tentativa) {
+            if (tentativa > 1 && !Conexao.inTransaction()) pdv::db::detail::pausaAntesDeRepetir(tentativa);
+            pdv::db::Transaction tx(Conexao);
             pdv::db::Savepoint sp(Conexao, QStringLiteral("PDV_NUMERADOR"));
             try {
                 insert(0);
             } catch (const DbError& e) {
                 if (!e.isUniqueViolation() || tentativa >= kOcupadas) throw;
                 sp.rollback();
+                if (!tx.outermost()) tx.commit();  // leaves the caller's transaction intact
                 continue;
             }
             const int chave = Conexao

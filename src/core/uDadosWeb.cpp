@@ -33,7 +33,10 @@ void TDadosWeb::DataModuleCreate(pdv::db::Dataset& config)
         const QString servidor = config.text(QStringLiteral("SERVIDOR_APP")).trimmed();
         const QString database = config.text(QStringLiteral("DATABASE_APP")).trimmed();
         const QString usuario = config.text(QStringLiteral("USUARIO_APP")).trimmed();
-        const QString senha = config.text(QStringLiteral("SENHA_APP")).trimmed();
+        // The checkouts' role reads the configuration without the password
+        // (a till does not open the app server's database).
+        const QString senha =
+            config.hasField(QStringLiteral("SENHA_APP")) ? config.text(QStringLiteral("SENHA_APP")).trimmed() : QString();
         if (!servidor.isEmpty()) ConexaoAPP.Params.insert(QStringLiteral("Server"), servidor);
         if (!database.isEmpty()) ConexaoAPP.Params.insert(QStringLiteral("Database"), Crypt(QStringLiteral("D"), database));
         if (!usuario.isEmpty()) ConexaoAPP.Params.insert(QStringLiteral("User_Name"), Crypt(QStringLiteral("D"), usuario));

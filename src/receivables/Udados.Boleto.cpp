@@ -1,6 +1,7 @@
 #include "receivables/Udados.Boleto.h"
 
 #include "core/Udados.h"
+#include "core/schema/Schema.h"
 #include "platform/db/Query.h"
 #include "platform/host/Host.h"
 #include "platform/host/PrivateFiles.h"
@@ -36,8 +37,8 @@ struct Parametros {
 Parametros parametros(pdv::core::TDados& d)
 {
     Parametros p;
-    pdv::db::Query q(d.Conexao, QStringLiteral("select * from BOLETO_PARAMETROS bp where bp.FK_EMPRESA = :emp "
-                                               "order by bp.CODIGO"));
+    const QString fonte = pdv::core::schema::tabelaDeLeitura(d.Conexao, "BOLETO_PARAMETROS");
+    pdv::db::Query q(d.Conexao, QStringLiteral("select * from %1 bp where bp.FK_EMPRESA = :emp order by bp.CODIGO").arg(fonte));
     q.setParam(QStringLiteral("emp"), d.idEmpresa);
     q.open();
     if (q.eof()) return p;
@@ -49,7 +50,8 @@ Parametros parametros(pdv::core::TDados& d)
     p.MS_LOCAL_PAGAMENTO = t("MS_LOCAL_PAGAMENTO");
     p.IMP_VERSO_FATURA = t("IMP_VERSO_FATURA");
     p.CLIENT_ID = t("WEBSERVICE_CLIENT_ID");
-    p.CLIENT_SECRET = t("WEBSERVICE_CLIENT_SECRET");
+    // The checkouts' role reads the settings without the secret.
+    if (fonte == QLatin1String("BOLETO_PARAMETROS")) p.CLIENT_SECRET = t("WEBSERVICE_CLIENT_SECRET");
     p.KEY_USER = t("WEBSERVICE_KEY_USER");
     p.INDICADOR_PIX = t("WEBSERVICE_INDICADOR_PIX");
     return p;

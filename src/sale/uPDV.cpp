@@ -6,6 +6,7 @@
 #include "backoffice/uDMEstoque.h"
 #include "core/Udados.Valores.h"
 #include "core/Udados.h"
+#include "core/schema/Schema.h"
 #include "core/uMensagem.h"
 #include "core/uMsgConfirmacao.h"
 #include "core/SenhaUsuario.h"
@@ -510,7 +511,7 @@ void TFrmPDV::FormShow()
     try {
         exibeFoto_ = dados_.Conexao.scalar(FromUtf8("select EXIBIR_FOTO_PRODUTO from EMPRESA where CODIGO = :e"),
                                            {{FromUtf8("e"), dados_.idEmpresa}}).toString() == QLatin1String("S");
-        telaFundo_ = dados_.Conexao.scalar(FromUtf8("select first 1 TELA_FUNDO from CONFIG")).toString().trimmed();
+        telaFundo_ = dados_.Conexao.scalar(FromUtf8("select first 1 TELA_FUNDO from %1").arg(pdv::core::schema::tabelaDeLeitura(dados_.Conexao, "CONFIG"))).toString().trimmed();
     } catch (const std::exception&) {
         exibeFoto_ = false;
         telaFundo_.clear();

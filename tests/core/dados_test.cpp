@@ -130,7 +130,12 @@ TEST_F(DadosTest, OlderProgramIsRefusedByAnUpgradedDatabase)
 
 TEST_F(DadosTest, StartUpAddsWhatTheDatabaseLacks)
 {
-    // A database made by an older version: one column and one table missing.
+    // A database made by an older version: one column and one table missing
+    // (and the configuration's view, which holds its columns). The
+    // fixture's own connection read the table's keys at its start: closed
+    // first, so the table can go.
+    dados->Conexao.close();
+    db.execute("drop view VW_CONFIG");
     db.execute("alter table CONFIG drop LINK_TREINAMENTO");
     db.execute("drop trigger TP_NFCE_DETALHE_FINALIZADA");  // it reads the table
     db.execute("drop table NFCE_MASTER");

@@ -127,7 +127,7 @@ TEST_F(SchemaTest, UpgradeKeysTheSharedTablesBySequences)
     EXPECT_EQ(conta("select count(*) from rdb$procedures where rdb$procedure_name in ('PDV_SAL_SENHA', "
                     "'PDV_CONFERE_SENHA', 'PDV_CONTA_PERIODO')"),
               3);
-    EXPECT_EQ(conta("select count(*) from rdb$triggers where rdb$trigger_name starting with 'TP_'"), 5);
+    EXPECT_EQ(conta("select count(*) from rdb$triggers where rdb$trigger_name starting with 'TP_'"), 9);
     maior = 700;
     for (const auto& [tabela, sequencia] : chaves) {
         SCOPED_TRACE(tabela);

@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QStringList>
 #include <algorithm>
+#include <stdexcept>
 
 namespace pdv::core::schema {
 
@@ -28,6 +29,10 @@ constexpr int kVersao = 24;
 // The password is checked by the database; the keys of the tables keyed by
 // a sequence come from their inserting statement.
 constexpr int kConferencia = 27;
+// What the checkouts' role may do to a finished sale's items and postings,
+// an issued fiscal record, the card columns and the PIX charges; the rows
+// of another terminal; the secrets a checkout does not read.
+constexpr int kCongelada = 30;
 
 // Settings tables: the checkouts read them; of each only the columns listed
 // are kept up by the checkout itself (the terminal's address, the stamp of
@@ -118,7 +123,43 @@ QSet<QString> nomes(pdv::db::Connection& db, const QString& sql)
     return out;
 }
 
+const VistaSemSegredo* vistaDe(const char* t)
+{
+    for (const VistaSemSegredo& v : vistasSemSegredo())
+        if (mesmoNome(v.tabela, t)) return &v;
+    return nullptr;
+}
+
 }  // namespace
+
+const std::vector<VistaSemSegredo>& vistasSemSegredo()
+{
+    static const std::vector<VistaSemSegredo> lista = {
+        {"USUARIOS", kVistaUsuarios, {"SENHA", "SENHA_HASH"}},
+        {"CONFIG", kVistaConfig, {"SENHA_APP"}},
+        {"BOLETO_PARAMETROS", kVistaBoleto, {"WEBSERVICE_CLIENT_SECRET"}},
+    };
+    return lista;
+}
+
+QString tabelaDeLeitura(pdv::db::Connection& db, const char* t)
+{
+    const VistaSemSegredo* v = vistaDe(t);
+    return v && papelTerminal(db) ? ident(v->vista) : ident(t);
+}
+
+void vincularLoginTerminal(pdv::db::Connection& admin, const QString& usuario, const QString& terminal)
+{
+    const QString login = usuario.trimmed().toUpper(), nome = terminal.trimmed();
+    if (login.isEmpty() || nome.isEmpty())
+        throw std::invalid_argument("Informe o usuário do banco e o nome do terminal a vincular.");
+    pdv::db::Transaction tx(admin);
+    admin.execute(QStringLiteral("update VENDAS_TERMINAIS set USUARIO_BANCO = null where USUARIO_BANCO = :u and NOME <> :n"),
+                  {{QStringLiteral("u"), login}, {QStringLiteral("n"), nome}});
+    admin.execute(QStringLiteral("update or insert into VENDAS_TERMINAIS (NOME, USUARIO_BANCO) values (:n, :u) matching (NOME)"),
+                  {{QStringLiteral("u"), login}, {QStringLiteral("n"), nome}});
+    tx.commit();
+}
 
 const std::vector<Procedure>& procedures()
 {
@@ -265,26 +306,70 @@ std::vector<Table> comPapelCadastro(std::vector<Table> ts)
 std::vector<Table> tabelasPapeis()
 {
     // Under the checkouts' role a finished sale keeps its money: it is not
-    // deleted, its totals, period and payments stay as the closing wrote
-    // them, and it leaves that state only by its cancellation ('C'), which
-    // is not undone. Its payment lines keep their forms and values (a card's
-    // TEF columns are still written), its fiscal record is not deleted nor
-    // moved to another sale or number, and its PIX rows are neither added,
-    // changed nor deleted. An open sale, its items, payments and postings
-    // are the till's as before (F6, Del, the reversals), and so are the
-    // items of a fiscal record not yet issued (written again with its sale).
+    // deleted, its totals, period, items, postings and payments stay as the
+    // closing wrote them, and it does not leave that state (a finished sale
+    // is cancelled from the back office). A cancelled sale ('C') stays
+    // cancelled and is not deleted. Its payment lines keep their forms and
+    // values, and a card's columns, once written, are neither changed nor
+    // cleared. Its PIX rows are neither added, changed nor deleted. An open
+    // sale, its items, payments and postings are the till's as before (F6,
+    // Del, the reversals), and so are the items of a fiscal record not yet
+    // issued (written again with its sale).
+    //
+    // An issued fiscal record (authorised 'T' or cancelled 'C') keeps its
+    // document: its number, key, XML, totals and items; the one change of
+    // state is the cancellation event of an authorised one (its protocol
+    // with it). A new record takes the next number of its series (or a
+    // terminal's initial number), never one far ahead.
+    //
+    // A terminal whose login is tied to its row (USUARIO_BANCO,
+    // vincularLoginTerminal) writes its own rows only: its settings row,
+    // the PIX charges it asked, the sales it is closing. Logins tied to no
+    // row keep writing as before.
+    //
+    // A PIX row is written for a charge of its sale and a txid pays one
+    // charge of one sale, once; a charge keeps its sale, value and txid,
+    // starts asked ('A') and is received only with its PIX row written.
 #define PDV_SO_TERMINAL "IF (CURRENT_ROLE NOT IN ('PDV_TERMINAL', 'PDV_CADASTRO')) THEN EXIT; "
+// The terminal named X is not this login's: another login's row, or any
+// row but its own when this login has one.
+#define PDV_ALHEIO(X)                                                                                               \
+    "(COALESCE(" X ", '') <> '' AND NOT EXISTS (SELECT 1 FROM VENDAS_TERMINAIS T WHERE T.NOME = " X                 \
+    " AND T.USUARIO_BANCO = CURRENT_USER) AND (EXISTS (SELECT 1 FROM VENDAS_TERMINAIS T WHERE T.NOME = " X          \
+    " AND COALESCE(T.USUARIO_BANCO, '') <> '') OR EXISTS (SELECT 1 FROM VENDAS_TERMINAIS T WHERE T.USUARIO_BANCO = " \
+    "CURRENT_USER)))"
+#define PDV_FINALIZADA(V) "EXISTS (SELECT 1 FROM VENDAS_MASTER V WHERE V.CODIGO = " V " AND V.SITUACAO = 'F')"
+#define PDV_EMITIDO(N) "EXISTS (SELECT 1 FROM NFCE_MASTER N WHERE N.CODIGO = " N " AND N.SITUACAO IN ('T', 'C'))"
+// A card column written once: not changed nor cleared after.
+#define PDV_CARTAO(C) "(COALESCE(OLD." C ", '') <> '' AND NEW." C " IS DISTINCT FROM OLD." C ") OR "
     return comPapelCadastro({
+        // The login a terminal's row belongs to (a server login, as
+        // CURRENT_USER gives it): written by the administrator only.
+        {.name = "VENDAS_TERMINAIS",
+         .columns = {{.name = "USUARIO_BANCO", .type = Varchar(63), .since = kCongelada}},
+         .triggers = {{.name = "TP_VENDAS_TERMINAIS_PROPRIO",
+                       .definition = "BEFORE UPDATE OR DELETE POSITION 5 AS BEGIN " PDV_SO_TERMINAL
+                                     "IF (" PDV_ALHEIO("OLD.NOME") ") THEN "
+                                     "EXCEPTION PDV_RECUSA 'As configurações de outro terminal não podem ser alteradas "
+                                     "deste terminal.'; "
+                                     "END",
+                       .since = kCongelada}}},
         {.name = "VENDAS_MASTER",
          .triggers = {{.name = "TP_VENDAS_MASTER_FINALIZADA",
                        .definition = "BEFORE UPDATE OR DELETE POSITION 5 AS BEGIN " PDV_SO_TERMINAL
-                                     "IF (COALESCE(OLD.SITUACAO, '') = 'C' AND NOT DELETING "
-                                     "AND NEW.SITUACAO IS DISTINCT FROM 'C') THEN "
+                                     "IF (COALESCE(OLD.SITUACAO, '') = 'C') THEN BEGIN "
+                                     "IF (DELETING) THEN EXCEPTION PDV_RECUSA 'Uma venda cancelada não pode ser excluída.'; "
+                                     "IF (NEW.SITUACAO IS DISTINCT FROM 'C') THEN "
                                      "EXCEPTION PDV_RECUSA 'Uma venda cancelada não volta a ser finalizada.'; "
+                                     "END "
+                                     "IF (" PDV_ALHEIO("OLD.FECHAMENTO_TERMINAL") " OR (NOT DELETING AND "
+                                     "NEW.FECHAMENTO_TERMINAL IS DISTINCT FROM OLD.FECHAMENTO_TERMINAL AND "
+                                     PDV_ALHEIO("NEW.FECHAMENTO_TERMINAL") ")) THEN "
+                                     "EXCEPTION PDV_RECUSA 'Esta venda está sendo fechada por outro terminal.'; "
                                      "IF (COALESCE(OLD.SITUACAO, '') <> 'F') THEN EXIT; "
                                      "IF (DELETING) THEN EXCEPTION PDV_RECUSA 'Uma venda finalizada não pode ser excluída.'; "
-                                     "IF (NEW.SITUACAO IS DISTINCT FROM 'F' AND NEW.SITUACAO IS DISTINCT FROM 'C') THEN "
-                                     "EXCEPTION PDV_RECUSA 'Uma venda finalizada só pode ser cancelada.'; "
+                                     "IF (NEW.SITUACAO IS DISTINCT FROM 'F') THEN "
+                                     "EXCEPTION PDV_RECUSA 'Uma venda finalizada só pode ser cancelada pela retaguarda.'; "
                                      "IF (NEW.CODIGO IS DISTINCT FROM OLD.CODIGO OR NEW.SUBTOTAL IS DISTINCT FROM OLD.SUBTOTAL "
                                      "OR NEW.DESCONTO IS DISTINCT FROM OLD.DESCONTO OR NEW.ACRESCIMO IS DISTINCT FROM OLD.ACRESCIMO "
                                      "OR NEW.TOTAL IS DISTINCT FROM OLD.TOTAL OR NEW.DINHEIRO IS DISTINCT FROM OLD.DINHEIRO "
@@ -293,49 +378,140 @@ std::vector<Table> tabelasPapeis()
                                      "OR NEW.FKEMPRESA IS DISTINCT FROM OLD.FKEMPRESA) THEN "
                                      "EXCEPTION PDV_RECUSA 'Os valores de uma venda finalizada não podem ser alterados.'; "
                                      "END",
-                       .since = kConferencia}}},
+                       .since = kCongelada}}},
+        {.name = "VENDAS_DETALHE",
+         .triggers = {{.name = "TP_VENDAS_DETALHE_FINALIZADA",
+                       .definition = "BEFORE INSERT OR UPDATE OR DELETE POSITION 5 AS BEGIN " PDV_SO_TERMINAL
+                                     "IF ((NOT INSERTING AND " PDV_FINALIZADA("OLD.FKVENDA") ") OR (NOT DELETING AND "
+                                     PDV_FINALIZADA("NEW.FKVENDA") ")) THEN "
+                                     "EXCEPTION PDV_RECUSA 'Os itens de uma venda finalizada não podem ser alterados.'; "
+                                     "END",
+                       .since = kCongelada}}},
+        // A finished sale's posting: written once, in its period, by its
+        // closing; then neither moved nor deleted.
+        {.name = "CONTAS_MOVIMENTO",
+         .triggers = {{.name = "TP_CONTAS_MOVIMENTO_FINALIZADA",
+                       .definition = "BEFORE INSERT OR UPDATE OR DELETE POSITION 5 AS BEGIN " PDV_SO_TERMINAL
+                                     "IF (UPDATING AND NEW.CODIGO IS NOT DISTINCT FROM OLD.CODIGO "
+                                     "AND NEW.FKVENDA IS NOT DISTINCT FROM OLD.FKVENDA AND NEW.LOTE IS NOT DISTINCT FROM OLD.LOTE "
+                                     "AND NEW.ID_USUARIO IS NOT DISTINCT FROM OLD.ID_USUARIO "
+                                     "AND NEW.ID_CONTA_CAIXA IS NOT DISTINCT FROM OLD.ID_CONTA_CAIXA "
+                                     "AND NEW.FKCONTA IS NOT DISTINCT FROM OLD.FKCONTA AND NEW.DATA IS NOT DISTINCT FROM OLD.DATA "
+                                     "AND NEW.ENTRADA IS NOT DISTINCT FROM OLD.ENTRADA AND NEW.SAIDA IS NOT DISTINCT FROM OLD.SAIDA "
+                                     "AND NEW.TROCA IS NOT DISTINCT FROM OLD.TROCA) THEN EXIT; "
+                                     "IF (NOT INSERTING AND " PDV_FINALIZADA("OLD.FKVENDA") ") THEN "
+                                     "EXCEPTION PDV_RECUSA 'O lançamento de uma venda finalizada não pode ser alterado nem "
+                                     "excluído.'; "
+                                     "IF (NOT DELETING AND " PDV_FINALIZADA("NEW.FKVENDA") " AND (NOT INSERTING "
+                                     "OR EXISTS (SELECT 1 FROM CONTAS_MOVIMENTO M WHERE M.FKVENDA = NEW.FKVENDA) "
+                                     "OR NOT EXISTS (SELECT 1 FROM VENDAS_MASTER V WHERE V.CODIGO = NEW.FKVENDA "
+                                     "AND V.LOTE IS NOT DISTINCT FROM NEW.LOTE))) THEN "
+                                     "EXCEPTION PDV_RECUSA 'Uma venda finalizada já tem o seu lançamento no caixa.'; "
+                                     "END",
+                       .since = kCongelada}}},
         {.name = "VENDAS_FPG",
          .triggers = {{.name = "TP_VENDAS_FPG_FINALIZADA",
                        .definition = "BEFORE INSERT OR UPDATE OR DELETE POSITION 5 AS BEGIN " PDV_SO_TERMINAL
+                                     "IF (UPDATING AND (" PDV_CARTAO("NSU") PDV_CARTAO("CODIGOAUTORIZACAO")
+                                     PDV_CARTAO("BANDEIRA") PDV_CARTAO("REDE")
+                                     "(COALESCE(OLD.PARCELAS, 0) <> 0 AND NEW.PARCELAS IS DISTINCT FROM OLD.PARCELAS) OR "
+                                     "(OLD.FEZ_TEF = 'S' AND NEW.FEZ_TEF IS DISTINCT FROM 'S')) AND "
+                                     PDV_FINALIZADA("OLD.VENDAS_MASTER") ") THEN "
+                                     "EXCEPTION PDV_RECUSA 'Os dados do cartão de uma venda finalizada não podem ser "
+                                     "alterados.'; "
                                      "IF (UPDATING AND NEW.VALOR IS NOT DISTINCT FROM OLD.VALOR "
                                      "AND NEW.TROCO IS NOT DISTINCT FROM OLD.TROCO AND NEW.ID_FORMA IS NOT DISTINCT FROM OLD.ID_FORMA "
                                      "AND NEW.VENDAS_MASTER IS NOT DISTINCT FROM OLD.VENDAS_MASTER "
                                      "AND NEW.CODIGO IS NOT DISTINCT FROM OLD.CODIGO) THEN EXIT; "
-                                     "IF ((NOT INSERTING AND EXISTS (SELECT 1 FROM VENDAS_MASTER V WHERE V.CODIGO = OLD.VENDAS_MASTER "
-                                     "AND V.SITUACAO = 'F')) OR (NOT DELETING AND EXISTS (SELECT 1 FROM VENDAS_MASTER V "
-                                     "WHERE V.CODIGO = NEW.VENDAS_MASTER AND V.SITUACAO = 'F'))) THEN "
+                                     "IF ((NOT INSERTING AND " PDV_FINALIZADA("OLD.VENDAS_MASTER") ") OR (NOT DELETING AND "
+                                     PDV_FINALIZADA("NEW.VENDAS_MASTER") ")) THEN "
                                      "EXCEPTION PDV_RECUSA 'Os pagamentos de uma venda finalizada não podem ser alterados.'; "
                                      "END",
-                       .since = kConferencia}}},
+                       .since = kCongelada}}},
         {.name = "NFCE_MASTER",
          .triggers = {{.name = "TP_NFCE_MASTER_FINALIZADA",
-                       .definition = "BEFORE UPDATE OR DELETE POSITION 5 AS BEGIN " PDV_SO_TERMINAL
+                       .definition = "BEFORE INSERT OR UPDATE OR DELETE POSITION 5 AS BEGIN " PDV_SO_TERMINAL
+                                     "IF (INSERTING) THEN BEGIN "
+                                     "IF (NEW.NUMERO IS NULL OR NEW.NUMERO < 1 OR NEW.NUMERO > 999999999 OR "
+                                     "(NEW.NUMERO > (SELECT COALESCE(MAX(N.NUMERO), 0) FROM NFCE_MASTER N WHERE "
+                                     "N.SERIE IS NOT DISTINCT FROM NEW.SERIE AND N.FKEMPRESA IS NOT DISTINCT FROM NEW.FKEMPRESA) + 1 "
+                                     "AND NOT EXISTS (SELECT 1 FROM VENDAS_TERMINAIS T WHERE "
+                                     "TRIM(LEADING '0' FROM TRIM(T.NUMERACAO_INICIAL)) = CAST(NEW.NUMERO AS VARCHAR(12))))) THEN "
+                                     "EXCEPTION PDV_RECUSA 'O número do registro fiscal não é o próximo da série.'; "
+                                     "EXIT; "
+                                     "END "
                                      "IF (DELETING) THEN EXCEPTION PDV_RECUSA 'Um registro fiscal não pode ser excluído.'; "
                                      "IF (NEW.CODIGO IS DISTINCT FROM OLD.CODIGO OR NEW.FK_VENDA IS DISTINCT FROM OLD.FK_VENDA "
                                      "OR NEW.NUMERO IS DISTINCT FROM OLD.NUMERO OR NEW.FKEMPRESA IS DISTINCT FROM OLD.FKEMPRESA "
                                      "OR (COALESCE(OLD.CHAVE, '') <> '' AND NEW.CHAVE IS DISTINCT FROM OLD.CHAVE)) THEN "
                                      "EXCEPTION PDV_RECUSA 'O número, a venda e a chave de um registro fiscal não podem ser "
                                      "alterados.'; "
+                                     "IF (OLD.SITUACAO IS DISTINCT FROM 'T' AND OLD.SITUACAO IS DISTINCT FROM 'C') THEN EXIT; "
+                                     "IF ((NEW.SITUACAO IS DISTINCT FROM OLD.SITUACAO AND (OLD.SITUACAO <> 'T' OR "
+                                     "NEW.SITUACAO IS DISTINCT FROM 'C')) OR (NEW.PROTOCOLO IS DISTINCT FROM OLD.PROTOCOLO AND "
+                                     "NEW.SITUACAO IS NOT DISTINCT FROM OLD.SITUACAO) "
+                                     "OR NEW.XML IS DISTINCT FROM OLD.XML OR NEW.TOTAL IS DISTINCT FROM OLD.TOTAL "
+                                     "OR NEW.SUBTOTAL IS DISTINCT FROM OLD.SUBTOTAL OR NEW.DESCONTO IS DISTINCT FROM OLD.DESCONTO "
+                                     "OR NEW.OUTROS IS DISTINCT FROM OLD.OUTROS OR NEW.TROCO IS DISTINCT FROM OLD.TROCO "
+                                     "OR NEW.DINHEIRO IS DISTINCT FROM OLD.DINHEIRO OR NEW.SERIE IS DISTINCT FROM OLD.SERIE "
+                                     "OR NEW.MODELO IS DISTINCT FROM OLD.MODELO OR NEW.CNF IS DISTINCT FROM OLD.CNF) THEN "
+                                     "EXCEPTION PDV_RECUSA 'Um registro fiscal emitido só muda pelo seu cancelamento.'; "
                                      "END",
-                       .since = kConferencia}}},
+                       .since = kCongelada}}},
         {.name = "NFCE_DETALHE",
          .triggers = {{.name = "TP_NFCE_DETALHE_FINALIZADA",
-                       .definition = "BEFORE DELETE POSITION 5 AS BEGIN " PDV_SO_TERMINAL
-                                     "IF (EXISTS (SELECT 1 FROM NFCE_MASTER N WHERE N.CODIGO = OLD.FKVENDA "
+                       .definition = "BEFORE INSERT OR UPDATE OR DELETE POSITION 5 AS BEGIN " PDV_SO_TERMINAL
+                                     "IF (DELETING AND EXISTS (SELECT 1 FROM NFCE_MASTER N WHERE N.CODIGO = OLD.FKVENDA "
                                      "AND COALESCE(N.CHAVE, '') <> '')) THEN "
                                      "EXCEPTION PDV_RECUSA 'Um registro fiscal emitido não pode ser excluído.'; "
+                                     "IF ((NOT INSERTING AND " PDV_EMITIDO("OLD.FKVENDA") ") OR (NOT DELETING AND "
+                                     PDV_EMITIDO("NEW.FKVENDA") ")) THEN "
+                                     "EXCEPTION PDV_RECUSA 'Os itens de um registro fiscal emitido não podem ser alterados.'; "
                                      "END",
-                       .since = kConferencia}}},
+                       .since = kCongelada}}},
         {.name = "PIX",
          .triggers = {{.name = "TP_PIX_FINALIZADA",
                        .definition = "BEFORE INSERT OR UPDATE OR DELETE POSITION 5 AS BEGIN " PDV_SO_TERMINAL
-                                     "IF ((NOT INSERTING AND EXISTS (SELECT 1 FROM VENDAS_MASTER V WHERE V.CODIGO = OLD.FK_VENDA "
-                                     "AND V.SITUACAO = 'F')) OR (NOT DELETING AND EXISTS (SELECT 1 FROM VENDAS_MASTER V "
-                                     "WHERE V.CODIGO = NEW.FK_VENDA AND V.SITUACAO = 'F'))) THEN "
+                                     "IF ((NOT INSERTING AND " PDV_FINALIZADA("OLD.FK_VENDA") ") OR (NOT DELETING AND "
+                                     PDV_FINALIZADA("NEW.FK_VENDA") ")) THEN "
                                      "EXCEPTION PDV_RECUSA 'O PIX de uma venda finalizada não pode ser alterado.'; "
+                                     "IF (DELETING) THEN EXIT; "
+                                     "IF (NOT EXISTS (SELECT 1 FROM PIX_COBRANCA C WHERE C.TXID = NEW.ID_PIX "
+                                     "AND C.FK_VENDA = NEW.FK_VENDA AND C.SITUACAO <> 'X')) THEN "
+                                     "EXCEPTION PDV_RECUSA 'Um PIX só é gravado pela cobrança da sua venda.'; "
+                                     "IF (EXISTS (SELECT 1 FROM PIX P WHERE P.ID_PIX = NEW.ID_PIX AND P.CODIGO <> NEW.CODIGO)) THEN "
+                                     "EXCEPTION PDV_RECUSA 'Este PIX já foi registrado.'; "
                                      "END",
-                       .since = kConferencia}}},
+                       .since = kCongelada}}},
+        {.name = "PIX_COBRANCA",
+         .triggers = {{.name = "TP_PIX_COBRANCA_PROPRIA",
+                       .definition = "BEFORE INSERT OR UPDATE OR DELETE POSITION 5 AS BEGIN " PDV_SO_TERMINAL
+                                     "IF ((NOT INSERTING AND " PDV_ALHEIO("OLD.TERMINAL") ") OR (NOT DELETING AND "
+                                     PDV_ALHEIO("NEW.TERMINAL") ")) THEN "
+                                     "EXCEPTION PDV_RECUSA 'A cobrança PIX de outro terminal não pode ser alterada deste "
+                                     "terminal.'; "
+                                     "IF (NOT INSERTING AND OLD.SITUACAO = 'R' AND (DELETING OR NEW.SITUACAO IS DISTINCT FROM 'R')) THEN "
+                                     "EXCEPTION PDV_RECUSA 'Uma cobrança PIX recebida não pode ser alterada.'; "
+                                     "IF (DELETING) THEN EXIT; "
+                                     "IF ((INSERTING AND NEW.SITUACAO IS DISTINCT FROM 'A') OR (UPDATING AND ("
+                                     "NEW.CODIGO IS DISTINCT FROM OLD.CODIGO OR NEW.FK_VENDA IS DISTINCT FROM OLD.FK_VENDA "
+                                     "OR NEW.VALOR IS DISTINCT FROM OLD.VALOR OR NEW.CAMINHO IS DISTINCT FROM OLD.CAMINHO "
+                                     "OR (COALESCE(OLD.TXID, '') <> '' AND NEW.TXID IS DISTINCT FROM OLD.TXID)))) THEN "
+                                     "EXCEPTION PDV_RECUSA 'A venda, o valor e o txid de uma cobrança PIX não podem ser "
+                                     "alterados.'; "
+                                     "IF (COALESCE(NEW.TXID, '') <> '' AND EXISTS (SELECT 1 FROM PIX_COBRANCA C WHERE "
+                                     "C.TXID = NEW.TXID AND C.CODIGO <> NEW.CODIGO)) THEN "
+                                     "EXCEPTION PDV_RECUSA 'Este txid já é de outra cobrança PIX.'; "
+                                     "IF (NEW.SITUACAO = 'R' AND NOT EXISTS (SELECT 1 FROM PIX P WHERE P.FK_VENDA = NEW.FK_VENDA "
+                                     "AND P.ID_PIX = NEW.TXID)) THEN "
+                                     "EXCEPTION PDV_RECUSA 'Uma cobrança PIX só é recebida com o seu PIX gravado.'; "
+                                     "END",
+                       .since = kCongelada}}},
     });
+#undef PDV_CARTAO
+#undef PDV_EMITIDO
+#undef PDV_FINALIZADA
+#undef PDV_ALHEIO
 #undef PDV_SO_TERMINAL
 }
 
@@ -430,21 +606,24 @@ void concederPapeis(pdv::db::Connection& db, std::span<const Table> ts, const ch
             continue;
         }
         // The users' rows reach the checkouts without their password
-        // records, through the view.
-        if (!mesmoNome(t.name, "USUARIOS")) define(QStringLiteral("GRANT SELECT ON %1 TO ROLE %2").arg(nome, terminal));
+        // records, and the tables with secrets without those, through
+        // their views.
+        if (!vistaDe(t.name)) define(QStringLiteral("GRANT SELECT ON %1 TO ROLE %2").arg(nome, terminal));
         QStringList colunas;
         for (const char* c : cfg->atualiza)
             if (temColuna(t, c)) colunas << ident(c);
         if (!colunas.isEmpty())
             define(QStringLiteral("GRANT UPDATE (%1) ON %2 TO ROLE %3").arg(colunas.join(QStringLiteral(", ")), nome, terminal));
     }
-    if (tabela(ts, "USUARIOS")
-        && !nomes(db, QStringLiteral("select rdb$relation_name from rdb$relations where rdb$relation_name = '%1'")
-                          .arg(QLatin1String(kVistaUsuarios)))
-                .isEmpty()) {
-        define(QStringLiteral("GRANT SELECT ON USUARIOS TO VIEW %1").arg(QLatin1String(kVistaUsuarios)));
+    for (const VistaSemSegredo& v : vistasSemSegredo()) {
+        if (!tabela(ts, v.tabela)
+            || nomes(db, QStringLiteral("select rdb$relation_name from rdb$relations where rdb$relation_name = '%1'")
+                             .arg(ident(v.vista)))
+                   .isEmpty())
+            continue;
+        define(QStringLiteral("GRANT SELECT ON %1 TO VIEW %2").arg(ident(v.tabela), ident(v.vista)));
         for (const QString& papel : {terminal, retaguarda})
-            define(QStringLiteral("GRANT SELECT ON %1 TO ROLE %2").arg(QLatin1String(kVistaUsuarios), papel));
+            define(QStringLiteral("GRANT SELECT ON %1 TO ROLE %2").arg(ident(v.vista), papel));
     }
     // The key sequences are drawn by the inserting statement's trigger: the
     // checkouts' role may not step them.

@@ -402,6 +402,7 @@ void aplicarEtapa(pdv::db::Connection& db, std::span<const Table> ts, bool trava
     const bool papel = papeisExistem(db);
     const bool terminal = papelTerminal(db);
     bool mudou = false;
+    QSet<QString> semVista;  // views dropped for a change of their table
     const auto define = [&](const QString& sql) {
         if (!travado) throw PrecisaTravar{};
         mudou = true;
@@ -439,9 +440,17 @@ void aplicarEtapa(pdv::db::Connection& db, std::span<const Table> ts, bool trava
                     const auto have = cols.constFind(tn + u'.' + ident(c.name));
                     if (have == cols.constEnd())
                         define(QStringLiteral("ALTER TABLE %1 ADD %2").arg(tn, columnSql(c)));
-                    else if (c.type.kind == Kind::Varchar && *have > 0 && *have < c.type.length)
+                    else if (c.type.kind == Kind::Varchar && *have > 0 && *have < c.type.length) {
+                        // A view of the table holds its columns: it goes
+                        // and is made again below, with its rights.
+                        for (const VistaSemSegredo& v : vistasSemSegredo())
+                            if (ident(v.tabela) == tn && rels.contains(ident(v.vista)) && !semVista.contains(ident(v.vista))) {
+                                define(QStringLiteral("DROP VIEW %1").arg(ident(v.vista)));
+                                semVista.insert(ident(v.vista));
+                            }
                         define(QStringLiteral("ALTER TABLE %1 ALTER %2 TYPE %3")
                                     .arg(tn, ident(c.name), QString::fromStdString(c.type.sql())));
+                    }
                 }
             }
             for (const Sequence& q : t.sequences)
@@ -475,27 +484,33 @@ void aplicarEtapa(pdv::db::Connection& db, std::span<const Table> ts, bool trava
         }
         tx.commit();
     }
-    // The users' view follows the table's columns, less the password's.
-    if (std::any_of(ts.begin(), ts.end(), [](const Table& t) { return ident(t.name) == QLatin1String("USUARIOS"); })
-        && (mudou || current != target || !rels.contains(QLatin1String(kVistaUsuarios)))) {
+    // The views without the secrets follow their tables' columns (the
+    // users' view, less the password's).
+    for (const VistaSemSegredo& v : vistasSemSegredo()) {
+        if (std::none_of(ts.begin(), ts.end(), [&](const Table& t) { return ident(t.name) == ident(v.tabela); })
+            || !(mudou || current != target || !rels.contains(ident(v.vista)) || semVista.contains(ident(v.vista))))
+            continue;
         pdv::db::Transaction txv(db);
         QStringList colunas, tem;
         {
             pdv::db::Cursor q(db, QStringLiteral("select trim(rdb$field_name) from rdb$relation_fields where "
-                                                 "rdb$relation_name = 'USUARIOS' order by rdb$field_position"));
+                                                 "rdb$relation_name = '%1' order by rdb$field_position")
+                                      .arg(ident(v.tabela)));
             while (q.next())
-                if (const QString c = q.value(0).toString().toUpper(); c != QLatin1String("SENHA") && c != QLatin1String("SENHA_HASH"))
+                if (const QString c = q.value(0).toString().toUpper();
+                    std::none_of(v.ocultas.begin(), v.ocultas.end(), [&](const char* o) { return ident(o) == c; }))
                     colunas << c;
         }
         {
             pdv::db::Cursor q(db, QStringLiteral("select trim(rdb$field_name) from rdb$relation_fields where "
                                                  "rdb$relation_name = '%1' order by rdb$field_position")
-                                      .arg(QLatin1String(kVistaUsuarios)));
+                                      .arg(ident(v.vista)));
             while (q.next()) tem << q.value(0).toString().toUpper();
         }
+        if (semVista.contains(ident(v.vista))) tem.clear();
         if (colunas != tem)
-            define(QStringLiteral("CREATE OR ALTER VIEW %1 AS SELECT %2 FROM USUARIOS")
-                       .arg(QLatin1String(kVistaUsuarios), colunas.join(QStringLiteral(", "))));
+            define(QStringLiteral("CREATE OR ALTER VIEW %1 AS SELECT %2 FROM %3")
+                       .arg(ident(v.vista), colunas.join(QStringLiteral(", ")), ident(v.tabela)));
         txv.commit();
     }
     // Procedures and triggers compile against the columns and sequences

@@ -196,6 +196,33 @@ inline constexpr const char* kPapelCadastro = "PDV_CADASTRO";
 // the checkouts' role reads of USUARIOS. aplicar() keeps it to the table's
 // columns.
 inline constexpr const char* kVistaUsuarios = "VW_USUARIOS";
+// The views of the tables a checkout reads without some of their columns:
+// the users' (kVistaUsuarios), the configuration's without the app
+// server's password (VW_CONFIG) and the bank slips' settings without the
+// web service's client secret (VW_BOLETO_PARAMETROS). The checkouts' role
+// reads these tables through their views only; aplicar() keeps each view
+// to its table's columns less the hidden ones.
+struct VistaSemSegredo {
+    const char* tabela;
+    const char* vista;
+    std::vector<const char*> ocultas;
+};
+const std::vector<VistaSemSegredo>& vistasSemSegredo();
+inline constexpr const char* kVistaConfig = "VW_CONFIG";
+inline constexpr const char* kVistaBoleto = "VW_BOLETO_PARAMETROS";
+// What `tabela` is read from by this connection: its view without the
+// secrets under the checkouts' role (vistasSemSegredo), the table itself
+// otherwise.
+QString tabelaDeLeitura(pdv::db::Connection& db, const char* tabela);
+
+// On a server, as its administrator: ties the terminals' login `usuario`
+// to the terminal row `terminal` (VENDAS_TERMINAIS.NOME, the computer's
+// name; made when missing) and to no other row. A login tied to a row
+// writes under the checkouts' role only its own terminal's rows: its
+// settings row, the PIX charges it asked, the sales it is closing. A
+// login tied to no row (one login shared by every terminal) writes them
+// as before.
+void vincularLoginTerminal(pdv::db::Connection& admin, const QString& usuario, const QString& terminal);
 // The connection works under a checkouts' role (kPapelTerminal or
 // kPapelCadastro).
 bool papelTerminal(pdv::db::Connection& db);

@@ -12,6 +12,7 @@ namespace pdv::core::schema {
 
 namespace tabelas_numeracao {
 constexpr int kVersao = 25;
+constexpr int kTerminal = 30;
 
 std::vector<Table> tabelasNumeracao()
 {
@@ -25,6 +26,11 @@ std::vector<Table> tabelasNumeracao()
         {.name = "PESSOA_CONTA", .sequences = {{.name = "GEN_PESSOA_CONTA_ID", .since = kVersao}}},
         {.name = "CRECEBER", .sequences = {{.name = "GEN_CRECEBER_ID", .since = kVersao}}},
         {.name = "CRRECEBIMENTO", .sequences = {{.name = "GEN_CRRECEBIMENTO_ID", .since = kVersao}}},
+        // The fiscal record's header and the PIX rows a till writes: a key
+        // given by the highest stored plus one stops every till once a row
+        // holds the highest integer.
+        {.name = "NFCE_MASTER", .sequences = {{.name = "GEN_NFCE_MASTER_ID", .since = kTerminal}}},
+        {.name = "PIX", .sequences = {{.name = "GEN_PIX_ID", .since = kTerminal}}},
     };
 }
 

@@ -208,6 +208,22 @@ void CobrancaMostrada(pdv::core::TDados& dados, int codigo, const QString& txid,
 
 std::optional<QString> ReceberCobranca(pdv::core::TDados& dados, const AmbientePix& ambiente, const CobrancaPix& c)
 {
+    // A txid pays one charge of one sale: one recorded for another sale (or
+    // asked by another charge) is not this sale's payment.
+    const bool deOutra =
+        dados.Conexao
+            .scalar(QStringLiteral("select count(*) from RDB$DATABASE where exists (select 1 from PIX where ID_PIX = :i "
+                                   "and FK_VENDA is distinct from :v) or exists (select 1 from PIX_COBRANCA where "
+                                   "TXID = :i and CODIGO <> :c)"),
+                    {{"v", c.venda}, {"i", c.txid}, {"c", c.codigo}})
+            .toInt() > 0;
+    if (deOutra) {
+        const QString texto = FromUtf8("O PIX %1 não é desta cobrança (venda %2): nada foi registrado como recebido.")
+                                  .arg(c.txid)
+                                  .arg(c.venda);
+        RegistrarLogPix(ambiente, texto);
+        return texto;
+    }
     // Asked again after a stop between the two writes: one PIX row only.
     const bool gravado = dados.Conexao
                              .scalar(QStringLiteral("select count(*) from PIX where FK_VENDA = :v and ID_PIX = :i"),

@@ -797,13 +797,18 @@ bool ServicoCartao::VendaDaRespostaFinalizada(const TKitTEFResp& R)
 void ServicoCartao::LimparLinhaDaResposta(const TKitTEFResp& R)
 {
     if (!fConexao) return;
+    // A finished sale's lines keep what was written of their cards: the
+    // transaction undone is in the log, the sale is the back office's to
+    // cancel.
+    const QString aberta = QStringLiteral(" and not exists (select 1 from VENDAS_MASTER m where m.CODIGO = "
+                                          "VENDAS_FPG.VENDAS_MASTER and m.SITUACAO = 'F')");
     bool ok = false;
     const int documento = QString::fromStdString(R.DocumentoVinculado).trimmed().toInt(&ok);
     if (!ok) {
         if (pdv::Trim(R.NSU).empty()) return;
         const bool rede = !pdv::Trim(R.Rede).empty();
         fConexao->execute(QStringLiteral("update VENDAS_FPG set NSU = null, INDICE = null, REDE = null, REDECNPJ = null, "
-                                         "FEZ_TEF = 'N' where NSU = :nsu and FEZ_TEF = 'S'") +
+                                         "FEZ_TEF = 'N' where NSU = :nsu and FEZ_TEF = 'S'") + aberta +
                               (rede ? QStringLiteral(" and REDE = :rede") : QString()),
                           rede ? QVariantMap{{QStringLiteral("nsu"), pdv::FromUtf8(pdv::Trim(R.NSU))},
                                                  {QStringLiteral("rede"), pdv::FromUtf8(pdv::Trim(R.Rede))}}
@@ -814,14 +819,14 @@ void ServicoCartao::LimparLinhaDaResposta(const TKitTEFResp& R)
     if (pdv::Trim(R.NSU).empty()) {
         // Undone by document (see LinhaDaRespostaGravada): all its card lines.
         fConexao->execute(QStringLiteral("update VENDAS_FPG set NSU = null, INDICE = null, REDE = null, REDECNPJ = null, "
-                                         "FEZ_TEF = 'N' where FEZ_TEF = 'S' and (VENDAS_MASTER = :doc or CODIGO = :doc)"),
+                                         "FEZ_TEF = 'N' where FEZ_TEF = 'S' and (VENDAS_MASTER = :doc or CODIGO = :doc)") + aberta,
                           {{QStringLiteral("doc"), documento}});
         AdicionarLog(QStringLiteral("Linhas de pagamento do documento %1 limpas.").arg(documento));
         return;
     }
     fConexao->execute(QStringLiteral("update VENDAS_FPG set NSU = null, INDICE = null, REDE = null, REDECNPJ = null, "
                                      "FEZ_TEF = 'N' where NSU = :nsu and "
-                                     "(VENDAS_MASTER = :doc or CODIGO = :doc)"),
+                                     "(VENDAS_MASTER = :doc or CODIGO = :doc)") + aberta,
                       {{QStringLiteral("nsu"), pdv::FromUtf8(pdv::Trim(R.NSU))}, {QStringLiteral("doc"), documento}});
     AdicionarLog(QStringLiteral("Linha de pagamento do NSU %1 limpa.").arg(pdv::FromUtf8(R.NSU)));
 }
