@@ -31,7 +31,10 @@ int main(int, char** argv)
     pdv::host::disableCoreDumps();
     semCarregadoresDeFora();
     const QString exe = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath();
-    pdv::host::SingleInstance lock(exe);
+    // One copy per terminal: another terminal of this machine (PDV_TERMINAL,
+    // from a folder with its own Banco.ini) may run beside it.
+    const QString terminal = pdv::host::computerName();
+    pdv::host::SingleInstance lock(exe, {}, terminal == pdv::host::machineName() ? QString() : terminal);
     // The program takes no argument: Qt's own options (-platformpluginpath,
     // -platform, -plugin, -style...) never reach it.
     int argcQt = 1;
