@@ -25,7 +25,10 @@ raiz=$dir/raiz
 source "$ROOT/scripts/firebird-server.sh"
 trap 'stop_firebird_server; rm -rf "$dir" "$srv"' EXIT
 start_firebird_server "$srv" "$porta" || { echo "servidor privado não iniciou"; exit 1; }
-# A Debian server reaches its security database by this name.
+# A Debian server reaches its security database by this name. The server
+# reads the file again when its time stamp (in seconds) changes: written a
+# second after the one it read at its start.
+sleep 1.1
 echo "security.db = $srv/security3.fdb" >>"$srv/root/databases.conf"
 boa=$PDV_TEST_FB_PASSWORD
 
