@@ -133,13 +133,18 @@ if [[ "${PDV_WITH_SERVER:-0}" == 1 && "${PDV_FB_SO_PACOTE:-0}" != 1 ]] && ((!ins
          "PDV_BANCO_SENHA_ADMIN ou de $SENHA_DEBIAN."
   else
     senha=$(nova_senha_sysdba)
-    if printf "alter user SYSDBA password '%s' using plugin Srp;\ncommit;\n" "$senha" \
-         | isql-fb -q -user SYSDBA -password "$aberta" "$servidor:security.db" >/dev/null 2>&1; then
+    # The server takes the statement on a database of its own, made for it
+    # in its data folder and dropped at once (the security database refuses
+    # remote connections); the new password goes on stdin, never on a
+    # command line.
+    rascunho=$RAIZ/var/lib/firebird/3.0/data/pdv-senha-$$-$RANDOM.fdb
+    if printf "create database '%s' user SYSDBA password '%s';\nalter user SYSDBA password '%s' using plugin Srp;\ncommit;\ndrop database;\n" \
+         "$servidor:$rascunho" "$aberta" "$senha" | isql-fb -q -bail >/dev/null 2>&1; then
       printf '%s\n' "$senha" | senha_debian
       echo "O administrador (SYSDBA) do servidor Firebird aceitava uma senha conhecida: ganhou uma nova, guardada em" \
            "$SENHA_PDV e $SENHA_DEBIAN (só o root as lê)."
     else
-      $SUDO rm -f "$SENHA_PDV"
+      $SUDO rm -f "$SENHA_PDV" "$rascunho"
       echo "Aviso: o administrador (SYSDBA) do servidor Firebird aceita uma senha conhecida e não foi possível trocá-la;" \
            "troque-a (dpkg-reconfigure firebird3.0-server) antes de usar o servidor." >&2
     fi

@@ -20,16 +20,12 @@ for _ in $(seq 1 50); do
 done
 [[ -n $porta ]] || { echo "nenhuma porta livre"; exit 1; }
 dir=$(mktemp -d /tmp/pdv-install-teste.XXXXXX)
+chmod 711 "$dir"  # the server (user firebird) follows the link to its data folder
 srv=$(mktemp -d /tmp/pdv-install-servidor.XXXXXX)
 raiz=$dir/raiz
 source "$ROOT/scripts/firebird-server.sh"
 trap 'stop_firebird_server; rm -rf "$dir" "$srv"' EXIT
 start_firebird_server "$srv" "$porta" || { echo "servidor privado não iniciou"; exit 1; }
-# A Debian server reaches its security database by this name. The server
-# reads the file again when its time stamp (in seconds) changes: written a
-# second after the one it read at its start.
-sleep 1.1
-echo "security.db = $srv/security3.fdb" >>"$srv/root/databases.conf"
 boa=$PDV_TEST_FB_PASSWORD
 
 # Every package installed but the server when SEM_SERVIDOR=1; apt-get and
@@ -50,6 +46,8 @@ maquina() {  # $1: the server's password in Debian's record
   printf '# comentário do pacote\nRemoteServicePort = %s\n' "$porta" >"$raiz/etc/firebird/3.0/firebird.conf"
   printf '# Password for firebird SYSDBA user\nISC_USER=sysdba\nISC_PASSWORD="%s"\n' "$1" >"$raiz/etc/firebird/3.0/SYSDBA.password"
   : >"$raiz/var/lib/firebird/3.0/system/security3.fdb"
+  # The server's data folder is the private server's (which opens no other).
+  ln -s "$PDV_TEST_FB_SERVER_DIR" "$raiz/var/lib/firebird/3.0/data"
   cp "$raiz/etc/firebird/3.0/SYSDBA.password" "$dir/debian.antes"
 }
 instala() {  # runs the script on the test's machine; its output in $dir/saida.log
@@ -90,6 +88,7 @@ else
     || falha "modo de SYSDBA.password"
   grep -q "senha conhecida" "$dir/saida.log" || falha "a troca não foi avisada: $(cat "$dir/saida.log")"
   grep -qF -- "$nova" "$dir/saida.log" && falha "a senha nova apareceu na saída"
+  [[ -z $(ls "$PDV_TEST_FB_SERVER_DIR") ]] || falha "banco de rascunho deixado: $(ls "$PDV_TEST_FB_SERVER_DIR")"
   troca "$nova" "$boa" || falha "não voltou a senha do servidor"
 fi
 
