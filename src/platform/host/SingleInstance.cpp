@@ -52,6 +52,22 @@ SingleInstance::SingleInstance(const QString& executableFileName, const QString&
 {
 }
 
+QString SingleInstance::folderMutexName(const QString& executablePath)
+{
+    return QStringLiteral("Mutex_") + QFileInfo(executablePath).fileName() + u'#'
+        + QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(executablePath).absolutePath()));
+}
+
+SingleInstance::SingleInstance(Nome, const QString& name, const QString& lockDir)
+    : name_(name), dir_(lockDir.isEmpty() ? defaultLockDir() : lockDir)
+{
+}
+
+SingleInstance SingleInstance::forFolder(const QString& executablePath, const QString& lockDir)
+{
+    return SingleInstance(Nome{}, folderMutexName(executablePath), lockDir);
+}
+
 SingleInstance::~SingleInstance()
 {
     release();

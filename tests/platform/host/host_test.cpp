@@ -52,6 +52,15 @@ TEST(SingleInstance, OneLockPerTerminal)
     SingleInstance deNovo("/root/outra/pdv", dir, "LOJA_02");
     EXPECT_FALSE(deNovo.acquire());
     EXPECT_TRUE(deNovo.error().isEmpty());
+
+    // One copy per folder, whatever terminal it runs as.
+    EXPECT_EQ(SingleInstance::folderMutexName("/root/caixas/LOJA_02/pdv"), "Mutex_pdv#%2Froot%2Fcaixas%2FLOJA_02");
+    SingleInstance pasta = SingleInstance::forFolder("/root/caixas/LOJA_02/pdv", dir);
+    ASSERT_TRUE(pasta.acquire());
+    SingleInstance mesmaPasta = SingleInstance::forFolder("/root/caixas/LOJA_02/pdv", dir);
+    EXPECT_FALSE(mesmaPasta.acquire());
+    SingleInstance outraPasta = SingleInstance::forFolder("/root/caixas/LOJA_03/pdv", dir);
+    EXPECT_TRUE(outraPasta.acquire());
     QDir(dir).removeRecursively();
 }
 
