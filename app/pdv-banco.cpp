@@ -1,8 +1,9 @@
 // Prepares the shop's database on a Firebird server for the terminals, as
 // the server's administrator:
 //
-//   pdv-banco SERVIDOR[/PORTA]:CAMINHO                         brings the structure up to date
-//   pdv-banco SERVIDOR[/PORTA]:CAMINHO LOJA [PASTA [TERMINAIS]] also creates the logins
+//   pdv-banco SERVIDOR[/PORTA]:CAMINHO                          brings the structure up to date
+//   pdv-banco [--demonstracao] SERVIDOR[/PORTA]:CAMINHO LOJA [PASTA [TERMINAIS]]
+//                                                               makes the shop and its logins
 //
 // The second form creates the database when it is missing, brings its
 // structure up to date and creates the logins that are missing: LOJA_RET,
@@ -16,13 +17,33 @@
 // login that already exists keeps its password while its folder still holds
 // its "Banco.ini"; with the file removed it gets a new one (a terminal whose
 // file leaked). The passwords are made up here and written only there.
+//
+// A database without a company gets the rows a shop starts on (the company,
+// the supervisor ADMIN, the general till; with --demonstracao the whole
+// demonstration shop of pdv-demo, products, payment forms and the cashier
+// CAIXA besides). The users' passwords come from PDV_BANCO_SENHA_SUPERVISOR
+// and PDV_BANCO_SENHA_CAIXA, or are made up and shown once on this console.
+// Each terminal gets its row in VENDAS_TERMINAIS, named after its login
+// (the checkout started with PDV_TERMINAL=LOJA_01 finds it), and a checkout
+// till "CAIXA 01", "CAIXA 02"..., made when missing. The settings every
+// terminal of the shop shares (the key of the password cipher and the rest
+// of "Pdv.ini") are kept in PASTA/Pdv.ini, made on the first run from the
+// "Pdv.ini" beside this program with a new cipher key, and copied (0600)
+// into every login's folder that has none.
+// The administrator's password is read from PDV_BANCO_SENHA_ADMIN, from
+// /etc/pdv/sysdba-senha (written by the installation, root only) or from
+// Debian's /etc/firebird/3.0/SYSDBA.password (root only); it is never taken
+// from the command line, where other users could read it.
 // With --cadastro=N[,N...] the terminals of those numbers (LOJA_0N) are
 // also given the role that keeps the product register (PDV_CADASTRO); the
 // others only read it. Taken back by hand: REVOKE PDV_CADASTRO FROM LOJA_0N.
-// The administrator's password is read from PDV_BANCO_SENHA_ADMIN, or from
-// /etc/pdv/sysdba-senha (written by the installation, root only); it is
-// never taken from the command line, where other users could read it.
+// Each terminal's login is tied to its own row, so that it writes that
+// terminal's rows only.
+#include "core/DadosDemo.h"
+#include "core/Instalacao.h"
 #include "core/LoginBanco.h"
+#include "core/Udados.Acesso.h"
+#include "core/Udados.h"
 #include "core/schema/Schema.h"
 #include "core/schema/TabelasImpressao.h"
 #include "platform/db/Database.h"
@@ -37,6 +58,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -46,7 +68,84 @@ QString senhaAdministrador()
     if (!s.isEmpty()) return s;
     QFile f(QStringLiteral("/etc/pdv/sysdba-senha"));
     if (f.open(QIODevice::ReadOnly)) return QString::fromUtf8(f.readAll()).trimmed();
+    // The Debian package keeps the server's password there, in a line
+    // ISC_PASSWORD="...".
+    QFile debian(QStringLiteral("/etc/firebird/3.0/SYSDBA.password"));
+    if (debian.open(QIODevice::ReadOnly))
+        for (const QByteArray& linha : debian.readAll().split('\n'))
+            if (linha.trimmed().startsWith("ISC_PASSWORD=")) {
+                QString v = QString::fromUtf8(linha.trimmed().mid(13)).trimmed();
+                if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front()) v = v.mid(1, v.size() - 2);
+                return v;
+            }
     return {};
+}
+
+// What the command line asks. An option ("--name") may stand anywhere; the
+// rest are the positional arguments, in their order.
+struct Argumentos {
+    bool demonstracao = false;
+    QSet<int> cadastro;  // the terminals that keep the product register
+    QStringList posicionais;
+};
+
+std::optional<Argumentos> lerArgumentos(const QStringList& args)
+{
+    Argumentos a;
+    for (const QString& arg : args) {
+        if (arg == QLatin1String("--demonstracao")) a.demonstracao = true;
+        else if (arg.startsWith(QLatin1String("--cadastro="))) {
+            for (const QString& n : arg.mid(11).split(u',', Qt::SkipEmptyParts)) {
+                bool ok = false;
+                const int t = n.trimmed().toInt(&ok);
+                if (!ok || t < 1 || t > 99) {
+                    std::fprintf(stderr, "Terminal inválido em --cadastro: use números de 1 a 99 separados por vírgula.\n");
+                    return std::nullopt;
+                }
+                a.cadastro.insert(t);
+            }
+        }
+        else if (arg.startsWith(QLatin1String("--"))) {
+            std::fprintf(stderr, "Opção desconhecida: %s\n", qPrintable(arg));
+            return std::nullopt;
+        } else a.posicionais << arg;
+    }
+    if (a.posicionais.isEmpty() || a.posicionais.size() > 4 || (!a.cadastro.isEmpty() && a.posicionais.size() < 2))
+        return std::nullopt;
+    return a;
+}
+
+// A user's password at the checkout: from the variable, or made up (and
+// then shown once by the caller).
+QString senhaUsuario(const char* variavel, bool& sorteada)
+{
+    QString s = qEnvironmentVariable(variavel);
+    sorteada = s.isEmpty();
+    if (sorteada) {
+        const QString letras = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
+        for (int i = 0; i < 8; ++i) s += letras.at(QRandomGenerator::system()->bounded(int(letras.size())));
+    }
+    return s;
+}
+
+// The shop's shared settings, PASTA/Pdv.ini: made from the file beside this
+// program (the shipped one) with a cipher key of its own, which a copy of
+// another installation's file must not carry over; kept once made.
+pdv::core::Instalacao garantirPdvIni(const QString& arquivo)
+{
+    if (QFile::exists(arquivo)) return pdv::core::garantirChaveCifra(arquivo);
+    QByteArray modelo;
+    QFile f(QCoreApplication::applicationDirPath() + QStringLiteral("/Pdv.ini"));
+    if (f.open(QIODevice::ReadOnly)) modelo = f.readAll();
+    const QString novo = arquivo + QStringLiteral(".novo");
+    QString erro;
+    if (!pdv::host::writePrivateFile(novo, modelo, &erro))
+        throw std::runtime_error("Não foi possível gravar " + novo.toStdString() + ": " + erro.toStdString());
+    pdv::core::Instalacao s = pdv::core::lerInstalacao(novo);
+    pdv::core::gerarChaveCifra(s);
+    pdv::core::gravarChaveCifra(novo, s);
+    if (!QFile::rename(novo, arquivo)) throw std::runtime_error("Não foi possível gravar " + arquivo.toStdString());
+    return pdv::core::lerInstalacao(arquivo);
 }
 
 }  // namespace
@@ -55,26 +154,12 @@ int main(int argc, char** argv)
 {
     pdv::host::disableCoreDumps();
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    // The terminals that keep the product register.
-    QSet<int> cadastro;
-    for (qsizetype i = args.size() - 1; i >= 0; --i) {
-        if (!args[i].startsWith(QLatin1String("--cadastro="))) continue;
-        for (const QString& n : args[i].mid(11).split(u',', Qt::SkipEmptyParts)) {
-            bool ok = false;
-            const int t = n.trimmed().toInt(&ok);
-            if (!ok || t < 1 || t > 99) {
-                std::fprintf(stderr, "Terminal inválido em --cadastro: use números de 1 a 99 separados por vírgula.\n");
-                return 2;
-            }
-            cadastro.insert(t);
-        }
-        args.removeAt(i);
-    }
-    if (args.isEmpty() || args.size() > 4 || (!cadastro.isEmpty() && args.size() < 2)) {
-        std::fprintf(stderr, "Uso: pdv-banco SERVIDOR[/PORTA]:CAMINHO [LOJA [PASTA [TERMINAIS]]] [--cadastro=N[,N...]]\n");
+    const auto argumentos = lerArgumentos(app.arguments().mid(1));
+    if (!argumentos) {
+        std::fprintf(stderr, "Uso: pdv-banco [--demonstracao] [--cadastro=N[,N...]] SERVIDOR[/PORTA]:CAMINHO [LOJA [PASTA [TERMINAIS]]]\n");
         return 2;
     }
+    const QStringList& args = argumentos->posicionais;
     int terminais = 1;
     if (args.size() > 3) {
         bool ok = false;
@@ -131,10 +216,11 @@ int main(int argc, char** argv)
         };
         const QString loja = args[1].trimmed().toUpper();
         // LOJA names the logins and their folders: a plain identifier that
-        // leaves room for the "_RET" of the back office's.
-        static const QRegularExpression nome(QStringLiteral("^[A-Z][A-Z0-9_]{0,26}$"));
+        // leaves room for the "_01" of a terminal's, which also names its
+        // row (a terminal's name has at most 15 characters).
+        static const QRegularExpression nome(QStringLiteral("^[A-Z][A-Z0-9_]{0,11}$"));
         if (!nome.match(loja).hasMatch()) {
-            std::fprintf(stderr, "Nome inválido para a loja: use letras, dígitos e _, começando por uma letra (até 27).\n");
+            std::fprintf(stderr, "Nome inválido para a loja: use letras, dígitos e _, começando por uma letra (até 12).\n");
             return 2;
         }
         const QString pasta = args.size() > 2 ? QDir(args[2]).absolutePath() : QCoreApplication::applicationDirPath();
@@ -174,15 +260,79 @@ int main(int argc, char** argv)
         };
         // The names go into statements that take no parameters: checked
         // (by prepararUsuario*) before anything is made.
+        const auto terminal = [&](int t) { return loja + QStringLiteral("_%1").arg(t, 2, 10, QLatin1Char('0')); };
         prepara(loja + QStringLiteral("_RET"), pasta + QStringLiteral("/retaguarda"), true);
-        for (int t = 1; t <= terminais; ++t) {
-            const QString login = loja + QStringLiteral("_%1").arg(t, 2, 10, QLatin1Char('0'));
-            prepara(login, pasta + u'/' + login, false);
-            if (cadastro.contains(t)) {
-                pdv::core::schema::liberarCadastro(admin, login);
-                std::printf("Terminal %s pode incluir e alterar produtos.\n", qPrintable(login));
+        for (int t = 1; t <= terminais; ++t) prepara(terminal(t), pasta + u'/' + terminal(t), false);
+
+        // The settings all of them share, beside each login.
+        const QString pdvIni = pasta + QStringLiteral("/Pdv.ini");
+        pdv::core::definirInstalacao(garantirPdvIni(pdvIni));
+        QFile mestre(pdvIni);
+        if (!mestre.open(QIODevice::ReadOnly)) throw std::runtime_error("Não foi possível ler " + pdvIni.toStdString());
+        const QByteArray comum = mestre.readAll();
+        QStringList pastas{pasta + QStringLiteral("/retaguarda")};
+        for (int t = 1; t <= terminais; ++t) pastas << pasta + u'/' + terminal(t);
+        for (const QString& dir : pastas) {
+            const QString ini = dir + QStringLiteral("/Pdv.ini");
+            if (QFile::exists(ini)) continue;
+            QString erro;
+            if (!pdv::host::writePrivateFile(ini, comum, &erro))
+                throw std::runtime_error("Não foi possível gravar " + ini.toStdString() + ": " + erro.toStdString());
+        }
+        std::printf("Configurações comuns aos terminais (chave de cifra) em %s, copiadas para a pasta de cada usuário.\n",
+                    qPrintable(pdvIni));
+
+        // The shop's rows, through the main data module's datasets (as
+        // pdv-demo writes them), as the administrator.
+        pdv::core::TDados dados;
+        dados.Conexao.setParams(p);
+        dados.Conexao.afterConnect = nullptr;
+        dados.Conexao.open();
+        bool sorteadaSupervisor = false, sorteadaCaixa = false;
+        const QString supervisor = senhaUsuario("PDV_BANCO_SENHA_SUPERVISOR", sorteadaSupervisor);
+        // The receipt printer of a new terminal writes to this file in the
+        // folder the checkout starts in.
+        const QString impressora = QStringLiteral("impressora.txt");
+        bool feita = false;
+        if (argumentos->demonstracao) {
+            const pdv::core::SenhasDemo senhas{supervisor, senhaUsuario("PDV_BANCO_SENHA_CAIXA", sorteadaCaixa)};
+            feita = pdv::core::criarDadosDemo(dados, senhas, impressora);
+            if (feita) {
+                std::printf("Loja de demonstração gravada.\nUsuário ADMIN (supervisor)");
+                if (sorteadaSupervisor) std::printf(", senha %s", qPrintable(senhas.administrador));
+                std::printf(".\nUsuário CAIXA (operador de caixa)");
+                if (sorteadaCaixa) std::printf(", senha %s", qPrintable(senhas.caixa));
+                std::printf(".\n");
+            }
+        } else {
+            feita = pdv::core::criarLoja(dados, supervisor);
+            if (feita) {
+                std::printf("Empresa gravada (complete seus dados na retaguarda).\nUsuário ADMIN (supervisor)");
+                if (sorteadaSupervisor) std::printf(", senha %s", qPrintable(supervisor));
+                std::printf(".\n");
             }
         }
+        if (feita) {
+            if (sorteadaSupervisor || sorteadaCaixa) std::printf("Anote as senhas: não serão mostradas de novo.\n");
+            // The shop's first users may work at the checkout.
+            pdv::core::garantirTelaPDV(dados);
+            pdv::core::AjustaPermissoes(dados);
+        } else {
+            std::printf("O banco já tem uma empresa: empresa e usuários não foram alterados.\n");
+        }
+        for (int t = 1; t <= terminais; ++t) {
+            const QString conta = QStringLiteral("CAIXA %1").arg(t, 2, 10, QLatin1Char('0'));
+            const auto feito = pdv::core::garantirTerminal(dados, terminal(t), conta, impressora);
+            std::printf("Terminal %s (PDV_TERMINAL=%s) %s; caixa %s %s.\n", qPrintable(terminal(t)), qPrintable(terminal(t)),
+                        feito.terminal ? "cadastrado" : "já cadastrado", qPrintable(conta),
+                        feito.conta ? "cadastrado" : "já cadastrado");
+            pdv::core::schema::vincularLoginTerminal(admin, terminal(t), terminal(t));
+            if (argumentos->cadastro.contains(t)) {
+                pdv::core::schema::liberarCadastro(admin, terminal(t));
+                std::printf("Terminal %s pode incluir e alterar produtos.\n", qPrintable(terminal(t)));
+            }
+        }
+        dados.Conexao.close();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Falha ao preparar o banco no servidor: %s\n", e.what());
         return 1;

@@ -73,7 +73,12 @@ int main(int, char** argv)
         return 1;
     }
     const QString exe = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath();
-    pdv::host::SingleInstance lock(exe);
+    // One copy per terminal: another terminal of this machine (PDV_TERMINAL,
+    // from a folder with its own Banco.ini) may run beside it.
+    const QString terminal = pdv::host::computerName();
+    pdv::host::SingleInstance lock(exe, {}, terminal == pdv::host::machineName() ? QString() : terminal);
+    // The folder Banco.ini is read from (links resolved).
+    pdv::host::SingleInstance lockPasta = pdv::host::SingleInstance::forFolder(pdv::host::executablePath());
     // The program takes no argument: Qt's own options (-platformpluginpath,
     // -platform, -plugin, -style...) never reach it.
     int argcQt = 1;
@@ -83,12 +88,13 @@ int main(int, char** argv)
     std::setlocale(LC_NUMERIC, "C");
 
     // Step 1 needs the application object only to show its warning.
-    if (!pdv::core::TPrincipal::instanciaUnica(lock)) return 0;
+    if (!pdv::core::TPrincipal::instanciaUnica(lock) || !pdv::core::TPrincipal::instanciaUnica(lockPasta)) return 0;
     QWidget* principal = pdv::app::iniciar(app);
     if (principal) principal->show();
     const int rc = app.exec();
     delete principal;
     pdv::app::encerrar();
+    lockPasta.release();
     lock.release();
     return rc;
 }

@@ -3,7 +3,9 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${PDV_BUILD_DIR:-$ROOT/build}
-PDV_WITH_SERVER=1 "$ROOT/scripts/install-deps.sh"
+# The server package only: the run uses a private server of its own, and the
+# machine's server (its password, its files) is left as it is.
+PDV_WITH_SERVER=1 PDV_FB_SO_PACOTE=1 "$ROOT/scripts/install-deps.sh"
 # Line tables only: a backtrace still names file and line, and the build is
 # faster and much smaller (a developer's build, scripts/build.sh
 # alone, keeps full debug information). The common standard, Qt and JSON

@@ -58,17 +58,14 @@ void gravarTerminal(TDados& d, const QString& nome, const char* tipo, const QStr
     d.qryTerminal.post();
 }
 
-}  // namespace
-
-bool criarDadosDemo(TDados& d, const SenhasDemo& senhas, const QString& arquivoImpressora)
+// The rows every shop starts with, in the caller's transaction: the company
+// with its parameters and configuration, the supervisor ADMIN (his own
+// seller, the parameters' default one), the final consumer, the general
+// till and the plans the company names. The demonstration's company also
+// takes PIX by its demonstration key.
+void gravarEmpresa(TDados& d, const QString& senhaSupervisor, bool demonstracao)
 {
     auto& db = d.Conexao;
-    if (db.scalar(QStringLiteral("select count(*) from EMPRESA")).toInt() > 0) return false;
-
-    // The printer columns of the terminal row belong to the printing module's
-    // part of the schema.
-    schema::ensureColunasImpressora(db);
-    pdv::db::Transaction tx(db);
     db.execute(QStringLiteral("insert into CIDADE (CODIGO, NOME, UF, CODUF) values (1505502, 'PARAUAPEBAS', 'PA', 15)"));
 
     d.qryEmpresa.close();
@@ -99,9 +96,11 @@ bool criarDadosDemo(TDados& d, const SenhasDemo& senhas, const QString& arquivoI
     d.qryEmpresa.setValue("HABILITA_DESCONTO_PDV", "S");
     // PIX by the static QR code with a demonstration key (type 2, e-mail,
     // on a domain reserved for examples): the QR scans, no money arrives.
-    d.qryEmpresa.setValue("API_PIX_BANCO", 5);
-    d.qryEmpresa.setValue("API_PIX_TIPO_CHAVE_PIX", 2);
-    d.qryEmpresa.setValue("CHAVE_PIX", "pix.demonstracao@example.com");
+    if (demonstracao) {
+        d.qryEmpresa.setValue("API_PIX_BANCO", 5);
+        d.qryEmpresa.setValue("API_PIX_TIPO_CHAVE_PIX", 2);
+        d.qryEmpresa.setValue("CHAVE_PIX", "pix.demonstracao@example.com");
+    }
     // A new product's tax codes (those of the demonstration products): a
     // shop under the Simples Nacional selling goods it bought for resale.
     d.qryEmpresa.setValue("CFOP", "5102");
@@ -132,24 +131,13 @@ bool criarDadosDemo(TDados& d, const SenhasDemo& senhas, const QString& arquivoI
     d.qryConfig.setValue("VENDEDOR_PADRAO", 1);
     d.qryConfig.post();
 
-    // This computer's counter terminal, and one terminal each for the
-    // restaurant tables and the delivery, taken by a program started with
-    // PDV_TERMINAL=RESTAURANTE or PDV_TERMINAL=DELIVERY.
-    gravarTerminal(d, d.Getcomputer(), "PDV", arquivoImpressora);
-    for (const char* tipo : {"RESTAURANTE", "DELIVERY"})
-        if (d.Getcomputer() != QLatin1String(tipo)) gravarTerminal(d, QString::fromLatin1(tipo), tipo, arquivoImpressora);
-
-    // The supervisor, whose password releases what the cashier may not do
-    // alone, and the cashier; each is the seller of his own sales (the sale
-    // takes the user's seller), the administrator the parameters' default.
+    // The supervisor, whose password releases what a cashier may not do
+    // alone; he is the seller of his own sales (the sale takes the user's
+    // seller) and the parameters' default.
     db.execute(QStringLiteral("insert into VENDEDORES (CODIGO, NOME, ATIVO) values (1, 'ADMIN', 'S')"));
-    db.execute(QStringLiteral("insert into VENDEDORES (CODIGO, NOME, ATIVO) values (2, 'CAIXA', 'S')"));
     db.execute(QStringLiteral("insert into USUARIOS (CODIGO, LOGIN, SUPERVISOR, FK_VENDEDOR, ATIVO) "
                               "values (1, 'ADMIN', 'S', 1, 'S')"));
-    db.execute(QStringLiteral("insert into USUARIOS (CODIGO, LOGIN, SUPERVISOR, FK_VENDEDOR, ATIVO) "
-                              "values (2, 'CAIXA', 'N', 2, 'S')"));
-    definirSenhaUsuario(d, 1, senhas.administrador.toUpper());
-    definirSenhaUsuario(d, 2, senhas.caixa.toUpper());
+    definirSenhaUsuario(d, 1, senhaSupervisor.toUpper());
 
     d.qryPessoas.close();
     d.qryPessoas.setWhere(QStringLiteral("where CODIGO < 0"));
@@ -157,6 +145,103 @@ bool criarDadosDemo(TDados& d, const SenhasDemo& senhas, const QString& arquivoI
     d.qryPessoas.append();
     d.qryPessoas.setValue("RAZAO", "CONSUMIDOR FINAL");
     d.qryPessoas.post();
+    d.qryPessoas.setWhere({});
+    d.qryPessoas.close();
+
+    // The general till (the company's ID_CAIXA_GERAL).
+    db.execute(QStringLiteral("insert into CONTAS (CODIGO, EMPRESA, DESCRICAO, TIPO, SITUACAO, ATIVO, LOTE) "
+                              "values (1, 1, 'CAIXA GERAL', 'G', 'F', 'S', 0)"));
+    // The plans the company row names (its defaults and the opening plan).
+    const struct {
+        int codigo;
+        const char *descricao, *tipo;
+    } planos[] = {
+        {2, "VENDAS", "C"},
+        {3, "TRANSFERENCIA (ENTRADA)", "C"},
+        {4, "TRANSFERENCIA (SAIDA)", "D"},
+        {5, "ABERTURA DE CAIXA", "D"},
+        {8, "TAXA DE CARTAO", "D"},
+        {9, "DEVOLUCAO", "D"},
+        {10, "FICHA DE CLIENTE", "C"},
+        {11, "RETIRADA DE CAIXA", "D"},
+        {12, "RECEBIMENTO DE CONTAS", "C"},
+    };
+    // DC, the plan's nature, is what the receivables' settlements list by.
+    for (const auto& p : planos)
+        db.execute(QStringLiteral("insert into PLANO (CODIGO, DESCRICAO, TIPO, DC) values (:c, :d, :t, :t)"),
+                   {{QStringLiteral("c"), p.codigo}, {QStringLiteral("d"), QString::fromLatin1(p.descricao)},
+                    {QStringLiteral("t"), QString::fromLatin1(p.tipo)}});
+}
+
+// The checkout till an operator opens with F2 (type 'S', offered while
+// active and closed) named `descricao`, unless the company has one so named.
+bool gravarConta(TDados& d, const QString& descricao)
+{
+    auto& db = d.Conexao;
+    const QVariantMap p{{QStringLiteral("d"), descricao}};
+    if (db.scalar(QStringLiteral("select count(*) from CONTAS where DESCRICAO = :d and TIPO = 'S'"), p).toInt() > 0)
+        return false;
+    const int empresa = db.scalar(QStringLiteral("select min(CODIGO) from EMPRESA")).toInt();
+    d.InsereNumerado(QStringLiteral("CONTAS"), [&](int codigo) {
+        db.execute(QStringLiteral("insert into CONTAS (CODIGO, EMPRESA, DESCRICAO, TIPO, SITUACAO, ATIVO, LOTE) "
+                                  "values (:c, :e, :d, 'S', 'F', 'S', 0)"),
+                   {{QStringLiteral("c"), codigo}, {QStringLiteral("e"), empresa}, {QStringLiteral("d"), descricao}});
+    });
+    return true;
+}
+
+}  // namespace
+
+bool criarLoja(TDados& d, const QString& senhaSupervisor)
+{
+    auto& db = d.Conexao;
+    if (db.scalar(QStringLiteral("select count(*) from EMPRESA")).toInt() > 0) return false;
+    schema::ensureColunasImpressora(db);
+    pdv::db::Transaction tx(db);
+    gravarEmpresa(d, senhaSupervisor, false);
+    tx.commit();
+    return true;
+}
+
+TerminalLoja garantirTerminal(TDados& d, const QString& nome, const QString& conta, const QString& arquivoImpressora)
+{
+    TerminalLoja r;
+    auto& db = d.Conexao;
+    pdv::db::Transaction tx(db);
+    if (db.scalar(QStringLiteral("select count(*) from VENDAS_TERMINAIS where NOME = :n"), {{QStringLiteral("n"), nome}})
+            .toInt()
+        == 0) {
+        gravarTerminal(d, nome, "PDV", arquivoImpressora);
+        r.terminal = true;
+    }
+    r.conta = gravarConta(d, conta);
+    tx.commit();
+    return r;
+}
+
+bool criarDadosDemo(TDados& d, const SenhasDemo& senhas, const QString& arquivoImpressora)
+{
+    auto& db = d.Conexao;
+    if (db.scalar(QStringLiteral("select count(*) from EMPRESA")).toInt() > 0) return false;
+
+    // The printer columns of the terminal row belong to the printing module's
+    // part of the schema.
+    schema::ensureColunasImpressora(db);
+    pdv::db::Transaction tx(db);
+    gravarEmpresa(d, senhas.administrador, true);
+
+    // This computer's counter terminal, and one terminal each for the
+    // restaurant tables and the delivery, taken by a program started with
+    // PDV_TERMINAL=RESTAURANTE or PDV_TERMINAL=DELIVERY.
+    gravarTerminal(d, d.Getcomputer(), "PDV", arquivoImpressora);
+    for (const char* tipo : {"RESTAURANTE", "DELIVERY"})
+        if (d.Getcomputer() != QLatin1String(tipo)) gravarTerminal(d, QString::fromLatin1(tipo), tipo, arquivoImpressora);
+
+    // The cashier, the seller of his own sales.
+    db.execute(QStringLiteral("insert into VENDEDORES (CODIGO, NOME, ATIVO) values (2, 'CAIXA', 'S')"));
+    db.execute(QStringLiteral("insert into USUARIOS (CODIGO, LOGIN, SUPERVISOR, FK_VENDEDOR, ATIVO) "
+                              "values (2, 'CAIXA', 'N', 2, 'S')"));
+    definirSenhaUsuario(d, 2, senhas.caixa.toUpper());
 
     // The product register asks every product's group and unit.
     const struct {
@@ -232,32 +317,10 @@ bool criarDadosDemo(TDados& d, const SenhasDemo& senhas, const QString& arquivoI
         d.qryFPG.post();
     }
 
-    // The general till (the company's ID_CAIXA_GERAL) and the checkout till
-    // an operator opens with F2 (type 'S', offered while active and closed).
-    db.execute(QStringLiteral("insert into CONTAS (CODIGO, EMPRESA, DESCRICAO, TIPO, SITUACAO, ATIVO, LOTE) "
-                              "values (1, 1, 'CAIXA GERAL', 'G', 'F', 'S', 0)"));
+    // The checkout till an operator opens with F2 (type 'S', offered while
+    // active and closed).
     db.execute(QStringLiteral("insert into CONTAS (CODIGO, EMPRESA, DESCRICAO, TIPO, SITUACAO, ATIVO, LOTE) "
                               "values (2, 1, 'CAIXA 01', 'S', 'F', 'S', 0)"));
-    // The plans the company row names (its defaults and the opening plan).
-    const struct {
-        int codigo;
-        const char *descricao, *tipo;
-    } planos[] = {
-        {2, "VENDAS", "C"},
-        {3, "TRANSFERENCIA (ENTRADA)", "C"},
-        {4, "TRANSFERENCIA (SAIDA)", "D"},
-        {5, "ABERTURA DE CAIXA", "D"},
-        {8, "TAXA DE CARTAO", "D"},
-        {9, "DEVOLUCAO", "D"},
-        {10, "FICHA DE CLIENTE", "C"},
-        {11, "RETIRADA DE CAIXA", "D"},
-        {12, "RECEBIMENTO DE CONTAS", "C"},
-    };
-    // DC, the plan's nature, is what the receivables' settlements list by.
-    for (const auto& p : planos)
-        db.execute(QStringLiteral("insert into PLANO (CODIGO, DESCRICAO, TIPO, DC) values (:c, :d, :t, :t)"),
-                   {{QStringLiteral("c"), p.codigo}, {QStringLiteral("d"), QString::fromLatin1(p.descricao)},
-                    {QStringLiteral("t"), QString::fromLatin1(p.tipo)}});
     // Restaurant and delivery: eight tables, four comandas, a courier; the
     // soft drink goes to the bar's ticket.
     for (int m = 1; m <= 12; ++m)
@@ -273,8 +336,6 @@ bool criarDadosDemo(TDados& d, const SenhasDemo& senhas, const QString& arquivoI
     db.execute(QStringLiteral("insert into ENTREGADOR (CODIGO, NOME) values (1, 'ENTREGADOR DEMONSTRACAO')"));
     db.execute(QStringLiteral("update PRODUTO set TIPO_ALIMENTO = 'B' where CODIGO = 4"));
     tx.commit();
-    d.qryPessoas.setWhere({});
-    d.qryPessoas.close();
     return true;
 }
 

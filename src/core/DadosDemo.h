@@ -26,6 +26,23 @@ struct SenhasDemo {
 // Returns false when the database already had data.
 bool criarDadosDemo(TDados& dados, const SenhasDemo& senhas, const QString& arquivoImpressora);
 
+// The rows a shop's own database starts with, when it has no company yet:
+// the company (the demonstration's name and address, completed by the shop
+// at the back office), its parameters and configuration, the supervisor
+// ADMIN with the given password, the final consumer, the general till and
+// the plans the company names. False when the database already had a
+// company. The users' rights on the screens are the caller's (AjustaPermissoes).
+bool criarLoja(TDados& dados, const QString& senhaSupervisor);
+
+// A counter terminal of the shop: its row `nome` (the name the checkout
+// looks itself up by), its receipt printer writing to `arquivoImpressora`,
+// and the checkout till `conta`; each is made only when missing, in one
+// transaction. Says which were made.
+struct TerminalLoja {
+    bool terminal = false, conta = false;
+};
+TerminalLoja garantirTerminal(TDados& dados, const QString& nome, const QString& conta, const QString& arquivoImpressora);
+
 // What pdv-demo does for the folder of the checkout program: creates
 // "Dados/PDV.FDB" and "Banco.ini" there when they are missing (a new
 // database also gets a new cipher key in "Pdv.ini", which then becomes the

@@ -273,8 +273,14 @@ void TfrmAcesso::cxButtonConfirmaClick()
     dados_.qryTerminal.setParam(QStringLiteral("nome"), nome);
     dados_.qryTerminal.open();
     if (!dados_.qryTerminal.locate(QStringLiteral("NOME"), nome)) {
+        // The row is looked up by the name this program runs under: say
+        // which, and how a shop's server database gets it.
         pdv::ui::showMessage(QStringLiteral("Terminal não cadastrado!\n"
-                                            "Acesse o retaguarda para realizar o cadastro do terminal"),
+                                            "Nenhum terminal se chama \"%1\" (o nome deste computador, ou o de "
+                                            "PDV_TERMINAL). Inicie o programa com PDV_TERMINAL=<nome de um terminal "
+                                            "cadastrado>, ou cadastre mais um terminal: no servidor, rode pdv-banco "
+                                            "de novo com o número de terminais maior (veja o README).")
+                                 .arg(nome),
                              pdv::ui::MsgKind::Warning, this);
         terminar = true;
     }

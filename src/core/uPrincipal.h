@@ -27,8 +27,9 @@ struct ItemCriacao {
 class TPrincipal {
 public:
     // Step 1: false after the warning "O sistema já está em execução." when
-    // another copy of this executable (same file name) runs, or after a
-    // warning saying why when the lock cannot be taken.
+    // another copy holds `lock` (the same file name as the same terminal,
+    // or from the same folder; see SingleInstance.h), or after a warning
+    // saying why when the lock cannot be taken.
     static bool instanciaUnica(pdv::host::SingleInstance& lock);
 
     // The name the program's windows carry.

@@ -4,6 +4,7 @@
 #include "Inicio.h"
 
 #include "core/DadosDemo.h"
+#include "core/Instalacao.h"
 #include "core/SenhaUsuario.h"
 #include "core/Udados.Acesso.h"
 #include "core/schema/Schema.h"
@@ -741,6 +742,80 @@ TEST_F(PapeisNoServidor, CtrlRBaixaUmaParcela) { baixaParcelaComCtrlR(); }
 TEST_F(PapeisNoServidor, VendaPix) { vendaPixComQrCode(); }
 TEST_F(PapeisNoServidor, SangriaResumoEFechamentoDoCaixa) { sangriaResumoEFechamento(); }
 TEST_F(PapeisNoServidor, CaixaExcluiItemComALiberacaoDoSupervisor) { excluiItemComLiberacao(); }
+
+// The demonstration shop as pdv-banco puts it on a server (two terminals):
+// a terminal's program started from that terminal's folder (its Banco.ini
+// and Pdv.ini, PDV_TERMINAL naming its row, receipts printed into the
+// folder it starts in) sells, takes cash out and closes its till; the shop's
+// settings are changed through the back office's folder.
+class LojaDoPdvBanco : public PapeisNoServidor {
+protected:
+    void SetUp() override
+    {
+        antes = qApp->children();
+        const QString server = qEnvironmentVariable("PDV_TEST_FB_SERVER");
+        if (server.isEmpty()) {
+            if (!qEnvironmentVariable("CI").isEmpty()) FAIL() << "CI sem o servidor de teste (PDV_TEST_FB_SERVER)";
+            GTEST_SKIP() << "PDV_TEST_FB_SERVER not set: run through scripts/test.sh to start the server";
+        }
+        const qint64 pid = QCoreApplication::applicationPid();
+        loja = QStringLiteral("V%1").arg(pid % 10000000);
+        pasta = pdv::test::scratchDir() + QStringLiteral("/loja-%1").arg(pid);
+        QDir(pasta).removeRecursively();
+        QDir().mkpath(pasta);
+        const QString host = server.section('/', 0, 0), port = server.section('/', 1, 1);
+        arquivo = qEnvironmentVariable("PDV_TEST_FB_SERVER_DIR") + QStringLiteral("/%1.fdb").arg(loja);
+        QFile::remove(arquivo);
+        const QString senhaAdmin = qEnvironmentVariable("PDV_TEST_FB_PASSWORD");
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PDV_BANCO_SENHA_ADMIN", senhaAdmin);
+        env.insert("PDV_BANCO_SENHA_SUPERVISOR", "123456");
+        env.insert("PDV_BANCO_SENHA_CAIXA", "5678");
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        const QString logins = pasta + "/logins";
+        p.start(QStringLiteral(PDV_BANCO), {"--demonstracao", host + '/' + port + ':' + arquivo, loja, logins, "2"});
+        p.waitForFinished(240000);
+        ASSERT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+        admin.setParams({"SYSDBA", senhaAdmin, port, host, arquivo});
+        admin.open();
+
+        terminal = loja + "_01";
+        terminalAntes = qgetenv("PDV_TERMINAL");
+        qputenv("PDV_TERMINAL", terminal.toUtf8());
+        pdv::core::definirInstalacao(pdv::core::lerInstalacao(logins + '/' + terminal + "/Pdv.ini"));
+        demo.ini = logins + '/' + terminal + "/Banco.ini";
+        iniRetaguarda = logins + "/retaguarda/Banco.ini";
+        pastaAntes = QDir::currentPath();
+        QDir::setCurrent(pasta);
+        demo.impressora = pasta + "/impressora.txt";
+    }
+    void TearDown() override
+    {
+        PapeisNoServidor::TearDown();
+        if (pastaAntes.isEmpty()) return;
+        QDir::setCurrent(pastaAntes);
+        if (terminalAntes.isNull()) qunsetenv("PDV_TERMINAL");
+        else qputenv("PDV_TERMINAL", terminalAntes);
+        for (const char* sufixo : {"_RET", "_01", "_02"}) try {
+                admin.execute(QStringLiteral("DROP USER %1%2 USING PLUGIN Srp").arg(loja, QLatin1String(sufixo)));
+            } catch (const std::exception&) {
+            }
+        admin.close();
+        QFile::remove(arquivo);
+    }
+
+    QString loja, arquivo, pastaAntes;
+    QByteArray terminalAntes;
+};
+
+TEST_F(LojaDoPdvBanco, UmTerminalVendeEFechaOCaixa)
+{
+    sangriaResumoEFechamento();
+    EXPECT_EQ(dados->Getcomputer(), terminal);
+    EXPECT_EQ(um("select current_user from rdb$database").toString().trimmed(), terminal);
+}
 
 TEST_F(PapeisNoServidor, OCaixaVendeEFechaMasNaoMudaConfiguracoes)
 {

@@ -6,6 +6,7 @@
 #include "core/Udados.h"
 #include "core/uAcesso.h"
 #include "core/uSupervisor.h"
+#include "platform/host/Host.h"
 #include "platform/ui/ModalTesting.h"
 #include "platform/ui/Style.h"
 
@@ -71,7 +72,12 @@ protected:
 
 TEST_F(Acesso, LoginOutcomes)
 {
-    const QString terminal = "Terminal não cadastrado!\nAcesse o retaguarda para realizar o cadastro do terminal";
+    // The message names the terminal looked for and the way to add it.
+    const QString terminal = QString("Terminal não cadastrado!\nNenhum terminal se chama \"%1\" (o nome deste computador, "
+                                     "ou o de PDV_TERMINAL). Inicie o programa com PDV_TERMINAL=<nome de um terminal "
+                                     "cadastrado>, ou cadastre mais um terminal: no servidor, rode pdv-banco de novo com "
+                                     "o número de terminais maior (veja o README).")
+                                 .arg(pdv::host::computerName());
     struct Case {
         const char* nome;
         int usuario;  // 0: none chosen

@@ -58,7 +58,7 @@ rm -f "$saida/CAIXAS_02/Banco.ini"
 PDV_BANCO_SENHA_ADMIN=$boa "$PDV_BANCO" "$banco" CAIXAS "$saida" 3 >"$dir/renova.log" 2>&1 \
   || falha "nova senha: $(cat "$dir/renova.log")"
 [[ -f $saida/CAIXAS_02/Banco.ini ]] || falha "terminal 2 sem o novo Banco.ini"
-for s in "../X" "1A" "A B"; do
+for s in "../X" "1A" "A B" "LOJA_LONGA_13"; do
   PDV_BANCO_SENHA_ADMIN=$boa "$PDV_BANCO" "$banco" "$s" "$saida" >/dev/null 2>&1 && falha "loja \"$s\" aceita"
 done
 

@@ -11,17 +11,22 @@
 
 namespace pdv::host {
 
-QString computerName()
+QString machineName()
 {
-    // A machine that runs more than one terminal (a counter and the
-    // restaurant tables, say) starts each with the name of its row.
-    QString name = qEnvironmentVariable("PDV_TERMINAL").trimmed();
-    if (!name.isEmpty()) return name.left(15);
-    name = QSysInfo::machineHostName();
+    QString name = QSysInfo::machineHostName();
     // Drop the domain part a Linux host name may carry.
     const qsizetype dot = name.indexOf(u'.');
     if (dot > 0) name.truncate(dot);
     return name.left(15);
+}
+
+QString computerName()
+{
+    // A machine that runs more than one terminal (a counter and the
+    // restaurant tables, say) starts each with the name of its row.
+    const QString name = qEnvironmentVariable("PDV_TERMINAL").trimmed();
+    if (!name.isEmpty()) return name.left(15);
+    return machineName();
 }
 
 QString macAddress()

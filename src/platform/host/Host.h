@@ -12,6 +12,8 @@ namespace pdv::host {
 // host name is cut to its first 15 characters. The environment variable
 // PDV_TERMINAL, when set, names the terminal instead of the host.
 QString computerName();
+// The host's own name cut the same way, whatever PDV_TERMINAL says.
+QString machineName();
 
 // "00-1A-2B-3C-4D-5E" of the first adapter that is up and has a hardware
 // address; throws std::runtime_error("Nenhuma conexão ativa encontrada!")

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QUrl>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -39,14 +40,32 @@ QString SingleInstance::defaultLockDir()
     return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/pdv/locks");
 }
 
-QString SingleInstance::mutexName(const QString& executablePath)
+QString SingleInstance::mutexName(const QString& executablePath, const QString& terminal)
 {
-    return QStringLiteral("Mutex_") + QFileInfo(executablePath).fileName();
+    QString name = QStringLiteral("Mutex_") + QFileInfo(executablePath).fileName();
+    if (!terminal.isEmpty()) name += u'@' + QString::fromLatin1(QUrl::toPercentEncoding(terminal));
+    return name;
 }
 
-SingleInstance::SingleInstance(const QString& executableFileName, const QString& lockDir)
-    : name_(mutexName(executableFileName)), dir_(lockDir.isEmpty() ? defaultLockDir() : lockDir)
+SingleInstance::SingleInstance(const QString& executableFileName, const QString& lockDir, const QString& terminal)
+    : name_(mutexName(executableFileName, terminal)), dir_(lockDir.isEmpty() ? defaultLockDir() : lockDir)
 {
+}
+
+QString SingleInstance::folderMutexName(const QString& executablePath)
+{
+    return QStringLiteral("Mutex_") + QFileInfo(executablePath).fileName() + u'#'
+        + QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(executablePath).absolutePath()));
+}
+
+SingleInstance::SingleInstance(Nome, const QString& name, const QString& lockDir)
+    : name_(name), dir_(lockDir.isEmpty() ? defaultLockDir() : lockDir)
+{
+}
+
+SingleInstance SingleInstance::forFolder(const QString& executablePath, const QString& lockDir)
+{
+    return SingleInstance(Nome{}, folderMutexName(executablePath), lockDir);
 }
 
 SingleInstance::~SingleInstance()

@@ -35,6 +35,35 @@ TEST(SingleInstance, SameNameRefusedOtherNameAllowed)
     QDir(dir).removeRecursively();
 }
 
+TEST(SingleInstance, OneLockPerTerminal)
+{
+    const QString dir = QDir::tempPath() + QStringLiteral("/pdv-host-terminal-%1").arg(getpid());
+    QDir(dir).removeRecursively();
+    EXPECT_EQ(SingleInstance::mutexName("/opt/loja/pdv", "LOJA_02"), "Mutex_pdv@LOJA_02");
+    // The name becomes a file name: no folder can be reached through it.
+    EXPECT_EQ(SingleInstance::mutexName("/opt/loja/pdv", "../x/y"), "Mutex_pdv@..%2Fx%2Fy");
+
+    SingleInstance proprio("/opt/loja/pdv", dir);
+    ASSERT_TRUE(proprio.acquire());
+    // Another terminal of this machine, from another folder, runs beside it.
+    SingleInstance segundo("/root/caixas/LOJA_02/pdv", dir, "LOJA_02");
+    EXPECT_TRUE(segundo.acquire());
+    // The same terminal twice is refused, from any folder.
+    SingleInstance deNovo("/root/outra/pdv", dir, "LOJA_02");
+    EXPECT_FALSE(deNovo.acquire());
+    EXPECT_TRUE(deNovo.error().isEmpty());
+
+    // One copy per folder, whatever terminal it runs as.
+    EXPECT_EQ(SingleInstance::folderMutexName("/root/caixas/LOJA_02/pdv"), "Mutex_pdv#%2Froot%2Fcaixas%2FLOJA_02");
+    SingleInstance pasta = SingleInstance::forFolder("/root/caixas/LOJA_02/pdv", dir);
+    ASSERT_TRUE(pasta.acquire());
+    SingleInstance mesmaPasta = SingleInstance::forFolder("/root/caixas/LOJA_02/pdv", dir);
+    EXPECT_FALSE(mesmaPasta.acquire());
+    SingleInstance outraPasta = SingleInstance::forFolder("/root/caixas/LOJA_03/pdv", dir);
+    EXPECT_TRUE(outraPasta.acquire());
+    QDir(dir).removeRecursively();
+}
+
 TEST(SingleInstance, LockFolderIsPrivateToTheUser)
 {
     const QString base = QDir::tempPath() + QStringLiteral("/pdv-host-lock-%1").arg(getpid());
