@@ -341,12 +341,19 @@ int GeraRegistroFiscal(pdv::core::TDados& d, const VendaConcluida& venda, QDate 
     const QString inicialTxt = terminal.eof() ? QString() : terminal.text(QStringLiteral("NUMERACAO_INICIAL")).trimmed();
 
     // --- master row ---------------------------------------------------
-    const QVariant existente =
-        db.scalar(QStringLiteral("select CODIGO from NFCE_MASTER where FK_VENDA = :v"), {{QStringLiteral("v"), codigoVenda}});
+    Query existente(db, QStringLiteral("select CODIGO, SITUACAO from NFCE_MASTER where FK_VENDA = :v"));
+    existente.setParam(QStringLiteral("v"), codigoVenda);
+    existente.open();
+    int mestre = existente.eof() ? 0 : existente.asInt(QStringLiteral("CODIGO"));
+    // An authorised or cancelled record holds the document the authority
+    // has: its items and totals are read for the printout, never written
+    // again (under a terminal's login the database refuses it too).
+    const QString situacao = existente.eof() ? QString() : existente.text(QStringLiteral("SITUACAO")).trimmed();
+    const bool emitido = situacao == QLatin1String("T") || situacao == QLatin1String("C");
+    existente.close();
     terminal.close();
     emp.close();
     par.close();
-    int mestre = existente.isValid() ? existente.toInt() : 0;
     if (mestre == 0)
         mestre = numeraRegistro(d, {codigoVenda, empresa, serie, tipoApp == QLatin1String("S"), usarInicial, inicialTxt});
 
@@ -354,7 +361,7 @@ int GeraRegistroFiscal(pdv::core::TDados& d, const VendaConcluida& venda, QDate 
     // previous record as it was (the number above was committed on its own,
     // on a fresh snapshot) ---
     pdv::db::Transaction tx(db);
-    db.execute(QStringLiteral("delete from NFCE_DETALHE where FKVENDA = :fk"), {{QStringLiteral("fk"), mestre}});
+    if (!emitido) db.execute(QStringLiteral("delete from NFCE_DETALHE where FKVENDA = :fk"), {{QStringLiteral("fk"), mestre}});
 
     // One prepared insert for every item, its values bound in the order of
     // the markers. Keys come from the schema's sequence: every terminal writes its fiscal record's items at once, and
@@ -397,13 +404,14 @@ int GeraRegistroFiscal(pdv::core::TDados& d, const VendaConcluida& venda, QDate 
     for (const ItemVendaConcluida& item : venda.itens) {
         ItemRegistroFiscal r = colunasDoItem(db, item, regras, s);
         r.item = int(itens.size()) + 1;
-        insereItem(parametrosDoItem(mestre, r));
+        if (!emitido) insereItem(parametrosDoItem(mestre, r));
         itens.push_back(std::move(r));
     }
 
     // The header and the items' totals in one update (the same transaction
     // as the items).
-    db.execute(QStringLiteral(
+    if (!emitido)
+        db.execute(QStringLiteral(
                    "update NFCE_MASTER set FKEMPRESA = :e, DATA_EMISSAO = :d, DATA_SAIDA = :d, DINHEIRO = :din, "
                    "OBSERVACOES = :obs, ID_CLIENTE = coalesce(ID_CLIENTE, :cli), FK_USUARIO = :usu, FK_CAIXA = :cx, "
                    "SERIE = :s, FK_VENDEDOR = :vend, CPF_NOTA = :cpf, OUTROS = :out, TIPO_DESCONTO = :td, "

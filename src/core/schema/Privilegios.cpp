@@ -443,7 +443,7 @@ std::vector<Table> tabelasPapeis()
                                      "IF (DELETING) THEN EXCEPTION PDV_RECUSA 'Um registro fiscal não pode ser excluído.'; "
                                      "IF (NEW.CODIGO IS DISTINCT FROM OLD.CODIGO OR NEW.FK_VENDA IS DISTINCT FROM OLD.FK_VENDA "
                                      "OR NEW.NUMERO IS DISTINCT FROM OLD.NUMERO OR NEW.FKEMPRESA IS DISTINCT FROM OLD.FKEMPRESA "
-                                     "OR (COALESCE(OLD.CHAVE, '') <> '' AND NEW.CHAVE IS DISTINCT FROM OLD.CHAVE)) THEN "
+                                     "OR (OLD.SITUACAO IN ('T', 'C') AND NEW.CHAVE IS DISTINCT FROM OLD.CHAVE)) THEN "
                                      "EXCEPTION PDV_RECUSA 'O número, a venda e a chave de um registro fiscal não podem ser "
                                      "alterados.'; "
                                      "IF (OLD.SITUACAO IS DISTINCT FROM 'T' AND OLD.SITUACAO IS DISTINCT FROM 'C') THEN EXIT; "
@@ -461,9 +461,6 @@ std::vector<Table> tabelasPapeis()
         {.name = "NFCE_DETALHE",
          .triggers = {{.name = "TP_NFCE_DETALHE_FINALIZADA",
                        .definition = "BEFORE INSERT OR UPDATE OR DELETE POSITION 5 AS BEGIN " PDV_SO_TERMINAL
-                                     "IF (DELETING AND EXISTS (SELECT 1 FROM NFCE_MASTER N WHERE N.CODIGO = OLD.FKVENDA "
-                                     "AND COALESCE(N.CHAVE, '') <> '')) THEN "
-                                     "EXCEPTION PDV_RECUSA 'Um registro fiscal emitido não pode ser excluído.'; "
                                      "IF ((NOT INSERTING AND " PDV_EMITIDO("OLD.FKVENDA") ") OR (NOT DELETING AND "
                                      PDV_EMITIDO("NEW.FKVENDA") ")) THEN "
                                      "EXCEPTION PDV_RECUSA 'Os itens de um registro fiscal emitido não podem ser alterados.'; "
