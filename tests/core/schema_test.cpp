@@ -300,3 +300,36 @@ TEST_F(SchemaTest, UpgradeMakesAgainATriggerWithANewDefinition)
     pdv::core::schema::aplicar(db, v2);
     EXPECT_EQ(grava(3), 3);
 }
+
+// A database of the version before the register's role: its triggers tell
+// only the checkouts' first role apart. Every trigger that names that role
+// is written again to name the register's role too, or a terminal given the
+// register would write past them.
+TEST_F(SchemaTest, UpgradeFromTheLastVersionTellsTheRegistersRoleToEveryTrigger)
+{
+    const auto gatilhos = [&](const char* filtro) {
+        QStringList nomes;
+        pdv::db::Query q(db, QString("select trim(rdb$trigger_name) from rdb$triggers where coalesce(rdb$system_flag, 0) = 0 "
+                                     "and %1").arg(filtro));
+        for (q.open(); !q.eof(); q.next()) nomes << q.record().value(0).toString();
+        return nomes;
+    };
+    const QStringList comTerminal = gatilhos("rdb$trigger_source containing 'PDV_TERMINAL'");
+    ASSERT_FALSE(comTerminal.isEmpty());
+    EXPECT_EQ(gatilhos("rdb$trigger_source containing 'PDV_TERMINAL' and rdb$trigger_source not containing 'PDV_CADASTRO'"),
+              QStringList());
+    // As version 29 left them: the same triggers, knowing one role.
+    for (const QString& g : comTerminal) {
+        const QString tabela =
+            db.scalar("select trim(rdb$relation_name) from rdb$triggers where rdb$trigger_name = :g", {{"g", g}}).toString();
+        db.execute(QString("create or alter trigger %1 for %2 active before insert position 5 as begin "
+                           "if (current_role is distinct from 'PDV_TERMINAL') then exit; end")
+                       .arg(g, tabela));
+    }
+    db.execute("delete from VERSAO_ESQUEMA");
+    db.execute("insert into VERSAO_ESQUEMA (VERSAO) values (29)");
+    aplicar(db);
+    EXPECT_EQ(databaseVersion(db), programVersion());
+    EXPECT_EQ(gatilhos("rdb$trigger_source containing 'PDV_TERMINAL' and rdb$trigger_source not containing 'PDV_CADASTRO'"),
+              QStringList());
+}

@@ -97,8 +97,9 @@ constexpr const char* kEstoqueProduto[] = {"QTD_ATUAL", "QTD_FISCAL"};
 
 // The role of the checkouts a shop lets keep the product register
 // (kPapelCadastro): every right of the checkouts' role, and the products'
-// rows beside. Its triggers treat it as a checkout's.
-constexpr int kCadastro = 28;
+// rows beside. Its triggers treat it as a checkout's (written again on a
+// database of version 29 or older, whose triggers know only the first).
+constexpr int kCadastro = 30;
 constexpr const char* kCadastroTabelas[] = {"PRODUTO"};
 
 

@@ -27,9 +27,10 @@ namespace {
 
 constexpr const char* kVersionTable = "VERSAO_ESQUEMA";
 // The key triggers of the tables keyed by a sequence, and the users' view.
-// Version 27 keyed the rows by their inserting statement; version 28 tells
-// the register's role of the checkouts to the key triggers.
-constexpr int kChaveNoInsert = 28;
+// Version 27 keyed the rows by their inserting statement; version 30 tells
+// the register's role of the checkouts to the key triggers (29 was the
+// last version before it: a database there gets them again).
+constexpr int kChaveNoInsert = 30;
 
 
 }  // namespace

@@ -54,7 +54,7 @@ std::vector<Table> tabelasVenda()
                      // The terminal an open sale is rung on: one till
                      // account open on two terminals (the same cashier
                      // logged in on both) keeps a sale on each.
-                     {.name = "TERMINAL_VENDA", .type = Varchar(60), .since = 28}},
+                     {.name = "TERMINAL_VENDA", .type = Varchar(60), .since = 30}},
          .indexes = {{.name = "IX_VENDAS_MASTER_ABERTA", .columns = {"SITUACAO", "FKEMPRESA", "FK_CAIXA"}}}},
 
         {.name = "VENDAS_DETALHE",
