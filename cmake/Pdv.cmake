@@ -249,8 +249,15 @@ endfunction()
 # One GoogleTest binary, registered as ONE CTest test: database tests start the
 # embedded Firebird engine once per binary, which does not parallelise well.
 # QT gives the binary a main() that creates a headless QApplication.
+# The suites whose cases talk to the run's Firebird server. A test binary
+# that holds some (SERVIDOR) is two CTest tests: NAME runs the rest, and
+# NAME_servidor runs these, reported as skipped where no server was started
+# (a run that requires one, CI's, fails them instead).
+set(PDV_SUITES_SERVIDOR
+    "FirebirdServer*.*:CamadaServidor.*:TotaisReceberServidor.*:RestauranteServidor.*:CaixaServidor.*:PapeisNoServidor.*:DiaNoServidor.*:LojaDoPdvBanco.*:PdvBanco.*")
+
 function(pdv_test name)
-  cmake_parse_arguments(A "QT;SERIAL" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "QT;SERIAL;SERVIDOR" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE ${PDV_WARNINGS})
@@ -264,19 +271,27 @@ function(pdv_test name)
     PDV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     PDV_SHARED_DIR="${CMAKE_SOURCE_DIR}/../shared"
     PDV_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
-  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
-  set(env "QT_QPA_PLATFORM=offscreen" "XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg" "LC_ALL=C.UTF-8")
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  if(A_TIMEOUT)
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
+  set(tests ${name})
+  if(A_SERVIDOR)
+    add_test(NAME ${name} COMMAND ${name} --gtest_color=no "--gtest_filter=-${PDV_SUITES_SERVIDOR}")
+    add_test(NAME ${name}_servidor COMMAND ${name} --gtest_color=no "--gtest_filter=${PDV_SUITES_SERVIDOR}")
+    set_tests_properties(${name}_servidor PROPERTIES SKIP_REGULAR_EXPRESSION "PDV_TEST_FB_SERVER not set")
+    list(APPEND tests ${name}_servidor)
   else()
-    set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+    add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  endif()
+  set(env "QT_QPA_PLATFORM=offscreen" "XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg" "LC_ALL=C.UTF-8")
+  set_tests_properties(${tests} PROPERTIES ENVIRONMENT "${env}" WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if(A_TIMEOUT)
+    set_tests_properties(${tests} PROPERTIES TIMEOUT ${A_TIMEOUT})
+  else()
+    set_tests_properties(${tests} PROPERTIES TIMEOUT 600)
   endif()
   if(A_LABELS)
-    set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
+    set_tests_properties(${tests} PROPERTIES LABELS "${A_LABELS}")
   endif()
   if(A_SERIAL)
-    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+    set_tests_properties(${tests} PROPERTIES RUN_SERIAL TRUE)
   endif()
   pdv_sem_falso_positivo_concatenacao(${name})
   pdv_pch(${name} TESTS)

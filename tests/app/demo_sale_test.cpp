@@ -754,10 +754,7 @@ protected:
     {
         antes = qApp->children();
         const QString server = qEnvironmentVariable("PDV_TEST_FB_SERVER");
-        if (server.isEmpty()) {
-            if (!qEnvironmentVariable("CI").isEmpty()) FAIL() << "CI sem o servidor de teste (PDV_TEST_FB_SERVER)";
-            GTEST_SKIP() << "PDV_TEST_FB_SERVER not set: run through scripts/test.sh to start the server";
-        }
+        if (server.isEmpty()) PDV_SEM_SERVIDOR();
         const qint64 pid = QCoreApplication::applicationPid();
         loja = QStringLiteral("V%1").arg(pid % 10000000);
         pasta = pdv::test::scratchDir() + QStringLiteral("/loja-%1").arg(pid);

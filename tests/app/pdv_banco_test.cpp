@@ -61,10 +61,7 @@ QByteArray ler(const QString& f)
 TEST(PdvBanco, FazUmaLojaOndeCadaTerminalEntra)
 {
     const auto srv = servidor();
-    if (!srv) {
-        if (!qEnvironmentVariable("CI").isEmpty()) FAIL() << "CI sem o servidor de teste (PDV_TEST_FB_SERVER)";
-        GTEST_SKIP() << "PDV_TEST_FB_SERVER not set: run through scripts/test.sh to start the server";
-    }
+    if (!srv) PDV_SEM_SERVIDOR();
     // Logins live in the server's users, shared by every run: a shop name
     // of this process, its logins dropped at the end.
     const QString loja = QStringLiteral("T%1").arg(QCoreApplication::applicationPid() % 10000000);

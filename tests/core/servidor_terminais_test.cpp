@@ -249,10 +249,7 @@ TEST(FirebirdServer, DezesseisTerminaisAtualizamAEstruturaUmaVezEPartemTodos)
 TEST(FirebirdServer, OTerminalNaoReescreveAVendaFinalizadaNemOsDadosDeOutroTerminal)
 {
     const auto srv = novoBanco("congelada");
-    if (!srv) {
-        if (!qEnvironmentVariable("CI").isEmpty()) FAIL() << "CI without PDV_TEST_FB_SERVER: the server tests must run";
-        GTEST_SKIP() << "PDV_TEST_FB_SERVER not set: run through scripts/test.sh to start the server";
-    }
+    if (!srv) PDV_SEM_SERVIDOR();
     pdv::db::Connection admin;
     admin.setParams(srv->params());
     admin.open();
