@@ -115,19 +115,6 @@ std::optional<Argumentos> lerArgumentos(const QStringList& args)
     return a;
 }
 
-// A user's password at the checkout: from the variable, or made up (and
-// then shown once by the caller).
-QString senhaUsuario(const char* variavel, bool& sorteada)
-{
-    QString s = qEnvironmentVariable(variavel);
-    sorteada = s.isEmpty();
-    if (sorteada) {
-        const QString letras = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
-        for (int i = 0; i < 8; ++i) s += letras.at(QRandomGenerator::system()->bounded(int(letras.size())));
-    }
-    return s;
-}
-
 // The shop's shared settings, PASTA/Pdv.ini: made from the file beside this
 // program (the shipped one) with a cipher key of its own, which a copy of
 // another installation's file must not carry over; kept once made.
@@ -289,13 +276,13 @@ int main(int argc, char** argv)
         dados.Conexao.afterConnect = nullptr;
         dados.Conexao.open();
         bool sorteadaSupervisor = false, sorteadaCaixa = false;
-        const QString supervisor = senhaUsuario("PDV_BANCO_SENHA_SUPERVISOR", sorteadaSupervisor);
+        const QString supervisor = pdv::core::senhaInicial("PDV_BANCO_SENHA_SUPERVISOR", sorteadaSupervisor);
         // The receipt printer of a new terminal writes to this file in the
         // folder the checkout starts in.
         const QString impressora = QStringLiteral("impressora.txt");
         bool feita = false;
         if (argumentos->demonstracao) {
-            const pdv::core::SenhasDemo senhas{supervisor, senhaUsuario("PDV_BANCO_SENHA_CAIXA", sorteadaCaixa)};
+            const pdv::core::SenhasDemo senhas{supervisor, pdv::core::senhaInicial("PDV_BANCO_SENHA_CAIXA", sorteadaCaixa)};
             feita = pdv::core::criarDadosDemo(dados, senhas, impressora);
             if (feita) {
                 std::printf("Loja de demonstração gravada.\nUsuário ADMIN (supervisor)");

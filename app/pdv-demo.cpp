@@ -13,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QRandomGenerator>
 #include <cstdio>
 #include <exception>
 
@@ -23,17 +22,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QString pasta = argc > 1 ? QDir(QString::fromLocal8Bit(argv[1])).absolutePath() : QCoreApplication::applicationDirPath();
     pdv::core::definirInstalacao(pdv::core::lerInstalacao(pasta + QStringLiteral("/Pdv.ini")));
-    auto senha = [](const char* variavel, bool& sorteada) {
-        QString s = qEnvironmentVariable(variavel);
-        sorteada = s.isEmpty();
-        if (sorteada) {
-            const QString letras = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
-            for (int i = 0; i < 8; ++i) s += letras.at(QRandomGenerator::system()->bounded(int(letras.size())));
-        }
-        return s;
-    };
     bool sorteadaAdmin = false, sorteadaCaixa = false;
-    const pdv::core::SenhasDemo senhas{senha("PDV_DEMO_SENHA", sorteadaAdmin), senha("PDV_DEMO_SENHA_CAIXA", sorteadaCaixa)};
+    const pdv::core::SenhasDemo senhas{pdv::core::senhaInicial("PDV_DEMO_SENHA", sorteadaAdmin),
+                                      pdv::core::senhaInicial("PDV_DEMO_SENHA_CAIXA", sorteadaCaixa)};
     try {
         const pdv::core::BancoDemo r = pdv::core::prepararBancoDemo(pasta, senhas);
         std::printf("Banco: %s\n", qPrintable(r.banco));

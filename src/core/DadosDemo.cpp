@@ -14,9 +14,21 @@
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
+#include <QRandomGenerator>
 #include <stdexcept>
 
 namespace pdv::core {
+
+QString senhaInicial(const char* variavel, bool& sorteada)
+{
+    QString s = qEnvironmentVariable(variavel);
+    sorteada = s.isEmpty();
+    if (sorteada) {
+        const QString letras = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
+        for (int i = 0; i < 8; ++i) s += letras.at(QRandomGenerator::system()->bounded(int(letras.size())));
+    }
+    return s;
+}
 
 namespace {
 

@@ -22,6 +22,9 @@ class TDados;
 struct SenhasDemo {
     QString administrador, caixa;
 };
+// A first user's password: the variable's value, or eight letters and
+// digits drawn here (`sorteada` then true: the caller shows it once).
+QString senhaInicial(const char* variavel, bool& sorteada);
 // `arquivoImpressora` is the file the terminals' receipt printer writes to.
 // Returns false when the database already had data.
 bool criarDadosDemo(TDados& dados, const SenhasDemo& senhas, const QString& arquivoImpressora);

@@ -30,12 +30,7 @@ conteudo() {  # the security database's digest, or "aberto" while a server holds
 antes=$(retrato)
 conteudo_antes=$(conteudo)
 
-porta=""
-for _ in $(seq 1 50); do
-  p=$((20000 + RANDOM % 20000))
-  if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then porta=$p; break; fi
-done
-[[ -n $porta ]] || { echo "nenhuma porta livre"; exit 1; }
+source "$ROOT/tests/scripts/porta_livre.sh"
 dir=$(mktemp -d /tmp/pdv-fbserver-teste.XXXXXX)
 
 source "$ROOT/scripts/firebird-server.sh"

@@ -13,12 +13,7 @@ ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 falhas=0
 falha() { echo "FALHOU: $*"; falhas=$((falhas + 1)); }
 
-porta=""
-for _ in $(seq 1 50); do
-  p=$((20000 + RANDOM % 20000))
-  if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then porta=$p; break; fi
-done
-[[ -n $porta ]] || { echo "nenhuma porta livre"; exit 1; }
+source "$ROOT/tests/scripts/porta_livre.sh"
 dir=$(mktemp -d /tmp/pdv-install-teste.XXXXXX)
 chmod 711 "$dir"  # the server (user firebird) follows the link to its data folder
 srv=$(mktemp -d /tmp/pdv-install-servidor.XXXXXX)

@@ -11,12 +11,7 @@ PDV_BANCO=$1
 falhas=0
 falha() { echo "FALHOU: $*"; falhas=$((falhas + 1)); }
 
-porta=""
-for _ in $(seq 1 50); do
-  p=$((20000 + RANDOM % 20000))
-  if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then porta=$p; break; fi
-done
-[[ -n $porta ]] || { echo "nenhuma porta livre"; exit 1; }
+source "$ROOT/tests/scripts/porta_livre.sh"
 dir=$(mktemp -d /tmp/pdv-banco-teste.XXXXXX)
 saida=$(mktemp -d /tmp/pdv-banco-ini.XXXXXX)
 source "$ROOT/scripts/firebird-server.sh"
