@@ -298,6 +298,25 @@ function(pdv_test name)
   pdv_unity(${name})
 endfunction()
 
+# pdv_no_servidor(name binary filter)
+# The GoogleTest binary `binary` (a pdv_test of this folder) again, its
+# database fixtures on the run's Firebird server under a terminal's login
+# (tests/scripts/no_servidor.sh): skipped without a server, failed without
+# one under CI. `filter` is the --gtest_filter of the cases that run there.
+# It shares the folder locks of the binary's own test.
+function(pdv_no_servidor name binary filter)
+  add_test(NAME ${name} COMMAND bash ${CMAKE_SOURCE_DIR}/tests/scripts/no_servidor.sh $<TARGET_FILE:${binary}>
+                                --gtest_color=no --gtest_filter=${filter})
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg;LC_ALL=C.UTF-8")
+  if(TEST ${binary})
+    get_test_property(${binary} RESOURCE_LOCK trava)
+    if(trava)
+      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${trava}")
+    endif()
+  endif()
+endfunction()
+
 # pdv_bench(name SOURCES files... DEPS targets...)
 function(pdv_bench name)
   cmake_parse_arguments(A "QT" "" "SOURCES;DEPS" ${ARGN})

@@ -6,6 +6,8 @@
 //   caixa_tef pagar <banco> <pasta cliente> <trabalho> <venda> <linha> <ponto>
 //   caixa_tef iniciar <banco> <pasta cliente> <trabalho> <pendente 0|1|2>
 //
+// <banco>: the database file, or a Banco.ini naming a server's database
+// and the login (and role) the checkout enters it with.
 // <ponto>: "aprovado" (the approval read, its payment line not yet written),
 // "gravado" (the line written, nothing confirmed), "nenhum". Past the
 // line, the sale is finished as its fiscal document finishes it and the
@@ -38,8 +40,10 @@ int main(int argc, char** argv)
     try {
         pdv::db::prepareEmbeddedEngine();
         pdv::db::Connection conexao;
+        const QString banco = QString::fromLocal8Bit(argv[2]);
         pdv::db::ConnectionParams p;
-        p.database = QString::fromLocal8Bit(argv[2]);
+        if (banco.endsWith(QStringLiteral(".ini"), Qt::CaseInsensitive)) p = pdv::db::readBancoIni(banco, {});
+        else p.database = banco;
         conexao.setParams(p);
         conexao.open();
         const std::string ponto = acao == "pagar" && argc >= 8 ? argv[7] : "";

@@ -47,7 +47,9 @@ protected:
         tef->AtivarTEF(int(TKitTEFAPITipo::tefTXT));
         static_cast<TKitTEFAPIClassTXT&>(tef->KitTEFAPI1.TEF()).TEFTXT().Config.SetTempoEsperaLacoVerificacaoArquivo(5);
         portaTef.setFrmTef(std::move(f));
-        auto& c = dados->Conexao;
+        // The shop's rows, as the back office leaves them: on a server a
+        // terminal's login does not choose the key of a new row.
+        auto& c = db;
         c.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, USA_TEF) values (1, 'CREDITO', 'C', 'S')");
         c.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, USA_TEF) values (2, 'DEBITO', 'E', 'S')");
         c.execute("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, TIPO, VALOR, FEZ_TEF) values (7, 1, 1, 'C', 30, 'N')");

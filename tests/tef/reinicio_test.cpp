@@ -29,7 +29,7 @@ protected:
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.start(QStringLiteral(PDV_TEF_CAIXA),
-                QStringList{args[0], dbPath, g.tmp.path(), trabalho.path()} + args.mid(1));
+                QStringList{args[0], banco, g.tmp.path(), trabalho.path()} + args.mid(1));
         EXPECT_TRUE(p.waitForStarted());
         if (durante) durante(p);
         EXPECT_TRUE(p.waitForFinished(30000));
@@ -42,12 +42,24 @@ protected:
     void SetUp() override
     {
         DbFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        banco = dbPath;
+        if (loginTerminal) {
+            // On the server the checkouts enter as a terminal does.
+            const pdv::db::ConnectionParams p = loginTerminal->params();
+            banco = pdv::test::writeBancoIni(pdv::test::scratchDir() + QStringLiteral("/reinicio"), dbPath, p.server, p.port, p.user,
+                                             p.password);
+            QFile f(banco);
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            f.write("PAPEL=" + p.role.toUtf8() + '\n');
+        }
         db.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, USA_TEF) values (1, 'CREDITO', 'C', 'S')");
         db.execute("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, TIPO, VALOR, FEZ_TEF) values (7, 41, 1, 'C', 30, 'N')");
         db.execute("insert into VENDAS_MASTER (CODIGO, SITUACAO) values (41, 'X')");
         db.close();  // the checkout processes open the file themselves
     }
     QTemporaryDir trabalho;
+    QString banco;  // what the checkout processes open
 };
 
 bool Aguardar(const std::function<bool()>& cond, int ms = 10000)
@@ -119,7 +131,10 @@ TEST_F(TefReinicio, VendaFinalizadaNuncaFicaSemOCartaoConfirmado)
                                            {"morto antes da confirmação", "gravado", {"ATV", "CRT"}, {"CNF"}}}) {
         SCOPED_TRACE(c.nome);
         db.open();
-        db.execute("update VENDAS_FPG set FEZ_TEF = 'N', NSU = null where CODIGO = 7");
+        // A line no card was ever written on: the card columns of a
+        // finished sale, once written, are not written again.
+        db.execute("update VENDAS_FPG set FEZ_TEF = 'N', NSU = null, INDICE = null, REDE = null, REDECNPJ = null, "
+                   "CODIGOAUTORIZACAO = null where CODIGO = 7");
         // "gravado" stops before the finishing: the document was issued.
         db.execute(QString("update VENDAS_MASTER set SITUACAO = '%1' where CODIGO = 41")
                        .arg(QString(c.ponto) == "gravado" ? "F" : "X"));

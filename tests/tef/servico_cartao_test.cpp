@@ -63,7 +63,9 @@ protected:
         auto& txt = static_cast<TKitTEFAPIClassTXT&>(servico->KitTEFAPI1.TEF()).TEFTXT();
         txt.Config.SetTempoEsperaLacoVerificacaoArquivo(5);
         txt.Config.SetTempoLimiteEsperaStatus(400);
-        auto& c = dados->Conexao;
+        // The shop's rows, as the back office leaves them: on a server a
+        // terminal's login does not choose the key of a new row.
+        auto& c = db;
         c.execute("delete from VENDAS_FPG");
         c.execute("delete from FORMA_PAGAMENTO");
         c.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, USA_TEF) values (1, 'CREDITO', 'C', 'S')");

@@ -101,7 +101,9 @@ protected:
         dm.SetBaseURL(servico->BaseURL());
         dm.SetToken("tok-secreto");
         dm.SetKeyClient("CHAVE 1");
-        auto& c = dados->Conexao;
+        // The shop's rows, as the back office leaves them: on a server a
+        // terminal's login does not choose the key of a new row.
+        auto& c = db;
         c.execute("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, USA_SUPERTEF) values (1, 'CREDITO POS', 'C', 'S')");
         c.execute("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, TIPO, VALOR, FEZ_TEF) values (7, 1, 1, 'C', 150.75, 'N')");
     }
