@@ -2,6 +2,7 @@
 
 #include "backoffice/uDMEstoque.h"
 #include "core/Udados.h"
+#include "core/schema/Schema.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/Retentativa.h"
@@ -177,6 +178,15 @@ ResultadoImportacao TImportacao::reabre(int codigo)
         tx.commit();
         r.erro = true;
         r.mensagem = FromUtf8("Esta venda pertence a um caixa já fechado e não pode ser reaberta.");
+        return r;
+    }
+    // Under a terminal's login a finished sale stays finished (the database
+    // refuses its reversal): it is re-opened from the back office.
+    if (situacao == u"F" && pdv::core::schema::papelTerminal(dados_.Conexao)) {
+        tx.commit();
+        r.erro = true;
+        r.mensagem = FromUtf8("Esta venda já foi finalizada: neste terminal ela não pode ser reaberta. Reabra-a na "
+                              "retaguarda.");
         return r;
     }
     dados_.EstornaFinanceiro(codigo);

@@ -9,6 +9,7 @@
 #include "closing/Fechamento.h"
 #include "core/Udados.h"
 #include "core/schema/Schema.h"
+#include "pedidos/Importacao.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/host/Host.h"
@@ -277,6 +278,32 @@ TEST_F(DiaNoServidor, DoisTerminaisVendemAoMesmoTempoCadaUmNaSuaVenda)
             EXPECT_EQ(venda.VendaExiste(), vendas[t]);
         }
     }
+}
+
+// The import at a till re-opens an open or ordered sale; under a terminal's
+// login a finished one stays finished (its postings are the database's), so
+// the import says where it is re-opened before anything is written.
+TEST_F(DiaNoServidor, ImportacaoNaoReabreVendaFinalizadaNoTerminal)
+{
+    const test::LoginServidor login(admin, QStringLiteral("CX1"));
+    const int venda = vendaAberta(11, QStringLiteral("CX1"));
+    admin.execute("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, TIPO, VALOR, FEZ_TEF) values (0, :v, 1, 'D', 5, 'N')",
+                  {{"v", venda}});
+    admin.execute("insert into CONTAS_MOVIMENTO (CODIGO, FKCONTA, LOTE, ID_USUARIO, FKVENDA, DATA, HISTORICO, ENTRADA, SAIDA) "
+                  "values (0, 11, 1, 1, :v, current_date, 'VENDA', 5, 0)",
+                  {{"v", venda}});
+    admin.execute("update VENDAS_MASTER set SITUACAO = 'F' where CODIGO = :v", {{"v", venda}});
+    auto d = terminal(login, QStringLiteral("CX1"));
+    const sale::ConfigVenda cfg = sale::ConfigVenda::ler(d->Conexao, 1, d->nometerminal);
+    backoffice::TDMEstoque estoque(d->Conexao);
+    sale::TVenda atual(*d, cfg);
+    pedidos::TImportacao importacao(*d, estoque, atual);
+    const auto r = importacao.ImportaPedido(venda);
+    EXPECT_TRUE(r.erro);
+    EXPECT_EQ(r.mensagem.toStdString(), "Esta venda já foi finalizada: neste terminal ela não pode ser reaberta. Reabra-a na "
+                                        "retaguarda.");
+    EXPECT_EQ(admin.scalar("select SITUACAO from VENDAS_MASTER where CODIGO = :v", {{"v", venda}}).toString(), "F");
+    EXPECT_EQ(conta("select count(*) from CONTAS_MOVIMENTO where FKVENDA = :v", {{"v", venda}}), 1);
 }
 
 }  // namespace
