@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <algorithm>
 
 namespace pdv::closing {
 
@@ -85,10 +86,9 @@ pdv::pix::PedidoPix pedidoDaVenda(pdv::core::TDados& dados, int venda, const Amb
     return r;
 }
 
-Desfecho PixVadevIde(pdv::core::TDados& dados, int venda, const AmbientePix& ambiente,
+Desfecho PixVadevIde(pdv::core::TDados& dados, int venda, const AmbientePix& ambiente, const PixDaVenda& pix,
                      const pdv::pix::CobrancaPix& retomar, TdmNFe* fiscal)
 {
-    const PixDaVenda pix = LerPixDaVenda(dados, venda);
     // What earlier charges of this sale received counts.
     if (pix.restante() <= Currency()) return Desfecho::feito();
     pdv::pix::PedidoPix pedido = pedidoDaVenda(dados, venda, ambiente, false, pix);
@@ -110,14 +110,83 @@ Desfecho PixEstatico(pdv::core::TDados& dados, int venda, const AmbientePix& amb
     return d.concluido() ? d : semPagamento(kNaoRecebido);
 }
 
-Desfecho PixProvedor(pdv::core::TDados& dados, int venda, const AmbientePix& ambiente)
+Desfecho PixProvedor(pdv::core::TDados& dados, int venda, const AmbientePix& ambiente, const PixDaVenda& pix)
 {
-    const PixDaVenda pix = LerPixDaVenda(dados, venda);
     // A payment of this sale already received (found paid after a stop) counts.
     if (pix.restante() <= Currency()) return Desfecho::feito();
     return fimDaJanela(pdv::pix::CobrarPix(dados, ambiente, pdv::pix::CaminhoPix::Provedor,
                                            pedidoDaVenda(dados, venda, ambiente, true, pix)),
                        kCancelado);
+}
+
+// The sale's PIX rows, each asked again at the bank or provider of its
+// charge: a row counts only when its peer answers it paid with its txid and
+// its amount (a row is written by the till, and so is not the peer's word).
+// The charges `pagas` just found paid, with that amount, are not asked
+// twice. `pix.recebido` becomes what the peers confirmed; empty when every
+// row stands, else the operator's message of those that do not.
+QString ConferePixRecebido(pdv::core::TDados& dados, int venda, const AmbientePix& ambiente,
+                           const pdv::pix::EmpresaPix& e, const std::vector<pdv::pix::CobrancaPix>& pagas,
+                           PixDaVenda& pix)
+{
+    std::vector<pdv::pix::CobrancaPix> recebidas;
+    {
+        Query q(dados.Conexao,
+                QStringLiteral("select p.ID_PIX, p.VALOR, (select first 1 c.CAMINHO from PIX_COBRANCA c where "
+                               "c.FK_VENDA = p.FK_VENDA and c.TXID = p.ID_PIX and c.SITUACAO <> 'X' order by "
+                               "c.CODIGO) as CAMINHO from PIX p where p.FK_VENDA = :v and exists (select 1 from "
+                               "PIX_COBRANCA c where c.FK_VENDA = p.FK_VENDA and c.TXID = p.ID_PIX and c.SITUACAO "
+                               "<> 'X') order by p.CODIGO"));
+        q.setParam("v", venda);
+        q.open();
+        for (; !q.eof(); q.next()) {
+            pdv::pix::CobrancaPix c;
+            c.venda = venda;
+            c.txid = q.text("ID_PIX").trimmed();
+            c.valor = q.currency("VALOR");
+            c.caminho = q.asInt("CAMINHO");
+            recebidas.push_back(c);
+        }
+    }
+    pix.recebido = Currency();
+    QStringList paradas;
+    for (const pdv::pix::CobrancaPix& c : recebidas) {
+        const bool jaConferida = std::any_of(pagas.begin(), pagas.end(), [&](const pdv::pix::CobrancaPix& p) {
+            return p.txid == c.txid && p.valor.round2() == c.valor.round2();
+        });
+        if (jaConferida) {
+            pix.recebido += c.valor;
+            continue;
+        }
+        pdv::pix::RespostaCobranca r;
+        ExecutaComStatus(FromUtf8("Conferindo PIX recebido..."),
+                         [&] { r = pdv::pix::ConsultarCobrancaAnotada(c, e, ambiente); });
+        const QString qual = FromUtf8("O PIX %1 de %2 registrado na venda %3")
+                                 .arg(c.txid, pdv::Reais(c.valor))
+                                 .arg(venda);
+        const QString onde = c.caminho == 6 ? FromUtf8("no provedor de pagamento") : FromUtf8("no banco");
+        QString texto = r.texto.trimmed();
+        while (texto.endsWith(u'.')) texto.chop(1);
+        if (r.palavra == pdv::pix::RespostaCobranca::Palavra::Desconhecida || texto.isEmpty())
+            texto = FromUtf8("cobrança não encontrada");
+        const QString fim = FromUtf8(" Ele não foi contado e a venda continua aberta");
+        switch (r.palavra) {
+        case pdv::pix::RespostaCobranca::Palavra::Paga: pix.recebido += c.valor; break;
+        case pdv::pix::RespostaCobranca::Palavra::Falhou:
+            paradas << qual + FromUtf8(" não pôde ser conferido %1: %2.").arg(onde, texto) + fim +
+                           FromUtf8("; tente novamente.");
+            break;
+        case pdv::pix::RespostaCobranca::Palavra::NaoConfere:
+            paradas << qual + FromUtf8(" não confere com o pago %1: %2.").arg(onde, texto) + fim +
+                           FromUtf8("; confira o pagamento antes de concluir a venda.");
+            break;
+        default:
+            paradas << qual + FromUtf8(" não consta como pago %1 (%2).").arg(onde, texto) + fim +
+                           FromUtf8("; confira o pagamento antes de concluir a venda.");
+            break;
+        }
+    }
+    return paradas.join(QStringLiteral("\n"));
 }
 
 QString lista(const QStringList& itens)
@@ -164,7 +233,7 @@ QString FaltaNoCaminhoPix(const pdv::pix::EmpresaPix& e)
 }
 
 QString ResolveCobrancasPix(pdv::core::TDados& dados, int venda, const AmbientePix& ambiente,
-                            pdv::pix::CobrancaPix* retomar)
+                            pdv::pix::CobrancaPix* retomar, std::vector<pdv::pix::CobrancaPix>* pagas)
 {
     const std::vector<pdv::pix::CobrancaPix> abertas = pdv::pix::CobrancasAbertas(dados, venda);
     if (abertas.empty()) return {};
@@ -186,7 +255,10 @@ QString ResolveCobrancasPix(pdv::core::TDados& dados, int venda, const AmbienteP
         const QString qual = FromUtf8("A cobrança PIX %1 de %2 da venda %3").arg(c.txid, pdv::Reais(c.valor)).arg(c.venda);
         switch (r.palavra) {
         case pdv::pix::RespostaCobranca::Palavra::Paga:
-            if (auto erro = pdv::pix::ReceberCobranca(dados, ambiente, c)) paradas << *erro;
+            if (auto erro = pdv::pix::ReceberCobranca(dados, ambiente, c))
+                paradas << *erro;
+            else if (pagas)
+                pagas->push_back(c);
             break;
         case pdv::pix::RespostaCobranca::Palavra::NaoConfere:
             paradas << pdv::pix::PagamentoNaoConfere(qual, r.texto.toStdString());
@@ -272,13 +344,21 @@ Desfecho ProcessaPix(pdv::core::TDados& dados, int venda, const AmbientePix& amb
     // Charges of this sale left waiting are asked about first: what was paid
     // counts, and a charge the customer may still pay is not doubled.
     pdv::pix::CobrancaPix retomar;
-    if (const QString parada = ResolveCobrancasPix(dados, venda, ambiente, &retomar); !parada.isEmpty())
+    std::vector<pdv::pix::CobrancaPix> pagas;
+    if (const QString parada = ResolveCobrancasPix(dados, venda, ambiente, &retomar, &pagas); !parada.isEmpty())
         return Desfecho::pendente(parada);
+    // The static road takes the operator's word for the whole amount and
+    // counts no recorded row; the others count what their peers confirm.
+    PixDaVenda pix = LerPixDaVenda(dados, venda);
+    if (e.apiPixBanco != 5) {
+        if (const QString parada = ConferePixRecebido(dados, venda, ambiente, e, pagas, pix); !parada.isEmpty())
+            return Desfecho::pendente(parada);
+    }
     pdv::pix::PerguntarQRCodePix();
     switch (e.apiPixBanco) {
-    case 0: return PixVadevIde(dados, venda, ambiente, retomar, fiscal);
+    case 0: return PixVadevIde(dados, venda, ambiente, pix, retomar, fiscal);
     case 5: return PixEstatico(dados, venda, ambiente);
-    default: return PixProvedor(dados, venda, ambiente);
+    default: return PixProvedor(dados, venda, ambiente, pix);
     }
 }
 

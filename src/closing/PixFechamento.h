@@ -20,7 +20,8 @@ class TdmNFe;
 bool DocumentoValido(const QString& documento);
 
 // Amount still to collect by PIX: the sale's PIX lines not on TEF forms,
-// less what the sale's earlier charges received.
+// less what the sale's earlier charges recorded as received (the bank and
+// provider roads count a recorded row only once its peer confirms it).
 struct PixDaVenda {
     Currency total, recebido;
     int linha = 0;  // first PIX line not on a TEF form (the PIX rows link to it)
@@ -36,10 +37,11 @@ QString FaltaNoCaminhoPix(const pdv::pix::EmpresaPix& e);
 // terminal asked)
 // asked about at their bank or provider: paid ones are received, expired or
 // refused ones closed, ones the peer never created closed. A bank charge of `venda`
-// still waiting is handed back in `retomar` (when given) to be shown again.
+// still waiting is handed back in `retomar` (when given) to be shown again;
+// the charges found paid go in `pagas` (when given).
 // Empty when nothing is left; else the message of what still waits.
 QString ResolveCobrancasPix(pdv::core::TDados& dados, int venda, const pdv::pix::AmbientePix& ambiente,
-                            pdv::pix::CobrancaPix* retomar);
+                            pdv::pix::CobrancaPix* retomar, std::vector<pdv::pix::CobrancaPix>* pagas = nullptr);
 // At start: every open charge this terminal asked; the message of what
 // still waits.
 QString ResolveCobrancasPixPendentes(pdv::core::TDados& dados, const pdv::pix::AmbientePix& ambiente);
@@ -47,7 +49,9 @@ QString ResolveCobrancasPixPendentes(pdv::core::TDados& dados, const pdv::pix::A
 // The PIX question, then the road's window. Feito when received or when
 // nothing is to be collected here; Recusado when the road cannot collect
 // or the charge expired or was refused (the bank's or provider's reason);
-// Pendente when an earlier charge still waits or could not be asked about;
+// Pendente when an earlier charge still waits or could not be asked about,
+// or when a PIX recorded as received is not confirmed paid, with its amount,
+// by its bank or provider (asked again on the bank and provider roads);
 // Cancelado with the operator's message when the window reports no payment.
 // The bank's window prints its receipt through `fiscal`'s roll printer when
 // one is given.

@@ -327,6 +327,121 @@ TEST_F(Caminho, PagoQueNaoConfereNaoConta)
     provedor->Estados({"pending"});
 }
 
+// A PIX row and its charge marked received are the till's writing, not the
+// peer's word: F10 on the bank and provider roads asks the charge's peer once
+// more and counts the row only when it answers paid with the row's txid and
+// amount. A row the bank does not know, still waiting, paid at another
+// amount, or one that cannot be asked about (the sale stays open; asked
+// again, it concludes) counts nothing; a truly paid one concludes with no
+// window and one request of its charge.
+TEST_F(Caminho, PixGravadoSoContaSeOBancoConfirma)
+{
+    struct Linha {
+        const char* nome;
+        int caminho;
+        // The charge and its row as a terminal's login can write them; the txid.
+        std::function<QString(int v)> planta;
+        bool foraDoAr;  // the charge's GET gets 503 at the first F10
+        const char* mensagem;  // the first F10's; empty: it concludes
+    };
+    // A charge asked ('A'), a PIX row of it and the charge set 'R'.
+    const auto gravaRecebido = [&](int v, int caminho, const QString& txid, const char* valor) {
+        if (db.scalar("select count(*) from PIX_COBRANCA where TXID = :t", {{"t", txid}}).toInt() == 0)
+            pdv::pix::RegistrarCobranca(*dados, v, linhaPix(v), caminho, txid, c(valor));
+        EXPECT_FALSE(pdv::pix::GravarPix(*dados, ambiente, v, linhaPix(v), txid, c(valor)).has_value());
+        db.execute("update PIX_COBRANCA set SITUACAO = 'R' where TXID = :t", {{"t", txid}});
+        return txid;
+    };
+    const std::vector<Linha> linhas = {
+        {"desconhecida no banco", 0,
+         [&](int v) {
+             return gravaRecebido(v, 0, QString("KVMZ11222333000181%10077").arg(v, 8, 10, QChar('0')), "25.90");
+         },
+         false, "não consta como pago no banco (cobrança não encontrada)"},
+        {"aguardando no banco", 0, [&](int v) { return gravaRecebido(v, 0, cobrancaLargada(v, "25.90"), "25.90"); },
+         false, "não consta como pago no banco (ATIVA)"},
+        {"paga de outro valor", 0,
+         [&](int v) {
+             const QString t = cobrancaLargada(v, "10.00");
+             banco->Pagar(t.toStdString());
+             return gravaRecebido(v, 0, t, "25.90");
+         },
+         false, "não confere com o pago no banco"},
+        {"desconhecida no provedor", 6, [&](int v) { return gravaRecebido(v, 6, "1399999999", "25.90"); }, false,
+         "não pôde ser conferido no provedor de pagamento"},
+        {"paga", 0,
+         [&](int v) {
+             const QString t = cobrancaLargada(v, "25.90");
+             banco->Pagar(t.toStdString());
+             EXPECT_TRUE(pdv::closing::ResolveCobrancasPixPendentes(*dados, ambiente).isEmpty());
+             return t;
+         },
+         false, ""},
+        // Left on screen, paid meanwhile: received at this F10 and not
+        // asked a second time.
+        {"paga depois de uma parada", 0,
+         [&](int v) {
+             const QString t = cobrancaLargada(v, "25.90");
+             banco->Pagar(t.toStdString());
+             return t;
+         },
+         false, ""},
+        {"paga, banco fora do ar", 0,
+         [&](int v) {
+             const QString t = cobrancaLargada(v, "25.90");
+             banco->Pagar(t.toStdString());
+             EXPECT_TRUE(pdv::closing::ResolveCobrancasPixPendentes(*dados, ambiente).isEmpty());
+             return t;
+         },
+         true, "não pôde ser conferido no banco"},
+    };
+    for (const Linha& l : linhas) {
+        SCOPED_TRACE(l.nome);
+        emissoes = 0;
+        empresa(QStringLiteral("API_PIX_BANCO = %1").arg(l.caminho));
+        const int v = vendaPix("25.90");
+        const QString txid = l.planta(v);
+        const auto getsDaCobranca = [&] {
+            int n = 0;
+            for (const auto& p : banco->Pedidos())
+                n += p.metodo == "GET" && p.caminho.find(txid.toStdString()) != std::string::npos;
+            return n;
+        };
+        if (l.foraDoAr)
+            banco->Interceptar = [&](const PedidoBanco& p) -> std::optional<RespostaBanco> {
+                if (p.metodo == "GET") return RespostaBanco{503, "{}"};
+                return std::nullopt;
+            };
+        banco->LimparPedidos();
+        pdv::closing::TFechamento f(*dados, v, sv);
+        f.AbreVenda();
+        paga(f, Pix, "25.90");
+        const bool conclui = *l.mensagem == '\0';
+        if (conclui)
+            pergunta();
+        else
+            modal->expectMessage(txid + QString::fromUtf8(" de R$ 25,90 registrado na venda %1 ").arg(v) +
+                                 QString::fromUtf8(l.mensagem));
+        EXPECT_EQ(f.Concluir() == Estado::Finalizado, conclui);
+        EXPECT_EQ(situacao(v) == "F", conclui);
+        EXPECT_EQ(emissoes, conclui ? 1 : 0);
+        if (!conclui) { EXPECT_EQ(postagens(v), 0); }
+        if (l.caminho == 0 && !l.foraDoAr) { EXPECT_EQ(getsDaCobranca(), 1); }
+        // Nothing stored is lost: by its rows alone the sale is paid.
+        EXPECT_EQ(situacaoCobranca(txid), "R");
+        EXPECT_EQ(linhasPix(v), 1);
+        EXPECT_EQ(pdv::closing::LerPixDaVenda(*dados, v).restante(), pdv::Currency());
+        if (l.foraDoAr) {
+            // The bank back: the same row now counts.
+            banco->Interceptar = nullptr;
+            pergunta();
+            EXPECT_EQ(f.Concluir(), Estado::Finalizado);
+            EXPECT_EQ(situacao(v), "F");
+            EXPECT_EQ(emissoes, 1);
+        }
+    }
+}
+
 // The bank answers the creation of a charge with another txid: no QR code
 // is shown for it, nothing can be received on it, and the charge written
 // down before asking is ended with the reason.
