@@ -195,9 +195,21 @@ void DbFixture::SetUp()
 
 void DbFixture::TearDown()
 {
+    caixa_.reset();
     loginTerminal.reset();
     db.close();
     QFile::remove(dbPath);
+}
+
+pdv::db::Connection& DbFixture::conexaoDoCaixa()
+{
+    if (!loginTerminal) return db;
+    if (!caixa_) {
+        caixa_ = std::make_unique<pdv::db::Connection>();
+        caixa_->setParams(loginTerminal->params());
+        caixa_->open();
+    }
+    return *caixa_;
 }
 
 std::unique_ptr<pdv::db::Connection> DbFixture::openAnother()

@@ -107,9 +107,16 @@ protected:
     std::unique_ptr<LoginServidor> loginTerminal;
     // Another connection to this test's database (e.g. a second terminal).
     std::unique_ptr<pdv::db::Connection> openAnother();
+    // The checkout's connection: on the server the terminal's login (opened
+    // on first use, closed at TearDown), the shop's rows written beside it
+    // by the administrator (db); elsewhere db itself.
+    pdv::db::Connection& conexaoDoCaixa();
 
     QString dbPath;
     pdv::db::Connection db;
+
+private:
+    std::unique_ptr<pdv::db::Connection> caixa_;
 };
 
 class DadosFixture : public DbFixture {

@@ -120,23 +120,9 @@ protected:
     std::unique_ptr<TFrmTef> tef;
     std::vector<std::string> impressos;
     QTemporaryDir trabalho;
-    std::unique_ptr<pdv::db::Connection> caixa;
-    // The checkout's connection: on the server the terminal's login, the
-    // shop's rows written beside it by the administrator (db).
-    pdv::db::Connection& Caixa()
-    {
-        if (!loginTerminal) return db;
-        if (!caixa) {
-            caixa = std::make_unique<pdv::db::Connection>();
-            caixa->setParams(loginTerminal->params());
-            caixa->open();
-        }
-        return *caixa;
-    }
     void TearDown() override
     {
         tef.reset();
-        caixa.reset();
         DbFixture::TearDown();
     }
 
@@ -144,7 +130,7 @@ protected:
     {
         dono = std::make_unique<Gerenciador>(roteiro);
         g = dono.get();
-        tef = std::make_unique<TFrmTef>(&Caixa(), [this](const std::string& t) { impressos.push_back(t); });
+        tef = std::make_unique<TFrmTef>(&conexaoDoCaixa(), [this](const std::string& t) { impressos.push_back(t); });
         pdv::core::TefConfiguracao c;
         c.FConfirmarAutomaticamente = autoConfirmar;
         c.FImprimeViaItemIndex = via;

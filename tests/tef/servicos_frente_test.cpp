@@ -27,29 +27,15 @@ class TefServicosFrente : public pdv::test::DbFixture {
 protected:
     std::unique_ptr<TFrmTef> tef;
     QTemporaryDir trabalho;
-    std::unique_ptr<pdv::db::Connection> caixa;
-    // The checkout's connection: on the server the terminal's login, the
-    // shop's rows written beside it by the administrator (db).
-    pdv::db::Connection& Caixa()
-    {
-        if (!loginTerminal) return db;
-        if (!caixa) {
-            caixa = std::make_unique<pdv::db::Connection>();
-            caixa->setParams(loginTerminal->params());
-            caixa->open();
-        }
-        return *caixa;
-    }
     void TearDown() override
     {
         tef.reset();
-        caixa.reset();
         DbFixture::TearDown();
     }
 
     void Ativar(TKitTEFAPITipo modelo, const std::string& servidor, const std::string& porta)
     {
-        tef = std::make_unique<TFrmTef>(&Caixa(), [](const std::string&) {});
+        tef = std::make_unique<TFrmTef>(&conexaoDoCaixa(), [](const std::string&) {});
         pdv::core::TefConfiguracao c;
         c.FAplicacaoNome = "PDV";
         c.FAplicacaoVersao = "1.0";
