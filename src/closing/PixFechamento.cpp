@@ -119,6 +119,30 @@ Desfecho PixProvedor(pdv::core::TDados& dados, int venda, const AmbientePix& amb
                        kCancelado);
 }
 
+// The sale's PIX rows that a charge of the sale asked for, each with its
+// txid, amount and the charge's road: a PIX row no charge of the sale asked
+// for counts for nothing.
+std::vector<pdv::pix::CobrancaPix> PixDasCobrancas(pdv::db::Connection& db, int venda)
+{
+    std::vector<pdv::pix::CobrancaPix> r;
+    Query q(db, QStringLiteral("select p.ID_PIX, p.VALOR, (select first 1 c.CAMINHO from PIX_COBRANCA c where "
+                               "c.FK_VENDA = p.FK_VENDA and c.TXID = p.ID_PIX and c.SITUACAO <> 'X' order by "
+                               "c.CODIGO) as CAMINHO from PIX p where p.FK_VENDA = :v and exists (select 1 from "
+                               "PIX_COBRANCA c where c.FK_VENDA = p.FK_VENDA and c.TXID = p.ID_PIX and c.SITUACAO "
+                               "<> 'X') order by p.CODIGO"));
+    q.setParam("v", venda);
+    q.open();
+    for (; !q.eof(); q.next()) {
+        pdv::pix::CobrancaPix c;
+        c.venda = venda;
+        c.txid = q.text("ID_PIX").trimmed();
+        c.valor = q.currency("VALOR");
+        c.caminho = q.asInt("CAMINHO");
+        r.push_back(c);
+    }
+    return r;
+}
+
 // The sale's PIX rows, each asked again at the bank or provider of its
 // charge: a row counts only when its peer answers it paid with its txid and
 // its amount (a row is written by the till, and so is not the peer's word).
@@ -129,25 +153,7 @@ QString ConferePixRecebido(pdv::core::TDados& dados, int venda, const AmbientePi
                            const pdv::pix::EmpresaPix& e, const std::vector<pdv::pix::CobrancaPix>& pagas,
                            PixDaVenda& pix)
 {
-    std::vector<pdv::pix::CobrancaPix> recebidas;
-    {
-        Query q(dados.Conexao,
-                QStringLiteral("select p.ID_PIX, p.VALOR, (select first 1 c.CAMINHO from PIX_COBRANCA c where "
-                               "c.FK_VENDA = p.FK_VENDA and c.TXID = p.ID_PIX and c.SITUACAO <> 'X' order by "
-                               "c.CODIGO) as CAMINHO from PIX p where p.FK_VENDA = :v and exists (select 1 from "
-                               "PIX_COBRANCA c where c.FK_VENDA = p.FK_VENDA and c.TXID = p.ID_PIX and c.SITUACAO "
-                               "<> 'X') order by p.CODIGO"));
-        q.setParam("v", venda);
-        q.open();
-        for (; !q.eof(); q.next()) {
-            pdv::pix::CobrancaPix c;
-            c.venda = venda;
-            c.txid = q.text("ID_PIX").trimmed();
-            c.valor = q.currency("VALOR");
-            c.caminho = q.asInt("CAMINHO");
-            recebidas.push_back(c);
-        }
-    }
+    const std::vector<pdv::pix::CobrancaPix> recebidas = PixDasCobrancas(dados.Conexao, venda);
     pix.recebido = Currency();
     QStringList paradas;
     for (const pdv::pix::CobrancaPix& c : recebidas) {
@@ -323,14 +329,8 @@ PixDaVenda LerPixDaVenda(pdv::core::TDados& dados, int venda)
         r.total += q.currency("VALOR");
     }
     q.close();
-    // Received is what a charge of this sale recorded: a PIX row no charge
-    // of the sale asked for counts for nothing.
-    r.recebido = pdv::db::toCurrency(
-        dados.Conexao.scalar(QStringLiteral("select coalesce(sum(p.VALOR), 0) from PIX p where p.FK_VENDA = :v and "
-                                            "exists (select 1 from PIX_COBRANCA c where c.FK_VENDA = p.FK_VENDA and "
-                                            "c.TXID = p.ID_PIX and c.SITUACAO <> 'X')"),
-                             {{"v", venda}}),
-        2);
+    // Received is what a charge of this sale recorded.
+    for (const pdv::pix::CobrancaPix& c : PixDasCobrancas(dados.Conexao, venda)) r.recebido += c.valor;
     return r;
 }
 

@@ -3,10 +3,12 @@
 // of the std::string layers (fiscal documents, printers).
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 #include <string>
 
+#include "platform/kit/KitDateTime.h"
 #include "platform/money/currency.h"
 
 namespace pdv {
@@ -69,6 +71,20 @@ inline QString PreencheEsquerdaCortando(const QString& texto, int largura)
 {
     if (largura <= 0) return {};
     return texto.size() >= largura ? texto.left(largura) : QString(largura - int(texto.size()), u' ') + texto;
+}
+
+// A kit's date and time as Qt's, to the second (none for the zero date).
+inline QDateTime DataHoraQt(TDateTime v)
+{
+    if (IsZeroDate(v)) return {};
+    const DateTimeParts p = DecodeDateTime(v);
+    return QDateTime(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second));
+}
+// Qt's date and time as the kit's, to the second.
+inline TDateTime DataHoraKit(const QDateTime& d)
+{
+    return EncodeDateTime(d.date().year(), d.date().month(), d.date().day(), d.time().hour(), d.time().minute(),
+                          d.time().second());
 }
 
 }  // namespace pdv

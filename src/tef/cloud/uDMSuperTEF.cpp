@@ -11,6 +11,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Retentativa.h"
 #include "platform/db/Transaction.h"
+#include "platform/kit/KitQtTexto.h"
 #include "platform/kit/KitStr.h"
 #include "platform/ui/Modal.h"
 #include "tef/cloud/UfrmSelecaoPOS.h"
@@ -295,8 +296,7 @@ bool TDMSuperTEF::SalvarDadosTEF(pdv::db::Connection& conexao, int AUniqueIDPaga
     const TDateTime dtTef = DataHoraServico(LerTexto(*j, "created_at"));
     auto dataHora = [](TDateTime v) -> QVariant {
         if (pdv::IsZeroDate(v)) return QVariant(QMetaType(QMetaType::QDateTime));
-        const auto p = pdv::DecodeDateTime(v);
-        return QDateTime(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second));
+        return QVariant(pdv::DataHoraQt(v));
     };
     const QVariantMap params{
         {"NSU", Coluna(nsu, 40)},

@@ -19,18 +19,6 @@ namespace pdv::tef {
 namespace {
 const char* SimNao(bool b) { return b ? "True" : "False"; }
 
-// The kit's time of day and Qt's, to the second (zero: none).
-TDateTime DataHoraKit(const QDateTime& d)
-{
-    return pdv::EncodeDateTime(d.date().year(), d.date().month(), d.date().day(), d.time().hour(), d.time().minute(),
-                               d.time().second());
-}
-QDateTime DataHoraQt(TDateTime v)
-{
-    if (pdv::IsZeroDate(v)) return {};
-    const auto p = pdv::DecodeDateTime(v);
-    return QDateTime(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second));
-}
 }  // namespace
 
 bool ModalidadeDoIndice(const std::string& Indice, TKitTEFModalidadePagamento& Modalidade, TKitTEFTiposCartao& Cartoes)
@@ -368,7 +356,7 @@ void ServicoCartao::GravarDadosTEF(const PedidoCartao& pedido, const std::string
     a.rede = pdv::FromUtf8(u.Rede);
     a.redeCnpj = pdv::FromUtf8(u.NFCeSAT.CNPJCredenciadora);
     a.autorizacao = pdv::FromUtf8(u.CodigoAutorizacaoTransacao);
-    a.data = DataHoraQt(pdv::IsZeroDate(u.DataHoraTransacaoHost) ? u.DataHoraTransacaoLocal : u.DataHoraTransacaoHost);
+    a.data = pdv::DataHoraQt(pdv::IsZeroDate(u.DataHoraTransacaoHost) ? u.DataHoraTransacaoLocal : u.DataHoraTransacaoHost);
     if (!a.data.isValid()) a.data = QDateTime::currentDateTime();
     // The approval stands only on its line: a line that is gone (the sale
     // changed meanwhile) is an approval not written, undone by the caller.
@@ -463,7 +451,7 @@ std::optional<QString> ServicoCartao::CancelarCartao(const pdv::core::CartaoDaLi
     bool processado = false;
     try {
         processado = KitTEFAPI1.CancelarTransacao(nsu, pdv::Trim(c.autorizacao.toStdString()),
-                                                  DataHoraKit(c.data.isValid() ? c.data : QDateTime::currentDateTime()),
+                                                  pdv::DataHoraKit(c.data.isValid() ? c.data : QDateTime::currentDateTime()),
                                                   valor, {}, rede);
     } catch (const std::exception& e) {
         fCancelandoLinha = false;
