@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -675,21 +676,39 @@ TEST_F(CaminhoDinheiroCartao, TicketFalhoGavetaEQuedaEntreLancamentosEConclusao)
 }
 
 // A fault of the terminal's own configuration at the NFC-e of a card sale
-// (the schema folder missing, no certificate, a service address that is not
-// https, no CSC): the issue stops with a message that names it, before
-// anything reaches the authority; the sale stays open with its card undone
-// and no record, contingency or other, is made.
+// (the schema folder missing, its schema or a file it includes cut, no
+// certificate, a service address that is not https, no CSC): the issue stops
+// with a message that names it, before anything reaches the authority; the
+// sale stays open with its card undone and no record, contingency or other,
+// is made.
 TEST_F(CaminhoDinheiroCartao, FalhaLocalDaEmissaoNaoViraContingencia)
 {
     struct Caso {
         const char* nome;
         std::function<void(pdv::dfe::TKitNFe&)> falha;
-        const char* mensagem;
+        std::string mensagem;
     };
+    // A copy of the schema folder with one file cut in half; empty: the
+    // document's own schema.
+    const std::string cortados = pastaNFCe + "/schemas-cortados";
+    auto cortaSchema = [&](pdv::dfe::TKitNFe& n, const std::string& arquivo) {
+        std::filesystem::remove_all(cortados);
+        std::filesystem::copy(kSchemasNFe, cortados, std::filesystem::copy_options::recursive);
+        n.Configuracoes().Arquivos().SetPathSchemas(cortados);
+        const std::string alvo =
+            arquivo.empty() ? n.GerarNomeArqSchema(pdv::nfe::LayNfeAutorizacao,
+                                                   pdv::nfe::VersaoDFToDbl(n.Configuracoes().Geral().VersaoDF()))
+                            : cortados + "/" + arquivo;
+        std::filesystem::resize_file(alvo, std::filesystem::file_size(alvo) / 2);
+    };
+    const std::string ilegivel = "Um arquivo de schema da NFC-e está danificado ou não pôde ser lido: " + cortados + "/";
     const std::vector<Caso> casos = {
         {"pasta de schemas ausente",
          [&](pdv::dfe::TKitNFe& n) { n.Configuracoes().Arquivos().SetPathSchemas(pastaNFCe + "/schemas-ausentes"); },
          "A pasta de schemas da NFC-e não foi encontrada: "},
+        {"schema da nota cortado", [&](pdv::dfe::TKitNFe& n) { cortaSchema(n, ""); }, ilegivel + "nfe_v4.00.xsd ("},
+        {"schema incluído cortado", [&](pdv::dfe::TKitNFe& n) { cortaSchema(n, "leiauteNFe_v4.00.xsd"); },
+         ilegivel + "leiauteNFe_v4.00.xsd ("},
         {"sem certificado", [](pdv::dfe::TKitNFe& n) { n.Configuracoes().Certificados().SetArquivoPFX(""); },
          "Nenhum certificado digital está configurado para a emissão da NFC-e."},
         {"endereço sem https",
@@ -728,7 +747,7 @@ TEST_F(CaminhoDinheiroCartao, FalhaLocalDaEmissaoNaoViraContingencia)
         EXPECT_EQ(db.scalar("select count(*) from NFCE_MASTER where FK_VENDA = :v", {{"v", v}}).toInt(), 0);
         EXPECT_TRUE(sefaz->Pedidos().empty());
         const QString dito = operador.textos.join(" | ");
-        EXPECT_TRUE(dito.contains(QString::fromUtf8(c.mensagem))) << dito.toStdString();
+        EXPECT_TRUE(dito.contains(QString::fromStdString(c.mensagem))) << dito.toStdString();
         EXPECT_FALSE(dito.contains(QString::fromUtf8("contingência"))) << dito.toStdString();
     }
 }
