@@ -541,11 +541,12 @@ TEST(CaminhoQueda, DISABLED_Caixa)
     ADD_FAILURE() << "the conclusion went past the postings";
 }
 
-// Three incidents on the road, each with the table's invariants: a bar
+// Four incidents on the road, each with the table's invariants: a bar
 // ticket that fails before the card sale on the start-up's printer (the
-// vouchers still print on the terminal's port); the order key's drawer
-// while the start-up's printer holds the terminal's port (one open at a
-// time, as a USB printer); the checkout killed between a sale's postings
+// vouchers still print on the terminal's port); the order key's drawer,
+// and the NFC-e receipt with its drawer after the card voucher, while the
+// start-up's printer holds the terminal's port (one open at a time, as a
+// USB printer); the checkout killed between a sale's postings
 // and its conclusion (cash and the customer's account: nothing of the sale
 // stands, and it concludes once at the next F10).
 TEST_F(CaminhoDinheiroCartao, TicketFalhoGavetaEQuedaEntreLancamentosEConclusao)
@@ -615,6 +616,63 @@ TEST_F(CaminhoDinheiroCartao, TicketFalhoGavetaEQuedaEntreLancamentosEConclusao)
         EXPECT_NE(recebido.find(QString("DAV No. %1").arg(v).toStdString()), std::string::npos);
         EXPECT_NE(recebido.find("COMPROVANTE VISA"), std::string::npos);
         EXPECT_EQ(rede.Recusadas(), 0) << "a second printer was opened on the terminal's port";
+        terminal(QString("FLAG = 'N', PORTA = 'FILE:%1'").arg(cupom));
+        dados->qryTerminal.close();
+    }
+    {
+        SCOPED_TRACE("recibo da NFC-e e gaveta depois do comprovante, com a impressora aberta");
+        ImpressoraDeUmaAbertura rede;
+        terminal(QString("FLAG = 'N', IMPRIME = 'N', USAGAVETA = 'S', NVIAS = 1, PORTA = '%1'").arg(rede.Porta()));
+        dados->qryTerminal.close();
+        db.execute("update VENDAS_PARAMETROS set VERSAODF = 4, VERSAONFE = 3, VERSAOQRCODE = 2 where EMPRESA = 1");
+        Autoridade(Fiscal::Autorizada);
+        impressoraDaPartida = &partida;
+        partida.ConfiguraImpressora();
+        // The NF-e module as the start-up makes it: the start-up's printer
+        // handed in, the component pointed at the row's authority.
+        pdv::closing::TdmNFe modulo(*dados);
+        modulo.impressora = &partida;
+        const std::string servicos = EscreverServicosNFCe(*sefaz, pastaNFCe);
+        modulo.ajustes = [&](pdv::dfe::TKitNFe& k) { ConfigurarNFCe(k, certs, servicos, pastaNFCe); };
+        // Two card sales: the first one's vouchers leave the start-up's
+        // printer holding the port when the second one's NFC-e prints.
+        for (int i = 0; i < 2; ++i) {
+            IniciarTef("CRT aprovar COMPROVANTE VISA\n");
+            ServicosFechamento sv;
+            pdv::closing::RegistraEmissaoNFCe(sv, modulo);
+            sv.receber.impressora = &partida;
+            InstalaCartaoTef(sv, portaTef);
+            const int v = venda({"30.00"});
+            TFechamento f(*dados, v, sv);
+            f.AbreVenda();
+            paga(f, Credito, "30.00");
+            Anotador operador;
+            EXPECT_EQ(f.Concluir(), TFechamento::Resultado::Finalizado);
+            Invariantes(v, true);
+            EXPECT_EQ(situacao(v), "F");
+            EXPECT_EQ(db.scalar("select SITUACAO from NFCE_MASTER where FK_VENDA = :v", {{"v", v}}).toString(), "T");
+            EXPECT_TRUE(operador.textos.isEmpty()) << operador.textos.join(" | ").toStdString();
+        }
+        partida.KitPosPrinter1.Desativar();
+        impressoraDaPartida = nullptr;
+        QThread::msleep(100);
+        const std::string recebido = rede.Recebido();
+        auto vezes = [&](const std::string& t, std::size_t desde = 0) {
+            int n = 0;
+            for (std::size_t p = recebido.find(t, desde); p != std::string::npos; p = recebido.find(t, p + t.size())) ++n;
+            return n;
+        };
+        const std::size_t comprovante = recebido.find("COMPROVANTE VISA");
+        ASSERT_NE(comprovante, std::string::npos) << "the voucher did not print";
+        EXPECT_EQ(vezes("Chave de Acesso"), 2) << "an NFC-e receipt did not print";
+        EXPECT_EQ(vezes("Chave de Acesso", comprovante), 1) << "the NFC-e receipt did not print after the voucher";
+        EXPECT_EQ(vezes("\x1bp", comprovante), 1) << "the drawer did not open after the voucher";
+        EXPECT_EQ(vezes("COMPROVANTE VISA"), 4);
+        EXPECT_EQ(rede.Recusadas(), 0) << "a second printer was opened on the terminal's port";
+        // The start-up's printer is given back as it was: the vouchers print
+        // with its own settings.
+        EXPECT_EQ(partida.KitPosPrinter1.PaginaDeCodigo, pdv::peripherals::TKitPosPaginaCodigo::pc850);
+        EXPECT_FALSE(partida.KitPosPrinter1.ControlePorta);
         terminal(QString("FLAG = 'N', PORTA = 'FILE:%1'").arg(cupom));
         dados->qryTerminal.close();
     }
