@@ -296,10 +296,13 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
              venda.receber = *servicos.receber;
              venda.tef = servicos.tef;
              venda.retaguarda = servicosDaRetaguarda(*dados, servicos.nfe, rotinas);
-             // Reprint of a listed NFC-e goes through the NF-e data module's
-             // printer; the drawer (Ctrl+A) through the start-up's, which may
-             // hold the terminal's port.
-             venda.reimprimeNFCe = [d = dados](int codigo) { pdv::closing::TdmNFe(*d).ReimprimeNFCePorCodigo(codigo); };
+             // Reprint of a listed NFC-e and the drawer (Ctrl+A) go through
+             // the start-up's printer, which may hold the terminal's port.
+             venda.reimprimeNFCe = [d = dados, receber = servicos.receber](int codigo) {
+                 pdv::closing::TdmNFe dm(*d);
+                 dm.impressora = receber->impressora;
+                 dm.ReimprimeNFCePorCodigo(codigo);
+             };
              venda.abreGaveta = [d = dados, receber = servicos.receber] {
                  pdv::peripherals::AbreGaveta(*d, receber->impressora);
              };

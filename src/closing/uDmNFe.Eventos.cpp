@@ -217,6 +217,7 @@ void TdmNFe::CartaCorrecao(const QString& chave, const QString& cnpj, const QStr
         throw std::runtime_error("Erro:\n" + (ret.cStat > 0 ? ret.xMotivo : s.xMotivo));
 
     try {
+        FimDaBobina fim{*this};
         if (nfe) {
             ImpressoraA4NFe();
         } else {

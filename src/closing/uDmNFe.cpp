@@ -11,6 +11,7 @@
 #include "peripherals/fiscal_pages/KitNFeDANFeRL.h"
 #include "peripherals/fiscal_printouts/KitNFeDANFeESCPOS.h"
 #include "peripherals/posprinter/KitPosPrinter.h"
+#include "peripherals/posprinter/udmImpressao.h"
 #include "core/schema/Schema.h"
 #include "dfe/KitDFe.Excecoes.h"
 #include "nfe_componente/KitNFeWebServices.h"
@@ -120,13 +121,90 @@ TdmNFe::TdmNFe(pdv::core::TDados& dados)
 
 TdmNFe::~TdmNFe()
 {
+    DevolveBobina();
     // The component's DANFE is always one of the module's layouts.
     KitNFe.SetDANFE(nullptr);
 }
 
+// What the roll receipt changes on the start-up's printer, as it was before.
+struct TdmNFe::AjustesDaPartida {
+    explicit AjustesDaPartida(const TKitPosPrinter& p)
+        : modelo(p.Modelo()), porta(p.Device.Porta()), baud(p.Device.Serial.Baud), pagina(p.PaginaDeCodigo),
+          colunas(p.ColunasFonteNormal), espaco(p.EspacoEntreLinhas), qrcode(p.ConfigQRCode), logo(p.ConfigLogo),
+          linhasEntreCupons(p.LinhasEntreCupons), controlePorta(p.ControlePorta),
+          verificar(p.VerificarImpressora), pastaImagens(p.PastaImagens)
+    {
+    }
+    void Restaura(TKitPosPrinter& p) const
+    {
+        p.SetModelo(modelo);
+        p.Device.SetPorta(porta);
+        p.Device.Serial.Baud = baud;
+        p.PaginaDeCodigo = pagina;
+        p.ColunasFonteNormal = colunas;
+        p.EspacoEntreLinhas = espaco;
+        p.ConfigQRCode = qrcode;
+        p.ConfigLogo = logo;
+        p.LinhasEntreCupons = linhasEntreCupons;
+        p.ControlePorta = controlePorta;
+        p.VerificarImpressora = verificar;
+        p.PastaImagens = pastaImagens;
+    }
+    TKitPosPrinterModelo modelo;
+    std::string porta;
+    int baud;
+    TKitPosPaginaCodigo pagina;
+    int colunas;
+    uint8_t espaco;
+    TKitConfigQRCode qrcode;
+    TKitConfigLogo logo;
+    int linhasEntreCupons;
+    bool controlePorta, verificar;
+    std::string pastaImagens;
+};
+
+TKitPosPrinter& TdmNFe::Bobina()
+{
+    if (!impressora) return *KitPosPrinter1;
+    TKitPosPrinter& p = impressora->KitPosPrinter1;
+    if (!emprestada_) {
+        // A bar or kitchen port it was left on is given back first.
+        impressora->DevolvePorta();
+        p.Desativar();
+        emprestada_ = std::make_unique<AjustesDaPartida>(p);
+        // The receipt's own settings, as the module's printer has them.
+        p.PaginaDeCodigo = KitPosPrinter1->PaginaDeCodigo;
+        p.ColunasFonteNormal = KitPosPrinter1->ColunasFonteNormal;
+        p.LinhasEntreCupons = KitPosPrinter1->LinhasEntreCupons;
+        p.ControlePorta = KitPosPrinter1->ControlePorta;
+        p.VerificarImpressora = KitPosPrinter1->VerificarImpressora;
+        p.ConfigQRCode = KitPosPrinter1->ConfigQRCode;
+        p.EspacoEntreLinhas = KitPosPrinter1->EspacoEntreLinhas;
+        p.PastaImagens = KitPosPrinter1->PastaImagens;
+        KitNFeDANFeESCPOS1->SetPosPrinter(&p);
+    }
+    return p;
+}
+
+void TdmNFe::DevolveBobina() noexcept
+{
+    if (!emprestada_) return;
+    try {
+        TKitPosPrinter& p = impressora->KitPosPrinter1;
+        p.Buffer.Clear();
+        p.Desativar();
+        emprestada_->Restaura(p);
+    } catch (...) {
+        // the start-up's next printout configures its printer again
+    }
+    emprestada_.reset();
+    KitNFeDANFeESCPOS1->SetPosPrinter(KitPosPrinter1.get());
+}
+
 void TdmNFe::ImpressoraBobina(const QString&)
 {
-    KitPosPrinter1->Desativar();
+    TKitPosPrinter& rolo = Bobina();
+    rolo.Desativar();
     KitNFe.SetDANFE(KitNFeDANFeESCPOS1.get());
     pdv::db::Query t(dados_.Conexao, QStringLiteral("select * from VENDAS_TERMINAIS where NOME = :n"));
     t.setParam(QStringLiteral("n"), dados_.nometerminal);
@@ -143,24 +221,24 @@ void TdmNFe::ImpressoraBobina(const QString&)
     else if (modelo == QLatin1String("JIANG")) m = TKitPosPrinterModelo::ppEscZJiang;
     else if (modelo == QLatin1String("GPRINTER")) m = TKitPosPrinterModelo::ppEscGPrinter;
     else if (modelo == QLatin1String("EPSONP2")) m = TKitPosPrinterModelo::ppEscEpsonP2;
-    KitPosPrinter1->SetModelo(m);
+    rolo.SetModelo(m);
     // Device names are lower-cased as the terminal screen stores them; a
     // file path keeps its case (the file system is case sensitive).
     QString porta = t.text(QStringLiteral("PORTA")).trimmed();
     if (!porta.contains(QLatin1Char('/'))) porta = porta.toLower();
-    KitPosPrinter1->Device.SetPorta(porta.toStdString());
-    if (t.asInt(QStringLiteral("VELOCIDADE")) > 0) KitPosPrinter1->Device.Serial.Baud = t.asInt(QStringLiteral("VELOCIDADE"));
+    rolo.Device.SetPorta(porta.toStdString());
+    if (t.asInt(QStringLiteral("VELOCIDADE")) > 0) rolo.Device.Serial.Baud = t.asInt(QStringLiteral("VELOCIDADE"));
     // The ordinals are those of TKitPosPaginaCodigo; a name that is none of
     // them gives the module's own 860.
     const int pc = StrToPaginaCodigo(t.text(QStringLiteral("PAGINA_CODIGO")));
-    KitPosPrinter1->PaginaDeCodigo = pc >= 0 ? static_cast<TKitPosPaginaCodigo>(pc) : TKitPosPaginaCodigo::pc860;
+    rolo.PaginaDeCodigo = pc >= 0 ? static_cast<TKitPosPaginaCodigo>(pc) : TKitPosPaginaCodigo::pc860;
     bool ok = false;
     const int colunas = t.text(QStringLiteral("COLUNAS")).toInt(&ok);
-    KitPosPrinter1->ColunasFonteNormal = ok && colunas > 0 ? colunas : 42;
+    rolo.ColunasFonteNormal = ok && colunas > 0 ? colunas : 42;
     const int linhas = t.text(QStringLiteral("LINHAS_ENTRE_CUPOM")).toInt(&ok);
-    if (ok) KitPosPrinter1->LinhasEntreCupons = linhas;
+    if (ok) rolo.LinhasEntreCupons = linhas;
     const int espaco = t.text(QStringLiteral("ESPACO_ENTRE_LINHAS")).trimmed().toInt(&ok);
-    if (ok && espaco >= 0 && espaco <= 255) KitPosPrinter1->EspacoEntreLinhas = static_cast<uint8_t>(espaco);
+    if (ok && espaco >= 0 && espaco <= 255) rolo.EspacoEntreLinhas = static_cast<uint8_t>(espaco);
     // Stored logo: key codes 32 and factor 1 when the row has no number. It
     // prints through the receipt's own logo command, so a receipt the
     // operator declines leaves no stray logo on the roll.
@@ -170,10 +248,10 @@ void TdmNFe::ImpressoraBobina(const QString&)
         const int v = t.text(QLatin1String(col)).trimmed().toInt(&n);
         return n && v >= 0 && v <= 255 ? v : padrao;
     };
-    KitPosPrinter1->ConfigLogo.KeyCode1 = static_cast<uint8_t>(inteiro("L1", 32));
-    KitPosPrinter1->ConfigLogo.KeyCode2 = static_cast<uint8_t>(inteiro("L2", 32));
-    KitPosPrinter1->ConfigLogo.FatorX = static_cast<uint8_t>(inteiro("L3", 1));
-    KitPosPrinter1->ConfigLogo.FatorY = static_cast<uint8_t>(inteiro("L4", 1));
+    rolo.ConfigLogo.KeyCode1 = static_cast<uint8_t>(inteiro("L1", 32));
+    rolo.ConfigLogo.KeyCode2 = static_cast<uint8_t>(inteiro("L2", 32));
+    rolo.ConfigLogo.FatorX = static_cast<uint8_t>(inteiro("L3", 1));
+    rolo.ConfigLogo.FatorY = static_cast<uint8_t>(inteiro("L4", 1));
     if (t.asInt(QStringLiteral("LARGURA_BOBINA")) > 0)
         KitNFeDANFeESCPOS1->LarguraBobina = t.asInt(QStringLiteral("LARGURA_BOBINA"));
     auto margem = [&](const char* col, double& campo) {
@@ -196,7 +274,7 @@ void TdmNFe::ImpressoraBobina(const QString&)
         if (!logo.isEmpty()) {
             KitNFeDANFeESCPOS1->Logo = logo.toStdString();
             // A "<bmp>" picture is taken only from the logo's own folder.
-            KitPosPrinter1->PastaImagens = QFileInfo(logo).absolutePath().toStdString();
+            rolo.PastaImagens = QFileInfo(logo).absolutePath().toStdString();
         }
     }
     pdv::db::Query cfg(dados_.Conexao, QStringLiteral("select first 1 * from %1").arg(pdv::core::schema::tabelaDeLeitura(dados_.Conexao, "CONFIG")));
@@ -207,7 +285,7 @@ void TdmNFe::ImpressoraBobina(const QString&)
                                           .toStdString();
         KitNFeDANFeESCPOS1->Site = cfg.text(QStringLiteral("SITE")).toStdString();
     }
-    KitPosPrinter1->Ativar();
+    rolo.Ativar();
 }
 
 unsigned TdmNFe::Milissegundos(int v) { return v < 1000 ? static_cast<unsigned>(v < 0 ? 0 : v) * 1000u : static_cast<unsigned>(v); }
@@ -414,6 +492,7 @@ RetornoNFCe TdmNFe::EmiteNFCeDaVenda(int venda, bool comStatus)
         op.executarEnvio = [](const std::function<void()>& f) { ExecutaComStatus(TextoStatus(stNFeRecepcao), f); };
     }
     op.imprimir = [this](TKitNFe& nfe, ResultadoNFCe resultado) {
+        FimDaBobina fim{*this};
         pdv::db::Query t(dados_.Conexao, QStringLiteral("select TIPOIMPRESSORA, USAGAVETA, IMPRIME from VENDAS_TERMINAIS where NOME = :n"));
         t.setParam(QStringLiteral("n"), dados_.nometerminal);
         t.open();
@@ -450,6 +529,7 @@ void TdmNFe::ImprimirNFe(const QString& xml, const QString& situacao, const QStr
         throw std::runtime_error(nfe ? "XML da NF-e não informado ou inválido." : "XML da NFC-e não informado ou inválido.");
     int tipoImpressora = 0;
     bool pagina = true;
+    FimDaBobina fim{*this};
     if (nfe) {
         ImpressoraA4NFe();
     } else {
@@ -514,8 +594,9 @@ void TdmNFe::AbreGavetaDoTerminal()
     const int tipo = t.text(QStringLiteral("TIPOIMPRESSORA")).trimmed().toInt();
     t.close();
     if (tipo == 1 || tipo == 3) return;
+    FimDaBobina fim{*this};
     ImpressoraBobina();
-    KitPosPrinter1->AbrirGaveta();
+    Bobina().AbrirGaveta();
 }
 
 bool TdmNFe::ImpressoraDoTerminal(int tipoImpressora)

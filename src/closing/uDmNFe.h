@@ -62,12 +62,17 @@ public:
     // a PDF file so no real queue is touched.
     std::function<void(QPrinter&)> OnConfigurarImpressora;
 
-    // The NFC-e receipt on the module's own ESC/POS printer, configured from
-    // the terminal row (model, port, speed, columns, spacing, margins).
+    // The NFC-e receipt on the ESC/POS roll printer, configured from the
+    // terminal row (model, port, speed, columns, spacing, margins). A port
+    // takes one open at a time (a USB printer), so with the start-up's
+    // printer handed in (`impressora`) the receipt prints through that one,
+    // lent with the receipt's settings until the printout is over; otherwise
+    // through the module's own.
     void ImpressoraBobina(const QString& tipo = QStringLiteral("NFCe"));
     // The terminal's cash drawer when its USAGAVETA is 'S': it hangs on the
-    // roll printer, so a page printer (TIPOIMPRESSORA 1 or 3) opens none.
-    // A printer that cannot be reached throws its error.
+    // roll printer, so a page printer (TIPOIMPRESSORA 1 or 3) opens none;
+    // kicked through the receipt's printer. A printer that cannot be reached
+    // throws its error.
     void AbreGavetaDoTerminal();
     // The A4 DANFE of an NF-e: PDF folder PATHPDF_NFE, credit lines of
     // CONFIG, the company's logo.
@@ -99,9 +104,10 @@ public:
     // The SAT module of this terminal, made by the start-up and owned there;
     // null: a CF-e stops with "O módulo SAT não foi iniciado neste terminal.".
     TDMSat* sat = nullptr;
-    // The start-up's receipt printer, for the DAV receipt printed after an
-    // NFC-e whose items were given substitutes; null: one of this terminal's
-    // row.
+    // The start-up's receipt printer: the NFC-e roll receipt and the drawer,
+    // and the DAV receipt printed after an NFC-e whose items were given
+    // substitutes; null: the module's own printer, and one of this
+    // terminal's row for the DAV receipt.
     pdv::peripherals::TDMImpressao* impressora = nullptr;
 
     // The NFC-e receipt of a stored XML (NFe or nfeProc) as a one-page PDF:
@@ -196,6 +202,19 @@ public:
     std::function<void(pdv::dfe::TKitNFe&)> ajustes;
 
 private:
+    // The roll printer of the receipt: the start-up's, lent (its settings
+    // kept) the first time after a DevolveBobina, or the module's own.
+    pdv::peripherals::TKitPosPrinter& Bobina();
+    // The start-up's printer given back closed, with its settings, and the
+    // layout back on the module's own printer; nothing when none was lent.
+    void DevolveBobina() noexcept;
+    // Held by every printout that may configure the roll receipt.
+    struct FimDaBobina {
+        TdmNFe& dm;
+        ~FimDaBobina() { dm.DevolveBobina(); }
+    };
+    struct AjustesDaPartida;
+    std::unique_ptr<AjustesDaPartida> emprestada_;
     // ConfiguraNFe from the company's parameters row already read.
     void ConfiguraNFe(const pdv::db::Query& parametros, const QString& Tipo);
     int TipoImpressoraTerminal();

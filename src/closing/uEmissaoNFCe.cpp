@@ -10,6 +10,7 @@
 #include "core/schema/Schema.h"
 #include "dfe/KitDFe.Excecoes.h"
 #include "dfe/KitDFeUtil.h"
+#include "dfe/KitDFeXsLibXml2.h"
 #include "nfe_componente/KitNFe.h"
 #include "nfe_componente/KitNFeNotasFiscais.h"
 #include "nfe_componente/KitNFeWebServices.h"
@@ -495,6 +496,14 @@ QString FalhaLocal(TKitNFe& nfe)
         if (arq.empty() || !std::filesystem::is_regular_file(arq, ec))
             return QStringLiteral("O schema da NFC-e não foi encontrado na pasta de schemas: ") + QString::fromStdString(pasta) +
                    QStringLiteral(". Verifique a configuração da emissão.");
+        // A schema file cut or unreadable (the main one or one it includes)
+        // is this installation's too, not a fault of the document. Parsed
+        // once per change of the file: the validation takes it from there.
+        std::string arquivo, motivo;
+        if (!pdv::dfe::SchemaLegivel(arq, arquivo, motivo))
+            return QStringLiteral("Um arquivo de schema da NFC-e está danificado ou não pôde ser lido: ") +
+                   QString::fromStdString(arquivo) + QStringLiteral(" (") + QString::fromStdString(motivo) +
+                   QStringLiteral("). Reinstale os schemas da emissão.");
     } catch (const std::exception& e) {
         return QStringLiteral("Os schemas da NFC-e não puderam ser lidos: ") + QString::fromUtf8(e.what());
     }

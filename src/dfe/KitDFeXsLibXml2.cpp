@@ -439,33 +439,65 @@ struct SchemaEmCache {
 std::mutex gSchemasMtx;
 std::map<std::string, SchemaEmCache> gSchemas;
 
-// Parses the schema; on failure fills MsgErro and returns null.
-SchemaPtr InterpretarSchema(const std::string& ArqSchema, std::string& MsgErro) {
+// What parsing a schema met first: the file it could not read (the schema
+// itself or one it includes or imports) and the parser's reason.
+struct FalhaDoSchema {
+    std::string arquivo, motivo;
+};
+
+void AnotaFalhaDoSchema(void* u, xmlError* e) {
+    auto* f = static_cast<FalhaDoSchema*>(u);
+    if (!f->arquivo.empty() || !e) return;
+    // The resource a schema could not take in, when the parser of that file
+    // said nothing with its name.
+    const bool recurso = (e->code == XML_SCHEMAP_FAILED_PARSE || e->code == XML_SCHEMAP_FAILED_LOAD) && e->str1 && *e->str1;
+    if (!recurso && (!e->file || !*e->file)) return;
+    f->arquivo = recurso ? e->str1 : e->file;
+    f->motivo = e->message ? e->message : "";
+    while (!f->motivo.empty() && (f->motivo.back() == '\n' || f->motivo.back() == '\r' || f->motivo.back() == ' '))
+        f->motivo.pop_back();
+}
+
+// Parses the schema; on failure fills MsgErro (and `falha`, when given) and
+// returns null.
+SchemaPtr InterpretarSchema(const std::string& ArqSchema, std::string& MsgErro, FalhaDoSchema* falha = nullptr) {
     xmlSchemaParserCtxt* pctx = xmlSchemaNewParserCtxt(ArqSchema.c_str());
     if (!pctx) {
         MsgErro = TextoErroLibXml2("Error: não foi possivel criar um contexto de validação para o Schema",
                                    xmlGetLastError());
         return nullptr;
     }
-    xmlSchemaSetParserStructuredErrors(pctx, [](void*, xmlError*) {}, nullptr);
+    // The files a schema includes are read by parsers of their own, which
+    // report to this thread's handler: kept here while the schema parses.
+    FalhaDoSchema primeira;
+    xmlSchemaSetParserStructuredErrors(pctx, AnotaFalhaDoSchema, &primeira);
+    const xmlStructuredErrorFunc handlerAnterior = xmlStructuredError;
+    void* const contextoAnterior = xmlStructuredErrorContext;
+    xmlSetStructuredErrorFunc(&primeira, AnotaFalhaDoSchema);
     xmlSchema* schema = xmlSchemaParse(pctx);
+    xmlSetStructuredErrorFunc(contextoAnterior, handlerAnterior);
     if (!schema) MsgErro = TextoErroLibXml2("Erro: Schema inválido", xmlGetLastError());
     xmlSchemaFreeParserCtxt(pctx);
+    if (!schema && falha) {
+        *falha = primeira;
+        if (falha->arquivo.empty()) falha->arquivo = ArqSchema;
+        if (falha->motivo.empty()) falha->motivo = MsgErro;
+    }
     return schema ? SchemaPtr(schema, xmlSchemaFree) : nullptr;
 }
 
-SchemaPtr ObterSchema(const std::string& ArqSchema, std::string& MsgErro) {
+SchemaPtr ObterSchema(const std::string& ArqSchema, std::string& MsgErro, FalhaDoSchema* falha = nullptr) {
     std::error_code ec;
     const auto mtime = std::filesystem::last_write_time(ArqSchema, ec);
     const std::uintmax_t tamanho = ec ? 0 : std::filesystem::file_size(ArqSchema, ec);
-    if (ec) return InterpretarSchema(ArqSchema, MsgErro);  // reports the missing file as before
+    if (ec) return InterpretarSchema(ArqSchema, MsgErro, falha);  // reports the missing file as before
     {
         std::lock_guard<std::mutex> lock(gSchemasMtx);
         auto it = gSchemas.find(ArqSchema);
         if (it != gSchemas.end() && it->second.mtime == mtime && it->second.tamanho == tamanho)
             return it->second.schema;
     }
-    SchemaPtr schema = InterpretarSchema(ArqSchema, MsgErro);
+    SchemaPtr schema = InterpretarSchema(ArqSchema, MsgErro, falha);
     if (schema) {
         std::lock_guard<std::mutex> lock(gSchemasMtx);
         gSchemas[ArqSchema] = SchemaEmCache{mtime, tamanho, schema};
@@ -474,6 +506,16 @@ SchemaPtr ObterSchema(const std::string& ArqSchema, std::string& MsgErro) {
 }
 
 }  // namespace
+
+bool SchemaLegivel(const std::string& ArqSchema, std::string& Arquivo, std::string& Motivo) {
+    std::call_once(gLibXml2, [] { xmlInitParser(); });
+    std::string msg;
+    FalhaDoSchema falha;
+    if (ObterSchema(ArqSchema, msg, &falha)) return true;
+    Arquivo = falha.arquivo;
+    Motivo = falha.motivo;
+    return false;
+}
 
 void TDFeSSLXmlSignLibXml2::InicializarLibXml2() {
     if (FLibXml2Inicializada) return;

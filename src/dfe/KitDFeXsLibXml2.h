@@ -26,6 +26,13 @@ namespace pdv::dfe {
 // <?xml version="1.0" encoding="UTF-8"?> followed at once by the root.
 std::size_t FimDoElementoNaFormaSalva(std::string_view xml, std::string_view nomeLocal);
 
+// Whether schema file `ArqSchema`, with every file it includes or imports,
+// parses, through the cache the validation uses (a sound schema is parsed
+// once per change of its file). When it does not, `Arquivo` names the file
+// that could not be read (the schema itself or one it includes) and `Motivo`
+// the parser's reason.
+bool SchemaLegivel(const std::string& ArqSchema, std::string& Arquivo, std::string& Motivo);
+
 class TDFeSSLXmlSignLibXml2 : public TDFeSSLXmlSignClass {
 public:
     explicit TDFeSSLXmlSignLibXml2(TDFeSSL* ADFeSSL) : TDFeSSLXmlSignClass(ADFeSSL) {}

@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -540,11 +541,12 @@ TEST(CaminhoQueda, DISABLED_Caixa)
     ADD_FAILURE() << "the conclusion went past the postings";
 }
 
-// Three incidents on the road, each with the table's invariants: a bar
+// Four incidents on the road, each with the table's invariants: a bar
 // ticket that fails before the card sale on the start-up's printer (the
-// vouchers still print on the terminal's port); the order key's drawer
-// while the start-up's printer holds the terminal's port (one open at a
-// time, as a USB printer); the checkout killed between a sale's postings
+// vouchers still print on the terminal's port); the order key's drawer,
+// and the NFC-e receipt with its drawer after the card voucher, while the
+// start-up's printer holds the terminal's port (one open at a time, as a
+// USB printer); the checkout killed between a sale's postings
 // and its conclusion (cash and the customer's account: nothing of the sale
 // stands, and it concludes once at the next F10).
 TEST_F(CaminhoDinheiroCartao, TicketFalhoGavetaEQuedaEntreLancamentosEConclusao)
@@ -618,6 +620,63 @@ TEST_F(CaminhoDinheiroCartao, TicketFalhoGavetaEQuedaEntreLancamentosEConclusao)
         dados->qryTerminal.close();
     }
     {
+        SCOPED_TRACE("recibo da NFC-e e gaveta depois do comprovante, com a impressora aberta");
+        ImpressoraDeUmaAbertura rede;
+        terminal(QString("FLAG = 'N', IMPRIME = 'N', USAGAVETA = 'S', NVIAS = 1, PORTA = '%1'").arg(rede.Porta()));
+        dados->qryTerminal.close();
+        db.execute("update VENDAS_PARAMETROS set VERSAODF = 4, VERSAONFE = 3, VERSAOQRCODE = 2 where EMPRESA = 1");
+        Autoridade(Fiscal::Autorizada);
+        impressoraDaPartida = &partida;
+        partida.ConfiguraImpressora();
+        // The NF-e module as the start-up makes it: the start-up's printer
+        // handed in, the component pointed at the row's authority.
+        pdv::closing::TdmNFe modulo(*dados);
+        modulo.impressora = &partida;
+        const std::string servicos = EscreverServicosNFCe(*sefaz, pastaNFCe);
+        modulo.ajustes = [&](pdv::dfe::TKitNFe& k) { ConfigurarNFCe(k, certs, servicos, pastaNFCe); };
+        // Two card sales: the first one's vouchers leave the start-up's
+        // printer holding the port when the second one's NFC-e prints.
+        for (int i = 0; i < 2; ++i) {
+            IniciarTef("CRT aprovar COMPROVANTE VISA\n");
+            ServicosFechamento sv;
+            pdv::closing::RegistraEmissaoNFCe(sv, modulo);
+            sv.receber.impressora = &partida;
+            InstalaCartaoTef(sv, portaTef);
+            const int v = venda({"30.00"});
+            TFechamento f(*dados, v, sv);
+            f.AbreVenda();
+            paga(f, Credito, "30.00");
+            Anotador operador;
+            EXPECT_EQ(f.Concluir(), TFechamento::Resultado::Finalizado);
+            Invariantes(v, true);
+            EXPECT_EQ(situacao(v), "F");
+            EXPECT_EQ(db.scalar("select SITUACAO from NFCE_MASTER where FK_VENDA = :v", {{"v", v}}).toString(), "T");
+            EXPECT_TRUE(operador.textos.isEmpty()) << operador.textos.join(" | ").toStdString();
+        }
+        partida.KitPosPrinter1.Desativar();
+        impressoraDaPartida = nullptr;
+        QThread::msleep(100);
+        const std::string recebido = rede.Recebido();
+        auto vezes = [&](const std::string& t, std::size_t desde = 0) {
+            int n = 0;
+            for (std::size_t p = recebido.find(t, desde); p != std::string::npos; p = recebido.find(t, p + t.size())) ++n;
+            return n;
+        };
+        const std::size_t comprovante = recebido.find("COMPROVANTE VISA");
+        ASSERT_NE(comprovante, std::string::npos) << "the voucher did not print";
+        EXPECT_EQ(vezes("Chave de Acesso"), 2) << "an NFC-e receipt did not print";
+        EXPECT_EQ(vezes("Chave de Acesso", comprovante), 1) << "the NFC-e receipt did not print after the voucher";
+        EXPECT_EQ(vezes("\x1bp", comprovante), 1) << "the drawer did not open after the voucher";
+        EXPECT_EQ(vezes("COMPROVANTE VISA"), 4);
+        EXPECT_EQ(rede.Recusadas(), 0) << "a second printer was opened on the terminal's port";
+        // The start-up's printer is given back as it was: the vouchers print
+        // with its own settings.
+        EXPECT_EQ(partida.KitPosPrinter1.PaginaDeCodigo, pdv::peripherals::TKitPosPaginaCodigo::pc850);
+        EXPECT_FALSE(partida.KitPosPrinter1.ControlePorta);
+        terminal(QString("FLAG = 'N', PORTA = 'FILE:%1'").arg(cupom));
+        dados->qryTerminal.close();
+    }
+    {
         SCOPED_TRACE("queda entre os lançamentos e a conclusão");
         terminal("FLAG = 'F', IMPRIME = 'N', USA_TEF = 'N'");
         const int v = venda({"30.00"}, 2);
@@ -675,21 +734,39 @@ TEST_F(CaminhoDinheiroCartao, TicketFalhoGavetaEQuedaEntreLancamentosEConclusao)
 }
 
 // A fault of the terminal's own configuration at the NFC-e of a card sale
-// (the schema folder missing, no certificate, a service address that is not
-// https, no CSC): the issue stops with a message that names it, before
-// anything reaches the authority; the sale stays open with its card undone
-// and no record, contingency or other, is made.
+// (the schema folder missing, its schema or a file it includes cut, no
+// certificate, a service address that is not https, no CSC): the issue stops
+// with a message that names it, before anything reaches the authority; the
+// sale stays open with its card undone and no record, contingency or other,
+// is made.
 TEST_F(CaminhoDinheiroCartao, FalhaLocalDaEmissaoNaoViraContingencia)
 {
     struct Caso {
         const char* nome;
         std::function<void(pdv::dfe::TKitNFe&)> falha;
-        const char* mensagem;
+        std::string mensagem;
     };
+    // A copy of the schema folder with one file cut in half; empty: the
+    // document's own schema.
+    const std::string cortados = pastaNFCe + "/schemas-cortados";
+    auto cortaSchema = [&](pdv::dfe::TKitNFe& n, const std::string& arquivo) {
+        std::filesystem::remove_all(cortados);
+        std::filesystem::copy(kSchemasNFe, cortados, std::filesystem::copy_options::recursive);
+        n.Configuracoes().Arquivos().SetPathSchemas(cortados);
+        const std::string alvo =
+            arquivo.empty() ? n.GerarNomeArqSchema(pdv::nfe::LayNfeAutorizacao,
+                                                   pdv::nfe::VersaoDFToDbl(n.Configuracoes().Geral().VersaoDF()))
+                            : cortados + "/" + arquivo;
+        std::filesystem::resize_file(alvo, std::filesystem::file_size(alvo) / 2);
+    };
+    const std::string ilegivel = "Um arquivo de schema da NFC-e está danificado ou não pôde ser lido: " + cortados + "/";
     const std::vector<Caso> casos = {
         {"pasta de schemas ausente",
          [&](pdv::dfe::TKitNFe& n) { n.Configuracoes().Arquivos().SetPathSchemas(pastaNFCe + "/schemas-ausentes"); },
          "A pasta de schemas da NFC-e não foi encontrada: "},
+        {"schema da nota cortado", [&](pdv::dfe::TKitNFe& n) { cortaSchema(n, ""); }, ilegivel + "nfe_v4.00.xsd ("},
+        {"schema incluído cortado", [&](pdv::dfe::TKitNFe& n) { cortaSchema(n, "leiauteNFe_v4.00.xsd"); },
+         ilegivel + "leiauteNFe_v4.00.xsd ("},
         {"sem certificado", [](pdv::dfe::TKitNFe& n) { n.Configuracoes().Certificados().SetArquivoPFX(""); },
          "Nenhum certificado digital está configurado para a emissão da NFC-e."},
         {"endereço sem https",
@@ -728,7 +805,7 @@ TEST_F(CaminhoDinheiroCartao, FalhaLocalDaEmissaoNaoViraContingencia)
         EXPECT_EQ(db.scalar("select count(*) from NFCE_MASTER where FK_VENDA = :v", {{"v", v}}).toInt(), 0);
         EXPECT_TRUE(sefaz->Pedidos().empty());
         const QString dito = operador.textos.join(" | ");
-        EXPECT_TRUE(dito.contains(QString::fromUtf8(c.mensagem))) << dito.toStdString();
+        EXPECT_TRUE(dito.contains(QString::fromStdString(c.mensagem))) << dito.toStdString();
         EXPECT_FALSE(dito.contains(QString::fromUtf8("contingência"))) << dito.toStdString();
     }
 }

@@ -220,6 +220,59 @@ TEST(Assinatura, ValidacaoPorSchema) {
     }
 }
 
+TEST(Assinatura, SchemaCortadoOuIlegivelNomeiaOArquivo) {
+    // A schema that includes another, each row in a folder of its own (the
+    // parsed schema is kept per path): sound, then one of its two files cut
+    // or unreadable.
+    enum class Dano { Nenhum, PrincipalCortado, IncluidoCortado, IncluidoIlegivel };
+    struct Caso {
+        const char* nome;
+        Dano dano;
+        const char* arquivo;  // the file named; null: the schema reads
+    };
+    const std::vector<Caso> casos = {
+        {"íntegro", Dano::Nenhum, nullptr},
+        {"principal cortado", Dano::PrincipalCortado, "principal.xsd"},
+        {"incluído cortado", Dano::IncluidoCortado, "tipos.xsd"},
+        {"incluído ilegível", Dano::IncluidoIlegivel, "tipos.xsd"},
+    };
+    const std::string principal =
+        "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" targetNamespace=\"urn:t\" xmlns=\"urn:t\" "
+        "elementFormDefault=\"qualified\"><xs:include schemaLocation=\"tipos.xsd\"/><xs:element name=\"a\">"
+        "<xs:complexType><xs:sequence><xs:element name=\"n\" type=\"TNumero\"/></xs:sequence></xs:complexType>"
+        "</xs:element></xs:schema>";
+    const std::string tipos =
+        "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" targetNamespace=\"urn:t\" xmlns=\"urn:t\">"
+        "<xs:simpleType name=\"TNumero\"><xs:restriction base=\"xs:int\"/></xs:simpleType></xs:schema>";
+    int n = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const auto pasta = Certificados::get().dir / ("schema-danificado-" + std::to_string(n++));
+        std::filesystem::remove_all(pasta);
+        std::filesystem::create_directories(pasta);
+        pdvtest::gravarArquivo(pasta / "principal.xsd",
+                               c.dano == Dano::PrincipalCortado ? principal.substr(0, principal.size() / 2) : principal);
+        if (c.dano == Dano::IncluidoIlegivel)
+            std::filesystem::create_directories(pasta / "tipos.xsd");
+        else
+            pdvtest::gravarArquivo(pasta / "tipos.xsd",
+                                   c.dano == Dano::IncluidoCortado ? tipos.substr(0, tipos.size() / 2) : tipos);
+        std::string arquivo, motivo;
+        EXPECT_EQ(SchemaLegivel((pasta / "principal.xsd").string(), arquivo, motivo), c.arquivo == nullptr);
+        if (c.arquivo) {
+            EXPECT_EQ(arquivo, (pasta / c.arquivo).string()) << motivo;
+            EXPECT_FALSE(motivo.empty());
+        } else {
+            // The sound schema still rejects a document that breaks it.
+            Assinador a;
+            std::string msg;
+            EXPECT_FALSE(a.ssl.Validar("<a xmlns=\"urn:t\"><n>doze</n></a>", (pasta / "principal.xsd").string(), msg));
+            EXPECT_EQ(msg.rfind(" --> 1824 - ", 0), 0u) << msg;
+        }
+        std::filesystem::remove_all(pasta);
+    }
+}
+
 TEST(Assinatura, SchemaGuardadoEReinterpretadoQuandoOArquivoMuda) {
     // The parsed schema is kept between calls and shared by threads; a schema
     // file written again is read again.
