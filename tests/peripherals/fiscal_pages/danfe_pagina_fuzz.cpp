@@ -1,8 +1,8 @@
 // libFuzzer entry for the page DANFE layouts: any stored XML the reader
 // accepts must compose into pages (A4 NF-e, A4 and roll NFC-e) or end in one
 // of the layer's exceptions, never in a crash or a hang, whatever texts,
-// amounts and keys the document carries; the roll's pages are written to a
-// PDF as well.
+// amounts and keys the document carries; the A4 and roll pages are written to
+// a PDF as well. The seeds carry names in scripts no face has.
 #include <QGuiApplication>
 
 #include <cstddef>
@@ -36,10 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     try {
         pdv::peripherals::TKitNFeDANFeRL a4;
-        a4.Compor(nfe);
+        pdv::report::PDF(a4.Compor(nfe));
         pdv::peripherals::TKitNFeDANFCeFortes rolo;
-        // The roll also goes to a PDF: its texts are shaped and their
-        // glyphs embedded by the layer's own writer.
+        // Both also go to a PDF: their texts are shaped and their glyphs
+        // embedded by the layer's own writer.
         pdv::report::PDF(rolo.Compor(nfe));
         rolo.LarguraBobina = 210;
         rolo.SetImprimeEmUmaLinha(true);
