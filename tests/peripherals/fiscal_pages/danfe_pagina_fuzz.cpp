@@ -16,6 +16,11 @@
 #include "peripherals/fiscal_pages/KitNFeDANFCeFortes.h"
 #include "peripherals/fiscal_pages/KitNFeDANFeRL.h"
 
+// Qt keeps the font engines it loaded (and what FreeType and HarfBuzz made
+// for them) and fontconfig's answers for the fallback faces of each script
+// until the process ends; they are no leak of a page composed.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libQt6Gui.so\nleak:libfontconfig.so"; }
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
