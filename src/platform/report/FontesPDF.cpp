@@ -101,6 +101,7 @@ std::shared_ptr<const FaceTrueType> Preparar(const QRawFont& f)
     x.prep = f.fontTable("prep");
     x.post = f.fontTable("post");
     x.numGlifos = static_cast<int>(U16(x.maxp, 4));
+    if (x.numGlifos == 0) return nullptr;  // not even the missing glyph: drawn as outlines
     x.numMetricas = std::max(1, static_cast<int>(U16(x.hhea, 34)));
     x.unidadesPorEm = std::max(16, static_cast<int>(U16(x.head, 18)));
     const bool longa = S16(x.head, 50) == 1;
@@ -167,7 +168,9 @@ void FaceTrueType::componentes(uint32_t glifo, std::vector<uint32_t>& glifos, st
 
 std::shared_ptr<const FaceTrueType> FaceDe(const QRawFont& fonte)
 {
-    if (!fonte.isValid()) return nullptr;
+    // A letter that no face has comes in a run of no font at all (Qt draws
+    // it as a box): it has no tables, nor even a family to ask for.
+    if (!fonte.isValid() || fonte.fontTable("head").isEmpty()) return nullptr;
     const QString chave = fonte.familyName() + QLatin1Char('\n') + fonte.styleName() + QLatin1Char('\n') +
                           QString::number(fonte.weight()) + QLatin1Char('\n') + QString::number(int(fonte.style()));
     Preparadas& c = Cache();

@@ -36,8 +36,9 @@ struct FaceTrueType {
 };
 
 // The face of a font the layer drew with, prepared once per process; null
-// when it cannot be embedded (not TrueType outlines, or its licence forbids
-// embedding): its glyphs are then drawn as outlines.
+// when it cannot be embedded (not TrueType outlines, no glyphs, or its
+// licence forbids embedding, or no font at all): its glyphs are then drawn as
+// outlines.
 std::shared_ptr<const FaceTrueType> FaceDe(const QRawFont& fonte);
 // How many faces the process keeps prepared (tests).
 int FacesPreparadas();

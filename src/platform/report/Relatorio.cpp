@@ -91,7 +91,10 @@ QStringList QuebrarTexto(const QString& texto, const Fonte& f, double largura)
 double AlturaLinha(const Fonte& f)
 {
     QMutexLocker trava(&TravaMedida());
-    return QFontMetricsF(FonteQt(f), &DispositivoReferencia()).lineSpacing() * mmPorPontoRef;
+    const double px = QFontMetricsF(FonteQt(f), &DispositivoReferencia()).lineSpacing();
+    // A face whose lines declare no height gets the usual 1.2 of its size:
+    // with none, every line of a text would fall on the first.
+    return px > 0 ? px * mmPorPontoRef : std::max(1.0, f.pontos) * 1.2 * 25.4 / 72;
 }
 
 double LarguraTexto(const QString& texto, const Fonte& f)

@@ -2,7 +2,8 @@
 // the painter draws, the text comes out as typed (accents and ligatures
 // included), the faces are embedded as small subsets, and the faces kept
 // ready between documents change nothing in what a document holds, on one
-// thread or several.
+// thread or several; letters no face has and broken faces still give a
+// sound page.
 #include "platform/report/FontesPDF.h"
 #include "platform/report/Relatorio.h"
 #include "support/PdfFerramentas.h"
@@ -11,12 +12,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QRawFont>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <functional>
+#include <iostream>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -101,6 +107,54 @@ QString QueixasDoPoppler(const QString& pdf)
     return QString::fromUtf8(p.readAllStandardError()) + (p.exitCode() != 0 ? QStringLiteral(" (exit code)") : QString());
 }
 
+// DejaVu Sans under another family name, with `defeito` applied to its
+// maxp, hhea and OS/2 tables: a TrueType file of the tables a face needs.
+QByteArray FaceDefeituosa(const QString& familia,
+                          const std::function<void(QByteArray& maxp, QByteArray& hhea, QByteArray& os2)>& defeito)
+{
+    const QRawFont dejavu = QRawFont::fromFont(QFont(QStringLiteral("DejaVu Sans")));
+    const auto u16 = [](QByteArray& b, uint32_t v) {
+        b.append(char(v >> 8));
+        b.append(char(v));
+    };
+    const auto u32 = [&](QByteArray& b, uint32_t v) {
+        u16(b, v >> 16);
+        u16(b, v & 0xffff);
+    };
+    std::map<QByteArray, QByteArray> tabelas;
+    for (const char* tag : {"OS/2", "cmap", "glyf", "head", "hhea", "hmtx", "loca", "maxp", "post"})
+        tabelas[tag] = dejavu.fontTable(tag);
+    defeito(tabelas["maxp"], tabelas["hhea"], tabelas["OS/2"]);
+    // The names: family, style, full name and PostScript name.
+    QByteArray name, textos;
+    const QString estilo = QStringLiteral("Book");
+    const std::vector<std::pair<int, QString>> nomes = {
+        {1, familia}, {2, estilo}, {4, familia + ' ' + estilo}, {6, QString(familia).remove(' ') + '-' + estilo}};
+    u16(name, 0);
+    u16(name, uint32_t(nomes.size()));
+    u16(name, uint32_t(6 + 12 * nomes.size()));
+    for (const auto& [id, texto] : nomes) {
+        for (const uint32_t v : {3u, 1u, 0x409u, uint32_t(id), uint32_t(texto.size() * 2), uint32_t(textos.size())}) u16(name, v);
+        for (const QChar ch : texto) u16(textos, ch.unicode());
+    }
+    tabelas["name"] = name + textos;
+    QByteArray f;
+    u32(f, 0x00010000);
+    u16(f, uint32_t(tabelas.size()));
+    for (const uint32_t v : {128u, 3u, uint32_t(tabelas.size() * 16 - 128)}) u16(f, v);
+    uint32_t deslocamento = 12 + 16 * uint32_t(tabelas.size());
+    QByteArray dados;
+    for (const auto& [tag, t] : tabelas) {
+        f.append(tag);
+        u32(f, 0);  // checksum: not checked by the font engine
+        u32(f, deslocamento + uint32_t(dados.size()));
+        u32(f, uint32_t(t.size()));
+        dados.append(t);
+        while (dados.size() % 4) dados.append('\0');
+    }
+    return f + dados;
+}
+
 }  // namespace
 
 TEST(PdfDoRelatorio, PopplerDesenhaAMesmaPaginaQueOPintor)
@@ -162,26 +216,113 @@ TEST(PdfDoRelatorio, PopplerDesenhaAMesmaPaginaQueOPintor)
 
 // Characters the layer's faces lack come from whatever face the system
 // has for them, or from none: the PDF stays sound and the rest reads back.
+// The names hold letters of scripts that no face of the project covers
+// (nor, mostly, any other): Qt then shapes them in a run of no face at all.
 TEST(PdfDoRelatorio, CaracteresForaDasFacesNaoEstragamOPdf)
 {
-    Relatorio r;
-    r.pagina = Pagina::A4();
-    Banda b;
-    b.altura = 30;
-    // Boxes wide enough that nothing wraps or is cut, whichever faces the
-    // system lends for the characters DejaVu lacks.
-    const QString estranho = QStringLiteral("Preço \u6F22\u5B57 \U0001F600 fim\tfim x\u0301 \uFFFD");
-    b.texto({0, 0, 190, 10}, estranho, Sans(8));
-    b.texto({0, 10, 190, 10}, estranho, Mono(8, true), Qt::AlignRight, Ajuste::Cortar);
-    b.texto({0, 20, 190, 10}, estranho, Sans(8), Qt::AlignLeft, Ajuste::Encolher);
-    r.sumario.push_back(b);
-    const QString arq = PastaPdf() + "/estranho.pdf";
-    GravarPDF(r.compor(), arq);
-    EXPECT_EQ(pdv::test::PaginasDoPdf(arq), 1);
-    EXPECT_EQ(QueixasDoPoppler(arq), QString());
-    const QString t = Executar(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), arq, QStringLiteral("-")});
-    EXPECT_EQ(t.count(QStringLiteral("Preço")), 3) << t.toStdString();
-    EXPECT_EQ(t.count(QStringLiteral("fim")), 6) << t.toStdString();
+    const std::vector<QString> textos = {
+        QStringLiteral("Preço \u6F22\u5B57 \U0001F600 fim\tfim x\u0301 \uFFFD"),
+        QStringLiteral("MARIA \u0B85"),         // Tamil
+        QStringLiteral("MARIA \u0710"),         // Syriac
+        QStringLiteral("MARIA \u0D05 fim"),     // Malayalam
+        QStringLiteral("MARIA \u0D85\u0DCF"),   // Sinhala, with its vowel sign
+        QStringLiteral("MARIA \u0780\u07A6"),   // Thaana
+        QStringLiteral("MARIA \u1780\u17B6 ") + QStringLiteral("\u0B85\u0710 fim"),  // Khmer, and scripts mixed
+    };
+    // The no-face road runs only where some of these letters are in no face
+    // installed: so on the build machines, which have only the project's
+    // faces; a desk with faces for all of them is told so.
+    const QList<QRawFont> faces = [] {
+        QList<QRawFont> l;
+        for (const QString& familia : QFontDatabase::families()) l << QRawFont::fromFont(QFont(familia));
+        return l;
+    }();
+    int semFace = 0;
+    for (const char32_t c : {U'\u0B85', U'\u0710', U'\u0D05', U'\u0D85', U'\u0780', U'\u1780'})
+        semFace += std::none_of(faces.begin(), faces.end(), [c](const QRawFont& f) { return f.supportsCharacter(c); });
+    if (semFace == 0) {
+        if (!qEnvironmentVariableIsEmpty("CI")) ADD_FAILURE() << "every letter has a face: no letter without one is tested";
+        else std::cerr << "note: every letter has a face here, no letter without one is tested\n";
+    }
+
+    for (const QString& texto : textos) {
+        SCOPED_TRACE(texto.toStdString());
+        Relatorio r;
+        r.pagina = Pagina::A4();
+        Banda b;
+        b.altura = 40;
+        // Boxes wide enough that nothing wraps or is cut, whichever faces the
+        // system lends for the characters DejaVu lacks.
+        b.texto({0, 0, 190, 10}, texto, Sans(8));
+        b.texto({0, 10, 190, 10}, texto, Mono(8, true), Qt::AlignRight, Ajuste::Cortar);
+        b.texto({0, 20, 190, 10}, texto, Sans(8), Qt::AlignLeft, Ajuste::Encolher);
+        b.texto({0, 30, 190, 10}, texto, Fonte{QStringLiteral("DejaVu Sans"), 8, true, true});
+        r.sumario.push_back(b);
+        const Documento d = r.compor();
+        EXPECT_FALSE(RenderizarPagina(d, 0, 50).isNull());  // the printer's and preview's road
+        const QString arq = PastaPdf() + "/estranho.pdf";
+        GravarPDF(d, arq);
+        EXPECT_EQ(pdv::test::PaginasDoPdf(arq), 1);
+        EXPECT_EQ(QueixasDoPoppler(arq), QString());
+        const QString t = Executar(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), arq, QStringLiteral("-")});
+        const QString primeira = texto.section(QLatin1Char(' '), 0, 0);
+        EXPECT_EQ(t.count(primeira), 4) << t.toStdString();
+        EXPECT_EQ(t.count(QStringLiteral("fim")), 4 * texto.count(QStringLiteral("fim"))) << t.toStdString();
+    }
+}
+
+// Broken faces a setting may name: one without glyphs (not even the
+// missing one) and one whose lines have no height. They are made here from
+// the project's own face, its name changed.
+TEST(PdfDoRelatorio, FacesDefeituosasNaoDerrubamOPdf)
+{
+    struct Caso {
+        const char* familia;
+        std::function<void(QByteArray& maxp, QByteArray& hhea, QByteArray& os2)> defeito;
+    };
+    const std::vector<Caso> casos = {
+        {"PDV Sem Glifos", [](QByteArray& maxp, QByteArray&, QByteArray&) { maxp[4] = maxp[5] = 0; }},
+        {"PDV Sem Altura",
+         [](QByteArray&, QByteArray& hhea, QByteArray& os2) {
+             for (int i = 4; i < 10; ++i) hhea[i] = 0;  // ascender, descender, lineGap
+             for (int i = 68; i < 78 && i < os2.size(); ++i) os2[i] = 0;  // typo and win metrics
+         }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.familia);
+        const QString familia = QString::fromLatin1(c.familia);
+        const QByteArray arquivo = FaceDefeituosa(familia, c.defeito);
+        // What the writer embeds of the face, if anything, is usable.
+        const QRawFont crua(arquivo, 12);
+        ASSERT_TRUE(crua.isValid());
+        if (const auto face = pdf::FaceDe(crua)) {
+            pdf::FonteDoDocumento d(face);
+            EXPECT_GE(d.largura(d.usar(0)), 0);
+            EXPECT_FALSE(d.arquivo().isEmpty());
+        }
+        const int id = QFontDatabase::addApplicationFontFromData(arquivo);
+        ASSERT_GE(id, 0);
+        ASSERT_TRUE(QFontDatabase::applicationFontFamilies(id).contains(familia));
+        // Lines of no height would all fall on the first.
+        EXPECT_GT(AlturaLinha(Fonte{familia, 8, false, false}), 2.0);
+        for (const QString& texto : {QStringLiteral("MARIA DA SILVA"), QStringLiteral("MARIA \u0B85 \u0710"),
+                                     QStringLiteral("linha 1\nlinha 2\nlinha 3")}) {
+            Relatorio r;
+            r.pagina = Pagina::A4();
+            Banda b;
+            b.altura = 30;
+            b.texto({0, 0, 190, 10}, texto, Fonte{familia, 8, false, false});
+            b.texto({0, 10, 190, 10}, texto, Fonte{familia, 8, true, false}, Qt::AlignLeft, Ajuste::Encolher);
+            b.texto({0, 20, 190, 10}, texto, Fonte{familia, 8, false, false}, Qt::AlignLeft, Ajuste::Cortar);
+            r.sumario.push_back(b);
+            const QString arq = PastaPdf() + "/defeituosa.pdf";
+            GravarPDF(r.compor(), arq);
+            EXPECT_EQ(pdv::test::PaginasDoPdf(arq), 1) << texto.toStdString();
+            EXPECT_EQ(QueixasDoPoppler(arq), QString()) << texto.toStdString();
+            EXPECT_FALSE(RenderizarPagina(r.compor(), 0, 50).isNull());
+        }
+        QFontDatabase::removeApplicationFont(id);
+    }
 }
 
 TEST(PdfDoRelatorio, TextoSaiComoFoiEscritoEFacesSaoSubconjuntos)
