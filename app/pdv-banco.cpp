@@ -5,6 +5,11 @@
 //   pdv-banco [--demonstracao] SERVIDOR[/PORTA]:CAMINHO LOJA [PASTA [TERMINAIS]]
 //                                                               makes the shop and its logins
 //
+// Before it changes the structure of a database with rows, either form
+// takes a backup of it through the server's gbak service, beside the
+// database on the server's disk ("<database>.versao-<N>.<date>.fbk"), and
+// says where it is; a failed upgrade names it again.
+//
 // The second form creates the database when it is missing, brings its
 // structure up to date and creates the logins that are missing: LOJA_RET,
 // the back office's, with the role of the back office, and one login per
@@ -52,11 +57,14 @@
 #include "platform/host/PrivateFiles.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
 #include <cstdio>
 #include <optional>
 
@@ -135,6 +143,72 @@ pdv::core::Instalacao garantirPdvIni(const QString& arquivo)
     return pdv::core::lerInstalacao(arquivo);
 }
 
+// A backup of the database through the server's own gbak service, written
+// by the server beside the database: the server reads it at its disk's
+// speed, and its files stay where its user may write. The password goes
+// in the environment (ISC_PASSWORD, read by the client library), never on
+// the command line. The backup's path, or nothing with `erro` set.
+std::optional<QString> copiaDeSeguranca(const pdv::db::ConnectionParams& p, int versao, QString& erro)
+{
+    const QString gbak = QStandardPaths::findExecutable(QStringLiteral("gbak"));
+    if (gbak.isEmpty()) {
+        erro = QStringLiteral("o gbak do Firebird (pacote firebird3.0-utils) não está instalado neste computador");
+        return std::nullopt;
+    }
+    QString base = p.database;
+    if (base.endsWith(QLatin1String(".fdb"), Qt::CaseInsensitive)) base.chop(4);
+    const QString copia = QStringLiteral("%1.versao-%2.%3.fbk")
+                              .arg(base)
+                              .arg(versao)
+                              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    QProcess g;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ISC_USER"), p.user);
+    env.insert(QStringLiteral("ISC_PASSWORD"), p.password);
+    g.setProcessEnvironment(env);
+    g.setProcessChannelMode(QProcess::MergedChannels);
+    g.start(gbak, {QStringLiteral("-b"), QStringLiteral("-se"), p.server + u'/' + p.port + QStringLiteral(":service_mgr"),
+                   p.database, copia});
+    if (!g.waitForStarted() || !g.waitForFinished(-1) || g.exitStatus() != QProcess::NormalExit || g.exitCode() != 0) {
+        erro = QStringLiteral("gbak: ") + QString::fromLocal8Bit(g.readAll()).trimmed();
+        if (erro == QLatin1String("gbak: ")) erro += g.errorString();
+        return std::nullopt;
+    }
+    return copia;
+}
+
+// Brings the structure up to this program's. A database with rows whose
+// structure is behind is backed up first; a step that fails says where
+// that backup is.
+bool atualizarEstrutura(pdv::db::Connection& admin, const pdv::db::ConnectionParams& p)
+{
+    const int versao = pdv::core::schema::databaseVersion(admin);
+    if (versao == 0 || pdv::core::schema::estruturaCompletaEmDia(admin)) {
+        pdv::core::schema::ensureColunasImpressora(admin);
+        return true;
+    }
+    QString erro;
+    const auto copia = copiaDeSeguranca(p, versao, erro);
+    if (!copia) {
+        std::fprintf(stderr,
+                     "Não foi possível copiar o banco antes de atualizar sua estrutura (%s). A estrutura não foi "
+                     "alterada.\n",
+                     qPrintable(erro));
+        return false;
+    }
+    std::printf("Cópia do banco (estrutura %d) gravada no servidor em %s antes da atualização.\n", versao, qPrintable(*copia));
+    try {
+        pdv::core::schema::ensureColunasImpressora(admin);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr,
+                     "A atualização da estrutura do banco falhou: %s\nOs dados estão intactos: a cópia feita antes da "
+                     "atualização está no servidor em %s (restaure-a com gbak -c se o banco não abrir).\n",
+                     e.what(), qPrintable(*copia));
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -190,8 +264,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", qPrintable(*recusa));
             return 1;
         }
+        if (!atualizarEstrutura(admin, p)) return 1;
         if (args.size() < 2) {
-            pdv::core::schema::ensureColunasImpressora(admin);
             std::printf("Estrutura do banco atualizada (versão %d).\n", pdv::core::schema::programVersion());
             return 0;
         }

@@ -15,9 +15,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -163,4 +165,83 @@ TEST(PdvBanco, FazUmaLojaOndeCadaTerminalEntra)
     if (antes.isNull()) qunsetenv("PDV_TERMINAL");
     else qputenv("PDV_TERMINAL", antes);
     pdv::test::useTestInstallation();
+}
+
+// The address alone on databases of the previous structure: a backup
+// through the server's gbak before the structure changes, named on the
+// console; a step that fails says so, that the data is intact and where
+// that backup is; a database already up to date is left in a second,
+// without the server's delays of failed logins.
+TEST(PdvBanco, AtualizaComCopiaAntes)
+{
+    const auto srv = pdv::test::servidorTeste();
+    if (!srv) PDV_SEM_SERVIDOR();
+    const Servidor s{srv->host, srv->port, srv->password, srv->dir};
+    const struct Caso {
+        const char* nome;
+        // What makes the database older (run as its administrator).
+        std::vector<const char*> anterior;
+        bool atualiza;
+    } casos[] = {
+        {"receivables' totals missing",
+         {"drop trigger TG_CRECEBER_TOTAIS", "drop procedure PDV_SOMA_TOTAIS_RECEBER",
+          "drop procedure PDV_COMPACTA_TOTAIS_RECEBER", "drop table CRECEBER_TOTAIS"},
+         true},
+        // A view where the table is to come: its columns cannot be added.
+        {"a step that fails",
+         {"drop trigger TG_CRECEBER_TOTAIS", "drop procedure PDV_SOMA_TOTAIS_RECEBER",
+          "drop procedure PDV_COMPACTA_TOTAIS_RECEBER", "drop table CRECEBER_TOTAIS",
+          "create view CRECEBER_TOTAIS (CODIGO) as select CODIGO from CRECEBER"},
+         false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const pdv::db::ConnectionParams p = srv->novoBanco("pdvbanco-atualiza");
+        {
+            pdv::db::Connection admin;
+            admin.setParams(p);
+            admin.open();
+            admin.execute("insert into CRECEBER (CODIGO, FKEMPRESA, VALOR, VL_RESTANTE, SITUACAO, TIPO) "
+                          "values (1, 1, 7.77, 7.77, 'A', 'T')");
+            for (const char* sql : c.anterior) admin.execute(sql);
+            admin.execute("delete from VERSAO_ESQUEMA");
+            admin.execute("insert into VERSAO_ESQUEMA (VERSAO) values (27)");
+            admin.close();
+        }
+        QString saida;
+        const QString endereco = s.host + '/' + s.port + ':' + p.database;
+        const int rc = pdvBanco({endereco}, s, saida);
+        static const QRegularExpression copiaEm("no servidor em (\\S+\\.fbk)");
+        const QString copia = copiaEm.match(saida).captured(1);
+        ASSERT_FALSE(copia.isEmpty()) << saida.toStdString();
+        EXPECT_TRUE(copia.startsWith(p.database.chopped(4) + ".versao-27.")) << copia.toStdString();
+        EXPECT_GT(QFileInfo(copia).size(), 0) << copia.toStdString();
+        pdv::db::Connection admin;
+        admin.setParams(p);
+        admin.open();
+        EXPECT_EQ(admin.scalar("select cast(VALOR as varchar(20)) from CRECEBER where CODIGO = 1").toString(), "7.77");
+        if (c.atualiza) {
+            EXPECT_EQ(rc, 0) << saida.toStdString();
+            EXPECT_EQ(pdv::core::schema::databaseVersion(admin), pdv::core::schema::programVersion());
+            // Nothing left to do: no backup, and no 8 s answers of the
+            // server to failed logins for every four of its checks (two
+            // runs within seconds may still meet one, for more than 16
+            // refusals from one address).
+            QElapsedTimer t;
+            t.start();
+            EXPECT_EQ(pdvBanco({endereco}, s, saida), 0) << saida.toStdString();
+            EXPECT_LT(t.elapsed(), 10000);
+            EXPECT_FALSE(saida.contains(".fbk")) << saida.toStdString();
+        } else {
+            EXPECT_EQ(rc, 1);
+            EXPECT_TRUE(saida.contains("A atualização da estrutura do banco falhou")) << saida.toStdString();
+            EXPECT_TRUE(saida.contains("Os dados estão intactos: a cópia feita antes da atualização está no servidor em " +
+                                       copia))
+                << saida.toStdString();
+            EXPECT_EQ(pdv::core::schema::databaseVersion(admin), 27);
+        }
+        admin.close();
+        QFile::remove(copia);
+        QFile::remove(p.database);
+    }
 }

@@ -240,6 +240,66 @@ TEST(FirebirdServer, DezesseisTerminaisAtualizamAEstruturaUmaVezEPartemTodos)
     }
 }
 
+// A database whose structure is behind, met by a login that may not take
+// the structure's lock: a terminal's own is told to run pdv-banco with the
+// database's address; any other failure to take the lock stops the step
+// (an upgrade without the lock would not wait for another one). Neither
+// changes the structure.
+TEST(FirebirdServer, ATravaDaEstruturaSoDispensaQuemNaoPodeMudarEla)
+{
+    const auto srv = novoBanco("trava");
+    if (!srv) PDV_SEM_SERVIDOR();
+    pdv::db::Connection admin;
+    admin.setParams(srv->params());
+    admin.open();
+    const test::LoginServidor caixa(admin, QStringLiteral("PDV_TRAVA"));
+    const auto atrasa = [&] {
+        admin.execute("delete from VERSAO_ESQUEMA");
+        admin.execute("insert into VERSAO_ESQUEMA (VERSAO) values (27)");
+    };
+    const struct Caso {
+        const char* nome;
+        bool terminal;
+        std::vector<const char*> preparo;  // run by the administrator before
+        const char* mensagem;
+    } casos[] = {
+        {"a lock table the step cannot update", false,
+         {"drop table TRAVA_ESTRUTURA", "create table TRAVA_ESTRUTURA (ID integer not null primary key)",
+          "insert into TRAVA_ESTRUTURA (ID) values (1)"},
+         "Falha ao travar a estrutura do banco para atualizá-la"},
+        {"the terminal's login", true, {}, "No servidor, atualize-o como administrador com: pdv-banco "},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        atrasa();
+        if (!c.preparo.empty()) {
+            // An attachment that used the lock's table holds it in use.
+            admin.close();
+            pdv::db::Connection outra;
+            outra.setParams(srv->params());
+            outra.open();
+            for (const char* sql : c.preparo) outra.execute(sql);
+            outra.close();
+            admin.open();
+        }
+        pdv::db::Connection db;
+        db.setParams(c.terminal ? caixa.params() : srv->params());
+        db.open();
+        try {
+            core::schema::aplicar(db);
+            ADD_FAILURE() << "applied";
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(c.mensagem))) << e.what();
+            if (c.terminal)
+                EXPECT_TRUE(QString::fromUtf8(e.what()).contains(srv->host + '/' + srv->port + ':' + srv->file)) << e.what();
+        }
+        db.close();
+        EXPECT_EQ(core::schema::databaseVersion(admin), 27);
+    }
+    admin.close();
+    QFile::remove(srv->file);
+}
+
 // What a terminal's own login (tied to its terminal row as pdv-banco ties
 // it) may no longer do to a finished sale, its fiscal record, its payments,
 // the PIX charges, another terminal's rows and the secrets, each statement

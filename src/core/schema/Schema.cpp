@@ -1,6 +1,7 @@
 #include "core/schema/Schema.h"
 
 #include "core/LoginBanco.h"
+#include "core/schema/CopiaDoBanco.h"
 #include "core/schema/Privilegios.h"
 #include "core/schema/TabelasImpressao.h"
 #include "core/schema/TravaEstrutura.h"
@@ -10,6 +11,8 @@
 #include "platform/db/Transaction.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -345,6 +348,72 @@ struct PrecisaTravar {};
 
 void aplicarEtapa(pdv::db::Connection& db, std::span<const Table> ts, bool travado);
 
+// SQLCODE -551 / "no privilege": the login may not change the structure
+// (a terminal's own).
+bool semPermissao(const pdv::db::DbError& e)
+{
+    return e.nativeCode() == QLatin1String("-551") || e.engineText().contains(QLatin1String("no permission"))
+           || e.engineText().contains(QLatin1String("no privilege"));
+}
+
+// The structure step of an embedded database, on a copy of its file put in
+// its place once the whole step has committed (see CopiaDoBanco.h). The
+// connection is closed for it and opened again on the file after it, the
+// upgraded one or, when the step failed, the one left as it was.
+void aplicarNumaCopia(pdv::db::Connection& db, std::span<const Table> ts)
+{
+    const QString arquivo = QFileInfo(db.params().database).absoluteFilePath();
+    const QString copia = arquivo + QStringLiteral(".atualizando");
+    const auto intacto = [&](const QString& motivo) {
+        return std::runtime_error(QStringLiteral("A atualização da estrutura do banco de dados falhou: %1\nOs dados "
+                                                 "estão intactos: a atualização foi feita numa cópia, descartada, e o "
+                                                 "banco %2 ficou como estava.")
+                                      .arg(motivo, arquivo)
+                                      .toStdString());
+    };
+    // Opened again on every way out, as any new attachment (afterConnect).
+    struct Reabre {
+        pdv::db::Connection& db;
+        ~Reabre()
+        {
+            if (db.isOpen()) return;
+            try {
+                db.open();
+            } catch (...) {
+                // Already on the way out with the step's own error.
+            }
+        }
+    } reabre{db};
+    db.close();
+    {
+        // Up to 10 s for another program's start to end.
+        const ArquivoSo so(arquivo, 10000);
+        QString erro;
+        if (!copiarArquivo(arquivo, copia, &erro))
+            throw std::runtime_error(QStringLiteral("Não foi possível copiar o banco de dados %1 para atualizá-lo (%2). "
+                                                    "Nada foi alterado.")
+                                         .arg(arquivo, erro)
+                                         .toStdString());
+        try {
+            pdv::db::Connection c;
+            pdv::db::ConnectionParams p = db.params();
+            p.database = copia;
+            c.setParams(p);
+            c.open();
+            aplicarEtapa(c, ts, true);
+            c.close();
+        } catch (const std::exception& e) {
+            QFile::remove(copia);
+            throw intacto(QString::fromUtf8(e.what()));
+        }
+        if (!trocarArquivo(copia, arquivo, &erro)) {
+            QFile::remove(copia);
+            throw intacto(erro);
+        }
+    }
+    db.open();
+}
+
 }  // namespace
 
 void aplicar(pdv::db::Connection& db, std::span<const Table> ts)
@@ -357,15 +426,36 @@ void aplicar(pdv::db::Connection& db, std::span<const Table> ts)
         return aplicarEtapa(db, ts, false);
     } catch (const PrecisaTravar&) {
     }
+    // Other connections of this process on the file (a test's, a second
+    // data module's) cannot be closed here: the step runs on the file
+    // itself, as on a server.
+    if (db.params().embedded() && QFileInfo(db.params().database).isFile() && pdv::db::conexoesAbertas(db.params()) == 1)
+        return aplicarNumaCopia(db, ts);
     std::unique_ptr<TravaEstrutura> trava;
     try {
         trava = std::make_unique<TravaEstrutura>(db);
-    } catch (const pdv::db::DbError&) {
+    } catch (const pdv::db::DbError& e) {
         // A login that may not take it may not change the structure either:
-        // the step says so at its first definition.
+        // the step says so at its first definition. Anything else stops it:
+        // two upgrades must wait for each other.
+        if (!semPermissao(e))
+            throw pdv::db::DbError(QStringLiteral("Falha ao travar a estrutura do banco para atualizá-la: ") + e.message(),
+                                   e.nativeCode(), e.sql());
     }
     aplicarEtapa(db, ts, true);
 }
+
+bool estruturaEmDia(pdv::db::Connection& db, std::span<const Table> ts)
+{
+    try {
+        aplicarEtapa(db, ts, false);
+    } catch (const PrecisaTravar&) {
+        return false;
+    }
+    return true;
+}
+
+bool estruturaEmDia(pdv::db::Connection& db) { return estruturaEmDia(db, std::span<const Table>(tables())); }
 
 namespace {
 
@@ -408,17 +498,20 @@ void aplicarEtapa(pdv::db::Connection& db, std::span<const Table> ts, bool trava
         if (!travado) throw PrecisaTravar{};
         mudou = true;
         try {
-            run(db, sql);
+            pdv::db::Cursor q(db, sql, pdv::db::Cursor::SemMarcadores{});
         } catch (const pdv::db::DbError& e) {
-            // SQLCODE -551 / "no privilege": a terminal's own login may not
-            // change the structure.
-            if (e.nativeCode() != QLatin1String("-551") && !e.engineText().contains(QLatin1String("no permission"))
-                && !e.engineText().contains(QLatin1String("no privilege")))
-                throw;
-            throw std::runtime_error("A estrutura do banco de dados (versão " + std::to_string(current)
-                                     + ") precisa ser atualizada para a versão " + std::to_string(target)
-                                     + " deste programa, e o usuário do banco deste terminal não tem permissão para "
-                                       "isso. Atualize o banco com o usuário administrador do servidor.");
+            if (!semPermissao(e))
+                throw pdv::db::DbError(QStringLiteral("Falha ao atualizar a estrutura do banco: ") + e.message(),
+                                       e.nativeCode(), sql);
+            const pdv::db::ConnectionParams& p = db.params();
+            throw std::runtime_error(QStringLiteral("A estrutura do banco de dados (versão %1) precisa ser atualizada "
+                                                    "para a versão %2 deste programa, e o usuário do banco deste "
+                                                    "terminal não tem permissão para isso. No servidor, atualize-o "
+                                                    "como administrador com: pdv-banco %3")
+                                         .arg(current)
+                                         .arg(target)
+                                         .arg(p.embedded() ? p.database : p.server + u'/' + p.port + u':' + p.database)
+                                         .toStdString());
         }
     };
 

@@ -177,8 +177,18 @@ int databaseVersion(pdv::db::Connection& db);
 // USUARIOS it changes through the stored procedures of procedures() only.
 // Neither may change the structure or the users. Every change of the
 // structure grants them again, taking back what a role no longer has.
+//
+// On an embedded database that `db` is this process's only connection to,
+// the step runs on a copy of the file, put in its place once the whole
+// step has committed (CopiaDoBanco.h): `db` is closed for it and opened
+// again. A step that fails, or is stopped, leaves the file as it was.
 void aplicar(pdv::db::Connection& db);
 void aplicar(pdv::db::Connection& db, std::span<const Table> tables);
+// As aplicar() without changing the structure (the version stamp and the
+// sequences past the keys only): false when a change of the structure is
+// left to aplicar().
+bool estruturaEmDia(pdv::db::Connection& db);
+bool estruturaEmDia(pdv::db::Connection& db, std::span<const Table> tables);
 // Same as aplicar(). An unqualified call with a std::vector argument also
 // finds std::apply by argument-dependent lookup and fails to compile, hence
 // the Portuguese name.

@@ -17,15 +17,29 @@ std::vector<Column> colunasImpressora()
     };
 }
 
+namespace {
+
+// The extension carries the program's version, so applying it never
+// stamps the database with another one.
+std::vector<Table> extensao()
+{
+    return {{.name = "VENDAS_TERMINAIS", .columns = colunasImpressora(), .primaryKey = {}, .indexes = {},
+             .since = programVersion()}};
+}
+
+}  // namespace
+
 void ensureColunasImpressora(pdv::db::Connection& db)
 {
     schema::apply(db);
-    // The extension carries the program's version, so applying it never
-    // stamps the database with another one.
-    const std::vector<Table> ext = {
-        {.name = "VENDAS_TERMINAIS", .columns = colunasImpressora(), .primaryKey = {}, .indexes = {},
-         .since = programVersion()}};
+    const std::vector<Table> ext = extensao();
     schema::apply(db, std::span<const Table>(ext));
+}
+
+bool estruturaCompletaEmDia(pdv::db::Connection& db)
+{
+    const std::vector<Table> ext = extensao();
+    return estruturaEmDia(db) && estruturaEmDia(db, std::span<const Table>(ext));
 }
 
 }  // namespace pdv::core::schema

@@ -14,5 +14,8 @@ std::vector<Column> colunasImpressora();
 // Applies the core schema, then adds the printer columns missing from
 // VENDAS_TERMINAIS. Never drops or changes a column.
 void ensureColunasImpressora(pdv::db::Connection& db);
+// ensureColunasImpressora() would change nothing of the structure (see
+// estruturaEmDia()).
+bool estruturaCompletaEmDia(pdv::db::Connection& db);
 
 }  // namespace pdv::core::schema

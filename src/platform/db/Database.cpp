@@ -8,6 +8,7 @@
 #include <QAtomicInt>
 #include <QFile>
 #include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -125,6 +126,14 @@ bool DbError::isConnectionLost() const
 
 namespace {
 QAtomicInt connectionCounter;
+
+// The open connections of this process per database (connectionString()).
+QMutex abertasMutex;
+QHash<QString, int>& abertas()
+{
+    static QHash<QString, int> h;
+    return h;
+}
 }
 
 Connection::Connection()
@@ -133,8 +142,23 @@ Connection::Connection()
     n_ = std::make_unique<Nativo>();
 }
 
+void Connection::contar(bool aberta)
+{
+    QMutexLocker lk(&abertasMutex);
+    if (!contadaEm_.isEmpty() && --abertas()[contadaEm_] <= 0) abertas().remove(contadaEm_);
+    contadaEm_ = aberta ? params_.connectionString() : QString();
+    if (aberta) ++abertas()[contadaEm_];
+}
+
+int conexoesAbertas(const ConnectionParams& p)
+{
+    QMutexLocker lk(&abertasMutex);
+    return abertas().value(p.connectionString());
+}
+
 Connection::~Connection()
 {
+    contar(false);
     n_->encerrar();
     {
         QSqlDatabase db = QSqlDatabase::database(name_, false);
@@ -150,6 +174,7 @@ void Connection::open()
     QSqlDatabase db = QSqlDatabase::database(name_, false);
     n_->encerrar();
     if (db.isOpen()) db.close();
+    contar(false);
     txDepth_ = 0;
     txFailed_ = false;
     db.setDatabaseName(params_.connectionString());
@@ -169,11 +194,13 @@ void Connection::open()
         throw DbError(QStringLiteral("O driver do Firebird não forneceu a conexão."));
     n_->db = *static_cast<const isc_db_handle*>(h.constData());
     ++n_->geracao;
+    contar(true);
     if (afterConnect) afterConnect();
 }
 
 void Connection::close()
 {
+    contar(false);
     n_->encerrar();
     QSqlDatabase db = QSqlDatabase::database(name_, false);
     if (db.isValid() && db.isOpen()) db.close();

@@ -165,6 +165,7 @@ public:
     }
 
 private:
+    void contar(bool aberta);
     void executeOnce(const QString& sql, const QVariantMap& params);
     QVariant scalarOnce(const QString& sql, const QVariantMap& params);
     friend class Transaction;
@@ -183,6 +184,10 @@ private:
     int busyDepth_ = 0;
     bool txFailed_ = false;
     std::vector<std::function<void()>> afterCommit_;
+    QString contadaEm_;  // the database this open connection is counted on
 };
+
+// Connections of this process open on the database of `p`.
+int conexoesAbertas(const ConnectionParams& p);
 
 }  // namespace pdv::db
