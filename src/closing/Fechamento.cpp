@@ -1325,8 +1325,16 @@ bool TFechamento::pedePar() const
 
 TFechamento::Resultado TFechamento::despacha()
 {
-    const bool cartaoAuto = cartaoAuto_;
-    if ((usaTef_ && cartaoAuto) || (!usaTef_ && FTotalCartao > Currency{} && cartaoAuto)) cxTransmitir();
+    // Every card amount paid: the fiscal document, then the sale's card
+    // transactions confirmed and their vouchers printed, whatever the
+    // terminal's post-closing action. A document that left the sale open
+    // had its cards undone, and a sale is never finished without them: the
+    // conclusion stops.
+    if (usaTef_) {
+        cxTransmitir();
+        if (!vFinalizou) return Resultado::Parado;
+    }
+    if (!usaTef_ && FTotalCartao > Currency{} && cartaoAuto_) cxTransmitir();
     if (flagTerminal == u"N") cxTransmitir();
     if (!vFinalizou) AcaoPosFechamento();
     return vFinalizou ? Resultado::Finalizado : Resultado::PaginaFinal;

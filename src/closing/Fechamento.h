@@ -295,7 +295,9 @@ private:
     bool pedePar() const;
     // Card or PIX lines, after the postings were committed.
     Desfecho cobra();
-    // The fiscal issue and the post-closing action.
+    // The fiscal issue and the post-closing action. A sale whose cards went
+    // through TEF or the cloud POS always has its fiscal document issued,
+    // and only that finishes it.
     Resultado despacha();
     bool vendaUsaTEF(bool flagTef) const;
     bool temPixSemTef() const;

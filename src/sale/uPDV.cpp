@@ -1803,7 +1803,13 @@ void TFrmPDV::btnTefClick()
 {
     if (btnTef->isHidden()) return;
     if (pdv::core::TefFrontEnd* tef = servicos_.tef ? servicos_.tef->FrmTef() : nullptr) {
-        tef->Administrativo();
+        // An operation that ends by an error (the manager silent, an answer
+        // that cannot be read) is told by its error.
+        try {
+            tef->Administrativo();
+        } catch (const std::exception& e) {
+            pdv::ui::showError(QString::fromUtf8(e.what()), this);
+        }
     } else {
         pdv::ui::showMessage(FromUtf8("O TEF precisa ser inicializado primeiro."), pdv::ui::MsgKind::Warning, this);
     }

@@ -344,79 +344,98 @@ protected:
 
 CertificadosTeste CaminhoDinheiroCartao::certs;
 
+// The terminal's post-closing action (FLAG) and the company's
+// TRANSMITIR_CARTAO_AUTO: a card sale has its fiscal document issued once
+// whichever they are, also on a terminal that finishes without one ('F').
+struct AcaoTerminal {
+    const char* flag;
+    const char* cartaoAuto;
+};
+const AcaoTerminal kAcoes[] = {{"N", "N"}, {"F", "N"}, {"P", "S"}};
+
 TEST_F(CaminhoDinheiroCartao, CadaCartaoComCadaDocumentoFiscal)
 {
-    for (Cartao cartao : {Cartao::Aprovado, Cartao::Recusado, Cartao::RespostaPerdida}) {
-        for (Fiscal fiscal :
-             {Fiscal::Autorizada, Fiscal::Contingencia, Fiscal::Rejeitada, Fiscal::ImpressoraFalha, Fiscal::SatEmitido}) {
-            SCOPED_TRACE(std::string(Nome(cartao)) + " / " + Nome(fiscal));
-            IniciarTef(cartao == Cartao::Aprovado   ? "CRT aprovar COMPROVANTE VISA\n"
-                       : cartao == Cartao::Recusado ? "CRT recusar SALDO INSUFICIENTE\n"
-                                                    : "CRT silencio\n");
-            Autoridade(fiscal);
-            impressos.clear();
-            impressoraSemPapel = fiscal == Fiscal::ImpressoraFalha;
-            int emissoes = 0;
-            ServicosFechamento sv;
-            sv.emissaoFiscal = [&](pdv::core::TDados& d, int v) {
-                ++emissoes;
-                // The document is issued before anything is confirmed.
-                EXPECT_EQ(Quantos("CNF"), 0);
-                return Emite(d, v, fiscal);
-            };
-            InstalaCartaoTef(sv, portaTef);
-            const int v = venda({"30.00"});
-            TFechamento f(*dados, v, sv);
-            f.AbreVenda();
-            paga(f, Credito, "30.00");
-            Anotador operador;
-            const auto resultado = f.Concluir();
-            if (resultado != TFechamento::Resultado::Finalizado) f.Estorna();
+    for (const AcaoTerminal& acao : kAcoes) {
+        for (Cartao cartao : {Cartao::Aprovado, Cartao::Recusado, Cartao::RespostaPerdida}) {
+            for (Fiscal fiscal :
+                 {Fiscal::Autorizada, Fiscal::Contingencia, Fiscal::Rejeitada, Fiscal::ImpressoraFalha, Fiscal::SatEmitido}) {
+                SCOPED_TRACE(std::string("FLAG '") + acao.flag + "', TRANSMITIR_CARTAO_AUTO '" + acao.cartaoAuto + "' / " +
+                             Nome(cartao) + " / " + Nome(fiscal));
+                terminal(QString("FLAG = '%1'").arg(acao.flag));
+                empresa(QString("TRANSMITIR_CARTAO_AUTO = '%1'").arg(acao.cartaoAuto));
+                IniciarTef(cartao == Cartao::Aprovado   ? "CRT aprovar COMPROVANTE VISA\n"
+                           : cartao == Cartao::Recusado ? "CRT recusar SALDO INSUFICIENTE\n"
+                                                        : "CRT silencio\n");
+                Autoridade(fiscal);
+                impressos.clear();
+                impressoraSemPapel = fiscal == Fiscal::ImpressoraFalha;
+                int emissoes = 0;
+                ServicosFechamento sv;
+                sv.emissaoFiscal = [&](pdv::core::TDados& d, int v) {
+                    ++emissoes;
+                    // The document is issued before anything is confirmed.
+                    EXPECT_EQ(Quantos("CNF"), 0);
+                    return Emite(d, v, fiscal);
+                };
+                InstalaCartaoTef(sv, portaTef);
+                const int v = venda({"30.00"});
+                TFechamento f(*dados, v, sv);
+                f.AbreVenda();
+                paga(f, Credito, "30.00");
+                Anotador operador;
+                const auto resultado = f.Concluir();
+                if (resultado != TFechamento::Resultado::Finalizado) f.Estorna();
 
-            const bool finalizada = situacao(v) == "F";
-            const QString linha =
-                db.scalar("select coalesce(FEZ_TEF, 'N') from VENDAS_FPG where VENDAS_MASTER = :v and ID_FORMA = 2", {{"v", v}})
-                    .toString();
-            const bool aprovada = cartao == Cartao::Aprovado;
-            // Finished exactly when the card is confirmed, once.
-            EXPECT_EQ(finalizada, aprovada);
-            EXPECT_EQ(Quantos("CNF"), finalizada ? 1 : 0);
-            EXPECT_EQ(linha, finalizada ? "S" : "N");
-            EXPECT_EQ(emissoes, aprovada ? 1 : 0);
-            // The NFC-e reached the authority only for an approved card,
-            // once; the record says what the authority (or the device) made
-            // of the document.
-            const bool nfce = fiscal != Fiscal::SatEmitido && fiscal != Fiscal::Contingencia;
-            EXPECT_EQ(Autorizacoes(), nfce && aprovada ? 1 : 0);
-            const QString registro =
-                db.scalar("select SITUACAO from NFCE_MASTER where FK_VENDA = :v", {{"v", v}}).toString();
-            EXPECT_EQ(registro, !aprovada                          ? QString()
-                                : fiscal == Fiscal::Rejeitada    ? QString("D")
-                                : fiscal == Fiscal::Contingencia ? QString("O")
-                                                                 : QString("T"));
-            // Nothing confirmed is ever undone, and an open sale leaves no
-            // approval waiting at the acquirer.
-            EXPECT_EQ(Quantos("CNC"), 0);
-            if (finalizada) {
-                EXPECT_EQ(Quantos("NCN"), 0);
-            }
-            // Nothing of an open sale stays in the takings.
-            if (!finalizada) {
-                EXPECT_EQ(postagens(v), 0);
-            }
-            // The operator is told whenever it is not the plain success.
-            const bool simples = aprovada && (fiscal == Fiscal::Autorizada || fiscal == Fiscal::SatEmitido);
-            EXPECT_EQ(operador.textos.isEmpty(), simples) << operador.textos.join(" | ").toStdString();
-            if (fiscal == Fiscal::ImpressoraFalha && aprovada) {
-                EXPECT_TRUE(impressos.empty());
-                EXPECT_TRUE(operador.textos.join("\n").contains(QString::fromUtf8("O comprovante TEF não pôde ser impresso")))
-                    << operador.textos.join(" | ").toStdString();
-            } else if (aprovada) {
-                EXPECT_EQ(impressos.size(), 2u);
-            }
-            if (cartao == Cartao::Recusado) {
-                EXPECT_TRUE(operador.textos.contains(QString::fromUtf8("Operação TEF falhou: SALDO INSUFICIENTE")))
-                    << operador.textos.join(" | ").toStdString();
+                const bool finalizada = situacao(v) == "F";
+                const QString linha = db.scalar("select coalesce(FEZ_TEF, 'N') from VENDAS_FPG where VENDAS_MASTER = :v "
+                                                "and ID_FORMA = 2",
+                                                {{"v", v}})
+                                          .toString();
+                const bool aprovada = cartao == Cartao::Aprovado;
+                // Finished exactly when the card is confirmed, once, and
+                // always with its fiscal document.
+                EXPECT_EQ(finalizada, aprovada);
+                if (finalizada) {
+                    EXPECT_EQ(db.scalar("select FLAG_NFCE from VENDAS_MASTER where CODIGO = :v", {{"v", v}}).toString(), "S");
+                }
+                EXPECT_EQ(Quantos("CNF"), finalizada ? 1 : 0);
+                EXPECT_EQ(linha, finalizada ? "S" : "N");
+                EXPECT_EQ(emissoes, aprovada ? 1 : 0);
+                // The NFC-e reached the authority only for an approved card,
+                // once; the record says what the authority (or the device) made
+                // of the document.
+                const bool nfce = fiscal != Fiscal::SatEmitido && fiscal != Fiscal::Contingencia;
+                EXPECT_EQ(Autorizacoes(), nfce && aprovada ? 1 : 0);
+                const QString registro =
+                    db.scalar("select SITUACAO from NFCE_MASTER where FK_VENDA = :v", {{"v", v}}).toString();
+                EXPECT_EQ(registro, !aprovada                          ? QString()
+                                    : fiscal == Fiscal::Rejeitada    ? QString("D")
+                                    : fiscal == Fiscal::Contingencia ? QString("O")
+                                                                     : QString("T"));
+                // Nothing confirmed is ever undone, and an open sale leaves no
+                // approval waiting at the acquirer.
+                EXPECT_EQ(Quantos("CNC"), 0);
+                if (finalizada) {
+                    EXPECT_EQ(Quantos("NCN"), 0);
+                }
+                // Nothing of an open sale stays in the takings.
+                if (!finalizada) {
+                    EXPECT_EQ(postagens(v), 0);
+                }
+                // The operator is told whenever it is not the plain success.
+                const bool simples = aprovada && (fiscal == Fiscal::Autorizada || fiscal == Fiscal::SatEmitido);
+                EXPECT_EQ(operador.textos.isEmpty(), simples) << operador.textos.join(" | ").toStdString();
+                if (fiscal == Fiscal::ImpressoraFalha && aprovada) {
+                    EXPECT_TRUE(impressos.empty());
+                    EXPECT_TRUE(operador.textos.join("\n").contains(QString::fromUtf8("O comprovante TEF não pôde ser impresso")))
+                        << operador.textos.join(" | ").toStdString();
+                } else if (aprovada) {
+                    EXPECT_EQ(impressos.size(), 2u);
+                }
+                if (cartao == Cartao::Recusado) {
+                    EXPECT_TRUE(operador.textos.contains(QString::fromUtf8("Operação TEF falhou: SALDO INSUFICIENTE")))
+                        << operador.textos.join(" | ").toStdString();
+                }
             }
         }
     }
@@ -470,33 +489,45 @@ TEST_F(CaminhoDinheiroCartao, PendenteAoIniciarComCadaDocumentoFiscal)
 
 // The fiscal service failing after it finished the sale (the NFC-e
 // authorised and recorded, then an error of its own): the sale stands and
-// so does its card, confirmed; one failing before leaves the sale open and
-// the card undone.
+// so does its card, confirmed; one failing before, or a document left
+// pending (an offline one that breaks the rules), leaves the sale open and
+// the card undone, also on a terminal that finishes without a document.
 TEST_F(CaminhoDinheiroCartao, ErroDoServicoFiscalSegueOQueEleDeixouNoBanco)
 {
-    for (bool finalizouAntes : {true, false}) {
-        SCOPED_TRACE(finalizouAntes ? "depois de finalizar" : "antes de finalizar");
-        IniciarTef("CRT aprovar COMPROVANTE VISA\n");
-        ServicosFechamento sv;
-        sv.emissaoFiscal = [&](pdv::core::TDados& d, int v) -> Desfecho {
-            if (finalizouAntes) TFechamento::FinalizaVendaEmitida(d, v);
-            throw pdv::closing::ErroFechamento(QString::fromUtf8("Erro ao transmitir venda: falha na impressão do DANFE"));
-        };
-        InstalaCartaoTef(sv, portaTef);
-        const int v = venda({"30.00"});
-        TFechamento f(*dados, v, sv);
-        f.AbreVenda();
-        paga(f, Credito, "30.00");
-        Anotador operador;
-        f.Concluir();
-        if (!f.vFinalizou) f.Estorna();
-        EXPECT_EQ(situacao(v) == "F", finalizouAntes);
-        EXPECT_EQ(Quantos("CNF"), finalizouAntes ? 1 : 0);
-        EXPECT_EQ(Quantos("NCN"), finalizouAntes ? 0 : 1);
-        EXPECT_EQ(Quantos("CNC"), 0);
-        EXPECT_TRUE(operador.textos.join("\n").contains("falha na impressão do DANFE"));
-        if (!finalizouAntes) {
-            EXPECT_EQ(postagens(v), 0);
+    enum class Falha { DepoisDeFinalizar, AntesDeFinalizar, Pendente };
+    for (const char* flag : {"N", "F"}) {
+        for (Falha falha : {Falha::DepoisDeFinalizar, Falha::AntesDeFinalizar, Falha::Pendente}) {
+            SCOPED_TRACE(std::string("FLAG '") + flag + "' / " +
+                         (falha == Falha::DepoisDeFinalizar  ? "depois de finalizar"
+                          : falha == Falha::AntesDeFinalizar ? "antes de finalizar"
+                                                             : "documento pendente"));
+            terminal(QString("FLAG = '%1'").arg(flag));
+            IniciarTef("CRT aprovar COMPROVANTE VISA\n");
+            ServicosFechamento sv;
+            int emissoes = 0;
+            sv.emissaoFiscal = [&](pdv::core::TDados& d, int v) -> Desfecho {
+                ++emissoes;
+                if (falha == Falha::Pendente) return Desfecho::pendente(QString::fromUtf8("Erros encontrados\rsem pagamento"));
+                if (falha == Falha::DepoisDeFinalizar) TFechamento::FinalizaVendaEmitida(d, v);
+                throw pdv::closing::ErroFechamento(QString::fromUtf8("Erro ao transmitir venda: falha na impressão do DANFE"));
+            };
+            InstalaCartaoTef(sv, portaTef);
+            const int v = venda({"30.00"});
+            TFechamento f(*dados, v, sv);
+            f.AbreVenda();
+            paga(f, Credito, "30.00");
+            Anotador operador;
+            EXPECT_NE(f.Concluir(), TFechamento::Resultado::Finalizado);
+            if (!f.vFinalizou) f.Estorna();
+            const bool fica = falha == Falha::DepoisDeFinalizar;
+            EXPECT_EQ(emissoes, 1);
+            EXPECT_EQ(situacao(v), fica ? "F" : "X");
+            EXPECT_EQ(f.vFinalizou, fica);
+            EXPECT_EQ(Quantos("NCN"), fica ? 0 : 1);
+            Invariantes(v, true);
+            EXPECT_TRUE(operador.textos.join("\n").contains(falha == Falha::Pendente ? "Erros encontrados"
+                                                                                    : "falha na impressão do DANFE"))
+                << operador.textos.join(" | ").toStdString();
         }
     }
 }
@@ -587,27 +618,25 @@ TEST_F(CaminhoDinheiroCartao, TicketFalhoGavetaEQuedaEntreLancamentosEConclusao)
         EXPECT_FALSE(QFile::exists(QString::fromStdString(pastaNFCe + "/sem/pasta/bar.prn")));
     }
     {
+        // A card sale has its fiscal document at F10: the order key's sale
+        // is paid in cash, after a voucher the start-up's printer printed.
         SCOPED_TRACE("gaveta da tecla de pedido com a impressora aberta");
         ImpressoraDeUmaAbertura rede;
         terminal(QString("FLAG = 'P', IMPRIME = 'N', USAGAVETA = 'S', NVIAS = 1, PORTA = '%1'").arg(rede.Porta()));
         dados->qryTerminal.close();  // the start-up's printer reads the row again
-        IniciarTef("CRT aprovar COMPROVANTE VISA\n");
-        impressoraDaPartida = &partida;
         partida.ConfiguraImpressora();
         ASSERT_TRUE(partida.KitPosPrinter1.Ativo());
+        partida.ImprimeTexto("COMPROVANTE VISA");
         ServicosFechamento sv;
-        sv.emissaoFiscal = [&](pdv::core::TDados& d, int v) { return Emite(d, v, Fiscal::Autorizada); };
         sv.receber.impressora = &partida;
-        InstalaCartaoTef(sv, portaTef);
         const int v = venda({"30.00"});
         TFechamento f(*dados, v, sv);
         f.AbreVenda();
-        paga(f, Credito, "30.00");
+        paga(f, Dinheiro, "30.00");
         Anotador operador;
         EXPECT_EQ(f.Concluir(), TFechamento::Resultado::Finalizado);
         partida.KitPosPrinter1.Desativar();
-        impressoraDaPartida = nullptr;
-        Invariantes(v, true);
+        Invariantes(v, false);
         EXPECT_EQ(situacao(v), "F");
         EXPECT_TRUE(operador.textos.isEmpty()) << operador.textos.join(" | ").toStdString();
         QThread::msleep(100);

@@ -68,6 +68,8 @@ TEST_F(DesfechoTest, CadaDesfechoDeCadaServico)
             sv.pagamentosCartao = [&](pdv::core::TDados& d, int v, const std::vector<pdv::closing::LinhaPagamento>&) {
                 return responde(d, v);
             };
+            // A card sale paid in full has its document issued.
+            sv.emissaoFiscal = [](pdv::core::TDados&, int) { return Desfecho::feito(); };
             forma = Credito;
             break;
         case PixSemTef:

@@ -265,6 +265,23 @@ TEST_F(TefDespacho, RecusaDizOMotivo)
     }
 }
 
+// An answer the checkout cannot read (over 1 MiB, a name that is not a plain
+// file): the operator is told why, and only that; the lost answer is undone
+// by the closing.
+TEST_F(TefDespacho, RespostaIlegivelDizSoOMotivo)
+{
+    Iniciar("CRT alterar 030-000=#1100000\n");
+    dados->Conexao.execute("delete from VENDAS_FPG where CODIGO = 8");
+    pdv::closing::ServicosFechamento s;
+    InstalaCartaoTef(s, portaTef);
+    const Desfecho d = Cartoes(s, *dados);
+    EXPECT_EQ(d.estado, Desfecho::Estado::Desconhecido);
+    EXPECT_TRUE(d.motivo.startsWith("Ocorreu um erro inesperado no processo de pagamento: ")) << d.motivo.toStdString();
+    EXPECT_TRUE(d.motivo.contains("passa de 1 MB")) << d.motivo.toStdString();
+    EXPECT_FALSE(d.motivo.contains(QString::fromUtf8("não informou o motivo"))) << d.motivo.toStdString();
+    EXPECT_EQ(FezTef(7), "N/");
+}
+
 // The amount an acquirer approved against the line's, for an acquirer that
 // always reports it (the standard manager) and for one that reports it only
 // sometimes (a library): an amount absent is a mismatch only for the first.

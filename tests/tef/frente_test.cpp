@@ -228,12 +228,12 @@ TEST_F(TefFrenteVenda, VendaDesfeitaEFuncaoAdministrativa)
 }
 
 // Esc while the manager has not answered abandons the wait: the error
-// reaches the caller, the line stays as it was and the window goes away.
+// reaches the caller (and only it tells the operator), the line stays as it
+// was and the window goes away.
 TEST_F(TefFrenteVenda, EscAbandonaAEsperaDaResposta)
 {
     pdv::ui::ScriptedModal modal;
     Iniciar("CRT sem_resposta\n");
-    modal.expectMessage("Operação TEF falhou: ");
     QTimer::singleShot(100, tef.get(), [this] { QTest::keyClick(tef.get(), Qt::Key_Escape); });
     try {
         tef->AdicionarPagamento("03", pdv::Currency(10), pdv::Currency(10), {}, 7);
@@ -259,10 +259,9 @@ TEST_F(TefFrenteVenda, TesteDeComunicacaoComOGerenciador)
         const char* registro;
     } casos[] = {
         {"respondido", "", true, {"Comunicação com o TEF realizada com sucesso!"}, "Teste de comunicação OK."},
-        // The end of the operation tells its failure first.
+        // Only the error that ended the operation is told.
         {"mudo", "ATV silencio\n", false,
-         {"Operação TEF falhou: ",
-          "Ocorreu um erro ao testar a comunicação: Gerenciador Padrão não está respondendo"},
+         {"Ocorreu um erro ao testar a comunicação: Gerenciador Padrão não está respondendo"},
          "ERRO no teste de comunicação: Gerenciador Padrão não está respondendo"},
     };
     for (const auto& c : casos) {

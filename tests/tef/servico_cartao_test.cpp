@@ -109,7 +109,7 @@ TEST_F(ServicoCartaoTest, CadaRespostaDoAdquirenteEUmDesfecho)
         {"negada", "CRT recusar SALDO INSUFICIENTE\n", Desfecho::Estado::Recusado, "SALDO INSUFICIENTE",
          {"Operação TEF falhou: SALDO INSUFICIENTE"}},
         {"resposta perdida", "CRT silencio\n", Desfecho::Estado::Desconhecido, "Gerenciador Padrão não está respondendo",
-         {"Operação TEF falhou: "}},
+         {}},
         {"valor divergente", "CRT alterar 003-000=1\n", Desfecho::Estado::Recusado, "A transação TEF foi desfeita: o valor aprovado",
          {"A transação TEF foi desfeita: o valor aprovado (R$ 0,01) difere do valor do pagamento (R$ 30,00)."}},
     };
@@ -210,7 +210,6 @@ TEST_F(ServicoCartaoTest, RespostaPerdidaPeloDespachoDesfazETemAviso)
     portaTef.setFrmTef(std::move(servico));
     pdv::closing::ServicosFechamento s;
     InstalaCartaoTef(s, portaTef);
-    modal->expectMessage("Operação TEF falhou: ");
     const Desfecho d = s.pagamentosCartao(*dados, 1, pdv::closing::LerLinhasPagamento(dados->Conexao, 1));
     portaTef.setFrmTef(nullptr);
     EXPECT_EQ(d.estado, Desfecho::Estado::Desconhecido);

@@ -85,6 +85,23 @@ TEST_F(TefTelaTest, CtrlTRodaOAdministrativoEImprimeAoFim)
     EXPECT_FALSE(Tef()->isVisible());
 }
 
+// The administrative function ending by an error (the manager does not
+// answer): the operator is told that error, and the screen goes on.
+TEST_F(TefTelaTest, CtrlTComErroDizOMotivo)
+{
+    g = std::make_unique<teste::Gerenciador>("ADM silencio\n");
+    Mostrar();
+    ASSERT_TRUE(Tef() && Tef()->GetIniciado());
+    auto& txt = static_cast<TKitTEFAPIClassTXT&>(Tef()->KitTEFAPI1.TEF()).TEFTXT();
+    txt.Config.SetTempoEsperaLacoVerificacaoArquivo(5);
+    txt.Config.SetTempoLimiteEsperaStatus(400);
+    modal->expectMessage(QString::fromUtf8("Gerenciador Padrão não está respondendo"));
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(g->cabecalhos(), (QStringList{"ATV", "ADM"}));
+    EXPECT_TRUE(impressos.empty());
+    EXPECT_FALSE(Tef()->isVisible());
+}
+
 // Without USA_TEF the button stays hidden and Ctrl+T does nothing.
 TEST_F(TefTelaTest, SemUsaTefNadaComeca)
 {
@@ -117,8 +134,9 @@ TEST_F(TefTelaTest, RespostaDeixadaPorExecucaoInterrompidaDesfeitaAoMostrar)
 }
 
 // Ring up, F7, the credit card's letter, F10 on a terminal finishing
-// without a fiscal document: the card is paid, confirmed and its vouchers
-// printed before the sale is marked finished, and the next sale opens.
+// without a fiscal document: the card is paid, the sale's document issued
+// all the same, the card confirmed and its vouchers printed, and the next
+// sale opens.
 TEST_F(TefTelaTest, VendaNoCartaoDoRegistroAProximaVenda)
 {
     db.execute("update VENDAS_TERMINAIS set FLAG = 'F'");
@@ -130,6 +148,11 @@ TEST_F(TefTelaTest, VendaNoCartaoDoRegistroAProximaVenda)
     abreCaixaDireto();
     g = std::make_unique<teste::Gerenciador>("CRT aprovar VIA DO CARTAO\n");
     pdv::closing::ServicosFechamento sv;
+    int emissoes = 0;
+    sv.emissaoFiscal = [&emissoes](pdv::core::TDados&, int) {
+        ++emissoes;
+        return pdv::closing::Desfecho::feito();
+    };
     InstalaCartaoTef(sv, portaTef);
     tela = std::make_unique<pdv::sale::TFrmPDV>(
         *dados, *dm,
@@ -157,6 +180,7 @@ TEST_F(TefTelaTest, VendaNoCartaoDoRegistroAProximaVenda)
         "frmFechaVenda");
     QTest::keyClick(tela->EdtProdutoP, Qt::Key_F7);
     EXPECT_TRUE(fechou);
+    EXPECT_EQ(emissoes, 1);
     EXPECT_EQ(g->cabecalhos(), (QStringList{"ATV", "CRT", "CNF"}));
     EXPECT_EQ(impressos.size(), 2u);
     EXPECT_EQ(db.scalar("select SITUACAO from VENDAS_MASTER where CODIGO = :c", {{"c", venda}}).toString(), "F");

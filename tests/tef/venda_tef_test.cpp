@@ -240,6 +240,7 @@ TEST_F(TefVendaTest, VendaReabertaCanceladaDevolveOCartao)
         portaTef.setFrmTef(nullptr);
         IniciarTef(QByteArray("CRT aprovar COMPROVANTE DA VENDA\nCNC ") + k.cnc + "\n");
         pdv::closing::ServicosFechamento sv;
+        sv.emissaoFiscal = [](pdv::core::TDados&, int) { return Desfecho::feito(); };
         InstalaCartaoTef(sv, portaTef);
         const int v = venda({"25.90"});
         {
@@ -247,7 +248,6 @@ TEST_F(TefVendaTest, VendaReabertaCanceladaDevolveOCartao)
             form.show();
             Paga(form, Qt::Key_C);
             QTest::keyClick(&form, Qt::Key_F10);
-            if (!form.vFinalizou) form.cxFinalizar->click();
             ASSERT_TRUE(form.vFinalizou);
         }
         ASSERT_EQ(situacao(v), "F");
@@ -286,30 +286,40 @@ TEST_F(TefVendaTest, VendaReabertaCanceladaDevolveOCartao)
     }
 }
 
-// A terminal finishing without a fiscal document (FLAG "F"): the card
-// transaction is confirmed and its vouchers printed before the sale is
-// marked finished; left unconfirmed, the manager would undo it at the next
-// transaction while the sale stood as paid.
-TEST_F(TefVendaTest, SemDocumentoFiscalConfirmaAntesDeFinalizar)
+// A terminal that finishes its sales without a fiscal document (FLAG "F"):
+// a card sale still has its NFC-e issued at F10, once, and only then is the
+// card confirmed and its vouchers printed; the sale ends with its document.
+TEST_F(TefVendaTest, TerminalSemDocumentoEmiteANotaDoCartao)
 {
     terminal("FLAG = 'F'");
     dados->ChecaPDV();
-    IniciarTef("CRT aprovar COMPROVANTE SEM NOTA\n");
-    pdv::closing::ServicosFechamento sv;
-    InstalaCartaoTef(sv, portaTef);
+    IniciarTef("CRT aprovar COMPROVANTE COM NOTA\n");
+    SefazStandIn sefaz(certs);
+    const std::string pastaNfe = PastaDoTeste("tef-nfce-");
+    pdv::dfe::TKitNFe nfe;
+    ConfigurarNFCe(nfe, certs, EscreverServicosNFCe(sefaz, pastaNfe), pastaNfe);
+    ResponderEmOperacao(sefaz);
+    ResponderAutorizando(sefaz);
     const int v = venda({"25.90"});
+    pdv::closing::ServicosFechamento sv = Servicos(nfe);
+    const auto emite = sv.emissaoFiscal;
+    sv.emissaoFiscal = [&](pdv::core::TDados& d, int venda) {
+        EXPECT_EQ(g->cabecalhos(), (QStringList{"ATV", "CRT"}));
+        return emite(d, venda);
+    };
     pdv::closing::TfrmFechaVenda form(*dados, v, nullptr, sv);
     form.show();
     Paga(form, Qt::Key_C);
     QTest::keyClick(&form, Qt::Key_F10);
-    if (!form.vFinalizou) {
-        EXPECT_EQ(g->cabecalhos(), (QStringList{"ATV", "CRT"}));
-        form.cxFinalizar->click();
-    }
     EXPECT_TRUE(form.vFinalizou);
     EXPECT_EQ(situacao(v), "F");
+    EXPECT_EQ(db.scalar("select FLAG_NFCE from VENDAS_MASTER where CODIGO = :v", {{"v", v}}).toString(), "S");
+    EXPECT_EQ(db.scalar("select SITUACAO from NFCE_MASTER where FK_VENDA = :v", {{"v", v}}).toString(), "T");
+    int autorizacoes = 0;
+    for (const auto& p : sefaz.Pedidos()) autorizacoes += p.caminho.find("autorizacao") != std::string::npos;
+    EXPECT_EQ(autorizacoes, 1);
     EXPECT_EQ(g->cabecalhos(), (QStringList{"ATV", "CRT", "CNF"}));
-    EXPECT_EQ(Capturado().count("COMPROVANTE SEM NOTA"), 2);
+    EXPECT_EQ(Capturado().count("COMPROVANTE COM NOTA"), 2);
     EXPECT_EQ(Linha(v, 2, "FEZ_TEF"), "S");
 }
 

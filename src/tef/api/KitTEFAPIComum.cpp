@@ -312,10 +312,12 @@ bool TKitTEFAPIComum::ExecutarOperacao(TKitTEFAPIMetodo metodo, const std::strin
     } catch (...) {
         // The operation still ends (and QuandoFinalizarOperacao fires with
         // what the adapter could interpret); its own error goes on.
+        fEncerrandoComErro = true;
         try {
             fTEF->EncerrarOperacao();
         } catch (...) {
         }
+        fEncerrandoComErro = false;
         throw;
     }
     fTEF->EncerrarOperacao();

@@ -316,6 +316,10 @@ public:
     bool Inicializado() const { return fTEF->Inicializado(); }
     void SetInicializado(bool v) { v ? Inicializar() : DesInicializar(); }
     bool Inicializando() const { return fInicializando; }
+    // True while an operation that raised is being ended: the response the
+    // end-of-operation event sees failed by that error, which goes on to
+    // the caller.
+    bool EncerrandoComErro() const { return fEncerrandoComErro; }
     TKitTEFAPIRespostas& RespostasTEF() { return *fRespostasTEF; }
     TKitTEFResp& UltimaRespostaTEF() { return *fUltimaRespostaTEF; }
     bool EmTransacao() const { return fTEF->OperacaoEmAndamento() != TKitTEFAPIMetodo::tefmtdNenhuma; }
@@ -339,6 +343,7 @@ private:
     TKitTEFTratamentoTransacaoInicializacao fTratamentoTransacaoInicializacao =
         TKitTEFTratamentoTransacaoInicializacao::tefopiProcessarPendentes;
     bool fInicializando = false;
+    bool fEncerrandoComErro = false;
     std::unique_ptr<TKitTEFAPIRespostas> fRespostasTEF;
     std::unique_ptr<TKitTEFResp> fUltimaRespostaTEF;
 };

@@ -713,6 +713,9 @@ void ServicoCartao::KitTEFAPI1QuandoFinalizarOperacao(TKitTEFResp& R)
     fTela->OcultarQRCode();
     if (!R.Sucesso) {
         const QString motivo = pdv::FromUtf8(R.TextoEspecialOperador).trimmed();
+        // An operation that raised (an answer that could not be read, say):
+        // its error is the reason, and it reaches the operator by itself.
+        if (motivo.isEmpty() && KitTEFAPI1.EncerrandoComErro()) return;
         fTela->Erro(QStringLiteral("Operação TEF falhou: ") +
                     (motivo.isEmpty() ? QStringLiteral("o gerenciador TEF não informou o motivo.") : motivo));
         return;
