@@ -452,12 +452,12 @@ TEST(CaminhoQueda, DISABLED_Caixa)
     ADD_FAILURE() << "the conclusion went past the postings";
 }
 
-// Four incidents on the road, each with the table's invariants: a bar
+// Five incidents on the road, each with the table's invariants: a bar
 // ticket that fails before the card sale on the start-up's printer (the
 // vouchers still print on the terminal's port); the order key's drawer,
-// and the NFC-e receipt with its drawer after the card voucher, while the
-// start-up's printer holds the terminal's port (one open at a time, as a
-// USB printer); the checkout killed between a sale's postings
+// the NFC-e receipt with its drawer and the CF-e extract after the card
+// voucher, while the start-up's printer holds the terminal's port (one
+// open at a time, as a USB printer); the checkout killed between a sale's postings
 // and its conclusion (cash and the customer's account: nothing of the sale
 // stands, and it concludes once at the next F10).
 TEST_F(CaminhoDinheiroCartao, TicketFalhoGavetaEQuedaEntreLancamentosEConclusao)
@@ -584,6 +584,56 @@ TEST_F(CaminhoDinheiroCartao, TicketFalhoGavetaEQuedaEntreLancamentosEConclusao)
         // with its own settings.
         EXPECT_EQ(partida.KitPosPrinter1.PaginaDeCodigo, pdv::peripherals::TKitPosPaginaCodigo::pc850);
         EXPECT_FALSE(partida.KitPosPrinter1.ControlePorta);
+        terminal(QString("FLAG = 'N', PORTA = 'FILE:%1'").arg(cupom));
+        dados->qryTerminal.close();
+    }
+    {
+        SCOPED_TRACE("extrato do CF-e depois do comprovante, com a impressora aberta");
+        ImpressoraDeUmaAbertura rede;
+        Autoridade(Fiscal::SatEmitido);
+        terminal(QString("FLAG = 'N', IMPRIME = 'N', NVIAS = 1, PORTA = '%1'").arg(rede.Porta()));
+        dados->qryTerminal.close();
+        sat->impressora = &partida;
+        impressoraDaPartida = &partida;
+        partida.ConfiguraImpressora();
+        // The first sale's vouchers leave the start-up's printer holding the
+        // port when the second one's extract prints.
+        for (int i = 0; i < 2; ++i) {
+            IniciarTef("CRT aprovar COMPROVANTE VISA\n");
+            ServicosFechamento sv;
+            sv.emissaoFiscal = [&](pdv::core::TDados& d, int v) { return Emite(d, v, Fiscal::SatEmitido); };
+            sv.receber.impressora = &partida;
+            InstalaCartaoTef(sv, portaTef);
+            const int v = venda({"30.00"});
+            TFechamento f(*dados, v, sv);
+            f.AbreVenda();
+            paga(f, Credito, "30.00");
+            Anotador operador;
+            EXPECT_EQ(f.Concluir(), TFechamento::Resultado::Finalizado);
+            Invariantes(v, true);
+            EXPECT_EQ(situacao(v), "F");
+            EXPECT_TRUE(operador.textos.isEmpty()) << operador.textos.join(" | ").toStdString();
+        }
+        // The start-up's printer prints again after the last extract.
+        partida.ImprimeTexto("FIM DO CAIXA\n");
+        partida.KitPosPrinter1.Desativar();
+        impressoraDaPartida = nullptr;
+        sat->impressora = nullptr;
+        QThread::msleep(100);
+        const std::string recebido = rede.Recebido();
+        auto vezes = [&](const std::string& t, std::size_t desde = 0) {
+            int n = 0;
+            for (std::size_t p = recebido.find(t, desde); p != std::string::npos; p = recebido.find(t, p + t.size())) ++n;
+            return n;
+        };
+        const std::size_t comprovante = recebido.find("COMPROVANTE VISA");
+        ASSERT_NE(comprovante, std::string::npos) << "the voucher did not print";
+        EXPECT_EQ(vezes("CUPOM FISCAL"), 2) << "a CF-e extract did not print";
+        EXPECT_EQ(vezes("CUPOM FISCAL", comprovante), 1) << "the CF-e extract did not print after the voucher";
+        EXPECT_EQ(vezes("COMPROVANTE VISA"), 4);
+        EXPECT_EQ(vezes("FIM DO CAIXA"), 1) << "the start-up's printer did not get the port back";
+        EXPECT_EQ(rede.Recusadas(), 0) << "a second printer was opened on the terminal's port";
+        db.execute("update VENDAS_PARAMETROS set TIPO_APLICATIVO = 'N' where EMPRESA = 1");
         terminal(QString("FLAG = 'N', PORTA = 'FILE:%1'").arg(cupom));
         dados->qryTerminal.close();
     }
