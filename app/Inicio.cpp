@@ -245,6 +245,7 @@ QWidget* iniciar(QApplication& app, const QString& bancoIni)
              if (!dados || !dados->conectado()) return new QObject(owner);
              auto* m = new Dono<pdv::closing::TDMSat>(owner, *dados);
              servicos.sat = m->obj.get();
+             servicos.sat->impressora = servicos.receber->impressora;
              if (servicos.nfe) servicos.nfe->sat = servicos.sat;
              return static_cast<QObject*>(m);
          }},

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QStringList>
 #include <algorithm>
+#include <optional>
 
 namespace pdv::closing {
 
@@ -93,10 +94,13 @@ Desfecho PixVadevIde(pdv::core::TDados& dados, int venda, const AmbientePix& amb
     if (pix.restante() <= Currency()) return Desfecho::feito();
     pdv::pix::PedidoPix pedido = pedidoDaVenda(dados, venda, ambiente, false, pix);
     pedido.retomar = retomar;
-    // The receipt goes through the closing's receipt printer.
+    // The receipt goes through the closing's receipt printer: the start-up's
+    // one, lent for the charge, when the port takes one open at a time.
+    std::optional<TdmNFe::BobinaEmprestada> bobina;
     if (fiscal) {
-        pedido.impressora = fiscal->KitPosPrinter1.get();
-        pedido.recibo = fiscal->KitNFeDANFeESCPOS1.get();
+        bobina.emplace(*fiscal);
+        pedido.impressora = &bobina->impressora;
+        pedido.recibo = &bobina->recibo;
     }
     return fimDaJanela(pdv::pix::CobrarPix(dados, ambiente, pdv::pix::CaminhoPix::Banco, pedido), kCancelado);
 }

@@ -54,7 +54,8 @@ QString ResolveCobrancasPixPendentes(pdv::core::TDados& dados, const pdv::pix::A
 // by its bank or provider (asked again on the bank and provider roads);
 // Cancelado with the operator's message when the window reports no payment.
 // The bank's window prints its receipt through `fiscal`'s roll printer when
-// one is given.
+// one is given (the start-up's printer, lent for the charge, when `fiscal`
+// was handed one).
 Desfecho ProcessaPix(pdv::core::TDados& dados, int venda, const pdv::pix::AmbientePix& ambiente,
                      TdmNFe* fiscal = nullptr);
 

@@ -3,6 +3,7 @@
 #include "core/PastasTerminal.h"
 #include "core/Udados.h"
 #include "core/schema/Schema.h"
+#include "peripherals/posprinter/udmImpressao.h"
 #include "platform/db/Query.h"
 #include "platform/host/Host.h"
 #include "platform/host/PrivateFiles.h"
@@ -266,7 +267,20 @@ void TDMSat::ConfiguraImpressoraSAT()
     else if (m == QLatin1String("GPRINTER")) d = TKitPosPrinterModelo::ppEscGPrinter;
     else if (m == QLatin1String("EPSONP2")) d = TKitPosPrinterModelo::ppEscEpsonP2;
     p.SetModelo(d);
+    if (impressora) {
+        impressora->DevolvePorta();
+        impressora->KitPosPrinter1.Desativar();
+    }
     p.Ativar();
+}
+
+void TDMSat::LiberaImpressoraSAT() noexcept
+{
+    try {
+        KitPosPrinter1.Desativar();
+    } catch (...) {
+        // opened again by the next ConfiguraSAT
+    }
 }
 
 template <class R, class Q>

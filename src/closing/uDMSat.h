@@ -19,6 +19,10 @@ namespace pdv::core {
 class TDados;
 }
 
+namespace pdv::peripherals {
+class TDMImpressao;
+}
+
 namespace pdv::closing {
 
 class TDMSat {
@@ -40,7 +44,13 @@ public:
     void ConfiguraSAT();
     // The extract printer of the terminal: the page extract on the printer
     // named in PORTA for TIPOIMPRESSORA "1", the receipt printer otherwise.
+    // A port takes one open at a time (a USB printer): the start-up's
+    // printer (`impressora`) gives it up before this one opens it, and
+    // LiberaImpressoraSAT closes this one when the module's work is done.
     void ConfiguraImpressoraSAT();
+    void LiberaImpressoraSAT() noexcept;
+    // The start-up's receipt printer, made and owned there; null: none.
+    pdv::peripherals::TDMImpressao* impressora = nullptr;
 
     void KitSAT1GetcodigoDeAtivacao(std::string& Chave) const { Chave = codigoAtivacao_; }
     void KitSAT1GetsignAC(std::string& Chave) const { Chave = signAC_; }

@@ -349,6 +349,13 @@ int NovaSessao()
     return std::uniform_int_distribution<int>(1, 999998)(gerador);
 }
 
+// The extract's printer closed when the module's work ends: the port is
+// free for the start-up's printer.
+struct LiberaImpressora {
+    TDMSat& dm;
+    ~LiberaImpressora() { dm.LiberaImpressoraSAT(); }
+};
+
 }  // namespace
 
 QStringList ResolveCFePendentes(pdv::core::TDados& dados, TDMSat* sat)
@@ -365,6 +372,7 @@ QStringList ResolveCFePendentes(pdv::core::TDados& dados, TDMSat* sat)
         for (; !q.eof(); q.next()) pendentes.emplace_back(q.asInt(QStringLiteral("CODIGO")), q.asInt(QStringLiteral("FK_VENDA")));
     }
     if (pendentes.empty()) return r;
+    const LiberaImpressora libera{*sat};
     try {
         sat->ConfiguraSAT();
     } catch (const std::exception& e) {
@@ -388,6 +396,7 @@ RetornoNFCe TdmNFe::EmiteCFeDaVenda(int venda, bool comStatus)
 {
     if (!sat) throw std::runtime_error("O módulo SAT não foi iniciado neste terminal.");
     TDMSat& dm = *sat;
+    const LiberaImpressora libera{dm};
     auto& db = dados_.Conexao;
     // Reads share a transaction where nothing in between waits for anyone:
     // on a database with forced writes every transaction writes its header

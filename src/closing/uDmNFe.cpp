@@ -201,6 +201,11 @@ void TdmNFe::DevolveBobina() noexcept
     KitNFeDANFeESCPOS1->SetPosPrinter(KitPosPrinter1.get());
 }
 
+TdmNFe::BobinaEmprestada::BobinaEmprestada(TdmNFe& dm)
+    : impressora(dm.Bobina()), recibo(*dm.KitNFeDANFeESCPOS1), dm_(dm)
+{
+}
+
 void TdmNFe::ImpressoraBobina(const QString&)
 {
     TKitPosPrinter& rolo = Bobina();

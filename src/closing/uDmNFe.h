@@ -109,6 +109,22 @@ public:
     // substitutes; null: the module's own printer, and one of this
     // terminal's row for the DAV receipt.
     pdv::peripherals::TDMImpressao* impressora = nullptr;
+    // The receipt's roll printer and layout lent to a printout of the
+    // closing made outside this module (the bank PIX's receipt) while the
+    // guard lives: the start-up's printer when one was handed in, else the
+    // module's own; given back as it was at the guard's end.
+    class BobinaEmprestada {
+    public:
+        explicit BobinaEmprestada(TdmNFe& dm);
+        ~BobinaEmprestada() { dm_.DevolveBobina(); }
+        BobinaEmprestada(const BobinaEmprestada&) = delete;
+        BobinaEmprestada& operator=(const BobinaEmprestada&) = delete;
+        pdv::peripherals::TKitPosPrinter& impressora;
+        pdv::peripherals::TKitNFeDANFeESCPOS& recibo;
+
+    private:
+        TdmNFe& dm_;
+    };
 
     // The NFC-e receipt of a stored XML (NFe or nfeProc) as a one-page PDF:
     // the lines the roll printer would print, in a monospace font, and the

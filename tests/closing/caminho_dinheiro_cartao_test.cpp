@@ -17,21 +17,13 @@
 #include <QRegularExpression>
 #include <QThread>
 
-#include <arpa/inet.h>
-#include <cerrno>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
-#include <mutex>
-#include <thread>
 
 #include "closing/uDMSat.h"
 #include "closing/uDmNFe.h"
@@ -41,6 +33,7 @@
 #include "peripherals/posprinter/udmImpressao.h"
 #include "sale/Tickets.h"
 #include "platform/host/Host.h"
+#include "support/ImpressoraDeUmaAbertura.h"
 #include "support/SemDialogos.h"
 #include "nfe_componente/KitNFe.h"
 #include "support/LojaNFCe.h"
@@ -84,88 +77,6 @@ public:
 
 private:
     pdv::ui::ModalHandler* anterior_;
-};
-
-// A roll printer on the network that takes one open at a time, as a USB
-// printer does: a connection made while another is open is closed at once
-// and counted; what the open one sends is kept.
-class ImpressoraDeUmaAbertura {
-public:
-    ImpressoraDeUmaAbertura()
-    {
-        escuta_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int sim = 1;
-        ::setsockopt(escuta_, SOL_SOCKET, SO_REUSEADDR, &sim, sizeof sim);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(escuta_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        ::getsockname(escuta_, reinterpret_cast<sockaddr*>(&a), &n);
-        porta_ = ntohs(a.sin_port);
-        ::listen(escuta_, 8);
-        laco_ = std::thread([this] { Laco(); });
-    }
-    ~ImpressoraDeUmaAbertura()
-    {
-        parar_ = true;
-        laco_.join();
-        if (aberta_ >= 0) ::close(aberta_);
-        ::close(escuta_);
-    }
-    QString Porta() const { return QString("TCP:127.0.0.1:%1").arg(porta_); }
-    std::string Recebido()
-    {
-        std::lock_guard<std::mutex> g(m_);
-        return recebido_;
-    }
-    int Recusadas() const { return recusadas_; }
-
-private:
-    void Laco()
-    {
-        while (!parar_) {
-            pollfd p[2] = {{escuta_, POLLIN, 0}, {aberta_, POLLIN, 0}};
-            if (::poll(p, aberta_ >= 0 ? 2 : 1, 20) <= 0) continue;
-            // What the open one sent, and its close, come before a new
-            // connection: a printer closed and opened again is no second open.
-            if (aberta_ >= 0 && (p[1].revents & (POLLIN | POLLHUP))) Drenar();
-            if (p[0].revents & POLLIN) {
-                const int c = ::accept(escuta_, nullptr, nullptr);
-                if (aberta_ >= 0) Drenar();
-                if (aberta_ >= 0) {
-                    ++recusadas_;
-                    ::close(c);
-                } else {
-                    aberta_ = c;
-                }
-            }
-        }
-    }
-    // Reads what the open connection has; closes it when its peer did.
-    void Drenar()
-    {
-        for (;;) {
-            char b[4096];
-            const ssize_t n = ::recv(aberta_, b, sizeof b, MSG_DONTWAIT);
-            if (n > 0) {
-                std::lock_guard<std::mutex> g(m_);
-                recebido_.append(b, size_t(n));
-                continue;
-            }
-            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-                ::close(aberta_);
-                aberta_ = -1;
-            }
-            return;
-        }
-    }
-    int escuta_ = -1, aberta_ = -1, porta_ = 0;
-    std::atomic<bool> parar_{false};
-    std::atomic<int> recusadas_{0};
-    std::mutex m_;
-    std::string recebido_;
-    std::thread laco_;
 };
 
 enum class Cartao { Aprovado, Recusado, RespostaPerdida };
@@ -572,12 +483,12 @@ TEST(CaminhoQueda, DISABLED_Caixa)
     ADD_FAILURE() << "the conclusion went past the postings";
 }
 
-// Four incidents on the road, each with the table's invariants: a bar
+// Five incidents on the road, each with the table's invariants: a bar
 // ticket that fails before the card sale on the start-up's printer (the
 // vouchers still print on the terminal's port); the order key's drawer,
-// and the NFC-e receipt with its drawer after the card voucher, while the
-// start-up's printer holds the terminal's port (one open at a time, as a
-// USB printer); the checkout killed between a sale's postings
+// the NFC-e receipt with its drawer and the CF-e extract after the card
+// voucher, while the start-up's printer holds the terminal's port (one
+// open at a time, as a USB printer); the checkout killed between a sale's postings
 // and its conclusion (cash and the customer's account: nothing of the sale
 // stands, and it concludes once at the next F10).
 TEST_F(CaminhoDinheiroCartao, TicketFalhoGavetaEQuedaEntreLancamentosEConclusao)
@@ -702,6 +613,56 @@ TEST_F(CaminhoDinheiroCartao, TicketFalhoGavetaEQuedaEntreLancamentosEConclusao)
         // with its own settings.
         EXPECT_EQ(partida.KitPosPrinter1.PaginaDeCodigo, pdv::peripherals::TKitPosPaginaCodigo::pc850);
         EXPECT_FALSE(partida.KitPosPrinter1.ControlePorta);
+        terminal(QString("FLAG = 'N', PORTA = 'FILE:%1'").arg(cupom));
+        dados->qryTerminal.close();
+    }
+    {
+        SCOPED_TRACE("extrato do CF-e depois do comprovante, com a impressora aberta");
+        ImpressoraDeUmaAbertura rede;
+        Autoridade(Fiscal::SatEmitido);
+        terminal(QString("FLAG = 'N', IMPRIME = 'N', NVIAS = 1, PORTA = '%1'").arg(rede.Porta()));
+        dados->qryTerminal.close();
+        sat->impressora = &partida;
+        impressoraDaPartida = &partida;
+        partida.ConfiguraImpressora();
+        // The first sale's vouchers leave the start-up's printer holding the
+        // port when the second one's extract prints.
+        for (int i = 0; i < 2; ++i) {
+            IniciarTef("CRT aprovar COMPROVANTE VISA\n");
+            ServicosFechamento sv;
+            sv.emissaoFiscal = [&](pdv::core::TDados& d, int v) { return Emite(d, v, Fiscal::SatEmitido); };
+            sv.receber.impressora = &partida;
+            InstalaCartaoTef(sv, portaTef);
+            const int v = venda({"30.00"});
+            TFechamento f(*dados, v, sv);
+            f.AbreVenda();
+            paga(f, Credito, "30.00");
+            Anotador operador;
+            EXPECT_EQ(f.Concluir(), TFechamento::Resultado::Finalizado);
+            Invariantes(v, true);
+            EXPECT_EQ(situacao(v), "F");
+            EXPECT_TRUE(operador.textos.isEmpty()) << operador.textos.join(" | ").toStdString();
+        }
+        // The start-up's printer prints again after the last extract.
+        partida.ImprimeTexto("FIM DO CAIXA\n");
+        partida.KitPosPrinter1.Desativar();
+        impressoraDaPartida = nullptr;
+        sat->impressora = nullptr;
+        QThread::msleep(100);
+        const std::string recebido = rede.Recebido();
+        auto vezes = [&](const std::string& t, std::size_t desde = 0) {
+            int n = 0;
+            for (std::size_t p = recebido.find(t, desde); p != std::string::npos; p = recebido.find(t, p + t.size())) ++n;
+            return n;
+        };
+        const std::size_t comprovante = recebido.find("COMPROVANTE VISA");
+        ASSERT_NE(comprovante, std::string::npos) << "the voucher did not print";
+        EXPECT_EQ(vezes("CUPOM FISCAL"), 2) << "a CF-e extract did not print";
+        EXPECT_EQ(vezes("CUPOM FISCAL", comprovante), 1) << "the CF-e extract did not print after the voucher";
+        EXPECT_EQ(vezes("COMPROVANTE VISA"), 4);
+        EXPECT_EQ(vezes("FIM DO CAIXA"), 1) << "the start-up's printer did not get the port back";
+        EXPECT_EQ(rede.Recusadas(), 0) << "a second printer was opened on the terminal's port";
+        db.execute("update VENDAS_PARAMETROS set TIPO_APLICATIVO = 'N' where EMPRESA = 1");
         terminal(QString("FLAG = 'N', PORTA = 'FILE:%1'").arg(cupom));
         dados->qryTerminal.close();
     }

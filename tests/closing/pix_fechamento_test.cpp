@@ -8,9 +8,15 @@
 // PIX was received.
 #include "PixFechamentoFixture.h"
 
+#include "closing/uDmNFe.h"
 #include "core/schema/Schema.h"
+#include "peripherals/posprinter/udmImpressao.Dados.h"
+#include "peripherals/posprinter/udmImpressao.h"
 #include "platform/db/Contadores.h"
 #include "platform/db/Transaction.h"
+#include "support/ImpressoraDeUmaAbertura.h"
+
+#include <QThread>
 
 #include <atomic>
 #include <functional>
@@ -815,6 +821,58 @@ TEST_F(PixFechamentoTest, ComprovantePelaImpressoraDoFechamento)
         ++recebidos;
     }
     EXPECT_EQ(recebidos, 3);
+}
+
+// A port that takes one open at a time (a USB printer), held by the
+// start-up's printer after a card voucher: the bank PIX's receipt of the
+// closing prints through that same printer, lent for the charge, and the
+// printer is given back as it was, so the next voucher prints too.
+TEST_F(PixFechamentoTest, ComprovanteNaImpressoraDaPartidaComAPortaAberta)
+{
+    ImpressoraDeUmaAbertura rede;
+    terminal(QString("MODELO = 'EPSON', PORTA = '%1', NVIAS = 1").arg(rede.Porta()));
+    dados->qryTerminal.close();  // the start-up's printer reads the row again
+    pdv::peripherals::TDMImpressao partida;
+    pdv::peripherals::LigarAoBanco(partida, *dados);
+    partida.KitPosPrinter1.PausaAposComandoMs = 0;
+    partida.ImprimeTexto("COMPROVANTE VISA 1\n");
+    ASSERT_TRUE(partida.KitPosPrinter1.Ativo());
+    const auto pagina = partida.KitPosPrinter1.PaginaDeCodigo;
+    pdv::closing::TdmNFe modulo(*dados);
+    modulo.impressora = &partida;
+
+    const int v = vendaPix("12.00");
+    QString txid;
+    pergunta();
+    modal->expectForm(
+        [&](QDialog& d) {
+            auto& f = dynamic_cast<TfrmGeradorVadevIde&>(d);
+            txid = cobra(f, "12,00");
+            ASSERT_FALSE(txid.isEmpty());
+            banco->Pagar(txid.toStdString());
+            ASSERT_TRUE(aguarda([&] { return f.servico().desfecho().concluido() && !f.isVisible(); }));
+        },
+        "frmGeradorVadevIde");
+    modal->expectMessage("PAGAMENTO DE PIX NO VALOR DE R$ 12,00");
+    EXPECT_TRUE(pdv::closing::ProcessaPix(*dados, v, ambiente, &modulo).concluido());
+    EXPECT_EQ(linhasPix(v), 1);
+    EXPECT_FALSE(partida.KitPosPrinter1.ControlePorta);
+    EXPECT_EQ(partida.KitPosPrinter1.PaginaDeCodigo, pagina);
+    partida.ImprimeTexto("COMPROVANTE VISA 2\n");
+    partida.KitPosPrinter1.Desativar();
+
+    QThread::msleep(100);
+    const std::string recebido = rede.Recebido();
+    const std::size_t primeiro = recebido.find("COMPROVANTE VISA 1");
+    const std::size_t pix = recebido.find("COMPRA QR CODE PIX");
+    const std::size_t segundo = recebido.find("COMPROVANTE VISA 2");
+    ASSERT_NE(primeiro, std::string::npos);
+    EXPECT_NE(pix, std::string::npos) << "the PIX receipt did not print";
+    EXPECT_NE(recebido.find(txid.toStdString()), std::string::npos);
+    EXPECT_NE(segundo, std::string::npos) << "the voucher after the PIX did not print";
+    EXPECT_LT(primeiro, pix);
+    EXPECT_LT(pix, segundo);
+    EXPECT_EQ(rede.Recusadas(), 0) << "a second printer was opened on the terminal's port";
 }
 
 // The terminal's MODELO names the printer's language: five makers have
