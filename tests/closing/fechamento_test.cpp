@@ -665,7 +665,15 @@ TEST_F(FechamentoTest, AcaoPosFechamentoDoTerminal)
         paga(*f, Ficha, "10.00");
         EXPECT_EQ(f->Concluir(), k.esperado);
         EXPECT_EQ(situacao(v), k.situacao);
-        EXPECT_EQ(db.scalar("select count(*) from PESSOA_CONTA where FKVENDA = :v", {{"v", v}}).toInt(), k.caixa ? 1 : 0);
+        // Posted only with the sale finished: the finishing page holds them.
+        EXPECT_EQ(db.scalar("select count(*) from PESSOA_CONTA where FKVENDA = :v", {{"v", v}}).toInt(),
+                  k.esperado == R::Finalizado ? 1 : 0);
+        if (k.caixa && k.esperado == R::PaginaFinal) {
+            f->FinalizaSemNota();
+            EXPECT_EQ(situacao(v), "F");
+            EXPECT_EQ(db.scalar("select count(*) from PESSOA_CONTA where FKVENDA = :v", {{"v", v}}).toInt(), 1);
+            EXPECT_EQ(money("select sum(ENTRADA) from CONTAS_MOVIMENTO where FKVENDA = :v", {{"v", v}}), c("10.00"));
+        }
         if (k.esperado == R::Finalizado) {
             EXPECT_EQ(db.scalar("select FLAG_NFCE from VENDAS_MASTER where CODIGO = :v", {{"v", v}}).toString(), "N");
         }
