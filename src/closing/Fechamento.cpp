@@ -20,6 +20,9 @@
 #include <QDate>
 #include <algorithm>
 #include <QSqlError>
+#include <QSqlRecord>
+#include <map>
+#include <mutex>
 #include "platform/db/Cursor.h"
 #include <QDateTime>
 #include <QTime>
@@ -45,6 +48,30 @@ QString semPontuacao(const QString& doc)
 
 void aviso(const QString& texto, QWidget* janela) { pdv::ui::showMessage(texto, pdv::ui::MsgKind::Warning, janela); }
 
+// The tables a conclusion posts to, with the column naming the sale.
+constexpr std::pair<const char*, const char*> kTabelasLancamento[] = {
+    {"CAIXA", "FKVENDA"}, {"CRECEBER", "FK_VENDA"}, {"PESSOA_CONTA", "FKVENDA"}};
+
+// A posting row as the conclusion made it: every stored column but the key.
+struct LinhaGuardada {
+    QString tabela;
+    QStringList colunas;
+    QVariantList valores;
+};
+
+// The postings of the conclusions that are asking a peer, by connection
+// and sale: made and checked before the peer is asked, written only with
+// the sale's finishing, so no account ever shows half a sale.
+struct Guardados {
+    std::mutex m;
+    std::map<std::pair<const pdv::core::TDados*, int>, std::vector<LinhaGuardada>> porVenda;
+};
+Guardados& guardados()
+{
+    static Guardados g;
+    return g;
+}
+
 }  // namespace
 
 TFechamento::TFechamento(pdv::core::TDados& dados, int codigoVenda, ServicosFechamento servicos)
@@ -57,6 +84,11 @@ TFechamento::TFechamento(pdv::core::TDados& dados, int codigoVenda, ServicosFech
     if (!servicos_.deposito) servicos_.deposito = &TFrmContaDeposito::Mostra;
     venda.codigo = codigoVenda;
     carregaVenda();
+}
+
+TFechamento::~TFechamento()
+{
+    if (guardou_) esqueceLancamentos(dados_, venda.codigo);
 }
 
 namespace {
@@ -891,6 +923,81 @@ void TFechamento::LancaMovimentoConta()
     }
 }
 
+void TFechamento::guardaLancamentos()
+{
+    std::vector<LinhaGuardada> linhas;
+    for (const auto& [tabela, colunaVenda] : kTabelasLancamento) {
+        // The stored columns; a scaled number is read as text, so that it is
+        // written back exactly.
+        Query c(dados_.Conexao,
+                QStringLiteral("select trim(rf.RDB$FIELD_NAME) as NOME, coalesce(f.RDB$FIELD_SCALE, 0) as ESCALA from "
+                               "RDB$RELATION_FIELDS rf join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE where "
+                               "rf.RDB$RELATION_NAME = :t and f.RDB$COMPUTED_BLR is null order by rf.RDB$FIELD_POSITION"));
+        c.setParam("t", QString::fromLatin1(tabela));
+        c.open();
+        QStringList colunas, lidas;
+        for (; !c.eof(); c.next()) {
+            const QString nome = c.text("NOME").trimmed();
+            if (nome == u"CODIGO") continue;
+            colunas << nome;
+            lidas << (c.asInt("ESCALA") < 0 ? QStringLiteral("cast(\"%1\" as varchar(40))").arg(nome)
+                                            : QStringLiteral("\"%1\"").arg(nome));
+        }
+        c.close();
+        Query q(dados_.Conexao, QStringLiteral("select %1 from %2 where %3 = :v order by CODIGO")
+                                    .arg(lidas.join(QStringLiteral(", ")), QString::fromLatin1(tabela),
+                                         QString::fromLatin1(colunaVenda)));
+        q.setParam("v", venda.codigo);
+        q.open();
+        for (; !q.eof(); q.next()) {
+            const QSqlRecord r = q.record();
+            LinhaGuardada l{QString::fromLatin1(tabela), colunas, {}};
+            for (int i = 0; i < colunas.size(); ++i) l.valores << r.value(i);
+            linhas.push_back(std::move(l));
+        }
+        q.close();
+        dados_.Conexao.execute(
+            QStringLiteral("delete from %1 where %2 = :v").arg(QString::fromLatin1(tabela), QString::fromLatin1(colunaVenda)),
+            {{"v", venda.codigo}});
+    }
+    std::lock_guard<std::mutex> g(guardados().m);
+    guardados().porVenda[{&dados_, venda.codigo}] = std::move(linhas);
+    guardou_ = true;
+}
+
+void TFechamento::gravaLancamentosGuardados()
+{
+    std::vector<LinhaGuardada> linhas;
+    {
+        std::lock_guard<std::mutex> g(guardados().m);
+        const auto it = guardados().porVenda.find({&dados_, venda.codigo});
+        if (it == guardados().porVenda.end()) return;
+        linhas = it->second;
+    }
+    for (const LinhaGuardada& l : linhas) {
+        QStringList nomes, marcas;
+        QVariantMap p;
+        for (int i = 0; i < l.colunas.size(); ++i) {
+            const QString n = QStringLiteral("p%1").arg(i, 3, 10, QLatin1Char('0'));
+            nomes << QStringLiteral("\"%1\"").arg(l.colunas[i]);
+            marcas << u':' + n;
+            p[n] = l.valores[i];
+        }
+        const QString sql = QStringLiteral("insert into %1 (CODIGO, %2) values (:codigo, %3)")
+                                .arg(l.tabela, nomes.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")));
+        dados_.InsereNumerado(l.tabela, [&](int key) {
+            p["codigo"] = key;
+            dados_.Conexao.execute(sql, p);
+        });
+    }
+}
+
+void TFechamento::esqueceLancamentos(pdv::core::TDados& dados, int codigo)
+{
+    std::lock_guard<std::mutex> g(guardados().m);
+    guardados().porVenda.erase({&dados, codigo});
+}
+
 void TFechamento::MarcaVendaFinalizada(const QString& flagNfce)
 {
     pdv::db::Transaction tx(dados_.Conexao);
@@ -898,6 +1005,17 @@ void TFechamento::MarcaVendaFinalizada(const QString& flagNfce)
     // finished its lines stand as they are (the checkouts' role may not
     // change them then).
     ExcluiPagamentosZerados();
+    // The postings held since the peer was asked go in with the sale's
+    // finishing, once: a sale already finished has its own.
+    bool guardado = false;
+    {
+        std::lock_guard<std::mutex> g(guardados().m);
+        guardado = guardados().porVenda.count({&dados_, venda.codigo}) > 0;
+    }
+    if (guardado &&
+        dados_.Conexao.scalar(QStringLiteral("select SITUACAO from VENDAS_MASTER where CODIGO = :c"), {{"c", venda.codigo}})
+                .toString() == u"X")
+        gravaLancamentosGuardados();
     const QVariant necf = dados_.Conexao.scalar(
         QStringLiteral("select first 1 NUMERO from NFCE_MASTER where FK_VENDA = :v order by CODIGO desc"),
         {{"v", venda.codigo}});
@@ -1199,12 +1317,16 @@ TFechamento::Resultado TFechamento::Concluir()
         return Resultado::PaginaFinal;
     }
     // Card, PIX and fiscal steps talk to peers and may wait for minutes: the
-    // postings cannot stay in an open transaction across them. They are
-    // committed with a mark of the attempt (the terminal's name) and undone
-    // at once when a later step refuses; a program stopped inside one leaves
-    // the mark, and the next start of this terminal undoes the attempt. A
-    // conclusion that asks no peer commits its postings with the sale
-    // finished, in one step.
+    // postings cannot stay in an open transaction across them, nor be
+    // committed before the sale is finished (an account would show half a
+    // sale until then). They are made and checked here, so that a refusal
+    // costs nothing before any peer is asked, then held by this terminal
+    // and written in the transaction that finishes the sale; what commits
+    // now is the sale's own rows and the mark of the attempt (the
+    // terminal's name). A program stopped before the finishing leaves the
+    // sale open with no posting; the next F10 posts again, and the next
+    // start of this terminal clears the mark. A conclusion that asks no
+    // peer commits its postings with the sale finished, in one step.
     Resultado r = Resultado::Parado;
     bool lancado = false, juntos = false;
     try {
@@ -1229,6 +1351,7 @@ TFechamento::Resultado TFechamento::Concluir()
         }
 
         dados_.EstornaFinanceiro(venda.codigo);
+        esqueceLancamentos(dados_, venda.codigo);
         // A secondary form cancelled stops here.
         if (const Desfecho d = GeraFinanceiro(); !d.concluido()) return para(d, MsgKind::Warning);
         GravaTrocoDinheiro();
@@ -1249,6 +1372,7 @@ TFechamento::Resultado TFechamento::Concluir()
             tx.commit();
             lancado = true;
         } else {
+            guardaLancamentos();
             tx.commit();
             lancado = true;
             if (aposLancamentos) aposLancamentos(venda.codigo);
@@ -1270,7 +1394,8 @@ TFechamento::Resultado TFechamento::Concluir()
         r = Resultado::Parado;
         carregaVenda();
     }
-    // Stopped after the postings: nothing of the attempt stays.
+    // Stopped after the postings: nothing of the attempt stays (the
+    // postings held, the mark).
     if (r == Resultado::Parado && lancado && !vFinalizou) {
         try {
             DesfazTentativa(dados_, venda.codigo);
@@ -1342,9 +1467,11 @@ TFechamento::Resultado TFechamento::despacha()
 
 bool TFechamento::DesfazTentativa(pdv::core::TDados& dados, int codigo)
 {
+    esqueceLancamentos(dados, codigo);
     pdv::db::Transaction tx(dados.Conexao);
     // Read inside the transaction: a sale another step finished meanwhile
-    // keeps its postings.
+    // keeps its postings. An open one may still have those an older release
+    // committed before asking its peer.
     const QString situacao =
         dados.Conexao.scalar(QStringLiteral("select SITUACAO from VENDAS_MASTER where CODIGO = :c"), {{"c", codigo}})
             .toString();

@@ -141,6 +141,10 @@ struct DadosVenda {
 class TFechamento {
 public:
     TFechamento(pdv::core::TDados& dados, int codigoVenda, ServicosFechamento servicos = {});
+    // The postings it held for the sale's finishing go with it.
+    ~TFechamento();
+    TFechamento(const TFechamento&) = delete;
+    TFechamento& operator=(const TFechamento&) = delete;
 
     pdv::core::TDados& dados() { return dados_; }
     ServicosFechamento& servicos() { return servicos_; }
@@ -221,11 +225,14 @@ public:
     Desfecho GeraFinanceiro();
     bool VerificaFinanceiro();
     void LancaMovimentoConta();
+    // The sale finished, in the caller's transaction: its empty payment
+    // lines removed, the postings its conclusion held for this moment
+    // written (while it is still open), SITUACAO 'F' and its till entry.
     void MarcaVendaFinalizada(const QString& flagNfce);
     // An open sale whose fiscal document was just authorised: marked
-    // finished with FLAG_NFCE 'S' and its empty payment lines removed, in the
-    // caller's transaction (the one that stores the answer). A sale already
-    // finished is left as it is.
+    // finished with FLAG_NFCE 'S' (with the postings its conclusion holds)
+    // and its empty payment lines removed, in the caller's transaction (the
+    // one that stores the answer). A sale already finished is left as it is.
     static void FinalizaVendaEmitida(pdv::core::TDados& dados, int venda);
 
     // --- conclusion -------------------------------------------------------
@@ -248,18 +255,22 @@ public:
     void desfazCartoes();
     // Leaving the form or the finishing page unfinished: postings reversed.
     void Estorna();
-    // Reverses what a conclusion posted for a sale still open ('X'): its
-    // postings, its exchange credit and the mark of the attempt, in one
-    // transaction. A sale already finished (by the fiscal issue, say) is
-    // left alone. Returns whether anything was reversed.
+    // Reverses what a conclusion left of a sale still open ('X'): the
+    // postings it holds for the finishing, the postings an older release
+    // committed before asking a peer, its exchange credit and the mark of
+    // the attempt, in one transaction. A sale already finished (by the
+    // fiscal issue, say) is left alone. Returns whether anything was
+    // reversed.
     static bool DesfazTentativa(pdv::core::TDados& dados, int venda);
     // At start-up: the conclusions of this terminal that were interrupted
-    // after their postings (the program stopped inside a card, PIX or fiscal
-    // step) are reversed, so no posting of an open sale survives. Returns
-    // the sales reversed.
+    // (the program stopped inside a card, PIX or fiscal step) lose their
+    // mark, and the postings an older release committed before the peer are
+    // reversed, so no posting of an open sale survives. Returns the sales
+    // reversed.
     static std::vector<int> EstornaTentativasPendentes(pdv::core::TDados& dados);
     // Tests only: called with the sale between its postings and its
-    // conclusion (a checkout stopped there).
+    // conclusion (a checkout stopped there: before any peer is asked, or
+    // with the sale finished when none is).
     static inline std::function<void(int venda)> aposLancamentos;
 
     bool vFinalizou = false;
@@ -289,10 +300,18 @@ private:
     // customer's checks.
     Desfecho verificaPagamento();
     // Whether the conclusion asks a peer (card, PIX, fiscal document) or
-    // leaves the sale on the final page: then the postings are committed,
-    // with the mark of the attempt, before it; otherwise they commit with
-    // the conclusion.
+    // leaves the sale on the final page: then the postings, made and
+    // checked, are held (guardaLancamentos) and written when the sale is
+    // finished; otherwise they commit with the conclusion.
     bool pedePar() const;
+    // Inside the postings' transaction: the sale's ledger, receivable and
+    // customer-account rows are read and removed, and held for
+    // MarcaVendaFinalizada on this terminal's connection.
+    void guardaLancamentos();
+    // What guardaLancamentos held for this sale, inserted again (fresh
+    // keys); nothing when nothing is held.
+    void gravaLancamentosGuardados();
+    static void esqueceLancamentos(pdv::core::TDados& dados, int venda);
     // Card or PIX lines, after the postings were committed.
     Desfecho cobra();
     // The fiscal issue and the post-closing action. A sale whose cards went
@@ -328,6 +347,7 @@ private:
     bool usaTef_ = false;  // the last conclusion's card lines went through TEF
     bool pixSemTef_ = false;   // PIX lines outside TEF, read with the postings
     bool cartaoAuto_ = false;  // TRANSMITIR_CARTAO_AUTO, read with the postings
+    bool guardou_ = false;     // this conclusion holds the sale's postings
 };
 
 }  // namespace pdv::closing

@@ -444,10 +444,15 @@ TEST_F(CaminhoDinheiroCartao, ErroDoServicoFiscalSegueOQueEleDeixouNoBanco)
 }
 
 
-// The checkout of the kill row below, run by it as a process of its own
+// The checkout of the kill rows below, run by them as a process of its own
 // (PDV_QUEDA_BANCO names its Banco.ini): it concludes sale PDV_QUEDA_VENDA,
-// cash and the customer's account, and between the postings and the
-// conclusion creates the file PDV_QUEDA_MARCA and waits there to be killed.
+// cash and the customer's account, creates the file PDV_QUEDA_MARCA at the
+// point PDV_QUEDA_PONTO and waits there to be killed: "lancamentos" (the
+// default) between the postings and the conclusion, "autorizada" once the
+// NFC-e is authorised (at its receipt). With PDV_QUEDA_NFCE (the folder,
+// with PDV_QUEDA_NFCE_INI its services table and PDV_QUEDA_CERTS the test
+// PKI) the terminal issues the NFC-e at the test's authority, which makes
+// the mark itself at the point "autoridade".
 namespace {
 QString Ambiente(const char* n) { return QString::fromLocal8Bit(qgetenv(n)); }
 }  // namespace
@@ -467,20 +472,34 @@ TEST(CaminhoQueda, DISABLED_Caixa)
     dados.Lote = 1;
     dados.TerminalCaixa = true;
     const QString marca = Ambiente("PDV_QUEDA_MARCA");
-    TFechamento::aposLancamentos = [marca](int) {
+    const QString ponto = Ambiente("PDV_QUEDA_PONTO");
+    const auto espera = [marca] {
         QFile f(marca);
         f.open(QIODevice::WriteOnly);
         f.close();
         for (;;) QThread::msleep(50);
     };
-    TFechamento f(dados, Ambiente("PDV_QUEDA_VENDA").toInt());
+    if (ponto.isEmpty() || ponto == "lancamentos") TFechamento::aposLancamentos = [espera](int) { espera(); };
+    ServicosFechamento sv;
+    pdv::dfe::TKitNFe nfe;
+    if (const QString pasta = Ambiente("PDV_QUEDA_NFCE"); !pasta.isEmpty()) {
+        ConfigurarNFCe(nfe, GerarCertificados(Ambiente("PDV_QUEDA_CERTS").toStdString(), "11222333000181"),
+                       Ambiente("PDV_QUEDA_NFCE_INI").toStdString(), pasta.toStdString());
+        sv.emissaoFiscal = [&](pdv::core::TDados& d, int v) {
+            pdv::closing::OpcoesNFCe op;
+            if (ponto == "autorizada") op.imprimir = [&](pdv::dfe::TKitNFe&, pdv::closing::ResultadoNFCe) { espera(); };
+            return pdv::closing::DesfechoDaNFCe(pdv::closing::EmiteNFCe(d, nfe, v, op));
+        };
+    }
+    TFechamento f(dados, Ambiente("PDV_QUEDA_VENDA").toInt(), sv);
     f.AbreVenda();
     for (std::size_t i = 0; i < f.linhas.size(); ++i) {
         if (f.linhas[i].idForma == Dinheiro) f.setValor(int(i), *pdv::Currency::parse("10.00"));
         if (f.linhas[i].idForma == Ficha) f.setValor(int(i), *pdv::Currency::parse("20.00"));
     }
     f.Concluir();
-    ADD_FAILURE() << "the conclusion went past the postings";
+    ADD_FAILURE() << "the conclusion went past the point " << ponto.toStdString() << ": "
+                  << semDialogos.ultima.toStdString();
 }
 
 // Five incidents on the road, each with the table's invariants: a bar
@@ -720,6 +739,137 @@ TEST_F(CaminhoDinheiroCartao, TicketFalhoGavetaEQuedaEntreLancamentosEConclusao)
         EXPECT_EQ(situacao(v), "F");
         EXPECT_EQ(money("select sum(SAIDA) from PESSOA_CONTA where FKVENDA = :v", {{"v", v}}), c("20.00"));
         EXPECT_EQ(money("select sum(ENTRADA) from CONTAS_MOVIMENTO where FKVENDA = :v", {{"v", v}}), c("30.00"));
+    }
+}
+
+// The checkout killed at F10 of a sale paid in cash and on the customer's
+// account, with the NFC-e through the authority: between the postings and
+// the issue, while the authority holds the request, and once the document
+// is authorised. After every kill, before any restart, the sale has all of
+// its postings or none (the customer's account and the till never show
+// half of it) and the customer's account equals its finished sales; the
+// terminal's start and the next F10 then conclude it once.
+TEST_F(CaminhoDinheiroCartao, QuedaNoF10ComNFCeDeixaTodosOuNenhumLancamento)
+{
+    struct Caso {
+        const char* nome;
+        const char* ponto;
+        bool finalizada;  // what the kill leaves
+    };
+    const Caso casos[] = {
+        {"depois dos lançamentos", "lancamentos", false},
+        {"autoridade com o pedido", "autoridade", false},
+        {"NFC-e autorizada", "autorizada", true},
+    };
+    terminal("FLAG = 'N', IMPRIME = 'N', USA_TEF = 'N'");
+    // The account lines of the earlier rows are no overdue debt.
+    empresa("PRAZO_MAXIMO = 0");
+    portaTef.setFrmTef(nullptr);
+    const QString marca = QString::fromStdString(pastaNFCe + "/marca");
+    std::vector<int> vendas;
+    // All or nothing of each sale, and the customer's account (customer 2)
+    // equal to the account lines of its finished sales.
+    const auto tudoOuNada = [&] {
+        for (int w : vendas) {
+            SCOPED_TRACE("venda " + std::to_string(w));
+            const bool f = situacao(w) == "F";
+            EXPECT_EQ(money("select coalesce(sum(SAIDA), 0) from PESSOA_CONTA where FKVENDA = :v", {{"v", w}}),
+                      f ? c("20.00") : c("0"));
+            EXPECT_EQ(money("select coalesce(sum(ENTRADA), 0) from CONTAS_MOVIMENTO where FKVENDA = :v", {{"v", w}}),
+                      f ? c("30.00") : c("0"));
+            if (!f) EXPECT_EQ(postagens(w), 0);
+        }
+        EXPECT_EQ(money("select coalesce(sum(SAIDA - ENTRADA), 0) from PESSOA_CONTA where FKPESSOA = 2"),
+                  money("select coalesce(sum(f.VALOR), 0) from VENDAS_FPG f join VENDAS_MASTER m on m.CODIGO = "
+                        "f.VENDAS_MASTER where m.ID_CLIENTE = 2 and m.SITUACAO = 'F' and f.ID_FORMA = 6"));
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        Autoridade(Fiscal::Autorizada);
+        std::atomic<bool> solta{false};
+        if (std::string(k.ponto) == "autoridade") {
+            // The request reached the authority: the mark, and no answer
+            // until the checkout is gone.
+            sefaz->Responder("/autorizacao", [&](const PedidoRecebido& p) {
+                QFile f(marca);
+                f.open(QIODevice::WriteOnly);
+                f.close();
+                for (int i = 0; i < 1500 && !solta; ++i) QThread::msleep(10);
+                return SefazStandIn::Envelope("NFeAutorizacao4", SefazStandIn::RetEnviNFeSincrono(p.corpo));
+            });
+        }
+        const int v = venda({"30.00"}, 2);
+        vendas.push_back(v);
+        QFile::remove(marca);
+        // The database is the checkout's while it runs.
+        nfe.reset();
+        dados.reset();
+        db.close();
+        QProcess p;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("PDV_QUEDA_BANCO", bancoIni);
+        e.insert("PDV_QUEDA_VENDA", QString::number(v));
+        e.insert("PDV_QUEDA_MARCA", marca);
+        e.insert("PDV_QUEDA_PONTO", k.ponto);
+        e.insert("PDV_QUEDA_NFCE", QString::fromStdString(pastaNFCe));
+        e.insert("PDV_QUEDA_NFCE_INI", QString::fromStdString(EscreverServicosNFCe(*sefaz, pastaNFCe)));
+        e.insert("PDV_QUEDA_CERTS", QString::fromStdString(certs.pasta));
+        p.setProcessEnvironment(e);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests", "--gtest_filter=CaminhoQueda.DISABLED_Caixa"});
+        ASSERT_TRUE(p.waitForStarted());
+        QElapsedTimer t;
+        t.start();
+        while (!QFile::exists(marca) && !p.waitForFinished(5) && t.elapsed() < 120000) {
+        }
+        const bool marcou = QFile::exists(marca);
+        // Only a checkout still running: a pid of 0 would be this test's group.
+        if (p.state() != QProcess::NotRunning && p.processId() > 0) {
+            ::kill(pid_t(p.processId()), SIGKILL);
+            p.waitForFinished(10000);
+        }
+        solta = true;
+        ASSERT_TRUE(marcou) << p.readAll().toStdString();
+        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+        db.open();
+
+        // Before any restart.
+        EXPECT_EQ(situacao(v), k.finalizada ? "F" : "X");
+        tudoOuNada();
+
+        // The terminal starts again: an open sale keeps no mark, and the
+        // next F10 concludes it once, the customer's account and the till's
+        // entry together.
+        if (!pdv::host::isConnectedToInternet()) modal->expectMessage(QStringLiteral("Internet"));
+        dados = std::make_unique<pdv::core::TDados>();
+        dados->DataModuleCreate(bancoIni);
+        dados->nometerminal = dados->Getcomputer();
+        dados->idEmpresa = 1;
+        dados->idUsuario = 1;
+        dados->idCaixa = 2;
+        dados->Lote = 1;
+        dados->TerminalCaixa = true;
+        TFechamento::EstornaTentativasPendentes(*dados);
+        Invariantes(v, false);
+        if (!k.finalizada) {
+            // A fresh authority, which never authorised the document.
+            Autoridade(Fiscal::Autorizada);
+            pdv::test::ResponderComMemoria(*sefaz);
+            ServicosFechamento sv;
+            sv.emissaoFiscal = [&](pdv::core::TDados& d, int w) { return Emite(d, w, Fiscal::Autorizada); };
+            Anotador operador;
+            TFechamento f(*dados, v, sv);
+            f.AbreVenda();
+            paga(f, Dinheiro, "10.00");
+            paga(f, Ficha, "20.00");
+            EXPECT_EQ(f.Concluir(), TFechamento::Resultado::Finalizado) << operador.textos.join(" | ").toStdString();
+        }
+        EXPECT_EQ(situacao(v), "F");
+        EXPECT_EQ(db.scalar("select count(*) from PESSOA_CONTA where FKVENDA = :v", {{"v", v}}).toInt(), 1);
+        EXPECT_EQ(db.scalar("select count(*) from CONTAS_MOVIMENTO where FKVENDA = :v", {{"v", v}}).toInt(), 1);
+        EXPECT_EQ(db.scalar("select SITUACAO from NFCE_MASTER where FK_VENDA = :v", {{"v", v}}).toString(), "T");
+        tudoOuNada();
     }
 }
 

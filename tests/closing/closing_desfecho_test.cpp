@@ -22,7 +22,7 @@ TEST_F(DesfechoTest, CadaDesfechoDeCadaServico)
         E estado;
         R resultado;
         const char* situacao;  // VENDAS_MASTER.SITUACAO afterwards
-        bool lancado;          // postings of the attempt kept
+        bool lancado;          // postings of the attempt stored (held until the sale is finished)
     };
     const std::vector<Caso> casos = {
         {Cartao, E::Feito, R::Finalizado, "F", true},
@@ -39,9 +39,9 @@ TEST_F(DesfechoTest, CadaDesfechoDeCadaServico)
         // recorded; one left open leaves the sale on the finishing page.
         {Fiscal, E::Feito, R::Finalizado, "F", true},
         {Fiscal, E::Recusado, R::Finalizado, "F", true},
-        {Fiscal, E::Cancelado, R::PaginaFinal, "X", true},
-        {Fiscal, E::Pendente, R::PaginaFinal, "X", true},
-        {Fiscal, E::Desconhecido, R::PaginaFinal, "X", true},
+        {Fiscal, E::Cancelado, R::PaginaFinal, "X", false},
+        {Fiscal, E::Pendente, R::PaginaFinal, "X", false},
+        {Fiscal, E::Desconhecido, R::PaginaFinal, "X", false},
         {Parcelas, E::Feito, R::Finalizado, "F", true},
         {Parcelas, E::Cancelado, R::Parado, "X", false},
         {Parcelas, E::Recusado, R::Parado, "X", false},

@@ -484,8 +484,9 @@ TEST_F(FechamentoTest, TentativaFalhaNaoDeixaLinhasProprias)
 }
 
 // The program stopped inside the fiscal step (cash plus a customer-account
-// line): the committed postings and the mark of the attempt are all that
-// survive, and the next start of this terminal undoes them; other terminals'
+// line): only the mark of the attempt survives, no posting (they wait for
+// the sale's finishing). The next start of this terminal clears the mark and
+// undoes what an older release committed before its peer; other terminals'
 // attempts and finished sales keep theirs.
 TEST_F(FechamentoTest, FechamentoInterrompidoDesfeitoNaPartida)
 {
@@ -501,8 +502,13 @@ TEST_F(FechamentoTest, FechamentoInterrompidoDesfeitoNaPartida)
         paga(f, Ficha, "20.00");
         EXPECT_THROW(f.Concluir(), ProcessoParado);
     }
-    ASSERT_EQ(db.scalar("select count(*) from PESSOA_CONTA where FKVENDA = :v", {{"v", v}}).toInt(), 1);
+    EXPECT_EQ(postagens(v), 0);
     EXPECT_EQ(situacao(v), "X");
+    EXPECT_EQ(db.scalar("select FECHAMENTO_TERMINAL from VENDAS_MASTER where CODIGO = :v", {{"v", v}}).toString(),
+              dados->Getcomputer());
+    // What an older release left of the same stop: the postings committed.
+    db.execute("insert into PESSOA_CONTA (CODIGO, FKPESSOA, ENTRADA, SAIDA, FKVENDA) values (:c, 2, 0, 20, :v)",
+               {{"c", 90000 + v}, {"v", v}});
 
     // Another terminal's attempt in progress, and a finished sale still marked.
     const int outra = venda({"10.00"}), finalizada = venda({"10.00"});
@@ -659,7 +665,15 @@ TEST_F(FechamentoTest, AcaoPosFechamentoDoTerminal)
         paga(*f, Ficha, "10.00");
         EXPECT_EQ(f->Concluir(), k.esperado);
         EXPECT_EQ(situacao(v), k.situacao);
-        EXPECT_EQ(db.scalar("select count(*) from PESSOA_CONTA where FKVENDA = :v", {{"v", v}}).toInt(), k.caixa ? 1 : 0);
+        // Posted only with the sale finished: the finishing page holds them.
+        EXPECT_EQ(db.scalar("select count(*) from PESSOA_CONTA where FKVENDA = :v", {{"v", v}}).toInt(),
+                  k.esperado == R::Finalizado ? 1 : 0);
+        if (k.caixa && k.esperado == R::PaginaFinal) {
+            f->FinalizaSemNota();
+            EXPECT_EQ(situacao(v), "F");
+            EXPECT_EQ(db.scalar("select count(*) from PESSOA_CONTA where FKVENDA = :v", {{"v", v}}).toInt(), 1);
+            EXPECT_EQ(money("select sum(ENTRADA) from CONTAS_MOVIMENTO where FKVENDA = :v", {{"v", v}}), c("10.00"));
+        }
         if (k.esperado == R::Finalizado) {
             EXPECT_EQ(db.scalar("select FLAG_NFCE from VENDAS_MASTER where CODIGO = :v", {{"v", v}}).toString(), "N");
         }

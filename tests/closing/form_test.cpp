@@ -106,17 +106,21 @@ TEST_F(FormFechaVendaTest, PaginaFinalEEscVoltaEstornando)
     QTest::keyClick(grade, Qt::Key_F);
     QTest::keyClick(&f, Qt::Key_F10);
     EXPECT_EQ(f.windowTitle(), QString::fromUtf8("Tipo de Impressão"));
-    EXPECT_EQ(db.scalar("select count(*) from PESSOA_CONTA where FKVENDA = :v", {{"v", v}}).toInt(), 1);
+    // The finishing page holds the postings: they are stored with the sale
+    // finished.
+    EXPECT_EQ(postagens(v), 0);
     // Esc on the finishing page: back to payment, postings reversed.
     QTest::keyClick(&f, Qt::Key_Escape);
     EXPECT_EQ(f.windowTitle(), QString::fromUtf8("Forma de Pagamento"));
     EXPECT_EQ(postagens(v), 0);
-    // F10 posts again once; F6 finishes.
+    // F10 posts again; F6 finishes with them, once.
     QTest::keyClick(&f, Qt::Key_F10);
-    EXPECT_EQ(db.scalar("select count(*) from PESSOA_CONTA where FKVENDA = :v", {{"v", v}}).toInt(), 1);
+    EXPECT_EQ(postagens(v), 0);
     QTest::keyClick(&f, Qt::Key_F6);
     EXPECT_TRUE(f.vFinalizou);
     EXPECT_EQ(situacao(v), "F");
+    EXPECT_EQ(db.scalar("select count(*) from PESSOA_CONTA where FKVENDA = :v", {{"v", v}}).toInt(), 1);
+    EXPECT_EQ(db.scalar("select count(*) from CONTAS_MOVIMENTO where FKVENDA = :v", {{"v", v}}).toInt(), 1);
 }
 
 // The order key on an ESC/POS terminal: NVIAS copies of the DAV receipt, a
