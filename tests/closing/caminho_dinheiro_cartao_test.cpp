@@ -34,6 +34,7 @@
 #include "sale/Tickets.h"
 #include "platform/host/Host.h"
 #include "support/ImpressoraDeUmaAbertura.h"
+#include "support/MataFilho.h"
 #include "support/SemDialogos.h"
 #include "nfe_componente/KitNFe.h"
 #include "support/LojaNFCe.h"
@@ -711,7 +712,7 @@ TEST_F(CaminhoDinheiroCartao, TicketFalhoGavetaEQuedaEntreLancamentosEConclusao)
         t.start();
         while (!QFile::exists(marca) && p.state() == QProcess::Running && t.elapsed() < 120000) QThread::msleep(20);
         ASSERT_TRUE(QFile::exists(marca)) << p.readAll().toStdString();
-        ::kill(pid_t(p.processId()), SIGKILL);
+        ASSERT_TRUE(pdv::testes::MataFilho(p)) << "the checkout ended before it was killed";
         ASSERT_TRUE(p.waitForFinished(10000));
         EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
         db.open();
@@ -824,11 +825,8 @@ TEST_F(CaminhoDinheiroCartao, QuedaNoF10ComNFCeDeixaTodosOuNenhumLancamento)
         while (!QFile::exists(marca) && !p.waitForFinished(5) && t.elapsed() < 120000) {
         }
         const bool marcou = QFile::exists(marca);
-        // Only a checkout still running: a pid of 0 would be this test's group.
-        if (p.state() != QProcess::NotRunning && p.processId() > 0) {
-            ::kill(pid_t(p.processId()), SIGKILL);
-            p.waitForFinished(10000);
-        }
+        // Only a checkout still running.
+        if (pdv::testes::MataFilho(p)) p.waitForFinished(10000);
         solta = true;
         ASSERT_TRUE(marcou) << p.readAll().toStdString();
         EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);

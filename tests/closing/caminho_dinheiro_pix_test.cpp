@@ -5,6 +5,7 @@
 // and the operator is told in Portuguese whenever the outcome is not the
 // plain success. A charge left waiting when the program stopped is asked
 // about at the bank first, at the next F10 of its sale or at start.
+#include "support/MataFilho.h"
 #include "support/SemDialogos.h"
 #include "PixFechamentoFixture.h"
 
@@ -571,7 +572,7 @@ TEST_F(Caminho, QuedaComCobrancaNaTelaNaoPerdeOPagamento)
         }
         ASSERT_FALSE(txid.empty());
         QTest::qWait(300);
-        ::kill(pid_t(p->processId()), SIGKILL);
+        ASSERT_TRUE(pdv::testes::MataFilho(*p)) << "the checkout ended before it was killed";
         ASSERT_TRUE(p->waitForFinished(10000));
         EXPECT_EQ(p->exitStatus(), QProcess::CrashExit);
     }

@@ -5,6 +5,7 @@
 // capture file with the key's barcode and a QR code that zbarimg reads; the
 // device's refusals (record left 'O', nothing accepted); one CF-e
 // per sale.
+#include "support/MataFilho.h"
 #include "support/SemDialogos.h"
 #include "IntegradorProcesso.h"
 #include "closing/Fechamento.h"
@@ -641,7 +642,7 @@ TEST_F(FechamentoSat, QuedaNaTrocaComOMFeNaoEmiteDuasVezes)
         while (vendas() == 0 && t.elapsed() < 60000) QTest::qWait(20);
         ASSERT_EQ(vendas(), 1);
         QTest::qWait(300);
-        ::kill(pid_t(p.processId()), SIGKILL);
+        ASSERT_TRUE(pdv::testes::MataFilho(p)) << "the checkout ended before it was killed: " << p.readAll().toStdString();
         ASSERT_TRUE(p.waitForFinished(10000));
         EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
     }
