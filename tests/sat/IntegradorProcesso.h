@@ -22,7 +22,9 @@ struct IntegradorProcesso {
     pid_t pid = -1;
 
     IntegradorProcesso(const std::string& nome, const std::string& modo = "normal", int atrasoMs = 0) {
-        base = std::filesystem::path(PDV_TEST_BINARY_DIR) / ("integrador-" + nome);
+        // One folder per test process: a test program runs beside its own
+        // server variant.
+        base = std::filesystem::path(PDV_TEST_BINARY_DIR) / ("integrador-" + nome + "-" + std::to_string(::getpid()));
         std::filesystem::remove_all(base);
         entrada = base / "Input";
         saida = base / "Output";
@@ -38,7 +40,11 @@ struct IntegradorProcesso {
         argv.push_back(nullptr);
         if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid = -1;
     }
-    ~IntegradorProcesso() { Parar(); }
+    ~IntegradorProcesso() {
+        Parar();
+        std::error_code ec;
+        std::filesystem::remove_all(base, ec);
+    }
     void Parar() {
         if (pid <= 0) return;
         ::kill(pid, SIGTERM);

@@ -76,8 +76,9 @@ protected:
         dados->idCaixa = 7;
         dados->TerminalCaixa = true;
         pdv::core::schema::ensureColunasImpressora(db);
+        // Per test and per process: the program runs beside its server variant.
         pasta = std::string(PDV_TEST_BINARY_DIR) + "/fechamento-sat-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name();
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + std::to_string(::getpid());
         fs::remove_all(pasta);
         fs::create_directories(pasta);
         cupom = QString::fromStdString(pasta) + "/cupom.prn";
@@ -104,6 +105,12 @@ protected:
         dm = std::make_unique<TdmNFe>(*dados);
         dm->sat = dmSat.get();
         RegistraEmissaoNFCe(servicos, *dm);
+    }
+    void TearDown() override
+    {
+        DadosFixture::TearDown();
+        std::error_code ec;
+        fs::remove_all(pasta, ec);
     }
     void produto(int c, const char* d, const char* barra)
     {
@@ -433,7 +440,7 @@ TEST_F(FechamentoSat, MFePelasPastasDoIntegrador)
 // and the CF-e the device emitted is the one recorded: one send per sale.
 TEST_F(FechamentoSat, RespostasHostisDoMFeConsultamASessaoAntesDeReenviar)
 {
-    const std::string arquivoModo = std::string(PDV_TEST_BINARY_DIR) + "/modo-integrador-hostil";
+    const std::string arquivoModo = pasta + "/modo-integrador-hostil";
     auto modo = [&](const char* m) { std::ofstream(arquivoModo, std::ios::trunc) << m; };
     modo("normal");
     pdv::teste::sat::IntegradorProcesso proc("hostil", "@" + arquivoModo);
@@ -502,7 +509,7 @@ TEST_F(FechamentoSat, RespostasHostisDoMFeConsultamASessaoAntesDeReenviar)
 // nothing.
 TEST_F(FechamentoSat, NaPartidaOCFeEmitidoSemRespostaERegistrado)
 {
-    const std::string arquivoModo = std::string(PDV_TEST_BINARY_DIR) + "/modo-integrador-partida";
+    const std::string arquivoModo = pasta + "/modo-integrador-partida";
     auto modo = [&](const char* m) { std::ofstream(arquivoModo, std::ios::trunc) << m; };
     modo("EEvenda");
     pdv::teste::sat::IntegradorProcesso proc("partida", "@" + arquivoModo);
@@ -605,7 +612,7 @@ TEST(CaixaQueda, DISABLED_Filho)
 // device emitted is recorded, and no second one is asked for the sale.
 TEST_F(FechamentoSat, QuedaNaTrocaComOMFeNaoEmiteDuasVezes)
 {
-    const std::string arquivoModo = std::string(PDV_TEST_BINARY_DIR) + "/modo-integrador-queda";
+    const std::string arquivoModo = pasta + "/modo-integrador-queda";
     auto modo = [&](const char* m) { std::ofstream(arquivoModo, std::ios::trunc) << m; };
     modo("normal");
     pdv::teste::sat::IntegradorProcesso proc("queda", "@" + arquivoModo, 4000);
