@@ -82,7 +82,10 @@ protected:
         fs::remove_all(pasta);
         fs::create_directories(pasta);
         cupom = QString::fromStdString(pasta) + "/cupom.prn";
-        fs::remove("KITLOG.TXT");
+        // The component's log (KITLOG.TXT) is written in the working folder:
+        // the test's own.
+        anterior = fs::current_path();
+        fs::current_path(pasta);
         db.execute("insert into EMPRESA (CODIGO, RAZAO, FANTASIA, CNPJ, IE, ENDERECO, NUMERO, BAIRRO, CIDADE, UF, CEP, "
                    "ID_UF, ID_CIDADE, CRT, EXIBE_ESTOQUE_FISCAL, SITE) values (1, 'LOJA TESTE LTDA', 'LOJA <TESTE>', "
                    "'11.222.333/0001-81', '111.111.111.111', 'RUA A', '10', 'CENTRO', 'SAO PAULO', 'SP', '01001-000', "
@@ -110,6 +113,7 @@ protected:
     {
         DadosFixture::TearDown();
         std::error_code ec;
+        fs::current_path(anterior, ec);
         fs::remove_all(pasta, ec);
     }
     void produto(int c, const char* d, const char* barra)
@@ -156,6 +160,7 @@ protected:
     }
 
     std::string pasta;
+    fs::path anterior;
     QString cupom;
     std::unique_ptr<TDMSat> dmSat;
     std::unique_ptr<TdmNFe> dm;
