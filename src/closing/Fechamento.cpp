@@ -65,6 +65,9 @@ struct LinhaGuardada {
 struct Guardados {
     std::mutex m;
     std::map<std::pair<const pdv::core::TDados*, int>, std::vector<LinhaGuardada>> porVenda;
+    // The stored columns of each posting table, by database, read from its
+    // catalogue once: the structure is the program's own while it runs.
+    std::map<std::pair<QString, QString>, std::pair<QStringList, QStringList>> colunas;
 };
 Guardados& guardados()
 {
@@ -923,27 +926,42 @@ void TFechamento::LancaMovimentoConta()
     }
 }
 
+namespace {
+
+// The stored columns of a posting table but its key, and how each is read
+// back: a scaled number as text, so that it is written back exactly.
+std::pair<QStringList, QStringList> colunasGuardadas(pdv::db::Connection& db, const QString& tabela)
+{
+    const std::pair<QString, QString> chave{db.params().connectionString(), tabela};
+    {
+        std::lock_guard<std::mutex> g(guardados().m);
+        if (const auto it = guardados().colunas.find(chave); it != guardados().colunas.end()) return it->second;
+    }
+    Query c(db, QStringLiteral("select trim(rf.RDB$FIELD_NAME) as NOME, coalesce(f.RDB$FIELD_SCALE, 0) as ESCALA from "
+                               "RDB$RELATION_FIELDS rf join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE where "
+                               "rf.RDB$RELATION_NAME = :t and f.RDB$COMPUTED_BLR is null order by rf.RDB$FIELD_POSITION"));
+    c.setParam("t", tabela);
+    c.open();
+    QStringList colunas, lidas;
+    for (; !c.eof(); c.next()) {
+        const QString nome = c.text("NOME").trimmed();
+        if (nome == u"CODIGO") continue;
+        colunas << nome;
+        lidas << (c.asInt("ESCALA") < 0 ? QStringLiteral("cast(\"%1\" as varchar(40))").arg(nome)
+                                        : QStringLiteral("\"%1\"").arg(nome));
+    }
+    c.close();
+    std::lock_guard<std::mutex> g(guardados().m);
+    return guardados().colunas[chave] = {colunas, lidas};
+}
+
+}  // namespace
+
 void TFechamento::guardaLancamentos()
 {
     std::vector<LinhaGuardada> linhas;
     for (const auto& [tabela, colunaVenda] : kTabelasLancamento) {
-        // The stored columns; a scaled number is read as text, so that it is
-        // written back exactly.
-        Query c(dados_.Conexao,
-                QStringLiteral("select trim(rf.RDB$FIELD_NAME) as NOME, coalesce(f.RDB$FIELD_SCALE, 0) as ESCALA from "
-                               "RDB$RELATION_FIELDS rf join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE where "
-                               "rf.RDB$RELATION_NAME = :t and f.RDB$COMPUTED_BLR is null order by rf.RDB$FIELD_POSITION"));
-        c.setParam("t", QString::fromLatin1(tabela));
-        c.open();
-        QStringList colunas, lidas;
-        for (; !c.eof(); c.next()) {
-            const QString nome = c.text("NOME").trimmed();
-            if (nome == u"CODIGO") continue;
-            colunas << nome;
-            lidas << (c.asInt("ESCALA") < 0 ? QStringLiteral("cast(\"%1\" as varchar(40))").arg(nome)
-                                            : QStringLiteral("\"%1\"").arg(nome));
-        }
-        c.close();
+        const auto [colunas, lidas] = colunasGuardadas(dados_.Conexao, QString::fromLatin1(tabela));
         Query q(dados_.Conexao, QStringLiteral("select %1 from %2 where %3 = :v order by CODIGO")
                                     .arg(lidas.join(QStringLiteral(", ")), QString::fromLatin1(tabela),
                                          QString::fromLatin1(colunaVenda)));

@@ -617,11 +617,7 @@ TEST_F(CaminhoDinheiroCartao, TicketFalhoGavetaEQuedaEntreLancamentosEConclusao)
         impressoraDaPartida = nullptr;
         QThread::msleep(100);
         const std::string recebido = rede.Recebido();
-        auto vezes = [&](const std::string& t, std::size_t desde = 0) {
-            int n = 0;
-            for (std::size_t p = recebido.find(t, desde); p != std::string::npos; p = recebido.find(t, p + t.size())) ++n;
-            return n;
-        };
+        auto vezes = [&](const std::string& t, std::size_t desde = 0) { return ImpressoraDeUmaAbertura::Vezes(recebido, t, desde); };
         const std::size_t comprovante = recebido.find("COMPROVANTE VISA");
         ASSERT_NE(comprovante, std::string::npos) << "the voucher did not print";
         EXPECT_EQ(vezes("Chave de Acesso"), 2) << "an NFC-e receipt did not print";
@@ -670,11 +666,7 @@ TEST_F(CaminhoDinheiroCartao, TicketFalhoGavetaEQuedaEntreLancamentosEConclusao)
         sat->impressora = nullptr;
         QThread::msleep(100);
         const std::string recebido = rede.Recebido();
-        auto vezes = [&](const std::string& t, std::size_t desde = 0) {
-            int n = 0;
-            for (std::size_t p = recebido.find(t, desde); p != std::string::npos; p = recebido.find(t, p + t.size())) ++n;
-            return n;
-        };
+        auto vezes = [&](const std::string& t, std::size_t desde = 0) { return ImpressoraDeUmaAbertura::Vezes(recebido, t, desde); };
         const std::size_t comprovante = recebido.find("COMPROVANTE VISA");
         ASSERT_NE(comprovante, std::string::npos) << "the voucher did not print";
         EXPECT_EQ(vezes("CUPOM FISCAL"), 2) << "a CF-e extract did not print";

@@ -50,6 +50,14 @@ public:
         return recebido_;
     }
     int Recusadas() const { return recusadas_; }
+    // How many times `texto` stands in what was received, from `desde` on.
+    static int Vezes(const std::string& recebido, const std::string& texto, std::size_t desde = 0)
+    {
+        int n = 0;
+        for (std::size_t p = recebido.find(texto, desde); p != std::string::npos; p = recebido.find(texto, p + texto.size()))
+            ++n;
+        return n;
+    }
 
 private:
     void Laco()
